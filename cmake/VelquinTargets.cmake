@@ -1,0 +1,39 @@
+# Source collection: every .cpp under the given areas, tests and benchmarks apart.
+function(velquin_collect_sources out)
+  set(result "")
+  foreach(area IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${area}/*.cpp ${CMAKE_SOURCE_DIR}/${area}/*.h)
+    foreach(f IN LISTS found)
+      if(NOT f MATCHES "_test\\.cpp$" AND NOT f MATCHES "/windows/" AND NOT f MATCHES "_test_support\\.(h|cpp)$")
+        list(APPEND result ${f})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(velquin_precompile target)
+  target_precompile_headers(${target} PRIVATE
+    <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant>
+    <QtCore/QDateTime> <QtCore/QUrl> <QtCore/QHash> <QtCore/QTimer>
+    <QtNetwork/QNetworkReply> <QtWidgets/QWidget>
+    <qcoro/qcorotask.h> <nlohmann/json.hpp>
+    <functional> <memory> <optional> <string> <vector> <map> <variant>)
+endfunction()
+
+# One GoogleTest binary for every *_test.cpp under an area, registered with CTest.
+function(velquin_add_test_binary name area)
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${area}/*_test.cpp
+    ${CMAKE_SOURCE_DIR}/${area}/*_test_support.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name} ${tests})
+  target_link_libraries(${name} PRIVATE velquin_test_support)
+  velquin_precompile(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELQUIN_FAKE_SERVICE=$<TARGET_FILE:velquin-fake-service>"
+    TIMEOUT 900)
+endfunction()

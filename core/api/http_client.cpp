@@ -1,0 +1,353 @@
+#include "core/api/http_client.h"
+
+#include "core/utils/clock.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace velquin::http {
+
+QCoro::Task<RequestStep> Interceptor::onRequest(Request request, HttpClient&) {
+    co_return RequestStep::next(std::move(request));
+}
+
+QCoro::Task<ResponseStep> Interceptor::onResponse(Response response, HttpClient&) {
+    co_return ResponseStep::next(std::move(response));
+}
+
+QCoro::Task<FailureStep> Interceptor::onFailure(HttpFailure failure, HttpClient&) {
+    co_return FailureStep::next(std::move(failure));
+}
+
+HttpClient::HttpClient(QUrl baseUrl, QObject* parent)
+    : QObject(parent), baseUrl_(std::move(baseUrl)), nam_(new QNetworkAccessManager(this)) {
+    nam_->setAutoDeleteReplies(false);
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::addInterceptor(std::shared_ptr<Interceptor> interceptor) {
+    interceptors_.push_back(std::move(interceptor));
+}
+
+QCoro::Task<Response> HttpClient::fetch(Request request) {
+    const auto chain = interceptors_;
+    std::optional<Response> response;
+    std::optional<HttpFailure> failure;
+
+    for (const auto& interceptor : chain) {
+        RequestStep step = co_await interceptor->onRequest(std::move(request), *this);
+        if (step.action == RequestStep::Action::Next) {
+            request = std::move(*step.request);
+            continue;
+        }
+        if (step.action == RequestStep::Action::Resolve) {
+            response = std::move(step.response);
+        } else {
+            failure = std::move(step.failure);
+        }
+        break;
+    }
+
+    if (!response && !failure) {
+        try {
+            response = co_await send(request);
+        } catch (const HttpFailure& f) {
+            failure = f;
+        }
+    }
+
+    if (response) {
+        bool finished = false;
+        for (const auto& interceptor : chain) {
+            ResponseStep step = co_await interceptor->onResponse(std::move(*response), *this);
+            if (step.action == ResponseStep::Action::Reject) {
+                response.reset();
+                failure = std::move(step.failure);
+                break;
+            }
+            response = std::move(step.response);
+            if (step.action == ResponseStep::Action::Resolve) {
+                finished = true;
+                break;
+            }
+        }
+        if (response && (finished || !failure)) {
+            co_return std::move(*response);
+        }
+    }
+
+    for (const auto& interceptor : chain) {
+        FailureStep step = co_await interceptor->onFailure(std::move(*failure), *this);
+        if (step.action == FailureStep::Action::Resolve) {
+            co_return std::move(*step.response);
+        }
+        failure = std::move(step.failure);
+        if (step.action == FailureStep::Action::Reject) {
+            break;
+        }
+    }
+    throw *failure;
+}
+
+QCoro::Task<Response> HttpClient::get(QString path, QList<QPair<QString, QString>> query) {
+    Request r;
+    r.path = std::move(path);
+    r.query = std::move(query);
+    co_return co_await fetch(std::move(r));
+}
+
+namespace {
+Request bodyRequest(const char* method, QString path, Json body) {
+    Request r;
+    r.method = QString::fromLatin1(method);
+    r.path = std::move(path);
+    r.body = std::move(body);
+    return r;
+}
+} // namespace
+
+QCoro::Task<Response> HttpClient::post(QString path, Json body) {
+    co_return co_await fetch(bodyRequest("POST", std::move(path), std::move(body)));
+}
+
+QCoro::Task<Response> HttpClient::put(QString path, Json body) {
+    co_return co_await fetch(bodyRequest("PUT", std::move(path), std::move(body)));
+}
+
+QCoro::Task<Response> HttpClient::patch(QString path, Json body) {
+    co_return co_await fetch(bodyRequest("PATCH", std::move(path), std::move(body)));
+}
+
+QCoro::Task<Response> HttpClient::del(QString path, QList<QPair<QString, QString>> query) {
+    Request r;
+    r.method = QStringLiteral("DELETE");
+    r.path = std::move(path);
+    r.query = std::move(query);
+    co_return co_await fetch(std::move(r));
+}
+
+namespace {
+
+struct Exchange {
+    bool cancelled = false;
+    QString timedOut; // which limit expired
+    qint64 limitMs = 0;
+};
+
+void decodeBody(Response& response, ResponseType type) {
+    const QByteArray& raw = response.bytes;
+    switch (type) {
+    case ResponseType::Bytes:
+        response.body = nullptr;
+        return;
+    case ResponseType::PlainText:
+        response.text = QString::fromUtf8(raw);
+        response.body = Json(response.text.toStdString());
+        return;
+    case ResponseType::Json:
+        response.text = QString::fromUtf8(raw);
+        if (raw.trimmed().isEmpty()) {
+            response.body = nullptr;
+            return;
+        }
+        response.body = Json::parse(raw.constBegin(), raw.constEnd(), nullptr, false);
+        if (response.body.is_discarded()) {
+            response.body = Json(response.text.toStdString());
+        }
+        return;
+    }
+}
+
+} // namespace
+
+QCoro::Task<Response> HttpClient::send(Request request) {
+    if (request.cancelToken && request.cancelToken->isCancelled()) {
+        throw HttpFailure(request, std::nullopt, FailureKind::Cancel,
+                          request.cancelToken->reason().isEmpty() ? QStringLiteral("The request was cancelled.")
+                                                                  : request.cancelToken->reason());
+    }
+
+    const QUrl url = request.resolvedUrl(baseUrl_);
+    QNetworkRequest qreq(url);
+    for (const auto& [name, value] : request.headers.entries()) {
+        qreq.setRawHeader(name.toUtf8(), value.toUtf8());
+    }
+    if (request.followRedirects) {
+        qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        qreq.setMaximumRedirectsAllowed(request.maxRedirects);
+    } else {
+        qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    }
+
+    const QByteArray verb = request.method.toUpper().toLatin1();
+    QNetworkReply* raw = nullptr;
+    if (request.multipart) {
+        auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const auto& [name, value] : request.multipart->fields) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"").arg(name));
+            part.setBody(value.toUtf8());
+            multi->append(part);
+        }
+        for (const auto& file : request.multipart->files) {
+            QHttpPart part;
+            const QString type = file.contentType.isEmpty() ? mediaTypeForFileName(file.fileName) : file.contentType;
+            part.setHeader(QNetworkRequest::ContentTypeHeader, type);
+            QString safeName = file.fileName;
+            safeName.remove(QLatin1Char('"')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.field, safeName));
+            part.setBody(file.data);
+            multi->append(part);
+        }
+        raw = nam_->sendCustomRequest(qreq, verb, multi);
+        multi->setParent(raw);
+    } else {
+        QByteArray data;
+        if (request.body) {
+            data = QByteArray::fromStdString(request.body->dump());
+            if (!request.headers.contains(QStringLiteral("Content-Type"))) {
+                qreq.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+            }
+        } else if (request.rawBody) {
+            data = *request.rawBody;
+            if (!request.rawContentType.isEmpty()) {
+                qreq.setHeader(QNetworkRequest::ContentTypeHeader, request.rawContentType);
+            }
+        }
+        if (verb == "GET" && data.isEmpty()) {
+            raw = nam_->get(qreq);
+        } else {
+            raw = nam_->sendCustomRequest(qreq, verb, data);
+        }
+    }
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(raw, [](QNetworkReply* r) { r->deleteLater(); });
+
+    auto exchange = std::make_shared<Exchange>();
+    QPointer<QNetworkReply> guard(raw);
+    auto expire = [exchange, guard](const char* which, qint64 ms) {
+        if (!guard || guard->isFinished() || exchange->cancelled || !exchange->timedOut.isEmpty()) {
+            return;
+        }
+        exchange->timedOut = QString::fromLatin1(which);
+        exchange->limitMs = ms;
+        guard->abort();
+    };
+
+    ClockTimer* connectTimer = nullptr;
+    ClockTimer* sendTimer = nullptr;
+    ClockTimer* receiveTimer = nullptr;
+    auto makeTimer = [&](const char* which, qint64 ms) {
+        auto* t = new ClockTimer(raw);
+        t->setSingleShot(true);
+        t->setInterval(ms);
+        QObject::connect(t, &ClockTimer::timeout, raw, [expire, which, ms]() { expire(which, ms); });
+        return t;
+    };
+    if (request.connectTimeoutMs) {
+        connectTimer = makeTimer("connect", *request.connectTimeoutMs);
+        connectTimer->start();
+    }
+    if (request.sendTimeoutMs) {
+        sendTimer = makeTimer("send", *request.sendTimeoutMs);
+    }
+    if (request.receiveTimeoutMs) {
+        receiveTimer = makeTimer("receive", *request.receiveTimeoutMs);
+    }
+    auto connected = [connectTimer]() {
+        if (connectTimer) {
+            connectTimer->stop();
+        }
+    };
+    auto receiving = [connected, sendTimer, receiveTimer]() {
+        connected();
+        if (sendTimer) {
+            sendTimer->stop();
+        }
+        if (receiveTimer) {
+            receiveTimer->start();
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [connected, sendTimer](qint64 sent, qint64 total) {
+        if (sent <= 0) {
+            return;
+        }
+        connected();
+        if (sendTimer) {
+            if (sent < total) {
+                sendTimer->start();
+            } else {
+                sendTimer->stop();
+            }
+        }
+    });
+    QObject::connect(raw, &QNetworkReply::requestSent, raw, receiving);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, receiving);
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [receiving](qint64, qint64) { receiving(); });
+
+    if (request.cancelToken) {
+        QObject::connect(request.cancelToken.get(), &CancelToken::cancelled, raw, [exchange, guard]() {
+            if (!guard || guard->isFinished()) {
+                return;
+            }
+            exchange->cancelled = true;
+            guard->abort();
+        });
+    }
+
+    if (!raw->isFinished()) {
+        co_await qCoro(raw).waitForFinished();
+    }
+    for (auto* t : {connectTimer, sendTimer, receiveTimer}) {
+        if (t) {
+            t->stop();
+        }
+    }
+
+    if (exchange->cancelled) {
+        const QString reason = request.cancelToken ? request.cancelToken->reason() : QString();
+        throw HttpFailure(request, std::nullopt, FailureKind::Cancel,
+                          reason.isEmpty() ? QStringLiteral("The request was cancelled.") : reason);
+    }
+    if (!exchange->timedOut.isEmpty()) {
+        throw HttpFailure(request, std::nullopt, FailureKind::Timeout,
+                          QStringLiteral("The %1 time-out of %2 ms was exceeded.")
+                              .arg(exchange->timedOut)
+                              .arg(exchange->limitMs));
+    }
+
+    const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttr.isValid()) {
+        const QString text = raw->errorString();
+        throw HttpFailure(request, std::nullopt,
+                          raw->error() == QNetworkReply::OperationCanceledError ? FailureKind::Cancel
+                                                                                : FailureKind::Connection,
+                          text.isEmpty() ? QStringLiteral("The connection failed.") : text);
+    }
+
+    Response response;
+    response.statusCode = statusAttr.toInt();
+    for (const auto& [name, value] : raw->rawHeaderPairs()) {
+        response.headers.add(QString::fromLatin1(name).toLower(), QString::fromUtf8(value));
+    }
+    response.bytes = raw->readAll();
+    response.url = raw->url();
+    response.request = request;
+    decodeBody(response, request.responseType);
+
+    const int status = response.statusCode;
+    if ((status >= 200 && status <= 299) || request.acceptedStatuses.count(status) > 0) {
+        co_return response;
+    }
+    throw HttpFailure(request, std::move(response), FailureKind::BadResponse,
+                      QStringLiteral("The request failed with status code %1.").arg(status));
+}
+
+} // namespace velquin::http

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/utils/cancel_token.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velquin {
+
+using Json = nlohmann::json;
+
+// JSON text <-> Qt text helpers for wire JSON.
+inline QString qstr(const std::string& s) { return QString::fromStdString(s); }
+inline std::string sstr(const QString& s) { return s.toStdString(); }
+
+namespace http {
+
+// Header names compare without regard to case; insertion order is kept.
+class Headers {
+public:
+    void set(const QString& name, const QString& value);
+    void add(const QString& name, const QString& value);
+    void remove(const QString& name);
+    bool contains(const QString& name) const;
+    std::optional<QString> value(const QString& name) const;
+    QString valueOr(const QString& name, const QString& fallback = QString()) const;
+    const std::vector<std::pair<QString, QString>>& entries() const { return entries_; }
+    bool isEmpty() const { return entries_.empty(); }
+
+private:
+    std::vector<std::pair<QString, QString>> entries_;
+};
+
+enum class ResponseType { Json, PlainText, Bytes };
+
+// One file of a multipart upload. The media type follows the file-name
+// extension when contentType is empty ("application/octet-stream" without one).
+struct MultipartFile {
+    QString field;
+    QString fileName;
+    QByteArray data;
+    QString contentType;
+};
+
+struct MultipartBody {
+    std::vector<std::pair<QString, QString>> fields;
+    std::vector<MultipartFile> files;
+};
+
+QString mediaTypeForFileName(const QString& fileName);
+
+struct Request {
+    QString method = QStringLiteral("GET");
+    // Relative to the client's base URL ("/me/jobs"), or an absolute URL.
+    QString path;
+    QList<QPair<QString, QString>> query;
+    Headers headers;
+    std::optional<Json> body;
+    std::optional<MultipartBody> multipart;
+    std::optional<QByteArray> rawBody;
+    QString rawContentType;
+    ResponseType responseType = ResponseType::Json;
+    // Statuses accepted besides 200 to 299.
+    std::set<int> acceptedStatuses;
+    // Per-request time-outs in milliseconds; nothing means no limit.
+    std::optional<qint64> connectTimeoutMs;
+    std::optional<qint64> sendTimeoutMs;
+    std::optional<qint64> receiveTimeoutMs;
+    bool followRedirects = true;
+    int maxRedirects = 5;
+    CancelTokenPtr cancelToken;
+    // Free-form values that interceptors attach to one request.
+    QVariantMap extras;
+
+    // The full URL of this request against a base URL.
+    QUrl resolvedUrl(const QUrl& baseUrl) const;
+};
+
+struct Response {
+    int statusCode = 0;
+    Headers headers;
+    // Decoded body: JSON (null when empty; a JSON string when the body is not JSON),
+    // the text for PlainText answers; raw bytes always.
+    Json body;
+    QString text;
+    QByteArray bytes;
+    Request request;
+    QUrl url;
+};
+
+enum class FailureKind { Cancel, Connection, Timeout, BadResponse, Unknown };
+
+QString failureKindName(FailureKind kind);
+
+// The one failure type of the HTTP client.
+class HttpFailure : public std::exception {
+public:
+    HttpFailure(Request request, std::optional<Response> response, FailureKind kind, QString message,
+                Json error = nullptr);
+
+    const char* what() const noexcept override { return what_.c_str(); }
+
+    const Request& request() const { return request_; }
+    Request& request() { return request_; }
+    const std::optional<Response>& response() const { return response_; }
+    FailureKind kind() const { return kind_; }
+    const QString& message() const { return message_; }
+    const Json& error() const { return error_; }
+    // Status code of the response, 0 without one.
+    int statusCode() const { return response_ ? response_->statusCode : 0; }
+    // The response body when it is a JSON object, else nullptr.
+    const Json* jsonObjectBody() const;
+
+    // The same failure with another message and error value.
+    HttpFailure withMessage(const QString& message, Json error) const;
+
+private:
+    Request request_;
+    std::optional<Response> response_;
+    FailureKind kind_;
+    QString message_;
+    Json error_;
+    std::string what_;
+};
+
+} // namespace http
+} // namespace velquin

@@ -1,0 +1,161 @@
+#include "core/logging/dev_log.h"
+
+#include "core/logging/remote_log_service.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLoggingCategory>
+
+#include <cxxabi.h>
+#include <typeinfo>
+
+Q_LOGGING_CATEGORY(lcDevLog, "velquin.devlog")
+
+namespace velquin {
+
+QString logLevelName(LogLevel level) {
+    switch (level) {
+    case LogLevel::debug:
+        return QStringLiteral("debug");
+    case LogLevel::info:
+        return QStringLiteral("info");
+    case LogLevel::warn:
+        return QStringLiteral("warn");
+    case LogLevel::error:
+        return QStringLiteral("error");
+    }
+    return QStringLiteral("debug");
+}
+
+namespace {
+
+QString demangle(const char* name) {
+    int status = 0;
+    char* out = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    QString result = QString::fromLatin1(status == 0 && out ? out : name);
+    std::free(out);
+    return result;
+}
+
+LocalDevLogWriter& writerSlot() {
+    static LocalDevLogWriter writer;
+    return writer;
+}
+
+} // namespace
+
+LogError LogError::of(const std::exception& e) { return LogError{demangle(typeid(e).name()), QString()}; }
+
+LogError LogError::of(std::exception_ptr e) {
+    try {
+        if (e) {
+            std::rethrow_exception(e);
+        }
+    } catch (const std::exception& ex) {
+        return of(ex);
+    } catch (...) {
+    }
+    return LogError{QStringLiteral("unknown"), QString()};
+}
+
+QString renderLogValue(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) {
+        return QStringLiteral("null");
+    }
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::QChar:
+        if (value.typeId() == QMetaType::Bool) {
+            return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        }
+        return value.toString();
+    default:
+        break;
+    }
+    const QJsonValue json = QJsonValue::fromVariant(value);
+    if (json.isArray()) {
+        return QString::fromUtf8(QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact));
+    }
+    if (json.isObject()) {
+        return QString::fromUtf8(QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact));
+    }
+    if (value.canConvert<QString>()) {
+        return value.toString();
+    }
+    return QString::fromLatin1(value.typeName());
+}
+
+QString formatDevLogLine(const QString& message, const LogPayload& payload) {
+    QString line = message;
+    if (!payload.isEmpty()) {
+        line += QStringLiteral(" | ");
+        for (const auto& [key, value] : payload) {
+            line += key + QLatin1Char('=') + renderLogValue(value) + QStringLiteral("; ");
+        }
+    }
+    return line.trimmed();
+}
+
+void setLocalDevLogWriter(LocalDevLogWriter writer) { writerSlot() = std::move(writer); }
+
+void writeLocalDevLog(const LocalLogEntry& entry) {
+    if (writerSlot()) {
+        writerSlot()(entry);
+        return;
+    }
+    if (lcDevLog().isDebugEnabled()) {
+        QString text = QLatin1Char('[') + entry.loggerName + QStringLiteral("] ") + entry.line;
+        if (entry.error) {
+            text += QStringLiteral(" (") + entry.error->type + QLatin1Char(')');
+        }
+        qCDebug(lcDevLog).noquote() << text;
+    }
+}
+
+void devLog(const QString& message, const QString& tag, LogOptions options) {
+    try {
+        writeLocalDevLog(LocalLogEntry{formatDevLogLine(message, options.payload), tag, 0, options.error,
+                                       options.stackTrace});
+        if (options.sendRemote) {
+            RemoteLogService::instance().log(options.level, message, options.error, tag, options.payload,
+                                             options.stackTrace);
+        }
+    } catch (...) {
+        // Logging never fails its caller.
+    }
+}
+
+void devDebug(const QString& message, const QString& tag) { devLog(message, tag); }
+
+void devInfo(const QString& message, const QString& tag, LogPayload payload) {
+    devLog(message, tag, {.payload = std::move(payload), .level = LogLevel::info});
+}
+
+void devWarn(const QString& message, const QString& tag, std::optional<LogError> error, LogPayload payload) {
+    devLog(message, tag, {.payload = std::move(payload), .error = std::move(error), .level = LogLevel::warn});
+}
+
+void devError(const QString& message, const QString& tag, std::optional<LogError> error, LogPayload payload,
+              QString stackTrace) {
+    devLog(message, tag,
+           {.payload = std::move(payload),
+            .error = std::move(error),
+            .stackTrace = std::move(stackTrace),
+            .level = LogLevel::error});
+}
+
+} // namespace velquin

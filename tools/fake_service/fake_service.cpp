@@ -1,0 +1,309 @@
+#include "tools/fake_service/fake_service.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace velquin::fake {
+
+namespace {
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+} // namespace
+
+std::optional<std::string> RecordedRequest::header(const std::string& name) const {
+    auto it = headers.find(lower(name));
+    if (it == headers.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+std::optional<std::string> RecordedRequest::queryValue(const std::string& name) const {
+    auto it = query.find(name);
+    if (it == query.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+nlohmann::json RecordedRequest::json() const { return nlohmann::json::parse(body, nullptr, false); }
+
+ScriptedResponse ScriptedResponse::json(int status, const nlohmann::json& body) {
+    ScriptedResponse r;
+    r.status = status;
+    r.body = body.dump();
+    return r;
+}
+
+ScriptedResponse ScriptedResponse::text(int status, std::string body) {
+    ScriptedResponse r;
+    r.status = status;
+    r.body = std::move(body);
+    r.contentType = "text/plain";
+    return r;
+}
+
+void EventStream::send(std::string chunk) {
+    std::lock_guard lock(mutex_);
+    for (auto& c : connections_) {
+        if (!c->closed) {
+            c->pending.push_back(chunk);
+        }
+    }
+    cv_.notify_all();
+}
+
+void EventStream::close() {
+    std::lock_guard lock(mutex_);
+    for (auto& c : connections_) {
+        c->closed = true;
+    }
+    cv_.notify_all();
+}
+
+int EventStream::connections() const {
+    std::lock_guard lock(mutex_);
+    return connectionCount_;
+}
+
+bool EventStream::waitForConnections(int n, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, timeout, [&] { return connectionCount_ >= n; });
+}
+
+FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
+    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+        RecordedRequest rec;
+        rec.method = req.method;
+        rec.path = req.path;
+        const auto q = req.target.find('?');
+        if (q != std::string::npos) {
+            rec.rawQuery = req.target.substr(q + 1);
+        }
+        for (const auto& [k, v] : req.params) {
+            rec.query.emplace(k, v);
+        }
+        for (const auto& [k, v] : req.headers) {
+            rec.headers.emplace(lower(k), v);
+        }
+        rec.body = req.body;
+        if (req.is_multipart_form_data()) {
+            // Keep the raw form visible to tests as a JSON summary of its parts.
+            nlohmann::json parts = nlohmann::json::array();
+            for (const auto& [name, file] : req.files) {
+                parts.push_back({{"name", name},
+                                 {"filename", file.filename},
+                                 {"content_type", file.content_type},
+                                 {"content", file.content}});
+            }
+            rec.body = parts.dump();
+        }
+
+        std::shared_ptr<EventStream> stream;
+        ScriptedResponse answer = this->answer(rec, stream);
+        if (stream) {
+            auto connection = std::make_shared<EventStream::Connection>();
+            {
+                std::lock_guard lock(stream->mutex_);
+                stream->connections_.push_back(connection);
+                ++stream->connectionCount_;
+                res.status = stream->status_;
+                for (const auto& [k, v] : stream->headers_) {
+                    res.set_header(k, v);
+                }
+                stream->cv_.notify_all();
+            }
+            if (res.status != 200) {
+                res.set_content("{\"error\":\"stream refused\"}", "application/json");
+                return;
+            }
+            res.set_chunked_content_provider("text/event-stream", [stream, connection](size_t, httplib::DataSink& sink) {
+                std::unique_lock lock(stream->mutex_);
+                stream->cv_.wait_for(lock, std::chrono::milliseconds(200), [&] {
+                    return !connection->pending.empty() || connection->closed || stream->stopping_;
+                });
+                while (!connection->pending.empty()) {
+                    std::string chunk = std::move(connection->pending.front());
+                    connection->pending.pop_front();
+                    lock.unlock();
+                    if (!sink.write(chunk.data(), chunk.size())) {
+                        return false;
+                    }
+                    lock.lock();
+                }
+                if (connection->closed || stream->stopping_) {
+                    sink.done();
+                    return true;
+                }
+                return sink.is_writable();
+            });
+            return;
+        }
+
+        if (answer.delayMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+        }
+        if (answer.stall) {
+            std::unique_lock lock(mutex_);
+            const int generation = releaseGeneration_;
+            stallCv_.wait(lock, [&] { return released_ || releaseGeneration_ != generation; });
+        }
+        res.status = answer.status;
+        for (const auto& [k, v] : answer.headers) {
+            res.set_header(k, v);
+        }
+        if (!answer.body.empty() || !answer.contentType.empty()) {
+            res.set_content(answer.body, answer.contentType);
+        }
+    };
+    for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
+        const std::string m(method);
+        const auto pattern = R"(.*)";
+        if (m == "GET") {
+            server_->Get(pattern, handle);
+        } else if (m == "POST") {
+            server_->Post(pattern, handle);
+        } else if (m == "PUT") {
+            server_->Put(pattern, handle);
+        } else if (m == "PATCH") {
+            server_->Patch(pattern, handle);
+        } else {
+            server_->Delete(pattern, handle);
+        }
+    }
+    server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+FakeService::~FakeService() {
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        for (auto& s : streams_) {
+            std::lock_guard slock(s->mutex_);
+            s->stopping_ = true;
+            s->cv_.notify_all();
+        }
+    }
+    stallCv_.notify_all();
+    server_->stop();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+std::string FakeService::origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void FakeService::on(const std::string& method, const std::string& path, ScriptedResponse response) {
+    onSequence(method, path, {std::move(response)});
+}
+
+void FakeService::onSequence(const std::string& method, const std::string& path,
+                             std::vector<ScriptedResponse> responses) {
+    std::lock_guard lock(mutex_);
+    Route route;
+    route.sequence = std::move(responses);
+    routes_[{method, path}] = std::move(route);
+}
+
+void FakeService::onHandler(const std::string& method, const std::string& path, Handler handler) {
+    std::lock_guard lock(mutex_);
+    Route route;
+    route.handler = std::move(handler);
+    routes_[{method, path}] = std::move(route);
+}
+
+std::shared_ptr<EventStream> FakeService::onEventStream(const std::string& path, int status,
+                                                        std::vector<std::pair<std::string, std::string>> headers) {
+    auto stream = std::make_shared<EventStream>();
+    stream->status_ = status;
+    stream->headers_ = std::move(headers);
+    std::lock_guard lock(mutex_);
+    Route route;
+    route.stream = stream;
+    routes_[{"GET", path}] = std::move(route);
+    streams_.push_back(stream);
+    return stream;
+}
+
+void FakeService::onUnmatched(Handler handler) {
+    std::lock_guard lock(mutex_);
+    unmatched_ = std::move(handler);
+}
+
+ScriptedResponse FakeService::answer(const RecordedRequest& request, std::shared_ptr<EventStream>& stream) {
+    Handler handler;
+    ScriptedResponse scripted;
+    bool found = false;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+        auto it = routes_.find({request.method, request.path});
+        if (it != routes_.end()) {
+            Route& route = it->second;
+            if (route.stream) {
+                stream = route.stream;
+                return {};
+            }
+            if (route.handler) {
+                handler = route.handler;
+            } else if (!route.sequence.empty()) {
+                scripted = route.sequence[std::min(route.next, route.sequence.size() - 1)];
+                ++route.next;
+                found = true;
+            }
+        } else if (unmatched_) {
+            handler = unmatched_;
+        }
+    }
+    if (handler) {
+        return handler(request);
+    }
+    if (found) {
+        return scripted;
+    }
+    return ScriptedResponse::json(404, {{"error", "Not found"}, {"code", "not_found"}});
+}
+
+std::vector<RecordedRequest> FakeService::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::vector<RecordedRequest> FakeService::requests(const std::string& method, const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    std::vector<RecordedRequest> out;
+    for (const auto& r : requests_) {
+        if (r.method == method && r.path == path) {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+int FakeService::count(const std::string& method, const std::string& path) const {
+    return static_cast<int>(requests(method, path).size());
+}
+
+void FakeService::clearRequests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+void FakeService::releaseStalled() {
+    {
+        std::lock_guard lock(mutex_);
+        ++releaseGeneration_;
+    }
+    stallCv_.notify_all();
+}
+
+} // namespace velquin::fake

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace velquin::fake {
+
+// One request as the stand-in service received it.
+struct RecordedRequest {
+    std::string method;
+    std::string path;
+    std::string rawQuery;
+    std::multimap<std::string, std::string> query;
+    std::multimap<std::string, std::string> headers; // names in lower case
+    std::string body;
+
+    std::optional<std::string> header(const std::string& name) const;
+    std::optional<std::string> queryValue(const std::string& name) const;
+    nlohmann::json json() const; // the body parsed, or discarded on failure
+};
+
+struct ScriptedResponse {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Real-time delay before answering.
+    int delayMs = 0;
+    // Hold the answer until releaseStalled() or the service stops.
+    bool stall = false;
+
+    static ScriptedResponse json(int status, const nlohmann::json& body);
+    static ScriptedResponse text(int status, std::string body);
+};
+
+using Handler = std::function<ScriptedResponse(const RecordedRequest&)>;
+
+// A server-sent event stream that a test feeds. Chunks go out as written.
+class EventStream {
+public:
+    void send(std::string chunk);
+    void close();
+    int connections() const;
+    // Blocks (real time) until at least n clients connected or the timeout passes.
+    bool waitForConnections(int n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+
+private:
+    friend class FakeService;
+    struct Connection {
+        std::deque<std::string> pending;
+        bool closed = false;
+    };
+    mutable std::mutex mutex_;
+    mutable std::condition_variable cv_;
+    std::vector<std::shared_ptr<Connection>> connections_;
+    int connectionCount_ = 0;
+    bool stopping_ = false;
+    int status_ = 200;
+    std::vector<std::pair<std::string, std::string>> headers_;
+};
+
+// The stand-in for the hosted service: a loopback HTTP server on a
+// system-chosen port. Routes are exact paths; an unscripted route answers 404.
+class FakeService {
+public:
+    FakeService();
+    ~FakeService();
+    FakeService(const FakeService&) = delete;
+    FakeService& operator=(const FakeService&) = delete;
+
+    int port() const { return port_; }
+    std::string origin() const; // "http://127.0.0.1:<port>"
+    std::string apiBase() const { return origin() + "/api/v1"; }
+
+    void on(const std::string& method, const std::string& path, ScriptedResponse response);
+    // One answer per call, in order; the last one repeats.
+    void onSequence(const std::string& method, const std::string& path, std::vector<ScriptedResponse> responses);
+    void onHandler(const std::string& method, const std::string& path, Handler handler);
+    std::shared_ptr<EventStream> onEventStream(const std::string& path, int status = 200,
+                                               std::vector<std::pair<std::string, std::string>> headers = {});
+    // Answers every request that no route matches.
+    void onUnmatched(Handler handler);
+
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requests(const std::string& method, const std::string& path) const;
+    int count(const std::string& method, const std::string& path) const;
+    void clearRequests();
+    void releaseStalled();
+
+private:
+    struct Route {
+        std::vector<ScriptedResponse> sequence;
+        size_t next = 0;
+        Handler handler;
+        std::shared_ptr<EventStream> stream;
+    };
+    ScriptedResponse answer(const RecordedRequest& request, std::shared_ptr<EventStream>& stream);
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable stallCv_;
+    bool released_ = false;
+    int releaseGeneration_ = 0;
+    std::map<std::pair<std::string, std::string>, Route> routes_;
+    Handler unmatched_;
+    std::vector<RecordedRequest> requests_;
+    std::vector<std::shared_ptr<EventStream>> streams_;
+};
+
+} // namespace velquin::fake

@@ -1,0 +1,46 @@
+// The stand-in service as a program, to try the client by hand.
+//   velquin-fake-service [--port N] [--routes routes.json]
+// routes.json: [{"method": "GET", "path": "/api/v1/me/profile", "status": 200, "body": {...}}, ...]
+#include "tools/fake_service/fake_service.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+}
+
+int main(int argc, char** argv) {
+    std::string routesFile;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--routes" && i + 1 < argc) {
+            routesFile = argv[++i];
+        } else if (arg == "--help") {
+            std::cout << "usage: velquin-fake-service [--routes routes.json]\n";
+            return 0;
+        }
+    }
+    velquin::fake::FakeService service;
+    if (!routesFile.empty()) {
+        std::ifstream in(routesFile);
+        const auto routes = nlohmann::json::parse(in, nullptr, false);
+        if (!routes.is_array()) {
+            std::cerr << "routes file is not a JSON array\n";
+            return 2;
+        }
+        for (const auto& r : routes) {
+            service.on(r.value("method", "GET"), r.value("path", "/"),
+                       velquin::fake::ScriptedResponse::json(r.value("status", 200), r.value("body", nlohmann::json())));
+        }
+    }
+    std::cout << service.apiBase() << std::endl;
+    std::signal(SIGINT, [](int) { g_stop = 1; });
+    std::signal(SIGTERM, [](int) { g_stop = 1; });
+    while (!g_stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return 0;
+}
