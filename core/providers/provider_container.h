@@ -1,0 +1,667 @@
+#pragma once
+
+// Shared state for the whole module: providers create values lazily inside a
+// container, track what they watch, rebuild when a dependency changes, and
+// release timers and subscriptions when they are invalidated or the
+// container goes away. Listeners are bound to a QObject's lifetime.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <concepts>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+namespace velquin {
+
+class ProviderContainer;
+class ProviderElementBase;
+class Ref;
+
+class ProviderBase {
+public:
+    explicit ProviderBase(QString name) : name_(std::move(name)) {}
+    virtual ~ProviderBase() = default;
+    ProviderBase(const ProviderBase&) = delete;
+    ProviderBase& operator=(const ProviderBase&) = delete;
+
+    const QString& name() const { return name_; }
+    // The family this provider is a member of, or null.
+    const void* family() const { return family_; }
+    void setFamily(const void* family) { family_ = family; }
+
+    virtual std::unique_ptr<ProviderElementBase> createElement(ProviderContainer& container) const = 0;
+
+private:
+    QString name_;
+    const void* family_ = nullptr;
+};
+
+// Replaces how one provider builds its value inside one container (tests).
+struct ProviderOverride {
+    const ProviderBase* provider;
+    std::function<std::unique_ptr<ProviderElementBase>(ProviderContainer&)> make;
+};
+
+template <typename T>
+concept EqualityComparable = requires(const T& a, const T& b) {
+    { a == b } -> std::convertible_to<bool>;
+};
+
+class ProviderElementBase {
+public:
+    ProviderElementBase(ProviderContainer& container, const ProviderBase& provider);
+    virtual ~ProviderElementBase();
+
+    ProviderContainer& container() const { return *container_; }
+    const ProviderBase& provider() const { return *provider_; }
+
+    void ensureBuilt();
+    // Drops the value and everything the build set up; rebuilds at once when
+    // someone listens, else at the next read.
+    void invalidate();
+    void dispose();
+
+    quint64 addListener(std::function<void()> fn);
+    void removeListener(quint64 id);
+    bool hasListeners() const { return !listeners_.empty(); }
+
+    // Called by subclasses after the value changed.
+    void notifyChanged();
+
+    QObject* lifetime();
+    void addDisposer(std::function<void()> fn) { disposers_.push_back(std::move(fn)); }
+    void addDependency(ProviderElementBase* dependency);
+    quint64 generation() const { return generation_; }
+
+protected:
+    virtual void build(Ref& ref) = 0;
+    virtual void clearValue() = 0;
+
+private:
+    void tearDown();
+    void notifyListenersOnly();
+
+    ProviderContainer* container_;
+    const ProviderBase* provider_;
+    bool built_ = false;
+    bool building_ = false;
+    bool disposed_ = false;
+    quint64 generation_ = 0;
+    std::vector<std::function<void()>> disposers_;
+    std::unique_ptr<QObject> lifetime_;
+    std::set<ProviderElementBase*> dependencies_;
+    std::set<ProviderElementBase*> dependents_;
+    struct Listener {
+        quint64 id;
+        std::shared_ptr<std::function<void()>> fn;
+    };
+    std::vector<Listener> listeners_;
+    quint64 nextListener_ = 1;
+
+    friend class ProviderContainer;
+};
+
+// A handle on one listener; closing it stops the calls.
+class ProviderSubscription {
+public:
+    ProviderSubscription() = default;
+    ProviderSubscription(std::weak_ptr<bool> alive, ProviderElementBase* element, quint64 id)
+        : alive_(std::move(alive)), element_(element), id_(id) {}
+    void close();
+    bool isOpen() const { return id_ != 0 && !alive_.expired(); }
+
+private:
+    std::weak_ptr<bool> alive_;
+    ProviderElementBase* element_ = nullptr;
+    quint64 id_ = 0;
+};
+
+class ProviderContainer {
+public:
+    explicit ProviderContainer(std::vector<ProviderOverride> overrides = {});
+    ~ProviderContainer();
+    ProviderContainer(const ProviderContainer&) = delete;
+    ProviderContainer& operator=(const ProviderContainer&) = delete;
+
+    // The current value; builds it on first use.
+    template <typename P>
+    decltype(auto) read(const P& provider) {
+        return element(provider).value();
+    }
+
+    // Calls fn with every later value while owner lives (and the current one
+    // first when fireImmediately is set).
+    template <typename P, typename F>
+    ProviderSubscription listen(const P& provider, QObject* owner, F fn, bool fireImmediately = false) {
+        auto& el = element(provider);
+        auto* raw = &el;
+        const quint64 id = el.addListener([raw, fn]() mutable { fn(raw->value()); });
+        ProviderSubscription subscription(alive_, raw, id);
+        if (owner) {
+            std::weak_ptr<bool> alive = alive_;
+            QObject::connect(owner, &QObject::destroyed, owner, [alive, raw, id]() {
+                if (!alive.expired()) {
+                    raw->removeListener(id);
+                }
+            });
+        }
+        if (fireImmediately) {
+            fn(el.value());
+        }
+        return subscription;
+    }
+
+    // listen with the current value first: what a widget uses to follow a value.
+    template <typename P, typename F>
+    ProviderSubscription watch(const P& provider, QObject* owner, F fn) {
+        return listen(provider, owner, std::move(fn), true);
+    }
+
+    void invalidate(const ProviderBase& provider);
+    // Every built member of a family.
+    template <typename F>
+    void invalidateFamily(const F& family) {
+        invalidateFamilyKey(&family);
+    }
+    template <typename P>
+    decltype(auto) refresh(const P& provider) {
+        invalidate(provider);
+        return read(provider);
+    }
+
+    bool exists(const ProviderBase& provider) const { return elements_.count(&provider) > 0; }
+
+    template <typename P>
+    typename P::ElementType& element(const P& provider) {
+        return static_cast<typename P::ElementType&>(elementFor(provider));
+    }
+
+    ProviderElementBase& elementFor(const ProviderBase& provider);
+
+private:
+    void invalidateFamilyKey(const void* family);
+
+    std::map<const ProviderBase*, std::unique_ptr<ProviderElementBase>> elements_;
+    std::vector<ProviderElementBase*> creationOrder_;
+    std::map<const ProviderBase*, ProviderOverride> overrides_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Given to every create function: read or watch other providers, register
+// clean-up, and own timers and connections through lifetime().
+class Ref {
+public:
+    explicit Ref(ProviderElementBase& self) : self_(self) {}
+
+    template <typename P>
+    decltype(auto) watch(const P& provider) {
+        auto& el = self_.container().element(provider);
+        self_.addDependency(&el);
+        return el.value();
+    }
+
+    template <typename P>
+    decltype(auto) read(const P& provider) {
+        return self_.container().read(provider);
+    }
+
+    template <typename P, typename F>
+    void listen(const P& provider, F fn) {
+        auto subscription = self_.container().listen(provider, nullptr, std::move(fn));
+        onDispose([subscription]() mutable { subscription.close(); });
+    }
+
+    void onDispose(std::function<void()> fn) { self_.addDisposer(std::move(fn)); }
+    void invalidateSelf() { self_.invalidate(); }
+    // Destroyed when this value is invalidated or the container goes away:
+    // parent timers to it and use it as the context of connections.
+    QObject* lifetime() { return self_.lifetime(); }
+    ProviderContainer& container() { return self_.container(); }
+
+private:
+    ProviderElementBase& self_;
+};
+
+// ---- plain providers -----------------------------------------------------
+
+template <typename T>
+class ValueElement : public ProviderElementBase {
+public:
+    using ProviderElementBase::ProviderElementBase;
+
+    const T& value() {
+        ensureBuilt();
+        return *value_;
+    }
+
+    void setValue(T next) {
+        if constexpr (EqualityComparable<T>) {
+            if (value_ && *value_ == next) {
+                return;
+            }
+        }
+        value_ = std::move(next);
+        notifyChanged();
+    }
+
+protected:
+    void clearValue() override { value_.reset(); }
+    void assign(T v) { value_ = std::move(v); }
+    std::optional<T> value_;
+};
+
+template <typename T>
+class Provider : public ProviderBase {
+public:
+    using Create = std::function<T(Ref&)>;
+    class Element : public ValueElement<T> {
+    public:
+        Element(ProviderContainer& c, const ProviderBase& p, Create create)
+            : ValueElement<T>(c, p), create_(std::move(create)) {}
+
+    protected:
+        void build(Ref& ref) override { this->assign(create_(ref)); }
+
+    private:
+        Create create_;
+    };
+    using ElementType = Element;
+
+    Provider(QString name, Create create) : ProviderBase(std::move(name)), create_(std::move(create)) {}
+
+    std::unique_ptr<ProviderElementBase> createElement(ProviderContainer& c) const override {
+        return std::make_unique<Element>(c, *this, create_);
+    }
+    ProviderOverride overrideWith(Create create) const {
+        return {this, [this, create](ProviderContainer& c) { return std::make_unique<Element>(c, *this, create); }};
+    }
+    ProviderOverride overrideWithValue(T value) const {
+        return overrideWith([value](Ref&) { return value; });
+    }
+
+private:
+    Create create_;
+};
+
+// ---- state providers -----------------------------------------------------
+
+template <typename T>
+class StateProvider : public ProviderBase {
+public:
+    using Create = std::function<T(Ref&)>;
+    class Element : public ValueElement<T> {
+    public:
+        Element(ProviderContainer& c, const ProviderBase& p, Create create)
+            : ValueElement<T>(c, p), create_(std::move(create)) {}
+        void set(T value) {
+            this->ensureBuilt();
+            this->setValue(std::move(value));
+        }
+
+    protected:
+        void build(Ref& ref) override { this->assign(create_(ref)); }
+
+    private:
+        Create create_;
+    };
+    using ElementType = Element;
+
+    StateProvider(QString name, Create create) : ProviderBase(std::move(name)), create_(std::move(create)) {}
+
+    std::unique_ptr<ProviderElementBase> createElement(ProviderContainer& c) const override {
+        return std::make_unique<Element>(c, *this, create_);
+    }
+    ProviderOverride overrideWithValue(T value) const {
+        return {this, [this, value](ProviderContainer& c) {
+                    return std::make_unique<Element>(c, *this, [value](Ref&) { return value; });
+                }};
+    }
+
+    void set(ProviderContainer& c, T value) const { c.element(*this).set(std::move(value)); }
+    template <typename F>
+    void update(ProviderContainer& c, F fn) const {
+        set(c, fn(c.read(*this)));
+    }
+
+private:
+    Create create_;
+};
+
+// ---- state notifiers -----------------------------------------------------
+
+// Holds one immutable state record; a change replaces the record and tells
+// listeners. Coroutines of a notifier hold a weak_ptr and check it after
+// every co_await.
+template <typename S>
+class StateNotifier : public std::enable_shared_from_this<StateNotifier<S>> {
+public:
+    explicit StateNotifier(S initial) : state_(std::move(initial)), scope_(std::make_unique<QObject>()) {}
+    virtual ~StateNotifier() = default;
+
+    const S& state() const { return state_; }
+    bool mounted() const { return mounted_; }
+    // Destroyed at dispose: the owner of the notifier's timers and connections.
+    QObject* scope() const { return scope_.get(); }
+
+    quint64 addListener(std::function<void(const S&)> fn) {
+        const quint64 id = nextId_++;
+        listeners_.emplace_back(id, std::make_shared<std::function<void(const S&)>>(std::move(fn)));
+        return id;
+    }
+    void removeListener(quint64 id) {
+        std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+    }
+
+    virtual void dispose() {
+        mounted_ = false;
+        listeners_.clear();
+        scope_.reset();
+    }
+
+protected:
+    void setState(S next) {
+        if (!mounted_) {
+            return;
+        }
+        if constexpr (EqualityComparable<S>) {
+            if (state_ == next) {
+                return;
+            }
+        }
+        state_ = std::move(next);
+        auto copy = listeners_;
+        for (const auto& [id, fn] : copy) {
+            (*fn)(state_);
+        }
+    }
+
+private:
+    S state_;
+    bool mounted_ = true;
+    std::unique_ptr<QObject> scope_;
+    std::vector<std::pair<quint64, std::shared_ptr<std::function<void(const S&)>>>> listeners_;
+    quint64 nextId_ = 1;
+};
+
+template <typename N>
+class StateNotifierProvider : public ProviderBase {
+public:
+    using State = std::remove_cvref_t<decltype(std::declval<N&>().state())>;
+    using Create = std::function<std::shared_ptr<N>(Ref&)>;
+
+    class Element : public ValueElement<State> {
+    public:
+        Element(ProviderContainer& c, const ProviderBase& p, Create create)
+            : ValueElement<State>(c, p), create_(std::move(create)) {}
+        std::shared_ptr<N> notifier() {
+            this->ensureBuilt();
+            return notifier_;
+        }
+
+    protected:
+        void build(Ref& ref) override {
+            notifier_ = create_(ref);
+            this->assign(notifier_->state());
+            std::weak_ptr<N> weak = notifier_;
+            notifier_->addListener([this](const State& s) { this->setValue(s); });
+            ref.onDispose([weak]() {
+                if (auto n = weak.lock()) {
+                    n->dispose();
+                }
+            });
+        }
+        void clearValue() override {
+            ValueElement<State>::clearValue();
+            notifier_.reset();
+        }
+
+    private:
+        Create create_;
+        std::shared_ptr<N> notifier_;
+    };
+    using ElementType = Element;
+
+    StateNotifierProvider(QString name, Create create) : ProviderBase(std::move(name)), create_(std::move(create)) {}
+
+    std::unique_ptr<ProviderElementBase> createElement(ProviderContainer& c) const override {
+        return std::make_unique<Element>(c, *this, create_);
+    }
+    ProviderOverride overrideWith(Create create) const {
+        return {this, [this, create](ProviderContainer& c) { return std::make_unique<Element>(c, *this, create); }};
+    }
+    std::shared_ptr<N> notifier(ProviderContainer& c) const { return c.element(*this).notifier(); }
+
+private:
+    Create create_;
+};
+
+// ---- asynchronous values -------------------------------------------------
+
+template <typename T>
+struct AsyncValue {
+    enum class Status { Loading, Data, Error };
+    Status status = Status::Loading;
+    std::optional<T> value; // the data, or the last data while reloading
+    std::exception_ptr error;
+
+    static AsyncValue loading(std::optional<T> previous = std::nullopt) {
+        return {Status::Loading, std::move(previous), nullptr};
+    }
+    static AsyncValue data(T v) { return {Status::Data, std::move(v), nullptr}; }
+    static AsyncValue failure(std::exception_ptr e) { return {Status::Error, std::nullopt, std::move(e)}; }
+
+    bool isLoading() const { return status == Status::Loading; }
+    bool hasData() const { return status == Status::Data; }
+    bool hasError() const { return status == Status::Error; }
+};
+
+template <typename T>
+class AsyncElement : public ProviderElementBase {
+public:
+    using ProviderElementBase::ProviderElementBase;
+
+    const AsyncValue<T>& value() {
+        ensureBuilt();
+        return current_;
+    }
+
+    // Completes with the value, or throws the failure.
+    QCoro::Task<T> future() {
+        ensureBuilt();
+        std::weak_ptr<bool> alive = alive_;
+        while (current_.isLoading()) {
+            co_await waitForChange();
+            if (alive.expired()) {
+                throw std::runtime_error("provider disposed");
+            }
+        }
+        if (current_.hasError()) {
+            std::rethrow_exception(current_.error);
+        }
+        co_return *current_.value;
+    }
+
+protected:
+    void setAsync(AsyncValue<T> next) {
+        current_ = std::move(next);
+        notifyChanged();
+        auto waiters = std::move(waiters_);
+        waiters_.clear();
+        for (auto& w : waiters) {
+            w();
+        }
+    }
+    void clearValue() override {
+        std::optional<T> previous = current_.value;
+        current_ = AsyncValue<T>::loading(std::move(previous));
+    }
+
+    QCoro::Task<void> waitForChange() {
+        struct Awaiter {
+            AsyncElement* self;
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(std::coroutine_handle<> h) {
+                self->waiters_.push_back([h]() { h.resume(); });
+            }
+            void await_resume() const noexcept {}
+        };
+        co_await Awaiter{this};
+    }
+
+    AsyncValue<T> current_;
+    std::vector<std::function<void()>> waiters_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+public:
+    ~AsyncElement() override {
+        alive_.reset();
+        auto waiters = std::move(waiters_);
+        for (auto& w : waiters) {
+            w();
+        }
+    }
+};
+
+template <typename T>
+class FutureProvider : public ProviderBase {
+public:
+    using Create = std::function<QCoro::Task<T>(Ref&)>;
+
+    class Element : public AsyncElement<T> {
+    public:
+        Element(ProviderContainer& c, const ProviderBase& p, Create create)
+            : AsyncElement<T>(c, p), create_(std::move(create)) {}
+
+    protected:
+        void build(Ref& ref) override { start(create_(ref), this->generation()); }
+
+    private:
+        QCoro::Task<void> start(QCoro::Task<T> task, quint64 generation) {
+            std::weak_ptr<bool> alive = this->alive_;
+            std::optional<AsyncValue<T>> result;
+            try {
+                T v = co_await std::move(task);
+                result = AsyncValue<T>::data(std::move(v));
+            } catch (...) {
+                result = AsyncValue<T>::failure(std::current_exception());
+            }
+            // A result of an earlier build, or of a disposed container, is dropped.
+            if (alive.expired() || generation != this->generation()) {
+                co_return;
+            }
+            this->setAsync(std::move(*result));
+        }
+        Create create_;
+    };
+    using ElementType = Element;
+
+    FutureProvider(QString name, Create create) : ProviderBase(std::move(name)), create_(std::move(create)) {}
+
+    std::unique_ptr<ProviderElementBase> createElement(ProviderContainer& c) const override {
+        return std::make_unique<Element>(c, *this, create_);
+    }
+    ProviderOverride overrideWith(Create create) const {
+        return {this, [this, create](ProviderContainer& c) { return std::make_unique<Element>(c, *this, create); }};
+    }
+    ProviderOverride overrideWithValue(T value) const {
+        return overrideWith([value](Ref&) -> QCoro::Task<T> { co_return value; });
+    }
+    QCoro::Task<T> future(ProviderContainer& c) const { return c.element(*this).future(); }
+
+private:
+    Create create_;
+};
+
+// A stream's latest event as an AsyncValue. The create function connects its
+// source to next/fail, with ref.lifetime() as the context so the connection
+// ends with the value.
+template <typename T>
+class StreamProvider : public ProviderBase {
+public:
+    struct Sink {
+        std::function<void(T)> next;
+        std::function<void(std::exception_ptr)> fail;
+    };
+    using Create = std::function<void(Ref&, Sink)>;
+
+    class Element : public AsyncElement<T> {
+    public:
+        Element(ProviderContainer& c, const ProviderBase& p, Create create)
+            : AsyncElement<T>(c, p), create_(std::move(create)) {}
+
+    protected:
+        void build(Ref& ref) override {
+            const quint64 generation = this->generation();
+            std::weak_ptr<bool> alive = this->alive_;
+            Sink sink{[this, generation, alive](T v) {
+                          if (!alive.expired() && generation == this->generation()) {
+                              this->setAsync(AsyncValue<T>::data(std::move(v)));
+                          }
+                      },
+                      [this, generation, alive](std::exception_ptr e) {
+                          if (!alive.expired() && generation == this->generation()) {
+                              this->setAsync(AsyncValue<T>::failure(std::move(e)));
+                          }
+                      }};
+            create_(ref, std::move(sink));
+        }
+
+    private:
+        Create create_;
+    };
+    using ElementType = Element;
+
+    StreamProvider(QString name, Create create) : ProviderBase(std::move(name)), create_(std::move(create)) {}
+
+    std::unique_ptr<ProviderElementBase> createElement(ProviderContainer& c) const override {
+        return std::make_unique<Element>(c, *this, create_);
+    }
+    ProviderOverride overrideWith(Create create) const {
+        return {this, [this, create](ProviderContainer& c) { return std::make_unique<Element>(c, *this, create); }};
+    }
+
+private:
+    Create create_;
+};
+
+// ---- families ------------------------------------------------------------
+
+// Providers keyed by an argument. family(arg) gives the same provider for
+// equal arguments, so its value is shared; invalidateFamily drops them all.
+template <typename Arg, typename P>
+class ProviderFamily {
+public:
+    template <typename Create>
+    ProviderFamily(QString name, Create create)
+        : name_(std::move(name)), make_([create](const Arg& arg, const QString& n) {
+              return std::make_unique<P>(n, [create, arg](auto&&... a) { return create(std::forward<decltype(a)>(a)..., arg); });
+          }) {}
+
+    const P& operator()(const Arg& arg) const {
+        auto it = members_.find(arg);
+        if (it == members_.end()) {
+            auto member = make_(arg, name_);
+            member->setFamily(this);
+            it = members_.emplace(arg, std::move(member)).first;
+        }
+        return *it->second;
+    }
+
+private:
+    QString name_;
+    std::function<std::unique_ptr<P>(const Arg&, const QString&)> make_;
+    mutable std::map<Arg, std::unique_ptr<P>> members_;
+};
+
+} // namespace velquin

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace velquin {
+
+// The key-value preferences store. Reads see what this process holds.
+class PreferencesStore {
+public:
+    virtual ~PreferencesStore() = default;
+
+    virtual QVariant value(const QString& key) const = 0;
+    virtual bool contains(const QString& key) const = 0;
+    virtual void setValue(const QString& key, const QVariant& value) = 0;
+    virtual void remove(const QString& key) = 0;
+
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<bool> getBool(const QString& key) const;
+    std::optional<qint64> getInt(const QString& key) const;
+};
+
+// Backed by QSettings in the per-user configuration folder.
+class SettingsPreferences final : public PreferencesStore {
+public:
+    SettingsPreferences();
+    explicit SettingsPreferences(const QString& filePath);
+    ~SettingsPreferences() override;
+
+    QVariant value(const QString& key) const override;
+    bool contains(const QString& key) const override;
+    void setValue(const QString& key, const QVariant& value) override;
+    void remove(const QString& key) override;
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};
+
+class InMemoryPreferences final : public PreferencesStore {
+public:
+    QVariant value(const QString& key) const override { return values_.value(key); }
+    bool contains(const QString& key) const override { return values_.contains(key); }
+    void setValue(const QString& key, const QVariant& value) override { values_.insert(key, value); }
+    void remove(const QString& key) override { values_.remove(key); }
+
+private:
+    QHash<QString, QVariant> values_;
+};
+
+} // namespace velquin
