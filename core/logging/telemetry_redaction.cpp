@@ -35,19 +35,19 @@ namespace {
 using RE = QRegularExpression;
 
 const RE& urlPattern() {
-    static const RE re(QStringLiteral(R"(https?://[^\s]+)"), RE::CaseInsensitiveOption);
+    static const RE re(QStringLiteral(R"re(https?://[^\s]+)re"), RE::CaseInsensitiveOption);
     return re;
 }
 const RE& emailPattern() {
-    static const RE re(QStringLiteral(R"(\b[A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,}\b)"), RE::CaseInsensitiveOption);
+    static const RE re(QStringLiteral(R"re(\b[A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,}\b)re"), RE::CaseInsensitiveOption);
     return re;
 }
 const RE& jwtPattern() {
-    static const RE re(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b)"));
+    static const RE re(QStringLiteral(R"re(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b)re"));
     return re;
 }
 const RE& bearerPattern() {
-    static const RE re(QStringLiteral(R"(\bBearer\s+[^\s,;]+)"), RE::CaseInsensitiveOption);
+    static const RE re(QStringLiteral(R"re(\bBearer\s+[^\s,;]+)re"), RE::CaseInsensitiveOption);
     return re;
 }
 // Also takes compound names ("refresh_token", "new-password") and quoted
@@ -55,12 +55,12 @@ const RE& bearerPattern() {
 const RE& credentialPattern() {
     static const RE re(
         QStringLiteral(
-            R"(\b(?:[A-Za-z0-9]+[_-])*(password|passwd|token|secret|authorization|verification[_ -]?code)"?\s*[:=]\s*"?[^\s,;"]+)"),
+            R"re(\b(?:[A-Za-z0-9]+[_-])*(password|passwd|token|secret|authorization|verification[_ -]?code)"?\s*[:=]\s*"?[^\s,;"]+)re"),
         RE::CaseInsensitiveOption);
     return re;
 }
 const RE& credentialKeyPattern() {
-    static const RE re(QStringLiteral(R"(password|passwd|token|secret|authorization|cookie|verification[_ -]?code)"),
+    static const RE re(QStringLiteral(R"re(password|passwd|token|secret|authorization|cookie|verification[_ -]?code)re"),
                        RE::CaseInsensitiveOption);
     return re;
 }

@@ -1,0 +1,113 @@
+#include "core/logging/telemetry_redaction.h"
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+TEST(TelemetryRedactionTest, UrlKeepsSchemeHostPortAndPathOnly) {
+    EXPECT_EQ(redactTelemetryUrl(QStringLiteral("https://bob:pw@api.example.com:8443/a/b?token=x#frag")),
+              QStringLiteral("https://api.example.com:8443/a/b"));
+    EXPECT_EQ(redactTelemetryUrl(QStringLiteral("//cdn.example.com/x?y=1")), QStringLiteral("//cdn.example.com/x"));
+    EXPECT_EQ(redactTelemetryUrl(QStringLiteral("/jobs/:id?tab=2")), QStringLiteral("/jobs/:id"));
+    EXPECT_EQ(redactTelemetryUrl(QString()), std::nullopt);
+    EXPECT_EQ(redactTelemetryUrl(QStringLiteral("http://exa mple.com/")), std::nullopt);
+}
+
+TEST(TelemetryRedactionTest, TextRules) {
+    struct Case {
+        QString in;
+        QString out;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("see https://u:p@h.example.com:81/p?q=1#f now"), QStringLiteral("see https://h.example.com:81/p now")},
+        {QStringLiteral("get https://h.example.com/users/ann@example.org/x"),
+         QStringLiteral("get https://h.example.com/users/[REDACTED_EMAIL]/x")},
+        {QStringLiteral("mail Ann.B+1@Example.CO.uk ok"), QStringLiteral("mail [REDACTED_EMAIL] ok")},
+        {QStringLiteral("t eyJhbGciOi.eyJzdWIiOi.sig-_1 end"), QStringLiteral("t [REDACTED_TOKEN] end")},
+        {QStringLiteral("t EYJhbGciOi.eyJzdWIiOi.sig end"), QStringLiteral("t EYJhbGciOi.eyJzdWIiOi.sig end")},
+        {QStringLiteral("bearer abc.def,rest"), QStringLiteral("Bearer [REDACTED],rest")},
+        {QStringLiteral("Authorization: Bearer abc123"), QStringLiteral("[REDACTED_CREDENTIAL] [REDACTED]")},
+        {QStringLiteral("password=hunter2, next"), QStringLiteral("[REDACTED_CREDENTIAL], next")},
+        {QStringLiteral("Verification-Code: 123456"), QStringLiteral("[REDACTED_CREDENTIAL]")},
+        {QStringLiteral("refresh_token=rt_abc; x"), QStringLiteral("[REDACTED_CREDENTIAL]; x")},
+        {QStringLiteral(R"({"password":"hunter2","a":1})"), QStringLiteral(R"({"[REDACTED_CREDENTIAL]","a":1})")},
+        {QStringLiteral("plain words stay"), QStringLiteral("plain words stay")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(redactTelemetryText(c.in), c.out) << c.in.toStdString();
+    }
+}
+
+TEST(TelemetryRedactionTest, JsonRedactsTextsAndCredentialKeys) {
+    const Json in = {{"note", "mail a@b.io"}, {"refreshToken", "opaque-xyz"}, {"nested", {{"Password", 1234}}},
+                     {"count", 3}, {"list", {"Bearer zzz"}}};
+    const Json out = redactTelemetryJson(in);
+    EXPECT_EQ(out["note"], "mail [REDACTED_EMAIL]");
+    EXPECT_EQ(out["refreshToken"], "[REDACTED]");
+    EXPECT_EQ(out["nested"]["Password"], "[REDACTED]");
+    EXPECT_EQ(out["count"], 3);
+    EXPECT_EQ(out["list"][0], "Bearer [REDACTED]");
+}
+
+TEST(TelemetryRedactionTest, AnonymousCrashEventDetection) {
+    EXPECT_FALSE(isAnonymousCrashEvent(Json{{"message", "hi"}}));
+    EXPECT_FALSE(isAnonymousCrashEvent(Json{{"exception", {{"values", Json::array()}}}}));
+    EXPECT_TRUE(isAnonymousCrashEvent(Json{{"exception", {{"values", {{{"type", "E"}}}}}}}));
+}
+
+TEST(TelemetryRedactionTest, SanitiserKeepsOnlyTheAnonymousParts) {
+    const Json event = {
+        {"event_id", "e1"},
+        {"timestamp", 12.5},
+        {"platform", "native"},
+        {"release", "velquin@1.0.0"},
+        {"message", {{"formatted", "secret"}}},
+        {"tags", {{"user_id", "u1"}}},
+        {"user", {{"id", "u1"}, {"email", "a@b.io"}}},
+        {"extra", {{"k", "v"}}},
+        {"request", {{"url", "https://x"}}},
+        {"transaction", "/jobs/:id?x=1"},
+        {"contexts", {{"os", {{"name", "Windows"}}}, {"culture", {{"x", 1}}}, {"app", nullptr}}},
+        {"breadcrumbs",
+         {{"values",
+           {{{"category", "navigation"}, {"message", "Navigate"}, {"level", "info"},
+             {"data", {{"to", "/u/1?t=2"}, {"extra", "x"}}}},
+            {{"category", "http"}, {"data", {{"url", "https://x"}}}},
+            {{"category", "navigation"}, {"data", {{"from", "/a"}, {"to", "http://exa mple/"}}}}}}}},
+        {"exception",
+         {{"values", {{{"type", "std::runtime_error"}, {"value", "bad password=p1"}, {"mechanism", {{"type", "generic"}}}}}}}},
+    };
+    const Json out = sanitizeAnonymousSentryEvent(event);
+    for (const char* gone : {"message", "tags", "user", "extra", "request"}) {
+        EXPECT_FALSE(out.contains(gone)) << gone;
+    }
+    EXPECT_EQ(out["event_id"], "e1");
+    EXPECT_EQ(out["contexts"], (Json{{"os", {{"name", "Windows"}}}}));
+    EXPECT_EQ(out["transaction"], "/jobs/:id");
+    const Json crumbs = out["breadcrumbs"]["values"];
+    ASSERT_EQ(crumbs.size(), 2u);
+    EXPECT_FALSE(crumbs[0].contains("message"));
+    EXPECT_EQ(crumbs[0]["data"], (Json{{"from", "app_root"}, {"to", "/u/1"}}));
+    EXPECT_EQ(crumbs[1]["data"], (Json{{"from", "/a"}, {"to", "unnamed_route"}}));
+    EXPECT_EQ(out["exception"]["values"][0]["value"], "bad [REDACTED_CREDENTIAL]");
+    EXPECT_EQ(out["exception"]["values"][0]["mechanism"]["type"], "generic");
+}
+
+TEST(TelemetryRedactionTest, CaptureTagsRoundTrip) {
+    const Json bound = bindSentryEventToAuthenticatedSession(Json{{"tags", {{kTagCaptureUser, "old"}, {"a", "b"}}}},
+                                                             TelemetryAuthSnapshot{QStringLiteral("u9"), 4});
+    EXPECT_EQ(bound["tags"]["a"], "b");
+    EXPECT_EQ(bound["tags"][kTagAuthEpoch], "4");
+    const auto snapshot = sentryEventCaptureSnapshot(bound);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(*snapshot, (TelemetryAuthSnapshot{QStringLiteral("u9"), 4}));
+
+    EXPECT_FALSE(sentryEventCaptureSnapshot(Json{{"tags", {{kTagCaptureUser, "u"}, {kTagAuthEpoch, "x"}}}}));
+    EXPECT_FALSE(sentryEventCaptureSnapshot(Json{{"tags", {{kTagCaptureUser, ""}, {kTagAuthEpoch, "1"}}}}));
+    EXPECT_FALSE(sentryEventCaptureSnapshot(Json{{"tags", {{kTagCaptureUser, "u"}}}}));
+    EXPECT_FALSE(sentryEventCaptureSnapshot(Json{{"tags", "nope"}}));
+}
+
+} // namespace
+} // namespace velquin
