@@ -1,0 +1,216 @@
+#include "core/providers/provider_container.h"
+
+#include "core/utils/clock.h"
+#include "tools/testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using velquin::testing::run;
+
+int g_builds = 0;
+
+const StateProvider<int> counterProvider(QStringLiteral("counter"), [](Ref&) { return 1; });
+const Provider<int> doubledProvider(QStringLiteral("doubled"), [](Ref& ref) {
+    ++g_builds;
+    return ref.watch(counterProvider) * 2;
+});
+const Provider<QString> labelProvider(QStringLiteral("label"),
+                                      [](Ref& ref) { return QString::number(ref.watch(doubledProvider)); });
+
+class ProviderContainerTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_builds = 0; }
+};
+
+TEST_F(ProviderContainerTest, CreatesLazilyAndOnce) {
+    ProviderContainer c;
+    EXPECT_FALSE(c.exists(doubledProvider));
+    EXPECT_EQ(g_builds, 0);
+    EXPECT_EQ(c.read(doubledProvider), 2);
+    EXPECT_EQ(c.read(doubledProvider), 2);
+    EXPECT_EQ(g_builds, 1);
+}
+
+TEST_F(ProviderContainerTest, WatchedChangesRebuildDependentsAndNotifyListeners) {
+    ProviderContainer c;
+    QObject owner;
+    std::vector<QString> seen;
+    c.watch(labelProvider, &owner, [&](const QString& v) { seen.push_back(v); });
+    EXPECT_EQ(seen, (std::vector<QString>{"2"})) << "a watcher gets the current value first";
+
+    counterProvider.set(c, 5);
+    EXPECT_EQ(seen, (std::vector<QString>{"2", "10"}));
+    counterProvider.set(c, 5);
+    EXPECT_EQ(seen.size(), 2u) << "an equal value notifies nobody";
+    counterProvider.update(c, [](int v) { return v + 1; });
+    EXPECT_EQ(seen.back(), QStringLiteral("12"));
+}
+
+TEST_F(ProviderContainerTest, ListenerEndsWithItsOwner) {
+    ProviderContainer c;
+    int calls = 0;
+    {
+        QObject owner;
+        c.listen(counterProvider, &owner, [&](int) { ++calls; });
+        counterProvider.set(c, 2);
+        EXPECT_EQ(calls, 1);
+    }
+    counterProvider.set(c, 3);
+    EXPECT_EQ(calls, 1) << "a destroyed owner hears nothing";
+
+    QObject owner;
+    auto subscription = c.listen(counterProvider, &owner, [&](int) { ++calls; });
+    subscription.close();
+    counterProvider.set(c, 4);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ProviderContainerTest, OwnerOutlivingTheContainerIsSafe) {
+    QObject owner;
+    {
+        ProviderContainer c;
+        c.listen(counterProvider, &owner, [](int) {});
+    }
+    SUCCEED(); // destroying owner after the container must not touch it
+}
+
+TEST_F(ProviderContainerTest, InvalidateDisposesTimersAndRebuilds) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    int ticks = 0;
+    int disposed = 0;
+    const Provider<int> ticking(QStringLiteral("ticking"), [&](Ref& ref) {
+        auto* timer = new ClockTimer(ref.lifetime());
+        timer->setInterval(5000);
+        QObject::connect(timer, &ClockTimer::timeout, [&] { ++ticks; });
+        timer->start();
+        ref.onDispose([&] { ++disposed; });
+        return 7;
+    });
+    {
+        ProviderContainer c;
+        EXPECT_EQ(c.read(ticking), 7);
+        clock.advance(10000);
+        EXPECT_EQ(ticks, 2);
+        c.invalidate(ticking);
+        EXPECT_EQ(disposed, 1);
+        clock.advance(10000);
+        EXPECT_EQ(ticks, 2) << "the timer died with the value";
+        EXPECT_EQ(c.read(ticking), 7);
+        clock.advance(5000);
+        EXPECT_EQ(ticks, 3);
+    }
+    EXPECT_EQ(disposed, 2) << "the container's end disposes what it built";
+    clock.advance(5000);
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(ProviderContainerTest, OverridesReplaceHowAValueIsBuilt) {
+    ProviderContainer c({counterProvider.overrideWithValue(21)});
+    EXPECT_EQ(c.read(doubledProvider), 42);
+    ProviderContainer plain;
+    EXPECT_EQ(plain.read(doubledProvider), 2);
+}
+
+TEST_F(ProviderContainerTest, FamiliesShareMembersByArgumentAndInvalidateTogether) {
+    int builds = 0;
+    ProviderFamily<QString, Provider<QString>> greeting(QStringLiteral("greeting"), [&](Ref&, const QString& name) {
+        ++builds;
+        return QStringLiteral("hi ") + name;
+    });
+    ProviderContainer c;
+    EXPECT_EQ(&greeting(QStringLiteral("a")), &greeting(QStringLiteral("a")));
+    EXPECT_EQ(c.read(greeting(QStringLiteral("a"))), QStringLiteral("hi a"));
+    EXPECT_EQ(c.read(greeting(QStringLiteral("b"))), QStringLiteral("hi b"));
+    EXPECT_EQ(c.read(greeting(QStringLiteral("a"))), QStringLiteral("hi a"));
+    EXPECT_EQ(builds, 2);
+    c.invalidateFamily(greeting);
+    c.read(greeting(QStringLiteral("a")));
+    c.read(greeting(QStringLiteral("b")));
+    EXPECT_EQ(builds, 4);
+}
+
+TEST_F(ProviderContainerTest, FutureProviderLoadsAndDropsStaleResults) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    int started = 0;
+    const FutureProvider<int> slow(QStringLiteral("slow"), [&](Ref&) -> QCoro::Task<int> {
+        const int mine = ++started;
+        co_await delay(mine == 1 ? 1000 : 10);
+        co_return mine * 100;
+    });
+    ProviderContainer c;
+    EXPECT_TRUE(c.read(slow).isLoading());
+    c.invalidate(slow); // a newer load starts; the first must never land
+    EXPECT_TRUE(c.read(slow).isLoading());
+    clock.advance(10);
+    ASSERT_TRUE(c.read(slow).hasData());
+    EXPECT_EQ(*c.read(slow).value, 200);
+    clock.advance(1000);
+    EXPECT_EQ(*c.read(slow).value, 200);
+
+    const FutureProvider<int> failing(QStringLiteral("failing"), [](Ref&) -> QCoro::Task<int> {
+        co_await delay(1);
+        throw std::runtime_error("nope");
+    });
+    clock.setAutoAdvance(true);
+    EXPECT_THROW(run(failing.future(c)), std::runtime_error);
+    EXPECT_TRUE(c.read(failing).hasError());
+    EXPECT_EQ(run(slow.future(c)), 200);
+}
+
+struct CountState {
+    int count = 0;
+    bool operator==(const CountState&) const = default;
+};
+
+class CountNotifier : public StateNotifier<CountState> {
+public:
+    CountNotifier() : StateNotifier(CountState{}) {}
+    void increment() { setState(CountState{state().count + 1}); }
+};
+
+const StateNotifierProvider<CountNotifier> countProvider(QStringLiteral("count"),
+                                                         [](Ref&) { return std::make_shared<CountNotifier>(); });
+
+TEST_F(ProviderContainerTest, StateNotifierPublishesCopiesAndStopsWhenDisposed) {
+    ProviderContainer c;
+    QObject owner;
+    std::vector<int> seen;
+    c.watch(countProvider, &owner, [&](const CountState& s) { seen.push_back(s.count); });
+    auto notifier = countProvider.notifier(c);
+    notifier->increment();
+    notifier->increment();
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+
+    c.invalidate(countProvider);
+    EXPECT_FALSE(notifier->mounted());
+    notifier->increment(); // the old notifier is gone: nothing is published
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 0})) << "listeners get the fresh notifier's initial state";
+    countProvider.notifier(c)->increment();
+    EXPECT_EQ(seen.back(), 1);
+}
+
+TEST_F(ProviderContainerTest, StreamProviderFollowsItsSourceUntilDisposed) {
+    struct Source : QObject {
+        std::function<void(int)> sink;
+    };
+    Source source;
+    const StreamProvider<int> stream(QStringLiteral("stream"), [&](Ref& ref, StreamProvider<int>::Sink sink) {
+        auto next = sink.next;
+        source.sink = next;
+        ref.onDispose([&] { source.sink = nullptr; });
+    });
+    ProviderContainer c;
+    EXPECT_TRUE(c.read(stream).isLoading());
+    source.sink(3);
+    EXPECT_EQ(*c.read(stream).value, 3);
+    c.invalidate(stream);
+    EXPECT_FALSE(static_cast<bool>(source.sink));
+}
+
+} // namespace
+} // namespace velquin
