@@ -1,0 +1,605 @@
+#!/usr/bin/env python3
+"""Message catalogue generator and data check.
+
+Reads the key registry (l10n/message_keys.json) and one JSON file per locale
+(l10n/app_<locale>.json) and either checks them (--check) or writes the typed
+C++ accessors (--header/--source). Only Python's standard library is used.
+
+Message syntax of parameterised keys (plain keys are literal text):
+  {name}                   the argument as text (integers in plain digits)
+  {name, number}           an integer in the locale's decimal format
+  {name, plural, one{..} other{..}}   forms zero, one, two, few, many, other
+  {name, select, yearly{..} other{..}}
+  '{' '}' quote braces, '' is one straight apostrophe.
+The generated patterns refer to arguments by position ({0}, {1, number}, ...).
+"""
+
+import argparse
+import json
+import os
+import re
+import sys
+
+LOCALES = ["en", "ar", "de", "en_XA", "es", "fr", "it", "ja", "ko", "nl", "pl", "pt", "pt_BR", "tr", "zh", "zh_Hans"]
+KINDS = ("text", "value", "integer")
+PLURAL_FORMS = ("zero", "one", "two", "few", "many", "other")
+META_KEYS = ("@@locale", "@@extends", "@@fallbackLocale", "@@pseudoOf")
+CPP_RESERVED = {"and", "auto", "bool", "break", "case", "catch", "char", "class", "const", "continue", "default",
+                "delete", "do", "double", "else", "enum", "explicit", "export", "extern", "false", "float", "for",
+                "friend", "goto", "if", "inline", "int", "long", "namespace", "new", "not", "operator", "or",
+                "private", "protected", "public", "register", "return", "short", "signed", "sizeof", "static",
+                "struct", "switch", "template", "this", "throw", "true", "try", "typedef", "typename", "union",
+                "unsigned", "using", "virtual", "void", "volatile", "while", "args", "key"}
+IDENT = re.compile(r"^[A-Za-z][A-Za-z0-9]*$")
+
+PSEUDO_OPEN = "\u27e6"
+PSEUDO_CLOSE = "\u27e7"
+PSEUDO_FILLER = "\u2013"
+PSEUDO_LETTERS = dict(zip(
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz",
+    "\u00c4\u0181\u00c7\u00d0\u00cb\u0191\u0120\u0124\u00cf\u0134\u0136\u013b\u1e40\u00d1\u00d6\u00de\u01ea\u0154\u0160\u0162\u00dc\u1e7c\u0174\u1e8a\u0178\u017d"
+    "\u00e4\u0180\u00e7\u00f0\u00eb\u0192\u0121\u0125\u00ef\u0135\u0137\u013c\u1e41\u00f1\u00f6\u00fe\u01eb\u0155\u0161\u0163\u00fc\u1e7d\u0175\u1e8b\u00ff\u017e"))
+
+
+class DataError(Exception):
+    pass
+
+
+# ---- message parsing -------------------------------------------------------
+
+def parse_message(text):
+    """Parses a pattern into a list of nodes: str, ("arg", name, number), ("choice", kind, name, [(form, nodes)])."""
+    nodes, pos = _parse_nodes(text, 0, top=True)
+    if pos != len(text):
+        raise DataError("unbalanced '}' at %d" % pos)
+    return nodes
+
+
+def _parse_nodes(text, pos, top):
+    nodes = []
+    lit = []
+    n = len(text)
+    while pos < n:
+        c = text[pos]
+        if c == "'":
+            if pos + 1 < n and text[pos + 1] == "'":
+                lit.append("'")
+                pos += 2
+            elif pos + 1 < n and text[pos + 1] in "{}":
+                end = pos + 1
+                quoted = []
+                while end < n:
+                    if text[end] == "'":
+                        if end + 1 < n and text[end + 1] == "'":
+                            quoted.append("'")
+                            end += 2
+                            continue
+                        break
+                    quoted.append(text[end])
+                    end += 1
+                if end >= n:
+                    raise DataError("unterminated quote")
+                lit.append("".join(quoted))
+                pos = end + 1
+            else:
+                lit.append("'")
+                pos += 1
+        elif c == "{":
+            if lit:
+                nodes.append("".join(lit))
+                lit = []
+            node, pos = _parse_argument(text, pos + 1)
+            nodes.append(node)
+        elif c == "}":
+            if top:
+                raise DataError("unbalanced '}'")
+            break
+        else:
+            lit.append(c)
+            pos += 1
+    if lit:
+        nodes.append("".join(lit))
+    return nodes, pos
+
+
+def _skip_ws(text, pos):
+    while pos < len(text) and text[pos] in " \t":
+        pos += 1
+    return pos
+
+
+def _parse_argument(text, pos):
+    m = re.compile(r"\s*([A-Za-z0-9_]+)\s*").match(text, pos)
+    if not m:
+        raise DataError("argument name expected at %d" % pos)
+    name = m.group(1)
+    pos = m.end()
+    if pos < len(text) and text[pos] == "}":
+        return ("arg", name, False), pos + 1
+    if pos >= len(text) or text[pos] != ",":
+        raise DataError("',' or '}' expected after {%s" % name)
+    m = re.compile(r"\s*(number|plural|select)\s*").match(text, pos + 1)
+    if not m:
+        raise DataError("unknown argument type in {%s" % name)
+    kind = m.group(1)
+    pos = m.end()
+    if kind == "number":
+        if pos >= len(text) or text[pos] != "}":
+            raise DataError("'}' expected after {%s, number" % name)
+        return ("arg", name, True), pos + 1
+    if pos >= len(text) or text[pos] != ",":
+        raise DataError("forms expected in {%s, %s" % (name, kind))
+    pos += 1
+    forms = []
+    while True:
+        pos = _skip_ws(text, pos)
+        if pos < len(text) and text[pos] == "}":
+            pos += 1
+            break
+        m = re.compile(r"([A-Za-z0-9_]+)\s*\{").match(text, pos)
+        if not m:
+            raise DataError("form expected in {%s, %s at %d" % (name, kind, pos))
+        form = m.group(1)
+        body, pos = _parse_nodes(text, m.end(), top=False)
+        if pos >= len(text) or text[pos] != "}":
+            raise DataError("unterminated form %s" % form)
+        pos += 1
+        if any(f == form for f, _ in forms):
+            raise DataError("form %s given twice" % form)
+        forms.append((form, body))
+    return ("choice", kind, name, forms), pos
+
+
+def escape_literal(s):
+    out = s.replace("'", "''")
+    return re.sub(r"[{}]+", lambda m: "'" + m.group(0) + "'", out)
+
+
+def render(nodes, index_of):
+    """Renders nodes back to pattern text; index_of maps an argument name to its written token."""
+    out = []
+    for node in nodes:
+        if isinstance(node, str):
+            out.append(escape_literal(node))
+        elif node[0] == "arg":
+            out.append("{" + index_of(node[1]) + (", number" if node[2] else "") + "}")
+        else:
+            _, kind, name, forms = node
+            out.append("{" + index_of(name) + ", " + kind + ", " +
+                       " ".join(f + "{" + render(b, index_of) + "}" for f, b in forms) + "}")
+    return "".join(out)
+
+
+def used_args(nodes, acc):
+    for node in nodes:
+        if isinstance(node, str):
+            continue
+        if node[0] == "arg":
+            acc.append((node[1], "number" if node[2] else "plain"))
+        else:
+            acc.append((node[2], node[1]))
+            for _, body in node[3]:
+                used_args(body, acc)
+    return acc
+
+
+def choices(nodes, acc):
+    for node in nodes:
+        if not isinstance(node, str) and node[0] == "choice":
+            acc.append(node)
+            for _, body in node[3]:
+                choices(body, acc)
+    return acc
+
+
+# ---- pseudo-English --------------------------------------------------------
+
+def utf16_len(s):
+    return len(s.encode("utf-16-le")) // 2
+
+
+def filler_count(length):
+    return min(12, max(2, (3 * length + 9) // 10))
+
+
+def pseudo_letters(s):
+    return "".join(PSEUDO_LETTERS.get(c, c) for c in s)
+
+
+def pseudo_plain(text, filler=None):
+    n = filler if filler is not None else filler_count(utf16_len(text))
+    return PSEUDO_OPEN + pseudo_letters(text) + " " + PSEUDO_FILLER * n + PSEUDO_CLOSE
+
+
+def pseudo_pattern(nodes, filler=None):
+    """Pseudo form of a message without plural or select; None for one with them."""
+    if any(not isinstance(n, str) and n[0] == "choice" for n in nodes):
+        return None
+    length = 0
+    out = [PSEUDO_OPEN]
+    for node in nodes:
+        if isinstance(node, str):
+            length += utf16_len(node)
+            out.append(pseudo_letters(node))
+        else:
+            # A placeholder counts as its written token: the name in braces.
+            length += utf16_len(node[1]) + 2
+            out.append(node)
+    n = filler if filler is not None else filler_count(length)
+    out.append(" " + PSEUDO_FILLER * n + PSEUDO_CLOSE)
+    merged = []
+    for node in out:
+        if isinstance(node, str) and merged and isinstance(merged[-1], str):
+            merged[-1] += node
+        else:
+            merged.append(node)
+    return merged
+
+
+# ---- loading and checking --------------------------------------------------
+
+def load_json(path):
+    with open(path, encoding="utf-8") as f:
+        try:
+            return json.load(f)
+        except json.JSONDecodeError as e:
+            raise DataError("%s: %s" % (path, e))
+
+
+def load_registry(path):
+    data = load_json(path)
+    keys = data.get("keys")
+    if not isinstance(keys, dict) or not keys:
+        raise DataError("registry has no keys")
+    registry = {}
+    for name, args in keys.items():
+        if not IDENT.match(name):
+            raise DataError("bad key name %r" % name)
+        if not isinstance(args, list):
+            raise DataError("%s: argument list expected" % name)
+        parsed = []
+        for a in args:
+            m = re.match(r"^([A-Za-z][A-Za-z0-9]*):(\w+)$", a) if isinstance(a, str) else None
+            if not m or m.group(2) not in KINDS:
+                raise DataError("%s: bad argument %r" % (name, a))
+            if m.group(1) in CPP_RESERVED:
+                raise DataError("%s: argument name %s is reserved in C++" % (name, m.group(1)))
+            if any(p[0] == m.group(1) for p in parsed):
+                raise DataError("%s: argument %s given twice" % (name, m.group(1)))
+            parsed.append((m.group(1), m.group(2)))
+        registry[name] = parsed
+    fillers = data.get("pseudoFiller", {})
+    for name, n in fillers.items():
+        if name not in registry or not isinstance(n, int) or n < 0:
+            raise DataError("bad pseudoFiller entry %r" % name)
+    return registry, fillers
+
+
+def check_entry(locale, key, args, text, errors):
+    if not isinstance(text, str):
+        errors.append("%s/%s: text expected" % (locale, key))
+        return None
+    if not args:
+        return text
+    try:
+        nodes = parse_message(text)
+    except DataError as e:
+        errors.append("%s/%s: %s" % (locale, key, e))
+        return None
+    kinds = dict(args)
+    seen = set()
+    for name, use in used_args(nodes, []):
+        if name not in kinds:
+            errors.append("%s/%s: unknown placeholder {%s}" % (locale, key, name))
+            continue
+        seen.add(name)
+        if use in ("number", "plural") and kinds[name] != "integer":
+            errors.append("%s/%s: {%s} is used as %s but is %s" % (locale, key, name, use, kinds[name]))
+    for name, _ in args:
+        if name not in seen:
+            errors.append("%s/%s: argument {%s} is never used" % (locale, key, name))
+    for _, kind, name, forms in choices(nodes, []):
+        names = [f for f, _ in forms]
+        if "other" not in names:
+            errors.append("%s/%s: %s of {%s} has no other form" % (locale, key, kind, name))
+        if kind == "plural":
+            for f in names:
+                if f not in PLURAL_FORMS:
+                    errors.append("%s/%s: unknown plural form %s" % (locale, key, f))
+    return nodes
+
+
+def load_locales(l10n_dir, registry, fillers):
+    """Returns (entries per locale {key: parsed}, metadata, errors)."""
+    errors = []
+    files = {}
+    for locale in LOCALES:
+        path = os.path.join(l10n_dir, "app_%s.json" % locale)
+        if not os.path.exists(path):
+            errors.append("missing file app_%s.json" % locale)
+            files[locale] = {"@@locale": locale}
+            continue
+        files[locale] = load_json(path)
+    present = {f[4:-5] for f in os.listdir(l10n_dir) if f.startswith("app_") and f.endswith(".json")}
+    for extra in sorted(present - set(LOCALES)):
+        errors.append("app_%s.json is not a supported locale" % extra)
+
+    entries = {}
+    meta = {}
+    for locale in LOCALES:
+        data = files[locale]
+        if data.get("@@locale") != locale:
+            errors.append("app_%s.json: @@locale must be %r" % (locale, locale))
+        m = {k: data[k] for k in META_KEYS if k in data}
+        for k in data:
+            if k.startswith("@@") and k not in META_KEYS:
+                errors.append("app_%s.json: unknown metadata %s" % (locale, k))
+        for k in ("@@extends", "@@fallbackLocale", "@@pseudoOf"):
+            if k in m and m[k] not in LOCALES:
+                errors.append("app_%s.json: %s names unknown locale %r" % (locale, k, m[k]))
+        meta[locale] = m
+        own = {}
+        for key, text in data.items():
+            if key.startswith("@@"):
+                continue
+            if key not in registry:
+                errors.append("app_%s.json: %s is not a registered key" % (locale, key))
+                continue
+            parsed = check_entry(locale, key, registry[key], text, errors)
+            if parsed is not None:
+                own[key] = parsed
+        if "@@pseudoOf" in m:
+            if own:
+                errors.append("app_%s.json: a generated locale holds no texts" % locale)
+        entries[locale] = own
+
+    # English texts keep the house style: typographic apostrophe and ellipsis.
+    for key, parsed in entries["en"].items():
+        text = files["en"][key]
+        if "'" in (text if not registry[key] else "".join(n for n in parsed if isinstance(n, str))):
+            errors.append("app_en.json/%s: straight apostrophe, use \u2019" % key)
+        if "..." in text:
+            errors.append("app_en.json/%s: three dots, use \u2026" % key)
+
+    # Generated pseudo locales.
+    for locale in LOCALES:
+        source = meta[locale].get("@@pseudoOf")
+        if not source:
+            continue
+        for key, parsed in entries[source].items():
+            if not registry[key]:
+                entries[locale][key] = pseudo_plain(parsed, fillers.get(key))
+            else:
+                p = pseudo_pattern(parsed, fillers.get(key))
+                if p is not None:
+                    entries[locale][key] = p
+
+    # Each locale must answer every key through its chain of bases.
+    for locale in LOCALES:
+        chain = resolution_chain(locale, meta, errors)
+        if any("@@fallbackLocale" in meta[c] for c in chain):
+            continue
+        missing = [k for k in registry if not any(k in entries[c] for c in chain)]
+        if missing:
+            errors.append("app_%s.json: %d keys without text, e.g. %s" % (locale, len(missing), ", ".join(missing[:8])))
+    return entries, meta, errors
+
+
+def resolution_chain(locale, meta, errors=None):
+    chain = []
+    queue = [locale]
+    while queue:
+        c = queue.pop(0)
+        if c in chain:
+            if errors is not None and c == locale:
+                errors.append("app_%s.json: circular base" % locale)
+            continue
+        chain.append(c)
+        for k in ("@@extends", "@@pseudoOf", "@@fallbackLocale"):
+            if k in meta[c]:
+                queue.append(meta[c][k])
+    return chain
+
+
+# ---- C++ output ------------------------------------------------------------
+
+def cpp_u16(s):
+    out = ['u"']
+    for ch in s:
+        o = ord(ch)
+        if ch == '"':
+            out.append('\\"')
+        elif ch == "\\":
+            out.append("\\\\")
+        elif ch == "?":
+            out.append("\\?")  # no trigraphs
+        elif 0x20 <= o < 0x7f:
+            out.append(ch)
+        elif o <= 0xFFFF:
+            out.append("\\u%04X" % o)
+        else:
+            out.append("\\U%08X" % o)
+    out.append('"')
+    return "".join(out)
+
+
+CPP_TYPES = {"text": "const QString&", "value": "const QVariant&", "integer": "qint64"}
+
+
+def generate(registry, entries, meta, header_path, source_path):
+    keys = list(registry)
+    pool = []
+    pool_index = {}
+
+    def intern(text):
+        if text not in pool_index:
+            pool_index[text] = len(pool)
+            pool.append(text)
+        return pool_index[text]
+
+    tables = []
+    for locale in LOCALES:
+        chain = resolution_chain(locale, meta)
+        row = []
+        for key in keys:
+            args = registry[key]
+            value = None
+            for c in chain:
+                if key in entries[c]:
+                    value = entries[c][key]
+                    break
+            if value is None:
+                raise DataError("%s/%s has no text" % (locale, key))
+            if args:
+                order = {name: str(i) for i, (name, _) in enumerate(args)}
+                value = render(value, lambda n: order[n])
+            row.append(intern(value))
+        tables.append(row)
+    if len(pool) >= 65535:
+        raise DataError("text pool too large for 16-bit indices")
+
+    h = []
+    h.append("// Generated by tools/l10n/generate_catalogue.py from l10n/*.json. Do not edit.")
+    h.append("#pragma once\n")
+    h.append('#include "l10n/catalogue_locale.h"')
+    h.append('#include "l10n/message_format.h"\n')
+    h.append("#include <QString>\n#include <QVariant>\n\n#include <initializer_list>\n")
+    h.append("class QWidget;\n")
+    h.append("namespace velquin {\n")
+    h.append("// The message catalogue: one accessor per key, texts of one locale.")
+    h.append("class AppLocalizations {")
+    h.append("public:")
+    h.append("    explicit AppLocalizations(l10n::CatalogueLocale locale);")
+    h.append("    // Canonical name of the locale: \"en\", \"en_XA\", \"pt_BR\", ...")
+    h.append("    QString localeName() const { return l10n::catalogueLocaleName(locale_); }")
+    h.append("    l10n::CatalogueLocale catalogueLocale() const { return locale_; }")
+    h.append("    bool operator==(const AppLocalizations& other) const { return locale_ == other.locale_; }")
+    h.append("    // The catalogue of the nearest localisation scope above the widget; throws std::logic_error without one.")
+    h.append("    static AppLocalizations of(const QWidget* place);\n")
+    h.append("    // Registry access for checks: key names, argument counts, the stored pattern.")
+    h.append("    static constexpr int keyCount = %d;" % len(keys))
+    h.append("    static const char* keyName(int key);")
+    h.append("    static int argumentCount(int key);")
+    h.append("    QString patternAt(int key) const;\n")
+    for key in keys:
+        args = registry[key]
+        if args:
+            params = ", ".join("%s %s" % (CPP_TYPES[k], n) for n, k in args)
+            h.append("    QString %s(%s) const;" % (key, params))
+        else:
+            h.append("    QString %s() const;" % key)
+    h.append("\nprivate:")
+    h.append("    QString text(int key) const;")
+    h.append("    QString format(int key, std::initializer_list<l10n::MessageArg> args) const;")
+    h.append("    l10n::CatalogueLocale locale_;")
+    h.append("};\n")
+    for locale in LOCALES:
+        cls = "AppLocalizations" + "".join(p[:1].upper() + p[1:].lower() for p in locale.split("_"))
+        base = "AppLocalizations"
+        m = meta[locale]
+        if "@@extends" in m or "@@pseudoOf" in m:
+            b = m.get("@@extends") or m.get("@@pseudoOf")
+            base = "AppLocalizations" + "".join(p[:1].upper() + p[1:].lower() for p in b.split("_"))
+        enum = "".join(p[:1].upper() + p[1:].lower() for p in locale.split("_"))
+        h.append("class %s : public %s {" % (cls, base))
+        h.append("public:")
+        h.append("    %s() : %s(l10n::CatalogueLocale::%s) {}" % (cls, base, enum))
+        h.append("protected:")
+        h.append("    explicit %s(l10n::CatalogueLocale locale) : %s(locale) {}" % (cls, base))
+        h.append("};\n")
+    h.append("} // namespace velquin")
+
+    s = []
+    s.append("// Generated by tools/l10n/generate_catalogue.py from l10n/*.json. Do not edit.")
+    s.append('#include "l10n/app_localizations.h"\n')
+    s.append('#include "l10n/message_format.h"\n')
+    s.append("#include <cstdint>\n")
+    s.append("namespace velquin {\nnamespace {\n")
+    s.append("const char16_t* const kPool[] = {")
+    for text in pool:
+        s.append("    %s," % cpp_u16(text))
+    s.append("};\n")
+    s.append("const std::uint16_t kTables[%d][%d] = {" % (len(LOCALES), len(keys)))
+    for locale, row in zip(LOCALES, tables):
+        s.append("    // %s" % locale)
+        s.append("    {")
+        for i in range(0, len(row), 24):
+            s.append("        " + ", ".join(str(x) for x in row[i:i + 24]) + ",")
+        s.append("    },")
+    s.append("};\n")
+    s.append("const char* const kKeyNames[] = {")
+    for i in range(0, len(keys), 6):
+        s.append("    " + " ".join('"%s",' % k for k in keys[i:i + 6]))
+    s.append("};\n")
+    s.append("const std::uint8_t kArgCounts[] = {")
+    counts = [str(len(registry[k])) for k in keys]
+    for i in range(0, len(counts), 40):
+        s.append("    " + ", ".join(counts[i:i + 40]) + ",")
+    s.append("};\n")
+    s.append("static_assert(sizeof(kTables) / sizeof(kTables[0]) == l10n::kCatalogueLocaleCount);")
+    s.append("} // namespace\n")
+    s.append("AppLocalizations::AppLocalizations(l10n::CatalogueLocale locale) : locale_(locale) {}\n")
+    s.append("const char* AppLocalizations::keyName(int key) { return key >= 0 && key < keyCount ? kKeyNames[key] : nullptr; }")
+    s.append("int AppLocalizations::argumentCount(int key) { return key >= 0 && key < keyCount ? kArgCounts[key] : -1; }")
+    s.append("QString AppLocalizations::patternAt(int key) const {")
+    s.append("    return key >= 0 && key < keyCount ? text(key) : QString();")
+    s.append("}")
+    s.append("QString AppLocalizations::text(int key) const {")
+    s.append("    return QString::fromUtf16(kPool[kTables[static_cast<int>(locale_)][key]]);")
+    s.append("}")
+    s.append("QString AppLocalizations::format(int key, std::initializer_list<l10n::MessageArg> args) const {")
+    s.append("    return l10n::formatMessage(text(key), localeName(), args);")
+    s.append("}\n")
+    for i, key in enumerate(keys):
+        args = registry[key]
+        if args:
+            params = ", ".join("%s %s" % (CPP_TYPES[k], n) for n, k in args)
+            conv = ", ".join(("l10n::MessageArg(%s.toString())" if k == "value" else "l10n::MessageArg(%s)") % n
+                             for n, k in args)
+            s.append("QString AppLocalizations::%s(%s) const { return format(%d, {%s}); }" % (key, params, i, conv))
+        else:
+            s.append("QString AppLocalizations::%s() const { return text(%d); }" % (key, i))
+    s.append("\n} // namespace velquin")
+
+    write_if_changed(header_path, "\n".join(h) + "\n")
+    write_if_changed(source_path, "\n".join(s) + "\n")
+
+
+def write_if_changed(path, content):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            if f.read() == content:
+                return
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(content)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--l10n-dir", required=True)
+    ap.add_argument("--check", action="store_true", help="check the data only")
+    ap.add_argument("--header")
+    ap.add_argument("--source")
+    opts = ap.parse_args()
+    try:
+        registry, fillers = load_registry(os.path.join(opts.l10n_dir, "message_keys.json"))
+        entries, meta, errors = load_locales(opts.l10n_dir, registry, fillers)
+        if errors:
+            for e in errors:
+                print("l10n: " + e, file=sys.stderr)
+            return 1
+        if opts.check:
+            print("l10n: %d keys, %d locales: data check passed" % (len(registry), len(LOCALES)))
+            return 0
+        if not opts.header or not opts.source:
+            ap.error("--header and --source are required unless --check")
+        generate(registry, entries, meta, opts.header, opts.source)
+        return 0
+    except DataError as e:
+        print("l10n: " + str(e), file=sys.stderr)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
