@@ -20,6 +20,7 @@ public:
     // "session_id=..." and "device_id=..." joined by ","; empty before start-up.
     QString currentBaggage() const;
 
+    QString sessionId() const { return sessionId_; }
     QString deviceId() const { return deviceId_; }
     void setDeviceId(const QString& id) { deviceId_ = id; }
 
