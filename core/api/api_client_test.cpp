@@ -1,0 +1,261 @@
+#include "core/api/api_client.h"
+
+#include "core/api/client_version.h"
+#include "core/auth/auth_service.h"
+#include "core/auth/auth_tokens.h"
+#include "core/auth/session_presence.h"
+#include "core/i18n/locale_provider.h"
+#include "core/providers/app_providers.h"
+#include "core/router/app_router.h"
+#include "core/router/post_auth_gate.h"
+#include "core/utils/clock.h"
+#include "tools/fake_service/fake_service.h"
+#include "tools/testing/test_support.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using fake::FakeService;
+using fake::ScriptedResponse;
+using velquin::testing::run;
+
+Json tokenAnswer(const std::string& access, qint64 tokenVersion = 1) {
+    return {{"access_token", access}, {"refresh_token", "r-" + access}, {"user_id", "u1"},
+            {"expires_in", 900},      {"token_version", tokenVersion}};
+}
+
+class ApiClientTest : public ::testing::Test {
+protected:
+    FakeService service;
+    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
+    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
+    ManualClock clock;
+    ScopedClockOverride useClock{clock};
+    std::unique_ptr<ProviderContainer> container;
+
+    void SetUp() override {
+        clock.setAutoAdvance(true);
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
+            preferencesProvider.overrideWithValue(prefs),
+            secureStorageProvider.overrideWithValue(secure),
+        });
+        setAppContainer(container.get());
+        SessionPresence::instance().resetForTests();
+        PostAuthGate::instance().clear();
+        AppRouter::instance().setCurrent(QStringLiteral("/home"), QStringLiteral("/home"));
+        ClientVersion::set(std::nullopt);
+    }
+    void TearDown() override {
+        setAppContainer(nullptr);
+        ClientVersion::set(std::nullopt);
+    }
+
+    void signIn(const QString& token, qint64 tokenVersion = 1) {
+        secure->values.insert(auth_keys::token, token);
+        secure->values.insert(auth_keys::refreshToken, QStringLiteral("refresh-1"));
+        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        prefs->setValue(auth_keys::tokenVersion, tokenVersion);
+    }
+
+    ApiClient& api() { return *container->read(apiClientProvider); }
+
+    http::HttpFailure expectFailure(QCoro::Task<http::Response>&& task) {
+        try {
+            run(std::move(task));
+        } catch (const http::HttpFailure& f) {
+            return f;
+        }
+        ADD_FAILURE() << "request did not fail";
+        return http::HttpFailure(http::Request{}, std::nullopt, http::FailureKind::Unknown, QString());
+    }
+};
+
+TEST_F(ApiClientTest, NothingIsSentWithoutAToken) {
+    for (const QString& path : {QStringLiteral("/me/jobs"), QStringLiteral("/auth/api-keys")}) {
+        const auto f = expectFailure(api().get(path));
+        EXPECT_EQ(f.message(), QStringLiteral("No auth token available"));
+        EXPECT_EQ(f.kind(), http::FailureKind::Cancel);
+        EXPECT_FALSE(f.response().has_value());
+    }
+    secure->values.insert(auth_keys::token, QString());
+    EXPECT_EQ(expectFailure(api().post(QStringLiteral("/me/jobs"))).message(),
+              QStringLiteral("No auth token available"))
+        << "an empty stored token counts as none";
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(ApiClientTest, EveryRequestCarriesTheClientHeaders) {
+    signIn(QStringLiteral("tok-1"));
+    ClientVersion::set(clientVersionHeaderValue(QStringLiteral("1.0.5"), QStringLiteral("173")));
+    localeProvider.set(*container, AppLocaleState{.explicitLocale = AppLocale{QStringLiteral("pt"), {}, QStringLiteral("BR")}});
+    service.on("GET", "/api/v1/me/profile", ScriptedResponse::json(200, {{"id", "u1"}}));
+
+    const http::Response r = run(api().get(QStringLiteral("/me/profile")));
+    EXPECT_EQ(r.body["id"], "u1");
+    const auto sent = service.requests("GET", "/api/v1/me/profile");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].header("authorization"), "Bearer tok-1");
+    EXPECT_EQ(sent[0].header("accept-language"), "pt-BR");
+    EXPECT_EQ(sent[0].header("x-app-locale"), "pt-BR");
+    EXPECT_EQ(sent[0].header("x-client-platform"), "windows");
+    EXPECT_EQ(sent[0].header("x-velquin-client-version"), "1.0.5+173");
+    const QString traceparent = QString::fromStdString(sent[0].header("traceparent").value_or(""));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^00-[0-9a-f]{32}-[0-9a-f]{16}-01$")).match(traceparent).hasMatch())
+        << traceparent.toStdString();
+}
+
+TEST_F(ApiClientTest, AFirstRetryThatSucceedsCostsNoRefresh) {
+    signIn(QStringLiteral("tok-1"));
+    service.onSequence("GET", "/api/v1/me/jobs",
+                       {ScriptedResponse::json(401, {{"error", "expired"}}), ScriptedResponse::json(200, Json::array())});
+    const http::Response r = run(api().get(QStringLiteral("/me/jobs")));
+    EXPECT_EQ(r.statusCode, 200);
+    EXPECT_EQ(service.count("GET", "/api/v1/me/jobs"), 2);
+    EXPECT_EQ(service.count("POST", "/api/v1/auth/refresh"), 0);
+    EXPECT_TRUE(clock.scheduledDelays().empty());
+}
+
+TEST_F(ApiClientTest, FourFailedRetriesRefreshOnceThenKeepTheSession) {
+    signIn(QStringLiteral("tok-1"));
+    service.on("GET", "/api/v1/me/jobs", ScriptedResponse::json(401, {{"error", "expired"}}));
+    service.on("POST", "/api/v1/auth/refresh", ScriptedResponse::json(200, tokenAnswer("tok-2")));
+
+    const auto f = expectFailure(api().get(QStringLiteral("/me/jobs")));
+    EXPECT_EQ(f.statusCode(), 401);
+    EXPECT_EQ(service.count("GET", "/api/v1/me/jobs"), 5) << "the request and four attempts";
+    EXPECT_EQ(service.count("POST", "/api/v1/auth/refresh"), 1) << "later refreshes come from the 30 s cache";
+    EXPECT_EQ(clock.scheduledDelays(), (std::vector<qint64>{500, 1000}));
+    const auto sent = service.requests("GET", "/api/v1/me/jobs");
+    EXPECT_EQ(sent[0].header("authorization"), "Bearer tok-1");
+    EXPECT_EQ(sent[4].header("authorization"), "Bearer tok-2") << "retries carry the token stored at that moment";
+    EXPECT_EQ(secure->values.value(auth_keys::token), QStringLiteral("tok-2")) << "the session stays";
+    EXPECT_NE(SessionPresence::instance().present(), std::optional<bool>(false));
+    EXPECT_FALSE(f.request().extras.contains(ApiClient::backoffExtra));
+}
+
+TEST_F(ApiClientTest, AFailureOtherThan401EndsTheLoopWithTheClientsOwnMessage) {
+    signIn(QStringLiteral("tok-1"));
+    service.onSequence("GET", "/api/v1/me/jobs/j1",
+                       {ScriptedResponse::json(401, {{"error", "expired"}}),
+                        ScriptedResponse::json(404, {{"error", "Job not found"}})});
+    const auto f = expectFailure(api().get(QStringLiteral("/me/jobs/j1")));
+    EXPECT_EQ(f.statusCode(), 404);
+    EXPECT_NE(f.message(), QStringLiteral("Job not found"));
+    EXPECT_EQ(service.count("GET", "/api/v1/me/jobs/j1"), 2);
+}
+
+TEST_F(ApiClientTest, TheBodysErrorTextBecomesTheMessage) {
+    signIn(QStringLiteral("tok-1"));
+    service.on("POST", "/api/v1/me/jobs", ScriptedResponse::json(500, {{"error", "Server exploded"}, {"code", "x"}}));
+    service.on("POST", "/api/v1/me/other", ScriptedResponse::json(500, {{"error", 42}}));
+    EXPECT_EQ(expectFailure(api().post(QStringLiteral("/me/jobs"))).message(), QStringLiteral("Server exploded"));
+    const auto f = expectFailure(api().post(QStringLiteral("/me/other")));
+    EXPECT_EQ(f.message(), QStringLiteral("The request failed with status code 500."));
+}
+
+TEST_F(ApiClientTest, DeviceLimitHoldsOnDeviceManagementUnlessSignedOut) {
+    signIn(QStringLiteral("tok-1"));
+    service.on("GET", "/api/v1/me/jobs",
+               ScriptedResponse::json(403, {{"code", "device_limit_exceeded"}, {"error", "Too many devices"}}));
+
+    SessionPresence::instance().set(true);
+    auto f = expectFailure(api().get(QStringLiteral("/me/jobs")));
+    EXPECT_NE(f.message(), QStringLiteral("Too many devices")) << "a routing 403 keeps the client's message";
+    EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/device-management"));
+    EXPECT_EQ(PostAuthGate::instance().pending(), PostAuthDestination::deviceManagement);
+
+    PostAuthGate::instance().clear();
+    AppRouter::instance().setCurrent(QStringLiteral("/home"), QStringLiteral("/home"));
+    SessionPresence::instance().set(false);
+    expectFailure(api().get(QStringLiteral("/me/jobs")));
+    EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/device-management"));
+    EXPECT_FALSE(PostAuthGate::instance().pending().has_value());
+}
+
+TEST_F(ApiClientTest, PendingDeletionOpensTheDeletionScreenWithTheStatus) {
+    signIn(QStringLiteral("tok-1"));
+    service.on("GET", "/api/v1/me/jobs", ScriptedResponse::json(403, {{"code", "account_pending_deletion"}}));
+    service.on("GET", "/api/v1/auth/account/deletion-status",
+               ScriptedResponse::json(200, {{"scheduled_for", "2027-01-01T00:00:00Z"}, {"requested_at", "2026-12-01"}}));
+    expectFailure(api().get(QStringLiteral("/me/jobs")));
+    EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/account-deletion"));
+    const QVariantMap extra = AppRouter::instance().currentExtra().toMap();
+    EXPECT_EQ(extra.value(QStringLiteral("scheduled_for")).toString(), QStringLiteral("2027-01-01T00:00:00Z"));
+    EXPECT_EQ(extra.value(QStringLiteral("requested_at")).toString(), QStringLiteral("2026-12-01"));
+    const auto status = service.requests("GET", "/api/v1/auth/account/deletion-status");
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].header("authorization"), "Bearer tok-1");
+
+    service.on("GET", "/api/v1/auth/account/deletion-status", ScriptedResponse::json(500, Json::object()));
+    AppRouter::instance().setCurrent(QStringLiteral("/home"), QStringLiteral("/home"));
+    expectFailure(api().get(QStringLiteral("/me/jobs")));
+    EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/account-deletion"));
+    EXPECT_EQ(AppRouter::instance().currentExtra().toMap().value(QStringLiteral("scheduled_for")).toString(), QString());
+}
+
+TEST_F(ApiClientTest, TokenVersionAboveTheStoredOneForcesSignOut) {
+    struct Case {
+        qint64 stored;
+        std::string header;
+        bool signsOut;
+    };
+    const Case cases[] = {{4, "5", true}, {0, "5", false}, {5, "5", false}, {7, "5", false}, {4, "abc", false}};
+    for (const Case& c : cases) {
+        signIn(QStringLiteral("tok-1"), c.stored);
+        SessionPresence::instance().set(true);
+        AppRouter::instance().setCurrent(QStringLiteral("/home"), QStringLiteral("/home"));
+        ScriptedResponse ok = ScriptedResponse::json(200, Json::object());
+        ok.headers = {{"x-token-version", c.header}};
+        service.on("GET", "/api/v1/me/profile", ok);
+
+        const http::Response r = run(api().get(QStringLiteral("/me/profile")));
+        EXPECT_EQ(r.statusCode, 200) << "the answer is delivered in every case";
+        if (c.signsOut) {
+            velquin::testing::waitUntil([] { return !SessionPresence::instance().present().value_or(true); }, 2000);
+        }
+        const bool signedOut = SessionPresence::instance().present() == std::optional<bool>(false);
+        EXPECT_EQ(signedOut, c.signsOut) << "stored " << c.stored << " header " << c.header;
+        if (c.signsOut) {
+            EXPECT_FALSE(secure->values.contains(auth_keys::token));
+            EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/login"));
+        }
+    }
+}
+
+TEST(ClientVersionHeader, AcceptsOnlyThreeNumericParts) {
+    struct Case {
+        QString version;
+        QString build;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("1.0.5"), QStringLiteral("173"), QStringLiteral("1.0.5+173")},
+        {QStringLiteral("1.0.5"), QStringLiteral("abc"), QStringLiteral("1.0.5")},
+        {QStringLiteral("1.0.5"), QString(), QStringLiteral("1.0.5")},
+        {QStringLiteral(" 1.0.5 "), QStringLiteral(" 7 "), QStringLiteral("1.0.5+7")},
+        {QStringLiteral("1.0"), QStringLiteral("1"), std::nullopt},
+        {QStringLiteral("4294967296.0.0"), QStringLiteral("1"), std::nullopt},
+        {QStringLiteral("4294967295.0.0"), QStringLiteral("4294967296"), QStringLiteral("4294967295.0.0")},
+        {QStringLiteral("1.0.x"), QStringLiteral("1"), std::nullopt},
+        {QStringLiteral("1.0.5.1"), QString(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clientVersionHeaderValue(c.version, c.build), c.expected) << c.version.toStdString();
+    }
+}
+
+TEST(ApiBaseUrl, EndsInExactlyOneVersionPrefix) {
+    EXPECT_EQ(ApiClient::apiBaseUrlFrom(QStringLiteral("https://api.example/api/v1")),
+              QStringLiteral("https://api.example/api/v1"));
+    EXPECT_EQ(ApiClient::apiBaseUrlFrom(QStringLiteral("https://api.example")), QStringLiteral("https://api.example/api/v1"));
+    EXPECT_EQ(ApiClient::apiBaseUrlFrom(QStringLiteral("https://api.example/api/v1/")),
+              QStringLiteral("https://api.example/api/v1"));
+}
+
+} // namespace
+} // namespace velquin
