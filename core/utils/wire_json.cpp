@@ -1,0 +1,152 @@
+#include "core/utils/wire_json.h"
+
+#include "core/utils/format_exception.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+
+namespace velquin::wire {
+
+bool fullMatch(QStringView pattern, const QString& text) {
+    static QMutex mutex;
+    static QHash<QString, QRegularExpression> cache;
+    QRegularExpression re;
+    {
+        QMutexLocker lock(&mutex);
+        const QString key = pattern.toString();
+        auto it = cache.find(key);
+        if (it == cache.end()) {
+            it = cache.insert(key, QRegularExpression(QRegularExpression::anchoredPattern(key)));
+        }
+        re = it.value();
+    }
+    return re.match(text).hasMatch();
+}
+
+const Json* find(const Json& object, const char* key) {
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+bool has(const Json& object, const char* key) { return find(object, key) != nullptr; }
+
+std::optional<qint64> integer(const Json* value, qint64 lo, qint64 hi) {
+    if (!value || !value->is_number_integer()) {
+        return std::nullopt;
+    }
+    qint64 v = 0;
+    if (value->is_number_unsigned()) {
+        const auto u = value->get<quint64>();
+        if (u > static_cast<quint64>(std::numeric_limits<qint64>::max())) {
+            return std::nullopt;
+        }
+        v = static_cast<qint64>(u);
+    } else {
+        v = value->get<qint64>();
+    }
+    if (v < lo || v > hi) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<qint64> integerAt(const Json& object, const char* key, qint64 lo, qint64 hi) {
+    return integer(find(object, key), lo, hi);
+}
+
+std::optional<QString> text(const Json* value) {
+    if (!value || !value->is_string()) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(value->get<std::string>());
+}
+
+std::optional<QString> textAt(const Json& object, const char* key) { return text(find(object, key)); }
+
+std::optional<bool> boolean(const Json* value) {
+    if (!value || !value->is_boolean()) {
+        return std::nullopt;
+    }
+    return value->get<bool>();
+}
+
+std::optional<bool> booleanAt(const Json& object, const char* key) { return boolean(find(object, key)); }
+
+std::optional<qint64> utcMicros(const QString& text) {
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
+        R"((\d{4})-(\d{2})-(\d{2})[Tt ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?([Zz]|[+-]\d{2}(?::?\d{2})?))")));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int hour = m.captured(4).toInt();
+    const int minute = m.captured(5).toInt();
+    const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59) {
+        return std::nullopt;
+    }
+    QString fraction = m.captured(7);
+    qint64 micros = 0;
+    if (!fraction.isEmpty()) {
+        fraction = (fraction + QStringLiteral("000000")).left(6);
+        micros = fraction.toLongLong();
+    }
+    qint64 offsetSeconds = 0;
+    const QString zone = m.captured(8);
+    if (zone.compare(QStringLiteral("Z"), Qt::CaseInsensitive) != 0) {
+        const int sign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
+        const QString digits = zone.mid(1).remove(QLatin1Char(':'));
+        const int oh = digits.left(2).toInt();
+        const int om = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
+        if (oh > 23 || om > 59) {
+            return std::nullopt;
+        }
+        offsetSeconds = sign * (oh * 3600 + om * 60);
+    }
+    const QDateTime utc(date, QTime(hour, minute, second), Qt::UTC);
+    if (!utc.isValid()) {
+        return std::nullopt;
+    }
+    return (utc.toSecsSinceEpoch() - offsetSeconds) * 1000000LL + micros;
+}
+
+QDateTime fromMicros(qint64 micros) {
+    qint64 ms = micros / 1000;
+    if (micros % 1000 < 0) {
+        --ms;
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+std::optional<QDateTime> utcDateTime(const QString& text) {
+    const auto micros = utcMicros(text);
+    if (!micros) {
+        return std::nullopt;
+    }
+    return fromMicros(*micros);
+}
+
+std::optional<QDateTime> utcDateTimeAt(const Json& object, const char* key) {
+    const auto t = textAt(object, key);
+    return t ? utcDateTime(*t) : std::nullopt;
+}
+
+std::optional<QString> singleHeader(const http::Headers& headers, const QString& name, const QString& message) {
+    std::optional<QString> found;
+    for (const auto& [n, v] : headers.entries()) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0) {
+            if (found) {
+                throw FormatException(message);
+            }
+            found = v;
+        }
+    }
+    return found;
+}
+
+} // namespace velquin::wire
