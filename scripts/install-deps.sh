@@ -17,7 +17,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
   libnice-dev libmpv-dev
   # QR codes
-  libqrencode-dev
+  libqrencode-dev mingw-w64
   # tests and benchmarks: stand-in service, test framework, keyring on a private bus
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   dbus gnome-keyring
