@@ -1,0 +1,42 @@
+#include "host/microphone_access.h"
+
+namespace velquin::host {
+
+const char* microphoneAnswerText(MicrophoneAnswer answer) {
+    switch (answer) {
+    case MicrophoneAnswer::Allowed:
+        return "allowed";
+    case MicrophoneAnswer::Denied:
+        return "denied";
+    case MicrophoneAnswer::Undetermined:
+        return "undetermined";
+    case MicrophoneAnswer::Unavailable:
+        break;
+    }
+    return "unavailable";
+}
+
+MicrophoneAnswer checkMicrophoneAccess(MicrophoneBackend& backend, bool test) {
+    if (!backend.findDefaultCapture()) {
+        return MicrophoneAnswer::Unavailable;
+    }
+    const std::optional<CapabilityStatus> status = backend.accessStatus();
+    if (status == CapabilityStatus::DeniedBySystem || status == CapabilityStatus::DeniedByUser) {
+        return MicrophoneAnswer::Denied;
+    }
+    if (!test) {
+        return status == CapabilityStatus::Allowed ? MicrophoneAnswer::Allowed
+                                                   : MicrophoneAnswer::Undetermined;
+    }
+    switch (backend.openDefaultCapture()) {
+    case CaptureOpenResult::Opened:
+        return MicrophoneAnswer::Allowed;
+    case CaptureOpenResult::AccessDenied:
+        return MicrophoneAnswer::Denied;
+    case CaptureOpenResult::Failed:
+        break;
+    }
+    return MicrophoneAnswer::Unavailable;
+}
+
+} // namespace velquin::host

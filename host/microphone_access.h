@@ -1,0 +1,44 @@
+#pragma once
+
+// The answers of the "velquin/recorder_access" channel and the order in which
+// they are decided. The platform part sits behind MicrophoneBackend, so the
+// Windows (Core Audio) and Linux (GStreamer) hosts share one decision.
+
+#include <optional>
+
+namespace velquin::host {
+
+enum class MicrophoneAnswer { Allowed, Denied, Undetermined, Unavailable };
+
+// The wire text: "allowed", "denied", "undetermined", "unavailable".
+const char* microphoneAnswerText(MicrophoneAnswer answer);
+
+// The platform's access status for the microphone capability, numbered as
+// Windows numbers it.
+enum class CapabilityStatus {
+    DeniedBySystem = 0,
+    NotDeclared = 1,
+    DeniedByUser = 2,
+    PromptRequired = 3,
+    Allowed = 4,
+};
+
+enum class CaptureOpenResult { Opened, AccessDenied, Failed };
+
+class MicrophoneBackend {
+public:
+    virtual ~MicrophoneBackend() = default;
+    // Whether the audio system is reachable and has a default capture device.
+    virtual bool findDefaultCapture() = 0;
+    // The access status, or nothing when the platform has none or reading failed.
+    virtual std::optional<CapabilityStatus> accessStatus() = 0;
+    // Opens the default capture device found before, without capturing, and closes it.
+    virtual CaptureOpenResult openDefaultCapture() = 0;
+};
+
+// "microphoneAuthorization" is check(backend, false), "testMicrophone" is
+// check(backend, true). Without a default device the access status is never
+// read; a denial never touches the device; only a test opens it.
+MicrophoneAnswer checkMicrophoneAccess(MicrophoneBackend& backend, bool test);
+
+} // namespace velquin::host
