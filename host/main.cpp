@@ -1,48 +1,86 @@
-// The Velquin program: loads the application module and shows its root view.
-#include "main/app_entry.h"
+// The Velquin program: keeps one instance per user, opens the main window,
+// loads the application module into it and serves the module's native
+// services until the module ends the process.
+#include "host/color_scheme_watcher.h"
+#include "host/command_line.h"
+#include "host/gst_microphone_backend.h"
+#include "host/host_services.h"
+#include "host/host_window.h"
+#include "host/module_loader.h"
+#include "host/recorder_access_channel.h"
+#include "host/single_instance.h"
+#include "host/title_bar_theme.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLibrary>
-#include <QMainWindow>
-#include <QWidget>
 
 #include <cstdio>
+#include <string>
 #include <vector>
+
+using namespace velquin::host;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Closing the main window does not end the process; the module does.
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    QLibrary module(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libapp")));
-    if (!module.load()) {
-        module.setFileName(QStringLiteral("app"));
-        if (!module.load()) {
-            std::fprintf(stderr, "Velquin: cannot load the application module: %s\n",
-                         qPrintable(module.errorString()));
-            return 1;
-        }
+    std::vector<QByteArray> arguments;
+    std::vector<std::string> texts;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        arguments.push_back(all[i].toUtf8());
+        texts.push_back(arguments.back().toStdString());
     }
-    auto entry = reinterpret_cast<VelquinAppEntryFn>(module.resolve(VELQUIN_APP_ENTRY_SYMBOL));
+
+    SingleInstance instance(SingleInstance::defaultFolder());
+    switch (instance.claim(QString::fromStdString(commandLineLink(texts)))) {
+    case SingleInstance::Role::HandedOver:
+        return 0;
+    case SingleInstance::Role::Unreachable:
+        std::fprintf(stderr, "Velquin: the running instance does not answer\n");
+        return 1;
+    case SingleInstance::Role::Unguarded:
+        std::fprintf(stderr, "Velquin: running without the single-instance guard\n");
+        break;
+    case SingleInstance::Role::First:
+        break;
+    }
+
+    QLibrary module;
+    QString loadError;
+    const VelquinAppEntryFn entry = loadAppModule(module, QCoreApplication::applicationDirPath(), &loadError);
     if (!entry) {
+        std::fprintf(stderr, "Velquin: cannot load the application module: %s\n", qPrintable(loadError));
         return 1;
     }
-    std::vector<QByteArray> args;
-    for (int i = 1; i < argc; ++i) {
-        args.push_back(QString::fromLocal8Bit(argv[i]).toUtf8());
-    }
+
+    HostWindow window;
+    window.place();
+    RecorderAccessChannel recorderAccess([] { return std::make_unique<GstMicrophoneBackend>(); });
+    HostServices services(window, recorderAccess);
+
+    QObject::connect(&instance, &SingleInstance::linkReceived, &window, [&](const QString& link) {
+        window.bringToFront();
+        services.deliverLink(link);
+    });
+
+    ColorSchemeWatcher colorScheme;
+    QObject::connect(&colorScheme, &ColorSchemeWatcher::colorSchemeRead, &window,
+                     [&window](std::optional<std::uint32_t> scheme) {
+                         window.applyTitleBarTheme(themeFromColorScheme(scheme));
+                     });
+    colorScheme.start();
+
     std::vector<const char*> argp;
-    for (const auto& a : args) {
+    for (const QByteArray& a : arguments) {
         argp.push_back(a.constData());
     }
-    VelquinHostServices services{1};
-    QWidget* root = entry(static_cast<int>(argp.size()), argp.data(), &services);
+    QWidget* root = entry(static_cast<int>(argp.size()), argp.data(), services.services());
     if (!root) {
+        std::fprintf(stderr, "Velquin: the application module gave no view\n");
         return 1;
     }
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Velquin"));
-    window.setCentralWidget(root);
-    window.setGeometry(10, 10, 1280, 720);
-    window.show();
+    window.setRootView(root);
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "main/app_entry.h"
 
 #include "core/logging/dev_log.h"
+#include "main/host_bridge.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -9,7 +10,7 @@
 extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const VelquinHostServices* host) {
     Q_UNUSED(argc);
     Q_UNUSED(argv);
-    Q_UNUSED(host);
+    velquin::HostBridge::instance().attach(host);
     velquin::devLog(QStringLiteral("App starting"), QStringLiteral("Main"));
     auto* root = new QWidget;
     auto* layout = new QVBoxLayout(root);

@@ -1,0 +1,182 @@
+#include "host/single_instance.h"
+
+#include "tools/testing/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace velquin::host {
+namespace {
+
+// Leaves a socket file that nobody listens on, as a crashed instance does.
+void makeStaleSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::memcpy(address.sun_path, native.constData(), static_cast<std::size_t>(native.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(path));
+}
+
+// A lock file whose holder has ended.
+void makeStaleLock(const QString& path) {
+    QFile lock(path);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("999999999\nVelquin\n\n");
+}
+
+TEST(SingleInstance, TheFirstStartListensAnewOverAStaleSocketAndLock) {
+    QTemporaryDir folder;
+    SingleInstance probe(folder.path());
+    makeStaleSocket(probe.socketPath());
+    makeStaleLock(probe.lockPath());
+
+    SingleInstance first(folder.path());
+    ASSERT_EQ(first.claim(QString(), 500), SingleInstance::Role::First);
+    QLocalSocket client;
+    client.connectToServer(first.socketPath());
+    EXPECT_TRUE(client.waitForConnected(1000));
+}
+
+TEST(SingleInstance, OnlyTheUserCanReachTheSocket) {
+    QTemporaryDir folder;
+    SingleInstance first(folder.path());
+    ASSERT_EQ(first.claim(QString(), 500), SingleInstance::Role::First);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(first.socketPath()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u);
+    EXPECT_EQ(info.st_uid, ::getuid());
+}
+
+TEST(SingleInstance, ALiveHolderThatDoesNotAnswerIsUnreachable) {
+    QTemporaryDir folder;
+    SingleInstance first(folder.path());
+    ASSERT_EQ(first.claim(QString(), 500), SingleInstance::Role::First);
+    // Same thread: the first never gets to accept, so the hand-over times out.
+    SingleInstance second(folder.path());
+    EXPECT_EQ(second.claim(QStringLiteral("velquin://x"), 200), SingleInstance::Role::Unreachable);
+}
+
+// The real program, copied with the stand-in module as its libapp.so into a
+// folder of its own, with its own runtime folder.
+class HostProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("bin")));
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("runtime")));
+        QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELQUIN_HOST_PROGRAM), program()));
+    }
+
+    QString bin() const { return root.filePath(QStringLiteral("bin")); }
+    QString program() const { return root.filePath(QStringLiteral("bin/Velquin")); }
+    QString runtimeDir() const { return root.filePath(QStringLiteral("runtime")); }
+    QString logPath() const { return root.filePath(QStringLiteral("module.log")); }
+
+    void installModule() {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELQUIN_FAKE_MODULE), bin() + "/libapp.so"));
+    }
+
+    std::unique_ptr<QProcess> start(const QStringList& arguments, const QStringList& extraEnv = {}) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+        env.insert(QStringLiteral("VELQUIN_FAKE_MODULE_LOG"), logPath());
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        for (const QString& entry : extraEnv) {
+            env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+        }
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(program(), arguments);
+        EXPECT_TRUE(process->waitForStarted(5000));
+        return process;
+    }
+
+    QStringList logLines() const {
+        QFile log(logPath());
+        if (!log.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    bool logged(const QString& line, int ms = 15000) {
+        return testing::waitUntil([&] { return logLines().contains(line); }, ms);
+    }
+
+    static int finish(QProcess& process, int ms = 15000) {
+        if (!process.waitForFinished(ms)) {
+            process.kill();
+            process.waitForFinished(2000);
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+
+    QTemporaryDir root;
+};
+
+TEST_F(HostProcessTest, ASecondStartHandsItsLinkToTheFirstAndEndsWithZero) {
+    installModule();
+    auto first = start({QStringLiteral("--flag"), QStringLiteral("velquin://first"), QString()});
+    ASSERT_TRUE(logged(QStringLiteral("shown")));
+    EXPECT_TRUE(logLines().contains(QStringLiteral("args:--flag|velquin://first|")));
+
+    auto second = start({QStringLiteral("--other"), QStringLiteral("velquin://jobs/42?tab=results")});
+    EXPECT_EQ(finish(*second), 0);
+    EXPECT_TRUE(logged(QStringLiteral("link:velquin://jobs/42?tab=results")));
+    // The second start never reached the module.
+    EXPECT_EQ(logLines().filter(QStringLiteral("args:")).size(), 1);
+
+    auto third = start({QStringLiteral("velquin://quit")});
+    EXPECT_EQ(finish(*third), 0);
+    EXPECT_EQ(finish(*first), 0);
+}
+
+TEST_F(HostProcessTest, AStaleSocketIsRemovedAndListenedAnew) {
+    installModule();
+    makeStaleSocket(runtimeDir() + "/velquin.sock");
+    makeStaleLock(runtimeDir() + "/velquin.lock");
+    auto first = start({});
+    ASSERT_TRUE(logged(QStringLiteral("shown")));
+    auto second = start({QStringLiteral("velquin://quit")});
+    EXPECT_EQ(finish(*second), 0);
+    EXPECT_TRUE(logged(QStringLiteral("link:velquin://quit")));
+    EXPECT_EQ(finish(*first), 0);
+}
+
+TEST_F(HostProcessTest, AMissingModuleEndsTheProgramWithOne) {
+    auto process = start({});
+    EXPECT_EQ(finish(*process), 1);
+    EXPECT_TRUE(logLines().isEmpty());
+}
+
+TEST_F(HostProcessTest, AModuleThatGivesNoViewEndsTheProgramWithOne) {
+    installModule();
+    auto process = start({QStringLiteral("velquin://x")}, {QStringLiteral("VELQUIN_FAKE_MODULE_NO_VIEW=1")});
+    EXPECT_EQ(finish(*process), 1);
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("args:velquin://x")});
+}
+
+} // namespace
+} // namespace velquin::host
