@@ -31,6 +31,7 @@ function(velquin_add_test_binary name area)
   endif()
   add_executable(${name} ${tests})
   target_link_libraries(${name} PRIVATE velquin_test_support)
+  target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)
   velquin_precompile(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES

@@ -6,6 +6,9 @@
 namespace velquin {
 
 QString telemetryApiPath(const QString& path) {
+    if (path.isEmpty()) {
+        return QStringLiteral("/");
+    }
     const QUrl url(path, QUrl::StrictMode);
     if (!url.isValid()) {
         return QStringLiteral("/:unknown");

@@ -1,0 +1,57 @@
+#include "core/logging/dev_log.h"
+
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+struct NoJsonForm {};
+
+class DevLogTest : public ::testing::Test {
+protected:
+    std::vector<LocalLogEntry> local;
+    void SetUp() override {
+        setLocalDevLogWriter([this](const LocalLogEntry& e) { local.push_back(e); });
+    }
+    void TearDown() override { setLocalDevLogWriter({}); }
+};
+
+TEST_F(DevLogTest, FormatsPayloadInCallerOrder) {
+    struct Case {
+        QString message;
+        LogPayload payload;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Saved"), {{"count", 3}, {"ok", true}}, QStringLiteral("Saved | count=3; ok=true;")},
+        {QStringLiteral("Plain  "), {}, QStringLiteral("Plain")},
+        {QStringLiteral("Z"), {{"b", QStringLiteral("t")}, {"a", QVariant()}}, QStringLiteral("Z | b=t; a=null;")},
+        {QStringLiteral("Nested"),
+         {{"map", QVariantMap{{QStringLiteral("k"), 1}}}, {"list", QVariantList{1, QStringLiteral("x")}}},
+         QStringLiteral("Nested | map={\"k\":1}; list=[1,\"x\"];")},
+        {QStringLiteral("Real"), {{"ratio", 0.5}}, QStringLiteral("Real | ratio=0.5;")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatDevLogLine(c.message, c.payload), c.expected);
+    }
+    // A value without a JSON form falls back to a text form of its own.
+    EXPECT_TRUE(renderLogValue(QVariant::fromValue(NoJsonForm{})).contains(QStringLiteral("NoJsonForm")));
+}
+
+TEST_F(DevLogTest, WritesLocallyAtSeverityZeroWhateverTheLevel) {
+    devLog(QStringLiteral("Message  "), QStringLiteral("Tag"), {.payload = {{"k", 1}}, .level = LogLevel::warn});
+    devError(QStringLiteral("Failed"), QStringLiteral("Tag"), LogError::of(std::runtime_error("secret text")));
+    ASSERT_EQ(local.size(), 2u);
+    EXPECT_EQ(local[0].line, QStringLiteral("Message   | k=1;"));
+    EXPECT_EQ(local[0].loggerName, QStringLiteral("Tag"));
+    EXPECT_EQ(local[0].severity, 0);
+    EXPECT_EQ(local[1].severity, 0);
+    ASSERT_TRUE(local[1].error.has_value());
+    EXPECT_EQ(local[1].error->type, QStringLiteral("std::runtime_error")) << "the type, not the text";
+    EXPECT_TRUE(local[1].error->text.isEmpty());
+}
+
+} // namespace
+} // namespace velquin
