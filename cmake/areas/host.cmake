@@ -34,6 +34,7 @@ cmake_language(DEFER CALL velquin_host_tests_setup)
 
 # The Windows host, cross-compiled so that it keeps building; never run here.
 find_program(VELQUIN_MINGW_CXX NAMES x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++ REQUIRED)
+find_program(VELQUIN_MINGW_WINDRES NAMES x86_64-w64-mingw32-windres REQUIRED)
 file(GLOB VELQUIN_WINDOWS_HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/windows/*.cpp)
 file(GLOB VELQUIN_WINDOWS_HOST_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/windows/*.h)
 set(VELQUIN_WINDOWS_SHARED_SOURCES
@@ -43,16 +44,26 @@ set(VELQUIN_WINDOWS_SHARED_SOURCES
   ${CMAKE_SOURCE_DIR}/host/native_plugins.cpp
   ${CMAKE_SOURCE_DIR}/host/command_line.cpp)
 set(VELQUIN_WINDOWS_HOST_EXE ${CMAKE_BINARY_DIR}/windows/Velquin.exe)
+set(VELQUIN_WINDOWS_HOST_RES ${CMAKE_BINARY_DIR}/windows/velquin_rc.o)
+add_custom_command(
+  OUTPUT ${VELQUIN_WINDOWS_HOST_RES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/windows
+  COMMAND ${VELQUIN_MINGW_WINDRES} -I${CMAKE_SOURCE_DIR}/host/windows
+          ${CMAKE_SOURCE_DIR}/host/windows/velquin.rc -O coff -o ${VELQUIN_WINDOWS_HOST_RES}
+  DEPENDS ${CMAKE_SOURCE_DIR}/host/windows/velquin.rc ${CMAKE_SOURCE_DIR}/host/windows/velquin.exe.manifest
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/host/windows
+  VERBATIM)
 add_custom_command(
   OUTPUT ${VELQUIN_WINDOWS_HOST_EXE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/windows
   COMMAND ${VELQUIN_MINGW_CXX} -std=c++20 -municode -mwindows -O1 -Wall -Wextra -Werror
           -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX
           -I${CMAKE_SOURCE_DIR}
-          ${VELQUIN_WINDOWS_HOST_SOURCES} ${VELQUIN_WINDOWS_SHARED_SOURCES}
+          ${VELQUIN_WINDOWS_HOST_SOURCES} ${VELQUIN_WINDOWS_SHARED_SOURCES} ${VELQUIN_WINDOWS_HOST_RES}
           -o ${VELQUIN_WINDOWS_HOST_EXE}
           -static -lole32 -ldwmapi -luuid -lshell32 -ladvapi32 -luser32
   DEPENDS ${VELQUIN_WINDOWS_HOST_SOURCES} ${VELQUIN_WINDOWS_HOST_HEADERS} ${VELQUIN_WINDOWS_SHARED_SOURCES}
+          ${VELQUIN_WINDOWS_HOST_RES}
           ${CMAKE_SOURCE_DIR}/host/title_bar_theme.h ${CMAKE_SOURCE_DIR}/host/window_placement.h
           ${CMAKE_SOURCE_DIR}/host/microphone_access.h ${CMAKE_SOURCE_DIR}/host/native_plugins.h
           ${CMAKE_SOURCE_DIR}/host/command_line.h
