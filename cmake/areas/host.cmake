@@ -10,11 +10,13 @@ target_compile_definitions(Velquin PRIVATE VELQUIN_HOST_HAS_XCB=1)
 
 # A module that records what the host gives it (its own file type keeps it
 # out of the host's and the tests' source globs).
-add_library(velquin_fake_module SHARED ${CMAKE_SOURCE_DIR}/host/testing/fake_module.cc)
-target_include_directories(velquin_fake_module PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(velquin_fake_module PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets)
-target_compile_definitions(velquin_fake_module PRIVATE VELQUIN_APP_LIBRARY)
-set_target_properties(velquin_fake_module PROPERTIES AUTOMOC OFF)
+if(BUILD_TESTING)
+  add_library(velquin_fake_module SHARED ${CMAKE_SOURCE_DIR}/host/testing/fake_module.cc)
+  target_include_directories(velquin_fake_module PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(velquin_fake_module PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets)
+  target_compile_definitions(velquin_fake_module PRIVATE VELQUIN_APP_LIBRARY)
+  set_target_properties(velquin_fake_module PROPERTIES AUTOMOC OFF)
+endif()
 
 # host_tests is created after the area files are read.
 function(velquin_host_tests_setup)
