@@ -11,13 +11,13 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   # data, text and numbers
-  nlohmann-json3-dev libsqlite3-dev libicu-dev libphonenumber-dev
+  nlohmann-json3-dev libsqlite3-dev libicu-dev libphonenumber-dev libssl-dev
   # media: calls and playback
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
   libnice-dev libmpv-dev
   # QR codes
-  libqrencode-dev mingw-w64
+  libqrencode-dev mingw-w64 libfido2-dev
   # tests and benchmarks: stand-in service, test framework, keyring on a private bus
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   dbus gnome-keyring
