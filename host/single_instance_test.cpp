@@ -1,3 +1,4 @@
+#include "host/module_loader.h"
 #include "host/single_instance.h"
 
 #include "tools/testing/test_support.h"
@@ -72,6 +73,12 @@ TEST(SingleInstance, ALiveHolderThatDoesNotAnswerIsUnreachable) {
     // Same thread: the first never gets to accept, so the hand-over times out.
     SingleInstance second(folder.path());
     EXPECT_EQ(second.claim(QStringLiteral("velquin://x"), 200), SingleInstance::Role::Unreachable);
+}
+
+TEST(ModuleLoader, LooksNextToTheProgramThenInTheInstalledFolderThenTheSystem) {
+    EXPECT_EQ(moduleCandidates(QStringLiteral("/opt/velquin/bin")),
+              (QStringList{QStringLiteral("/opt/velquin/bin/libapp.so"),
+                           QStringLiteral("/opt/velquin/lib/libapp.so"), QStringLiteral("app")}));
 }
 
 // The real program, copied with the stand-in module as its libapp.so into a
