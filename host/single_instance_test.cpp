@@ -132,7 +132,7 @@ protected:
     }
 
     static int finish(QProcess& process, int ms = 15000) {
-        if (!process.waitForFinished(ms)) {
+        if (process.state() != QProcess::NotRunning && !process.waitForFinished(ms)) {
             process.kill();
             process.waitForFinished(2000);
             return -1;
@@ -158,6 +158,28 @@ TEST_F(HostProcessTest, ASecondStartHandsItsLinkToTheFirstAndEndsWithZero) {
     auto third = start({QStringLiteral("velquin://quit")});
     EXPECT_EQ(finish(*third), 0);
     EXPECT_EQ(finish(*first), 0);
+}
+
+TEST_F(HostProcessTest, TwoStartsAtTheSameMomentMakeOneInstance) {
+    installModule();
+    auto a = start({QStringLiteral("velquin://a")});
+    auto b = start({QStringLiteral("velquin://b")});
+    ASSERT_TRUE(logged(QStringLiteral("shown")));
+    // One of them hands over and ends; the other runs on.
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning; }, 15000));
+    QProcess& ended = a->state() == QProcess::NotRunning ? *a : *b;
+    QProcess& running = &ended == a.get() ? *b : *a;
+    EXPECT_EQ(finish(ended), 0);
+    EXPECT_EQ(running.state(), QProcess::Running);
+    const QStringList lines = logLines();
+    EXPECT_EQ(lines.filter(QStringLiteral("args:")).size(), 1);
+    EXPECT_TRUE(
+        logged(&ended == a.get() ? QStringLiteral("link:velquin://a") : QStringLiteral("link:velquin://b")));
+
+    auto quit = start({QStringLiteral("velquin://quit")});
+    EXPECT_EQ(finish(*quit), 0);
+    EXPECT_EQ(finish(running), 0);
 }
 
 TEST_F(HostProcessTest, AStaleSocketIsRemovedAndListenedAnew) {
