@@ -33,7 +33,7 @@ public:
 
     // Becomes the first instance, or hands link to the running one. Waits at
     // most handOverMs for a running instance that is still starting to listen.
-    Role claim(const QString& link, int handOverMs = 3000);
+    Role claim(const QString& link, int handOverMs = 10000);
 
     QString socketPath() const;
     QString lockPath() const;
