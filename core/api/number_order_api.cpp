@@ -1,0 +1,141 @@
+#include "core/api/number_order_api.h"
+
+#include "core/api/api_path.h"
+#include "core/api/request_identity.h"
+#include "core/models/prepaid_refusal.h"
+#include "core/utils/format_exception.h"
+#include "core/utils/wire_json.h"
+
+namespace velquin {
+
+namespace {
+
+const QString kProtocolHeader = QStringLiteral("X-Number-Order-Protocol");
+const QString kProtocol = QStringLiteral("prepaid-v1");
+
+// Refuses before sending when the journaled order belongs to another service environment.
+http::Request orderRequest(const http::HttpClient& client, const NumberOrderRequest& order, QString method,
+                           QString path) {
+    if (client.baseUrl() != QUrl(order.apiBaseUrl())) {
+        throw FormatException(QStringLiteral("Original API environment changed"));
+    }
+    http::Request request;
+    request.method = std::move(method);
+    request.path = std::move(path);
+    RequestOptions options;
+    options.headers.set(kIdempotencyKeyHeader, order.requestId());
+    options.headers.set(kProtocolHeader, kProtocol);
+    options.sendTimeoutMs = 30000;
+    options.receiveTimeoutMs = 70000;
+    options.followRedirects = false;
+    options.applyTo(request);
+    return request;
+}
+
+void verifyProtocol(const http::Headers& headers) {
+    const QString message = QStringLiteral("Server number-order contract is unavailable");
+    if (wire::singleHeader(headers, kProtocolHeader, message) != kProtocol) {
+        throw FormatException(message);
+    }
+}
+
+NumberOrderResult decode(const http::Response& response, const NumberOrderRequest& order) {
+    verifyProtocol(response.headers);
+    const QString missing = QStringLiteral("Missing original number-order result");
+    if (responseIdempotencyKey(response.headers, missing) != order.requestId() || !response.body.is_object()) {
+        throw FormatException(missing);
+    }
+    return NumberOrderResult::fromJson(response.body, order);
+}
+
+bool isDefinitiveRefusal(int status, const Json& body) {
+    const auto code = wire::textAt(body, "code");
+    if (status == 400 && code == QStringLiteral("invalid_number_order")) {
+        return true;
+    }
+    if (status == 403 && code &&
+        (*code == QLatin1String("subscription_required") || *code == QLatin1String("did_limit_reached") ||
+         *code == QLatin1String("did_slot_cooldown"))) {
+        return true;
+    }
+    return isDefinitivePreAdmissionRefusal(status, body,
+                                           {PrepaidRefusalKind::insufficientCredits, PrepaidRefusalKind::fundsReserved,
+                                            PrepaidRefusalKind::pricingUnavailable});
+}
+
+} // namespace
+
+QCoro::Task<std::optional<NumberOrderResult>> NumberOrderApi::status(NumberOrderRequest order) {
+    http::Request request =
+        orderRequest(client_, order, QStringLiteral("GET"), apiPath(u"/me/numbers/orders/{}", order.requestId()));
+    request.query.append({QStringLiteral("phone_number"), order.phoneNumber()});
+
+    std::optional<http::HttpFailure> failure;
+    std::optional<http::Response> response;
+    try {
+        auto task = client_.fetch(std::move(request));
+        response = co_await task;
+    } catch (const http::HttpFailure& f) {
+        failure = f;
+    }
+    if (response) {
+        if (response->statusCode != 200) {
+            throw FormatException(QStringLiteral("Invalid order status"));
+        }
+        co_return decode(*response, order);
+    }
+    const Json* body = failure->jsonObjectBody();
+    if (failure->statusCode() == 404 && body && wire::textAt(*body, "code") == QStringLiteral("number_order_not_found")) {
+        verifyProtocol(failure->response()->headers);
+        co_return std::nullopt;
+    }
+    throw *failure;
+}
+
+QCoro::Task<NumberOrderResult> NumberOrderApi::submit(NumberOrderRequest order) {
+    {
+        auto statusTask = status(order);
+        std::optional<NumberOrderResult> known = co_await statusTask;
+        // A known order is never sent again, whatever its state.
+        if (known) {
+            co_return std::move(*known);
+        }
+    }
+    http::Request request = orderRequest(client_, order, QStringLiteral("POST"), QStringLiteral("/me/numbers/order"));
+    request.body = Json{{"phone_number", sstr(order.phoneNumber())}};
+
+    std::optional<http::HttpFailure> failure;
+    std::optional<http::Response> response;
+    try {
+        auto task = client_.fetch(std::move(request));
+        response = co_await task;
+    } catch (const http::HttpFailure& f) {
+        failure = f;
+    }
+    if (response) {
+        NumberOrderResult result = decode(*response, order);
+        const int expected = result.status == QLatin1String("pending") ? 202 : 200;
+        if (response->statusCode != expected) {
+            throw FormatException(QStringLiteral("Inconsistent number-order acknowledgement"));
+        }
+        co_return result;
+    }
+    const Json* body = failure->jsonObjectBody();
+    if (body) {
+        const auto& answer = *failure->response();
+        if (wire::textAt(*body, "status") == QStringLiteral("cancelled")) {
+            NumberOrderResult result = decode(answer, order);
+            if (result.isTerminal()) {
+                co_return result;
+            }
+        } else if (isDefinitiveRefusal(answer.statusCode, *body)) {
+            verifyProtocol(answer.headers);
+            throw NumberOrderRejected(order, wire::textAt(*body, "code").value_or(QString()),
+                                      wire::textAt(*body, "reason"),
+                                      wire::utcDateTimeAt(*body, "did_next_slot_available_at"));
+        }
+    }
+    throw *failure;
+}
+
+} // namespace velquin
