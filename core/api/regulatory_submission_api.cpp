@@ -1,0 +1,139 @@
+#include "core/api/regulatory_submission_api.h"
+
+#include "core/api/api_path.h"
+#include "core/api/request_identity.h"
+#include "core/utils/format_exception.h"
+#include "core/utils/wire_json.h"
+
+namespace velquin {
+
+namespace {
+
+const QString kProtocolHeader = QStringLiteral("X-Regulatory-Submission-Protocol");
+const QString kProtocol = QStringLiteral("journal-v1");
+const QString kGroupsPath = QStringLiteral("/me/numbers/requirement-groups");
+
+http::Request submissionRequest(const http::HttpClient& client, const RegulatoryRequest& submission, QString method,
+                                QString path) {
+    if (client.baseUrl() != QUrl(submission.apiBaseUrl())) {
+        throw FormatException(QStringLiteral("Original environment changed"));
+    }
+    http::Request request;
+    request.method = std::move(method);
+    request.path = std::move(path);
+    RequestOptions options;
+    options.headers.set(kIdempotencyKeyHeader, submission.requestId());
+    options.headers.set(kProtocolHeader, kProtocol);
+    options.sendTimeoutMs = 30000;
+    options.receiveTimeoutMs = 70000;
+    options.followRedirects = false;
+    options.applyTo(request);
+    return request;
+}
+
+void verifyProtocol(const http::Headers& headers) {
+    const QString message = QStringLiteral("Regulatory recovery protocol unavailable");
+    if (wire::singleHeader(headers, kProtocolHeader, message) != kProtocol) {
+        throw FormatException(message);
+    }
+}
+
+RegulatoryResult decode(const http::Response& response, const RegulatoryRequest& submission) {
+    verifyProtocol(response.headers);
+    const QString missing = QStringLiteral("Missing original regulatory result");
+    if (responseIdempotencyKey(response.headers, missing) != submission.requestId() || !response.body.is_object()) {
+        throw FormatException(missing);
+    }
+    RegulatoryResult result = RegulatoryResult::fromJson(response.body, submission);
+    const int status = response.statusCode;
+    const bool consistent = result.isTerminal() ? (status == 200 || status == 201) : status == 202;
+    if (!consistent) {
+        throw FormatException(QStringLiteral("Inconsistent regulatory acknowledgement"));
+    }
+    return result;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<RegulatoryResult>> RegulatorySubmissionApi::status(RegulatoryRequest submission) {
+    http::Request request = submissionRequest(client_, submission, QStringLiteral("GET"), kGroupsPath);
+    request.query.append({QStringLiteral("country"), submission.country()});
+    request.query.append({QStringLiteral("request_id"), submission.requestId()});
+    std::optional<http::HttpFailure> failure;
+    std::optional<http::Response> response;
+    try {
+        auto task = client_.fetch(std::move(request));
+        response = co_await task;
+    } catch (const http::HttpFailure& f) {
+        failure = f;
+    }
+    if (response) {
+        co_return decode(*response, submission);
+    }
+    const Json* body = failure->jsonObjectBody();
+    if (failure->statusCode() == 404 && body &&
+        wire::textAt(*body, "code") == QStringLiteral("regulatory_submission_not_found")) {
+        verifyProtocol(failure->response()->headers);
+        co_return std::nullopt;
+    }
+    throw *failure;
+}
+
+QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::send(RegulatoryRequest submission, http::Request request) {
+    auto task = client_.fetch(std::move(request));
+    const http::Response response = co_await task;
+    co_return decode(response, submission);
+}
+
+QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::submit(RegulatoryRequest submission, Json values) {
+    if (regulatoryInputDigest(submission.country(), values) != submission.inputDigest()) {
+        throw FormatException(QStringLiteral("Original form changed"));
+    }
+    {
+        auto statusTask = status(submission);
+        std::optional<RegulatoryResult> known = co_await statusTask;
+        // Created or on its way: the form is not sent a second time.
+        if (known && known->operation != QLatin1String("prepared")) {
+            co_return std::move(*known);
+        }
+    }
+    http::Request request = submissionRequest(client_, submission, QStringLiteral("POST"), kGroupsPath);
+    request.body = Json{{"country", sstr(submission.country())}, {"values", values}};
+    auto task = send(submission, std::move(request));
+    co_return co_await task;
+}
+
+QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::resume(RegulatoryRequest submission) {
+    {
+        auto statusTask = status(submission);
+        std::optional<RegulatoryResult> known = co_await statusTask;
+        if (!known || !known->canResume()) {
+            throw StateError(QStringLiteral("No known unsubmitted group"));
+        }
+    }
+    http::Request request = submissionRequest(client_, submission, QStringLiteral("POST"),
+                                              apiPath(u"/me/numbers/requirement-groups/{}/resume", submission.requestId()));
+    request.query.append({QStringLiteral("country"), submission.country()});
+    auto task = send(submission, std::move(request));
+    co_return co_await task;
+}
+
+QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::cancel(RegulatoryRequest submission) {
+    {
+        auto statusTask = status(submission);
+        std::optional<RegulatoryResult> known = co_await statusTask;
+        if (known && known->isTerminal()) {
+            co_return std::move(*known);
+        }
+        if (known && known->operation != QLatin1String("prepared")) {
+            throw StateError(QStringLiteral("Provider work may already have started"));
+        }
+    }
+    http::Request request = submissionRequest(client_, submission, QStringLiteral("POST"),
+                                              apiPath(u"/me/numbers/requirement-groups/{}/cancel", submission.requestId()));
+    request.query.append({QStringLiteral("country"), submission.country()});
+    auto task = send(submission, std::move(request));
+    co_return co_await task;
+}
+
+} // namespace velquin
