@@ -1,0 +1,187 @@
+#include "core/apm/apm_transport.h"
+
+#include "core/logging/telemetry_redaction.h"
+#include "tools/fake_service/fake_service.h"
+#include "tools/testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using fake::ScriptedResponse;
+using testing::run;
+
+class ApmTransportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TelemetryAuthBoundary::clear();
+        TelemetryAuthBoundary::setAuthenticatedUser(QStringLiteral("user-1"));
+        setTelemetryAuthSources({.accessToken = []() -> QCoro::Task<std::optional<QString>> {
+            co_return std::optional<QString>(QStringLiteral("tok"));
+        }});
+        service.on("POST", "/api/v1/apm/errors", ScriptedResponse::json(200, {}));
+        service.on("POST", "/api/v1/apm/traces", ScriptedResponse::json(200, {}));
+        service.on("POST", "/api/42/envelope/", ScriptedResponse::json(200, {{"id", "x"}}));
+    }
+    void TearDown() override {
+        setTelemetryAuthSources({});
+        TelemetryAuthBoundary::clear();
+    }
+    std::shared_ptr<OpenSearchSentryTransport> backend() {
+        return std::make_shared<OpenSearchSentryTransport>(
+            QString::fromStdString(service.apiBase()), [] { return QStringLiteral("dev-1"); },
+            [] { return QStringLiteral("sess-1"); });
+    }
+    Json bound(Json event) const {
+        return bindSentryEventToAuthenticatedSession(event, *TelemetryAuthBoundary::authenticatedSnapshot());
+    }
+    QString dsn() const { return QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:%1/42").arg(service.port()); }
+
+    fake::FakeService service;
+};
+
+TEST_F(ApmTransportTest, ErrorDocumentMapping) {
+    auto t = backend();
+    const Json plain = t->errorDocument(Json{{"event_id", "e1"}, {"message", {{"formatted", "hello"}}}});
+    EXPECT_EQ(plain["type"], "error");
+    EXPECT_EQ(plain["message"], "hello");
+    EXPECT_TRUE(plain["exception_type"].is_null());
+    EXPECT_TRUE(plain["stacktrace"].is_null());
+    EXPECT_FALSE(plain.contains("trace_id"));
+    EXPECT_EQ(plain["platform"], "unknown");
+    EXPECT_EQ(plain["level"], "error");
+    EXPECT_EQ(plain["device_id"], "dev-1");
+    EXPECT_EQ(plain["session_id"], "sess-1");
+
+    const Json event = {
+        {"event_id", "e2"},
+        {"contexts", {{"trace", {{"trace_id", "t"}, {"span_id", "s"}}}, {"os", {{"name", "Windows"}}}, {"extra", {{"a", 1}, {"b", 1}}}}},
+        {"extra", {{"b", 2}}},
+        {"user", {{"id", "u"}}},
+        {"exception",
+         {{"values",
+           {{{"type", "E"},
+             {"value", "boom"},
+             {"mechanism", {{"type", "AppHang"}}},
+             {"stacktrace", {{"frames", {{{"function", "outer"}, {"filename", "a.cpp"}, {"lineno", 1}}, {{"function", "inner"}}}}}}}}}}},
+    };
+    const Json doc = t->errorDocument(event);
+    EXPECT_EQ(doc["type"], "hang");
+    EXPECT_EQ(doc["trace_id"], "t");
+    EXPECT_EQ(doc["exception_type"], "E");
+    EXPECT_EQ(doc["message"], "boom");
+    EXPECT_EQ(doc["stacktrace"], "  at inner (unknown:?)\n  at outer (a.cpp:1)");
+    EXPECT_EQ(doc["mechanism"], "AppHang");
+    EXPECT_EQ(doc["os_name"], "Windows");
+    EXPECT_EQ(doc["user_id"], "u");
+    EXPECT_EQ(doc["extra"], (Json{{"a", 1}, {"b", 2}}));
+
+    EXPECT_EQ(OpenSearchSentryTransport::determineEventType(Json{{"exception", {{"values", {{{"type", "E"}}}}}}}), "crash");
+    EXPECT_EQ(OpenSearchSentryTransport::determineEventType(
+                  Json{{"exception", {{"values", {{{"mechanism", {{"type", "anr"}}}}}}}}}),
+              "anr");
+}
+
+TEST_F(ApmTransportTest, SpansOfATransaction) {
+    auto t = backend();
+    const Json txn = {
+        {"type", "transaction"},
+        {"transaction", "/jobs/:id"},
+        {"start_timestamp", 1.5},
+        {"timestamp", "1970-01-01T00:00:02.250Z"},
+        {"contexts", {{"trace", {{"trace_id", "t1"}, {"span_id", "root"}}}}},
+        {"tags", {{"session_id", "s"}, {"service.name", "override"}}},
+        {"spans",
+         {{{"span_id", "c1"}, {"op", "http.client"}, {"start_timestamp", 1.6}, {"timestamp", 1.7},
+           {"data", {{"method", "GET"}, {"status_code", 200}}}},
+          {{"span_id", "c2"}, {"op", "http.server"}, {"description", "srv"}, {"status", "ok"},
+           {"parent_span_id", "c1"}, {"start_timestamp", "1.8"}, {"timestamp", 1.9}},
+          {{"op", "db"}, {"start_timestamp", 1.0}, {"timestamp", 2.0}},
+          {{"span_id", "c4"}, {"op", "db.query"}, {"start_timestamp", "never"}, {"timestamp", 2.0}},
+          "not a map"}},
+    };
+    const Json spans = t->extractSpansFromTransaction(txn);
+    ASSERT_EQ(spans.size(), 3u);
+    EXPECT_EQ(spans[0]["start_time_unix_nano"], 1500000000);
+    EXPECT_EQ(spans[0]["end_time_unix_nano"], 2250000000);
+    EXPECT_EQ(spans[0]["status"], "OK");
+    EXPECT_TRUE(spans[0]["parent_span_id"].is_null());
+    EXPECT_EQ(spans[0]["attributes"]["service.name"], "override");
+    EXPECT_EQ(spans[0]["attributes"]["session.id"], "sess-1");
+    EXPECT_EQ(spans[1]["kind"], "CLIENT");
+    EXPECT_EQ(spans[1]["status"], "ERROR");
+    EXPECT_EQ(spans[1]["parent_span_id"], "root");
+    EXPECT_EQ(spans[1]["name"], "http.client");
+    EXPECT_EQ(spans[1]["attributes"]["http.method"], "GET");
+    EXPECT_EQ(spans[1]["attributes"]["http.status_code"], 200);
+    EXPECT_FALSE(spans[1]["attributes"].contains("http.url"));
+    EXPECT_EQ(spans[2]["kind"], "SERVER");
+    EXPECT_EQ(spans[2]["status"], "OK");
+    EXPECT_EQ(spans[2]["parent_span_id"], "c1");
+
+    Json noSpanId = txn;
+    noSpanId["contexts"]["trace"].erase("span_id");
+    EXPECT_TRUE(t->extractSpansFromTransaction(noSpanId).empty());
+    EXPECT_EQ(OpenSearchSentryTransport::mapOpToKind(QStringLiteral("ui.load")), "INTERNAL");
+}
+
+TEST_F(ApmTransportTest, PostsOnlyForTheCurrentLoginAndReportsOnlyRealDeliveries) {
+    auto t = backend();
+    const Json event = {{"event_id", "e1"}, {"exception", {{"values", {{{"type", "E"}, {"value", "v"}}}}}}};
+    auto id = run(t->send(ApmEnvelope::forDocument(bound(event), QStringLiteral("event"))));
+    EXPECT_EQ(id, QStringLiteral("e1"));
+    ASSERT_EQ(service.count("POST", "/api/v1/apm/errors"), 1);
+    const auto request = service.requests("POST", "/api/v1/apm/errors").front();
+    EXPECT_EQ(request.header("Authorization"), "Bearer tok");
+    EXPECT_EQ(request.header("X-Telemetry-Capture-User"), "user-1");
+    EXPECT_EQ(request.json()["error_id"], "e1");
+
+    // Without capture tags, or under a login that ended, nothing is posted and nothing counts as sent.
+    EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(event, QStringLiteral("event")))), std::nullopt);
+    const Json stale = bound(event);
+    TelemetryAuthBoundary::clear();
+    TelemetryAuthBoundary::setAuthenticatedUser(QStringLiteral("user-1"));
+    EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(stale, QStringLiteral("event")))), std::nullopt);
+    EXPECT_EQ(service.count("POST", "/api/v1/apm/errors"), 1);
+
+    // A failed post is not a delivery.
+    service.on("POST", "/api/v1/apm/errors", ScriptedResponse::json(500, {}));
+    EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(bound(event), QStringLiteral("event")))), std::nullopt);
+
+    // A transaction without spans posts nothing and is not delivered.
+    const Json txn = {{"type", "transaction"}, {"event_id", "t1"}, {"contexts", {{"trace", {{"trace_id", "x"}}}}}};
+    EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(bound(txn), QStringLiteral("transaction")))), std::nullopt);
+    EXPECT_EQ(service.count("POST", "/api/v1/apm/traces"), 0);
+}
+
+TEST_F(ApmTransportTest, DualWriteForwardsEveryEnvelopeToTheCollector) {
+    EXPECT_FALSE(DualWriteTransport::create(backend(), QStringLiteral("http://key@127.0.0.1:9/")));
+    EXPECT_FALSE(DualWriteTransport::create(backend(), QStringLiteral("http://127.0.0.1:9/42")));
+    EXPECT_FALSE(DualWriteTransport::create(backend(), QString()));
+    auto dual = DualWriteTransport::create(backend(), dsn());
+    ASSERT_TRUE(dual);
+    EXPECT_EQ(dual->collectorBase(), QStringLiteral("http://127.0.0.1:%1").arg(service.port()));
+    EXPECT_EQ(dual->projectId(), QStringLiteral("42"));
+
+    // An anonymous crash event carries no capture tags: the collector only.
+    const Json anonymous = {{"event_id", "a1"}, {"exception", {{"values", {{{"type", "E"}}}}}}};
+    const ApmEnvelope envelope = ApmEnvelope::forDocument(anonymous, QStringLiteral("event"));
+    EXPECT_EQ(run(dual->send(envelope)), QStringLiteral("a1"));
+    EXPECT_EQ(service.count("POST", "/api/v1/apm/errors"), 0);
+    ASSERT_EQ(service.count("POST", "/api/42/envelope/"), 1);
+    const auto request = service.requests("POST", "/api/42/envelope/").front();
+    EXPECT_EQ(request.header("Content-Type"), "application/x-sentry-envelope");
+    EXPECT_EQ(request.header("X-Sentry-Auth"), "Sentry sentry_version=7, sentry_key=0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(request.body, envelope.serialize().toStdString());
+    const auto parsed = ApmEnvelope::parse(QByteArray::fromStdString(request.body));
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(parsed->items.size(), 1u);
+    EXPECT_EQ(parsed->items[0].header["length"], envelope.items[0].payload.size());
+
+    service.on("POST", "/api/42/envelope/", ScriptedResponse::json(500, {}));
+    EXPECT_EQ(run(dual->send(envelope)), std::nullopt);
+}
+
+} // namespace
+} // namespace velquin
