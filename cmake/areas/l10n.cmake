@@ -24,4 +24,5 @@ set_source_files_properties(${VELQUIN_L10N_OUT}/app_localizations.cpp PROPERTIES
 if(BUILD_TESTING)
   add_test(NAME l10n_data_check
            COMMAND Python3::Interpreter ${VELQUIN_L10N_GENERATOR} --l10n-dir ${VELQUIN_L10N_DIR} --check)
+  add_test(NAME l10n_generator_tests COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/l10n/generate_catalogue_test.py)
 endif()

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/api/http_types.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace velquin {
+
+class AppLocalizations;
+
+// The service's refusals of paid work, each an HTTP status, a body code and an optional reason.
+enum class PrepaidRefusalKind {
+    insufficientCredits,
+    creditsPaced,
+    unpaidUsageLimit,
+    fundsReserved,
+    creditsHeld,
+    concurrencyLimit,
+    peerBusy,
+    pricingUnavailable,
+    billingUnavailable,
+    clientUpdateRequired,
+};
+
+struct PrepaidRefusal {
+    PrepaidRefusalKind kind;
+    // concurrencyLimit only: the plan's limit of simultaneous calls, 1 to 1000.
+    std::optional<int> limit;
+    // concurrencyLimit only: whether a bigger plan raises the limit.
+    bool raisable = false;
+    // creditsPaced and unpaidUsageLimit only: when credits become available (UTC).
+    std::optional<QDateTime> availableAt;
+    // When the refusal was read (local time).
+    QDateTime at;
+
+    // The kind the status and code name: a kind with a matching reason wins, else the
+    // first matching kind without a reason; nothing when no kind matches.
+    static std::optional<PrepaidRefusal>
+    fromStatusCode(int status, const QString& code, const Json& reason = nullptr, const Json& limit = nullptr,
+                   const Json& raisable = nullptr, const Json& availableAt = nullptr);
+    // Reads an HTTP failure whose body is a JSON object; nothing for any other error.
+    static std::optional<PrepaidRefusal> fromError(std::exception_ptr error);
+    static std::optional<PrepaidRefusal> fromError(const http::HttpFailure& failure);
+
+    // The sentence shown when a call did not start because of this refusal.
+    QString callMessage(const AppLocalizations& l10n) const;
+};
+
+} // namespace velquin

@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Checks that the catalogue data check refuses faulty data and that the pseudo rule holds."""
+
+import json
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import generate_catalogue as gen  # noqa: E402
+
+
+def write_catalogue(folder, keys, en, extra=None):
+    with open(os.path.join(folder, "message_keys.json"), "w", encoding="utf-8") as f:
+        json.dump({"keys": keys}, f)
+    for locale in gen.LOCALES:
+        data = {"@@locale": locale}
+        if locale == "en":
+            data.update(en)
+        elif locale == "en_XA":
+            data["@@pseudoOf"] = "en"
+        elif locale == "pt_BR":
+            data["@@extends"] = "pt"
+        elif locale == "zh_Hans":
+            data["@@extends"] = "zh"
+        else:
+            data["@@fallbackLocale"] = "en"
+        data.update((extra or {}).get(locale, {}))
+        with open(os.path.join(folder, "app_%s.json" % locale), "w", encoding="utf-8") as f:
+            json.dump(data, f, ensure_ascii=False)
+
+
+class DataCheck(unittest.TestCase):
+    KEYS = {"ok": [], "count": ["count:integer"], "named": ["name:text"]}
+    EN = {"ok": "OK", "count": "{count, plural, one{1 item} other{{count} items}}", "named": "Hi {name}"}
+
+    def errors(self, keys=None, en=None, extra=None):
+        with tempfile.TemporaryDirectory() as folder:
+            write_catalogue(folder, keys or self.KEYS, en if en is not None else self.EN, extra)
+            registry, fillers = gen.load_registry(os.path.join(folder, "message_keys.json"))
+            return gen.load_locales(folder, registry, fillers)[2]
+
+    def assertRefused(self, fragment, **kwargs):
+        errors = self.errors(**kwargs)
+        self.assertTrue(any(fragment in e for e in errors), errors)
+
+    def test_sound_data_passes(self):
+        self.assertEqual(self.errors(), [])
+
+    def test_missing_english_key(self):
+        en = dict(self.EN)
+        del en["named"]
+        self.assertRefused("keys without text", en=en)
+
+    def test_unknown_key_and_placeholder(self):
+        self.assertRefused("not a registered key", extra={"de": {"nope": "x"}})
+        self.assertRefused("unknown placeholder {who}", en=dict(self.EN, named="Hi {who}"))
+
+    def test_unused_argument(self):
+        self.assertRefused("argument {name} is never used", extra={"de": {"named": "Hallo"}})
+
+    def test_plural_without_other_and_on_a_text(self):
+        self.assertRefused("has no other form", en=dict(self.EN, count="{count, plural, one{1 item}}"))
+        self.assertRefused("is used as plural but is text",
+                           en=dict(self.EN, named="{name, plural, one{a} other{b}}"))
+        self.assertRefused("unknown plural form", en=dict(self.EN, count="{count, plural, lots{x} other{y}}"))
+
+    def test_broken_syntax_and_english_style(self):
+        self.assertRefused("unbalanced", en=dict(self.EN, named="Hi {name}}"))
+        self.assertRefused("straight apostrophe", en=dict(self.EN, ok="Don't"))
+        self.assertRefused("three dots", en=dict(self.EN, ok="Saving..."))
+
+    def test_a_generated_locale_holds_no_texts(self):
+        self.assertRefused("generated locale holds no texts", extra={"en_XA": {"ok": "x"}})
+
+
+class PseudoRule(unittest.TestCase):
+    def test_filler_counts(self):
+        for length, n in [(2, 2), (6, 2), (7, 3), (10, 3), (11, 4), (40, 12), (41, 12), (200, 12)]:
+            self.assertEqual(gen.filler_count(length), n, length)
+
+    def test_examples(self):
+        self.assertEqual(gen.pseudo_plain("Resume call task"), "⟦Ŕëšüṁë çäļļ ţäšķ –––––⟧")
+        self.assertEqual(gen.pseudo_plain("OK"), "⟦ÖĶ ––⟧")
+        self.assertEqual(gen.pseudo_plain("Türkiye"), "⟦Ţüŕķïÿë –––⟧")
+        self.assertEqual(gen.pseudo_plain("Say \"hi\"\nthen…"), "⟦Šäÿ \"ĥï\"\nţĥëñ… –––––⟧")
+
+    def test_parameterised_messages_count_placeholders_by_their_token(self):
+        nodes = gen.parse_message("Try again in {time}")
+        self.assertEqual(gen.pseudo_pattern(nodes), ["⟦Ţŕÿ äġäïñ ïñ ", ("arg", "time", False), " ––––––⟧"])
+        self.assertIsNone(gen.pseudo_pattern(gen.parse_message("{n, plural, one{a} other{b}}")))
+
+
+if __name__ == "__main__":
+    unittest.main()
