@@ -1,0 +1,13 @@
+# The journal probe: one journaled number order against a service URL given on
+# its command line, able to kill itself at a named step. The kill-and-restart
+# test in core_tests spawns it from the same bin folder.
+add_executable(journal_probe tools/journal_probe/main.cpp)
+target_link_libraries(journal_probe PRIVATE app)
+
+function(velquin_journals_link_probe)
+  if(TARGET core_tests)
+    add_dependencies(core_tests journal_probe)
+  endif()
+endfunction()
+# core_tests is defined after the area files are read.
+cmake_language(DEFER CALL velquin_journals_link_probe)
