@@ -129,6 +129,15 @@ TEST(PseudoEnglish, EveryPlainTextGetsTheFillerCountOfItsLength) {
     EXPECT_GT(checked, 2000);
 }
 
+TEST(CatalogueData, NamedKeysAndTwinsThatFollowThem) {
+    EXPECT_EQ(AppLocalizations::namedKeyCount, 2729);
+    EXPECT_EQ(en.dialogActionCancel(), en.commonCancel());
+    EXPECT_EQ(xa.dialogActionCancel(), xa.commonCancel());
+    EXPECT_EQ(en.windowTitle(), QStringLiteral("Velquin"));
+    EXPECT_EQ(xa.trayTooltip(), QStringLiteral("⟦Ṽëļǫüïñ –––⟧"));
+    EXPECT_EQ(en.prepaidRefusalViewPlans(), en.jobPausedViewPlans());
+}
+
 TEST(CatalogueData, EveryLocaleAnswersEveryKeyWithAValidPattern) {
     for (l10n::CatalogueLocale locale : l10n::catalogueLocales()) {
         const AppLocalizations c = catalogue(locale);

@@ -268,11 +268,20 @@ def load_registry(path):
                 raise DataError("%s: argument %s given twice" % (name, m.group(1)))
             parsed.append((m.group(1), m.group(2)))
         registry[name] = parsed
+    # Keys of their own whose text, unless a locale says otherwise, is that of a named key.
+    twins = data.get("twins", {})
+    for name, target in twins.items():
+        if not IDENT.match(name) or name in registry:
+            raise DataError("twin %r must be a new key name" % name)
+        if target not in registry or target in twins:
+            raise DataError("twin %s names unknown key %r" % (name, target))
+    for name, target in twins.items():
+        registry[name] = registry[target]
     fillers = data.get("pseudoFiller", {})
     for name, n in fillers.items():
         if name not in registry or not isinstance(n, int) or n < 0:
             raise DataError("bad pseudoFiller entry %r" % name)
-    return registry, fillers
+    return registry, fillers, twins
 
 
 def check_entry(locale, key, args, text, errors):
@@ -309,7 +318,7 @@ def check_entry(locale, key, args, text, errors):
     return nodes
 
 
-def load_locales(l10n_dir, registry, fillers):
+def load_locales(l10n_dir, registry, fillers, twins):
     """Returns (entries per locale {key: parsed}, metadata, errors)."""
     errors = []
     files = {}
@@ -379,7 +388,7 @@ def load_locales(l10n_dir, registry, fillers):
         chain = resolution_chain(locale, meta, errors)
         if any("@@fallbackLocale" in meta[c] for c in chain):
             continue
-        missing = [k for k in registry if not any(k in entries[c] for c in chain)]
+        missing = [k for k in registry if k not in twins and not any(k in entries[c] for c in chain)]
         if missing:
             errors.append("app_%s.json: %d keys without text, e.g. %s" % (locale, len(missing), ", ".join(missing[:8])))
     return entries, meta, errors
@@ -426,7 +435,7 @@ def cpp_u16(s):
 CPP_TYPES = {"text": "const QString&", "value": "const QVariant&", "integer": "qint64"}
 
 
-def generate(registry, entries, meta, header_path, source_path):
+def generate(registry, twins, entries, meta, header_path, source_path):
     keys = list(registry)
     pool = []
     pool_index = {}
@@ -447,6 +456,9 @@ def generate(registry, entries, meta, header_path, source_path):
             for c in chain:
                 if key in entries[c]:
                     value = entries[c][key]
+                    break
+                if key in twins and twins[key] in entries[c]:
+                    value = entries[c][twins[key]]
                     break
             if value is None:
                 raise DataError("%s/%s has no text" % (locale, key))
@@ -478,6 +490,8 @@ def generate(registry, entries, meta, header_path, source_path):
     h.append("    static AppLocalizations of(const QWidget* place);\n")
     h.append("    // Registry access for checks: key names, argument counts, the stored pattern.")
     h.append("    static constexpr int keyCount = %d;" % len(keys))
+    h.append("    // The named keys come first; the rest carry the text of a named key unless a locale differs.")
+    h.append("    static constexpr int namedKeyCount = %d;" % (len(keys) - len(twins)))
     h.append("    static const char* keyName(int key);")
     h.append("    static int argumentCount(int key);")
     h.append("    QString patternAt(int key) const;\n")
@@ -583,18 +597,19 @@ def main():
     ap.add_argument("--source")
     opts = ap.parse_args()
     try:
-        registry, fillers = load_registry(os.path.join(opts.l10n_dir, "message_keys.json"))
-        entries, meta, errors = load_locales(opts.l10n_dir, registry, fillers)
+        registry, fillers, twins = load_registry(os.path.join(opts.l10n_dir, "message_keys.json"))
+        entries, meta, errors = load_locales(opts.l10n_dir, registry, fillers, twins)
         if errors:
             for e in errors:
                 print("l10n: " + e, file=sys.stderr)
             return 1
         if opts.check:
-            print("l10n: %d keys, %d locales: data check passed" % (len(registry), len(LOCALES)))
+            print("l10n: %d named keys, %d twins, %d locales: data check passed"
+                  % (len(registry) - len(twins), len(twins), len(LOCALES)))
             return 0
         if not opts.header or not opts.source:
             ap.error("--header and --source are required unless --check")
-        generate(registry, entries, meta, opts.header, opts.source)
+        generate(registry, twins, entries, meta, opts.header, opts.source)
         return 0
     except DataError as e:
         print("l10n: " + str(e), file=sys.stderr)

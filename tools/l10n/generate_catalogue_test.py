@@ -13,7 +13,7 @@ import generate_catalogue as gen  # noqa: E402
 
 def write_catalogue(folder, keys, en, extra=None):
     with open(os.path.join(folder, "message_keys.json"), "w", encoding="utf-8") as f:
-        json.dump({"keys": keys}, f)
+        json.dump({"keys": keys, "twins": {"okAgain": "ok"}}, f)
     for locale in gen.LOCALES:
         data = {"@@locale": locale}
         if locale == "en":
@@ -38,8 +38,8 @@ class DataCheck(unittest.TestCase):
     def errors(self, keys=None, en=None, extra=None):
         with tempfile.TemporaryDirectory() as folder:
             write_catalogue(folder, keys or self.KEYS, en if en is not None else self.EN, extra)
-            registry, fillers = gen.load_registry(os.path.join(folder, "message_keys.json"))
-            return gen.load_locales(folder, registry, fillers)[2]
+            registry, fillers, twins = gen.load_registry(os.path.join(folder, "message_keys.json"))
+            return gen.load_locales(folder, registry, fillers, twins)[2]
 
     def assertRefused(self, fragment, **kwargs):
         errors = self.errors(**kwargs)
@@ -70,6 +70,10 @@ class DataCheck(unittest.TestCase):
         self.assertRefused("unbalanced", en=dict(self.EN, named="Hi {name}}"))
         self.assertRefused("straight apostrophe", en=dict(self.EN, ok="Don't"))
         self.assertRefused("three dots", en=dict(self.EN, ok="Saving..."))
+
+    def test_twins_answer_with_their_named_key_and_may_differ(self):
+        self.assertEqual(self.errors(extra={"de": {"okAgain": "Gut"}}), [])
+        self.assertRefused("not a registered key", extra={"de": {"okAgian": "Gut"}})
 
     def test_a_generated_locale_holds_no_texts(self):
         self.assertRefused("generated locale holds no texts", extra={"en_XA": {"ok": "x"}})
