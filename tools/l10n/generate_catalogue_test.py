@@ -75,6 +75,15 @@ class DataCheck(unittest.TestCase):
         self.assertEqual(self.errors(extra={"de": {"okAgain": "Gut"}}), [])
         self.assertRefused("not a registered key", extra={"de": {"okAgian": "Gut"}})
 
+    def test_variants_resolve_through_their_base_then_english(self):
+        meta = {l: {} for l in gen.LOCALES}
+        meta["pt_BR"] = {"@@extends": "pt"}
+        meta["pt"] = {"@@fallbackLocale": "en"}
+        meta["en_XA"] = {"@@pseudoOf": "en"}
+        self.assertEqual(gen.resolution_chain("pt_BR", meta), ["pt_BR", "pt", "en"])
+        self.assertEqual(gen.resolution_chain("en_XA", meta), ["en_XA", "en"])
+        self.assertEqual(gen.resolution_chain("en", meta), ["en"])
+
     def test_a_generated_locale_holds_no_texts(self):
         self.assertRefused("generated locale holds no texts", extra={"en_XA": {"ok": "x"}})
 
