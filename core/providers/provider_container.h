@@ -261,30 +261,34 @@ protected:
     std::optional<T> value_;
 };
 
+// A value built by a create function from a Ref.
 template <typename T>
-class Provider : public ProviderBase {
+class CreatedValueElement : public ValueElement<T> {
 public:
     using Create = std::function<T(Ref&)>;
-    class Element : public ValueElement<T> {
-    public:
-        Element(ProviderContainer& c, const ProviderBase& p, Create create)
-            : ValueElement<T>(c, p), create_(std::move(create)) {}
+    CreatedValueElement(ProviderContainer& c, const ProviderBase& p, Create create)
+        : ValueElement<T>(c, p), create_(std::move(create)) {}
 
-    protected:
-        void build(Ref& ref) override { this->assign(create_(ref)); }
+protected:
+    void build(Ref& ref) override { this->assign(create_(ref)); }
 
-    private:
-        Create create_;
-    };
-    using ElementType = Element;
+private:
+    Create create_;
+};
 
-    Provider(QString name, Create create) : ProviderBase(std::move(name)), create_(std::move(create)) {}
+template <typename T, typename ElementT>
+class ValueProviderBase : public ProviderBase {
+public:
+    using Create = std::function<T(Ref&)>;
+    using ElementType = ElementT;
+
+    ValueProviderBase(QString name, Create create) : ProviderBase(std::move(name)), create_(std::move(create)) {}
 
     std::unique_ptr<ProviderElementBase> createElement(ProviderContainer& c) const override {
-        return std::make_unique<Element>(c, *this, create_);
+        return std::make_unique<ElementT>(c, *this, create_);
     }
     ProviderOverride overrideWith(Create create) const {
-        return {this, [this, create](ProviderContainer& c) { return std::make_unique<Element>(c, *this, create); }};
+        return {this, [this, create](ProviderContainer& c) { return std::make_unique<ElementT>(c, *this, create); }};
     }
     ProviderOverride overrideWithValue(T value) const {
         return overrideWith([value](Ref&) { return value; });
@@ -294,48 +298,35 @@ private:
     Create create_;
 };
 
+template <typename T>
+class Provider : public ValueProviderBase<T, CreatedValueElement<T>> {
+public:
+    using ValueProviderBase<T, CreatedValueElement<T>>::ValueProviderBase;
+};
+
 // ---- state providers -----------------------------------------------------
 
 template <typename T>
-class StateProvider : public ProviderBase {
+class StateElement : public CreatedValueElement<T> {
 public:
-    using Create = std::function<T(Ref&)>;
-    class Element : public ValueElement<T> {
-    public:
-        Element(ProviderContainer& c, const ProviderBase& p, Create create)
-            : ValueElement<T>(c, p), create_(std::move(create)) {}
-        void set(T value) {
-            this->ensureBuilt();
-            this->setValue(std::move(value));
-        }
-
-    protected:
-        void build(Ref& ref) override { this->assign(create_(ref)); }
-
-    private:
-        Create create_;
-    };
-    using ElementType = Element;
-
-    StateProvider(QString name, Create create) : ProviderBase(std::move(name)), create_(std::move(create)) {}
-
-    std::unique_ptr<ProviderElementBase> createElement(ProviderContainer& c) const override {
-        return std::make_unique<Element>(c, *this, create_);
+    using CreatedValueElement<T>::CreatedValueElement;
+    void set(T value) {
+        this->ensureBuilt();
+        this->setValue(std::move(value));
     }
-    ProviderOverride overrideWithValue(T value) const {
-        return {this, [this, value](ProviderContainer& c) {
-                    return std::make_unique<Element>(c, *this, [value](Ref&) { return value; });
-                }};
-    }
+};
+
+// A value that callers replace with set or update.
+template <typename T>
+class StateProvider : public ValueProviderBase<T, StateElement<T>> {
+public:
+    using ValueProviderBase<T, StateElement<T>>::ValueProviderBase;
 
     void set(ProviderContainer& c, T value) const { c.element(*this).set(std::move(value)); }
     template <typename F>
     void update(ProviderContainer& c, F fn) const {
         set(c, fn(c.read(*this)));
     }
-
-private:
-    Create create_;
 };
 
 // ---- state notifiers -----------------------------------------------------
