@@ -1,0 +1,29 @@
+#include "core/api/receptionist_result_api.h"
+
+#include "core/utils/format_exception.h"
+
+namespace velquin {
+
+QCoro::Task<ReceptionistCallResult> ReceptionistResultApi::read(ReceptionistResultTarget target,
+                                                                CancelTokenPtr cancelToken) {
+    http::Request request;
+    request.path = target.path();
+    request.headers.set(QStringLiteral("Cache-Control"), QStringLiteral("no-cache"));
+    request.sendTimeoutMs = 5000;
+    request.receiveTimeoutMs = 5000;
+    request.cancelToken = std::move(cancelToken);
+    auto task = client_.fetch(std::move(request));
+    http::Response response = co_await task;
+    const int status = response.statusCode;
+    if (status != 200 && status != 202) {
+        // Only these two are answers; any other status is a request failure.
+        throw http::HttpFailure(response.request, response, http::FailureKind::BadResponse,
+                                QStringLiteral("The request failed with status code %1.").arg(status));
+    }
+    if (response.body.is_null()) {
+        throw FormatException(QStringLiteral("Missing original call result"));
+    }
+    co_return ReceptionistCallResult::fromJson(response.body, target, status);
+}
+
+} // namespace velquin
