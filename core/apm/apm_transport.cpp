@@ -260,10 +260,10 @@ Json OpenSearchSentryTransport::traceDocument(const Json& transaction) const {
     return Json{{"spans", extractSpansFromTransaction(transaction)}};
 }
 
-QCoro::Task<bool> OpenSearchSentryTransport::post(QString path, Json body, TelemetryAuth credential,
-                                                  TelemetryAuthSnapshot snapshot, QString failureLog) {
+QCoro::Task<std::optional<int>> OpenSearchSentryTransport::post(QString path, Json body, TelemetryAuth credential,
+                                                                TelemetryAuthSnapshot snapshot, QString failureLog) {
     if (!TelemetryAuthBoundary::stillMatches(snapshot)) {
-        co_return false;
+        co_return std::nullopt;
     }
     http::HttpClient client{QUrl(backendBase_)};
     http::Request request;
@@ -274,14 +274,14 @@ QCoro::Task<bool> OpenSearchSentryTransport::post(QString path, Json body, Telem
     request.connectTimeoutMs = 10000;
     request.receiveTimeoutMs = 10000;
     try {
-        co_await client.fetch(std::move(request));
-        co_return true;
+        const http::Response response = co_await client.fetch(std::move(request));
+        co_return response.statusCode;
     } catch (const http::HttpFailure& failure) {
         devError(failureLog, QString::fromLatin1(kTransportTag), LogError{QStringLiteral("HttpFailure"), failure.message()});
     } catch (const std::exception& e) {
         devError(failureLog, QString::fromLatin1(kTransportTag), LogError::of(e));
     }
-    co_return false;
+    co_return std::nullopt;
 }
 
 QCoro::Task<bool> OpenSearchSentryTransport::sendEventToBackend(Json document, TelemetryAuth credential,
@@ -299,7 +299,8 @@ QCoro::Task<bool> OpenSearchSentryTransport::sendEventToBackend(Json document, T
              QString::fromLatin1(kTransportTag));
     const QString path = QStringLiteral("/apm/errors");
     const QString failureLog = QStringLiteral("Failed to send error");
-    co_return co_await post(path, errorDocument(document), credential, snapshot, failureLog);
+    const std::optional<int> status = co_await post(path, errorDocument(document), credential, snapshot, failureLog);
+    co_return status.has_value();
 }
 
 QCoro::Task<bool> OpenSearchSentryTransport::sendTransactionToBackend(Json document, TelemetryAuth credential,
@@ -317,11 +318,11 @@ QCoro::Task<bool> OpenSearchSentryTransport::sendTransactionToBackend(Json docum
     const QString failureLog = QStringLiteral("Failed to send transaction ") + quoted(name);
     Json body = Json::object();
     body["spans"] = spans;
-    const bool sent = co_await post(path, std::move(body), credential, snapshot, failureLog);
-    if (sent) {
-        devDebug(QStringLiteral("Traces response for %1: sent").arg(quoted(name)), tag);
+    const std::optional<int> status = co_await post(path, std::move(body), credential, snapshot, failureLog);
+    if (status) {
+        devDebug(QStringLiteral("Traces response for %1: %2").arg(quoted(name)).arg(*status), tag);
     }
-    co_return sent;
+    co_return status.has_value();
 }
 
 QCoro::Task<std::optional<QString>> OpenSearchSentryTransport::send(ApmEnvelope envelope) {

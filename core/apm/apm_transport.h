@@ -42,8 +42,9 @@ public:
 private:
     QCoro::Task<bool> sendEventToBackend(Json document, TelemetryAuth credential, TelemetryAuthSnapshot snapshot);
     QCoro::Task<bool> sendTransactionToBackend(Json document, TelemetryAuth credential, TelemetryAuthSnapshot snapshot);
-    QCoro::Task<bool> post(QString path, Json body, TelemetryAuth credential, TelemetryAuthSnapshot snapshot,
-                           QString failureLog);
+    // The answer's status when the post succeeded.
+    QCoro::Task<std::optional<int>> post(QString path, Json body, TelemetryAuth credential,
+                                         TelemetryAuthSnapshot snapshot, QString failureLog);
 
     QString backendBase_;
     std::function<QString()> deviceId_;

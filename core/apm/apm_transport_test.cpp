@@ -155,6 +155,23 @@ TEST_F(ApmTransportTest, PostsOnlyForTheCurrentLoginAndReportsOnlyRealDeliveries
     EXPECT_EQ(service.count("POST", "/api/v1/apm/traces"), 0);
 }
 
+TEST_F(ApmTransportTest, TransactionsGoToTraces) {
+    auto t = backend();
+    const Json txn = {{"type", "transaction"},
+                      {"event_id", "t2"},
+                      {"transaction", "/home"},
+                      {"start_timestamp", 10.0},
+                      {"timestamp", 11.0},
+                      {"contexts", {{"trace", {{"trace_id", "x"}, {"span_id", "y"}}}}}};
+    EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(bound(txn), QStringLiteral("transaction")))), QStringLiteral("t2"));
+    ASSERT_EQ(service.count("POST", "/api/v1/apm/traces"), 1);
+    const Json body = service.requests("POST", "/api/v1/apm/traces").front().json();
+    ASSERT_EQ(body["spans"].size(), 1u);
+    EXPECT_EQ(body["spans"][0]["name"], "/home");
+    EXPECT_EQ(body["spans"][0]["attributes"][kTagCaptureUser], "user-1");
+    EXPECT_EQ(service.count("POST", "/api/v1/apm/errors"), 0);
+}
+
 TEST_F(ApmTransportTest, DualWriteForwardsEveryEnvelopeToTheCollector) {
     EXPECT_FALSE(DualWriteTransport::create(backend(), QStringLiteral("http://key@127.0.0.1:9/")));
     EXPECT_FALSE(DualWriteTransport::create(backend(), QStringLiteral("http://127.0.0.1:9/42")));
