@@ -88,6 +88,17 @@ TEST_F(CrashReportTest, ACrashIsDeliveredAtTheNextStartOfTheSameLogin) {
     expectNoPlantedSecret(envelope);
 }
 
+TEST_F(CrashReportTest, AnUncaughtExceptionIsReportedByItsType) {
+    EXPECT_EQ(runChild(args("throw", QStringLiteral("user-1"))), QProcess::CrashExit);
+    ASSERT_EQ(reports().size(), 1);
+    EXPECT_EQ(runChild(args("deliver", QStringLiteral("user-1"))), QProcess::NormalExit);
+    ASSERT_EQ(service.count("POST", "/api/v1/apm/errors"), 1);
+    const auto doc = service.requests("POST", "/api/v1/apm/errors").front().json();
+    EXPECT_EQ(doc["exception_type"], "std::logic_error");
+    EXPECT_EQ(doc["mechanism"], "terminate");
+    EXPECT_EQ(doc["type"], "crash");
+}
+
 TEST_F(CrashReportTest, ACrashFoundSignedOutGoesSanitisedToTheCollectorOnly) {
     EXPECT_EQ(runChild(args("crash", QStringLiteral("user-1"))), QProcess::CrashExit);
     ASSERT_EQ(reports().size(), 1);

@@ -1,6 +1,6 @@
 // A small program for the crash-report test: "crash" starts reporting and
-// dies from a real invalid write; "deliver" is the next start, which sends
-// what the crash left behind.
+// dies from a real invalid write, "throw" from an uncaught exception;
+// "deliver" is the next start, which sends what the crash left behind.
 #include "core/apm/apm_service.h"
 #include "core/logging/telemetry_auth.h"
 
@@ -9,6 +9,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
+#include <stdexcept>
+#include <thread>
 
 using namespace velquin;
 
@@ -48,5 +50,10 @@ int main(int argc, char** argv) {
         return 3; // not reached
     }
     QCoro::waitFor(APMService::instance().initializeAndRun({}, QStringLiteral("1.0.0"), QStringLiteral("device-crash")));
+    if (mode == QLatin1String("throw")) {
+        // An exception that leaves a thread's function ends in std::terminate.
+        std::thread([] { throw std::logic_error("unhandled"); }).join();
+        return 3; // not reached
+    }
     return 0;
 }
