@@ -40,6 +40,13 @@ void RouteTraceObserver::detach() {
     devDebug(QStringLiteral("Route trace observer detached"), kTag);
 }
 
+void RouteTraceObserver::resetForTesting() {
+    if (router_) {
+        detach();
+    }
+    lastPath_.reset();
+}
+
 void RouteTraceObserver::onRouteChange() {
     const QString path = router_ && router_->currentFullPath ? router_->currentFullPath() : QString();
     if (!path.isEmpty() && path != lastPath_) {

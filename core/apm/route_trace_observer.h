@@ -30,6 +30,8 @@ public:
 
     std::optional<QString> lastTrackedPath() const { return lastPath_; }
     std::shared_ptr<ApmTransaction> currentTransaction() const { return transaction_; }
+    // Detached and without a last path, as in a new process (tests).
+    void resetForTesting();
 
 private:
     void onRouteChange();

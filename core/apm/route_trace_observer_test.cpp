@@ -47,6 +47,7 @@ TEST(RouteTraceObserverTest, OneTransactionAndBreadcrumbPerRouteChange) {
     FakeRouter router;
     router.path = QStringLiteral("/home");
     auto& observer = RouteTraceObserver::instance();
+    observer.resetForTesting();
     observer.attach(router.source());
     ASSERT_TRUE(observer.currentTransaction());
     auto home = observer.currentTransaction();
@@ -75,6 +76,7 @@ TEST(RouteTraceObserverTest, OneTransactionAndBreadcrumbPerRouteChange) {
     EXPECT_EQ(settings->status(), QStringLiteral("cancelled"));
     EXPECT_FALSE(router.listener);
     EXPECT_EQ(transport->sent, 0) << "signed out: navigation transactions are dropped";
+    observer.resetForTesting();
     APMService::instance().resetForTesting();
 }
 
