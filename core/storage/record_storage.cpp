@@ -350,4 +350,8 @@ std::unique_ptr<TransactionalRecordStorage> createRecordStorage(const QString& n
     return std::make_unique<SQLiteRecordStorage>(name + QStringLiteral(".db"));
 }
 
+std::unique_ptr<SQLiteJobSubmissionStorage> createJobSubmissionStorage() {
+    return std::make_unique<SQLiteJobSubmissionStorage>(QStringLiteral("job_submissions_v1.db"));
+}
+
 } // namespace velquin

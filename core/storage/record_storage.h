@@ -77,7 +77,15 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// The store of unresolved job creations; nothing of its own beyond its file.
+class SQLiteJobSubmissionStorage : public SQLiteRecordStorage {
+public:
+    using SQLiteRecordStorage::SQLiteRecordStorage;
+};
+
 std::unique_ptr<TransactionalRecordStorage> createRecordStorage(const QString& name);
+// On the file "job_submissions_v1.db".
+std::unique_ptr<SQLiteJobSubmissionStorage> createJobSubmissionStorage();
 
 // Opens (creating when missing) the journal database at path: synchronous
 // FULL and secure_delete ON on every open, the pending table when new. Every

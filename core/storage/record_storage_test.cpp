@@ -201,6 +201,13 @@ TEST_F(RecordStorageTest, ConcurrentReadModifyWritesOnOneFileNeitherInterleaveNo
     ASSERT_EQ(seen.size(), static_cast<size_t>(kCount));
 }
 
+TEST_F(RecordStorageTest, JobSubmissionStoreUsesItsOwnFile) {
+    auto jobs = createJobSubmissionStorage();
+    EXPECT_EQ(jobs->fileName(), "job_submissions_v1.db");
+    EXPECT_EQ(static_cast<SQLiteRecordStorage*>(createRecordStorage("velquin_number_orders_v1").get())->fileName(),
+              "velquin_number_orders_v1.db");
+}
+
 TEST_F(RecordStorageTest, ParametersAreNeverSpliced) {
     auto store = createRecordStorage(name);
     const QString hostile = "x'); DROP TABLE pending; --";
