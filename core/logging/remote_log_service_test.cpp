@@ -231,6 +231,14 @@ TEST_F(RemoteLogServiceTest, UnauthorizedRefreshesOnceAndRetries) {
     EXPECT_EQ(logs->queuedEntries().size(), 2u);
     EXPECT_TRUE(consoleHas(QStringLiteral("RemoteLogService: refresh failed, triggering logout")));
 
+    logs->setSessionHooks({.refreshSession = []() -> QCoro::Task<bool> {
+        throw std::runtime_error("keychain locked");
+        co_return true;
+    }});
+    run(logs->flush());
+    EXPECT_EQ(logs->queuedEntries().size(), 2u);
+    EXPECT_TRUE(consoleHas(QStringLiteral("RemoteLogService: refresh attempt threw: keychain locked")));
+
     logs->setSessionHooks({});
     run(logs->flush());
     EXPECT_EQ(logs->queuedEntries().size(), 2u);
