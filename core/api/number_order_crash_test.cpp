@@ -51,10 +51,11 @@ public:
         return ok;
     }
 
-    fake::FakeService service;
     std::mutex mutex;
     std::set<std::string> orderedKeys;
     const std::string purchaseId = uuidV7().toStdString();
+    // Last, so it stops answering before the state its handler reads goes away.
+    fake::FakeService service;
 };
 
 struct ProbeRun {
