@@ -2,18 +2,33 @@
 
 #include "core/logging/dev_log.h"
 #include "core/providers/app_providers.h"
+#include "core/services/sse_auth_bridge.h"
 
 #include <QUuid>
 
 namespace velquin {
 
+namespace {
+
+const QString kTag = QStringLiteral("DeviceIdManager");
+
+QString newDeviceId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// Logs name the id only by its first characters.
+QVariant prefixOf(const QString& id) { return id.left(8); }
+
+} // namespace
+
 DeviceIdManager::DeviceIdManager(std::shared_ptr<SecureStorage> secure) : secure_(std::move(secure)) {}
 
+DeviceIdManager::~DeviceIdManager() { *alive_ = false; }
+
 QCoro::Task<QString> DeviceIdManager::getOrCreateDeviceId() {
-    if (cached_) {
-        co_return *cached_;
+    if (cached_ && !cached_->isEmpty() && !fallback_) {
+        co_return QString(*cached_); // a copy: the cache must keep its value
     }
-    if (creating_) {
+    if (settling_) {
+        // A call already reads or creates the id: take its result.
         struct Wait {
             DeviceIdManager* self;
             bool await_ready() const noexcept { return false; }
@@ -23,10 +38,13 @@ QCoro::Task<QString> DeviceIdManager::getOrCreateDeviceId() {
         co_await Wait{this};
         co_return cached_.value_or(QString());
     }
-    creating_ = true;
-    const QString id = co_await create();
-    cached_ = id;
-    creating_ = false;
+    settling_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    const QString id = co_await settle();
+    if (alive.expired() || !*alive.lock()) {
+        co_return id;
+    }
+    settling_ = false;
     auto waiters = std::move(waiters_);
     waiters_.clear();
     for (auto h : waiters) {
@@ -35,20 +53,43 @@ QCoro::Task<QString> DeviceIdManager::getOrCreateDeviceId() {
     co_return id;
 }
 
-QCoro::Task<QString> DeviceIdManager::create() {
+QCoro::Task<QString> DeviceIdManager::settle() {
+    std::shared_ptr<SecureStorage> secure = secure_;
+    std::exception_ptr failure;
+    QString id;
     try {
-        const auto stored = co_await secure_->read(storageKey);
+        const auto stored = co_await secure->read(storageKey);
         if (stored && !stored->isEmpty()) {
-            co_return *stored;
+            id = *stored;
+            devLog(QStringLiteral("Retrieved existing device ID"), kTag, {.payload = {{"prefix", prefixOf(id)}}});
+        } else {
+            // Windows has no platform-stable id to derive from.
+            const QString fresh = newDeviceId();
+            co_await secure->write(storageKey, fresh);
+            id = fresh;
+            devLog(QStringLiteral("Generated new device ID"), kTag,
+                   {.payload = {{"prefix", prefixOf(id)}, {"derivedFromAndroidId", false}}});
         }
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        co_await secure_->write(storageKey, id);
-        co_return id;
-    } catch (const SecureStorageError& e) {
-        devWarn(QStringLiteral("Device id storage unavailable; using a run-only id"), QStringLiteral("DeviceId"),
-                LogError::of(e));
+    } catch (...) {
+        failure = std::current_exception();
     }
-    co_return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!failure) {
+        cached_ = id;
+        fallback_ = false;
+        co_await SSEAuthBridge::setDeviceId(id);
+        co_return id;
+    }
+    devError(QStringLiteral("Error accessing storage"), kTag, LogError::of(failure));
+    if (cached_ && !cached_->isEmpty()) {
+        co_return QString(*cached_); // a copy: the cache must keep its value
+    }
+    id = newDeviceId();
+    cached_ = id;
+    fallback_ = true;
+    devWarn(QStringLiteral("Using non-persistent fallback device ID; storage unavailable"), kTag,
+            LogError::of(failure), {{"prefix", prefixOf(id)}});
+    co_await SSEAuthBridge::setDeviceId(id);
+    co_return id;
 }
 
 const Provider<std::shared_ptr<DeviceIdManager>> deviceIdManagerProvider(
