@@ -1,0 +1,130 @@
+#include "core/services/sse_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace velquin {
+namespace {
+
+// Feeds the chunks in order and collects every line, the end included.
+std::vector<QString> linesOf(const std::vector<QByteArray>& chunks) {
+    SSELineSplitter splitter;
+    std::vector<QString> lines;
+    auto sink = [&](const QString& line) {
+        lines.push_back(line);
+        return true;
+    };
+    for (const QByteArray& chunk : chunks) {
+        splitter.feed(chunk, sink);
+    }
+    splitter.finish(sink);
+    return lines;
+}
+
+TEST(SSELineSplitterTest, LineEndsAndSequencesSplitAcrossChunks) {
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> chunks;
+        std::vector<QString> lines;
+    };
+    const QByteArray euro = "\xE2\x82\xAC";       // U+20AC
+    const QByteArray emoji = "\xF0\x9F\x98\x80";  // U+1F600
+    const std::vector<Case> cases = {
+        {"LF", {"a\nb\n"}, {"a", "b"}},
+        {"CR", {"a\rb\r"}, {"a", "b"}},
+        {"CRLF", {"a\r\nb\r\n"}, {"a", "b"}},
+        {"CRLF split between chunks", {"a\r", "\nb\r", "\n"}, {"a", "b"}},
+        {"CR then a blank LF line", {"a\r", "\r\n"}, {"a", ""}},
+        {"blank lines kept", {"a\n\n\nb\n"}, {"a", "", "", "b"}},
+        {"line spread over chunks", {"ev", "ent:", " x\n"}, {"event: x"}},
+        {"unterminated last line", {"a\nb"}, {"a", "b"}},
+        {"three-byte sequence split", {"x" + euro.left(1), euro.mid(1, 1), euro.mid(2) + "\n"},
+         {QStringLiteral("x\u20AC")}},
+        {"four-byte sequence split", {emoji.left(2), emoji.mid(2) + "\n"}, {QString::fromUtf8(emoji)}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(linesOf(c.chunks), c.lines) << c.name;
+    }
+}
+
+TEST(SSELineSplitterTest, MalformedUtf8IsRefused) {
+    const std::vector<std::pair<const char*, std::vector<QByteArray>>> cases = {
+        {"lone continuation byte", {"a\x80\n"}},
+        {"overlong two-byte form", {"\xC0\xAF\n"}},
+        {"overlong three-byte form", {"\xE0\x80\xAF\n"}},
+        {"UTF-16 surrogate", {"\xED\xA0\x80\n"}},
+        {"above U+10FFFF", {"\xF4\x90\x80\x80\n"}},
+        {"invalid lead byte", {"\xFF\n"}},
+        {"sequence broken by a line end", {"\xE2\x82\n"}},
+        {"sequence cut off at the end", {"ok\n\xE2\x82"}},
+        {"bad continuation in the next chunk", {"\xE2", "A\n"}},
+    };
+    for (const auto& [name, chunks] : cases) {
+        EXPECT_THROW(linesOf(chunks), SSEMalformedUtf8) << name;
+    }
+}
+
+TEST(SSELineSplitterTest, LinesBeforeTheBadByteAreHandedOutAndASinkCanStop) {
+    SSELineSplitter splitter;
+    std::vector<QString> lines;
+    EXPECT_THROW(splitter.feed("one\ntwo\n\xFF", [&](const QString& l) {
+        lines.push_back(l);
+        return true;
+    }),
+                 SSEMalformedUtf8);
+    EXPECT_EQ(lines, (std::vector<QString>{"one", "two"}));
+
+    SSELineSplitter stopping;
+    lines.clear();
+    EXPECT_FALSE(stopping.feed("a\nb\nc\n", [&](const QString& l) {
+        lines.push_back(l);
+        return false;
+    }));
+    EXPECT_EQ(lines, (std::vector<QString>{"a"}));
+}
+
+struct Parsed {
+    std::vector<SSEEvent> events;
+    std::vector<QString> ids;
+};
+
+Parsed parse(const std::vector<QString>& lines) {
+    Parsed out;
+    SSEEventParser parser([&](const QString& id) { out.ids.push_back(id); },
+                          [&](SSEEvent e) { out.events.push_back(std::move(e)); });
+    for (const QString& line : lines) {
+        parser.processLine(line);
+    }
+    return out;
+}
+
+TEST(SSEEventParserTest, FieldsMakeEvents) {
+    const Parsed p = parse({"event: job_status", "id: 41", "data: {\"a\":", "data:  1}  ", "", "event:heartbeat",
+                            "data:{}", ""});
+    ASSERT_EQ(p.events.size(), 2u);
+    EXPECT_EQ(p.events[0].type, "job_status");
+    EXPECT_EQ(p.events[0].id, QStringLiteral("41"));
+    EXPECT_EQ(p.events[0].data, "{\"a\":1}") << "data lines are trimmed and joined without separators";
+    EXPECT_EQ(p.events[1].type, "heartbeat");
+    EXPECT_FALSE(p.events[1].id.has_value()) << "the id does not carry over to the next event";
+    EXPECT_EQ(p.ids, (std::vector<QString>{"41"}));
+}
+
+TEST(SSEEventParserTest, EventsWithoutTypeOrDataAreDropped) {
+    const Parsed p = parse({"data: {}", "", "event: x", "data:", "data:   ", "", "event: a", "event: b", "data: {}",
+                            ": comment", "retry: 10", "Event: c", " data: zz", ""});
+    ASSERT_EQ(p.events.size(), 1u);
+    EXPECT_EQ(p.events[0].type, "b") << "a second event line replaces the type";
+    EXPECT_EQ(p.events[0].data, "{}") << "other fields and wrong-case prefixes are ignored";
+}
+
+TEST(SSEEventParserTest, AnIdCountsEvenWhenItsEventIsDropped) {
+    const Parsed p = parse({"id: 7", "", "event: x", "data: {}", ""});
+    EXPECT_EQ(p.ids, (std::vector<QString>{"7"}));
+    ASSERT_EQ(p.events.size(), 1u);
+    EXPECT_FALSE(p.events[0].id.has_value()) << "a blank line clears the current id";
+}
+
+} // namespace
+} // namespace velquin
