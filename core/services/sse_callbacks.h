@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/api/http_types.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace velquin {
+
+// The event stream's callback slots. Each is a plain field: whoever holds the
+// service assigns it, the last writer wins, and an empty slot drops its event.
+struct SSECallbacks {
+    using PayloadSlot = std::function<void(const Json& payload)>;
+    using ItemIdSlot = std::function<void(const QString& itemId)>;
+
+    PayloadSlot onRecordingStarted;
+    PayloadSlot onRecordingStopped;
+    PayloadSlot onRecordingUnavailable;
+    PayloadSlot onTranscriptChunk;
+    PayloadSlot onTranscriptToolActivity;
+    PayloadSlot onActionCreated;
+    PayloadSlot onActionUpdated;
+    ItemIdSlot onActionDeleted;
+    PayloadSlot onEventCreated;
+    PayloadSlot onEventUpdated;
+    ItemIdSlot onEventDeleted;
+    std::function<void(const QStringList& eventIds)> onEventsDeletedBatch;
+    PayloadSlot onItemsSync;
+    PayloadSlot onJobStatus;
+    PayloadSlot onPreferredNumberChanged;
+    PayloadSlot onDeviceRemoved;
+    PayloadSlot onSmsMessage;
+    PayloadSlot onCallAnswered;
+    PayloadSlot onCallDeclined;
+    PayloadSlot onCallEnded;
+    PayloadSlot onVoicemailReceived;
+    PayloadSlot onContactChanged;
+    PayloadSlot onConversationCreated;
+    PayloadSlot onConversationUpdated;
+    ItemIdSlot onConversationDeleted;
+    PayloadSlot onTokenRevoked;
+    PayloadSlot onSubscriptionUpdated;
+    PayloadSlot onCallPhaseChanged;
+    PayloadSlot onAIAddedToCall;
+    PayloadSlot onAIDroppedFromCall;
+    // The offer with the approved ring target's metadata merged in.
+    PayloadSlot onIncomingOffer;
+    PayloadSlot onOfferAvailable;
+    PayloadSlot onServerIceCandidate;
+    PayloadSlot onCallRinging;
+    PayloadSlot onCallConnected;
+    // Events that may raise a desktop notification: type, payload, stream owner.
+    std::function<void(const QString& type, const Json& payload, const std::optional<QString>& streamOwner)>
+        onNotifiableEvent;
+    // Refreshes the session; answers true when a new access token is stored.
+    std::function<QCoro::Task<bool>()> onAuthRefresh;
+};
+
+// A broadcast stream of JSON maps: every listener gets each value added while
+// it listens.
+class JsonBroadcast {
+public:
+    using Listener = std::function<void(const Json&)>;
+
+    quint64 listen(Listener listener) {
+        const quint64 id = nextId_++;
+        listeners_.emplace_back(id, std::make_shared<Listener>(std::move(listener)));
+        return id;
+    }
+    void cancel(quint64 id) {
+        std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+    }
+    void add(const Json& value) {
+        const auto copy = listeners_;
+        for (const auto& entry : copy) {
+            (*entry.second)(value);
+        }
+    }
+
+private:
+    std::vector<std::pair<quint64, std::shared_ptr<Listener>>> listeners_;
+    quint64 nextId_ = 1;
+};
+
+} // namespace velquin
