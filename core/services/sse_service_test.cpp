@@ -1,0 +1,337 @@
+#include "core/services/sse_service.h"
+
+#include "core/auth/auth_tokens.h"
+#include "core/auth/session_presence.h"
+#include "core/logging/dev_log.h"
+#include "core/logging/telemetry_auth.h"
+#include "core/providers/app_providers.h"
+#include "core/services/device_id_manager.h"
+#include "core/storage/preferences.h"
+#include "core/utils/clock.h"
+#include "tools/fake_service/fake_service.h"
+#include "tools/testing/test_support.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using fake::FakeService;
+using fake::ScriptedResponse;
+using velquin::testing::waitUntil;
+
+const std::string kStream = "/api/v1/me/events/stream";
+
+class SSEServiceTest : public ::testing::Test {
+protected:
+    FakeService service;
+    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
+    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
+    ManualClock clock;
+    ScopedClockOverride useClock{clock};
+    std::unique_ptr<ProviderContainer> container;
+    std::shared_ptr<SSEService> sse;
+    std::vector<LocalLogEntry> logs;
+    int refreshes = 0;
+
+    void SetUp() override {
+        TelemetryAuthBoundary::clear();
+        SessionPresence::instance().resetForTests();
+        setLocalDevLogWriter([this](const LocalLogEntry& e) {
+            if (e.loggerName == QLatin1String("SSE")) {
+                logs.push_back(e);
+            }
+        });
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
+            preferencesProvider.overrideWithValue(prefs),
+            secureStorageProvider.overrideWithValue(secure),
+        });
+        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
+        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        secure->values.insert(DeviceIdManager::storageKey, QStringLiteral("dev-1"));
+        sse = std::make_shared<SSEService>(*container, container->read(notificationDeliveryProvider));
+    }
+    void TearDown() override {
+        sse->disconnect();
+        sse.reset();
+        service.releaseStalled();
+        setLocalDevLogWriter({});
+        SessionPresence::instance().resetForTests();
+    }
+
+    bool waitState(SSEConnectionState state) {
+        return waitUntil([&] { return sse->state() == state; });
+    }
+    bool waitRequests(int n) {
+        return waitUntil([&] { return service.count("GET", kStream) >= n; });
+    }
+    int requests() const { return service.count("GET", kStream); }
+    fake::RecordedRequest request(int i) const { return service.requests("GET", kStream).at(i); }
+
+    bool logged(const QString& line) const {
+        return std::any_of(logs.begin(), logs.end(), [&](const LocalLogEntry& e) { return e.line == line; });
+    }
+    bool waitLogged(const QString& line) {
+        return waitUntil([&] { return logged(line); });
+    }
+    static QString backoffLine(int seconds, int attempt) {
+        return QStringLiteral("SSE scheduling reconnect in %1s (attempt %2)").arg(seconds).arg(attempt);
+    }
+    // Lets real-time socket traffic settle when the point is that nothing happens.
+    static void settle(int realMs = 150) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < realMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
+    void refreshAnswers(bool value, std::function<void()> effect = {}) {
+        sse->callbacks().onAuthRefresh = [this, value, effect]() -> QCoro::Task<bool> {
+            ++refreshes;
+            if (effect) {
+                effect();
+            }
+            co_return value;
+        };
+    }
+};
+
+TEST_F(SSEServiceTest, OpensThePlainStreamRequestAndDispatchesItsEvents) {
+    auto stream = service.onEventStream(kStream);
+    std::vector<Json> jobs;
+    sse->callbacks().onJobStatus = [&](const Json& p) { jobs.push_back(p); };
+    sse->connect();
+    ASSERT_TRUE(waitState(SSEConnectionState::connected));
+    EXPECT_EQ(sse->streamOwner(), QStringLiteral("u1"));
+    const auto sent = request(0);
+    EXPECT_EQ(sent.queryValue("device_id"), "dev-1");
+    EXPECT_EQ(sent.queryValue("context"), "app");
+    EXPECT_EQ(sent.queryValue("checks_banners"), "1");
+    EXPECT_FALSE(sent.queryValue("last_event_id").has_value());
+    EXPECT_EQ(sent.header("authorization"), "Bearer tok-1");
+    EXPECT_EQ(sent.header("accept"), "text/event-stream");
+    EXPECT_EQ(sent.header("cache-control"), "no-cache");
+    EXPECT_FALSE(sent.header("x-client-platform").has_value()) << "not the API client";
+    EXPECT_TRUE(logged(QStringLiteral("SSE connected successfully")));
+
+    stream->send("event: job_status\r");
+    stream->send("\nid: 5\ndata: {\"data\":{\"job\":");
+    stream->send("\"j\xC3");
+    stream->send("\xA9\"}}\n\n");
+    ASSERT_TRUE(waitUntil([&] { return jobs.size() == 1; }));
+    EXPECT_EQ(jobs[0], (Json{{"job", "j\xC3\xA9"}}));
+    EXPECT_EQ(sse->lastEventId(), QStringLiteral("5"));
+
+    sse->connect();
+    EXPECT_TRUE(logged(QStringLiteral("SSE already connected or connecting")));
+    EXPECT_EQ(requests(), 1);
+
+    stream->close();
+    ASSERT_TRUE(waitState(SSEConnectionState::reconnecting));
+    EXPECT_TRUE(logged(QStringLiteral("SSE stream ended")));
+    EXPECT_TRUE(logged(backoffLine(1, 1)));
+    clock.advance(1000);
+    ASSERT_TRUE(waitState(SSEConnectionState::connected));
+    EXPECT_EQ(request(1).queryValue("last_event_id"), "5") << "the last event id survives a reconnect";
+}
+
+TEST_F(SSEServiceTest, FailuresBackOffUpToThirtySecondsAndASuccessResetsTheDelay) {
+    service.on("GET", kStream, ScriptedResponse::json(500, {{"error", "down"}}));
+    sse->connect();
+    int attempt = 0;
+    for (int seconds : {1, 2, 4, 8, 16, 30, 30}) {
+        ++attempt;
+        ASSERT_TRUE(waitLogged(backoffLine(seconds, attempt))) << seconds << "s, attempt " << attempt;
+        EXPECT_EQ(sse->state(), SSEConnectionState::reconnecting);
+        if (attempt < 7) {
+            clock.advance(qint64(seconds) * 1000);
+        }
+    }
+    const auto failure = std::find_if(logs.begin(), logs.end(),
+                                      [](const LocalLogEntry& e) { return e.line == "SSE connection error"; });
+    ASSERT_NE(failure, logs.end());
+    ASSERT_TRUE(failure->error.has_value());
+    EXPECT_EQ(failure->error->text, "SSE connection failed: 500");
+
+    auto stream = service.onEventStream(kStream);
+    clock.advance(30000);
+    ASSERT_TRUE(waitState(SSEConnectionState::connected));
+    EXPECT_EQ(sse->reconnectAttempts(), 0);
+    stream->close();
+    EXPECT_TRUE(waitUntil([&] {
+        return std::count_if(logs.begin(), logs.end(),
+                             [](const LocalLogEntry& e) { return e.line == backoffLine(1, 1); }) == 2;
+    })) << "a failure after a success waits 1 s again";
+}
+
+TEST_F(SSEServiceTest, WatchdogRestartsAStreamThatSendsOnlyComments) {
+    auto stream = service.onEventStream(kStream);
+    sse->connect();
+    ASSERT_TRUE(waitState(SSEConnectionState::connected));
+    for (int tick = 1; tick <= 3; ++tick) {
+        const std::string id = "c" + std::to_string(tick);
+        stream->send(": keep-alive\nid: " + id + "\n\n");
+        ASSERT_TRUE(waitUntil([&] { return sse->lastEventId() == QString::fromStdString(id); }));
+        clock.advance(15000);
+        EXPECT_EQ(sse->state(), SSEConnectionState::connected) << "after " << tick * 15 << " s";
+    }
+    clock.advance(15000);
+    EXPECT_EQ(sse->state(), SSEConnectionState::reconnecting);
+    EXPECT_TRUE(logged(QStringLiteral("SSE watchdog: stale stream (no events for 60s), forcing reconnect")));
+    EXPECT_TRUE(logged(backoffLine(1, 1)));
+    clock.advance(1000);
+    ASSERT_TRUE(waitState(SSEConnectionState::connected));
+
+    // A dispatched event is a sign of life.
+    clock.advance(40000);
+    stream->send("event: heartbeat\nid: h1\ndata: {}\n\n");
+    ASSERT_TRUE(waitUntil([&] { return sse->lastEventId() == QStringLiteral("h1"); }));
+    clock.advance(20000);
+    EXPECT_EQ(sse->state(), SSEConnectionState::connected);
+}
+
+TEST_F(SSEServiceTest, UnauthorizedWithAFailedRefreshWaitsForTheHealthTick) {
+    service.onEventStream(kStream, 401);
+    refreshAnswers(false);
+    sse->connect();
+    ASSERT_TRUE(waitUntil([&] { return refreshes == 1; }));
+    ASSERT_TRUE(waitState(SSEConnectionState::disconnected));
+    settle();
+    EXPECT_EQ(requests(), 1);
+    EXPECT_FALSE(logged(backoffLine(1, 1)));
+
+    secure->values.insert(auth_keys::token, QStringLiteral("tok-2"));
+    auto stream = service.onEventStream(kStream);
+    clock.advance(30000);
+    EXPECT_TRUE(logged(QStringLiteral("SSE health ticker: state=SSEConnectionState.disconnected, attempting connect")));
+    ASSERT_TRUE(waitState(SSEConnectionState::connected));
+    EXPECT_EQ(request(1).header("authorization"), "Bearer tok-2");
+}
+
+TEST_F(SSEServiceTest, UnauthorizedWithANewTokenReconnectsAtOnce) {
+    service.onEventStream(kStream, 401);
+    refreshAnswers(true, [this]() {
+        secure->values.insert(auth_keys::token, QStringLiteral("tok-2"));
+        service.onEventStream(kStream);
+    });
+    sse->connect();
+    ASSERT_TRUE(waitState(SSEConnectionState::connected));
+    EXPECT_EQ(requests(), 2);
+    EXPECT_EQ(request(1).header("authorization"), "Bearer tok-2");
+    EXPECT_FALSE(logged(backoffLine(1, 1)));
+}
+
+TEST_F(SSEServiceTest, ARefreshThatKeepsTheRefusedTokenFallsBackToTheBackoff) {
+    // The refresh answers from its cache: true, but the stored token is the refused one.
+    service.onEventStream(kStream, 401);
+    refreshAnswers(true);
+    sse->connect();
+    ASSERT_TRUE(waitLogged(backoffLine(1, 1)));
+    settle();
+    EXPECT_EQ(requests(), 2) << "one immediate reconnect for the token, then no loop";
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(sse->state(), SSEConnectionState::reconnecting);
+
+    clock.advance(1000);
+    ASSERT_TRUE(waitLogged(backoffLine(2, 2)));
+    EXPECT_EQ(requests(), 3);
+
+    // A token that the refresh really replaced earns its own immediate reconnect.
+    refreshAnswers(true, [this]() { secure->values.insert(auth_keys::token, QStringLiteral("tok-2")); });
+    clock.advance(2000);
+    ASSERT_TRUE(waitLogged(backoffLine(4, 3)));
+    settle();
+    const auto sent = service.requests("GET", kStream);
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[3].header("authorization"), "Bearer tok-1");
+    EXPECT_EQ(sent[4].header("authorization"), "Bearer tok-2");
+}
+
+TEST_F(SSEServiceTest, DisconnectWhileConnectingIgnoresTheLateResponse) {
+    ScriptedResponse stalled = ScriptedResponse::json(500, Json::object());
+    stalled.stall = true;
+    service.on("GET", kStream, stalled);
+    sse->connect();
+    ASSERT_TRUE(waitRequests(1));
+    EXPECT_EQ(sse->state(), SSEConnectionState::connecting);
+    sse->disconnect();
+    EXPECT_EQ(sse->state(), SSEConnectionState::disconnected);
+    service.releaseStalled();
+    settle();
+    clock.advance(120000);
+    settle();
+    EXPECT_EQ(sse->state(), SSEConnectionState::disconnected);
+    EXPECT_EQ(requests(), 1) << "no timer restarts a disconnected stream";
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+TEST_F(SSEServiceTest, NoResponseHeadWithinTenSecondsIsAFailure) {
+    ScriptedResponse stalled = ScriptedResponse::json(200, Json::object());
+    stalled.stall = true;
+    service.on("GET", kStream, stalled);
+    sse->connect();
+    ASSERT_TRUE(waitRequests(1));
+    clock.advance(9999);
+    EXPECT_EQ(sse->state(), SSEConnectionState::connecting);
+    clock.advance(1);
+    EXPECT_EQ(sse->state(), SSEConnectionState::reconnecting);
+    EXPECT_TRUE(logged(QStringLiteral("SSE connection error")));
+    EXPECT_TRUE(logged(backoffLine(1, 1)));
+}
+
+TEST_F(SSEServiceTest, MalformedUtf8IsAStreamError) {
+    auto stream = service.onEventStream(kStream);
+    sse->connect();
+    ASSERT_TRUE(waitState(SSEConnectionState::connected));
+    stream->send("event: x\ndata: \xC0\xAF\n\n");
+    ASSERT_TRUE(waitState(SSEConnectionState::reconnecting));
+    EXPECT_TRUE(logged(QStringLiteral("SSE error")));
+    EXPECT_TRUE(logged(backoffLine(1, 1)));
+}
+
+TEST_F(SSEServiceTest, ResetSessionForgetsTheLastEventIdButDisconnectKeepsIt) {
+    auto stream = service.onEventStream(kStream);
+    sse->connect();
+    ASSERT_TRUE(waitState(SSEConnectionState::connected));
+    stream->send("id: e 9+\n\n");
+    ASSERT_TRUE(waitUntil([&] { return sse->lastEventId() == QStringLiteral("e 9+"); }));
+
+    sse->disconnect();
+    EXPECT_EQ(sse->lastEventId(), QStringLiteral("e 9+"));
+    sse->connect();
+    ASSERT_TRUE(waitState(SSEConnectionState::connected));
+    EXPECT_EQ(request(1).queryValue("last_event_id"), "e 9+");
+
+    sse->resetSession();
+    EXPECT_EQ(sse->state(), SSEConnectionState::disconnected);
+    EXPECT_FALSE(sse->lastEventId().has_value());
+    sse->connect();
+    ASSERT_TRUE(waitState(SSEConnectionState::connected));
+    EXPECT_FALSE(request(2).queryValue("last_event_id").has_value());
+}
+
+TEST_F(SSEServiceTest, SignedOutOrWithoutATokenNothingIsOpened) {
+    service.onEventStream(kStream);
+    SessionPresence::instance().set(false);
+    sse->connect();
+    settle(50);
+    EXPECT_EQ(sse->state(), SSEConnectionState::disconnected);
+    EXPECT_TRUE(logs.empty()) << "not even a log line";
+    EXPECT_EQ(clock.pendingTimers(), 0);
+
+    SessionPresence::instance().set(true);
+    secure->values.remove(auth_keys::token);
+    sse->connect();
+    ASSERT_TRUE(waitState(SSEConnectionState::disconnected));
+    settle(50);
+    EXPECT_EQ(requests(), 0);
+    secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
+    clock.advance(30000);
+    ASSERT_TRUE(waitState(SSEConnectionState::connected)) << "the health tick retries";
+}
+
+} // namespace
+} // namespace velquin
