@@ -63,17 +63,17 @@ bool isDefinitiveRefusal(int status, const Json& body) {
                                             PrepaidRefusalKind::pricingUnavailable});
 }
 
-} // namespace
-
-QCoro::Task<std::optional<NumberOrderResult>> NumberOrderApi::status(NumberOrderRequest order) {
+// The coroutines hold the HTTP client, not the api object, so a temporary
+// NumberOrderApi may be awaited safely.
+QCoro::Task<std::optional<NumberOrderResult>> statusOn(http::HttpClient& client, NumberOrderRequest order) {
     http::Request request =
-        orderRequest(client_, order, QStringLiteral("GET"), apiPath(u"/me/numbers/orders/{}", order.requestId()));
+        orderRequest(client, order, QStringLiteral("GET"), apiPath(u"/me/numbers/orders/{}", order.requestId()));
     request.query.append({QStringLiteral("phone_number"), order.phoneNumber()});
 
     std::optional<http::HttpFailure> failure;
     std::optional<http::Response> response;
     try {
-        auto task = client_.fetch(std::move(request));
+        auto task = client.fetch(std::move(request));
         response = co_await task;
     } catch (const http::HttpFailure& f) {
         failure = f;
@@ -92,22 +92,22 @@ QCoro::Task<std::optional<NumberOrderResult>> NumberOrderApi::status(NumberOrder
     throw *failure;
 }
 
-QCoro::Task<NumberOrderResult> NumberOrderApi::submit(NumberOrderRequest order) {
+QCoro::Task<NumberOrderResult> submitOn(http::HttpClient& client, NumberOrderRequest order) {
     {
-        auto statusTask = status(order);
+        auto statusTask = statusOn(client, order);
         std::optional<NumberOrderResult> known = co_await statusTask;
         // A known order is never sent again, whatever its state.
         if (known) {
             co_return std::move(*known);
         }
     }
-    http::Request request = orderRequest(client_, order, QStringLiteral("POST"), QStringLiteral("/me/numbers/order"));
+    http::Request request = orderRequest(client, order, QStringLiteral("POST"), QStringLiteral("/me/numbers/order"));
     request.body = Json{{"phone_number", sstr(order.phoneNumber())}};
 
     std::optional<http::HttpFailure> failure;
     std::optional<http::Response> response;
     try {
-        auto task = client_.fetch(std::move(request));
+        auto task = client.fetch(std::move(request));
         response = co_await task;
     } catch (const http::HttpFailure& f) {
         failure = f;
@@ -136,6 +136,16 @@ QCoro::Task<NumberOrderResult> NumberOrderApi::submit(NumberOrderRequest order) 
         }
     }
     throw *failure;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<NumberOrderResult>> NumberOrderApi::status(NumberOrderRequest request) {
+    return statusOn(client_, std::move(request));
+}
+
+QCoro::Task<NumberOrderResult> NumberOrderApi::submit(NumberOrderRequest request) {
+    return submitOn(client_, std::move(request));
 }
 
 } // namespace velquin

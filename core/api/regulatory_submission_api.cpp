@@ -53,16 +53,16 @@ RegulatoryResult decode(const http::Response& response, const RegulatoryRequest&
     return result;
 }
 
-} // namespace
-
-QCoro::Task<std::optional<RegulatoryResult>> RegulatorySubmissionApi::status(RegulatoryRequest submission) {
-    http::Request request = submissionRequest(client_, submission, QStringLiteral("GET"), kGroupsPath);
+// The coroutines hold the HTTP client, not the api object, so a temporary
+// RegulatorySubmissionApi may be awaited safely.
+QCoro::Task<std::optional<RegulatoryResult>> statusOn(http::HttpClient& client, RegulatoryRequest submission) {
+    http::Request request = submissionRequest(client, submission, QStringLiteral("GET"), kGroupsPath);
     request.query.append({QStringLiteral("country"), submission.country()});
     request.query.append({QStringLiteral("request_id"), submission.requestId()});
     std::optional<http::HttpFailure> failure;
     std::optional<http::Response> response;
     try {
-        auto task = client_.fetch(std::move(request));
+        auto task = client.fetch(std::move(request));
         response = co_await task;
     } catch (const http::HttpFailure& f) {
         failure = f;
@@ -79,48 +79,48 @@ QCoro::Task<std::optional<RegulatoryResult>> RegulatorySubmissionApi::status(Reg
     throw *failure;
 }
 
-QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::send(RegulatoryRequest submission, http::Request request) {
-    auto task = client_.fetch(std::move(request));
+QCoro::Task<RegulatoryResult> sendOn(http::HttpClient& client, RegulatoryRequest submission, http::Request request) {
+    auto task = client.fetch(std::move(request));
     const http::Response response = co_await task;
     co_return decode(response, submission);
 }
 
-QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::submit(RegulatoryRequest submission, Json values) {
+QCoro::Task<RegulatoryResult> submitOn(http::HttpClient& client, RegulatoryRequest submission, Json values) {
     if (regulatoryInputDigest(submission.country(), values) != submission.inputDigest()) {
         throw FormatException(QStringLiteral("Original form changed"));
     }
     {
-        auto statusTask = status(submission);
+        auto statusTask = statusOn(client, submission);
         std::optional<RegulatoryResult> known = co_await statusTask;
         // Created or on its way: the form is not sent a second time.
         if (known && known->operation != QLatin1String("prepared")) {
             co_return std::move(*known);
         }
     }
-    http::Request request = submissionRequest(client_, submission, QStringLiteral("POST"), kGroupsPath);
+    http::Request request = submissionRequest(client, submission, QStringLiteral("POST"), kGroupsPath);
     request.body = Json{{"country", sstr(submission.country())}, {"values", values}};
-    auto task = send(submission, std::move(request));
+    auto task = sendOn(client, submission, std::move(request));
     co_return co_await task;
 }
 
-QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::resume(RegulatoryRequest submission) {
+QCoro::Task<RegulatoryResult> resumeOn(http::HttpClient& client, RegulatoryRequest submission) {
     {
-        auto statusTask = status(submission);
+        auto statusTask = statusOn(client, submission);
         std::optional<RegulatoryResult> known = co_await statusTask;
         if (!known || !known->canResume()) {
             throw StateError(QStringLiteral("No known unsubmitted group"));
         }
     }
-    http::Request request = submissionRequest(client_, submission, QStringLiteral("POST"),
+    http::Request request = submissionRequest(client, submission, QStringLiteral("POST"),
                                               apiPath(u"/me/numbers/requirement-groups/{}/resume", submission.requestId()));
     request.query.append({QStringLiteral("country"), submission.country()});
-    auto task = send(submission, std::move(request));
+    auto task = sendOn(client, submission, std::move(request));
     co_return co_await task;
 }
 
-QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::cancel(RegulatoryRequest submission) {
+QCoro::Task<RegulatoryResult> cancelOn(http::HttpClient& client, RegulatoryRequest submission) {
     {
-        auto statusTask = status(submission);
+        auto statusTask = statusOn(client, submission);
         std::optional<RegulatoryResult> known = co_await statusTask;
         if (known && known->isTerminal()) {
             co_return std::move(*known);
@@ -129,11 +129,29 @@ QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::cancel(RegulatoryRequest 
             throw StateError(QStringLiteral("Provider work may already have started"));
         }
     }
-    http::Request request = submissionRequest(client_, submission, QStringLiteral("POST"),
+    http::Request request = submissionRequest(client, submission, QStringLiteral("POST"),
                                               apiPath(u"/me/numbers/requirement-groups/{}/cancel", submission.requestId()));
     request.query.append({QStringLiteral("country"), submission.country()});
-    auto task = send(submission, std::move(request));
+    auto task = sendOn(client, submission, std::move(request));
     co_return co_await task;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<RegulatoryResult>> RegulatorySubmissionApi::status(RegulatoryRequest request) {
+    return statusOn(client_, std::move(request));
+}
+
+QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::submit(RegulatoryRequest request, Json values) {
+    return submitOn(client_, std::move(request), std::move(values));
+}
+
+QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::resume(RegulatoryRequest request) {
+    return resumeOn(client_, std::move(request));
+}
+
+QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::cancel(RegulatoryRequest request) {
+    return cancelOn(client_, std::move(request));
 }
 
 } // namespace velquin

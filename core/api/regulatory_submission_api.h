@@ -22,8 +22,6 @@ public:
     QCoro::Task<RegulatoryResult> cancel(RegulatoryRequest request);
 
 private:
-    QCoro::Task<RegulatoryResult> send(RegulatoryRequest request, http::Request http);
-
     http::HttpClient& client_;
 };
 
