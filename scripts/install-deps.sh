@@ -17,13 +17,13 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
   libnice-dev libmpv-dev
   # QR codes
-  libqrencode-dev mingw-w64 libfido2-dev
+  libqrencode-dev mingw-w64 libfido2-dev fonts-materialdesignicons-webfont
   # tests and benchmarks: stand-in service, test framework, keyring on a private bus
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   dbus gnome-keyring
 )
 
-missing=()
+"$(dirname "$0")/fetch-fonts.sh"; missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")

@@ -1,0 +1,220 @@
+#include "core/adaptive/master_detail_layout.h"
+
+#include "core/adaptive/fold_layouts.h"
+#include "core/adaptive/media_data.h"
+#include "core/adaptive/window_size_class.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace velquin {
+
+namespace {
+AppLocalizations catalogueFor(const QWidget* w) {
+    try {
+        return AppLocalizations::of(w);
+    } catch (const std::logic_error&) {
+        return lookupAppLocalizations(AppLocale{});
+    }
+}
+} // namespace
+
+MasterDetailLayout::MasterDetailLayout(QWidget* master, Options options, QWidget* parent)
+    : QWidget(parent), master_(master), options_(std::move(options)), detailPane_(new QWidget(this)),
+      turnsScope_(PanesTakeTurnsScope::publish(this, PanesTakeTurns{false})) {
+    if (master) {
+        master->setParent(this);
+    }
+    auto* column = new QVBoxLayout(detailPane_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (options_.onCloseDetail) {
+        closeRow_ = new QWidget(detailPane_);
+        auto* row = new QHBoxLayout(closeRow_);
+        row->setContentsMargins(16, 0, 8, 0);
+        row->addStretch(1);
+        auto* close = new QToolButton(closeRow_);
+        close->setObjectName(QStringLiteral("masterDetail.close"));
+        close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        close->setIconSize(QSize(24, 24));
+        // The toolkit's own localised close text.
+        close->setToolTip(QCoreApplication::translate("QPlatformTheme", "Close"));
+        connect(close, &QToolButton::clicked, this, [this] {
+            if (options_.onCloseDetail) options_.onCloseDetail();
+        });
+        row->addWidget(close);
+        closeButton_ = close;
+        column->addWidget(closeRow_);
+    }
+    if (options_.placeholder) {
+        options_.placeholder->setParent(detailPane_);
+        options_.placeholder->hide();
+    }
+    split_ = new FoldSplit(nullptr, nullptr, 2, 3, this);
+    split_->hide();
+    relayout();
+}
+
+void MasterDetailLayout::setDetail(QWidget* detail) {
+    if (detail == detail_) {
+        return;
+    }
+    if (detail_) {
+        detail_->hide();
+        detail_->deleteLater();
+    }
+    detail_ = detail;
+    if (detail) {
+        detail->setParent(detailPane_);
+    }
+    relayout();
+}
+
+QWidget* MasterDetailLayout::detailContent() const {
+    if (detail_) {
+        return detail_;
+    }
+    return options_.placeholder;
+}
+
+bool MasterDetailLayout::event(QEvent* e) {
+    if ((e->type() == QEvent::ParentChange || e->type() == QEvent::Show) && !subscribed_ && MediaScope::nearest(this)) {
+        subscribed_ = true;
+        MediaData::depend(this, [this] { relayout(); });
+        relayout();
+    }
+    return QWidget::event(e);
+}
+
+void MasterDetailLayout::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    relayout();
+}
+
+bool MasterDetailLayout::panesTakeTurns(const QWidget* context) {
+    // The layout's own scope sits on the layout; look from the parent of a
+    // pane upwards.
+    auto* scope = PanesTakeTurnsScope::nearest(context);
+    return scope && scope->value().value;
+}
+
+qreal MasterDetailLayout::paneBottomClearance(const QWidget* context) {
+    return DesignTokens::adaptiveBottomPadding(context, true);
+}
+
+void MasterDetailLayout::relayout() {
+    auto* column = static_cast<QVBoxLayout*>(detailPane_->layout());
+    // Pane contents: exactly one of detail, placeholder, default placeholder.
+    QWidget* content = detailContent();
+    for (QWidget* w : {static_cast<QWidget*>(detail_.data()), options_.placeholder, defaultPlaceholder_}) {
+        if (w && w != content) {
+            column->removeWidget(w);
+            w->hide();
+        }
+    }
+    const bool alone = !isExpandedOrLarger(this) || options_.masterOnly;
+    const bool sideBySide = !alone && width() >= kSideBySideMinWidth;
+    if (!content && sideBySide) {
+        if (!defaultPlaceholder_) {
+            auto* label = new QLabel(catalogueFor(this).masterDetailLayoutSelectAnItemToViewDetails(), detailPane_);
+            label->setObjectName(QStringLiteral("masterDetail.placeholder"));
+            label->setAlignment(Qt::AlignCenter);
+            label->setContentsMargins(24, 24, 24, 24);
+            label->setWordWrap(true);
+            const AppThemeData* theme = AppTheme::of(this);
+            label->setFont((theme ? theme->text : AppTheme::lightTheme().text).bodyMedium.font());
+            QPalette pal = label->palette();
+            pal.setColor(QPalette::WindowText, AppColors::of(this).textSecondary);
+            label->setPalette(pal);
+            label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::of(this).textSecondary.name(QColor::HexArgb)));
+            defaultPlaceholder_ = label;
+        }
+        content = defaultPlaceholder_;
+    }
+    if (content && column->indexOf(content) < 0) {
+        column->addWidget(content, 1);
+    }
+    if (content) {
+        content->show();
+    }
+    if (closeRow_) {
+        closeRow_->setVisible(detail_ != nullptr);
+    }
+
+    // The detail pane sits below the page header the surrounding page
+    // publishes as its top inset; its own metrics carry no top inset.
+    MediaData outer = MediaData::of(parentWidget() ? parentWidget() : this);
+    detailPane_->setContentsMargins(0, static_cast<int>(outer.padding.top()), 0, 0);
+    MediaData inner = outer;
+    inner.padding.setTop(0);
+    MediaScope::publish(detailPane_, inner);
+
+    Form next;
+    if (alone) {
+        next = Form::masterAlone;
+        split_->hide();
+        if (master_) {
+            if (master_->parentWidget() != this) master_->setParent(this);
+            master_->setGeometry(rect());
+            master_->show();
+        }
+        if (detailPane_->parentWidget() != this) detailPane_->setParent(this);
+        detailPane_->hide();
+    } else if (!sideBySide) {
+        next = Form::takingTurns;
+        split_->hide();
+        if (master_) {
+            if (master_->parentWidget() != this) master_->setParent(this);
+            master_->setGeometry(rect());
+            // Kept alive but neither painted nor hit while a detail covers it.
+            master_->setVisible(detail_ == nullptr);
+        }
+        if (detailPane_->parentWidget() != this) detailPane_->setParent(this);
+        detailPane_->setGeometry(rect());
+        detailPane_->setVisible(detail_ != nullptr);
+        detailPane_->raise();
+    } else {
+        next = Form::sideBySide;
+        if (split_->start() != master_ || split_->end() != detailPane_ || (master_ && master_->parentWidget() != split_) ||
+            detailPane_->parentWidget() != split_) {
+            // Move the panes out before the old split goes, so they survive it.
+            if (master_) master_->setParent(this);
+            detailPane_->setParent(this);
+            delete split_;
+            split_ = new FoldSplit(master_, detailPane_, 2, 3, this);
+        }
+        split_->setGeometry(rect());
+        split_->show();
+        if (master_) master_->show();
+        detailPane_->show();
+        if (!detail_ && options_.onSideBySideWithoutDetail && !sideBySideCallQueued_) {
+            sideBySideCallQueued_ = true;
+            QPointer<MasterDetailLayout> self(this);
+            QMetaObject::invokeMethod(
+                this,
+                [self] {
+                    if (!self) return;
+                    self->sideBySideCallQueued_ = false;
+                    if (self->form_ == Form::sideBySide && !self->detail_ && self->options_.onSideBySideWithoutDetail) {
+                        self->options_.onSideBySideWithoutDetail();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    form_ = next;
+    turnsScope_->set(PanesTakeTurns{next == Form::takingTurns});
+}
+
+} // namespace velquin

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/theme/ambient.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace velquin {
+
+class FoldSplit;
+
+struct PanesTakeTurns {
+    bool value = false;
+    bool operator==(const PanesTakeTurns& other) const = default;
+};
+using PanesTakeTurnsScope = AmbientScope<PanesTakeTurns>;
+
+// A list and its selected item: side by side when the layout is at least
+// 641 wide in an expanded window, one after the other when narrower, the
+// master alone below expanded. The panes are the same widgets in every form,
+// so scroll positions and typed text survive a change of form.
+class MasterDetailLayout : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        QWidget* placeholder = nullptr;
+        std::function<void()> onCloseDetail;
+        bool masterOnly = false;
+        std::function<void()> onSideBySideWithoutDetail;
+    };
+    static constexpr int kSideBySideMinWidth = 641;
+
+    MasterDetailLayout(QWidget* master, Options options, QWidget* parent = nullptr);
+
+    // Null clears the selection. The layout takes ownership.
+    void setDetail(QWidget* detail);
+    QWidget* master() const { return master_; }
+    QWidget* detail() const { return detail_; }
+
+    enum class Form { masterAlone, takingTurns, sideBySide };
+    Form form() const { return form_; }
+    // The pane that holds the detail (and the close row) in every form.
+    QWidget* detailPane() const { return detailPane_; }
+    QWidget* closeButton() const { return closeButton_; }
+    QWidget* defaultPlaceholder() const { return defaultPlaceholder_; }
+
+    // True when the nearest layout shows one pane at a time.
+    static bool panesTakeTurns(const QWidget* context);
+    static qreal paneBottomClearance(const QWidget* context);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void relayout();
+    QWidget* detailContent() const;
+
+    QPointer<QWidget> master_;
+    QPointer<QWidget> detail_;
+    Options options_;
+    QWidget* detailPane_;
+    QWidget* closeRow_ = nullptr;
+    QWidget* closeButton_ = nullptr;
+    QWidget* defaultPlaceholder_ = nullptr;
+    FoldSplit* split_ = nullptr;
+    PanesTakeTurnsScope* turnsScope_;
+    Form form_ = Form::masterAlone;
+    bool subscribed_ = false;
+    bool sideBySideCallQueued_ = false;
+};
+
+} // namespace velquin

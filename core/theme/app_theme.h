@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/theme/ambient.h"
+#include "core/theme/app_colors.h"
+
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace velquin {
+
+enum class Brightness { light, dark };
+
+// One style of the type scale: size in logical pixels, weight, line height
+// as a multiple of the size, letter spacing in logical pixels.
+struct AppTextStyle {
+    qreal size = 14;
+    int weight = 400;
+    qreal height = 1.5;
+    qreal letterSpacing = 0;
+
+    QFont font() const;
+    qreal lineHeight() const { return size * height; }
+    bool operator==(const AppTextStyle& other) const = default;
+};
+
+struct AppTextTheme {
+    AppTextStyle displayLarge, displayMedium, displaySmall;
+    AppTextStyle headlineLarge, headlineMedium, headlineSmall;
+    AppTextStyle titleLarge, titleMedium, titleSmall;
+    AppTextStyle bodyLarge, bodyMedium, bodySmall;
+    AppTextStyle labelLarge, labelMedium, labelSmall;
+    bool operator==(const AppTextTheme& other) const = default;
+};
+
+// The colour-scheme slots the standard controls read.
+struct AppColorScheme {
+    Brightness brightness = Brightness::light;
+    QColor primary, onPrimary, primaryContainer, onPrimaryContainer;
+    QColor secondary, onSecondary, secondaryContainer, onSecondaryContainer;
+    QColor tertiary, onTertiary, tertiaryContainer, onTertiaryContainer;
+    QColor error, onError, surface, onSurface, onSurfaceVariant;
+    QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh,
+        surfaceContainerHighest;
+    QColor surfaceTint, outline, outlineVariant;
+    bool operator==(const AppColorScheme& other) const = default;
+};
+
+// Complete theme data for one brightness. colors is the registered colour
+// record; a subtree theme of its own may carry none.
+struct AppThemeData {
+    Brightness brightness = Brightness::light;
+    const AppColors* colors = nullptr;
+    AppTextTheme text;
+    AppColorScheme scheme;
+    QColor accentText;
+    QPalette palette;
+    // The one style sheet through which plain Qt controls take the theme.
+    QString styleSheet;
+};
+
+using ThemeScope = AmbientScope<const AppThemeData*>;
+
+class AppTheme {
+public:
+    static const AppThemeData& lightTheme();
+    static const AppThemeData& darkTheme();
+    static const AppThemeData& forBrightness(Brightness b) { return b == Brightness::dark ? darkTheme() : lightTheme(); }
+
+    // The theme nearest the widget, or null when none is published above it.
+    static const AppThemeData* of(const QWidget* context);
+    // Publishes the theme for the widget's subtree and styles its plain controls.
+    static void apply(QWidget* root, const AppThemeData& theme);
+
+    // The family every text style uses ("Hanken Grotesk" once loaded).
+    static QString fontFamily();
+    // Loads the packaged font files; at most 1 s, failures swallowed.
+    static QCoro::Task<void> preloadFonts();
+    // The packaged files registered so far (0 when none were packaged).
+    static int loadedFontFiles();
+
+    static AppThemeData build(const AppColors& colors, Brightness brightness);
+};
+
+struct AppTextStyles {
+    // Digits of equal width. The packaged family's default digits already
+    // share one advance (and Qt 6.4 cannot select OpenType features), so the
+    // style itself stays as given; callers mark with it where figures must
+    // line up.
+    static AppTextStyle tabular(AppTextStyle style) { return style; }
+};
+
+} // namespace velquin

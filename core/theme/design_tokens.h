@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/theme/ambient.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace velquin {
+
+// The height the compact navigation island covers, published by the
+// navigation shell for the subtree below it.
+struct NavBarFootprint {
+    qreal height = 0;
+    bool operator==(const NavBarFootprint& other) const = default;
+};
+using NavBarFootprintScope = AmbientScope<NavBarFootprint>;
+
+struct DesignTokens {
+    static constexpr int kDefaultMotionMs = 220;
+    static constexpr qreal kFootprintBeforeCatalogue = 84;
+
+    // Zero under the platform's reduce-motion setting, else the duration.
+    static int motionDuration(const QWidget* context, int durationMs = kDefaultMotionMs);
+    static qreal islandFootprint(const QWidget* context);
+    static qreal adaptiveBottomPadding(const QWidget* context, bool hasFab = false);
+    static qreal fabBottomOffset(const QWidget* context);
+
+    // The island's own footprint once a catalogue is available; the island
+    // component registers it. Until then the pre-catalogue value stands.
+    static void setIslandFootprintResolver(std::function<qreal(const QWidget*)> resolver);
+};
+
+// Fills its area with the background role and shows its content on top.
+class GradientBackground : public QWidget {
+public:
+    explicit GradientBackground(QWidget* child = nullptr, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace velquin
