@@ -1,33 +1,135 @@
 #pragma once
 
+#include "core/apm/route_trace_observer.h"
+#include "core/router/route_extra_codec.h"
+#include "core/router/route_table.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
 namespace velquin {
 
-// The application's router as the service layer sees it: the current
-// location, its matched route pattern, and go.
+// One page on the router's stack.
+struct RouteEntry {
+    quint64 id = 0;
+    QString location;
+    RouteState state;
+    std::optional<RouteMatch> match; // none on the error page
+    bool pushed = false;
+    // Set when the location matched no route or redirected more than 5 times.
+    bool isError = false;
+};
+
+// A navigation as observers see it.
+struct RouteChange {
+    enum class Kind { go, push, pop, remove, refresh };
+    Kind kind = Kind::go;
+    QString previousLocation;
+    QString location;
+    QString pattern;
+};
+
+class RouteObserver {
+public:
+    virtual ~RouteObserver() = default;
+    virtual void didChangeRoute(const RouteChange& change) = 0;
+};
+
+// The one URL router: an ordered route table, the global and per-route
+// redirects (at most 5 in a row), a page stack with go, push and pop with a
+// result, and a refresh whenever the signed-in flag or the post-sign-in gate
+// changes.
 class AppRouter : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kRedirectLimit = 5;
     static AppRouter& instance();
 
-    QString currentPath() const { return path_; }
-    // The matched route's full path pattern ("/jobs/:id").
-    QString currentRoutePattern() const { return pattern_.isEmpty() ? path_ : pattern_; }
-    QVariant currentExtra() const { return extra_; }
+    // The path of the current location (no query).
+    QString currentPath() const;
+    QString currentLocation() const;
+    // The matched route's full path pattern ("/job/:id").
+    QString currentRoutePattern() const;
+    QVariant currentExtra() const;
+    const std::vector<RouteEntry>& stack() const { return stack_; }
+    const RouteEntry* top() const { return stack_.empty() ? nullptr : &stack_.back(); }
 
     void go(const QString& location, const QVariant& extra = QVariant());
+    // Keeps the stack; the returned id names the pushed entry.
+    quint64 push(const QString& location, const QVariant& extra = QVariant());
+    // Pops the top entry with a result unless it refuses (a pop guard). False
+    // when nothing was popped.
+    bool pop(const QVariant& result = QVariant());
+    bool canPop() const { return stack_.size() > 1; }
+    // Removes an entry that is not on top; its result completes with none.
+    bool removeRoute(quint64 id);
+    // A screen with unsaved changes refuses pops while the guard says false.
+    void setPopGuard(quint64 id, std::function<bool()> allowPop);
+
+    // Re-runs the redirects for the current location.
+    void refresh();
+    // Sets the current location without matching (start-up and tests).
     void setCurrent(const QString& path, const QString& pattern, const QVariant& extra = QVariant());
+    // Back to an empty stack and fresh tables (tests).
+    void resetForTests();
+
+    // Width of the window the routes are shown in (the "/sms/:phone" rule).
+    void setWindowWidthSource(std::function<double()> source) { windowWidth_ = std::move(source); }
+
+    // Resolves a location through every redirect without navigating.
+    RouteEntry resolve(const QString& location, const QVariant& extra) const;
+
+    // The router as the navigation tracing sees it.
+    RouteSource routeSource();
+
+    void addObserver(RouteObserver* observer);
+    void removeObserver(RouteObserver* observer);
+
+    // Completes with the value the pushed entry is popped with, or none when
+    // it leaves the stack any other way.
+    QCoro::Task<std::optional<QVariant>> pushForResult(const QString& location, const QVariant& extra = QVariant());
+
+    RouteExtraCodec& codec() { return codec_; }
 
 Q_SIGNALS:
     void locationChanged(const QString& location);
+    // The stack changed (a page was added or removed).
+    void stackChanged();
 
 private:
-    QString path_;
-    QString pattern_;
-    QVariant extra_;
+    AppRouter();
+    struct ResultSlot;
+    void complete(quint64 id, std::optional<QVariant> value);
+    void notify(RouteChange::Kind kind, const QString& previous);
+    RouteEntry recordEntry(RouteEntry entry);
+
+    std::vector<RouteEntry> stack_;
+    std::vector<RouteObserver*> observers_;
+    std::map<quint64, std::function<bool()>> popGuards_;
+    std::map<quint64, std::shared_ptr<ResultSlot>> results_;
+    std::map<quint64, QVariant> encodedExtras_;
+    std::function<double()> windowWidth_;
+    RouteExtraCodec codec_;
+    quint64 nextId_ = 1;
 };
+
+// Typed form: the value when it is a T, else none.
+template <typename T>
+QCoro::Task<std::optional<T>> pushRouteForResult(AppRouter& router, QString location) {
+    const std::optional<QVariant> value = co_await router.pushForResult(location);
+    if (value && value->metaType() == QMetaType::fromType<T>()) {
+        co_return value->template value<T>();
+    }
+    co_return std::nullopt;
+}
 
 } // namespace velquin

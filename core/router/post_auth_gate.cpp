@@ -4,16 +4,18 @@ namespace velquin {
 
 QString postAuthDestinationRoute(PostAuthDestination destination) {
     switch (destination) {
-    case PostAuthDestination::home:
-        return QStringLiteral("/home");
+    case PostAuthDestination::login:
+        return QStringLiteral("/login");
     case PostAuthDestination::deviceManagement:
         return QStringLiteral("/device-management");
     case PostAuthDestination::legalConsent:
-        return QStringLiteral("/legal-consent");
-    case PostAuthDestination::onboarding:
-        return QStringLiteral("/onboarding");
+        return QStringLiteral("/legal/consent");
+    case PostAuthDestination::firstRun:
+        return QStringLiteral("/onboarding/outcomes");
+    case PostAuthDestination::home:
+        return QStringLiteral("/build");
     }
-    return QStringLiteral("/home");
+    return QStringLiteral("/build");
 }
 
 PostAuthGate& PostAuthGate::instance() {

@@ -7,8 +7,9 @@
 
 namespace velquin {
 
-enum class PostAuthDestination { home, deviceManagement, legalConsent, onboarding };
+enum class PostAuthDestination { login, deviceManagement, legalConsent, firstRun, home };
 
+// The route a destination stands for ("/login", "/device-management", ...).
 QString postAuthDestinationRoute(PostAuthDestination destination);
 
 // The pending destination after sign-in; the router keeps the user there.
@@ -18,7 +19,7 @@ public:
     static PostAuthGate& instance();
 
     std::optional<PostAuthDestination> pending() const { return pending_; }
-    // The home destination is stored as nothing pending.
+    // The home destination is stored as nothing pending; notifies only on change.
     void set(PostAuthDestination destination);
     void clear();
 

@@ -1,0 +1,11 @@
+#include "core/constants/web_hosts.h"
+
+#include "core/constants/web_hosts_settings.h"
+
+namespace velquin {
+
+QString WebHosts::webAppHost() { return QStringLiteral(VELQUIN_WEB_APP_HOST); }
+QString WebHosts::webAppDevHost() { return QStringLiteral(VELQUIN_WEB_APP_DEV_HOST); }
+QString WebHosts::webSiteOrigin() { return QStringLiteral(VELQUIN_WEB_SITE_ORIGIN); }
+
+} // namespace velquin
