@@ -1,0 +1,84 @@
+#include "core/logging/dev_log.h"
+#include "core/services/sse_event_dispatcher.h"
+#include "core/services/sse_parser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace velquin {
+namespace {
+
+constexpr int kEvents = 100000;
+constexpr qsizetype kChunk = 4096;
+
+// 100,000 events as the service writes them: a mix of the busiest types,
+// some with ids, CRLF and LF line ends, payloads with and without "data".
+QByteArray streamOf(int events) {
+    std::string out;
+    out.reserve(static_cast<size_t>(events) * 120);
+    for (int i = 0; i < events; ++i) {
+        const std::string n = std::to_string(i);
+        switch (i % 5) {
+        case 0:
+            out += "event: job_status\nid: " + n + "\ndata: {\"data\":{\"job_id\":\"j" + n +
+                   "\",\"status\":\"in_progress\"}}\n\n";
+            break;
+        case 1:
+            out += "event: transcript_chunk\r\ndata: {\"call_id\":\"c1\",\"text\":\"caf\xC3\xA9 " + n +
+                   "\",\"seq\":" + n + "}\r\n\r\n";
+            break;
+        case 2:
+            out += ": keep-alive\nevent: heartbeat\ndata: {}\n\n";
+            break;
+        case 3:
+            out += "event: webrtc_ice\nid: " + n + "\ndata: {\"call_id\":\"c1\",\n"
+                   "data: \"candidate\":\"candidate:1 1 udp 2122260223 10.0.0.2 5000" + n + " typ host\"}\n\n";
+            break;
+        default:
+            out += "event: event_created\ndata: {\"data\":{\"event_id\":\"e" + n + "\",\"title\":\"Call back\"}}\n\n";
+            break;
+        }
+    }
+    return QByteArray::fromStdString(out);
+}
+
+void BM_ParseAndDispatchEvents(benchmark::State& state) {
+    setLocalDevLogWriter([](const LocalLogEntry&) {});
+    const QByteArray bytes = streamOf(kEvents);
+    SSEEventDispatcher dispatcher(nullptr);
+    dispatcher.setStreamOwner(QStringLiteral("u1"));
+    qint64 delivered = 0;
+    SSECallbacks& callbacks = dispatcher.callbacks();
+    callbacks.onJobStatus = [&](const Json&) { ++delivered; };
+    callbacks.onTranscriptChunk = [&](const Json&) { ++delivered; };
+    callbacks.onServerIceCandidate = [&](const Json&) { ++delivered; };
+    callbacks.onEventCreated = [&](const Json&) { ++delivered; };
+    callbacks.onNotifiableEvent = [&](const QString&, const Json&, const std::optional<QString>&) {};
+    std::optional<QString> lastId;
+    qint64 events = 0;
+    for (auto _ : state) {
+        SSELineSplitter splitter;
+        SSEEventParser parser([&](const QString& id) { lastId = id; },
+                              [&](SSEEvent e) {
+                                  ++events;
+                                  dispatcher.dispatchEvent(e.type, e.id, e.data);
+                              });
+        const auto sink = [&](const QString& line) {
+            parser.processLine(line);
+            return true;
+        };
+        for (qsizetype at = 0; at < bytes.size(); at += kChunk) {
+            splitter.feed(QByteArrayView(bytes).sliced(at, std::min(kChunk, bytes.size() - at)), sink);
+        }
+        splitter.finish(sink);
+    }
+    benchmark::DoNotOptimize(delivered);
+    state.SetItemsProcessed(events);
+    state.counters["delivered"] = benchmark::Counter(double(delivered), benchmark::Counter::kAvgIterations);
+    setLocalDevLogWriter({});
+}
+BENCHMARK(BM_ParseAndDispatchEvents)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace velquin
