@@ -1,0 +1,237 @@
+#include "core/i18n/formats.h"
+
+#include "core/adaptive/media_data.h"
+#include "core/i18n/locale_provider.h"
+#include "core/utils/clock.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/numfmt.h>
+#include <unicode/simpletz.h>
+#include <unicode/smpdtfmt.h>
+
+#include <QSet>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+namespace velquin {
+
+namespace {
+
+QString fromIcu(const icu::UnicodeString& s) {
+    return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
+}
+icu::UnicodeString toIcu(const QString& s) {
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(s.utf16()), static_cast<int32_t>(s.size()));
+}
+
+const QSet<QString>& dateDataLocales() {
+    static const QSet<QString> names = [] {
+        QSet<QString> out;
+        int32_t count = 0;
+        const icu::Locale* list = icu::DateFormat::getAvailableLocales(count);
+        for (int32_t i = 0; i < count; ++i) {
+            out.insert(QString::fromLatin1(list[i].getName()));
+        }
+        return out;
+    }();
+    return names;
+}
+
+std::optional<AppLocalizations> catalogueOf(const QWidget* context) {
+    if (!context) {
+        return std::nullopt;
+    }
+    try {
+        return AppLocalizations::of(context);
+    } catch (const std::logic_error&) {
+        return std::nullopt;
+    }
+}
+
+QString effectiveTag(const QString& tag) {
+    if (!tag.isEmpty()) {
+        return tag;
+    }
+    const QString def = defaultFormattingLocaleTag();
+    return def.isEmpty() ? QStringLiteral("en") : formattingTagFor(def);
+}
+
+QString patternFor(const char* skeleton, const QString& tag) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(effectiveTag(tag).toLatin1().constData());
+    std::unique_ptr<icu::DateTimePatternGenerator> gen(icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status) || !gen) {
+        return QString::fromLatin1(skeleton);
+    }
+    const icu::UnicodeString pattern = gen->getBestPattern(icu::UnicodeString(skeleton), status);
+    return U_FAILURE(status) ? QString::fromLatin1(skeleton) : fromIcu(pattern);
+}
+
+QString formatWithPattern(const QDateTime& time, const QString& pattern, const QString& tag) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(effectiveTag(tag).toLatin1().constData());
+    icu::SimpleDateFormat format(toIcu(pattern), locale, status);
+    if (U_FAILURE(status)) {
+        return time.toString(Qt::ISODate);
+    }
+    // The time value as it stands: its own offset from UTC.
+    format.adoptTimeZone(new icu::SimpleTimeZone(time.offsetFromUtc() * 1000, icu::UnicodeString("local")));
+    icu::UnicodeString out;
+    format.format(static_cast<UDate>(time.toMSecsSinceEpoch()), out);
+    return fromIcu(out);
+}
+
+QString bySkeleton(const QDateTime& time, const char* skeleton, const QString& tag) {
+    return formatWithPattern(time, patternFor(skeleton, tag), tag);
+}
+
+QString dateAndTime(const QDateTime& time, const char* dateSkeleton, bool use24, const QString& tag) {
+    return formatWithPattern(time, patternFor(dateSkeleton, tag) + QLatin1Char(' ') + patternFor(use24 ? "Hm" : "jm", tag),
+                             tag);
+}
+
+} // namespace
+
+QString formattingTagFor(const QString& raw) {
+    const AppLocale parsed = l10n::normalizeLocale(parseBcp47(raw));
+    QString tag = parsed.language;
+    if (!parsed.script.isEmpty()) {
+        tag += QLatin1Char('_') + parsed.script;
+    }
+    if (!parsed.region.isEmpty()) {
+        tag += QLatin1Char('_') + parsed.region;
+    }
+    if (dateDataLocales().contains(tag)) {
+        return tag;
+    }
+    if (dateDataLocales().contains(parsed.language)) {
+        return parsed.language;
+    }
+    return QStringLiteral("en");
+}
+
+QString localeTagOf(const QWidget* context) {
+    if (const auto catalogue = catalogueOf(context)) {
+        return formattingTagFor(catalogue->localeName());
+    }
+    const QString def = defaultFormattingLocaleTag();
+    return def.isEmpty() ? QStringLiteral("en") : formattingTagFor(def);
+}
+
+bool use24HourClock(const QWidget* context) { return MediaData::of(context).alwaysUse24HourFormat; }
+
+QString formatTime(const QDateTime& time, bool use24Hour, const QString& tag) {
+    return bySkeleton(time, use24Hour ? "Hm" : "jm", tag);
+}
+
+QString formatClockTime(const QWidget* context, const QDateTime& time) {
+    return formatTime(time.toLocalTime(), use24HourClock(context), localeTagOf(context));
+}
+
+QString formatTimeRange(const QWidget* context, const QDateTime& start, const QDateTime& end) {
+    return formatClockTime(context, start) + QChar(0x2013) + formatClockTime(context, end);
+}
+
+QString formatShortDate(const QDateTime& t, const QString& tag) { return bySkeleton(t, "MMMd", tag); }
+QString formatShortDateWithYear(const QDateTime& t, const QString& tag) { return bySkeleton(t, "yMMMd", tag); }
+QString formatShortDateWithWeekday(const QDateTime& t, const QString& tag) { return bySkeleton(t, "MMMEd", tag); }
+QString formatLongDate(const QDateTime& t, const QString& tag) { return bySkeleton(t, "yMMMEd", tag); }
+QString formatFullDate(const QDateTime& t, const QString& tag) { return bySkeleton(t, "MMMMEEEEd", tag); }
+QString formatWeekday(const QDateTime& t, const QString& tag) { return bySkeleton(t, "E", tag); }
+
+QString formatDayHeader(const QWidget* context, const QDateTime& time) {
+    return formatFullDate(time.toLocalTime(), localeTagOf(context));
+}
+
+QString formatShortDateTime(const QDateTime& t, bool use24Hour, const QString& tag) {
+    return dateAndTime(t, "MMMd", use24Hour, tag);
+}
+
+QString formatShortDateTimeWithWeekday(const QDateTime& t, bool use24Hour, const QString& tag) {
+    return dateAndTime(t, "MMMEd", use24Hour, tag);
+}
+
+QString formatLongDateTime(const QDateTime& t, const QString& tag, bool force24Hour) {
+    return dateAndTime(t, "yMMMd", force24Hour, tag);
+}
+
+QString formatDateTime(const QWidget* context, const QDateTime& time, bool withYear) {
+    const QDateTime local = time.toLocalTime();
+    if (withYear) {
+        return formatLongDateTime(local, localeTagOf(context), use24HourClock(context));
+    }
+    return formatShortDateTime(local, use24HourClock(context), localeTagOf(context));
+}
+
+QString formatRelativeListTime(const QWidget* context, const QDateTime& time) {
+    const QDateTime local = time.toLocalTime();
+    const QDateTime now = Clock::instance().now().toLocalTime();
+    // Calendar days, so a 23- or 25-hour day still counts as one.
+    const qint64 days = local.date().daysTo(now.date());
+    if (days < 1) {
+        return formatClockTime(context, time);
+    }
+    if (days == 1) {
+        if (const auto catalogue = catalogueOf(context)) {
+            return catalogue->dashboardDayItemsPanelYesterday();
+        }
+    }
+    const QString tag = localeTagOf(context);
+    if (days < 7) {
+        return formatWithPattern(local, QStringLiteral("EEEE"), tag);
+    }
+    return local.date().year() == now.date().year() ? formatShortDate(local, tag) : formatShortDateWithYear(local, tag);
+}
+
+QString formatCountForTag(qint64 number, const QString& tag) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(
+        icu::NumberFormat::createInstance(icu::Locale(effectiveTag(tag).toLatin1().constData()), status));
+    if (U_FAILURE(status) || !format) {
+        return QString::number(number);
+    }
+    icu::UnicodeString out;
+    format->format(static_cast<int64_t>(number), out);
+    return fromIcu(out);
+}
+
+QString formatCount(const QWidget* context, qint64 number) { return formatCountForTag(number, localeTagOf(context)); }
+
+QString formatCredits(const QWidget* context, qint64 credits) {
+    const AppLocalizations catalogue = catalogueOf(context).value_or(currentAppLocalizations());
+    return catalogue.commonCreditsExact(credits, formatCount(context, credits));
+}
+
+QString formatCompactDuration(const AppLocalizations& catalogue, qint64 secondsIn) {
+    const qint64 seconds = std::llabs(secondsIn);
+    if (seconds < 60) {
+        return catalogue.commonDurationSeconds(seconds);
+    }
+    if (seconds < 3600) {
+        const qint64 minutes = seconds / 60;
+        const qint64 rest = seconds % 60;
+        return rest > 0 ? catalogue.commonDurationMinutesSeconds(minutes, rest) : catalogue.commonDurationMinutes(minutes);
+    }
+    const qint64 hours = seconds / 3600;
+    const qint64 minutes = (seconds % 3600) / 60;
+    return minutes > 0 ? catalogue.commonDurationHoursMinutes(QString::number(hours), QString::number(minutes))
+                       : catalogue.commonDurationHours(hours);
+}
+
+QString formatTimer(qint64 secondsIn) {
+    const qint64 seconds = std::llabs(secondsIn);
+    const qint64 hours = seconds / 3600;
+    const qint64 minutes = (seconds % 3600) / 60;
+    const QString rest = QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    if (hours == 0) {
+        return QStringLiteral("%1:%2").arg(minutes).arg(rest);
+    }
+    return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(rest);
+}
+
+} // namespace velquin
