@@ -1,6 +1,11 @@
 #include "core/auth/auth_service.h"
 
 #include "core/api/client_version.h"
+#include "core/apm/apm_service.h"
+#include "core/auth/user_scoped_providers.h"
+#include "core/logging/remote_log_service.h"
+#include "core/logging/telemetry_auth.h"
+#include "features/phone/caller_id_prefs.h"
 #include "core/auth/session_presence.h"
 #include "core/config/env.h"
 #include "core/logging/dev_log.h"
@@ -34,14 +39,38 @@ AuthService::AuthService(ProviderContainer& container, QObject* parent)
 
 AuthService::~AuthService() {
     // Callers still waiting for a refresh get nothing.
-    auto waiters = std::move(refreshWaiters_);
-    refreshWaiters_.clear();
-    for (auto h : waiters) {
-        h.resume();
+    if (flight_) {
+        auto flight = flight_;
+        flight_.reset();
+        finishFlight(flight, std::nullopt);
     }
 }
 
 AuthTokens& AuthService::tokens() { return *container_.read(authTokensProvider); }
+
+PreferencesStore& AuthService::preferences() { return *container_.read(preferencesProvider); }
+
+QCoro::Task<QString> AuthService::deviceId() {
+    auto manager = container_.read(deviceIdManagerProvider);
+    co_return co_await manager->getOrCreateDeviceId();
+}
+
+QCoro::Task<http::Response> AuthService::send(http::Request request, std::optional<QString> email) {
+    try {
+        co_return co_await http_->fetch(std::move(request));
+    } catch (const http::HttpFailure& failure) {
+        std::rethrow_exception(handleHttpFailure(failure, std::move(email)));
+    }
+}
+
+QCoro::Task<http::Request> AuthService::authed(QString method, QString path, std::optional<Json> body) {
+    http::Request request;
+    request.method = std::move(method);
+    request.path = std::move(path);
+    request.body = std::move(body);
+    request.headers = co_await authHeaders();
+    co_return request;
+}
 
 QCoro::Task<http::Headers> AuthService::authHeaders() {
     const auto token = co_await tokens().getAccessToken();
@@ -88,78 +117,134 @@ std::exception_ptr AuthService::handleHttpFailure(const http::HttpFailure& failu
 }
 
 QCoro::Task<std::optional<AuthTokenResponse>> AuthService::refreshSession() {
-    if (refreshInFlight_) {
+    const qint64 now = Clock::instance().elapsedMs();
+    if (flight_ && now - flight_->startMs >= refreshTimeoutMs) {
+        // A stalled call must not hold every later 401 recovery.
+        abandonStalledFlight(flight_);
+    }
+    if (flight_) {
         devLog(QStringLiteral("Refresh already in progress, awaiting in-flight result"), kTag);
+        std::shared_ptr<RefreshFlight> flight = flight_;
+        if (flight->timer == 0) {
+            QPointer<AuthService> self(this);
+            std::weak_ptr<RefreshFlight> weak = flight;
+            flight->timer = Clock::instance().schedule(flight->startMs + refreshTimeoutMs - now, [self, weak]() {
+                auto f = weak.lock();
+                if (self && f && !f->finished) {
+                    f->timer = 0;
+                    self->abandonStalledFlight(f);
+                }
+            });
+        }
         struct Wait {
-            AuthService* self;
-            bool await_ready() const noexcept { return false; }
-            void await_suspend(std::coroutine_handle<> h) { self->refreshWaiters_.push_back(h); }
+            RefreshFlight* flight;
+            bool await_ready() const noexcept { return flight->finished; }
+            void await_suspend(std::coroutine_handle<> h) { flight->waiters.push_back(h); }
             void await_resume() const noexcept {}
         };
-        QPointer<AuthService> guard(this);
-        co_await Wait{this};
-        if (!guard) {
-            co_return std::nullopt;
-        }
-        co_return inFlightResult_;
+        co_await Wait{flight.get()};
+        co_return flight->result;
     }
-    const qint64 now = Clock::instance().elapsedMs();
     if (lastRefreshStartMs_ && lastRefreshAnswer_ && now - *lastRefreshStartMs_ < refreshCooldownMs) {
         devLog(QStringLiteral("Refresh on cooldown, returning cached tokens"), kTag,
                {.payload = {{"age_ms", now - *lastRefreshStartMs_}, {"cooldown_ms", refreshCooldownMs}}});
         co_return lastRefreshAnswer_;
     }
     lastRefreshStartMs_ = now;
-    refreshInFlight_ = true;
+    auto flight = std::make_shared<RefreshFlight>();
+    flight->cancel = CancelToken::create();
+    flight->startMs = now;
+    flight_ = flight;
     QPointer<AuthService> guard(this);
     std::optional<AuthTokenResponse> result;
     try {
-        result = co_await doRefreshSession();
+        result = co_await doRefreshSession(flight->cancel);
     } catch (const std::exception& e) {
         devLog(QStringLiteral("Refresh threw unexpectedly"), kTag, {.error = LogError::of(e)});
         result.reset();
     }
-    if (!guard) {
-        co_return result;
+    if (!guard || flight->finished) {
+        // Abandoned as stalled (or the service is gone): a newer flight owns the state.
+        co_return std::nullopt;
     }
     if (result) {
         lastRefreshAnswer_ = result;
     } else {
         lastRefreshStartMs_.reset();
     }
-    inFlightResult_ = result;
-    refreshInFlight_ = false;
-    auto waiters = std::move(refreshWaiters_);
-    refreshWaiters_.clear();
-    for (auto h : waiters) {
-        h.resume();
-    }
+    finishFlight(flight, result);
     co_return result;
 }
 
-QCoro::Task<std::optional<AuthTokenResponse>> AuthService::doRefreshSession() {
+void AuthService::finishFlight(const std::shared_ptr<RefreshFlight>& flight, std::optional<AuthTokenResponse> result) {
+    if (flight->finished) {
+        return;
+    }
+    flight->finished = true;
+    flight->result = std::move(result);
+    if (flight->timer != 0) {
+        Clock::instance().cancel(flight->timer);
+        flight->timer = 0;
+    }
+    if (flight_ == flight) {
+        flight_.reset();
+    }
+    auto waiters = std::move(flight->waiters);
+    flight->waiters.clear();
+    for (auto h : waiters) {
+        h.resume();
+    }
+}
+
+void AuthService::abandonStalledFlight(const std::shared_ptr<RefreshFlight>& flight) {
+    devLog(QStringLiteral("Refresh timed out; abandoning it"), kTag,
+           {.payload = {{"timeout_ms", refreshTimeoutMs}}, .level = LogLevel::warn});
+    if (flight_ == flight) {
+        lastRefreshStartMs_.reset();
+    }
+    flight->cancel->cancel(QStringLiteral("Refresh timed out"));
+    finishFlight(flight, std::nullopt);
+}
+
+QCoro::Task<std::optional<AuthTokenResponse>> AuthService::doRefreshSession(std::shared_ptr<CancelToken> cancel) {
+    // A teardown while this runs wins: its answer is neither stored nor acted on.
+    const quint64 generation = sessionGeneration_;
+    QPointer<AuthService> guard(this);
     const auto userId = co_await tokens().getUserId();
+    if (!guard) {
+        co_return std::nullopt;
+    }
     const auto refreshToken = co_await tokens().getRefreshToken();
+    if (!guard) {
+        co_return std::nullopt;
+    }
     if (!userId || userId->isEmpty() || !refreshToken || refreshToken->isEmpty()) {
         devLog(QStringLiteral("Cannot refresh session: missing refresh_token or user_id"), kTag);
         co_return std::nullopt;
     }
     devLog(QStringLiteral("Refreshing session"), kTag, {.payload = {{"userId", *userId}}});
-    const QString deviceId = co_await container_.read(deviceIdManagerProvider)->getOrCreateDeviceId();
+    const QString device = co_await deviceId();
+    if (!guard || cancel->isCancelled()) {
+        co_return std::nullopt;
+    }
 
     http::Request request;
     request.method = QStringLiteral("POST");
     request.path = QStringLiteral("/auth/refresh");
     request.body = Json{{"refresh_token", refreshToken->toStdString()},
                         {"user_id", userId->toStdString()},
-                        {"device_id", deviceId.toStdString()},
+                        {"device_id", device.toStdString()},
                         {"platform", "windows"}};
+    request.cancelToken = cancel;
     std::optional<http::Response> response;
     try {
         response = co_await http_->fetch(request);
     } catch (const http::HttpFailure& failure) {
         const int status = failure.statusCode();
-        if (status == 401 || status == 403) {
+        if (!guard) {
+            co_return std::nullopt;
+        }
+        if ((status == 401 || status == 403) && generation == sessionGeneration_ && !cancel->isCancelled()) {
             devLog(QStringLiteral("Refresh rejected by server — forcing logout"), kTag,
                    {.payload = {{"status", status}}});
             forceLogout(QStringLiteral("refresh_rejected_%1").arg(status));
@@ -169,11 +254,22 @@ QCoro::Task<std::optional<AuthTokenResponse>> AuthService::doRefreshSession() {
                {.payload = {{"status", status}}, .error = LogError{failureKindName(failure.kind()), QString()}});
         co_return std::nullopt;
     }
+    if (!guard) {
+        co_return std::nullopt;
+    }
+    if (generation != sessionGeneration_ || cancel->isCancelled()) {
+        devLog(QStringLiteral("Refresh answer dropped: the session ended meanwhile"), kTag);
+        co_return std::nullopt;
+    }
     try {
-        AuthTokenResponse tokens = AuthTokenResponse::fromJson(response->body);
-        co_await persistTokens(tokens);
+        AuthTokenResponse fresh = AuthTokenResponse::fromJson(response->body);
+        const bool stored = co_await persistForGeneration(fresh, std::nullopt, generation);
+        if (!stored) {
+            devLog(QStringLiteral("Refresh answer dropped: the session ended meanwhile"), kTag);
+            co_return std::nullopt;
+        }
         devLog(QStringLiteral("Session refreshed successfully"), kTag);
-        co_return tokens;
+        co_return fresh;
     } catch (const std::exception& e) {
         devLog(QStringLiteral("Failed to refresh session (unexpected)"), kTag, {.error = LogError::of(e)});
     }
@@ -212,28 +308,44 @@ QCoro::Task<void> AuthService::forceLogout(QString reason) {
 }
 
 QCoro::Task<void> AuthService::clearLocalSession() {
+    ++sessionGeneration_;
+    TelemetryAuthBoundary::clear();
     SessionPresence::instance().set(false);
+    if (hooks_.resetEventStreamSession) {
+        hooks_.resetEventStreamSession();
+    }
     PostAuthGate::instance().clear();
     AuthTokens& t = tokens();
-    PreferencesStore& prefs = t.preferences();
-    prefs.remove(auth_keys::userId);
+    auto prefs = container_.read(preferencesProvider);
+    prefs->remove(auth_keys::userId);
     QPointer<AuthService> guard(this);
     const bool cleared = co_await clearSecureAuthFields();
     if (!guard) {
         co_return;
     }
     if (cleared) {
-        prefs.remove(auth_keys::secureStorageStale);
+        prefs->remove(auth_keys::secureStorageStale);
     } else {
-        prefs.setValue(auth_keys::secureStorageStale, true);
+        prefs->setValue(auth_keys::secureStorageStale, true);
     }
     t.forgetRunCopy();
     for (const QString& key : {auth_keys::token, auth_keys::refreshToken, auth_keys::idToken, auth_keys::email,
                                auth_keys::scope, auth_keys::deviceLimit, auth_keys::tokenVersion}) {
-        prefs.remove(key);
+        prefs->remove(key);
+    }
+    co_await clearAccountCallerIdPrefs(prefs);
+    if (!guard) {
+        co_return;
     }
     lastRefreshStartMs_.reset();
     lastRefreshAnswer_.reset();
+    RemoteLogService::instance().clearUserContext();
+    APMService::instance().clearUserContext();
+    if (hooks_.bridgeClearAuthToken) {
+        // Not awaited: the bridge forgets on its own time.
+        [](std::function<QCoro::Task<bool>()> clear) -> QCoro::Task<void> { co_await clear(); }(
+            hooks_.bridgeClearAuthToken);
+    }
     devLog(QStringLiteral("Cleared stored auth tokens"), kTag);
 }
 
@@ -274,31 +386,6 @@ void AuthService::requestRecentAuthentication() {
     AppRouter::instance().go(QStringLiteral("/login"), QVariant::fromValue(static_cast<int>(LoginReason::recentAuthentication)));
 }
 
-QCoro::Task<QVariantMap> AuthService::getDeletionStatus() {
-    devLog(QStringLiteral("getDeletionStatus request"), kTag);
-    http::Request request;
-    request.path = QStringLiteral("/auth/account/deletion-status");
-    request.headers = co_await authHeaders();
-    try {
-        const http::Response response = co_await http_->fetch(request);
-        if (!response.body.is_object()) {
-            throw JsonTypeError("deletion status is not a JSON object");
-        }
-        QVariantMap out;
-        for (auto it = response.body.begin(); it != response.body.end(); ++it) {
-            if (it->is_string()) {
-                out.insert(QString::fromStdString(it.key()), QString::fromStdString(it->get<std::string>()));
-            } else if (it->is_boolean()) {
-                out.insert(QString::fromStdString(it.key()), it->get<bool>());
-            }
-        }
-        devLog(QStringLiteral("getDeletionStatus success"), kTag);
-        co_return out;
-    } catch (const http::HttpFailure& failure) {
-        std::rethrow_exception(handleHttpFailure(failure));
-    }
-}
-
 QCoro::Task<bool> AuthService::persistSecureAuthFields(AuthTokenResponse tokensIn) {
     SecureStorage& secure = tokens().secure();
     try {
@@ -332,29 +419,43 @@ QCoro::Task<bool> AuthService::clearSecureAuthFields(bool logFailures) {
 }
 
 QCoro::Task<void> AuthService::persistTokens(AuthTokenResponse tokensIn, std::optional<QString> email) {
+    co_await persistForGeneration(std::move(tokensIn), std::move(email), sessionGeneration_);
+}
+
+QCoro::Task<bool> AuthService::persistForGeneration(AuthTokenResponse tokensIn, std::optional<QString> email,
+                                                    quint64 generation) {
+    if (generation != sessionGeneration_) {
+        co_return false;
+    }
+    TelemetryAuthBoundary::setAuthenticatedUser(tokensIn.userId);
     SessionPresence::instance().set(true);
     AuthTokens& t = tokens();
-    PreferencesStore& prefs = t.preferences();
+    auto prefs = container_.read(preferencesProvider);
     QPointer<AuthService> guard(this);
     const bool secured = co_await persistSecureAuthFields(tokensIn);
     if (!guard) {
-        co_return;
+        co_return false;
+    }
+    if (generation != sessionGeneration_) {
+        // Signed out while writing: what was just written may outlive the clear.
+        co_await clearSecureAuthFields(false);
+        co_return false;
     }
     if (secured) {
-        prefs.remove(auth_keys::secureStorageStale);
-        prefs.remove(auth_keys::token);
-        prefs.remove(auth_keys::refreshToken);
+        prefs->remove(auth_keys::secureStorageStale);
+        prefs->remove(auth_keys::token);
+        prefs->remove(auth_keys::refreshToken);
         t.forgetRunCopy();
     } else {
-        prefs.setValue(auth_keys::secureStorageStale, true);
+        prefs->setValue(auth_keys::secureStorageStale, true);
         t.holdRunCopy(tokensIn.accessToken, tokensIn.refreshToken);
     }
-    prefs.setValue(auth_keys::userId, tokensIn.userId);
-    prefs.setValue(auth_keys::scope, tokensIn.scope);
-    prefs.setValue(auth_keys::deviceLimit, tokensIn.deviceLimit);
-    prefs.setValue(auth_keys::tokenVersion, tokensIn.tokenVersion);
+    prefs->setValue(auth_keys::userId, tokensIn.userId);
+    prefs->setValue(auth_keys::scope, tokensIn.scope);
+    prefs->setValue(auth_keys::deviceLimit, tokensIn.deviceLimit);
+    prefs->setValue(auth_keys::tokenVersion, tokensIn.tokenVersion);
     if (email) {
-        prefs.setValue(auth_keys::email, *email);
+        prefs->setValue(auth_keys::email, *email);
     }
     devLog(QStringLiteral("Persisted auth tokens"), kTag,
            {.payload = {{"hasAccessToken", true},
@@ -365,7 +466,38 @@ QCoro::Task<void> AuthService::persistTokens(AuthTokenResponse tokensIn, std::op
                         {"deviceLimit", tokensIn.deviceLimit},
                         {"syncToNative", true},
                         {"secureAuthStorage", true}}});
+
+    auto handOver = [](std::function<QCoro::Task<bool>(QString)> fn, QString value) -> QCoro::Task<bool> {
+        if (!fn) {
+            co_return true;
+        }
+        co_return co_await fn(std::move(value));
+    };
+    // Started together, awaited together.
+    auto accessHandOver = handOver(hooks_.bridgeSetAuthToken, tokensIn.accessToken);
+    auto refreshHandOver = handOver(hooks_.bridgeSetRefreshToken, tokensIn.refreshToken);
+    auto userHandOver = handOver(hooks_.bridgeSetUserId, tokensIn.userId);
+    const bool accessOk = co_await std::move(accessHandOver);
+    const bool refreshOk = co_await std::move(refreshHandOver);
+    const bool userOk = co_await std::move(userHandOver);
+    if (!guard) {
+        co_return false;
+    }
+    if (!accessOk || !refreshOk || !userOk) {
+        devError(QStringLiteral("Native auth sync failed; clearing half-persisted session"), kTag);
+        co_await clearLocalSession();
+        throw AuthException(QStringLiteral("native_auth_sync_failed"), QStringLiteral("native_auth_sync_failed"));
+    }
+    if (generation != sessionGeneration_) {
+        co_return false;
+    }
+    const std::optional<QString> telemetryEmail = email ? email : t.getEmail();
+    RemoteLogService::instance().updateUserContext(tokensIn.userId);
+    APMService::instance().setUserContext(tokensIn.userId, telemetryEmail.value_or(QString()));
+    co_return true;
 }
+
+void AuthService::resetUserScopedProviders(ProviderContainer& container) { UserScopedProviders::resetAll(container); }
 
 const Provider<std::shared_ptr<AuthService>> authServiceProvider(
     QStringLiteral("authServiceProvider"), [](Ref& ref) { return std::make_shared<AuthService>(ref.container()); });

@@ -1,0 +1,60 @@
+#include "core/auth/security_models.h"
+
+#include "core/models/auth_token_response.h"
+
+namespace velquin {
+
+using namespace json_read;
+
+namespace {
+
+std::optional<QDateTime> parseLocal(const QString& text) {
+    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!parsed.isValid()) {
+        parsed = QDateTime::fromString(text, Qt::ISODate);
+    }
+    if (!parsed.isValid()) {
+        return std::nullopt;
+    }
+    return parsed.toLocalTime();
+}
+
+} // namespace
+
+MFAStatusResponse MFAStatusResponse::fromJson(const Json& json) {
+    requireObject(json, "second-factor status");
+    MFAStatusResponse r;
+    r.totpEnabled = optBool(json, "totp_enabled").value_or(false);
+    r.backupCodesRemaining = optInt(json, "backup_codes_remaining").value_or(0);
+    return r;
+}
+
+MFASetupResponse MFASetupResponse::fromJson(const Json& json) {
+    requireObject(json, "second-factor setup");
+    return {requiredString(json, "secret"), requiredString(json, "provisioning_uri")};
+}
+
+Json MFAChangeProof::toJson() const {
+    if (isBackupCode) {
+        return Json{{"password", sstr(password)}, {"backup_code", sstr(code.toUpper())}};
+    }
+    return Json{{"password", sstr(password)}, {"totp_code", sstr(code)}};
+}
+
+PasskeyInfo PasskeyInfo::fromJson(const Json& json) {
+    requireObject(json, "passkey");
+    PasskeyInfo r;
+    r.credentialId = requiredString(json, "credential_id");
+    r.displayName = requiredString(json, "display_name");
+    r.createdAt = requiredString(json, "created_at");
+    r.lastUsedAt = optString(json, "last_used_at");
+    return r;
+}
+
+std::optional<QDateTime> PasskeyInfo::createdAtTime() const { return parseLocal(createdAt); }
+
+std::optional<QDateTime> PasskeyInfo::lastUsedAtTime() const {
+    return lastUsedAt ? parseLocal(*lastUsedAt) : std::nullopt;
+}
+
+} // namespace velquin

@@ -1,0 +1,87 @@
+#include "core/auth/user_scoped_providers.h"
+
+#include "core/logging/dev_log.h"
+
+#include <map>
+
+namespace velquin {
+
+namespace {
+
+std::map<QString, UserScopedProviders::Invalidate>& registry() {
+    static std::map<QString, UserScopedProviders::Invalidate> entries;
+    return entries;
+}
+
+} // namespace
+
+const QStringList& UserScopedProviders::order() {
+    static const QStringList names = {
+        QStringLiteral("profileProvider"),
+        QStringLiteral("aiNumbersProvider"),
+        QStringLiteral("securityCodeStatusProvider"),
+        QStringLiteral("subscriptionsProvider"),
+        QStringLiteral("walletServiceAvailabilityProvider"),
+        QStringLiteral("callStartRefusalProvider"),
+        QStringLiteral("refusedCallerIdChoiceProvider"),
+        QStringLiteral("registeredNumbersProvider"),
+        QStringLiteral("historyProvider"),
+        QStringLiteral("conversationsProvider"),
+        QStringLiteral("actionsFeedProvider"),
+        QStringLiteral("categorizedActionsProvider"),
+        QStringLiteral("actionsFilterProvider"),
+        QStringLiteral("categoriesProvider"),
+        QStringLiteral("actorsProvider"),
+        QStringLiteral("actionsEventsActorsProvider"),
+        QStringLiteral("jobsListProvider"),
+        QStringLiteral("jobStatusChangedIdProvider"),
+        QStringLiteral("conversationActionsChangedProvider"),
+        QStringLiteral("actionsSearchProvider"),
+        QStringLiteral("conversationsSearchProvider"),
+        QStringLiteral("calendarProvider"),
+        QStringLiteral("selectedActionProvider"),
+        QStringLiteral("selectedConversationProvider"),
+        QStringLiteral("messagesProvider"),
+        QStringLiteral("recentsProvider"),
+        QStringLiteral("contactsProvider"),
+        QStringLiteral("contactsCacheProvider"),
+    };
+    return names;
+}
+
+bool UserScopedProviders::add(const QString& name, Invalidate invalidate) {
+    if (!order().contains(name)) {
+        devWarn(QStringLiteral("Not a user-scoped provider"), QStringLiteral("AuthService"), std::nullopt, {{"name", name}});
+        return false;
+    }
+    registry()[name] = std::move(invalidate);
+    return true;
+}
+
+void UserScopedProviders::remove(const QString& name) { registry().erase(name); }
+
+bool UserScopedProviders::isRegistered(const QString& name) { return registry().count(name) > 0; }
+
+void UserScopedProviders::resetAll(ProviderContainer& container) {
+    for (const QString& name : order()) {
+        auto it = registry().find(name);
+        if (it != registry().end()) {
+            it->second(container);
+        }
+    }
+}
+
+UserScopedRegistration::UserScopedRegistration(const ProviderBase& provider)
+    : name_(provider.name()),
+      added_(UserScopedProviders::add(name_, [&provider](ProviderContainer& c) { c.invalidate(provider); })) {}
+
+UserScopedRegistration::UserScopedRegistration(QString name, UserScopedProviders::Invalidate invalidate)
+    : name_(std::move(name)), added_(UserScopedProviders::add(name_, std::move(invalidate))) {}
+
+UserScopedRegistration::~UserScopedRegistration() {
+    if (added_) {
+        UserScopedProviders::remove(name_);
+    }
+}
+
+} // namespace velquin
