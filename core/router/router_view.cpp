@@ -1,0 +1,384 @@
+#include "core/router/router_view.h"
+
+#include "core/adaptive/window_size_class.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/design_tokens.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+
+#include <coroutine>
+#include <stdexcept>
+
+namespace velquin {
+
+namespace {
+std::function<QWidget*()>& heroBuilder() {
+    static std::function<QWidget*()> builder;
+    return builder;
+}
+std::function<QWidget*(const RouteState&)>& scaffoldBuilder() {
+    static std::function<QWidget*(const RouteState&)> builder;
+    return builder;
+}
+
+AppLocalizations catalogueFor(const QWidget* w) {
+    try {
+        return AppLocalizations::of(w);
+    } catch (const std::logic_error&) {
+        return lookupAppLocalizations(AppLocale{});
+    }
+}
+
+constexpr int kSignInTransitionMs = 220;
+constexpr int kDefaultTransitionMs = 300;
+
+// Paints the scrim and dismisses on a press outside the content.
+class Barrier : public QWidget {
+public:
+    Barrier(QWidget* parent, bool dismissible, std::function<void()> dismiss)
+        : QWidget(parent), dismissible_(dismissible), dismiss_(std::move(dismiss)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), AppColors::of(this).scrim);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        e->accept();
+        if (dismissible_ && dismiss_) {
+            dismiss_();
+        }
+    }
+
+private:
+    bool dismissible_;
+    std::function<void()> dismiss_;
+};
+} // namespace
+
+AuthShell::AuthShell(QWidget* parent) : QWidget(parent) {
+    if (heroBuilder()) {
+        hero_ = heroBuilder()();
+        if (hero_) hero_->setParent(this);
+    }
+}
+
+void AuthShell::setHeroBuilder(std::function<QWidget*()> builder) { heroBuilder() = std::move(builder); }
+
+void AuthShell::setScreen(QWidget* screen) {
+    if (screen_ == screen) return;
+    if (screen_) screen_->hide();
+    screen_ = screen;
+    if (screen) screen->setParent(this);
+    relayout();
+}
+
+void AuthShell::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    relayout();
+}
+
+void AuthShell::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), AppColors::of(this).background);
+}
+
+void AuthShell::relayout() {
+    const bool wide = isExpandedOrLarger(this) && hero_;
+    if (hero_) hero_->setVisible(wide);
+    if (!screen_) return;
+    if (wide) {
+        // The hero on the leading side, five ninths of the width.
+        const int heroWidth = (width() - 1) * 5 / 9;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        hero_->setGeometry(rtl ? width() - heroWidth : 0, 0, heroWidth, height());
+        screen_->setGeometry(rtl ? 0 : heroWidth + 1, 0, width() - heroWidth - 1, height());
+    } else {
+        screen_->setGeometry(rect());
+    }
+    screen_->show();
+}
+
+struct RouterView::Modal {
+    QPointer<QWidget> barrier;
+    QPointer<QWidget> content;
+    ModalKind kind = ModalKind::dialog;
+    QRect anchor;
+    bool done = false;
+    std::optional<QVariant> result;
+    std::coroutine_handle<> waiter;
+};
+
+RouterView::RouterView(AppRouter& router, QWidget* parent) : QWidget(parent), router_(router), overlay_(new QWidget(this)) {
+    overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlay_->setObjectName(QStringLiteral("router.overlay"));
+    router_.setWindowWidthSource([this] { return static_cast<double>(window()->width()); });
+    connect(&router_, &AppRouter::stackChanged, this, &RouterView::sync);
+    sync();
+}
+
+RouterView::~RouterView() {
+    auto open = std::move(modals_);
+    modals_.clear();
+    for (const auto& m : open) {
+        if (m->done) continue;
+        m->done = true;
+        m->result.reset();
+        if (m->waiter) m->waiter.resume();
+    }
+}
+
+void RouterView::setScaffoldBuilder(std::function<QWidget*(const RouteState&)> builder) {
+    scaffoldBuilder() = std::move(builder);
+}
+
+QWidget* RouterView::pageFor(quint64 entryId) const {
+    auto it = pages_.find(entryId);
+    return it == pages_.end() ? nullptr : it->second.data();
+}
+
+QWidget* RouterView::currentPage() const {
+    const RouteEntry* top = router_.top();
+    return top ? pageFor(top->id) : nullptr;
+}
+
+QWidget* RouterView::buildPage(const RouteEntry& entry) {
+    if (entry.isError) {
+        auto* label = new QLabel(catalogueFor(this).coreErrorUnexpected(), this);
+        label->setObjectName(QStringLiteral("router.error"));
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    }
+    const RouteDefinition& route = routeTable()[static_cast<size_t>(entry.match->leaf())];
+    if (route.shell == RouteShell::scaffold) {
+        // One scaffold for all destinations: its state survives moves between them.
+        if (!scaffold_) {
+            scaffold_ = scaffoldBuilder() ? scaffoldBuilder()(entry.state) : new QWidget;
+            scaffold_->setParent(this);
+            scaffold_->setObjectName(QStringLiteral("router.scaffold"));
+        }
+        return scaffold_;
+    }
+    QWidget* screen = route.builder ? route.builder(entry.state) : new QWidget;
+    if (route.page == PageKind::transparentCall) {
+        screen->setAttribute(Qt::WA_TransparentForMouseEvents);
+        screen->setAttribute(Qt::WA_NoSystemBackground);
+    }
+    if (route.shell == RouteShell::auth) {
+        auto* shell = new AuthShell(this);
+        shell->setScreen(screen);
+        return shell;
+    }
+    screen->setParent(this);
+    return screen;
+}
+
+void RouterView::sync() {
+    const auto& stack = router_.stack();
+    std::map<quint64, QPointer<QWidget>> next;
+    for (const RouteEntry& e : stack) {
+        auto it = pages_.find(e.id);
+        QWidget* page = it != pages_.end() ? it->second.data() : nullptr;
+        if (!page) {
+            const bool scaffold = !e.isError && e.match &&
+                                  routeTable()[static_cast<size_t>(e.match->leaf())].shell == RouteShell::scaffold;
+            page = scaffold && scaffold_ ? scaffold_.data() : buildPage(e);
+        }
+        next[e.id] = page;
+    }
+    // Pages that left the stack go, except the scaffold while a destination is shown.
+    for (auto& [id, page] : pages_) {
+        if (!next.count(id) && page && page != scaffold_) {
+            page->hide();
+            page->deleteLater();
+        }
+    }
+    pages_ = std::move(next);
+    if (scaffold_) {
+        bool used = false;
+        for (auto& [id, page] : pages_) used = used || page == scaffold_;
+        if (!used) {
+            scaffold_->hide();
+            scaffold_->deleteLater();
+            scaffold_.clear();
+        }
+    }
+    const RouteEntry* top = router_.top();
+    for (size_t i = 0; i < stack.size(); ++i) {
+        QWidget* page = pages_[stack[i].id];
+        if (!page) continue;
+        const bool isTop = i + 1 == stack.size();
+        const bool belowCall = i + 2 == stack.size() && !stack.back().isError && stack.back().match &&
+                               routeTable()[static_cast<size_t>(stack.back().match->leaf())].page ==
+                                   PageKind::transparentCall;
+        page->setGeometry(rect());
+        page->setVisible(isTop || belowCall);
+    }
+    if (top && top->id != shownTop_) {
+        if (QWidget* page = pages_[top->id]) {
+            page->raise();
+            animateIn(page, *top);
+        }
+        shownTop_ = top->id;
+    }
+    overlay_->raise();
+    for (const auto& m : modals_) {
+        if (m->barrier) m->barrier->raise();
+        if (m->content) m->content->raise();
+    }
+}
+
+void RouterView::animateIn(QWidget* page, const RouteEntry& entry) {
+    if (entry.isError || !entry.match) {
+        lastTransitionMs_ = 0;
+        return;
+    }
+    const RouteDefinition& route = routeTable()[static_cast<size_t>(entry.match->leaf())];
+    int duration = 0;
+    bool slide = false;
+    switch (route.page) {
+    case PageKind::destination:
+    case PageKind::transparentCall:
+        duration = 0; // the scaffold animates its own destinations; the call page has none
+        break;
+    case PageKind::signIn:
+        duration = DesignTokens::motionDuration(this, kSignInTransitionMs);
+        slide = !isExpandedOrLarger(this);
+        break;
+    case PageKind::standard:
+        duration = DesignTokens::motionDuration(this, kDefaultTransitionMs);
+        break;
+    }
+    lastTransitionMs_ = duration;
+    if (duration <= 0) {
+        return;
+    }
+    if (slide) {
+        // From one full width on the trailing side to rest.
+        const int from = layoutDirection() == Qt::RightToLeft ? -width() : width();
+        auto* anim = new QPropertyAnimation(page, "pos", page);
+        anim->setDuration(duration);
+        anim->setEasingCurve(QEasingCurve::OutCubic);
+        anim->setStartValue(QPoint(from, 0));
+        anim->setEndValue(QPoint(0, 0));
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+        return;
+    }
+    auto* effect = new QGraphicsOpacityEffect(page);
+    page->setGraphicsEffect(effect);
+    auto* anim = new QPropertyAnimation(effect, "opacity", effect);
+    anim->setDuration(duration);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    QPointer<QWidget> target(page);
+    connect(anim, &QPropertyAnimation::finished, page, [target] {
+        if (target) target->setGraphicsEffect(nullptr);
+    });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RouterView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    for (auto& [id, page] : pages_) {
+        if (page) page->setGeometry(rect());
+    }
+    overlay_->setGeometry(rect());
+    layoutModals();
+}
+
+void RouterView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), AppColors::of(this).background);
+}
+
+void RouterView::layoutModals() {
+    for (const auto& m : modals_) {
+        if (m->barrier) m->barrier->setGeometry(rect());
+        if (!m->content) continue;
+        const QSize hint = m->content->sizeHint().expandedTo(m->content->minimumSizeHint()).boundedTo(size());
+        switch (m->kind) {
+        case ModalKind::dialog:
+            m->content->setGeometry(QRect(QPoint((width() - hint.width()) / 2, (height() - hint.height()) / 2), hint));
+            break;
+        case ModalKind::sheet:
+            m->content->setGeometry((width() - hint.width()) / 2, height() - hint.height(), hint.width(), hint.height());
+            break;
+        case ModalKind::popup: {
+            // Below the anchor, kept inside the window.
+            QRect r(m->anchor.bottomLeft() + QPoint(0, 1), hint);
+            r.moveLeft(std::clamp(r.left(), 0, std::max(0, width() - r.width())));
+            if (r.bottom() > height()) r.moveBottom(m->anchor.top() - 1);
+            m->content->setGeometry(r);
+            break;
+        }
+        }
+    }
+}
+
+QCoro::Task<std::optional<QVariant>> RouterView::showModal(QWidget* content, ModalKind kind, bool barrierDismissible,
+                                                           QRect anchor) {
+    auto modal = std::make_shared<Modal>();
+    modal->kind = kind;
+    modal->anchor = anchor;
+    std::weak_ptr<Modal> weak = modal;
+    QPointer<RouterView> self(this);
+    auto finish = [self, weak](std::optional<QVariant> value) {
+        auto m = weak.lock();
+        if (!m || m->done) return;
+        m->done = true;
+        m->result = std::move(value);
+        if (m->barrier) m->barrier->deleteLater();
+        if (m->content) {
+            m->content->hide();
+            m->content->deleteLater();
+        }
+        if (self) std::erase(self->modals_, m);
+        if (m->waiter) m->waiter.resume();
+    };
+    modal->barrier = new Barrier(this, barrierDismissible, [finish] { finish(std::nullopt); });
+    modal->content = content;
+    content->setParent(this);
+    content->setProperty("velquinModal", true);
+    modals_.push_back(modal);
+    layoutModals();
+    modal->barrier->show();
+    modal->barrier->raise();
+    content->show();
+    content->raise();
+    // A raw pointer: the frame's shared pointer keeps the modal alive.
+    struct Awaiter {
+        Modal* modal;
+        bool await_ready() const noexcept { return modal->done; }
+        void await_suspend(std::coroutine_handle<> h) { modal->waiter = h; }
+        void await_resume() const noexcept {}
+    };
+    co_await Awaiter{modal.get()};
+    co_return modal->result;
+}
+
+QWidget* RouterView::currentModal() const { return modals_.empty() ? nullptr : modals_.back()->content.data(); }
+
+void RouterView::closeModal(const QVariant& result) {
+    if (modals_.empty()) return;
+    auto m = modals_.back();
+    if (m->done) return;
+    m->done = true;
+    m->result = result.isValid() ? std::optional<QVariant>(result) : std::nullopt;
+    if (m->barrier) m->barrier->deleteLater();
+    if (m->content) {
+        m->content->hide();
+        m->content->deleteLater();
+    }
+    std::erase(modals_, m);
+    if (m->waiter) m->waiter.resume();
+}
+
+} // namespace velquin

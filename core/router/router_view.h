@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/router/app_router.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace velquin {
+
+// The sign-in shell: in expanded windows the hero panel beside the sign-in
+// screen (5 to 4) over the page background; narrower windows show the
+// screen alone.
+class AuthShell : public QWidget {
+public:
+    explicit AuthShell(QWidget* parent = nullptr);
+    // The hero panel is the sign-in kit's; until it is bound the screen stands alone.
+    static void setHeroBuilder(std::function<QWidget*()> builder);
+    void setScreen(QWidget* screen);
+    QWidget* screen() const { return screen_; }
+    bool showsHero() const { return hero_ && hero_->isVisible(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void relayout();
+    QPointer<QWidget> screen_;
+    QPointer<QWidget> hero_;
+};
+
+// The root navigator on screen: one page per stack entry, the top one shown
+// (the transparent call page leaves the page below it visible and usable),
+// page transitions with the motion tokens, the two shells, and an overlay
+// layer for modal routes above every page.
+class RouterView : public QWidget {
+    Q_OBJECT
+public:
+    explicit RouterView(AppRouter& router, QWidget* parent = nullptr);
+    // Open modals complete with none: their callers never wait on a gone view.
+    ~RouterView() override;
+
+    // The signed-in scaffold: built once and kept while the location moves
+    // among its destinations.
+    static void setScaffoldBuilder(std::function<QWidget*(const RouteState&)> builder);
+
+    QWidget* pageFor(quint64 entryId) const;
+    QWidget* currentPage() const;
+    QWidget* overlayLayer() const { return overlay_; }
+    // The page transition that ran last, in milliseconds (0 without animation).
+    int lastTransitionMs() const { return lastTransitionMs_; }
+
+    enum class ModalKind { dialog, sheet, popup };
+    // Shows content in the window above every route; completes with the
+    // value passed to closeModal, or none when the barrier dismisses it.
+    QCoro::Task<std::optional<QVariant>> showModal(QWidget* content, ModalKind kind, bool barrierDismissible = true,
+                                                   QRect anchor = {});
+    void closeModal(const QVariant& result = QVariant());
+    QWidget* currentModal() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void sync();
+    QWidget* buildPage(const RouteEntry& entry);
+    void animateIn(QWidget* page, const RouteEntry& entry);
+    void layoutModals();
+
+    AppRouter& router_;
+    std::map<quint64, QPointer<QWidget>> pages_;
+    QPointer<QWidget> scaffold_;
+    QWidget* overlay_;
+    struct Modal;
+    std::vector<std::shared_ptr<Modal>> modals_;
+    quint64 shownTop_ = 0;
+    int lastTransitionMs_ = 0;
+};
+
+} // namespace velquin
