@@ -172,6 +172,20 @@ TEST_F(AppRouterTest, PushForResultAlwaysCompletes) {
     EXPECT_EQ(*answer, std::optional<bool>(false));
 }
 
+TEST_F(AppRouterTest, RouteSourceFeedsTheNavigationTracing) {
+    RouteSource source = router.routeSource();
+    int calls = 0;
+    auto stop = source.listen([&] { ++calls; });
+    router.go(QStringLiteral("/job/42"));
+    EXPECT_EQ(source.currentFullPath(), QStringLiteral("/job/:id"));
+    EXPECT_EQ(calls, 1);
+    stop();
+    router.go(QStringLiteral("/jobs"));
+    EXPECT_EQ(calls, 1);
+    ASSERT_FALSE(recorder.changes.empty());
+    EXPECT_EQ(recorder.changes.back().pattern, QStringLiteral("/jobs"));
+}
+
 TEST_F(AppRouterTest, MoreThanFiveRedirectsEndOnTheErrorPage) {
     // "/chat" and "/jobs" sending to each other form a loop.
     auto toJobs = [](const RouteState&) { return std::optional<QString>(QStringLiteral("/jobs")); };
