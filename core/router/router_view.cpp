@@ -88,6 +88,12 @@ void AuthShell::resizeEvent(QResizeEvent* e) {
 void AuthShell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), AppColors::of(this).background);
+    if (hero_ && hero_->isVisible()) {
+        // The 1-pixel divider between the hero and the screen.
+        const int heroWidth = (width() - 1) * 5 / 9;
+        const int x = layoutDirection() == Qt::RightToLeft ? width() - heroWidth - 1 : heroWidth;
+        p.fillRect(QRect(x, 0, 1, height()), AppColors::of(this).selectedFill);
+    }
 }
 
 void AuthShell::relayout() {

@@ -84,6 +84,23 @@ TEST_P(RouterViewTest, TransitionsTakeTheMotionTokens) {
     EXPECT_EQ(view->lastTransitionMs(), 0);
 }
 
+TEST_P(RouterViewTest, TheSignInShellShowsItsHeroOnlyWhenExpanded) {
+    reduceMotion(true);
+    AuthShell::setHeroBuilder([] { return new QLabel(QStringLiteral("hero")); });
+    router.go(QStringLiteral("/login"));
+    auto* shell = dynamic_cast<AuthShell*>(view->currentPage());
+    ASSERT_NE(shell, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(shell->showsHero());
+    EXPECT_EQ(shell->screen()->width(), 1199 - 1199 * 5 / 9);
+    window.resize(800, 800);
+    view->setGeometry(window.rect());
+    QApplication::processEvents();
+    EXPECT_FALSE(shell->showsHero());
+    EXPECT_EQ(shell->screen()->width(), 800);
+    AuthShell::setHeroBuilder(nullptr);
+}
+
 TEST_P(RouterViewTest, TheScaffoldPersistsAcrossDestinations) {
     reduceMotion(true);
     router.go(QStringLiteral("/build"));
