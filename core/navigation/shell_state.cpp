@@ -14,7 +14,7 @@ void LiveTranscriptNotifier::appendChunk(const QString& callId, bool isFinal, co
     LiveTranscriptMap map = state();
     LiveTranscript t = map.value(callId, LiveTranscript{callId, {}, {}, {}});
     if (!t.activities) {
-        t.activities = std::make_shared<const std::vector<LiveToolActivity>>();
+        t.activities = std::make_shared<const std::vector<TranscriptToolActivity>>();
     }
     if (!isFinal) {
         t.pendingText = text;
@@ -40,10 +40,10 @@ void LiveTranscriptNotifier::applyToolActivity(const QString& callId, const Json
     LiveTranscriptMap map = state();
     LiveTranscript t = map.value(callId, LiveTranscript{callId, {}, {}, {}});
     if (!t.activities) {
-        t.activities = std::make_shared<const std::vector<LiveToolActivity>>();
+        t.activities = std::make_shared<const std::vector<TranscriptToolActivity>>();
     }
     const int anchor = t.finals.empty() ? -1 : t.finals.back().turnOrder;
-    LiveToolActivityList merged = mergeLiveToolActivity(t.activities, eventData, anchor);
+    ToolActivityList merged = TranscriptToolActivity::merge(t.activities, eventData, anchor);
     if (merged == t.activities) {
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/navigation/live_tool_activity.h"
+#include "core/models/transcript_tool_activity.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences.h"
 
@@ -24,7 +24,7 @@ struct LiveTranscript {
     QString callId;
     std::vector<LiveTranscriptTurn> finals; // ascending by turn order, one per order
     QString pendingText;
-    LiveToolActivityList activities = std::make_shared<const std::vector<LiveToolActivity>>();
+    ToolActivityList activities = std::make_shared<const std::vector<TranscriptToolActivity>>();
     bool operator==(const LiveTranscript& other) const {
         return callId == other.callId && finals == other.finals && pendingText == other.pendingText &&
                activities == other.activities;

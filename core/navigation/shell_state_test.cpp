@@ -44,7 +44,7 @@ TEST(LiveTranscriptTest, ToolActivityAnchorsAndClear) {
     n.appendChunk(QStringLiteral("c1"), true, std::nullopt, QStringLiteral("a"), 5);
     n.applyToolActivity(QStringLiteral("c1"), Json{{"id", "t1"}, {"phase", "finished"}, {"outcome", "empty"}});
     const auto& done = *n.state().value(QStringLiteral("c1")).activities;
-    EXPECT_EQ(done[0].outcome, LiveToolActivity::Outcome::empty);
+    EXPECT_EQ(done[0].outcome, TranscriptToolActivity::Outcome::empty);
     EXPECT_EQ(done[0].afterTurnOrder, -1); // kept at the start's place
     publications = 0;
     n.clear(QStringLiteral("other"));
