@@ -1,0 +1,149 @@
+// Jobs, templates and blocked numbers.
+#include "core/api/api_client.h"
+
+#include "core/api/api_client_support.h"
+#include "core/api/api_path.h"
+#include "core/api/job_budget_api.h"
+
+namespace velquin {
+
+using namespace api_detail;
+
+namespace {
+
+std::optional<QString> requestIdOf(const Json& body) {
+    if (body.is_object()) {
+        if (const auto it = body.find("request_id"); it != body.end() && it->is_string()) {
+            return qstr(it->get<std::string>());
+        }
+    }
+    return std::nullopt;
+}
+
+QString targetSegment(int index) {
+    return QString::number(index);
+}
+
+} // namespace
+
+RequestOptions ApiClient::serverJobIdOptions(const std::optional<QString>& requestId) {
+    RequestOptions options = jobRequestOptions(requestId);
+    http::Headers headers;
+    for (const auto& [name, value] : options.headers.entries()) {
+        headers.set(name, value);
+    }
+    headers.set(QStringLiteral("X-Velquin-Job-Id-Mode"), QStringLiteral("server"));
+    options.headers = std::move(headers);
+    return options;
+}
+
+QCoro::Task<Json> ApiClient::listJobSummaries(std::optional<QString> status) {
+    Query query{{QStringLiteral("limit"), QStringLiteral("50")}};
+    addIfGiven(query, "status", status);
+    query.append({QStringLiteral("view"), QStringLiteral("summary")});
+    co_return objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/jobs"), query)));
+}
+
+QCoro::Task<Json> ApiClient::getJob(QString jobId) {
+    http::Request req = request("GET", apiPath(u"/me/jobs/{}", jobId));
+    co_return objectBody(co_await http_->fetch(std::move(req)));
+}
+
+QCoro::Task<Json> ApiClient::createJob(Json jobBody) {
+    const RequestOptions options = serverJobIdOptions(requestIdOf(jobBody));
+    http::Request r = withBody(request("POST", QStringLiteral("/me/jobs")), std::move(jobBody));
+    options.applyTo(r);
+    co_return objectBody(co_await http_->fetch(std::move(r)));
+}
+
+QCoro::Task<Json> ApiClient::getJobRequest(QString requestId) {
+    const RequestOptions options = serverJobIdOptions(requestId);
+    http::Request r = request("GET", apiPath(u"/me/jobs/requests/{}", requestId));
+    options.applyTo(r);
+    co_return objectBody(co_await http_->fetch(std::move(r)));
+}
+
+QCoro::Task<Json> ApiClient::updateJob(QString jobId, Json changes) {
+    http::Request req = withBody(request("PUT", apiPath(u"/me/jobs/{}", jobId)), std::move(changes));
+    co_return objectBody(co_await http_->fetch(std::move(req)));
+}
+
+QCoro::Task<void> ApiClient::updateJobStatus(QString jobId, QString status) {
+    http::Request req =
+        withBody(request("PATCH", apiPath(u"/me/jobs/{}/status", jobId)), {{"status", sstr(status)}});
+    co_await http_->fetch(std::move(req));
+}
+
+QCoro::Task<void> ApiClient::deleteJob(QString jobId) {
+    http::Request req = request("DELETE", apiPath(u"/me/jobs/{}", jobId));
+    co_await http_->fetch(std::move(req));
+}
+
+QCoro::Task<void> ApiClient::retryJobTarget(QString jobId, int targetIndex) {
+    http::Request req =
+        request("POST", apiPath(u"/me/jobs/{}/targets/{}/retry", jobId, targetSegment(targetIndex)));
+    co_await http_->fetch(std::move(req));
+}
+
+QCoro::Task<Json> ApiClient::rescheduleJobTarget(QString jobId, int targetIndex, Json changes) {
+    http::Request req = withBody(
+        request("PATCH", apiPath(u"/me/jobs/{}/targets/{}/schedule", jobId, targetSegment(targetIndex))),
+        std::move(changes));
+    co_return objectOrEmpty(co_await http_->fetch(std::move(req)));
+}
+
+QCoro::Task<QString> ApiClient::exportJobResults(QString jobId) {
+    http::Request r = request("GET", apiPath(u"/me/jobs/{}/export", jobId),
+                              {{QStringLiteral("format"), QStringLiteral("csv")}});
+    r.responseType = http::ResponseType::PlainText;
+    co_return (co_await http_->fetch(std::move(r))).text;
+}
+
+QCoro::Task<Json> ApiClient::listJobTemplates() {
+    http::Request req = request("GET", QStringLiteral("/me/job-templates"),
+                                {{QStringLiteral("limit"), QStringLiteral("50")}});
+    co_return objectBody(co_await http_->fetch(std::move(req)));
+}
+
+QCoro::Task<Json> ApiClient::getJobTemplate(QString templateId) {
+    http::Request req = request("GET", apiPath(u"/me/job-templates/{}", templateId));
+    co_return objectBody(co_await http_->fetch(std::move(req)));
+}
+
+QCoro::Task<Json> ApiClient::createJobTemplate(Json jobTemplate) {
+    co_return objectBody(co_await http_->fetch(
+        withBody(request("POST", QStringLiteral("/me/job-templates")), std::move(jobTemplate))));
+}
+
+QCoro::Task<Json> ApiClient::updateJobTemplate(QString templateId, Json jobTemplate) {
+    http::Request req =
+        withBody(request("PUT", apiPath(u"/me/job-templates/{}", templateId)), std::move(jobTemplate));
+    co_return objectBody(co_await http_->fetch(std::move(req)));
+}
+
+QCoro::Task<void> ApiClient::deleteJobTemplate(QString templateId) {
+    http::Request req = request("DELETE", apiPath(u"/me/job-templates/{}", templateId));
+    co_await http_->fetch(std::move(req));
+}
+
+QCoro::Task<Json> ApiClient::getDNCList() {
+    co_return objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/dnc"))));
+}
+
+QCoro::Task<Json> ApiClient::addDNC(QString phone, QString note) {
+    Json body{{"phone", sstr(phone)}};
+    putIfNonEmpty(body, "note", note);
+    co_return objectOrEmpty(
+        co_await http_->fetch(withBody(request("POST", QStringLiteral("/me/dnc")), body)));
+}
+
+QCoro::Task<void> ApiClient::removeDNC(QString phone) {
+    http::Request req = request("DELETE", apiPath(u"/me/dnc/{}", phone));
+    co_await http_->fetch(std::move(req));
+}
+
+QCoro::Task<JobBudgetStatus> ApiClient::getJobBudget(JobBudgetTarget target, CancelTokenPtr cancelToken) {
+    co_return co_await JobBudgetApi(*http_).status(std::move(target), std::move(cancelToken));
+}
+
+} // namespace velquin

@@ -1,0 +1,39 @@
+#pragma once
+
+// Small shared pieces of the endpoint methods of ApiClient.
+
+#include "core/api/http_types.h"
+#include "core/models/auth_token_response.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace velquin::api_detail {
+
+using Query = QList<QPair<QString, QString>>;
+
+// A request of the API without a body ("no body at all"); give one with withBody.
+http::Request request(const char* method, QString path, Query query = {});
+http::Request withBody(http::Request request, Json body);
+
+// The decoded answer as a JSON object; anything else is a JsonTypeError.
+Json objectBody(const http::Response& response);
+// The same, but an answer without a body reads as an empty object.
+Json objectOrEmpty(const http::Response& response);
+// The decoded answer as a JSON list; anything else is a JsonTypeError.
+Json listBody(const http::Response& response);
+// The list under key of an object: absent or null gives an empty list.
+Json listUnder(const Json& object, const char* key);
+// The text under key, which must be a text.
+QString requiredText(const Json& object, const char* key);
+
+void addIfGiven(Query& query, const char* key, const std::optional<QString>& value);
+void addIfNonEmpty(Query& query, const char* key, const QString& value);
+void putIfNonEmpty(Json& body, const char* key, const QString& value);
+
+// The single multipart "file" part of an upload, read before anything is sent.
+// Throws UploadFileError when the file cannot be read.
+http::MultipartBody fileUpload(const QString& filePath, const QString& fileName);
+
+} // namespace velquin::api_detail

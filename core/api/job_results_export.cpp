@@ -1,0 +1,20 @@
+#include "core/api/job_results_export.h"
+
+#include <QDir>
+
+namespace velquin {
+
+QString jobResultsExportPath(const QString& jobId) {
+    QString safe;
+    for (const QChar c : jobId.left(64)) {
+        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+                           c == QLatin1Char('_');
+        safe.append(plain ? c : QLatin1Char('_'));
+    }
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("call-task-") + safe + QStringLiteral("-results.csv"));
+}
+
+} // namespace velquin

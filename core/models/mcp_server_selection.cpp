@@ -1,0 +1,51 @@
+#include "core/models/mcp_server_selection.h"
+
+#include "core/models/auth_token_response.h"
+
+namespace velquin {
+
+MCPServerSelection MCPServerSelection::fromJson(const Json& json) {
+    json_read::requireObject(json, "tool-server selection");
+    MCPServerSelection s;
+    s.serverId = json_read::optString(json, "server_id").value_or(QString());
+    s.aliasPrefix = json_read::optString(json, "alias_prefix").value_or(QString());
+    if (const auto it = json.find("enabled_tool_names"); it != json.end() && it->is_array()) {
+        for (const auto& name : *it) {
+            if (name.is_string()) {
+                s.enabledToolNames.append(qstr(name.get<std::string>()));
+            }
+        }
+    }
+    if (const auto it = json.find("tool_instructions"); it != json.end() && it->is_object()) {
+        for (const auto& [key, value] : it->items()) {
+            if (value.is_string()) {
+                s.toolInstructions.insert(qstr(key), qstr(value.get<std::string>()));
+            }
+        }
+    }
+    return s;
+}
+
+Json MCPServerSelection::toJson() const {
+    Json json{{"server_id", sstr(serverId)}};
+    if (!enabledToolNames.isEmpty()) {
+        Json names = Json::array();
+        for (const QString& name : enabledToolNames) {
+            names.push_back(sstr(name));
+        }
+        json["enabled_tool_names"] = names;
+    }
+    if (!aliasPrefix.isEmpty()) {
+        json["alias_prefix"] = sstr(aliasPrefix);
+    }
+    if (!toolInstructions.isEmpty()) {
+        Json instructions = Json::object();
+        for (auto it = toolInstructions.begin(); it != toolInstructions.end(); ++it) {
+            instructions[sstr(it.key())] = sstr(it.value());
+        }
+        json["tool_instructions"] = instructions;
+    }
+    return json;
+}
+
+} // namespace velquin

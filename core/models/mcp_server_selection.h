@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/api/http_types.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace velquin {
+
+// The choice of one tool server's tools for an assistant.
+struct MCPServerSelection {
+    QString serverId;
+    QStringList enabledToolNames;
+    QString aliasPrefix;
+    QMap<QString, QString> toolInstructions;
+
+    // Throws JsonTypeError for a "server_id" or "alias_prefix" that is not a text.
+    static MCPServerSelection fromJson(const Json& json);
+    Json toJson() const;
+
+    bool operator==(const MCPServerSelection&) const = default;
+};
+
+} // namespace velquin
