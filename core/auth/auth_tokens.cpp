@@ -30,11 +30,12 @@ void AuthTokens::forgetRunCopy() {
 QCoro::Task<std::optional<QString>> AuthTokens::sensitiveRead(QString key) {
     if (preferences_->getBool(auth_keys::secureStorageStale).value_or(false)) {
         // What secure storage holds may belong to an earlier session.
+        // Copies: GCC 12 moves from a member named in co_return.
         if (key == auth_keys::token && runAccessToken_) {
-            co_return runAccessToken_;
+            co_return std::optional<QString>(runAccessToken_);
         }
         if (key == auth_keys::refreshToken && runRefreshToken_) {
-            co_return runRefreshToken_;
+            co_return std::optional<QString>(runRefreshToken_);
         }
         co_return preferences_->getString(key);
     }

@@ -41,8 +41,10 @@ TEST_F(AuthTokensTest, StaleSecureStorageIsNeverRead) {
     prefs->setValue(auth_keys::token, QStringLiteral("legacy"));
     EXPECT_EQ(run(tokens().getAccessToken()), QStringLiteral("legacy"));
     tokens().holdRunCopy(QStringLiteral("run-acc"), QStringLiteral("run-ref"));
-    EXPECT_EQ(run(tokens().getAccessToken()), QStringLiteral("run-acc"));
-    EXPECT_EQ(run(tokens().getRefreshToken()), QStringLiteral("run-ref"));
+    for (int i = 0; i < 2; ++i) { // reading must not use the run copy up
+        EXPECT_EQ(run(tokens().getAccessToken()), QStringLiteral("run-acc"));
+        EXPECT_EQ(run(tokens().getRefreshToken()), QStringLiteral("run-ref"));
+    }
 }
 
 TEST_F(AuthTokensTest, LegacyPreferenceValuesMoveIntoSecureStorage) {
