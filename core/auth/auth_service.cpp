@@ -13,6 +13,8 @@
 #include "core/router/app_router.h"
 #include "core/router/post_auth_gate.h"
 #include "core/services/device_id_manager.h"
+#include "core/services/sse_auth_bridge.h"
+#include "core/services/sse_service.h"
 #include "core/utils/clock.h"
 
 namespace velquin {
@@ -35,6 +37,15 @@ public:
 AuthService::AuthService(ProviderContainer& container, QObject* parent)
     : QObject(parent), container_(container), http_(new http::HttpClient(QUrl(container.read(apiUrlSettingProvider)), this)) {
     http_->addInterceptor(std::make_shared<ClientVersionInterceptor>());
+    // The event stream as this system has it; tests and start-up may replace these.
+    hooks_.resetEventStreamSession = [this]() {
+        if (container_.exists(sseServiceProvider)) {
+            container_.read(sseServiceProvider)->resetSession();
+        }
+    };
+    hooks_.bridgeSetAuthToken = [](QString token) { return SSEAuthBridge::setAuthToken(std::move(token)); };
+    hooks_.bridgeSetRefreshToken = [](QString token) { return SSEAuthBridge::setRefreshToken(std::move(token)); };
+    hooks_.bridgeClearAuthToken = []() { return SSEAuthBridge::clearAuthToken(); };
 }
 
 AuthService::~AuthService() {
@@ -143,12 +154,13 @@ QCoro::Task<std::optional<AuthTokenResponse>> AuthService::refreshSession() {
             void await_resume() const noexcept {}
         };
         co_await Wait{flight.get()};
-        co_return flight->result;
+        // A copy: every waiter reads the same result.
+        co_return std::optional<AuthTokenResponse>(flight->result);
     }
     if (lastRefreshStartMs_ && lastRefreshAnswer_ && now - *lastRefreshStartMs_ < refreshCooldownMs) {
         devLog(QStringLiteral("Refresh on cooldown, returning cached tokens"), kTag,
                {.payload = {{"age_ms", now - *lastRefreshStartMs_}, {"cooldown_ms", refreshCooldownMs}}});
-        co_return lastRefreshAnswer_;
+        co_return std::optional<AuthTokenResponse>(lastRefreshAnswer_);
     }
     lastRefreshStartMs_ = now;
     auto flight = std::make_shared<RefreshFlight>();
@@ -176,7 +188,7 @@ QCoro::Task<std::optional<AuthTokenResponse>> AuthService::refreshSession() {
     co_return result;
 }
 
-void AuthService::finishFlight(const std::shared_ptr<RefreshFlight>& flight, std::optional<AuthTokenResponse> result) {
+void AuthService::finishFlight(std::shared_ptr<RefreshFlight> flight, std::optional<AuthTokenResponse> result) {
     if (flight->finished) {
         return;
     }
@@ -196,7 +208,7 @@ void AuthService::finishFlight(const std::shared_ptr<RefreshFlight>& flight, std
     }
 }
 
-void AuthService::abandonStalledFlight(const std::shared_ptr<RefreshFlight>& flight) {
+void AuthService::abandonStalledFlight(std::shared_ptr<RefreshFlight> flight) {
     devLog(QStringLiteral("Refresh timed out; abandoning it"), kTag,
            {.payload = {{"timeout_ms", refreshTimeoutMs}}, .level = LogLevel::warn});
     if (flight_ == flight) {

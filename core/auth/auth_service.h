@@ -23,8 +23,9 @@ namespace velquin {
 
 enum class LoginReason { recentAuthentication };
 
-// What the session needs from the event stream. Start-up wires these; an
-// unset hook is skipped (a hand-over without one counts as accepted).
+// What the session needs from the event stream. By default these reach the
+// event-stream service and its bridge; an unset hook is skipped (a hand-over
+// without one counts as accepted). The bridge takes no user id.
 struct AuthSessionHooks {
     // Forgets the last event id and disconnects the stream.
     std::function<void()> resetEventStreamSession;
@@ -156,8 +157,8 @@ private:
     };
 
     QCoro::Task<std::optional<AuthTokenResponse>> doRefreshSession(std::shared_ptr<CancelToken> cancel);
-    void finishFlight(const std::shared_ptr<RefreshFlight>& flight, std::optional<AuthTokenResponse> result);
-    void abandonStalledFlight(const std::shared_ptr<RefreshFlight>& flight);
+    void finishFlight(std::shared_ptr<RefreshFlight> flight, std::optional<AuthTokenResponse> result);
+    void abandonStalledFlight(std::shared_ptr<RefreshFlight> flight);
     // Persists unless a teardown began after `generation`; false when superseded.
     QCoro::Task<bool> persistForGeneration(AuthTokenResponse tokens, std::optional<QString> email,
                                            quint64 generation);

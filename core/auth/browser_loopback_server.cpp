@@ -129,7 +129,7 @@ QCoro::Task<QMap<QString, QString>> BrowserLoopbackServer::waitForRedirect() {
         throw std::runtime_error("The sign-in listener was closed");
     }
     if (result_) {
-        co_return *result_;
+        co_return QMap<QString, QString>(*result_);
     }
     if (error_) {
         throw std::runtime_error("The sign-in listener failed: " + error_->toStdString());

@@ -167,7 +167,7 @@ QCoro::Task<WebAuthnAssertion> Fido2Authenticator::getAssertion(Json options) {
         throw PasskeyAuthenticatorException((*failure)->kind, (*failure)->message);
     }
     result->clientDataJson = clientData;
-    co_return *result;
+    co_return WebAuthnAssertion(*result);
 }
 
 QCoro::Task<WebAuthnAttestation> Fido2Authenticator::makeCredential(Json options) {
@@ -247,7 +247,7 @@ QCoro::Task<WebAuthnAttestation> Fido2Authenticator::makeCredential(Json options
         throw PasskeyAuthenticatorException((*failure)->kind, (*failure)->message);
     }
     result->clientDataJson = clientData;
-    co_return *result;
+    co_return WebAuthnAttestation(*result);
 }
 
 } // namespace velquin

@@ -33,8 +33,8 @@ public:
 class UserScopedRegistration {
 public:
     explicit UserScopedRegistration(const ProviderBase& provider);
-    template <typename Family>
-    UserScopedRegistration(const QString& name, const Family& family)
+    template <typename Arg, typename P>
+    UserScopedRegistration(const QString& name, const ProviderFamily<Arg, P>& family)
         : name_(name),
           added_(UserScopedProviders::add(name, [&family](ProviderContainer& c) { c.invalidateFamily(family); })) {}
     UserScopedRegistration(QString name, UserScopedProviders::Invalidate invalidate);
