@@ -392,6 +392,21 @@ TEST(UserScopedProvidersTest, RegisteredValuesAreInvalidatedInTheFixedOrder) {
     EXPECT_EQ(UserScopedProviders::order().last(), QStringLiteral("contactsCacheProvider"));
 }
 
+TEST(UserScopedProvidersTest, AStandInRegistrationPutsTheEarlierOneBack) {
+    int real = 0;
+    int standIn = 0;
+    UserScopedRegistration original(QStringLiteral("calendarProvider"), [&real](ProviderContainer&) { ++real; });
+    ProviderContainer container;
+    {
+        UserScopedRegistration replacement(QStringLiteral("calendarProvider"),
+                                           [&standIn](ProviderContainer&) { ++standIn; });
+        AuthService::resetUserScopedProviders(container);
+    }
+    AuthService::resetUserScopedProviders(container);
+    EXPECT_EQ(standIn, 1);
+    EXPECT_EQ(real, 1);
+}
+
 TEST(UserScopedProvidersTest, AnInvalidatedValueIsBuiltAnewByItsNextReader) {
     int builds = 0;
     const Provider<int> recents(QStringLiteral("recentsProvider"), [&builds](Ref&) { return ++builds; });

@@ -62,6 +62,14 @@ void UserScopedProviders::remove(const QString& name) { registry().erase(name); 
 
 bool UserScopedProviders::isRegistered(const QString& name) { return registry().count(name) > 0; }
 
+std::optional<UserScopedProviders::Invalidate> UserScopedProviders::registered(const QString& name) {
+    auto it = registry().find(name);
+    if (it == registry().end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
 void UserScopedProviders::resetAll(ProviderContainer& container) {
     for (const QString& name : order()) {
         auto it = registry().find(name);
@@ -72,14 +80,19 @@ void UserScopedProviders::resetAll(ProviderContainer& container) {
 }
 
 UserScopedRegistration::UserScopedRegistration(const ProviderBase& provider)
-    : name_(provider.name()),
+    : name_(provider.name()), previous_(UserScopedProviders::registered(name_)),
       added_(UserScopedProviders::add(name_, [&provider](ProviderContainer& c) { c.invalidate(provider); })) {}
 
 UserScopedRegistration::UserScopedRegistration(QString name, UserScopedProviders::Invalidate invalidate)
-    : name_(std::move(name)), added_(UserScopedProviders::add(name_, std::move(invalidate))) {}
+    : name_(std::move(name)), previous_(UserScopedProviders::registered(name_)), added_(UserScopedProviders::add(name_, std::move(invalidate))) {}
 
 UserScopedRegistration::~UserScopedRegistration() {
-    if (added_) {
+    if (!added_) {
+        return;
+    }
+    if (previous_) {
+        UserScopedProviders::add(name_, *previous_);
+    } else {
         UserScopedProviders::remove(name_);
     }
 }

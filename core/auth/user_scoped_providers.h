@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace velquin {
 
@@ -23,6 +24,8 @@ public:
     static bool add(const QString& name, Invalidate invalidate);
     static void remove(const QString& name);
     static bool isRegistered(const QString& name);
+    // The registered invalidation of name, or nothing.
+    static std::optional<Invalidate> registered(const QString& name);
 
     // Invalidates the registered values in order; unregistered names are skipped.
     static void resetAll(ProviderContainer& container);
@@ -35,7 +38,7 @@ public:
     explicit UserScopedRegistration(const ProviderBase& provider);
     template <typename Arg, typename P>
     UserScopedRegistration(const QString& name, const ProviderFamily<Arg, P>& family)
-        : name_(name),
+        : name_(name), previous_(UserScopedProviders::registered(name)),
           added_(UserScopedProviders::add(name, [&family](ProviderContainer& c) { c.invalidateFamily(family); })) {}
     UserScopedRegistration(QString name, UserScopedProviders::Invalidate invalidate);
     ~UserScopedRegistration();
@@ -46,6 +49,8 @@ public:
 
 private:
     QString name_;
+    // Put back when this registration ends (a test standing in for a provider).
+    std::optional<UserScopedProviders::Invalidate> previous_;
     bool added_;
 };
 
