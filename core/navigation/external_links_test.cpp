@@ -1,6 +1,9 @@
-#include "core/constants/web_hosts.h"
 #include "core/navigation/external_links.h"
+
+#include "core/auth/session_presence.h"
+#include "core/constants/web_hosts.h"
 #include "core/router/app_router.h"
+#include "core/router/post_auth_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,9 @@ TEST(BackNavigationTest, FallbacksAndPrimaryTabs) {
 }
 
 TEST(BackNavigationTest, PopsElseGoesToTheFallback) {
+    // Signed in, with no gate pending: earlier tests may have left either behind.
+    SessionPresence::instance().set(true);
+    PostAuthGate::instance().clear();
     AppRouter& router = AppRouter::instance();
     router.resetForTests();
     router.go(QStringLiteral("/settings"));
@@ -101,6 +107,7 @@ TEST(BackNavigationTest, PopsElseGoesToTheFallback) {
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/jobs"));
     router.resetForTests();
     EXPECT_EQ(defaultBackFallbackForContext(nullptr), QStringLiteral("/build"));
+    SessionPresence::instance().resetForTests();
 }
 
 } // namespace
