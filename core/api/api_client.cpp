@@ -2,6 +2,7 @@
 
 #include "core/api/client_version.h"
 #include "core/apm/apm_service.h"
+#include "core/apm/http_timing_interceptor.h"
 #include "core/apm/telemetry_api_path.h"
 #include "core/auth/auth_service.h"
 #include "core/auth/auth_tokens.h"
@@ -199,6 +200,8 @@ private:
 ApiClient::ApiClient(ProviderContainer& container, QObject* parent)
     : QObject(parent), container_(container), http_(new http::HttpClient(QUrl(container.read(apiUrlSettingProvider)), this)) {
     http_->addInterceptor(std::make_shared<Interceptor>(container_));
+    http_->addInterceptor(std::make_shared<HTTPTimingInterceptor>(
+        apiBaseUrlFrom(http_->baseUrl().toString()), [] { return APMService::instance().deviceId(); }));
 }
 
 ApiClient::~ApiClient() = default;
