@@ -12,6 +12,7 @@
 #include "core/storage/secure_storage.h"
 #include "core/utils/clock.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -66,23 +67,13 @@ struct EndpointRow {
     Json expected = Json{{"answer", "row"}, {"n", 1}};
 };
 
-class EndpointTest : public ::testing::Test {
+class EndpointTest : public velquin::testing::ServiceTest {
 protected:
-    FakeService service;
-    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
-    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    ManualClock clock;
-    ScopedClockOverride useClock{clock};
-    std::unique_ptr<ProviderContainer> container;
     std::shared_ptr<UrlRecorder> recorder = std::make_shared<UrlRecorder>();
 
     void SetUp() override {
         clock.setAutoAdvance(true);
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
-            preferencesProvider.overrideWithValue(prefs),
-            secureStorageProvider.overrideWithValue(secure),
-        });
+        createContainer();
         setAppContainer(container.get());
         SessionPresence::instance().resetForTests();
         secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));

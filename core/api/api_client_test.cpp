@@ -10,6 +10,7 @@
 #include "core/router/post_auth_gate.h"
 #include "core/utils/clock.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
 #include <QRegularExpression>
@@ -28,22 +29,12 @@ Json tokenAnswer(const std::string& access, qint64 tokenVersion = 1) {
             {"expires_in", 900},      {"token_version", tokenVersion}};
 }
 
-class ApiClientTest : public ::testing::Test {
+class ApiClientTest : public velquin::testing::ServiceTest {
 protected:
-    FakeService service;
-    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
-    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    ManualClock clock;
-    ScopedClockOverride useClock{clock};
-    std::unique_ptr<ProviderContainer> container;
 
     void SetUp() override {
         clock.setAutoAdvance(true);
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
-            preferencesProvider.overrideWithValue(prefs),
-            secureStorageProvider.overrideWithValue(secure),
-        });
+        createContainer();
         setAppContainer(container.get());
         SessionPresence::instance().resetForTests();
         PostAuthGate::instance().clear();

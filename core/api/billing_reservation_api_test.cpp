@@ -192,15 +192,15 @@ TEST(BillingReservationApi, ReadsWithNoCacheAndRefusesOtherAnswers) {
                        {"termination_confirmed", false},
                        {"price_version", "p"}};
     fx.service.on("GET", path, jsonAnswer(200, body));
-    EXPECT_EQ(runOrRethrow(api.status(target)).service, "ai_live");
+    EXPECT_EQ(run(api.status(target)).service, "ai_live");
     EXPECT_EQ(fx.service.requests("GET", path).at(0).header("cache-control"), "no-cache");
 
     fx.service.on("GET", path, jsonAnswer(202, body));
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.status(target)); }), "Missing verified billing status");
+    EXPECT_EQ(formatErrorOf([&] { run(api.status(target)); }), "Missing verified billing status");
     fx.service.on("GET", path, fake::ScriptedResponse::text(200, ""));
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.status(target)); }), "Missing verified billing status");
+    EXPECT_EQ(formatErrorOf([&] { run(api.status(target)); }), "Missing verified billing status");
     fx.service.on("GET", path, jsonAnswer(404, {{"code", "not_found"}}));
-    EXPECT_THROW(runOrRethrow(api.status(target)), http::HttpFailure);
+    EXPECT_THROW(run(api.status(target)), http::HttpFailure);
 }
 
 } // namespace

@@ -199,7 +199,7 @@ protected:
 
 TEST_F(CallQuoteApiTest, RequestsPerTargetAndAnswerHandling) {
     fx.service.on("GET", "/api/v1/me/billing/quote", jsonAnswer(200, paid()));
-    EXPECT_EQ(runOrRethrow(api.quote(kPhone)).service, "pstn_outbound");
+    EXPECT_EQ(run(api.quote(kPhone)).service, "pstn_outbound");
     const auto get = fx.service.requests().at(0);
     EXPECT_EQ(get.queryValue("service"), "webrtc_call");
     EXPECT_EQ(get.queryValue("destination"), "+14155550100");
@@ -207,7 +207,7 @@ TEST_F(CallQuoteApiTest, RequestsPerTargetAndAnswerHandling) {
     EXPECT_EQ(get.header("cache-control"), "no-cache");
 
     fx.service.on("GET", "/api/v1/me/jobs/job1/targets/t1/quote", jsonAnswer(200, jobEstimate()));
-    EXPECT_EQ(runOrRethrow(api.quote(CallQuoteTarget::jobCall(3, "job1", "t1"))).service, "job_call");
+    EXPECT_EQ(run(api.quote(CallQuoteTarget::jobCall(3, "job1", "t1"))).service, "job_call");
 
     json draft = jobEstimate();
     draft["draft"] = true;
@@ -215,7 +215,7 @@ TEST_F(CallQuoteApiTest, RequestsPerTargetAndAnswerHandling) {
     draft["target_id"] = "";
     draft["job_updated_at"] = "1970-01-01T00:00:00Z";
     fx.service.on("POST", "/api/v1/me/jobs/quote", jsonAnswer(200, draft));
-    runOrRethrow(api.quote(CallQuoteTarget::jobDraft({{"name", "x"}})));
+    run(api.quote(CallQuoteTarget::jobDraft({{"name", "x"}})));
     EXPECT_EQ(fx.service.requests("POST", "/api/v1/me/jobs/quote").at(0).json(),
               json({{"job", {{"name", "x"}}}, {"target_index", 0}}));
 
@@ -225,21 +225,21 @@ TEST_F(CallQuoteApiTest, RequestsPerTargetAndAnswerHandling) {
     json recording = paid();
     recording["service"] = "recording";
     fx.service.on("GET", "/api/v1/me/billing/quote", jsonAnswer(200, recording));
-    runOrRethrow(api.quote(CallQuoteTarget::recordingLine()));
+    run(api.quote(CallQuoteTarget::recordingLine()));
     const auto recordingGet = fx.service.requests().at(0);
     EXPECT_EQ(recordingGet.queryValue("service"), "recording");
     EXPECT_FALSE(recordingGet.queryValue("destination"));
     fx.service.on("GET", "/api/v1/me/billing/quote", jsonAnswer(402, insufficient));
-    EXPECT_TRUE(runOrRethrow(api.quote(kPhone)).insufficientCredits);
+    EXPECT_TRUE(run(api.quote(kPhone)).insufficientCredits);
 
     fx.service.on("GET", "/api/v1/me/billing/quote", jsonAnswer(201, paid()));
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.quote(kPhone)); }), "Missing verified call quote");
+    EXPECT_EQ(formatErrorOf([&] { run(api.quote(kPhone)); }), "Missing verified call quote");
     fx.service.on("GET", "/api/v1/me/billing/quote", jsonAnswer(500, {{"error", "x"}}));
-    EXPECT_THROW(runOrRethrow(api.quote(kPhone)), http::HttpFailure);
+    EXPECT_THROW(run(api.quote(kPhone)), http::HttpFailure);
 
     fx.service.on("GET", "/api/v1/me/billing/quote", jsonAnswer(200, paid()));
     clock.advance(5 * 60 * 1000);
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.quote(kPhone)); }), "Expired call quote");
+    EXPECT_EQ(formatErrorOf([&] { run(api.quote(kPhone)); }), "Expired call quote");
 }
 
 } // namespace

@@ -246,26 +246,26 @@ TEST_F(JobBudgetTest, ApiReadsAndIncomingOffers) {
     ServiceFixture fx;
     JobBudgetApi api(*fx.client);
     fx.service.on("GET", "/api/v1/me/jobs/job1/targets/t1/budget", jsonAnswer(200, status()));
-    EXPECT_EQ(runOrRethrow(api.status(target)).executionId, "ex1");
+    EXPECT_EQ(run(api.status(target)).executionId, "ex1");
     EXPECT_EQ(fx.service.requests().at(0).header("cache-control"), "no-cache");
     fx.service.on("GET", "/api/v1/me/jobs/job1/targets/t1/budget", jsonAnswer(202, status()));
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.status(target)); }), "Missing job budget evidence");
+    EXPECT_EQ(formatErrorOf([&] { run(api.status(target)); }), "Missing job budget evidence");
 
     json offer = ownBudget();
     offer["call_id"] = "call:1";
     offer["sdp_type"] = "offer";
     fx.service.on("GET", "/api/v1/me/webrtc/calls/call:1/offer", jsonAnswer(200, offer));
-    const auto budget = runOrRethrow(fetchIncomingCallBudget(*fx.client, "call:1"));
+    const auto budget = run(fetchIncomingCallBudget(*fx.client, "call:1"));
     ASSERT_TRUE(budget);
     EXPECT_EQ(budget->reservedCredits, 50);
     offer["sdp_type"] = "answer";
     fx.service.on("GET", "/api/v1/me/webrtc/calls/call:1/offer", jsonAnswer(200, offer));
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(fetchIncomingCallBudget(*fx.client, "call:1")); }),
+    EXPECT_EQ(formatErrorOf([&] { run(fetchIncomingCallBudget(*fx.client, "call:1")); }),
               "Incoming offer identity mismatch");
 
     fx.service.clearRequests();
     for (const QString& bad : {QStringLiteral("call 1"), QString(257, 'a'), QString()}) {
-        EXPECT_EQ(formatErrorOf([&] { runOrRethrow(fetchIncomingCallBudget(*fx.client, bad)); }),
+        EXPECT_EQ(formatErrorOf([&] { run(fetchIncomingCallBudget(*fx.client, bad)); }),
                   "Invalid incoming call identity");
     }
     EXPECT_TRUE(fx.service.requests().empty());

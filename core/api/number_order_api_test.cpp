@@ -40,7 +40,7 @@ protected:
         fx.service.on("GET", statusPath(),
                       jsonAnswer(404, {{"code", "number_order_not_found"}}, {{"X-Number-Order-Protocol", "prepaid-v1"}}));
     }
-    NumberOrderResult submit() { return runOrRethrow(api.submit(order)); }
+    NumberOrderResult submit() { return run(api.submit(order)); }
 };
 
 TEST_F(NumberOrderApiTest, KnownOrderIsAnsweredFromTheStatusReadAndNeverPosted) {
@@ -110,7 +110,7 @@ TEST_F(NumberOrderApiTest, AnswersThatCannotBeTiedToTheOrderAreRefused) {
 
 TEST_F(NumberOrderApiTest, ProjectionPendingIsValidButNeitherAcquiredNorTerminal) {
     fx.service.on("GET", statusPath(), jsonAnswer(200, result("acquired", "number_projection_pending"), echo()));
-    const auto r = runOrRethrow(api.status(order));
+    const auto r = run(api.status(order));
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->isAcquired());
     EXPECT_FALSE(r->isTerminal());
@@ -162,17 +162,17 @@ TEST_F(NumberOrderApiTest, DefinitiveRefusalsRaiseRejectedOthersPassThrough) {
 
 TEST_F(NumberOrderApiTest, NotFoundNeedsTheProtocolAndItsCode) {
     fx.service.on("GET", statusPath(), jsonAnswer(404, {{"code", "number_order_not_found"}}));
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.status(order)); }), "Server number-order contract is unavailable");
+    EXPECT_EQ(formatErrorOf([&] { run(api.status(order)); }), "Server number-order contract is unavailable");
     fx.service.on("GET", statusPath(), jsonAnswer(404, {{"code", "other"}}, {{"X-Number-Order-Protocol", "prepaid-v1"}}));
-    EXPECT_THROW(runOrRethrow(api.status(order)), http::HttpFailure);
+    EXPECT_THROW(run(api.status(order)), http::HttpFailure);
     fx.service.on("GET", statusPath(), jsonAnswer(201, result("acquired"), echo()));
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.status(order)); }), "Invalid order status");
+    EXPECT_EQ(formatErrorOf([&] { run(api.status(order)); }), "Invalid order status");
 }
 
 TEST_F(NumberOrderApiTest, ChangedEnvironmentIsRefusedBeforeSending) {
     const NumberOrderRequest elsewhere{"https://api.example.com/api/v1", 1700000000000, "+14155550100", requestId,
                                        "user_1"};
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.submit(elsewhere)); }), "Original API environment changed");
+    EXPECT_EQ(formatErrorOf([&] { run(api.submit(elsewhere)); }), "Original API environment changed");
     EXPECT_TRUE(fx.service.requests().empty());
 }
 

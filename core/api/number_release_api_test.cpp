@@ -86,24 +86,24 @@ TEST(NumberReleaseApi, StatusPreviewAndSchedule) {
     const QString releaseId = uuidV7();
 
     fx.service.on("GET", releases, jsonAnswer(404, {{"code", "NUMBER_RELEASE_NOT_FOUND"}}));
-    EXPECT_FALSE(runOrRethrow(api.status(kTarget)));
+    EXPECT_FALSE(run(api.status(kTarget)));
     EXPECT_EQ(fx.service.requests().at(0).queryValue("purchase_id"), "pur_1");
     fx.service.on("GET", releases, jsonAnswer(404, {{"code", "number_release_not_found"}}));
-    EXPECT_THROW(runOrRethrow(api.status(kTarget)), http::HttpFailure);
+    EXPECT_THROW(run(api.status(kTarget)), http::HttpFailure);
     fx.service.on("GET", releases,
                   jsonAnswer(200, {{"purchase_id", "pur_1"}, {"release_id", releaseId.toStdString()}, {"status", "dispatched"}}));
-    EXPECT_EQ(runOrRethrow(api.status(kTarget))->phase, NumberReleasePhase::dispatched);
+    EXPECT_EQ(run(api.status(kTarget))->phase, NumberReleasePhase::dispatched);
     fx.service.on("GET", releases,
                   jsonAnswer(200, {{"purchase_id", "pur_2"}, {"release_id", releaseId.toStdString()}, {"status", "dispatched"}}));
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.status(kTarget)); }), "Unverified number release response");
+    EXPECT_EQ(formatErrorOf([&] { run(api.status(kTarget)); }), "Unverified number release response");
     fx.service.on("GET", releases, jsonAnswer(202, json::object()));
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.status(kTarget)); }), "Unverified number release status");
+    EXPECT_EQ(formatErrorOf([&] { run(api.status(kTarget)); }), "Unverified number release status");
 
     fx.service.on("GET", kSchedulePath, jsonAnswer(200, preview()));
-    const auto p = runOrRethrow(api.preview(kTarget));
+    const auto p = run(api.preview(kTarget));
 
     fx.service.on("POST", kSchedulePath, jsonAnswer(200, scheduled()));
-    const auto confirmed = runOrRethrow(api.schedule(kTarget, p, "key 1"));
+    const auto confirmed = run(api.schedule(kTarget, p, "key 1"));
     EXPECT_EQ(confirmed.generation, std::optional<QString>("gen-7"));
     const auto post = fx.service.requests("POST", kSchedulePath).at(0);
     EXPECT_EQ(post.header("idempotency-key"), "key 1");
@@ -115,14 +115,14 @@ TEST(NumberReleaseApi, StatusPreviewAndSchedule) {
     json rewritten = scheduled();
     rewritten["release_at"] = "2026-02-01T01:00:00+01:00";
     fx.service.on("POST", kSchedulePath, jsonAnswer(200, rewritten));
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.schedule(kTarget, p, "k")); }),
+    EXPECT_EQ(formatErrorOf([&] { run(api.schedule(kTarget, p, "k")); }),
               "Release schedule confirmation changed");
     fx.service.on("POST", kSchedulePath, jsonAnswer(202, scheduled()));
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.schedule(kTarget, p, "k")); }),
+    EXPECT_EQ(formatErrorOf([&] { run(api.schedule(kTarget, p, "k")); }),
               "Missing release schedule confirmation");
 
     fx.service.clearRequests();
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.schedule(kTarget, confirmed, "k")); }), "Release preview changed");
+    EXPECT_EQ(formatErrorOf([&] { run(api.schedule(kTarget, confirmed, "k")); }), "Release preview changed");
     EXPECT_TRUE(fx.service.requests().empty());
 }
 

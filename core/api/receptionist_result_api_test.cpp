@@ -153,16 +153,16 @@ TEST(ReceptionistResultApi, ReadsTheResult) {
     ReceptionistResultApi api(*fx.client);
     const std::string path = "/api/v1/me/receptionist/previews/req-1/result";
     fx.service.on("GET", path, jsonAnswer(202, pendingBody()));
-    EXPECT_TRUE(runOrRethrow(api.read(kTarget)).pending());
+    EXPECT_TRUE(run(api.read(kTarget)).pending());
     EXPECT_EQ(fx.service.requests().at(0).header("cache-control"), "no-cache");
     fx.service.on("GET", path, jsonAnswer(200, completed()));
-    EXPECT_EQ(runOrRethrow(api.read(kTarget)).state, "completed");
+    EXPECT_EQ(run(api.read(kTarget)).state, "completed");
     fx.service.on("GET", path, fake::ScriptedResponse::text(200, ""));
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.read(kTarget)); }), "Missing original call result");
+    EXPECT_EQ(formatErrorOf([&] { run(api.read(kTarget)); }), "Missing original call result");
     fx.service.on("GET", path, jsonAnswer(201, completed()));
-    EXPECT_THROW(runOrRethrow(api.read(kTarget)), http::HttpFailure);
+    EXPECT_THROW(run(api.read(kTarget)), http::HttpFailure);
     fx.service.on("GET", path, jsonAnswer(404, {{"code", "x"}}));
-    EXPECT_THROW(runOrRethrow(api.read(kTarget)), http::HttpFailure);
+    EXPECT_THROW(run(api.read(kTarget)), http::HttpFailure);
 }
 
 } // namespace

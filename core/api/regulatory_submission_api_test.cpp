@@ -71,7 +71,7 @@ TEST(RegulatoryInputDigest, CanonicalFormAndLimits) {
 TEST_F(RegulatorySubmissionApiTest, SubmitSendsTheFormOnlyWhileTheServiceHasNotStarted) {
     unknown();
     fx.service.on("POST", groups, jsonAnswer(202, result("creating", "unknown"), echo()));
-    const auto r = runOrRethrow(api.submit(submission, kValues));
+    const auto r = run(api.submit(submission, kValues));
     EXPECT_EQ(r.operation, "creating");
     EXPECT_FALSE(r.isTerminal());
     const auto post = fx.service.requests("POST", groups).at(0);
@@ -84,26 +84,26 @@ TEST_F(RegulatorySubmissionApiTest, SubmitSendsTheFormOnlyWhileTheServiceHasNotS
 
     fx.service.clearRequests();
     known("created", "unapproved");
-    EXPECT_TRUE(runOrRethrow(api.submit(submission, kValues)).canResume());
+    EXPECT_TRUE(run(api.submit(submission, kValues)).canResume());
     EXPECT_EQ(fx.service.count("POST", groups), 0) << "a created group is never sent again";
 
     known("prepared", "unknown");
-    runOrRethrow(api.submit(submission, kValues));
+    run(api.submit(submission, kValues));
     EXPECT_EQ(fx.service.count("POST", groups), 1) << "a prepared submission is still sent";
 }
 
 TEST_F(RegulatorySubmissionApiTest, LocalRefusalsSendNothing) {
     const json changed = json::array({{{"requirement_id", "r1"}, {"field_value", "Bob"}}});
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.submit(submission, changed)); }), "Original form changed");
+    EXPECT_EQ(formatErrorOf([&] { run(api.submit(submission, changed)); }), "Original form changed");
 
     const RegulatoryRequest elsewhere{"https://api.example.com/api/v1", "DE", 1, submission.inputDigest(), requestId,
                                       "user_1"};
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.status(elsewhere)); }), "Original environment changed");
+    EXPECT_EQ(formatErrorOf([&] { run(api.status(elsewhere)); }), "Original environment changed");
     EXPECT_TRUE(fx.service.requests().empty());
 
     known("accepted", "unknown");
-    EXPECT_THROW(runOrRethrow(api.cancel(submission)), StateError);
-    EXPECT_THROW(runOrRethrow(api.resume(submission)), StateError);
+    EXPECT_THROW(run(api.cancel(submission)), StateError);
+    EXPECT_THROW(run(api.resume(submission)), StateError);
     EXPECT_EQ(fx.service.requests().size(), 2u) << "only the two status reads";
 }
 
@@ -111,18 +111,18 @@ TEST_F(RegulatorySubmissionApiTest, ResumeAndCancelFollowTheReadState) {
     known("created", "unapproved");
     fx.service.on("POST", groups + "/" + requestId.toStdString() + "/resume",
                   jsonAnswer(202, result("submitting", "unknown"), echo()));
-    EXPECT_EQ(runOrRethrow(api.resume(submission)).operation, "submitting");
+    EXPECT_EQ(run(api.resume(submission)).operation, "submitting");
     EXPECT_EQ(fx.service.requests("POST", groups + "/" + requestId.toStdString() + "/resume").at(0).queryValue("country"),
               "DE");
 
     // Cancelling what is final sends nothing.
     known("completed", "approved", 200);
-    EXPECT_EQ(runOrRethrow(api.cancel(submission)).status, "approved");
+    EXPECT_EQ(run(api.cancel(submission)).status, "approved");
     // Unknown to the service: the cancel is sent.
     unknown();
     fx.service.on("POST", groups + "/" + requestId.toStdString() + "/cancel",
                   jsonAnswer(200, result("cancelled", "cancelled"), echo()));
-    EXPECT_TRUE(runOrRethrow(api.cancel(submission)).isTerminal());
+    EXPECT_TRUE(run(api.cancel(submission)).isTerminal());
     EXPECT_EQ(fx.service.count("POST", groups + "/" + requestId.toStdString() + "/cancel"), 1);
 }
 
@@ -157,10 +157,10 @@ TEST_F(RegulatorySubmissionApiTest, RefusedAnswers) {
     };
     for (const auto& c : cases) {
         fx.service.on("GET", groups, jsonAnswer(c.status, c.body, c.headers));
-        EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.status(submission)); }), c.message) << c.name;
+        EXPECT_EQ(formatErrorOf([&] { run(api.status(submission)); }), c.message) << c.name;
     }
     fx.service.on("GET", groups, jsonAnswer(404, {{"code", "regulatory_submission_not_found"}}));
-    EXPECT_EQ(formatErrorOf([&] { runOrRethrow(api.status(submission)); }), "Regulatory recovery protocol unavailable");
+    EXPECT_EQ(formatErrorOf([&] { run(api.status(submission)); }), "Regulatory recovery protocol unavailable");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/utils/clock.h"
 #include "features/phone/caller_id_prefs.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -53,21 +54,11 @@ std::shared_ptr<Started<T>> start(QCoro::Task<T>&& work) {
     return state;
 }
 
-class AuthServiceTest : public ::testing::Test {
+class AuthServiceTest : public velquin::testing::ServiceTest {
 protected:
-    FakeService service;
-    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
-    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    ManualClock clock;
-    ScopedClockOverride useClock{clock};
-    std::unique_ptr<ProviderContainer> container;
 
     void SetUp() override {
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
-            preferencesProvider.overrideWithValue(prefs),
-            secureStorageProvider.overrideWithValue(secure),
-        });
+        createContainer();
         setAppContainer(container.get());
         SessionPresence::instance().resetForTests();
         PostAuthGate::instance().clear();

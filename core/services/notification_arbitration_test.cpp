@@ -8,6 +8,7 @@
 #include "core/storage/preferences.h"
 #include "core/utils/clock.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
 #include <QTimer>
@@ -23,23 +24,13 @@ using velquin::testing::run;
 
 const std::string kPath = "/api/v1/me/notification-delivery";
 
-class NotificationDeliveryTest : public ::testing::Test {
+class NotificationDeliveryTest : public velquin::testing::ServiceTest {
 protected:
-    FakeService service;
-    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
-    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    ManualClock clock;
-    ScopedClockOverride useClock{clock};
-    std::unique_ptr<ProviderContainer> container;
     int refreshes = 0;
 
     void SetUp() override {
         TelemetryAuthBoundary::clear();
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
-            preferencesProvider.overrideWithValue(prefs),
-            secureStorageProvider.overrideWithValue(secure),
-        });
+        createContainer();
         secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
         secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
         secure->values.insert(DeviceIdManager::storageKey, QStringLiteral("dev-1"));

@@ -9,6 +9,7 @@
 #include "core/storage/preferences.h"
 #include "core/utils/clock.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
 #include <QElapsedTimer>
@@ -24,14 +25,8 @@ using velquin::testing::waitUntil;
 
 const std::string kStream = "/api/v1/me/events/stream";
 
-class SSEServiceTest : public ::testing::Test {
+class SSEServiceTest : public velquin::testing::ServiceTest {
 protected:
-    FakeService service;
-    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
-    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    ManualClock clock;
-    ScopedClockOverride useClock{clock};
-    std::unique_ptr<ProviderContainer> container;
     std::shared_ptr<SSEService> sse;
     std::vector<LocalLogEntry> logs;
     int refreshes = 0;
@@ -44,11 +39,7 @@ protected:
                 logs.push_back(e);
             }
         });
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
-            preferencesProvider.overrideWithValue(prefs),
-            secureStorageProvider.overrideWithValue(secure),
-        });
+        createContainer();
         secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
         secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
         secure->values.insert(DeviceIdManager::storageKey, QStringLiteral("dev-1"));

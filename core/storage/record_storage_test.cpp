@@ -14,7 +14,7 @@ namespace {
 
 template <typename T>
 T run(QCoro::Task<T>&& task) {
-    return velquin::testing::runOrRethrow(std::move(task));
+    return velquin::testing::run(std::move(task));
 }
 
 // A journal's "already pending" signal with data of its own.
