@@ -11,32 +11,38 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   # data, text and numbers
-  nlohmann-json3-dev libsqlite3-dev libicu-dev libphonenumber-dev libssl-dev
+  nlohmann-json3-dev libsqlite3-dev libicu-dev libphonenumber-dev
+  # passkeys: security keys, and the software authenticator of the tests
+  libfido2-dev libssl-dev
   # media: calls and playback
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
   libnice-dev libmpv-dev
-  # QR codes
-  libqrencode-dev mingw-w64 libfido2-dev fonts-materialdesignicons-webfont
+  # QR codes and the line-icon font
+  libqrencode-dev fonts-materialdesignicons-webfont
+  # the Windows host, cross-compiled to keep it buildable
+  mingw-w64
   # tests and benchmarks: stand-in service, test framework, keyring on a private bus
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   dbus gnome-keyring
 )
 
-"$(dirname "$0")/fetch-fonts.sh"; missing=()
+missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "Installing: ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The interface font comes from the npm registry; without it the client falls
+# back to the system font, so a failed fetch only warns.
+"$(dirname "$0")/fetch-fonts.sh" || echo "warning: the Hanken Grotesk font could not be fetched" >&2
