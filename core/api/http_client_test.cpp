@@ -188,13 +188,15 @@ TEST_F(HttpClientTest, ReceiveTimeoutRunsOnTheProcessClock) {
     Request r{.path = QStringLiteral("/slow")};
     r.receiveTimeoutMs = 15000;
     std::optional<HttpFailure> failure;
-    auto task = [&]() -> QCoro::Task<void> {
+    // A named lambda: its captures must outlive the suspended coroutine.
+    auto send = [&]() -> QCoro::Task<void> {
         try {
             co_await client.fetch(r);
         } catch (const HttpFailure& f) {
             failure = f;
         }
-    }();
+    };
+    auto task = send();
     ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/slow") == 1 && clock.pendingTimers() > 0; }));
     clock.advance(14999);
     QCoreApplication::processEvents();
@@ -214,13 +216,15 @@ TEST_F(HttpClientTest, CancelTokenAbortsARequestInFlightAndRefusesAStartedOne) {
     Request r{.path = QStringLiteral("/slow")};
     r.cancelToken = token;
     std::optional<HttpFailure> failure;
-    auto task = [&]() -> QCoro::Task<void> {
+    // A named lambda: its captures must outlive the suspended coroutine.
+    auto send = [&]() -> QCoro::Task<void> {
         try {
             co_await client.fetch(r);
         } catch (const HttpFailure& f) {
             failure = f;
         }
-    }();
+    };
+    auto task = send();
     ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/slow") == 1; }));
     token->cancel();
     ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));

@@ -81,14 +81,7 @@ Clock::TimerId ManualClock::schedule(qint64 ms, std::function<void()> fn) {
     ms = std::max<qint64>(0, ms);
     delays_.push_back(ms);
     timers_.emplace(std::make_pair(elapsed_ + ms, id), std::move(fn));
-    if (autoAdvance_ && !pumpPosted_) {
-        pumpPosted_ = true;
-        QTimer::singleShot(0, [this, alive = alive_]() {
-            if (*alive) {
-                pumpOne();
-            }
-        });
-    }
+    postPump();
     return id;
 }
 
@@ -111,39 +104,43 @@ void ManualClock::advance(qint64 ms) {
         fn();
     }
     elapsed_ = target;
+    postPump();
 }
 
-void ManualClock::setAutoAdvance(bool on) {
+void ManualClock::setAutoAdvance(bool on, qint64 horizonMs) {
     autoAdvance_ = on;
-    if (on && !timers_.empty() && !pumpPosted_) {
-        pumpPosted_ = true;
-        QTimer::singleShot(0, [this, alive = alive_]() {
-            if (*alive) {
-                pumpOne();
-            }
-        });
+    horizonMs_ = horizonMs;
+    postPump();
+}
+
+bool ManualClock::nextDueWithinHorizon() const {
+    return !timers_.empty() && timers_.begin()->first.first - elapsed_ <= horizonMs_;
+}
+
+void ManualClock::postPump() {
+    if (!autoAdvance_ || pumpPosted_ || !nextDueWithinHorizon()) {
+        return;
     }
+    pumpPosted_ = true;
+    QTimer::singleShot(0, [this, alive = alive_]() {
+        if (*alive) {
+            pumpOne();
+        }
+    });
 }
 
 int ManualClock::pendingTimers() const { return static_cast<int>(timers_.size()); }
 
 void ManualClock::pumpOne() {
     pumpPosted_ = false;
-    if (timers_.empty()) {
+    if (!autoAdvance_ || !nextDueWithinHorizon()) {
         return;
     }
     auto it = timers_.begin();
     elapsed_ = std::max(elapsed_, it->first.first);
     auto fn = std::move(it->second);
     timers_.erase(it);
-    if (autoAdvance_ && !timers_.empty()) {
-        pumpPosted_ = true;
-        QTimer::singleShot(0, [this, alive = alive_]() {
-            if (*alive) {
-                pumpOne();
-            }
-        });
-    }
+    postPump();
     fn();
 }
 
@@ -236,7 +233,10 @@ struct DelayAwaiter {
 } // namespace
 
 QCoro::Task<bool> delay(qint64 ms, CancelTokenPtr cancel) {
-    co_return co_await DelayAwaiter{ms, std::move(cancel)};
+    // A named awaiter: GCC 12 destroys a temporary inside a co_await expression twice.
+    DelayAwaiter awaiter{ms, std::move(cancel)};
+    const bool completed = co_await awaiter;
+    co_return completed;
 }
 
 } // namespace velquin

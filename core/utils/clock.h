@@ -8,6 +8,7 @@
 
 #include <coroutine>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -51,8 +52,10 @@ private:
 };
 
 // A clock that moves only when told to. With auto-advance on, each scheduled
-// timer fires on the next event-loop turn with the virtual time moved to its
-// due time, so code that waits runs at once while the waits stay observable.
+// timer due within the horizon fires on the next event-loop turn with the
+// virtual time moved to its due time, so code that waits runs at once while the
+// waits stay observable; later timers (time-outs guarding real I/O) wait for
+// an explicit advance.
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC));
@@ -65,13 +68,15 @@ public:
 
     // Moves time forward by ms, firing every timer that falls due in order.
     void advance(qint64 ms);
-    void setAutoAdvance(bool on);
+    void setAutoAdvance(bool on, qint64 horizonMs = std::numeric_limits<qint64>::max());
     int pendingTimers() const;
     // Delays of every timer scheduled so far, in scheduling order.
     const std::vector<qint64>& scheduledDelays() const { return delays_; }
 
 private:
     void pumpOne();
+    void postPump();
+    bool nextDueWithinHorizon() const;
 
     struct Entry {
         qint64 due;
@@ -84,6 +89,7 @@ private:
     std::map<std::pair<qint64, TimerId>, std::function<void()>> timers_;
     std::vector<qint64> delays_;
     bool autoAdvance_ = false;
+    qint64 horizonMs_ = std::numeric_limits<qint64>::max();
     bool pumpPosted_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
