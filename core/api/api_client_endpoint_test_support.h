@@ -72,7 +72,7 @@ protected:
     std::shared_ptr<UrlRecorder> recorder = std::make_shared<UrlRecorder>();
 
     void SetUp() override {
-        clock.setAutoAdvance(true);
+        clock.setAutoAdvance(true, 5000);
         createContainer();
         setAppContainer(container.get());
         SessionPresence::instance().resetForTests();

@@ -33,7 +33,8 @@ class ApiClientTest : public velquin::testing::ServiceTest {
 protected:
 
     void SetUp() override {
-        clock.setAutoAdvance(true);
+        // Waits of the 401 loop pass at once; the refresh's time-out never does.
+        clock.setAutoAdvance(true, 5000);
         createContainer();
         setAppContainer(container.get());
         SessionPresence::instance().resetForTests();
@@ -120,7 +121,8 @@ TEST_F(ApiClientTest, FourFailedRetriesRefreshOnceThenKeepTheSession) {
     EXPECT_EQ(f.statusCode(), 401);
     EXPECT_EQ(service.count("GET", "/api/v1/me/jobs"), 5) << "the request and four attempts";
     EXPECT_EQ(service.count("POST", "/api/v1/auth/refresh"), 1) << "later refreshes come from the 30 s cache";
-    EXPECT_EQ(clock.scheduledDelays(), (std::vector<qint64>{500, 1000}));
+    EXPECT_EQ(clock.scheduledDelays(), (std::vector<qint64>{AuthService::refreshTimeoutMs, 500, 1000}))
+        << "the one refresh's bound, then the loop's waits";
     const auto sent = service.requests("GET", "/api/v1/me/jobs");
     EXPECT_EQ(sent[0].header("authorization"), "Bearer tok-1");
     EXPECT_EQ(sent[4].header("authorization"), "Bearer tok-2") << "retries carry the token stored at that moment";

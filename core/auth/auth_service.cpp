@@ -136,17 +136,6 @@ QCoro::Task<std::optional<AuthTokenResponse>> AuthService::refreshSession() {
     if (flight_) {
         devLog(QStringLiteral("Refresh already in progress, awaiting in-flight result"), kTag);
         std::shared_ptr<RefreshFlight> flight = flight_;
-        if (flight->timer == 0) {
-            QPointer<AuthService> self(this);
-            std::weak_ptr<RefreshFlight> weak = flight;
-            flight->timer = Clock::instance().schedule(flight->startMs + refreshTimeoutMs - now, [self, weak]() {
-                auto f = weak.lock();
-                if (self && f && !f->finished) {
-                    f->timer = 0;
-                    self->abandonStalledFlight(f);
-                }
-            });
-        }
         struct Wait {
             RefreshFlight* flight;
             bool await_ready() const noexcept { return flight->finished; }
@@ -167,6 +156,18 @@ QCoro::Task<std::optional<AuthTokenResponse>> AuthService::refreshSession() {
     flight->cancel = CancelToken::create();
     flight->startMs = now;
     flight_ = flight;
+    // The bound runs from the start, so even a lone caller is never held by a stalled call.
+    {
+        QPointer<AuthService> self(this);
+        std::weak_ptr<RefreshFlight> weak = flight;
+        flight->timer = Clock::instance().schedule(refreshTimeoutMs, [self, weak]() {
+            auto f = weak.lock();
+            if (self && f && !f->finished) {
+                f->timer = 0;
+                self->abandonStalledFlight(f);
+            }
+        });
+    }
     QPointer<AuthService> guard(this);
     std::optional<AuthTokenResponse> result;
     try {

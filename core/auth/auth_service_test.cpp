@@ -193,7 +193,7 @@ TEST_F(AuthServiceTest, AStalledRefreshTimesOutAndTheNextCallerStartsAnew) {
     clock.advance(5000);
     auto waiter = start(auth().refreshSession());
     EXPECT_FALSE(waiter->done);
-    EXPECT_EQ(clock.scheduledDelays().back(), AuthService::refreshTimeoutMs - 5000);
+    EXPECT_EQ(clock.scheduledDelays().back(), AuthService::refreshTimeoutMs) << "bounded from its start";
 
     clock.advance(AuthService::refreshTimeoutMs - 5000);
     ASSERT_TRUE(waitUntil([&] { return waiter->done && runner->done; }));
@@ -206,7 +206,7 @@ TEST_F(AuthServiceTest, AStalledRefreshTimesOutAndTheNextCallerStartsAnew) {
     EXPECT_EQ(secure->values.value(auth_keys::token), QStringLiteral("tok-2"));
 }
 
-TEST_F(AuthServiceTest, ALoneStalledRefreshIsReplacedByTheFirstCallerAfterTheBound) {
+TEST_F(AuthServiceTest, ALoneStalledRefreshEndsAtTheBoundAndTheNextCallerStartsAnew) {
     storeSession();
     ScriptedResponse stalled = ScriptedResponse::json(200, tokenAnswer("tok-late"));
     stalled.stall = true;
@@ -214,11 +214,14 @@ TEST_F(AuthServiceTest, ALoneStalledRefreshIsReplacedByTheFirstCallerAfterTheBou
     auto runner = start(auth().refreshSession());
     ASSERT_TRUE(waitUntil([&] { return service.count("POST", kRefresh) == 1; }));
 
-    clock.advance(AuthService::refreshTimeoutMs);
+    clock.advance(AuthService::refreshTimeoutMs - 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(runner->done);
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return runner->done; })) << "no second caller is needed to end it";
+    EXPECT_EQ(*runner->value, std::nullopt);
     service.on("POST", kRefresh, ScriptedResponse::json(200, tokenAnswer("tok-2")));
     EXPECT_EQ(run(auth().refreshSession())->accessToken, QStringLiteral("tok-2"));
-    ASSERT_TRUE(waitUntil([&] { return runner->done; }));
-    EXPECT_EQ(*runner->value, std::nullopt);
     service.releaseStalled();
     QCoreApplication::processEvents();
     EXPECT_EQ(secure->values.value(auth_keys::token), QStringLiteral("tok-2")) << "the late answer is never stored";
