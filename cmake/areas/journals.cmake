@@ -1,6 +1,9 @@
 # The journal probe: one journaled number order against a service URL given on
 # its command line, able to kill itself at a named step. The kill-and-restart
 # test in core_tests spawns it from the same bin folder.
+if(NOT BUILD_TESTING)
+  return()
+endif()
 add_executable(journal_probe tools/journal_probe/main.cpp)
 target_link_libraries(journal_probe PRIVATE app)
 
