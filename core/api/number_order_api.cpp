@@ -10,8 +10,8 @@ namespace velquin {
 
 namespace {
 
-const QString kProtocolHeader = QStringLiteral("X-Number-Order-Protocol");
-const QString kProtocol = QStringLiteral("prepaid-v1");
+const JournalProtocol kProtocol{QStringLiteral("X-Number-Order-Protocol"), QStringLiteral("prepaid-v1"),
+                                QStringLiteral("Server number-order contract is unavailable")};
 
 // Refuses before sending when the journaled order belongs to another service environment.
 http::Request orderRequest(const http::HttpClient& client, const NumberOrderRequest& order, QString method,
@@ -19,25 +19,10 @@ http::Request orderRequest(const http::HttpClient& client, const NumberOrderRequ
     if (client.baseUrl() != QUrl(order.apiBaseUrl())) {
         throw FormatException(QStringLiteral("Original API environment changed"));
     }
-    http::Request request;
-    request.method = std::move(method);
-    request.path = std::move(path);
-    RequestOptions options;
-    options.headers.set(kIdempotencyKeyHeader, order.requestId());
-    options.headers.set(kProtocolHeader, kProtocol);
-    options.sendTimeoutMs = 30000;
-    options.receiveTimeoutMs = 70000;
-    options.followRedirects = false;
-    options.applyTo(request);
-    return request;
+    return journaledProtocolRequest(kProtocol, order.requestId(), std::move(method), std::move(path));
 }
 
-void verifyProtocol(const http::Headers& headers) {
-    const QString message = QStringLiteral("Server number-order contract is unavailable");
-    if (wire::singleHeader(headers, kProtocolHeader, message) != kProtocol) {
-        throw FormatException(message);
-    }
-}
+void verifyProtocol(const http::Headers& headers) { verifyJournalProtocol(kProtocol, headers); }
 
 NumberOrderResult decode(const http::Response& response, const NumberOrderRequest& order) {
     verifyProtocol(response.headers);

@@ -9,8 +9,8 @@ namespace velquin {
 
 namespace {
 
-const QString kProtocolHeader = QStringLiteral("X-Regulatory-Submission-Protocol");
-const QString kProtocol = QStringLiteral("journal-v1");
+const JournalProtocol kProtocol{QStringLiteral("X-Regulatory-Submission-Protocol"), QStringLiteral("journal-v1"),
+                                QStringLiteral("Regulatory recovery protocol unavailable")};
 const QString kGroupsPath = QStringLiteral("/me/numbers/requirement-groups");
 
 http::Request submissionRequest(const http::HttpClient& client, const RegulatoryRequest& submission, QString method,
@@ -18,25 +18,10 @@ http::Request submissionRequest(const http::HttpClient& client, const Regulatory
     if (client.baseUrl() != QUrl(submission.apiBaseUrl())) {
         throw FormatException(QStringLiteral("Original environment changed"));
     }
-    http::Request request;
-    request.method = std::move(method);
-    request.path = std::move(path);
-    RequestOptions options;
-    options.headers.set(kIdempotencyKeyHeader, submission.requestId());
-    options.headers.set(kProtocolHeader, kProtocol);
-    options.sendTimeoutMs = 30000;
-    options.receiveTimeoutMs = 70000;
-    options.followRedirects = false;
-    options.applyTo(request);
-    return request;
+    return journaledProtocolRequest(kProtocol, submission.requestId(), std::move(method), std::move(path));
 }
 
-void verifyProtocol(const http::Headers& headers) {
-    const QString message = QStringLiteral("Regulatory recovery protocol unavailable");
-    if (wire::singleHeader(headers, kProtocolHeader, message) != kProtocol) {
-        throw FormatException(message);
-    }
-}
+void verifyProtocol(const http::Headers& headers) { verifyJournalProtocol(kProtocol, headers); }
 
 RegulatoryResult decode(const http::Response& response, const RegulatoryRequest& submission) {
     verifyProtocol(response.headers);

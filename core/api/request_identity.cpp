@@ -66,4 +66,25 @@ Json verifyGreetingRequestIdentity(const Json& body, const QString& requestId) {
     return body;
 }
 
+http::Request journaledProtocolRequest(const JournalProtocol& protocol, const QString& requestId, QString method,
+                                       QString path) {
+    http::Request request;
+    request.method = std::move(method);
+    request.path = std::move(path);
+    RequestOptions options;
+    options.headers.set(kIdempotencyKeyHeader, requestId);
+    options.headers.set(protocol.header, protocol.version);
+    options.sendTimeoutMs = 30000;
+    options.receiveTimeoutMs = 70000;
+    options.followRedirects = false;
+    options.applyTo(request);
+    return request;
+}
+
+void verifyJournalProtocol(const JournalProtocol& protocol, const http::Headers& headers) {
+    if (wire::singleHeader(headers, protocol.header, protocol.unavailableMessage) != protocol.version) {
+        throw FormatException(protocol.unavailableMessage);
+    }
+}
+
 } // namespace velquin

@@ -37,6 +37,22 @@ void verifyGreetingMutationIdentity(const http::Headers& headers, const QString&
 // The greeting-request answer must name the request that was read.
 Json verifyGreetingRequestIdentity(const Json& body, const QString& requestId);
 
+// A versioned protocol of the journaled requests: the header that names it,
+// its version, and the message of an answer that does not speak it.
+struct JournalProtocol {
+    QString header;
+    QString version;
+    QString unavailableMessage;
+};
+
+// A journaled request under its protocol: the journal's fixed key, the
+// protocol header, 30 s to send, 70 s to answer, redirects not followed.
+http::Request journaledProtocolRequest(const JournalProtocol& protocol, const QString& requestId, QString method,
+                                       QString path);
+// The answer must carry the protocol header once, naming the version;
+// otherwise a FormatException with the protocol's message.
+void verifyJournalProtocol(const JournalProtocol& protocol, const http::Headers& headers);
+
 // The "Idempotency-Key" of an answer, or nullopt when missing; a header sent
 // more than once fails with a FormatException carrying message.
 std::optional<QString> responseIdempotencyKey(const http::Headers& headers, const QString& message);
