@@ -1,13 +1,14 @@
 #include "core/api/call_quote_api.h"
 
 #include "core/api/api_path.h"
+#include "core/api/request_identity.h"
 #include "core/utils/clock.h"
 #include "core/utils/format_exception.h"
 
 namespace velquin {
 
 QCoro::Task<CallQuote> CallQuoteApi::quote(CallQuoteTarget target, CancelTokenPtr cancelToken) {
-    http::Request request;
+    http::Request request = freshReadRequest(QString(), 5000, std::move(cancelToken));
     if (target.jobId()) {
         request.path = apiPath(u"/me/jobs/{}/targets/{}/quote", *target.jobId(), target.targetId().value_or(QString()));
     } else if (target.draftJob()) {
@@ -24,11 +25,7 @@ QCoro::Task<CallQuote> CallQuoteApi::quote(CallQuoteTarget target, CancelTokenPt
             request.query.append({QStringLiteral("caller_id"), target.callerId()});
         }
     }
-    request.headers.set(QStringLiteral("Cache-Control"), QStringLiteral("no-cache"));
-    request.sendTimeoutMs = 5000;
-    request.receiveTimeoutMs = 5000;
     request.acceptedStatuses = {402};
-    request.cancelToken = std::move(cancelToken);
 
     auto task = client_.fetch(std::move(request));
     const http::Response response = co_await task;

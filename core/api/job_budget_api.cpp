@@ -1,5 +1,6 @@
 #include "core/api/job_budget_api.h"
 
+#include "core/api/request_identity.h"
 #include "core/api/api_path.h"
 #include "core/utils/format_exception.h"
 #include "core/utils/wire_json.h"
@@ -7,12 +8,7 @@
 namespace velquin {
 
 QCoro::Task<JobBudgetStatus> JobBudgetApi::status(JobBudgetTarget target, CancelTokenPtr cancelToken) {
-    http::Request request;
-    request.path = target.path();
-    request.headers.set(QStringLiteral("Cache-Control"), QStringLiteral("no-cache"));
-    request.sendTimeoutMs = 5000;
-    request.receiveTimeoutMs = 5000;
-    request.cancelToken = std::move(cancelToken);
+    http::Request request = freshReadRequest(target.path(), 5000, std::move(cancelToken));
     auto task = client_.fetch(std::move(request));
     const http::Response response = co_await task;
     if (response.statusCode != 200 || !response.body.is_object()) {
@@ -25,11 +21,7 @@ QCoro::Task<std::optional<CallBudget>> fetchIncomingCallBudget(http::HttpClient&
     if (callId.size() > 256 || !wire::fullMatch(u"[A-Za-z0-9_.:-]+", callId)) {
         throw FormatException(QStringLiteral("Invalid incoming call identity"));
     }
-    http::Request request;
-    request.path = apiPath(u"/me/webrtc/calls/{}/offer", callId);
-    request.headers.set(QStringLiteral("Cache-Control"), QStringLiteral("no-cache"));
-    request.sendTimeoutMs = 3000;
-    request.receiveTimeoutMs = 3000;
+    http::Request request = freshReadRequest(apiPath(u"/me/webrtc/calls/{}/offer", callId), 3000);
     auto task = client.fetch(std::move(request));
     const http::Response response = co_await task;
     if (!response.body.is_object() || wire::textAt(response.body, "call_id") != callId ||

@@ -1,17 +1,13 @@
 #include "core/api/receptionist_result_api.h"
 
+#include "core/api/request_identity.h"
 #include "core/utils/format_exception.h"
 
 namespace velquin {
 
 QCoro::Task<ReceptionistCallResult> ReceptionistResultApi::read(ReceptionistResultTarget target,
                                                                 CancelTokenPtr cancelToken) {
-    http::Request request;
-    request.path = target.path();
-    request.headers.set(QStringLiteral("Cache-Control"), QStringLiteral("no-cache"));
-    request.sendTimeoutMs = 5000;
-    request.receiveTimeoutMs = 5000;
-    request.cancelToken = std::move(cancelToken);
+    http::Request request = freshReadRequest(target.path(), 5000, std::move(cancelToken));
     auto task = client_.fetch(std::move(request));
     http::Response response = co_await task;
     const int status = response.statusCode;

@@ -66,6 +66,16 @@ Json verifyGreetingRequestIdentity(const Json& body, const QString& requestId) {
     return body;
 }
 
+http::Request freshReadRequest(QString path, qint64 limitMs, CancelTokenPtr cancelToken) {
+    http::Request request;
+    request.path = std::move(path);
+    request.headers.set(QStringLiteral("Cache-Control"), QStringLiteral("no-cache"));
+    request.sendTimeoutMs = limitMs;
+    request.receiveTimeoutMs = limitMs;
+    request.cancelToken = std::move(cancelToken);
+    return request;
+}
+
 http::Request journaledProtocolRequest(const JournalProtocol& protocol, const QString& requestId, QString method,
                                        QString path) {
     http::Request request;

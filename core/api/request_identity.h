@@ -37,6 +37,10 @@ void verifyGreetingMutationIdentity(const http::Headers& headers, const QString&
 // The greeting-request answer must name the request that was read.
 Json verifyGreetingRequestIdentity(const Json& body, const QString& requestId);
 
+// A GET that must reach the service itself: "Cache-Control: no-cache" and the
+// same send and receive limit.
+http::Request freshReadRequest(QString path, qint64 limitMs, CancelTokenPtr cancelToken = nullptr);
+
 // A versioned protocol of the journaled requests: the header that names it,
 // its version, and the message of an answer that does not speak it.
 struct JournalProtocol {
