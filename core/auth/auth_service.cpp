@@ -512,6 +512,15 @@ QCoro::Task<bool> AuthService::persistForGeneration(AuthTokenResponse tokensIn, 
 
 void AuthService::resetUserScopedProviders(ProviderContainer& container) { UserScopedProviders::resetAll(container); }
 
+QCoro::Task<AuthTokenResponse> AuthService::persistAnswer(QPointer<AuthService> service, http::Response response,
+                                                          std::optional<QString> email) {
+    AuthTokenResponse tokensIn = AuthTokenResponse::fromJson(response.body);
+    if (service) {
+        co_await service->persistTokens(tokensIn, std::move(email));
+    }
+    co_return tokensIn;
+}
+
 const Provider<std::shared_ptr<AuthService>> authServiceProvider(
     QStringLiteral("authServiceProvider"), [](Ref& ref) { return std::make_shared<AuthService>(ref.container()); });
 

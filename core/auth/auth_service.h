@@ -9,6 +9,7 @@
 #include "core/utils/clock.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -164,6 +165,9 @@ private:
                                            quint64 generation);
     // Sends through the service's own client; an HTTP failure is raised mapped.
     QCoro::Task<http::Response> send(http::Request request, std::optional<QString> email = std::nullopt);
+    // Reads a sign-in answer and stores it as the session, unless the service went away meanwhile.
+    static QCoro::Task<AuthTokenResponse> persistAnswer(QPointer<AuthService> service, http::Response response,
+                                                        std::optional<QString> email = std::nullopt);
     QCoro::Task<http::Request> authed(QString method, QString path, std::optional<Json> body = std::nullopt);
     QCoro::Task<QString> deviceId();
     QCoro::Task<Json> identityStatus();

@@ -63,10 +63,7 @@ QCoro::Task<AuthTokenResponse> AuthService::mfaVerify(QString challengeToken, QS
     request.body = Json{{"challenge_token", sstr(challengeToken)}, {"totp_code", sstr(code)}};
     QPointer<AuthService> guard(this);
     const auto response = co_await send(std::move(request));
-    AuthTokenResponse tokensIn = AuthTokenResponse::fromJson(response.body);
-    if (guard) {
-        co_await persistTokens(tokensIn);
-    }
+    const AuthTokenResponse tokensIn = co_await persistAnswer(guard, response);
     co_return tokensIn;
 }
 
@@ -77,10 +74,7 @@ QCoro::Task<AuthTokenResponse> AuthService::mfaVerifyBackup(QString challengeTok
     request.body = Json{{"challenge_token", sstr(challengeToken)}, {"backup_code", sstr(backupCode)}};
     QPointer<AuthService> guard(this);
     const auto response = co_await send(std::move(request));
-    AuthTokenResponse tokensIn = AuthTokenResponse::fromJson(response.body);
-    if (guard) {
-        co_await persistTokens(tokensIn);
-    }
+    const AuthTokenResponse tokensIn = co_await persistAnswer(guard, response);
     co_return tokensIn;
 }
 
@@ -119,10 +113,7 @@ QCoro::Task<AuthTokenResponse> AuthService::passkeyLoginFinish(Json assertion, Q
     request.headers.set(QStringLiteral("X-Device-Id"), device);
     request.headers.set(QStringLiteral("X-Client-Platform"), QStringLiteral("windows"));
     const auto response = co_await send(std::move(request));
-    AuthTokenResponse tokensIn = AuthTokenResponse::fromJson(response.body);
-    if (guard) {
-        co_await persistTokens(tokensIn);
-    }
+    const AuthTokenResponse tokensIn = co_await persistAnswer(guard, response);
     devLog(QStringLiteral("passkeyLoginFinish success"), kTag);
     co_return tokensIn;
 }

@@ -34,10 +34,7 @@ QCoro::Task<AuthTokenResponse> AuthService::signIn(QString email, QString passwo
     Json body{{"email", sstr(email)}, {"password", sstr(password)}, {"device_id", sstr(device)},
               {"platform", "windows"}};
     const http::Response response = co_await send(post(QStringLiteral("/auth/signin"), body), email);
-    AuthTokenResponse tokensIn = AuthTokenResponse::fromJson(response.body);
-    if (guard) {
-        co_await persistTokens(tokensIn, email);
-    }
+    const AuthTokenResponse tokensIn = co_await persistAnswer(guard, response, email);
     devLog(QStringLiteral("signIn success"), kTag, {.payload = {{"userId", tokensIn.userId}}});
     co_return tokensIn;
 }
@@ -59,10 +56,7 @@ QCoro::Task<AuthTokenResponse> AuthService::verifyEmail(QString email, QString c
     const QString device = co_await deviceId();
     Json body{{"email", sstr(email)}, {"code", sstr(code)}, {"device_id", sstr(device)}, {"platform", "windows"}};
     const http::Response response = co_await send(post(QStringLiteral("/auth/verify-email"), body));
-    AuthTokenResponse tokensIn = AuthTokenResponse::fromJson(response.body);
-    if (guard) {
-        co_await persistTokens(tokensIn, email);
-    }
+    const AuthTokenResponse tokensIn = co_await persistAnswer(guard, response, email);
     devLog(QStringLiteral("verifyEmail success"), kTag, {.payload = {{"userId", tokensIn.userId}}});
     co_return tokensIn;
 }
@@ -100,10 +94,7 @@ QCoro::Task<AuthTokenResponse> AuthService::verifyDeviceChallenge(QString email,
               {"challenge_token", sstr(challengeToken)},
               {"platform", "windows"}};
     const http::Response response = co_await send(post(QStringLiteral("/auth/verify-device-challenge"), body));
-    AuthTokenResponse tokensIn = AuthTokenResponse::fromJson(response.body);
-    if (guard) {
-        co_await persistTokens(tokensIn, email);
-    }
+    const AuthTokenResponse tokensIn = co_await persistAnswer(guard, response, email);
     devLog(QStringLiteral("verifyDeviceChallenge success"), kTag, {.payload = {{"scope", tokensIn.scope}}});
     co_return tokensIn;
 }
@@ -172,10 +163,7 @@ QCoro::Task<AuthTokenResponse> AuthService::oauthSignIn(QString provider, QStrin
         }
         std::rethrow_exception(handleHttpFailure(failure));
     }
-    AuthTokenResponse tokensIn = AuthTokenResponse::fromJson(response->body);
-    if (guard) {
-        co_await persistTokens(tokensIn);
-    }
+    const AuthTokenResponse tokensIn = co_await persistAnswer(guard, *response);
     devLog(QStringLiteral("oauthSignIn success"), kTag, {.payload = {{"userId", tokensIn.userId}}});
     co_return tokensIn;
 }
