@@ -32,11 +32,14 @@ QByteArray streamOf(int events) {
             out += ": keep-alive\nevent: heartbeat\ndata: {}\n\n";
             break;
         case 3:
-            out += "event: webrtc_ice\nid: " + n + "\ndata: {\"call_id\":\"c1\",\n"
-                   "data: \"candidate\":\"candidate:1 1 udp 2122260223 10.0.0.2 5000" + n + " typ host\"}\n\n";
+            out += "event: webrtc_ice\nid: " + n +
+                   "\ndata: {\"call_id\":\"c1\",\n"
+                   "data: \"candidate\":\"candidate:1 1 udp 2122260223 10.0.0.2 5000" +
+                   n + " typ host\"}\n\n";
             break;
         default:
-            out += "event: event_created\ndata: {\"data\":{\"event_id\":\"e" + n + "\",\"title\":\"Call back\"}}\n\n";
+            out += "event: event_created\ndata: {\"data\":{\"event_id\":\"e" + n +
+                   "\",\"title\":\"Call back\"}}\n\n";
             break;
         }
     }

@@ -23,8 +23,9 @@ namespace {
 
 TEST(WindowSizeClassTest, BoundariesBelongToTheUpperClass) {
     const std::pair<double, WindowSizeClass> rows[] = {
-        {599.9, WindowSizeClass::compact},   {600, WindowSizeClass::medium},    {839.9, WindowSizeClass::medium},
-        {840, WindowSizeClass::expanded},    {1099.9, WindowSizeClass::expanded}, {1100, WindowSizeClass::wide},
+        {599.9, WindowSizeClass::compact},        {600, WindowSizeClass::medium},
+        {839.9, WindowSizeClass::medium},         {840, WindowSizeClass::expanded},
+        {1099.9, WindowSizeClass::expanded},      {1100, WindowSizeClass::wide},
         {std::nan(""), WindowSizeClass::compact}, {0, WindowSizeClass::compact},
     };
     for (const auto& [width, expected] : rows) {
@@ -104,7 +105,8 @@ TEST_F(FrameTest, FoldLayoutsTakeThePlainFormWithoutDisplayFeatures) {
 
 TEST_F(FrameTest, FoldFormSettlesAfterOneMeasurement) {
     MediaData m = MediaData::of(&window);
-    m.displayFeatures = {{QRectF(400, 0, 1, 800), DisplayFeature::Type::hinge, DisplayFeature::State::postureFlat}};
+    m.displayFeatures = {
+        {QRectF(400, 0, 1, 800), DisplayFeature::Type::hinge, DisplayFeature::State::postureFlat}};
     MediaScope::publish(&window, m);
     auto* start = new QWidget;
     auto* end = new QWidget;
@@ -124,14 +126,16 @@ TEST_F(FrameTest, FoldFormSettlesAfterOneMeasurement) {
 TEST_F(FrameTest, MasterDetailChoosesItsFormFromTheAvailableWidth) {
     auto* master = new QLineEdit;
     int firstItemCalls = 0;
-    auto* layout = new MasterDetailLayout(master, {.onSideBySideWithoutDetail = [&] { ++firstItemCalls; }}, &window);
+    auto* layout =
+        new MasterDetailLayout(master, {.onSideBySideWithoutDetail = [&] { ++firstItemCalls; }}, &window);
     layout->setGeometry(0, 0, 700, 600);
     window.show();
     QApplication::processEvents();
     ASSERT_EQ(layout->form(), MasterDetailLayout::Form::sideBySide);
     EXPECT_EQ(master->width(), 280); // two fifths of 699, rounded
     ASSERT_NE(layout->defaultPlaceholder(), nullptr);
-    EXPECT_EQ(static_cast<QLabel*>(layout->defaultPlaceholder())->text(), QStringLiteral("Select an item to view details"));
+    EXPECT_EQ(static_cast<QLabel*>(layout->defaultPlaceholder())->text(),
+              QStringLiteral("Select an item to view details"));
     EXPECT_EQ(firstItemCalls, 1);
     EXPECT_FALSE(MasterDetailLayout::panesTakeTurns(master));
 

@@ -13,7 +13,9 @@ namespace velquin {
 namespace {
 constexpr qreal kMinPage = 240;
 
-int px(qreal v) { return static_cast<int>(std::lround(v)); }
+int px(qreal v) {
+    return static_cast<int>(std::lround(v));
+}
 
 void setGeometryF(QWidget* w, qreal x, qreal y, qreal width, qreal height) {
     if (w) {
@@ -120,7 +122,9 @@ void FoldAwareLayout::measureNow() {
     }
 }
 
-FoldHairline::FoldHairline(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+FoldHairline::FoldHairline(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
 
 void FoldHairline::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -128,10 +132,12 @@ void FoldHairline::paintEvent(QPaintEvent*) {
 }
 
 FoldSplit::FoldSplit(QWidget* start, QWidget* end, int startFlex, int endFlex, QWidget* parent)
-    : FoldAwareLayout(parent), start_(start), end_(end), hairline_(new FoldHairline(this)), startFlex_(startFlex),
-      endFlex_(endFlex) {
-    if (start) start->setParent(this);
-    if (end) end->setParent(this);
+    : FoldAwareLayout(parent), start_(start), end_(end), hairline_(new FoldHairline(this)),
+      startFlex_(startFlex), endFlex_(endFlex) {
+    if (start)
+        start->setParent(this);
+    if (end)
+        end->setParent(this);
 }
 
 void FoldSplit::setFlexes(int startFlex, int endFlex) {
@@ -164,19 +170,23 @@ void FoldSplit::place(const std::optional<FoldSplitLengths>& split) {
 FoldPages::FoldPages(QWidget* child, QWidget* start, QWidget* end, QWidget* parent)
     : FoldAwareLayout(parent), child_(child), start_(start), end_(end), hairline_(new FoldHairline(this)) {
     for (QWidget* w : {child, start, end}) {
-        if (w) w->setParent(this);
+        if (w)
+            w->setParent(this);
     }
 }
 
 void FoldPages::place(const std::optional<FoldSplitLengths>& split) {
     if (!split) {
-        if (start_) start_->hide();
-        if (end_) end_->hide();
+        if (start_)
+            start_->hide();
+        if (end_)
+            end_->hide();
         hairline_->hide();
         setGeometryF(child_, 0, 0, width(), height());
         return;
     }
-    if (child_) child_->hide();
+    if (child_)
+        child_->hide();
     QWidget* first = rightToLeft() ? end_.data() : start_.data();
     QWidget* second = rightToLeft() ? start_.data() : end_.data();
     setGeometryF(first, split->lead, 0, split->page, height());
@@ -186,7 +196,8 @@ void FoldPages::place(const std::optional<FoldSplitLengths>& split) {
 }
 
 FoldStartPage::FoldStartPage(QWidget* child, QWidget* parent) : FoldAwareLayout(parent), child_(child) {
-    if (child) child->setParent(this);
+    if (child)
+        child->setParent(this);
 }
 
 void FoldStartPage::place(const std::optional<FoldSplitLengths>& split) {
@@ -202,22 +213,27 @@ void FoldStartPage::place(const std::optional<FoldSplitLengths>& split) {
 FoldRow::FoldRow(QWidget* child, QWidget* start, QWidget* end, QWidget* parent)
     : FoldAwareLayout(parent), child_(child), start_(start), end_(end) {
     for (QWidget* w : {child, start, end}) {
-        if (w) w->setParent(this);
+        if (w)
+            w->setParent(this);
     }
 }
 
 void FoldRow::place(const std::optional<FoldSplitLengths>& split) {
     if (!split) {
-        if (start_) start_->hide();
-        if (end_) end_->hide();
+        if (start_)
+            start_->hide();
+        if (end_)
+            end_->hide();
         setGeometryF(child_, 0, 0, width(), height());
         return;
     }
-    if (child_) child_->hide();
+    if (child_)
+        child_->hide();
     QWidget* first = rightToLeft() ? end_.data() : start_.data();
     QWidget* second = rightToLeft() ? start_.data() : end_.data();
     auto centred = [this](QWidget* w, qreal x, qreal pageW) {
-        if (!w) return;
+        if (!w)
+            return;
         const qreal h = std::min<qreal>(height(), w->sizeHint().height());
         setGeometryF(w, x, (height() - h) / 2, pageW, h);
     };

@@ -22,8 +22,8 @@ std::optional<qreal> verticalFoldOf(const QWidget* context);
 // The fold split for a component whose left edge is at leftEdge in window
 // coordinates, offered width W, in a window V wide with safe insets l and r;
 // none when a page would be narrower than 240 or W is not finite.
-std::optional<FoldSplitLengths> computeFoldSplit(qreal foldX, qreal leftEdge, qreal windowWidth, qreal leftInset,
-                                                 qreal rightInset, qreal availableWidth);
+std::optional<FoldSplitLengths> computeFoldSplit(qreal foldX, qreal leftEdge, qreal windowWidth,
+                                                 qreal leftInset, qreal rightInset, qreal availableWidth);
 
 // Shared measuring of the four fold-aware layouts: after each layout it
 // measures its own left edge in the window and rebuilds when that moved by

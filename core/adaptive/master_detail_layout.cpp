@@ -51,7 +51,8 @@ MasterDetailLayout::MasterDetailLayout(QWidget* master, Options options, QWidget
         // The toolkit's own localised close text.
         close->setToolTip(QCoreApplication::translate("QPlatformTheme", "Close"));
         connect(close, &QToolButton::clicked, this, [this] {
-            if (options_.onCloseDetail) options_.onCloseDetail();
+            if (options_.onCloseDetail)
+                options_.onCloseDetail();
         });
         row->addWidget(close);
         closeButton_ = close;
@@ -89,7 +90,8 @@ QWidget* MasterDetailLayout::detailContent() const {
 }
 
 bool MasterDetailLayout::event(QEvent* e) {
-    if ((e->type() == QEvent::ParentChange || e->type() == QEvent::Show) && !subscribed_ && MediaScope::nearest(this)) {
+    if ((e->type() == QEvent::ParentChange || e->type() == QEvent::Show) && !subscribed_ &&
+        MediaScope::nearest(this)) {
         subscribed_ = true;
         MediaData::depend(this, [this] { relayout(); });
         relayout();
@@ -127,7 +129,8 @@ void MasterDetailLayout::relayout() {
     const bool sideBySide = !alone && width() >= kSideBySideMinWidth;
     if (!content && sideBySide) {
         if (!defaultPlaceholder_) {
-            auto* label = new QLabel(catalogueFor(this).masterDetailLayoutSelectAnItemToViewDetails(), detailPane_);
+            auto* label =
+                new QLabel(catalogueFor(this).masterDetailLayoutSelectAnItemToViewDetails(), detailPane_);
             label->setObjectName(QStringLiteral("masterDetail.placeholder"));
             label->setAlignment(Qt::AlignCenter);
             label->setContentsMargins(24, 24, 24, 24);
@@ -137,7 +140,8 @@ void MasterDetailLayout::relayout() {
             QPalette pal = label->palette();
             pal.setColor(QPalette::WindowText, AppColors::of(this).textSecondary);
             label->setPalette(pal);
-            label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::of(this).textSecondary.name(QColor::HexArgb)));
+            label->setStyleSheet(
+                QStringLiteral("color: %1;").arg(AppColors::of(this).textSecondary.name(QColor::HexArgb)));
             defaultPlaceholder_ = label;
         }
         content = defaultPlaceholder_;
@@ -165,38 +169,44 @@ void MasterDetailLayout::relayout() {
         next = Form::masterAlone;
         split_->hide();
         if (master_) {
-            if (master_->parentWidget() != this) master_->setParent(this);
+            if (master_->parentWidget() != this)
+                master_->setParent(this);
             master_->setGeometry(rect());
             master_->show();
         }
-        if (detailPane_->parentWidget() != this) detailPane_->setParent(this);
+        if (detailPane_->parentWidget() != this)
+            detailPane_->setParent(this);
         detailPane_->hide();
     } else if (!sideBySide) {
         next = Form::takingTurns;
         split_->hide();
         if (master_) {
-            if (master_->parentWidget() != this) master_->setParent(this);
+            if (master_->parentWidget() != this)
+                master_->setParent(this);
             master_->setGeometry(rect());
             // Kept alive but neither painted nor hit while a detail covers it.
             master_->setVisible(detail_ == nullptr);
         }
-        if (detailPane_->parentWidget() != this) detailPane_->setParent(this);
+        if (detailPane_->parentWidget() != this)
+            detailPane_->setParent(this);
         detailPane_->setGeometry(rect());
         detailPane_->setVisible(detail_ != nullptr);
         detailPane_->raise();
     } else {
         next = Form::sideBySide;
-        if (split_->start() != master_ || split_->end() != detailPane_ || (master_ && master_->parentWidget() != split_) ||
-            detailPane_->parentWidget() != split_) {
+        if (split_->start() != master_ || split_->end() != detailPane_ ||
+            (master_ && master_->parentWidget() != split_) || detailPane_->parentWidget() != split_) {
             // Move the panes out before the old split goes, so they survive it.
-            if (master_) master_->setParent(this);
+            if (master_)
+                master_->setParent(this);
             detailPane_->setParent(this);
             delete split_;
             split_ = new FoldSplit(master_, detailPane_, 2, 3, this);
         }
         split_->setGeometry(rect());
         split_->show();
-        if (master_) master_->show();
+        if (master_)
+            master_->show();
         detailPane_->show();
         if (!detail_ && options_.onSideBySideWithoutDetail && !sideBySideCallQueued_) {
             sideBySideCallQueued_ = true;
@@ -204,9 +214,11 @@ void MasterDetailLayout::relayout() {
             QMetaObject::invokeMethod(
                 this,
                 [self] {
-                    if (!self) return;
+                    if (!self)
+                        return;
                     self->sideBySideCallQueued_ = false;
-                    if (self->form_ == Form::sideBySide && !self->detail_ && self->options_.onSideBySideWithoutDetail) {
+                    if (self->form_ == Form::sideBySide && !self->detail_ &&
+                        self->options_.onSideBySideWithoutDetail) {
                         self->options_.onSideBySideWithoutDetail();
                     }
                 },

@@ -26,13 +26,15 @@ MediaData fromWindow(const QWidget* window) {
 
 class WindowMetricsWatcher : public QObject {
 public:
-    WindowMetricsWatcher(QWidget* window, MediaScope* scope) : QObject(scope), window_(window), scope_(scope) {
+    WindowMetricsWatcher(QWidget* window, MediaScope* scope)
+        : QObject(scope), window_(window), scope_(scope) {
         window->installEventFilter(this);
         connect(&PlatformSettings::instance(), &PlatformSettings::changed, this, [this] { refresh(); });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::ScreenChangeInternal)) {
+        if (watched == window_ &&
+            (event->type() == QEvent::Resize || event->type() == QEvent::ScreenChangeInternal)) {
             refresh();
         }
         return false;

@@ -18,8 +18,14 @@ WindowSizeClass windowSizeClassOf(const QWidget* context);
 // The same, and calls onChange whenever the class changes.
 WindowSizeClass dependOnWindowSizeClass(QWidget* dependant, std::function<void(WindowSizeClass)> onChange);
 
-inline bool isCompact(const QWidget* c) { return windowSizeClassOf(c) == WindowSizeClass::compact; }
-inline bool isExpandedOrLarger(const QWidget* c) { return windowSizeClassOf(c) >= WindowSizeClass::expanded; }
-inline bool isWideOrLarger(const QWidget* c) { return windowSizeClassOf(c) == WindowSizeClass::wide; }
+inline bool isCompact(const QWidget* c) {
+    return windowSizeClassOf(c) == WindowSizeClass::compact;
+}
+inline bool isExpandedOrLarger(const QWidget* c) {
+    return windowSizeClassOf(c) >= WindowSizeClass::expanded;
+}
+inline bool isWideOrLarger(const QWidget* c) {
+    return windowSizeClassOf(c) == WindowSizeClass::wide;
+}
 
 } // namespace velquin

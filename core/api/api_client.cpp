@@ -6,11 +6,11 @@
 #include "core/apm/telemetry_api_path.h"
 #include "core/auth/auth_service.h"
 #include "core/auth/auth_tokens.h"
-#include "core/providers/app_providers.h"
 #include "core/auth/session_presence.h"
 #include "core/config/env.h"
 #include "core/i18n/locale_provider.h"
 #include "core/logging/dev_log.h"
+#include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
 #include "core/router/post_auth_gate.h"
 #include "core/utils/clock.h"
@@ -31,7 +31,8 @@ void holdOnDeviceManagement() {
 }
 
 QCoro::Task<void> showPendingDeletion(std::shared_ptr<AuthService> auth) {
-    QVariantMap extra{{QStringLiteral("scheduled_for"), QString()}, {QStringLiteral("requested_at"), QString()}};
+    QVariantMap extra{{QStringLiteral("scheduled_for"), QString()},
+                      {QStringLiteral("requested_at"), QString()}};
     try {
         const QVariantMap status = co_await auth->getDeletionStatus();
         extra[QStringLiteral("scheduled_for")] = status.value(QStringLiteral("scheduled_for")).toString();
@@ -50,9 +51,9 @@ public:
 
     QCoro::Task<http::RequestStep> onRequest(http::Request request, http::HttpClient&) override {
         const TraceContext trace = APMService::instance().currentTraceContext();
-        request.headers.set(QStringLiteral("traceparent"),
-                            QStringLiteral("00-") + trace.traceId + QLatin1Char('-') + trace.spanId +
-                                QStringLiteral("-01"));
+        request.headers.set(QStringLiteral("traceparent"), QStringLiteral("00-") + trace.traceId +
+                                                               QLatin1Char('-') + trace.spanId +
+                                                               QStringLiteral("-01"));
         const QString baggage = APMService::instance().currentBaggage();
         if (!baggage.isEmpty()) {
             request.headers.set(QStringLiteral("baggage"), baggage);
@@ -66,7 +67,8 @@ public:
         const auto token = co_await container_.read(authTokensProvider)->getAccessToken();
         const QString path = telemetryApiPath(request.path);
         if (!token || token->isEmpty()) {
-            devLog(QStringLiteral("API request blocked - no auth token"), kTag, {.payload = {{"path", path}}});
+            devLog(QStringLiteral("API request blocked - no auth token"), kTag,
+                   {.payload = {{"path", path}}});
             co_return http::RequestStep::reject(
                 http::HttpFailure(request, std::nullopt, http::FailureKind::Cancel, noTokenMessage));
         }
@@ -165,8 +167,8 @@ private:
                            {.payload = {{"attempt", number}}});
                     auto auth = container_.read(authServiceProvider);
                     const auto refreshed = co_await auth->refreshSession();
-                    if (refreshed &&
-                        container_.read(authTokensProvider)->getScope() == QStringLiteral("device_mgmt_only")) {
+                    if (refreshed && container_.read(authTokensProvider)->getScope() ==
+                                         QStringLiteral("device_mgmt_only")) {
                         devLog(QStringLiteral("Scope changed to device_mgmt_only, redirecting"), kTag);
                         holdOnDeviceManagement();
                         current.request().extras.remove(backoffExtra);
@@ -198,7 +200,8 @@ private:
 };
 
 ApiClient::ApiClient(ProviderContainer& container, QObject* parent)
-    : QObject(parent), container_(container), http_(new http::HttpClient(QUrl(container.read(apiUrlSettingProvider)), this)) {
+    : QObject(parent), container_(container),
+      http_(new http::HttpClient(QUrl(container.read(apiUrlSettingProvider)), this)) {
     http_->addInterceptor(std::make_shared<Interceptor>(container_));
     http_->addInterceptor(std::make_shared<HTTPTimingInterceptor>(
         apiBaseUrlFrom(http_->baseUrl().toString()), [] { return APMService::instance().deviceId(); }));
@@ -217,7 +220,9 @@ QString ApiClient::apiBaseUrlFrom(const QString& setting) {
     return base + QStringLiteral("/api/v1");
 }
 
-QString ApiClient::apiBaseUrl() { return apiBaseUrlFrom(Env::apiUrl()); }
+QString ApiClient::apiBaseUrl() {
+    return apiBaseUrlFrom(Env::apiUrl());
+}
 
 QCoro::Task<http::Response> ApiClient::get(QString path, QList<QPair<QString, QString>> query) {
     co_return co_await http_->get(std::move(path), std::move(query));
@@ -235,7 +240,8 @@ QCoro::Task<http::Response> ApiClient::del(QString path, QList<QPair<QString, QS
     co_return co_await http_->del(std::move(path), std::move(query));
 }
 
-const Provider<std::shared_ptr<ApiClient>> apiClientProvider(
-    QStringLiteral("apiClientProvider"), [](Ref& ref) { return std::make_shared<ApiClient>(ref.container()); });
+const Provider<std::shared_ptr<ApiClient>>
+    apiClientProvider(QStringLiteral("apiClientProvider"),
+                      [](Ref& ref) { return std::make_shared<ApiClient>(ref.container()); });
 
 } // namespace velquin

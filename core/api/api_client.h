@@ -2,16 +2,16 @@
 
 #include "core/api/http_client.h"
 #include "core/api/request_identity.h"
-#include "core/models/chat_turn.h"
-#include "core/models/mcp_server_selection.h"
-#include "core/models/number_order.h"
-#include "core/models/regulatory_submission.h"
 #include "core/models/billing_reservation.h"
 #include "core/models/call_quote.h"
+#include "core/models/chat_turn.h"
 #include "core/models/job_budget.h"
+#include "core/models/mcp_server_selection.h"
+#include "core/models/number_order.h"
 #include "core/models/number_release.h"
 #include "core/models/plan_change.h"
 #include "core/models/receptionist_call_result.h"
+#include "core/models/regulatory_submission.h"
 #include "core/models/stripe_billing.h"
 #include "core/models/velquin_capability.h"
 #include "core/providers/provider_container.h"
@@ -123,7 +123,8 @@ public:
     QCoro::Task<void> updateDeviceNotifications(QString deviceId, bool muted);
     QCoro::Task<std::optional<bool>> getDeviceMeetingComputerAudio(QString expectedUserId);
     // The value in force after the change, which may differ from include with onlyIfUnset.
-    QCoro::Task<bool> updateDeviceMeetingComputerAudio(QString expectedUserId, bool onlyIfUnset, bool include);
+    QCoro::Task<bool> updateDeviceMeetingComputerAudio(QString expectedUserId, bool onlyIfUnset,
+                                                       bool include);
     QCoro::Task<Json> getDailyCodeStatus();
     QCoro::Task<Json> setupDailyCode(QString secret);
     QCoro::Task<Json> setCustomPassword(qint64 expirationDays, QString password);
@@ -159,7 +160,8 @@ public:
     // --- Calls, conversations, text messages and contacts ---
     QCoro::Task<Json> getCallHistory(std::optional<QString> cursor = std::nullopt);
     // Never fails: no value for any failure or an answer without numeric "credits".
-    QCoro::Task<std::optional<double>> getRate(QString destination, std::optional<QString> source = std::nullopt);
+    QCoro::Task<std::optional<double>> getRate(QString destination,
+                                               std::optional<QString> source = std::nullopt);
     QCoro::Task<CallQuote> getCallQuote(CallQuoteTarget target, CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> getAINumbers();
     QCoro::Task<Json> triggerRecording(QString callId);
@@ -171,13 +173,15 @@ public:
     QCoro::Task<Json> getConversation(QString conversationId);
     QCoro::Task<Json> searchConversations(ConversationSearchQuery query);
     QCoro::Task<Json> getLiveTranscript(QString conversationId, qint64 since = 0);
-    QCoro::Task<Json> askConversation(QString conversationId, QString question, std::optional<QString> requestId);
+    QCoro::Task<Json> askConversation(QString conversationId, QString question,
+                                      std::optional<QString> requestId);
     QCoro::Task<void> deleteConversation(QString conversationId);
     QCoro::Task<Json> getSMSConversations();
     QCoro::Task<Json> getSMSMessages(QString peerPhone, std::optional<QString> cursor = std::nullopt);
     // Throws FormatException "Unconfirmed SMS quote" for an answer that is not a usable quote.
     QCoro::Task<Json> getSMSQuote(QString from, QString text, QString to);
-    QCoro::Task<Json> sendSMS(QString messageText, QString from, std::optional<QString> requestId, QString to);
+    QCoro::Task<Json> sendSMS(QString messageText, QString from, std::optional<QString> requestId,
+                              QString to);
     QCoro::Task<Json> getSMSRequestResult(QString requestId);
     QCoro::Task<Json> getContacts(int limit, std::optional<QString> cursor = std::nullopt,
                                   std::optional<QDateTime> updatedSince = std::nullopt);
@@ -225,13 +229,14 @@ public:
     QCoro::Task<Json> startOutboundVerification(QString phone);
     QCoro::Task<Json> completeOutboundVerification(QString phone, QString code);
     QCoro::Task<Json> getNumberCountries();
-    QCoro::Task<Json> searchAvailableNumbers(QString contains, QString country, QString endsWith, QString startsWith);
+    QCoro::Task<Json> searchAvailableNumbers(QString contains, QString country, QString endsWith,
+                                             QString startsWith);
     QCoro::Task<NumberOrderResult> orderPhoneNumber(NumberOrderRequest request);
     QCoro::Task<std::optional<NumberOrderResult>> getNumberOrderStatus(NumberOrderRequest request);
     QCoro::Task<std::optional<NumberRelease>> getNumberRelease(NumberReleaseTarget target);
     QCoro::Task<NumberReleaseSchedule> getNumberReleaseSchedule(NumberReleaseTarget target);
-    QCoro::Task<NumberReleaseSchedule> scheduleNumberRelease(NumberReleaseTarget target, NumberReleaseSchedule preview,
-                                                             QString idempotencyKey);
+    QCoro::Task<NumberReleaseSchedule>
+    scheduleNumberRelease(NumberReleaseTarget target, NumberReleaseSchedule preview, QString idempotencyKey);
     // Throws FormatException "Missing rental assignment" before sending, and
     // "Unverified number restoration" or "Unknown number restoration status" after.
     QCoro::Task<NumberRestoreStatus> restoreRentedNumber(QString purchaseId, QString generation);
@@ -266,7 +271,8 @@ public:
     QCoro::Task<void> detachStripePaymentMethod(QString paymentMethodId);
     QCoro::Task<void> setDefaultStripePaymentMethod(QString paymentMethodId);
     // Whether the overlapping plan has ended.
-    QCoro::Task<bool> cancelOverlappingStripePlan(QString group, std::optional<QString> chainId = std::nullopt);
+    QCoro::Task<bool> cancelOverlappingStripePlan(QString group,
+                                                  std::optional<QString> chainId = std::nullopt);
     QCoro::Task<ChangeOptions> getChangeOptions(QString group);
     QCoro::Task<ChangePreview> previewSubscriptionChange(QString group, ChangePreviewRequest request);
     QCoro::Task<ChangeResult> confirmSubscriptionChange(QString group, ChangeConfirmRequest request);
@@ -305,7 +311,8 @@ public:
                                         std::optional<QStringList> scopes = std::nullopt);
     QCoro::Task<Json> getMcpTools();
     QCoro::Task<std::vector<MCPServerSelection>> getAssistantMcpTools();
-    QCoro::Task<std::vector<MCPServerSelection>> putAssistantMcpTools(std::vector<MCPServerSelection> selections);
+    QCoro::Task<std::vector<MCPServerSelection>>
+    putAssistantMcpTools(std::vector<MCPServerSelection> selections);
     QCoro::Task<Json> listAPIKeys();
     QCoro::Task<Json> createAPIKey(qint64 expiresInDays, QString name, QStringList scopes);
     QCoro::Task<Json> updateAPIKey(QString keyId, QStringList expectedScopes, QStringList scopes);

@@ -22,7 +22,9 @@ MCPServerSelection selection(const char* id) {
     return s;
 }
 
-std::vector<MCPServerSelection> oneSelection() { return {selection("s1")}; }
+std::vector<MCPServerSelection> oneSelection() {
+    return {selection("s1")};
+}
 
 GoogleSettingsUpdate onlyGmailSendOff() {
     GoogleSettingsUpdate s;

@@ -127,8 +127,8 @@ TEST_F(JobEndpointsTest, EveryRowSendsItsRequestAndReadsItsAnswer) {
 }
 
 TEST_F(JobEndpointsTest, JobCreationRefusesAnUnstableRequestIdBeforeSending) {
-    for (const Json& id :
-         {Json(sstr(uuidV4())), Json(QString::fromLatin1(kRequestId).toUpper().toStdString()), Json(nullptr)}) {
+    for (const Json& id : {Json(sstr(uuidV4())),
+                           Json(QString::fromLatin1(kRequestId).toUpper().toStdString()), Json(nullptr)}) {
         Json body{{"mission", "m"}};
         if (!id.is_null()) {
             body["request_id"] = id;

@@ -25,13 +25,15 @@ using fake::ScriptedResponse;
 using velquin::testing::run;
 
 Json tokenAnswer(const std::string& access, qint64 tokenVersion = 1) {
-    return {{"access_token", access}, {"refresh_token", "r-" + access}, {"user_id", "u1"},
-            {"expires_in", 900},      {"token_version", tokenVersion}};
+    return {{"access_token", access},
+            {"refresh_token", "r-" + access},
+            {"user_id", "u1"},
+            {"expires_in", 900},
+            {"token_version", tokenVersion}};
 }
 
 class ApiClientTest : public velquin::testing::ServiceTest {
 protected:
-
     void SetUp() override {
         // Waits of the 401 loop pass at once; the refresh's time-out never does.
         clock.setAutoAdvance(true, 5000);
@@ -84,7 +86,8 @@ TEST_F(ApiClientTest, NothingIsSentWithoutAToken) {
 TEST_F(ApiClientTest, EveryRequestCarriesTheClientHeaders) {
     signIn(QStringLiteral("tok-1"));
     ClientVersion::set(clientVersionHeaderValue(QStringLiteral("1.0.5"), QStringLiteral("173")));
-    localeProvider.set(*container, AppLocaleState{.explicitLocale = AppLocale{QStringLiteral("pt"), {}, QStringLiteral("BR")}});
+    localeProvider.set(*container, AppLocaleState{.explicitLocale = AppLocale{
+                                                      QStringLiteral("pt"), {}, QStringLiteral("BR")}});
     service.on("GET", "/api/v1/me/profile", ScriptedResponse::json(200, {{"id", "u1"}}));
 
     const http::Response r = run(api().get(QStringLiteral("/me/profile")));
@@ -97,14 +100,16 @@ TEST_F(ApiClientTest, EveryRequestCarriesTheClientHeaders) {
     EXPECT_EQ(sent[0].header("x-client-platform"), "windows");
     EXPECT_EQ(sent[0].header("x-velquin-client-version"), "1.0.5+173");
     const QString traceparent = QString::fromStdString(sent[0].header("traceparent").value_or(""));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^00-[0-9a-f]{32}-[0-9a-f]{16}-01$")).match(traceparent).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^00-[0-9a-f]{32}-[0-9a-f]{16}-01$")).match(traceparent).hasMatch())
         << traceparent.toStdString();
 }
 
 TEST_F(ApiClientTest, AFirstRetryThatSucceedsCostsNoRefresh) {
     signIn(QStringLiteral("tok-1"));
-    service.onSequence("GET", "/api/v1/me/jobs",
-                       {ScriptedResponse::json(401, {{"error", "expired"}}), ScriptedResponse::json(200, Json::array())});
+    service.onSequence(
+        "GET", "/api/v1/me/jobs",
+        {ScriptedResponse::json(401, {{"error", "expired"}}), ScriptedResponse::json(200, Json::array())});
     const http::Response r = run(api().get(QStringLiteral("/me/jobs")));
     EXPECT_EQ(r.statusCode, 200);
     EXPECT_EQ(service.count("GET", "/api/v1/me/jobs"), 2);
@@ -125,7 +130,8 @@ TEST_F(ApiClientTest, FourFailedRetriesRefreshOnceThenKeepTheSession) {
         << "the one refresh's bound, then the loop's waits";
     const auto sent = service.requests("GET", "/api/v1/me/jobs");
     EXPECT_EQ(sent[0].header("authorization"), "Bearer tok-1");
-    EXPECT_EQ(sent[4].header("authorization"), "Bearer tok-2") << "retries carry the token stored at that moment";
+    EXPECT_EQ(sent[4].header("authorization"), "Bearer tok-2")
+        << "retries carry the token stored at that moment";
     EXPECT_EQ(secure->values.value(auth_keys::token), QStringLiteral("tok-2")) << "the session stays";
     EXPECT_NE(SessionPresence::instance().present(), std::optional<bool>(false));
     EXPECT_FALSE(f.request().extras.contains(ApiClient::backoffExtra));
@@ -144,17 +150,20 @@ TEST_F(ApiClientTest, AFailureOtherThan401EndsTheLoopWithTheClientsOwnMessage) {
 
 TEST_F(ApiClientTest, TheBodysErrorTextBecomesTheMessage) {
     signIn(QStringLiteral("tok-1"));
-    service.on("POST", "/api/v1/me/jobs", ScriptedResponse::json(500, {{"error", "Server exploded"}, {"code", "x"}}));
+    service.on("POST", "/api/v1/me/jobs",
+               ScriptedResponse::json(500, {{"error", "Server exploded"}, {"code", "x"}}));
     service.on("POST", "/api/v1/me/other", ScriptedResponse::json(500, {{"error", 42}}));
-    EXPECT_EQ(expectFailure(api().post(QStringLiteral("/me/jobs"))).message(), QStringLiteral("Server exploded"));
+    EXPECT_EQ(expectFailure(api().post(QStringLiteral("/me/jobs"))).message(),
+              QStringLiteral("Server exploded"));
     const auto f = expectFailure(api().post(QStringLiteral("/me/other")));
     EXPECT_EQ(f.message(), QStringLiteral("The request failed with status code 500."));
 }
 
 TEST_F(ApiClientTest, DeviceLimitHoldsOnDeviceManagementUnlessSignedOut) {
     signIn(QStringLiteral("tok-1"));
-    service.on("GET", "/api/v1/me/jobs",
-               ScriptedResponse::json(403, {{"code", "device_limit_exceeded"}, {"error", "Too many devices"}}));
+    service.on(
+        "GET", "/api/v1/me/jobs",
+        ScriptedResponse::json(403, {{"code", "device_limit_exceeded"}, {"error", "Too many devices"}}));
 
     SessionPresence::instance().set(true);
     auto f = expectFailure(api().get(QStringLiteral("/me/jobs")));
@@ -174,11 +183,13 @@ TEST_F(ApiClientTest, PendingDeletionOpensTheDeletionScreenWithTheStatus) {
     signIn(QStringLiteral("tok-1"));
     service.on("GET", "/api/v1/me/jobs", ScriptedResponse::json(403, {{"code", "account_pending_deletion"}}));
     service.on("GET", "/api/v1/auth/account/deletion-status",
-               ScriptedResponse::json(200, {{"scheduled_for", "2027-01-01T00:00:00Z"}, {"requested_at", "2026-12-01"}}));
+               ScriptedResponse::json(
+                   200, {{"scheduled_for", "2027-01-01T00:00:00Z"}, {"requested_at", "2026-12-01"}}));
     expectFailure(api().get(QStringLiteral("/me/jobs")));
     EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/account-deletion"));
     const QVariantMap extra = AppRouter::instance().currentExtra().toMap();
-    EXPECT_EQ(extra.value(QStringLiteral("scheduled_for")).toString(), QStringLiteral("2027-01-01T00:00:00Z"));
+    EXPECT_EQ(extra.value(QStringLiteral("scheduled_for")).toString(),
+              QStringLiteral("2027-01-01T00:00:00Z"));
     EXPECT_EQ(extra.value(QStringLiteral("requested_at")).toString(), QStringLiteral("2026-12-01"));
     const auto status = service.requests("GET", "/api/v1/auth/account/deletion-status");
     ASSERT_EQ(status.size(), 1u);
@@ -188,7 +199,8 @@ TEST_F(ApiClientTest, PendingDeletionOpensTheDeletionScreenWithTheStatus) {
     AppRouter::instance().setCurrent(QStringLiteral("/home"), QStringLiteral("/home"));
     expectFailure(api().get(QStringLiteral("/me/jobs")));
     EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/account-deletion"));
-    EXPECT_EQ(AppRouter::instance().currentExtra().toMap().value(QStringLiteral("scheduled_for")).toString(), QString());
+    EXPECT_EQ(AppRouter::instance().currentExtra().toMap().value(QStringLiteral("scheduled_for")).toString(),
+              QString());
 }
 
 TEST_F(ApiClientTest, TokenVersionAboveTheStoredOneForcesSignOut) {
@@ -197,7 +209,8 @@ TEST_F(ApiClientTest, TokenVersionAboveTheStoredOneForcesSignOut) {
         std::string header;
         bool signsOut;
     };
-    const Case cases[] = {{4, "5", true}, {0, "5", false}, {5, "5", false}, {7, "5", false}, {4, "abc", false}};
+    const Case cases[] = {
+        {4, "5", true}, {0, "5", false}, {5, "5", false}, {7, "5", false}, {4, "abc", false}};
     for (const Case& c : cases) {
         signIn(QStringLiteral("tok-1"), c.stored);
         SessionPresence::instance().set(true);
@@ -209,7 +222,8 @@ TEST_F(ApiClientTest, TokenVersionAboveTheStoredOneForcesSignOut) {
         const http::Response r = run(api().get(QStringLiteral("/me/profile")));
         EXPECT_EQ(r.statusCode, 200) << "the answer is delivered in every case";
         if (c.signsOut) {
-            velquin::testing::waitUntil([] { return !SessionPresence::instance().present().value_or(true); }, 2000);
+            velquin::testing::waitUntil([] { return !SessionPresence::instance().present().value_or(true); },
+                                        2000);
         }
         const bool signedOut = SessionPresence::instance().present() == std::optional<bool>(false);
         EXPECT_EQ(signedOut, c.signsOut) << "stored " << c.stored << " header " << c.header;
@@ -245,7 +259,8 @@ TEST(ClientVersionHeader, AcceptsOnlyThreeNumericParts) {
 TEST(ApiBaseUrl, EndsInExactlyOneVersionPrefix) {
     EXPECT_EQ(ApiClient::apiBaseUrlFrom(QStringLiteral("https://api.example/api/v1")),
               QStringLiteral("https://api.example/api/v1"));
-    EXPECT_EQ(ApiClient::apiBaseUrlFrom(QStringLiteral("https://api.example")), QStringLiteral("https://api.example/api/v1"));
+    EXPECT_EQ(ApiClient::apiBaseUrlFrom(QStringLiteral("https://api.example")),
+              QStringLiteral("https://api.example/api/v1"));
     EXPECT_EQ(ApiClient::apiBaseUrlFrom(QStringLiteral("https://api.example/api/v1/")),
               QStringLiteral("https://api.example/api/v1"));
 }

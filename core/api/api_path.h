@@ -24,8 +24,7 @@ QString fillPath(QStringView pattern, std::initializer_list<QString> params);
 
 // Builds a request path from a pattern whose "{}" stand for parameters, in
 // order: apiPath(u"/me/jobs/{}/targets/{}", jobId, targetId).
-template <typename... Params>
-QString apiPath(QStringView pattern, const Params&... params) {
+template <typename... Params> QString apiPath(QStringView pattern, const Params&... params) {
     return detail::fillPath(pattern, {QString(params)...});
 }
 

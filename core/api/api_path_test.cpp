@@ -6,7 +6,8 @@ namespace velquin {
 namespace {
 
 TEST(ApiPath, OrdinaryIdsStayAsTheyAre) {
-    EXPECT_EQ(apiPath(u"/me/jobs/{}", QStringLiteral("job_123-abc.def~x")), QStringLiteral("/me/jobs/job_123-abc.def~x"));
+    EXPECT_EQ(apiPath(u"/me/jobs/{}", QStringLiteral("job_123-abc.def~x")),
+              QStringLiteral("/me/jobs/job_123-abc.def~x"));
     EXPECT_EQ(apiPath(u"/me/jobs/{}/targets/{}", QStringLiteral("j1"), QStringLiteral("t2")),
               QStringLiteral("/me/jobs/j1/targets/t2"));
     EXPECT_EQ(apiPath(u"/me/profile"), QStringLiteral("/me/profile"));

@@ -11,7 +11,8 @@ public:
     explicit BillingReservationApi(http::HttpClient& client) : client_(client) {}
 
     // Only HTTP 200 with a body counts ("Missing verified billing status").
-    QCoro::Task<BillingReservationStatus> status(BillingReservationTarget target, CancelTokenPtr cancelToken = {});
+    QCoro::Task<BillingReservationStatus> status(BillingReservationTarget target,
+                                                 CancelTokenPtr cancelToken = {});
 
 private:
     http::HttpClient& client_;

@@ -46,17 +46,22 @@ protected:
     QString errorOf(const json& body) const {
         return formatErrorOf([&] { BillingReservationStatus::fromJson(body, target); });
     }
-    BillingReservationStatus read(const json& body) const { return BillingReservationStatus::fromJson(body, target); }
+    BillingReservationStatus read(const json& body) const {
+        return BillingReservationStatus::fromJson(body, target);
+    }
 };
 
 TEST_F(BillingReservationTest, TargetRules) {
     const QString msg = "Original billing authorization unavailable";
     EXPECT_NO_THROW(BillingReservationTarget(0, reservationId, "s", QStringLiteral("sms")));
     EXPECT_EQ(formatErrorOf([&] { BillingReservationTarget(0, reservationId, "s"); }), msg);
-    EXPECT_EQ(formatErrorOf([&] { BillingReservationTarget(0, reservationId, "s", QStringLiteral("job_call")); }), msg);
+    EXPECT_EQ(
+        formatErrorOf([&] { BillingReservationTarget(0, reservationId, "s", QStringLiteral("job_call")); }),
+        msg);
     EXPECT_EQ(formatErrorOf([&] { BillingReservationTarget(1, uuidV4(), "s"); }), msg);
     EXPECT_EQ(formatErrorOf([&] { BillingReservationTarget(1, reservationId, QString(513, 'a')); }), msg);
-    EXPECT_EQ(formatErrorOf([&] { BillingReservationTarget(wire::kMaxSafeInteger + 1, reservationId, "s"); }), msg);
+    EXPECT_EQ(formatErrorOf([&] { BillingReservationTarget(wire::kMaxSafeInteger + 1, reservationId, "s"); }),
+              msg);
     EXPECT_EQ(target.path(), "/me/billing/reservations/" + reservationId);
 }
 
@@ -96,15 +101,22 @@ TEST_F(BillingReservationTest, RefusedSnapshots) {
         {"null stop reason", [](json& b) { b["stop_reason"] = nullptr; }, unverified},
         {"local deadline", [](json& b) { b["deadline"] = "2026-01-15T12:10:00"; }, unverified},
         {"ceiling without value", [](json& b) { b["initial_authorized_credits"] = 100; }, unverified},
-        {"initial differs from target", [](json& b) {
+        {"initial differs from target",
+         [](json& b) {
              b["authorized_credits"] = 90;
              b["reserved_credits"] = 60;
-         }, inconsistent},
+         },
+         inconsistent},
         {"analysis outside settled", [](json& b) { b["analysis_charged"] = 10; }, inconsistent},
         {"released while not final", [](json& b) { b["released_credits"] = 5; }, inconsistent},
         {"no deadline while active", [](json& b) { b.erase("deadline"); }, inconsistent},
         {"final while active", [](json& b) { b["customer_charge_final"] = true; }, inconsistent},
-        {"reserved with a charge", [](json& b) { b["state"] = "reserved"; b.erase("deadline"); }, inconsistent},
+        {"reserved with a charge",
+         [](json& b) {
+             b["state"] = "reserved";
+             b.erase("deadline");
+         },
+         inconsistent},
     };
     for (const auto& c : cases) {
         json body = active();
@@ -159,7 +171,8 @@ TEST_F(BillingReservationTest, MergeMovesOnlyForward) {
 }
 
 TEST(BillingWallet, StrictReader) {
-    const auto w = BillingWallet::fromJson({{"available_credits", 12}, {"reserved_credits", 0}, {"revision", 3}});
+    const auto w =
+        BillingWallet::fromJson({{"available_credits", 12}, {"reserved_credits", 0}, {"revision", 3}});
     EXPECT_EQ(w.availableCredits, 12);
     EXPECT_EQ(w.revision, 3);
     for (const json& bad : {json{{"available_credits", 12}, {"reserved_credits", 0}, {"revision", 0}},
@@ -168,7 +181,8 @@ TEST(BillingWallet, StrictReader) {
                             json{{"available_credits", 1.5}, {"reserved_credits", 0}, {"revision", 1}},
                             json{{"available_credits", 12.0}, {"reserved_credits", 0}, {"revision", 1}},
                             json{{"available_credits", 12}, {"revision", 1}}}) {
-        EXPECT_EQ(formatErrorOf([&] { BillingWallet::fromJson(bad); }), "Invalid authoritative wallet snapshot")
+        EXPECT_EQ(formatErrorOf([&] { BillingWallet::fromJson(bad); }),
+                  "Invalid authoritative wallet snapshot")
             << bad.dump();
     }
 }

@@ -10,7 +10,8 @@ namespace velquin {
 QCoro::Task<CallQuote> CallQuoteApi::quote(CallQuoteTarget target, CancelTokenPtr cancelToken) {
     http::Request request = freshReadRequest(QString(), 5000, std::move(cancelToken));
     if (target.jobId()) {
-        request.path = apiPath(u"/me/jobs/{}/targets/{}/quote", *target.jobId(), target.targetId().value_or(QString()));
+        request.path =
+            apiPath(u"/me/jobs/{}/targets/{}/quote", *target.jobId(), target.targetId().value_or(QString()));
     } else if (target.draftJob()) {
         request.method = QStringLiteral("POST");
         request.path = QStringLiteral("/me/jobs/quote");

@@ -23,13 +23,19 @@ json paid() {
             {"finalization_credits", 10},
             {"price_version", kPrice},
             {"expires_at", "2026-01-15T12:05:00Z"},
-            {"components", json::array({{{"component", "carrier:primary"}, {"credits", 100}, {"price_version", "v1"}}})}};
+            {"components",
+             json::array({{{"component", "carrier:primary"}, {"credits", 100}, {"price_version", "v1"}}})}};
 }
 
 json freeInApp() {
-    return {{"service", "in_app_call"},          {"estimated_credits", 0},       {"minimum_required_credits", 0},
-            {"max_duration_seconds", 600},       {"shared_max_duration_seconds", 300},
-            {"finalization_credits", 0},         {"price_version", kPrice},      {"expires_at", "2026-01-15T12:05:00Z"},
+    return {{"service", "in_app_call"},
+            {"estimated_credits", 0},
+            {"minimum_required_credits", 0},
+            {"max_duration_seconds", 600},
+            {"shared_max_duration_seconds", 300},
+            {"finalization_credits", 0},
+            {"price_version", kPrice},
+            {"expires_at", "2026-01-15T12:05:00Z"},
             {"components", json::array()}};
 }
 
@@ -39,8 +45,9 @@ json jobEstimate() {
     j["estimated_credits"] = 100;
     j["minimum_required_credits"] = 50;
     j["finalization_credits"] = 0;
-    j["components"] = json::array({{{"component", "carrier:primary"}, {"credits", 40}, {"price_version", "v1"}},
-                                   {{"component", "ai_live:voice"}, {"credits", 60}, {"price_version", "v1"}}});
+    j["components"] =
+        json::array({{{"component", "carrier:primary"}, {"credits", 40}, {"price_version", "v1"}},
+                     {{"component", "ai_live:voice"}, {"credits", 60}, {"price_version", "v1"}}});
     j["job_id"] = "job1";
     j["target_id"] = "t1";
     j["job_updated_at"] = "2026-01-15T11:00:00Z";
@@ -53,8 +60,10 @@ json jobEstimate() {
 const CallQuoteTarget kPhone{"+14155550100", "+14155550199"};
 
 TEST(CallQuoteTarget, ConstructionEqualityAndServices) {
-    EXPECT_EQ(formatErrorOf([] { CallQuoteTarget("+14155550100", "+04155550199"); }), "Invalid call quote target");
-    EXPECT_EQ(formatErrorOf([] { CallQuoteTarget("14155550100", "+14155550199"); }), "Invalid call quote target");
+    EXPECT_EQ(formatErrorOf([] { CallQuoteTarget("+14155550100", "+04155550199"); }),
+              "Invalid call quote target");
+    EXPECT_EQ(formatErrorOf([] { CallQuoteTarget("14155550100", "+14155550199"); }),
+              "Invalid call quote target");
     EXPECT_EQ(formatErrorOf([] { CallQuoteTarget::jobCall(-1, "j", "t"); }), "Invalid job quote target");
     EXPECT_EQ(formatErrorOf([] { CallQuoteTarget::jobCall(0, "j/1", "t"); }), "Invalid job quote target");
 
@@ -86,7 +95,8 @@ TEST(CallQuote, ValidAnswers) {
     EXPECT_TRUE(f.isFreeParticipant());
     EXPECT_EQ(f.displaySeconds(), 300);
 
-    EXPECT_EQ(CallQuote::fromJson(jobEstimate(), CallQuoteTarget::jobCall(0, "job1", "t1"), false).components.size(),
+    EXPECT_EQ(CallQuote::fromJson(jobEstimate(), CallQuoteTarget::jobCall(0, "job1", "t1"), false)
+                  .components.size(),
               2u);
 
     json short402 = paid();
@@ -113,56 +123,75 @@ TEST(CallQuote, RefusedAnswers) {
         };
     };
     const std::vector<Case> cases = {
-        {"ai service for a phone", with(paid(), [](json& b) { b["service"] = "ai_live"; }), false, "Invalid call quote"},
-        {"real estimate", with(paid(), [](json& b) { b["estimated_credits"] = 120.0; }), false, "Invalid call quote"},
-        {"upper-case price version", with(paid(), [](json& b) { b["price_version"] = std::string(64, 'A'); }), false,
+        {"ai service for a phone", with(paid(), [](json& b) { b["service"] = "ai_live"; }), false,
          "Invalid call quote"},
+        {"real estimate", with(paid(), [](json& b) { b["estimated_credits"] = 120.0; }), false,
+         "Invalid call quote"},
+        {"upper-case price version", with(paid(), [](json& b) { b["price_version"] = std::string(64, 'A'); }),
+         false, "Invalid call quote"},
         {"zone-less expiry", with(paid(), [](json& b) { b["expires_at"] = "2026-01-15T12:05:00"; }), false,
          "Invalid call quote"},
         {"null recording_budgeted", with(paid(), [](json& b) { b["recording_budgeted"] = nullptr; }), false,
          "Invalid call quote"},
         {"null code on 200", with(paid(), [](json& b) { b["code"] = nullptr; }), false, "Invalid call quote"},
-        {"402 with another code", with(paid(), [](json& b) { b["code"] = "other"; }), true, "Invalid call quote"},
+        {"402 with another code", with(paid(), [](json& b) { b["code"] = "other"; }), true,
+         "Invalid call quote"},
         {"longer than a year", with(paid(), [](json& b) { b["max_duration_seconds"] = 31536001; }), false,
          "Invalid call quote"},
         {"has a deadline", with(paid(), [](json& b) { b["deadline"] = "2026-01-15T12:05:00Z"; }), false,
          "Invalid call quote"},
-        {"65 components", with(paid(), [](json& b) {
-             b["components"] = json::array();
-             for (int i = 0; i < 65; ++i) {
-                 b["components"].push_back({{"component", "c" + std::to_string(i)}, {"credits", 0}, {"price_version", "v"}});
-             }
-         }), false, "Invalid call quote"},
-        {"duplicate component", with(paid(), [](json& b) { b["components"].push_back(b["components"][0]); }), false,
-         "Invalid call quote component"},
+        {"65 components",
+         with(paid(),
+              [](json& b) {
+                  b["components"] = json::array();
+                  for (int i = 0; i < 65; ++i) {
+                      b["components"].push_back(
+                          {{"component", "c" + std::to_string(i)}, {"credits", 0}, {"price_version", "v"}});
+                  }
+              }),
+         false, "Invalid call quote"},
+        {"duplicate component", with(paid(), [](json& b) { b["components"].push_back(b["components"][0]); }),
+         false, "Invalid call quote component"},
         {"branch key", with(paid(), [](json& b) { b["components"][0]["branch"] = "x"; }), false,
          "Invalid call quote component"},
-        {"257-character name", with(paid(), [](json& b) { b["components"][0]["component"] = std::string(257, 'c'); }),
-         false, "Invalid call quote component"},
-        {"overflowing total", with(paid(), [](json& b) {
-             b["components"] = json::array({{{"component", "a"}, {"credits", 9007199254740991LL}, {"price_version", "v"}}});
-         }), false, "Call quote component total overflow"},
+        {"257-character name",
+         with(paid(), [](json& b) { b["components"][0]["component"] = std::string(257, 'c'); }), false,
+         "Invalid call quote component"},
+        {"overflowing total",
+         with(paid(),
+              [](json& b) {
+                  b["components"] = json::array(
+                      {{{"component", "a"}, {"credits", 9007199254740991LL}, {"price_version", "v"}}});
+              }),
+         false, "Call quote component total overflow"},
         {"free pstn", with(freeInApp(), [](json& b) { b["service"] = "pstn_outbound"; }), false,
          "Unqualified free call quote"},
         {"free with recording", with(freeInApp(), [](json& b) { b["recording_budgeted"] = true; }), false,
          "Unqualified free call quote"},
         {"paid without components", with(paid(), [](json& b) { b["components"] = json::array(); }), false,
          "Incomplete paid call quote"},
-        {"components above estimate", with(paid(), [](json& b) { b["components"][0]["credits"] = 111; }), false,
-         "Incomplete paid call quote"},
-        {"paid in-app without recording", with(paid(), [](json& b) {
-             b["service"] = "in_app_call";
-             b["shared_max_duration_seconds"] = 300;
-         }), false, "Incomplete paid call quote"},
-        {"unfunded shared duration", with(paid(), [](json& b) {
-             b["service"] = "in_app_call";
-             b["shared_max_duration_seconds"] = 300;
-             b["recording_budgeted"] = true;
-             b["code"] = "insufficient_credits";
-         }), true, "Unfunded shared duration"},
+        {"components above estimate", with(paid(), [](json& b) { b["components"][0]["credits"] = 111; }),
+         false, "Incomplete paid call quote"},
+        {"paid in-app without recording",
+         with(paid(),
+              [](json& b) {
+                  b["service"] = "in_app_call";
+                  b["shared_max_duration_seconds"] = 300;
+              }),
+         false, "Incomplete paid call quote"},
+        {"unfunded shared duration",
+         with(paid(),
+              [](json& b) {
+                  b["service"] = "in_app_call";
+                  b["shared_max_duration_seconds"] = 300;
+                  b["recording_budgeted"] = true;
+                  b["code"] = "insufficient_credits";
+              }),
+         true, "Unfunded shared duration"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(formatErrorOf([&] { CallQuote::fromJson(c.body(), kPhone, c.insufficient); }), c.message) << c.name;
+        EXPECT_EQ(formatErrorOf([&] { CallQuote::fromJson(c.body(), kPhone, c.insufficient); }), c.message)
+            << c.name;
     }
 
     const auto job = CallQuoteTarget::jobCall(0, "job1", "t1");

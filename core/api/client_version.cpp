@@ -44,9 +44,13 @@ std::optional<QString> clientVersionHeaderValue(const QString& version, const QS
     return v;
 }
 
-void ClientVersion::set(std::optional<QString> value) { slot() = std::move(value); }
+void ClientVersion::set(std::optional<QString> value) {
+    slot() = std::move(value);
+}
 
-std::optional<QString> ClientVersion::value() { return slot(); }
+std::optional<QString> ClientVersion::value() {
+    return slot();
+}
 
 void ClientVersion::attach(http::Request& request) {
     if (slot()) {

@@ -169,8 +169,9 @@ void decodeBody(Response& response, ResponseType type) {
 QCoro::Task<Response> HttpClient::send(Request request) {
     if (request.cancelToken && request.cancelToken->isCancelled()) {
         throw HttpFailure(request, std::nullopt, FailureKind::Cancel,
-                          request.cancelToken->reason().isEmpty() ? QStringLiteral("The request was cancelled.")
-                                                                  : request.cancelToken->reason());
+                          request.cancelToken->reason().isEmpty()
+                              ? QStringLiteral("The request was cancelled.")
+                              : request.cancelToken->reason());
     }
 
     const QUrl url = request.resolvedUrl(baseUrl_);
@@ -179,7 +180,8 @@ QCoro::Task<Response> HttpClient::send(Request request) {
         qreq.setRawHeader(name.toUtf8(), value.toUtf8());
     }
     if (request.followRedirects) {
-        qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::NoLessSafeRedirectPolicy);
         qreq.setMaximumRedirectsAllowed(request.maxRedirects);
     } else {
         qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -198,12 +200,14 @@ QCoro::Task<Response> HttpClient::send(Request request) {
         }
         for (const auto& file : request.multipart->files) {
             QHttpPart part;
-            const QString type = file.contentType.isEmpty() ? mediaTypeForFileName(file.fileName) : file.contentType;
+            const QString type =
+                file.contentType.isEmpty() ? mediaTypeForFileName(file.fileName) : file.contentType;
             part.setHeader(QNetworkRequest::ContentTypeHeader, type);
             QString safeName = file.fileName;
             safeName.remove(QLatin1Char('"')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.field, safeName));
+            part.setHeader(
+                QNetworkRequest::ContentDispositionHeader,
+                QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.field, safeName));
             part.setBody(file.data);
             multi->append(part);
         }
@@ -228,7 +232,8 @@ QCoro::Task<Response> HttpClient::send(Request request) {
             raw = nam_->sendCustomRequest(qreq, verb, data);
         }
     }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(raw, [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        raw, [](QNetworkReply* r) { r->deleteLater(); });
 
     auto exchange = std::make_shared<Exchange>();
     QPointer<QNetworkReply> guard(raw);
@@ -275,22 +280,24 @@ QCoro::Task<Response> HttpClient::send(Request request) {
             receiveTimer->start();
         }
     };
-    QObject::connect(raw, &QNetworkReply::uploadProgress, raw, [connected, sendTimer](qint64 sent, qint64 total) {
-        if (sent <= 0) {
-            return;
-        }
-        connected();
-        if (sendTimer) {
-            if (sent < total) {
-                sendTimer->start();
-            } else {
-                sendTimer->stop();
-            }
-        }
-    });
+    QObject::connect(raw, &QNetworkReply::uploadProgress, raw,
+                     [connected, sendTimer](qint64 sent, qint64 total) {
+                         if (sent <= 0) {
+                             return;
+                         }
+                         connected();
+                         if (sendTimer) {
+                             if (sent < total) {
+                                 sendTimer->start();
+                             } else {
+                                 sendTimer->stop();
+                             }
+                         }
+                     });
     QObject::connect(raw, &QNetworkReply::requestSent, raw, receiving);
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, receiving);
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [receiving](qint64, qint64) { receiving(); });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                     [receiving](qint64, qint64) { receiving(); });
 
     if (request.cancelToken) {
         QObject::connect(request.cancelToken.get(), &CancelToken::cancelled, raw, [exchange, guard]() {

@@ -19,7 +19,8 @@ public:
     Recorder(std::vector<QString>& log, QString name) : log_(log), name_(std::move(name)) {}
     QCoro::Task<RequestStep> onRequest(Request request, HttpClient&) override {
         log_.push_back(name_ + QStringLiteral(":request"));
-        request.headers.set(QStringLiteral("X-Chain"), request.headers.valueOr(QStringLiteral("X-Chain")) + name_);
+        request.headers.set(QStringLiteral("X-Chain"),
+                            request.headers.valueOr(QStringLiteral("X-Chain")) + name_);
         co_return RequestStep::next(std::move(request));
     }
     QCoro::Task<ResponseStep> onResponse(Response response, HttpClient&) override {
@@ -112,7 +113,8 @@ public:
 class RejectThenRecover final : public Interceptor {
 public:
     QCoro::Task<RequestStep> onRequest(Request request, HttpClient&) override {
-        co_return RequestStep::reject(HttpFailure(request, std::nullopt, FailureKind::Cancel, QStringLiteral("no")));
+        co_return RequestStep::reject(
+            HttpFailure(request, std::nullopt, FailureKind::Cancel, QStringLiteral("no")));
     }
     QCoro::Task<FailureStep> onFailure(HttpFailure failure, HttpClient&) override {
         Response r;
@@ -163,7 +165,8 @@ TEST_F(HttpClientTest, AcceptedStatusesPlainTextAndRedirects) {
     }
     const Response d = run(client.fetch(noFollow));
     EXPECT_EQ(d.statusCode, 302);
-    EXPECT_EQ(d.headers.value(QStringLiteral("location")), QStringLiteral("https://downloads.example/export.zip"));
+    EXPECT_EQ(d.headers.value(QStringLiteral("location")),
+              QStringLiteral("https://downloads.example/export.zip"));
 }
 
 TEST_F(HttpClientTest, ConnectionFailureHasNoResponse) {
@@ -197,7 +200,8 @@ TEST_F(HttpClientTest, ReceiveTimeoutRunsOnTheProcessClock) {
         }
     };
     auto task = send();
-    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/slow") == 1 && clock.pendingTimers() > 0; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return service.count("GET", "/api/v1/slow") == 1 && clock.pendingTimers() > 0; }));
     clock.advance(14999);
     QCoreApplication::processEvents();
     EXPECT_FALSE(failure.has_value());
@@ -256,8 +260,10 @@ TEST_F(HttpClientTest, MultipartUploadNamesMediaTypesByExtension) {
     EXPECT_EQ(types["blob"], "application/octet-stream");
 
     EXPECT_EQ(mediaTypeForFileName(QStringLiteral("photo.JPG")), QStringLiteral("image/jpeg"));
-    EXPECT_EQ(mediaTypeForFileName(QStringLiteral("greeting.wav")).startsWith(QStringLiteral("audio/")), true);
-    EXPECT_EQ(mediaTypeForFileName(QStringLiteral("trailingdot.")), QStringLiteral("application/octet-stream"));
+    EXPECT_EQ(mediaTypeForFileName(QStringLiteral("greeting.wav")).startsWith(QStringLiteral("audio/")),
+              true);
+    EXPECT_EQ(mediaTypeForFileName(QStringLiteral("trailingdot.")),
+              QStringLiteral("application/octet-stream"));
 }
 
 TEST_F(HttpClientTest, EncodedPathSegmentsReachTheServerAsOneSegment) {

@@ -15,13 +15,17 @@ void Headers::set(const QString& name, const QString& value) {
     entries_.emplace_back(name, value);
 }
 
-void Headers::add(const QString& name, const QString& value) { entries_.emplace_back(name, value); }
+void Headers::add(const QString& name, const QString& value) {
+    entries_.emplace_back(name, value);
+}
 
 void Headers::remove(const QString& name) {
     std::erase_if(entries_, [&](const auto& e) { return e.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-bool Headers::contains(const QString& name) const { return value(name).has_value(); }
+bool Headers::contains(const QString& name) const {
+    return value(name).has_value();
+}
 
 std::optional<QString> Headers::value(const QString& name) const {
     for (const auto& entry : entries_) {

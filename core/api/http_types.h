@@ -22,8 +22,12 @@ namespace velquin {
 using Json = nlohmann::json;
 
 // JSON text <-> Qt text helpers for wire JSON.
-inline QString qstr(const std::string& s) { return QString::fromStdString(s); }
-inline std::string sstr(const QString& s) { return s.toStdString(); }
+inline QString qstr(const std::string& s) {
+    return QString::fromStdString(s);
+}
+inline std::string sstr(const QString& s) {
+    return s.toStdString();
+}
 
 namespace http {
 

@@ -1,7 +1,7 @@
 #include "core/api/job_budget_api.h"
 
-#include "core/api/request_identity.h"
 #include "core/api/api_path.h"
+#include "core/api/request_identity.h"
 #include "core/utils/format_exception.h"
 #include "core/utils/wire_json.h"
 

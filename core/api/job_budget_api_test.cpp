@@ -14,19 +14,27 @@ namespace {
 const char* kDeadline = "2026-01-15T12:10:00Z";
 
 json ownBudget() {
-    return {{"call_id", "c1"},          {"reservation_id", "res-1"}, {"reserved_credits", 50},
-            {"max_duration_seconds", 900}, {"deadline", kDeadline}};
+    return {{"call_id", "c1"},
+            {"reservation_id", "res-1"},
+            {"reserved_credits", 50},
+            {"max_duration_seconds", 900},
+            {"deadline", kDeadline}};
 }
 
-CallBudget budgetOf(const json& j) { return *CallBudget::fromJson(j); }
+CallBudget budgetOf(const json& j) {
+    return *CallBudget::fromJson(j);
+}
 
 TEST(CallBudget, ReadingRules) {
     EXPECT_FALSE(CallBudget::fromJson({{"call_id", "c1"}, {"sdp", "x"}}));
-    EXPECT_EQ(formatErrorOf([] { CallBudget::fromJson({{"call_id", "c1"}, {"stop_reason", "x"}}); }),
+    EXPECT_EQ(formatErrorOf([] {
+                  CallBudget::fromJson({{"call_id", "c1"}, {"stop_reason", "x"}});
+              }),
               "Invalid server call budget");
 
     json shared = ownBudget();
-    shared["session_limit"] = {{"session_id", "sess:1"}, {"max_duration_seconds", 600}, {"deadline", kDeadline}};
+    shared["session_limit"] = {
+        {"session_id", "sess:1"}, {"max_duration_seconds", 600}, {"deadline", kDeadline}};
     const auto b = budgetOf(shared);
     EXPECT_EQ(b.maxDurationSeconds, 600);
     EXPECT_EQ(b.sharedSessionId, std::optional<QString>("sess:1"));
@@ -41,20 +49,21 @@ TEST(CallBudget, ReadingRules) {
     badLimitDeadline["session_limit"]["deadline"] = "tomorrow";
     EXPECT_EQ(formatErrorOf([&] { CallBudget::fromJson(badLimitDeadline); }), "Invalid shared call deadline");
 
-    const auto limitOnly = budgetOf({{"call_id", "c1"},
-                                     {"session_limit",
-                                      {{"session_id", "s"}, {"max_duration_seconds", 300}, {"deadline", kDeadline}}}});
+    const auto limitOnly = budgetOf(
+        {{"call_id", "c1"},
+         {"session_limit", {{"session_id", "s"}, {"max_duration_seconds", 300}, {"deadline", kDeadline}}}});
     EXPECT_TRUE(limitOnly.reservationId.isEmpty());
     EXPECT_EQ(limitOnly.reservedCredits, 0);
     EXPECT_EQ(limitOnly.maxDurationSeconds, 300);
 
-    for (const auto& [key, value] : std::vector<std::pair<std::string, json>>{{"reserved_credits", 0},
-                                                                             {"reserved_credits", 5.0},
-                                                                             {"max_duration_seconds", 0},
-                                                                             {"recording_budgeted", "yes"},
-                                                                             {"stop_reason", ""},
-                                                                             {"deadline", "2026-01-15T12:10:00"},
-                                                                             {"call_id", ""}}) {
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, json>>{{"reserved_credits", 0},
+                                                   {"reserved_credits", 5.0},
+                                                   {"max_duration_seconds", 0},
+                                                   {"recording_budgeted", "yes"},
+                                                   {"stop_reason", ""},
+                                                   {"deadline", "2026-01-15T12:10:00"},
+                                                   {"call_id", ""}}) {
         json bad = ownBudget();
         bad[key] = value;
         EXPECT_EQ(formatErrorOf([&] { CallBudget::fromJson(bad); }), "Invalid server call budget") << key;
@@ -73,7 +82,8 @@ TEST(CallBudget, EventsOnlyTightenOrStop) {
     EXPECT_THROW(current.applyEvent({{"call_id", "c1"}, {"stop_reason", "budget_expired"}, {"extra", 1}}),
                  FormatException);
     EXPECT_THROW(current.applyEvent({{"call_id", "c1"}, {"stop_reason", "Budget_expired"}}), FormatException);
-    EXPECT_THROW(current.applyEvent({{"call_id", "c1"}, {"stop_reason", "a" + std::string(64, 'b')}}), FormatException);
+    EXPECT_THROW(current.applyEvent({{"call_id", "c1"}, {"stop_reason", "a" + std::string(64, 'b')}}),
+                 FormatException);
 
     const auto with = [](std::function<void(json&)> change) {
         json e = ownBudget();
@@ -153,8 +163,12 @@ protected:
     }
     json hint(int sequence, const std::string& stage, std::optional<int> warning, int remaining,
               const std::string& execution = "ex1") const {
-        json h = {{"job_id", "job1"},         {"target_id", "t1"}, {"execution_id", execution},
-                  {"sequence", sequence},     {"stage", stage},    {"remaining_seconds", remaining},
+        json h = {{"job_id", "job1"},
+                  {"target_id", "t1"},
+                  {"execution_id", execution},
+                  {"sequence", sequence},
+                  {"stage", stage},
+                  {"remaining_seconds", remaining},
                   {"budget", status(execution)["budget"]}};
         if (warning) {
             h["warning_seconds"] = *warning;
@@ -195,7 +209,8 @@ TEST_F(JobBudgetTest, StatusReadingAndRemainingSeconds) {
 
 TEST_F(JobBudgetTest, AcceptRules) {
     const auto current = read(status());
-    EXPECT_EQ(current.accept(read(status("ex1", 2))).accounting.walletRevision, 3) << "lower revision is stale";
+    EXPECT_EQ(current.accept(read(status("ex1", 2))).accounting.walletRevision, 3)
+        << "lower revision is stale";
     EXPECT_EQ(current.accept(read(status("ex1", 3, "2026-01-15T11:59:00Z"))).observedAt, current.observedAt)
         << "earlier observation is stale";
     EXPECT_EQ(current.accept(read(status("ex2", 4, "2026-01-15T12:01:00Z"))).executionId, "ex2");
@@ -221,7 +236,8 @@ TEST_F(JobBudgetTest, AcceptRules) {
 }
 
 TEST_F(JobBudgetTest, HintsFollowTheSequenceTable) {
-    EXPECT_EQ(formatErrorOf([&] { JobBudgetHint::fromJson(hint(2, "warning", 10, 10)); }), "Invalid job budget hint");
+    EXPECT_EQ(formatErrorOf([&] { JobBudgetHint::fromJson(hint(2, "warning", 10, 10)); }),
+              "Invalid job budget hint");
     EXPECT_EQ(formatErrorOf([&] { JobBudgetHint::fromJson(hint(4, "stopped", std::nullopt, 1)); }),
               "Invalid job budget hint");
     json unstopped = hint(4, "stopped", std::nullopt, 0);
@@ -231,8 +247,10 @@ TEST_F(JobBudgetTest, HintsFollowTheSequenceTable) {
     const auto status0 = read(status());
     const auto after3 = status0.applyHint(JobBudgetHint::fromJson(hint(3, "warning", 10, 8)));
     EXPECT_EQ(after3.lastAppliedHintSequence, 3);
-    EXPECT_EQ(after3.applyHint(JobBudgetHint::fromJson(hint(3, "warning", 10, 5))).lastAppliedHintSequence, 3);
-    EXPECT_EQ(after3.applyHint(JobBudgetHint::fromJson(hint(2, "warning", 30, 20))).lastAppliedHintSequence, 3);
+    EXPECT_EQ(after3.applyHint(JobBudgetHint::fromJson(hint(3, "warning", 10, 5))).lastAppliedHintSequence,
+              3);
+    EXPECT_EQ(after3.applyHint(JobBudgetHint::fromJson(hint(2, "warning", 30, 20))).lastAppliedHintSequence,
+              3);
     EXPECT_EQ(status0.applyHint(JobBudgetHint::fromJson(hint(1, "started", std::nullopt, 600, "ex9")))
                   .lastAppliedHintSequence,
               0);

@@ -22,12 +22,15 @@ http::Request orderRequest(const http::HttpClient& client, const NumberOrderRequ
     return journaledProtocolRequest(kProtocol, order.requestId(), std::move(method), std::move(path));
 }
 
-void verifyProtocol(const http::Headers& headers) { verifyJournalProtocol(kProtocol, headers); }
+void verifyProtocol(const http::Headers& headers) {
+    verifyJournalProtocol(kProtocol, headers);
+}
 
 NumberOrderResult decode(const http::Response& response, const NumberOrderRequest& order) {
     verifyProtocol(response.headers);
     const QString missing = QStringLiteral("Missing original number-order result");
-    if (responseIdempotencyKey(response.headers, missing) != order.requestId() || !response.body.is_object()) {
+    if (responseIdempotencyKey(response.headers, missing) != order.requestId() ||
+        !response.body.is_object()) {
         throw FormatException(missing);
     }
     return NumberOrderResult::fromJson(response.body, order);
@@ -44,15 +47,16 @@ bool isDefinitiveRefusal(int status, const Json& body) {
         return true;
     }
     return isDefinitivePreAdmissionRefusal(status, body,
-                                           {PrepaidRefusalKind::insufficientCredits, PrepaidRefusalKind::fundsReserved,
+                                           {PrepaidRefusalKind::insufficientCredits,
+                                            PrepaidRefusalKind::fundsReserved,
                                             PrepaidRefusalKind::pricingUnavailable});
 }
 
 // The coroutines hold the HTTP client, not the api object, so a temporary
 // NumberOrderApi may be awaited safely.
 QCoro::Task<std::optional<NumberOrderResult>> statusOn(http::HttpClient& client, NumberOrderRequest order) {
-    http::Request request =
-        orderRequest(client, order, QStringLiteral("GET"), apiPath(u"/me/numbers/orders/{}", order.requestId()));
+    http::Request request = orderRequest(client, order, QStringLiteral("GET"),
+                                         apiPath(u"/me/numbers/orders/{}", order.requestId()));
     request.query.append({QStringLiteral("phone_number"), order.phoneNumber()});
 
     std::optional<http::HttpFailure> failure;
@@ -70,7 +74,8 @@ QCoro::Task<std::optional<NumberOrderResult>> statusOn(http::HttpClient& client,
         co_return decode(*response, order);
     }
     const Json* body = failure->jsonObjectBody();
-    if (failure->statusCode() == 404 && body && wire::textAt(*body, "code") == QStringLiteral("number_order_not_found")) {
+    if (failure->statusCode() == 404 && body &&
+        wire::textAt(*body, "code") == QStringLiteral("number_order_not_found")) {
         verifyProtocol(failure->response()->headers);
         co_return std::nullopt;
     }
@@ -86,7 +91,8 @@ QCoro::Task<NumberOrderResult> submitOn(http::HttpClient& client, NumberOrderReq
             co_return std::move(*known);
         }
     }
-    http::Request request = orderRequest(client, order, QStringLiteral("POST"), QStringLiteral("/me/numbers/order"));
+    http::Request request =
+        orderRequest(client, order, QStringLiteral("POST"), QStringLiteral("/me/numbers/order"));
     request.body = Json{{"phone_number", sstr(order.phoneNumber())}};
 
     std::optional<http::HttpFailure> failure;

@@ -22,12 +22,9 @@ protected:
     std::string statusPath() const { return "/api/v1/me/numbers/orders/" + requestId.toStdString(); }
 
     json result(const std::string& status, const std::string& code = "") const {
-        json body = {{"request_id", requestId.toStdString()},
-                     {"phone_number", "+14155550100"},
-                     {"purchase_id", purchaseId.toStdString()},
-                     {"status", status},
-                     {"start_before", "2026-01-15T12:30:00Z"},
-                     {"replayed", false}};
+        json body = {{"request_id", requestId.toStdString()},   {"phone_number", "+14155550100"},
+                     {"purchase_id", purchaseId.toStdString()}, {"status", status},
+                     {"start_before", "2026-01-15T12:30:00Z"},  {"replayed", false}};
         if (!code.empty()) {
             body["code"] = code;
         }
@@ -38,7 +35,8 @@ protected:
     }
     void unknownOrder() {
         fx.service.on("GET", statusPath(),
-                      jsonAnswer(404, {{"code", "number_order_not_found"}}, {{"X-Number-Order-Protocol", "prepaid-v1"}}));
+                      jsonAnswer(404, {{"code", "number_order_not_found"}},
+                                 {{"X-Number-Order-Protocol", "prepaid-v1"}}));
     }
     NumberOrderResult submit() { return run(api.submit(order)); }
 };
@@ -59,7 +57,8 @@ TEST_F(NumberOrderApiTest, KnownOrderIsAnsweredFromTheStatusReadAndNeverPosted) 
 
 TEST_F(NumberOrderApiTest, UnknownOrderIsPostedWithItsFixedKey) {
     unknownOrder();
-    fx.service.on("POST", "/api/v1/me/numbers/order", jsonAnswer(202, result("pending", "order_preparing"), echo()));
+    fx.service.on("POST", "/api/v1/me/numbers/order",
+                  jsonAnswer(202, result("pending", "order_preparing"), echo()));
     const auto r = submit();
     EXPECT_EQ(r.status, "pending");
     EXPECT_FALSE(r.isTerminal());
@@ -83,22 +82,44 @@ TEST_F(NumberOrderApiTest, AnswersThatCannotBeTiedToTheOrderAreRefused) {
         {"200 for pending", 200, [&](json) { return result("pending", "order_preparing"); }, echo(),
          "Inconsistent number-order acknowledgement"},
         {"202 for acquired", 202, same, echo(), "Inconsistent number-order acknowledgement"},
-        {"no protocol header", 200, same, {{"Idempotency-Key", requestId.toStdString()}},
+        {"no protocol header",
+         200,
+         same,
+         {{"Idempotency-Key", requestId.toStdString()}},
          "Server number-order contract is unavailable"},
-        {"other key", 200, same, {{"X-Number-Order-Protocol", "prepaid-v1"}, {"Idempotency-Key", uuidV7().toStdString()}},
+        {"other key",
+         200,
+         same,
+         {{"X-Number-Order-Protocol", "prepaid-v1"}, {"Idempotency-Key", uuidV7().toStdString()}},
          "Missing original number-order result"},
-        {"other phone", 200, [](json b) { b["phone_number"] = "+14155550101"; return b; }, echo(),
-         "Unverified original number-order result"},
-        {"no replayed", 200, [](json b) { b.erase("replayed"); return b; }, echo(),
-         "Unverified original number-order result"},
-        {"local start_before", 200, [](json b) { b["start_before"] = "2026-01-15T12:30:00"; return b; }, echo(),
-         "Unverified original number-order result"},
+        {"other phone", 200,
+         [](json b) {
+             b["phone_number"] = "+14155550101";
+             return b;
+         },
+         echo(), "Unverified original number-order result"},
+        {"no replayed", 200,
+         [](json b) {
+             b.erase("replayed");
+             return b;
+         },
+         echo(), "Unverified original number-order result"},
+        {"local start_before", 200,
+         [](json b) {
+             b["start_before"] = "2026-01-15T12:30:00";
+             return b;
+         },
+         echo(), "Unverified original number-order result"},
         {"pending without code", 202, [&](json) { return result("pending"); }, echo(),
          "Unverified original number-order result"},
         {"released with code", 200, [&](json) { return result("released", "x"); }, echo(),
          "Unverified original number-order result"},
-        {"upper-case purchase id", 200, [](json b) { b["purchase_id"] = QString::fromStdString(b["purchase_id"]).toUpper().toStdString(); return b; }, echo(),
-         "Unverified original number-order result"},
+        {"upper-case purchase id", 200,
+         [](json b) {
+             b["purchase_id"] = QString::fromStdString(b["purchase_id"]).toUpper().toStdString();
+             return b;
+         },
+         echo(), "Unverified original number-order result"},
     };
     for (const auto& c : cases) {
         fx.service.clearRequests();
@@ -109,7 +130,8 @@ TEST_F(NumberOrderApiTest, AnswersThatCannotBeTiedToTheOrderAreRefused) {
 }
 
 TEST_F(NumberOrderApiTest, ProjectionPendingIsValidButNeitherAcquiredNorTerminal) {
-    fx.service.on("GET", statusPath(), jsonAnswer(200, result("acquired", "number_projection_pending"), echo()));
+    fx.service.on("GET", statusPath(),
+                  jsonAnswer(200, result("acquired", "number_projection_pending"), echo()));
     const auto r = run(api.status(order));
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->isAcquired());
@@ -118,7 +140,8 @@ TEST_F(NumberOrderApiTest, ProjectionPendingIsValidButNeitherAcquiredNorTerminal
 
 TEST_F(NumberOrderApiTest, CancelledErrorAnswerIsAResult) {
     unknownOrder();
-    fx.service.on("POST", "/api/v1/me/numbers/order", jsonAnswer(409, result("cancelled", "user_cancelled"), echo()));
+    fx.service.on("POST", "/api/v1/me/numbers/order",
+                  jsonAnswer(409, result("cancelled", "user_cancelled"), echo()));
     const auto r = submit();
     EXPECT_EQ(r.status, "cancelled");
     EXPECT_TRUE(r.isTerminal());
@@ -143,8 +166,9 @@ TEST_F(NumberOrderApiTest, DefinitiveRefusalsRaiseRejectedOthersPassThrough) {
         EXPECT_EQ(*e.nextSlotAvailableAt, QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::UTC));
     }
 
-    fx.service.on("POST", "/api/v1/me/numbers/order",
-                  jsonAnswer(402, {{"code", "insufficient_credits"}}, {{"X-Number-Order-Protocol", "prepaid-v1"}}));
+    fx.service.on(
+        "POST", "/api/v1/me/numbers/order",
+        jsonAnswer(402, {{"code", "insufficient_credits"}}, {{"X-Number-Order-Protocol", "prepaid-v1"}}));
     EXPECT_THROW(submit(), NumberOrderRejected);
 
     // A refusal that names the request was admitted: the order stays undecided.
@@ -163,15 +187,16 @@ TEST_F(NumberOrderApiTest, DefinitiveRefusalsRaiseRejectedOthersPassThrough) {
 TEST_F(NumberOrderApiTest, NotFoundNeedsTheProtocolAndItsCode) {
     fx.service.on("GET", statusPath(), jsonAnswer(404, {{"code", "number_order_not_found"}}));
     EXPECT_EQ(formatErrorOf([&] { run(api.status(order)); }), "Server number-order contract is unavailable");
-    fx.service.on("GET", statusPath(), jsonAnswer(404, {{"code", "other"}}, {{"X-Number-Order-Protocol", "prepaid-v1"}}));
+    fx.service.on("GET", statusPath(),
+                  jsonAnswer(404, {{"code", "other"}}, {{"X-Number-Order-Protocol", "prepaid-v1"}}));
     EXPECT_THROW(run(api.status(order)), http::HttpFailure);
     fx.service.on("GET", statusPath(), jsonAnswer(201, result("acquired"), echo()));
     EXPECT_EQ(formatErrorOf([&] { run(api.status(order)); }), "Invalid order status");
 }
 
 TEST_F(NumberOrderApiTest, ChangedEnvironmentIsRefusedBeforeSending) {
-    const NumberOrderRequest elsewhere{"https://api.example.com/api/v1", 1700000000000, "+14155550100", requestId,
-                                       "user_1"};
+    const NumberOrderRequest elsewhere{"https://api.example.com/api/v1", 1700000000000, "+14155550100",
+                                       requestId, "user_1"};
     EXPECT_EQ(formatErrorOf([&] { run(api.submit(elsewhere)); }), "Original API environment changed");
     EXPECT_TRUE(fx.service.requests().empty());
 }
@@ -185,7 +210,8 @@ TEST(NumberOrderRequest, ConstructionRules) {
     EXPECT_TRUE(last.same(r));
     EXPECT_EQ(formatErrorOf([&] { last.starting(); }), "Invalid original number order");
 
-    const auto invalid = [&](const QString& b, qint64 at, const QString& phone, const QString& rid, const QString& user) {
+    const auto invalid = [&](const QString& b, qint64 at, const QString& phone, const QString& rid,
+                             const QString& user) {
         return formatErrorOf([&] { NumberOrderRequest(b, at, phone, rid, user); });
     };
     const QString msg = "Invalid original number order";

@@ -29,8 +29,8 @@ public:
     fake::ScriptedResponse answer(const fake::RecordedRequest& r) {
         std::lock_guard lock(mutex);
         const std::string key = r.header("idempotency-key").value_or("");
-        const std::vector<std::pair<std::string, std::string>> headers = {{"X-Number-Order-Protocol", "prepaid-v1"},
-                                                                          {"Idempotency-Key", key}};
+        const std::vector<std::pair<std::string, std::string>> headers = {
+            {"X-Number-Order-Protocol", "prepaid-v1"}, {"Idempotency-Key", key}};
         const bool isStatus = r.method == "GET" && r.path.rfind("/api/v1/me/numbers/orders/", 0) == 0;
         if (r.method == "POST" && r.path == "/api/v1/me/numbers/order") {
             orderedKeys.insert(key);
@@ -127,7 +127,8 @@ TEST_P(NumberOrderCrashTest, KilledOrderResumesWithTheSameKeyAndIsPlacedOnce) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, NumberOrderCrashTest, ::testing::Values("before-send", "after-send", "after-answer"),
+INSTANTIATE_TEST_SUITE_P(Steps, NumberOrderCrashTest,
+                         ::testing::Values("before-send", "after-send", "after-answer"),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '-', '_');

@@ -29,7 +29,8 @@ QCoro::Task<std::optional<NumberRelease>> NumberReleaseApi::status(NumberRelease
     }
     const Json* body = failure->jsonObjectBody();
     // The code is compared exactly: only the upper-case form means "no release".
-    if (failure->statusCode() == 404 && body && wire::textAt(*body, "code") == QStringLiteral("NUMBER_RELEASE_NOT_FOUND")) {
+    if (failure->statusCode() == 404 && body &&
+        wire::textAt(*body, "code") == QStringLiteral("NUMBER_RELEASE_NOT_FOUND")) {
         co_return std::nullopt;
     }
     throw *failure;
@@ -47,9 +48,10 @@ QCoro::Task<NumberReleaseSchedule> NumberReleaseApi::preview(NumberReleaseTarget
     co_return NumberReleaseSchedule::fromJson(response.body, target);
 }
 
-QCoro::Task<NumberReleaseSchedule> NumberReleaseApi::schedule(NumberReleaseTarget target, NumberReleaseSchedule preview,
-                                                              QString key) {
-    if (preview.purchaseId != target.purchaseId() || preview.phone != target.phone() || preview.isScheduled()) {
+QCoro::Task<NumberReleaseSchedule> NumberReleaseApi::schedule(NumberReleaseTarget target,
+                                                              NumberReleaseSchedule preview, QString key) {
+    if (preview.purchaseId != target.purchaseId() || preview.phone != target.phone() ||
+        preview.isScheduled()) {
         throw FormatException(QStringLiteral("Release preview changed"));
     }
     http::Request request;

@@ -17,7 +17,8 @@ public:
     QCoro::Task<std::optional<NumberRelease>> status(NumberReleaseTarget target);
     QCoro::Task<NumberReleaseSchedule> preview(NumberReleaseTarget target);
     // Confirms exactly the previewed schedule under the caller's key.
-    QCoro::Task<NumberReleaseSchedule> schedule(NumberReleaseTarget target, NumberReleaseSchedule preview, QString key);
+    QCoro::Task<NumberReleaseSchedule> schedule(NumberReleaseTarget target, NumberReleaseSchedule preview,
+                                                QString key);
 
 private:
     http::HttpClient& client_;

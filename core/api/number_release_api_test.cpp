@@ -34,8 +34,10 @@ json scheduled() {
 
 TEST(NumberRelease, TargetsPathsAndSmallHelpers) {
     EXPECT_EQ(kTarget.path(), "/me/numbers/%2B4915123/releases") << "the plus sign is encoded, never bare";
-    EXPECT_EQ(formatErrorOf([] { NumberReleaseTarget("+0915123", "p"); }), "Original number purchase unavailable");
-    EXPECT_EQ(formatErrorOf([] { NumberReleaseTarget("+4915123", "p.1"); }), "Original number purchase unavailable");
+    EXPECT_EQ(formatErrorOf([] { NumberReleaseTarget("+0915123", "p"); }),
+              "Original number purchase unavailable");
+    EXPECT_EQ(formatErrorOf([] { NumberReleaseTarget("+4915123", "p.1"); }),
+              "Original number purchase unavailable");
 
     EXPECT_TRUE(validNumberPurchaseId(json(std::string(128, 'a'))));
     EXPECT_FALSE(validNumberPurchaseId(json(std::string(129, 'a'))));
@@ -91,10 +93,14 @@ TEST(NumberReleaseApi, StatusPreviewAndSchedule) {
     fx.service.on("GET", releases, jsonAnswer(404, {{"code", "number_release_not_found"}}));
     EXPECT_THROW(run(api.status(kTarget)), http::HttpFailure);
     fx.service.on("GET", releases,
-                  jsonAnswer(200, {{"purchase_id", "pur_1"}, {"release_id", releaseId.toStdString()}, {"status", "dispatched"}}));
+                  jsonAnswer(200, {{"purchase_id", "pur_1"},
+                                   {"release_id", releaseId.toStdString()},
+                                   {"status", "dispatched"}}));
     EXPECT_EQ(run(api.status(kTarget))->phase, NumberReleasePhase::dispatched);
     fx.service.on("GET", releases,
-                  jsonAnswer(200, {{"purchase_id", "pur_2"}, {"release_id", releaseId.toStdString()}, {"status", "dispatched"}}));
+                  jsonAnswer(200, {{"purchase_id", "pur_2"},
+                                   {"release_id", releaseId.toStdString()},
+                                   {"status", "dispatched"}}));
     EXPECT_EQ(formatErrorOf([&] { run(api.status(kTarget)); }), "Unverified number release response");
     fx.service.on("GET", releases, jsonAnswer(202, json::object()));
     EXPECT_EQ(formatErrorOf([&] { run(api.status(kTarget)); }), "Unverified number release status");

@@ -10,7 +10,8 @@ class ReceptionistResultApi {
 public:
     explicit ReceptionistResultApi(http::HttpClient& client) : client_(client) {}
 
-    QCoro::Task<ReceptionistCallResult> read(ReceptionistResultTarget target, CancelTokenPtr cancelToken = {});
+    QCoro::Task<ReceptionistCallResult> read(ReceptionistResultTarget target,
+                                             CancelTokenPtr cancelToken = {});
 
 private:
     http::HttpClient& client_;

@@ -45,19 +45,23 @@ json completed(int revision = 4) {
 }
 
 json pendingBody(int revision = 1) {
-    return {{"call_id", "call_1"}, {"preview_request_id", "req-1"}, {"revision", revision}, {"state", "pending"}};
+    return {
+        {"call_id", "call_1"}, {"preview_request_id", "req-1"}, {"revision", revision}, {"state", "pending"}};
 }
 
-ReceptionistCallResult read(const json& body, int status) { return ReceptionistCallResult::fromJson(body, kTarget, status); }
+ReceptionistCallResult read(const json& body, int status) {
+    return ReceptionistCallResult::fromJson(body, kTarget, status);
+}
 QString errorOf(const json& body, int status) {
     return formatErrorOf([&] { read(body, status); });
 }
 
 TEST(ReceptionistResultTarget, RequestIdRules) {
     EXPECT_EQ(kTarget.path(), "/me/receptionist/previews/req-1/result");
-    for (const QString& bad : {QStringLiteral("."), QStringLiteral(".."), QString(), QString(129, 'a'),
-                               QStringLiteral("a/b")}) {
-        EXPECT_EQ(formatErrorOf([&] { ReceptionistResultTarget::preview(bad); }), "Invalid original receptionist request");
+    for (const QString& bad :
+         {QStringLiteral("."), QStringLiteral(".."), QString(), QString(129, 'a'), QStringLiteral("a/b")}) {
+        EXPECT_EQ(formatErrorOf([&] { ReceptionistResultTarget::preview(bad); }),
+                  "Invalid original receptionist request");
     }
 }
 
@@ -96,20 +100,25 @@ TEST(ReceptionistCallResult, SnapshotRules) {
         {"agent id over 128 bytes", [](json& r) { r["agent_id"] = QString(43, QChar(0x20AC)).toStdString(); },
          "Invalid receptionist result snapshot"},
         {"blank agent id", [](json& r) { r["agent_id"] = "   "; }, "Invalid receptionist result snapshot"},
-        {"missing flag", [](json& r) { r.erase("capture_incomplete"); }, "Invalid receptionist result snapshot"},
+        {"missing flag", [](json& r) { r.erase("capture_incomplete"); },
+         "Invalid receptionist result snapshot"},
         {"billing key", [](json& r) { r["available_credits"] = 5; }, "Invalid receptionist result snapshot"},
         {"outcome as text", [](json& r) { r["outcome"] = "booked"; }, "Invalid receptionist result details"},
-        {"authorization over 7200 s", [](json& r) { r["original_authorization"]["initial_max_duration_seconds"] = 7201; },
+        {"authorization over 7200 s",
+         [](json& r) { r["original_authorization"]["initial_max_duration_seconds"] = 7201; },
          "Invalid historical authorization"},
-        {"zone-less deadline", [](json& r) { r["original_authorization"]["original_deadline"] = "2026-01-15T12:10:00"; },
+        {"zone-less deadline",
+         [](json& r) { r["original_authorization"]["original_deadline"] = "2026-01-15T12:10:00"; },
          "Invalid historical authorization"},
         {"voicemail outcome", [](json& r) { r["outcome"]["confirmed_outcome"] = "voicemail"; },
          "Invalid saved receptionist outcome"},
-        {"completed with failure", [](json& r) { r["failure"] = "provider_error"; }, "Contradictory receptionist result"},
+        {"completed with failure", [](json& r) { r["failure"] = "provider_error"; },
+         "Contradictory receptionist result"},
         {"completed with capture incomplete", [](json& r) { r["capture_incomplete"] = true; },
          "Contradictory receptionist result"},
         {"incomplete without failure", [](json&) {}, "Contradictory receptionist result", "incomplete"},
-        {"human answered with outcome", [](json& r) { r["human_answered"] = true; }, "Contradictory receptionist result"},
+        {"human answered with outcome", [](json& r) { r["human_answered"] = true; },
+         "Contradictory receptionist result"},
     };
     for (const auto& c : cases) {
         json body = completed();

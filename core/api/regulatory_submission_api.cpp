@@ -9,24 +9,28 @@ namespace velquin {
 
 namespace {
 
-const JournalProtocol kProtocol{QStringLiteral("X-Regulatory-Submission-Protocol"), QStringLiteral("journal-v1"),
+const JournalProtocol kProtocol{QStringLiteral("X-Regulatory-Submission-Protocol"),
+                                QStringLiteral("journal-v1"),
                                 QStringLiteral("Regulatory recovery protocol unavailable")};
 const QString kGroupsPath = QStringLiteral("/me/numbers/requirement-groups");
 
-http::Request submissionRequest(const http::HttpClient& client, const RegulatoryRequest& submission, QString method,
-                                QString path) {
+http::Request submissionRequest(const http::HttpClient& client, const RegulatoryRequest& submission,
+                                QString method, QString path) {
     if (client.baseUrl() != QUrl(submission.apiBaseUrl())) {
         throw FormatException(QStringLiteral("Original environment changed"));
     }
     return journaledProtocolRequest(kProtocol, submission.requestId(), std::move(method), std::move(path));
 }
 
-void verifyProtocol(const http::Headers& headers) { verifyJournalProtocol(kProtocol, headers); }
+void verifyProtocol(const http::Headers& headers) {
+    verifyJournalProtocol(kProtocol, headers);
+}
 
 RegulatoryResult decode(const http::Response& response, const RegulatoryRequest& submission) {
     verifyProtocol(response.headers);
     const QString missing = QStringLiteral("Missing original regulatory result");
-    if (responseIdempotencyKey(response.headers, missing) != submission.requestId() || !response.body.is_object()) {
+    if (responseIdempotencyKey(response.headers, missing) != submission.requestId() ||
+        !response.body.is_object()) {
         throw FormatException(missing);
     }
     RegulatoryResult result = RegulatoryResult::fromJson(response.body, submission);
@@ -40,7 +44,8 @@ RegulatoryResult decode(const http::Response& response, const RegulatoryRequest&
 
 // The coroutines hold the HTTP client, not the api object, so a temporary
 // RegulatorySubmissionApi may be awaited safely.
-QCoro::Task<std::optional<RegulatoryResult>> statusOn(http::HttpClient& client, RegulatoryRequest submission) {
+QCoro::Task<std::optional<RegulatoryResult>> statusOn(http::HttpClient& client,
+                                                      RegulatoryRequest submission) {
     http::Request request = submissionRequest(client, submission, QStringLiteral("GET"), kGroupsPath);
     request.query.append({QStringLiteral("country"), submission.country()});
     request.query.append({QStringLiteral("request_id"), submission.requestId()});
@@ -64,7 +69,8 @@ QCoro::Task<std::optional<RegulatoryResult>> statusOn(http::HttpClient& client, 
     throw *failure;
 }
 
-QCoro::Task<RegulatoryResult> sendOn(http::HttpClient& client, RegulatoryRequest submission, http::Request request) {
+QCoro::Task<RegulatoryResult> sendOn(http::HttpClient& client, RegulatoryRequest submission,
+                                     http::Request request) {
     auto task = client.fetch(std::move(request));
     const http::Response response = co_await task;
     co_return decode(response, submission);
@@ -96,8 +102,9 @@ QCoro::Task<RegulatoryResult> resumeOn(http::HttpClient& client, RegulatoryReque
             throw StateError(QStringLiteral("No known unsubmitted group"));
         }
     }
-    http::Request request = submissionRequest(client, submission, QStringLiteral("POST"),
-                                              apiPath(u"/me/numbers/requirement-groups/{}/resume", submission.requestId()));
+    http::Request request =
+        submissionRequest(client, submission, QStringLiteral("POST"),
+                          apiPath(u"/me/numbers/requirement-groups/{}/resume", submission.requestId()));
     request.query.append({QStringLiteral("country"), submission.country()});
     auto task = sendOn(client, submission, std::move(request));
     co_return co_await task;
@@ -114,8 +121,9 @@ QCoro::Task<RegulatoryResult> cancelOn(http::HttpClient& client, RegulatoryReque
             throw StateError(QStringLiteral("Provider work may already have started"));
         }
     }
-    http::Request request = submissionRequest(client, submission, QStringLiteral("POST"),
-                                              apiPath(u"/me/numbers/requirement-groups/{}/cancel", submission.requestId()));
+    http::Request request =
+        submissionRequest(client, submission, QStringLiteral("POST"),
+                          apiPath(u"/me/numbers/requirement-groups/{}/cancel", submission.requestId()));
     request.query.append({QStringLiteral("country"), submission.country()});
     auto task = sendOn(client, submission, std::move(request));
     co_return co_await task;

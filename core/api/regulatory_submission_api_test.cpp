@@ -20,8 +20,8 @@ class RegulatorySubmissionApiTest : public ::testing::Test {
 protected:
     ServiceFixture fx;
     const QString requestId = uuidV7();
-    RegulatoryRequest submission{fx.apiBase(), "DE", 1700000000000, regulatoryInputDigest("DE", kValues), requestId,
-                                 "user_1"};
+    RegulatoryRequest submission{fx.apiBase(), "DE",    1700000000000, regulatoryInputDigest("DE", kValues),
+                                 requestId,    "user_1"};
     RegulatorySubmissionApi api{*fx.client};
     const std::string groups = "/api/v1/me/numbers/requirement-groups";
 
@@ -37,7 +37,8 @@ protected:
         return body;
     }
     std::vector<std::pair<std::string, std::string>> echo() const {
-        return {{"X-Regulatory-Submission-Protocol", "journal-v1"}, {"Idempotency-Key", requestId.toStdString()}};
+        return {{"X-Regulatory-Submission-Protocol", "journal-v1"},
+                {"Idempotency-Key", requestId.toStdString()}};
     }
     void known(const std::string& operation, const std::string& status, int http = 202) {
         fx.service.on("GET", groups, jsonAnswer(http, result(operation, status), echo()));
@@ -62,7 +63,8 @@ TEST(RegulatoryInputDigest, CanonicalFormAndLimits) {
                             json::array({{{"requirement_id", "r1"}, {"field_value", ""}}}),
                             json::array({{{"requirement_id", "r1"}, {"field_value", "x"}, {"extra", 1}}}),
                             json::array({{{"requirement_id", 1}, {"field_value", "x"}}})}) {
-        EXPECT_EQ(formatErrorOf([&] { regulatoryInputDigest("DE", bad); }), "Invalid regulatory input") << bad.dump();
+        EXPECT_EQ(formatErrorOf([&] { regulatoryInputDigest("DE", bad); }), "Invalid regulatory input")
+            << bad.dump();
     }
     const json big = json::array({{{"requirement_id", "r1"}, {"field_value", std::string(70000, 'x')}}});
     EXPECT_EQ(formatErrorOf([&] { regulatoryInputDigest("DE", big); }), "Regulatory input too large");
@@ -96,8 +98,8 @@ TEST_F(RegulatorySubmissionApiTest, LocalRefusalsSendNothing) {
     const json changed = json::array({{{"requirement_id", "r1"}, {"field_value", "Bob"}}});
     EXPECT_EQ(formatErrorOf([&] { run(api.submit(submission, changed)); }), "Original form changed");
 
-    const RegulatoryRequest elsewhere{"https://api.example.com/api/v1", "DE", 1, submission.inputDigest(), requestId,
-                                      "user_1"};
+    const RegulatoryRequest elsewhere{"https://api.example.com/api/v1", "DE",      1,
+                                      submission.inputDigest(),         requestId, "user_1"};
     EXPECT_EQ(formatErrorOf([&] { run(api.status(elsewhere)); }), "Original environment changed");
     EXPECT_TRUE(fx.service.requests().empty());
 
@@ -112,7 +114,9 @@ TEST_F(RegulatorySubmissionApiTest, ResumeAndCancelFollowTheReadState) {
     fx.service.on("POST", groups + "/" + requestId.toStdString() + "/resume",
                   jsonAnswer(202, result("submitting", "unknown"), echo()));
     EXPECT_EQ(run(api.resume(submission)).operation, "submitting");
-    EXPECT_EQ(fx.service.requests("POST", groups + "/" + requestId.toStdString() + "/resume").at(0).queryValue("country"),
+    EXPECT_EQ(fx.service.requests("POST", groups + "/" + requestId.toStdString() + "/resume")
+                  .at(0)
+                  .queryValue("country"),
               "DE");
 
     // Cancelling what is final sends nothing.
@@ -141,18 +145,27 @@ TEST_F(RegulatorySubmissionApiTest, RefusedAnswers) {
     json otherCountry = result("creating", "unknown");
     otherCountry["country"] = "FR";
     const std::vector<Case> cases = {
-        {"pending with 200", 200, result("creating", "unknown"), echo(), "Inconsistent regulatory acknowledgement"},
-        {"final with 202", 202, result("cancelled", "cancelled"), echo(), "Inconsistent regulatory acknowledgement"},
+        {"pending with 200", 200, result("creating", "unknown"), echo(),
+         "Inconsistent regulatory acknowledgement"},
+        {"final with 202", 202, result("cancelled", "cancelled"), echo(),
+         "Inconsistent regulatory acknowledgement"},
         {"completed unknown with 200", 200, result("completed", "unknown"), echo(),
          "Inconsistent regulatory acknowledgement"},
         {"no evidence", 200, noEvidence, echo(), "Missing submission evidence"},
         {"local evidence", 200, localEvidence, echo(), "Missing submission evidence"},
         {"cancelled unknown", 202, result("cancelled", "unknown"), echo(), "Unverified regulatory result"},
-        {"prepared unapproved", 202, result("prepared", "unapproved"), echo(), "Unverified regulatory result"},
+        {"prepared unapproved", 202, result("prepared", "unapproved"), echo(),
+         "Unverified regulatory result"},
         {"other country", 202, otherCountry, echo(), "Unverified regulatory result"},
-        {"no protocol", 202, result("creating", "unknown"), {{"Idempotency-Key", requestId.toStdString()}},
+        {"no protocol",
+         202,
+         result("creating", "unknown"),
+         {{"Idempotency-Key", requestId.toStdString()}},
          "Regulatory recovery protocol unavailable"},
-        {"no key", 202, result("creating", "unknown"), {{"X-Regulatory-Submission-Protocol", "journal-v1"}},
+        {"no key",
+         202,
+         result("creating", "unknown"),
+         {{"X-Regulatory-Submission-Protocol", "journal-v1"}},
          "Missing original regulatory result"},
     };
     for (const auto& c : cases) {
@@ -160,7 +173,8 @@ TEST_F(RegulatorySubmissionApiTest, RefusedAnswers) {
         EXPECT_EQ(formatErrorOf([&] { run(api.status(submission)); }), c.message) << c.name;
     }
     fx.service.on("GET", groups, jsonAnswer(404, {{"code", "regulatory_submission_not_found"}}));
-    EXPECT_EQ(formatErrorOf([&] { run(api.status(submission)); }), "Regulatory recovery protocol unavailable");
+    EXPECT_EQ(formatErrorOf([&] { run(api.status(submission)); }),
+              "Regulatory recovery protocol unavailable");
 }
 
 } // namespace

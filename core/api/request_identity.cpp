@@ -76,8 +76,8 @@ http::Request freshReadRequest(QString path, qint64 limitMs, CancelTokenPtr canc
     return request;
 }
 
-http::Request journaledProtocolRequest(const JournalProtocol& protocol, const QString& requestId, QString method,
-                                       QString path) {
+http::Request journaledProtocolRequest(const JournalProtocol& protocol, const QString& requestId,
+                                       QString method, QString path) {
     http::Request request;
     request.method = std::move(method);
     request.path = std::move(path);

@@ -51,8 +51,8 @@ struct JournalProtocol {
 
 // A journaled request under its protocol: the journal's fixed key, the
 // protocol header, 30 s to send, 70 s to answer, redirects not followed.
-http::Request journaledProtocolRequest(const JournalProtocol& protocol, const QString& requestId, QString method,
-                                       QString path);
+http::Request journaledProtocolRequest(const JournalProtocol& protocol, const QString& requestId,
+                                       QString method, QString path);
 // The answer must carry the protocol header once, naming the version;
 // otherwise a FormatException with the protocol's message.
 void verifyJournalProtocol(const JournalProtocol& protocol, const http::Headers& headers);

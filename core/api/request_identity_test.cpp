@@ -9,7 +9,9 @@ using namespace velquin;
 
 namespace {
 
-QString keyOf(const RequestOptions& options) { return options.headers.valueOr(kIdempotencyKeyHeader); }
+QString keyOf(const RequestOptions& options) {
+    return options.headers.valueOr(kIdempotencyKeyHeader);
+}
 
 TEST(FundedRequestOptions, UsesTheGivenKeyOrAFreshVersion4) {
     EXPECT_EQ(keyOf(fundedRequestOptions(QStringLiteral("voicemail-default-v1"))), "voicemail-default-v1");
@@ -27,8 +29,8 @@ TEST(FundedRequestOptions, UsesTheGivenKeyOrAFreshVersion4) {
 }
 
 TEST(FundedRequestOptions, RefusesBadKeysBeforeAnythingIsSent) {
-    for (const QString& bad : {QString(), QString(129, QLatin1Char('a')), QStringLiteral("a b"), QStringLiteral("a/b"),
-                               QStringLiteral("key\n"), QStringLiteral("ключ")}) {
+    for (const QString& bad : {QString(), QString(129, QLatin1Char('a')), QStringLiteral("a b"),
+                               QStringLiteral("a/b"), QStringLiteral("key\n"), QStringLiteral("ключ")}) {
         try {
             fundedRequestOptions(bad);
             ADD_FAILURE() << "accepted " << bad.toStdString();
@@ -42,8 +44,8 @@ TEST(FundedRequestOptions, RefusesBadKeysBeforeAnythingIsSent) {
 TEST(JobRequestOptions, RequiresALowerCaseVersion7) {
     const QString id = uuidV7();
     EXPECT_EQ(keyOf(jobRequestOptions(id)), id);
-    for (const std::optional<QString>& bad : {std::optional<QString>(), std::optional<QString>(uuidV4()),
-                                              std::optional<QString>(id.toUpper())}) {
+    for (const std::optional<QString>& bad :
+         {std::optional<QString>(), std::optional<QString>(uuidV4()), std::optional<QString>(id.toUpper())}) {
         try {
             jobRequestOptions(bad);
             ADD_FAILURE() << "accepted " << bad.value_or("<absent>").toStdString();
@@ -81,7 +83,8 @@ TEST(GreetingIdentity, HeaderEchoAndBodyEcho) {
         EXPECT_EQ(e.message(), "Greeting response identity could not be verified.");
     }
     headers.add("idempotency-key", "k1");
-    EXPECT_THROW(verifyGreetingMutationIdentity(headers, "k1"), FormatException) << "a repeated header is refused";
+    EXPECT_THROW(verifyGreetingMutationIdentity(headers, "k1"), FormatException)
+        << "a repeated header is refused";
 
     const Json body = {{"request_id", "r1"}, {"status", "ready"}};
     EXPECT_EQ(verifyGreetingRequestIdentity(body, "r1"), body);

@@ -72,7 +72,8 @@ ApmEnvelope ApmEnvelope::forDocument(const Json& document, const QString& itemTy
     if (document.contains("event_id")) {
         envelope.header["event_id"] = document["event_id"];
     }
-    envelope.items.push_back(ApmEnvelopeItem{Json{{"type", sstr(itemType)}}, QByteArray::fromStdString(document.dump())});
+    envelope.items.push_back(
+        ApmEnvelopeItem{Json{{"type", sstr(itemType)}}, QByteArray::fromStdString(document.dump())});
     return envelope;
 }
 

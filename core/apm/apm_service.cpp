@@ -31,7 +31,9 @@ QString demangled(const QString& mangled) {
     return result;
 }
 
-QString newEventId() { return QUuid::createUuid().toString(QUuid::Id128); }
+QString newEventId() {
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
 
 // Texts that may carry what a caller put in them are redacted in every event,
 // whoever is signed in, so no credential or address reaches a collector.
@@ -70,17 +72,20 @@ APMService& APMService::instance() {
     return *service;
 }
 
-void APMService::configure(ApmOptions options) { options_ = std::move(options); }
+void APMService::configure(ApmOptions options) {
+    options_ = std::move(options);
+}
 
 QString APMService::crashDirectory() const {
     if (!options_.crashDirectory.isEmpty()) {
         return options_.crashDirectory;
     }
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("crashes"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("crashes"));
 }
 
-QCoro::Task<void> APMService::initializeAndRun(std::function<QCoro::Task<void>()> appRunner, QString appVersion,
-                                               QString deviceId) {
+QCoro::Task<void> APMService::initializeAndRun(std::function<QCoro::Task<void>()> appRunner,
+                                               QString appVersion, QString deviceId) {
     if (initialized_) {
         if (appRunner) {
             co_await appRunner();
@@ -108,7 +113,8 @@ QCoro::Task<void> APMService::initializeAndRun(std::function<QCoro::Task<void>()
     const QString dsn = options_.dsn.isEmpty() ? Env::sentryDsn() : options_.dsn;
     if (!transport_) {
         auto backend = std::make_shared<OpenSearchSentryTransport>(
-            apiBase, [] { return APMService::instance().deviceId(); }, [] { return APMService::instance().sessionId(); });
+            apiBase, [] { return APMService::instance().deviceId(); },
+            [] { return APMService::instance().sessionId(); });
         if (auto dual = DualWriteTransport::create(backend, dsn)) {
             transport_ = dual;
         } else {
@@ -120,7 +126,8 @@ QCoro::Task<void> APMService::initializeAndRun(std::function<QCoro::Task<void>()
     const QString dir = crashDirectory();
     auto pending = sendPendingCrashReports();
     if (options_.installCrashHandler && QDir().mkpath(dir)) {
-        crash_handler::install(QDir(dir).filePath(QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".crash")));
+        crash_handler::install(
+            QDir(dir).filePath(QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".crash")));
         crashHandlerInstalled_ = true;
     }
     initialized_ = true;
@@ -336,7 +343,8 @@ std::optional<Json> APMService::applyTransactionRule(const Json& transaction) co
     return scrubSecrets(bindSentryEventToAuthenticatedSession(transaction, *snapshot));
 }
 
-void APMService::captureException(const QString& type, const QString& value, const QString& mechanism, bool handled) {
+void APMService::captureException(const QString& type, const QString& value, const QString& mechanism,
+                                  bool handled) {
     Json event = baseEvent();
     event["exception"] = {{"values",
                            {{{"type", sstr(type)},
@@ -438,10 +446,12 @@ QCoro::Task<void> APMService::sendPendingCrashReports() {
         event["exception"] = {
             {"values",
              {{{"type", sstr(type)},
-               {"value", bySignal ? sstr(QStringLiteral("Fatal signal ") + type) : std::string("Uncaught exception")},
+               {"value",
+                bySignal ? sstr(QStringLiteral("Fatal signal ") + type) : std::string("Uncaught exception")},
                {"mechanism", {{"type", bySignal ? "signalhandler" : "terminate"}, {"handled", false}}}}}}};
         // Bound to the login of this start only when it is the login that crashed.
-        const Json crashedUser = event.contains("user") ? event["user"].value("id", Json(nullptr)) : Json(nullptr);
+        const Json crashedUser =
+            event.contains("user") ? event["user"].value("id", Json(nullptr)) : Json(nullptr);
         const auto snapshot = TelemetryAuthBoundary::authenticatedSnapshot();
         Json routed;
         if (userId_ && snapshot && crashedUser == sstr(*userId_)) {

@@ -67,8 +67,8 @@ public:
     void setActiveSpan(std::shared_ptr<ApmSpan> span) { activeSpan_ = std::move(span); }
     std::shared_ptr<ApmSpan> activeSpan() const { return activeSpan_; }
 
-    void captureException(const QString& type, const QString& value, const QString& mechanism = QStringLiteral("generic"),
-                          bool handled = true);
+    void captureException(const QString& type, const QString& value,
+                          const QString& mechanism = QStringLiteral("generic"), bool handled = true);
     void captureException(std::exception_ptr error, const QString& mechanism = QStringLiteral("generic"));
     void captureMessage(const QString& message);
     // Every transaction finished goes through here.
@@ -99,7 +99,9 @@ public:
 
     // Back to the state of a new process (tests).
     void resetForTesting();
-    void setTransportForTesting(std::shared_ptr<ApmTransport> transport) { transport_ = std::move(transport); }
+    void setTransportForTesting(std::shared_ptr<ApmTransport> transport) {
+        transport_ = std::move(transport);
+    }
 
 private:
     APMService();

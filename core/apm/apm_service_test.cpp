@@ -32,9 +32,12 @@ protected:
         apm().resetForTesting();
         apm().configure({.crashDirectory = dir.path(), .installCrashHandler = false});
         apm().setTransportForTesting(transport);
-        setTelemetryAuthSources(
-            {.accessToken = [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); },
-             .userId = [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(user); }});
+        setTelemetryAuthSources({.accessToken = [this]() -> QCoro::Task<std::optional<QString>> {
+                                     co_return std::optional<QString>(token);
+                                 },
+                                 .userId = [this]() -> QCoro::Task<std::optional<QString>> {
+                                     co_return std::optional<QString>(user);
+                                 }});
     }
     void TearDown() override {
         apm().resetForTesting();
@@ -104,8 +107,10 @@ TEST_F(APMServiceTest, SignedInEventsCarryCaptureAndIdentityTags) {
 }
 
 TEST_F(APMServiceTest, BreadcrumbRule) {
-    EXPECT_FALSE(APMService::applyBreadcrumbRule(Json{{"category", "http"}, {"data", {{"url", "https://h/api/v1/logs"}}}}));
-    EXPECT_FALSE(APMService::applyBreadcrumbRule(Json{{"category", "http"}, {"data", {{"url", "https://h/apm/metrics"}}}}));
+    EXPECT_FALSE(APMService::applyBreadcrumbRule(
+        Json{{"category", "http"}, {"data", {{"url", "https://h/api/v1/logs"}}}}));
+    EXPECT_FALSE(APMService::applyBreadcrumbRule(
+        Json{{"category", "http"}, {"data", {{"url", "https://h/apm/metrics"}}}}));
     const auto http = APMService::applyBreadcrumbRule(
         Json{{"category", "http"}, {"message", "m"}, {"data", {{"url", "https://h/me"}, {"gone", nullptr}}}});
     ASSERT_TRUE(http);
@@ -164,10 +169,13 @@ TEST_F(APMServiceTest, NavigationTransactionsFinishThemselves) {
 
 TEST_F(APMServiceTest, PlantedSecretsNeverReachAnEnvelope) {
     start();
-    const std::vector<std::string> planted = {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2lnbmF0dXJl", "rt-9f8e7d6c5b4a",
-                                              "hunter2-pass", "alice.secret@example.com", "opaque-bearer-77"};
-    apm().addBreadcrumb(QStringLiteral("Navigate https://h.example.com/u/alice.secret@example.com?refresh_token=rt-9f8e7d6c5b4a"),
-                        Json{{"to", "/u/alice.secret@example.com?x=1"}, {"note", "Authorization: Bearer opaque-bearer-77"}});
+    const std::vector<std::string> planted = {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2lnbmF0dXJl",
+                                              "rt-9f8e7d6c5b4a", "hunter2-pass", "alice.secret@example.com",
+                                              "opaque-bearer-77"};
+    apm().addBreadcrumb(
+        QStringLiteral(
+            "Navigate https://h.example.com/u/alice.secret@example.com?refresh_token=rt-9f8e7d6c5b4a"),
+        Json{{"to", "/u/alice.secret@example.com?x=1"}, {"note", "Authorization: Bearer opaque-bearer-77"}});
     apm().captureException(QStringLiteral("E"),
                            QStringLiteral("login failed password=hunter2-pass token: "
                                           "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2lnbmF0dXJl"));
@@ -177,7 +185,8 @@ TEST_F(APMServiceTest, PlantedSecretsNeverReachAnEnvelope) {
     span->finish();
     txn->finish();
     apm().clearUserContext();
-    apm().captureException(QStringLiteral("E"), QStringLiteral("Bearer opaque-bearer-77 for alice.secret@example.com"));
+    apm().captureException(QStringLiteral("E"),
+                           QStringLiteral("Bearer opaque-bearer-77 for alice.secret@example.com"));
     ASSERT_EQ(transport->envelopes.size(), 3u);
     for (const auto& envelope : transport->envelopes) {
         const std::string bytes = envelope.serialize().toStdString();

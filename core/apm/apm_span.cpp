@@ -5,7 +5,9 @@
 
 namespace velquin {
 
-double apmNowSeconds() { return static_cast<double>(Clock::instance().now().toMSecsSinceEpoch()) / 1000.0; }
+double apmNowSeconds() {
+    return static_cast<double>(Clock::instance().now().toMSecsSinceEpoch()) / 1000.0;
+}
 
 std::shared_ptr<ApmSpan> ApmSpan::startChild(const QString& op, const QString& description) {
     std::shared_ptr<ApmSpan> child(new ApmSpan());
@@ -34,8 +36,12 @@ void ApmSpan::finish(std::optional<QString> status) {
 }
 
 Json ApmSpan::toJson() const {
-    Json out = {{"trace_id", sstr(traceId_)},   {"span_id", sstr(spanId_)}, {"parent_span_id", sstr(parentSpanId_)},
-                {"op", sstr(op_)},              {"start_timestamp", start_}, {"timestamp", end_},
+    Json out = {{"trace_id", sstr(traceId_)},
+                {"span_id", sstr(spanId_)},
+                {"parent_span_id", sstr(parentSpanId_)},
+                {"op", sstr(op_)},
+                {"start_timestamp", start_},
+                {"timestamp", end_},
                 {"data", data_}};
     if (!description_.isEmpty()) {
         out["description"] = sstr(description_);
@@ -46,8 +52,8 @@ Json ApmSpan::toJson() const {
     return out;
 }
 
-std::shared_ptr<ApmTransaction> ApmTransaction::create(APMService& service, const QString& name, const QString& op,
-                                                       bool sampled) {
+std::shared_ptr<ApmTransaction> ApmTransaction::create(APMService& service, const QString& name,
+                                                       const QString& op, bool sampled) {
     std::shared_ptr<ApmTransaction> txn(new ApmTransaction());
     txn->service_ = &service;
     txn->name_ = name;
@@ -81,8 +87,8 @@ Json ApmTransaction::toEventJson() const {
     if (status_) {
         trace["status"] = sstr(*status_);
     }
-    return Json{{"type", "transaction"},      {"transaction", sstr(name_)}, {"start_timestamp", start_},
-                {"timestamp", end_},          {"contexts", {{"trace", trace}}}, {"spans", spans}};
+    return Json{{"type", "transaction"}, {"transaction", sstr(name_)},     {"start_timestamp", start_},
+                {"timestamp", end_},     {"contexts", {{"trace", trace}}}, {"spans", spans}};
 }
 
 } // namespace velquin

@@ -45,9 +45,13 @@ QString textOf(const Json& v, const QString& fallback) {
     return fallback;
 }
 
-Json valueOr(const Json& v, Json fallback) { return v.is_null() ? fallback : v; }
+Json valueOr(const Json& v, Json fallback) {
+    return v.is_null() ? fallback : v;
+}
 
-QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
 
 std::optional<qint64> toNanos(const Json& v) {
     const auto seconds = OpenSearchSentryTransport::parseTimestamp(v);
@@ -61,7 +65,8 @@ std::optional<qint64> toNanos(const Json& v) {
 
 OpenSearchSentryTransport::OpenSearchSentryTransport(QString backendBase, std::function<QString()> deviceId,
                                                      std::function<QString()> sessionId)
-    : backendBase_(std::move(backendBase)), deviceId_(std::move(deviceId)), sessionId_(std::move(sessionId)) {}
+    : backendBase_(std::move(backendBase)), deviceId_(std::move(deviceId)), sessionId_(std::move(sessionId)) {
+}
 
 QString OpenSearchSentryTransport::determineEventType(const Json& event) {
     const Json entry = firstException(event);
@@ -82,7 +87,8 @@ QString OpenSearchSentryTransport::mapOpToKind(const QString& op) {
     if (op == QLatin1String("http.server")) {
         return QStringLiteral("SERVER");
     }
-    if (op.startsWith(QLatin1String("http")) || op == QLatin1String("db") || op.startsWith(QLatin1String("db."))) {
+    if (op.startsWith(QLatin1String("http")) || op == QLatin1String("db") ||
+        op.startsWith(QLatin1String("db."))) {
         return QStringLiteral("CLIENT");
     }
     return QStringLiteral("INTERNAL");
@@ -113,7 +119,8 @@ std::optional<double> OpenSearchSentryTransport::parseTimestamp(const Json& valu
 Json OpenSearchSentryTransport::errorDocument(const Json& event) const {
     const Json entry = firstException(event);
     Json doc = Json::object();
-    doc["error_id"] = valueOr(at(event, {"event_id"}), sstr(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    doc["error_id"] =
+        valueOr(at(event, {"event_id"}), sstr(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     doc["type"] = sstr(determineEventType(event));
     doc["timestamp"] =
         valueOr(at(event, {"timestamp"}), sstr(Clock::instance().now().toUTC().toString(Qt::ISODateWithMs)));
@@ -148,7 +155,8 @@ Json OpenSearchSentryTransport::errorDocument(const Json& event) const {
             lines << QStringLiteral("  at %1 (%2:%3)")
                          .arg(textOf(at(*it, {"function"}), QStringLiteral("unknown")),
                               textOf(at(*it, {"filename"}), QStringLiteral("unknown")),
-                              line.is_number_integer() ? QString::number(line.get<qint64>()) : QStringLiteral("?"));
+                              line.is_number_integer() ? QString::number(line.get<qint64>())
+                                                       : QStringLiteral("?"));
         }
         doc["stacktrace"] = sstr(lines.join(QLatin1Char('\n')));
     } else {
@@ -228,7 +236,8 @@ Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) con
                 continue;
             }
             const QString op = textOf(at(child, {"op"}), QStringLiteral("unknown"));
-            Json attributes = {{"service.name", "velquin-mobile"}, {"device.id", deviceJson}, {"span.op", sstr(op)}};
+            Json attributes = {
+                {"service.name", "velquin-mobile"}, {"device.id", deviceJson}, {"span.op", sstr(op)}};
             if (op.startsWith(QLatin1String("http"))) {
                 using Key = std::pair<const char*, const char*>;
                 for (const Key& key : {Key{"method", "http.method"}, Key{"url", "http.url"},
@@ -260,8 +269,10 @@ Json OpenSearchSentryTransport::traceDocument(const Json& transaction) const {
     return Json{{"spans", extractSpansFromTransaction(transaction)}};
 }
 
-QCoro::Task<std::optional<int>> OpenSearchSentryTransport::post(QString path, Json body, TelemetryAuth credential,
-                                                                TelemetryAuthSnapshot snapshot, QString failureLog) {
+QCoro::Task<std::optional<int>> OpenSearchSentryTransport::post(QString path, Json body,
+                                                                TelemetryAuth credential,
+                                                                TelemetryAuthSnapshot snapshot,
+                                                                QString failureLog) {
     if (!TelemetryAuthBoundary::stillMatches(snapshot)) {
         co_return std::nullopt;
     }
@@ -277,7 +288,8 @@ QCoro::Task<std::optional<int>> OpenSearchSentryTransport::post(QString path, Js
         const http::Response response = co_await client.fetch(std::move(request));
         co_return response.statusCode;
     } catch (const http::HttpFailure& failure) {
-        devError(failureLog, QString::fromLatin1(kTransportTag), LogError{QStringLiteral("HttpFailure"), failure.message()});
+        devError(failureLog, QString::fromLatin1(kTransportTag),
+                 LogError{QStringLiteral("HttpFailure"), failure.message()});
     } catch (const std::exception& e) {
         devError(failureLog, QString::fromLatin1(kTransportTag), LogError::of(e));
     }
@@ -299,7 +311,8 @@ QCoro::Task<bool> OpenSearchSentryTransport::sendEventToBackend(Json document, T
              QString::fromLatin1(kTransportTag));
     const QString path = QStringLiteral("/apm/errors");
     const QString failureLog = QStringLiteral("Failed to send error");
-    const std::optional<int> status = co_await post(path, errorDocument(document), credential, snapshot, failureLog);
+    const std::optional<int> status =
+        co_await post(path, errorDocument(document), credential, snapshot, failureLog);
     co_return status.has_value();
 }
 
@@ -375,9 +388,7 @@ QCoro::Task<std::optional<QString>> OpenSearchSentryTransport::send(ApmEnvelope 
 
 DualWriteTransport::DualWriteTransport(std::shared_ptr<ApmTransport> backend, QString base, QString key,
                                        QString project)
-    : backend_(std::move(backend)),
-      collectorBase_(std::move(base)),
-      publicKey_(std::move(key)),
+    : backend_(std::move(backend)), collectorBase_(std::move(base)), publicKey_(std::move(key)),
       projectId_(std::move(project)) {}
 
 std::shared_ptr<DualWriteTransport> DualWriteTransport::create(std::shared_ptr<ApmTransport> backend,
@@ -399,7 +410,8 @@ std::shared_ptr<DualWriteTransport> DualWriteTransport::create(std::shared_ptr<A
     if (url.port() != -1) {
         base += QLatin1Char(':') + QString::number(url.port());
     }
-    return std::shared_ptr<DualWriteTransport>(new DualWriteTransport(std::move(backend), base, key, project));
+    return std::shared_ptr<DualWriteTransport>(
+        new DualWriteTransport(std::move(backend), base, key, project));
 }
 
 QCoro::Task<std::optional<QString>> DualWriteTransport::forwardToCollector(ApmEnvelope envelope) {

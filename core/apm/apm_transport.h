@@ -40,8 +40,10 @@ public:
     static std::optional<double> parseTimestamp(const Json& value);
 
 private:
-    QCoro::Task<bool> sendEventToBackend(Json document, TelemetryAuth credential, TelemetryAuthSnapshot snapshot);
-    QCoro::Task<bool> sendTransactionToBackend(Json document, TelemetryAuth credential, TelemetryAuthSnapshot snapshot);
+    QCoro::Task<bool> sendEventToBackend(Json document, TelemetryAuth credential,
+                                         TelemetryAuthSnapshot snapshot);
+    QCoro::Task<bool> sendTransactionToBackend(Json document, TelemetryAuth credential,
+                                               TelemetryAuthSnapshot snapshot);
     // The answer's status when the post succeeded.
     QCoro::Task<std::optional<int>> post(QString path, Json body, TelemetryAuth credential,
                                          TelemetryAuthSnapshot snapshot, QString failureLog);
@@ -55,7 +57,8 @@ private:
 // collector named by the crash-reporting DSN, both at once.
 class DualWriteTransport : public ApmTransport {
 public:
-    static std::shared_ptr<DualWriteTransport> create(std::shared_ptr<ApmTransport> backend, const QString& dsn);
+    static std::shared_ptr<DualWriteTransport> create(std::shared_ptr<ApmTransport> backend,
+                                                      const QString& dsn);
 
     QCoro::Task<std::optional<QString>> send(ApmEnvelope envelope) override;
 

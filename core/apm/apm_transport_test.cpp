@@ -36,7 +36,9 @@ protected:
     Json bound(Json event) const {
         return bindSentryEventToAuthenticatedSession(event, *TelemetryAuthBoundary::authenticatedSnapshot());
     }
-    QString dsn() const { return QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:%1/42").arg(service.port()); }
+    QString dsn() const {
+        return QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:%1/42").arg(service.port());
+    }
 
     fake::FakeService service;
 };
@@ -56,7 +58,10 @@ TEST_F(ApmTransportTest, ErrorDocumentMapping) {
 
     const Json event = {
         {"event_id", "e2"},
-        {"contexts", {{"trace", {{"trace_id", "t"}, {"span_id", "s"}}}, {"os", {{"name", "Windows"}}}, {"extra", {{"a", 1}, {"b", 1}}}}},
+        {"contexts",
+         {{"trace", {{"trace_id", "t"}, {"span_id", "s"}}},
+          {"os", {{"name", "Windows"}}},
+          {"extra", {{"a", 1}, {"b", 1}}}}},
         {"extra", {{"b", 2}}},
         {"user", {{"id", "u"}}},
         {"exception",
@@ -64,7 +69,10 @@ TEST_F(ApmTransportTest, ErrorDocumentMapping) {
            {{{"type", "E"},
              {"value", "boom"},
              {"mechanism", {{"type", "AppHang"}}},
-             {"stacktrace", {{"frames", {{{"function", "outer"}, {"filename", "a.cpp"}, {"lineno", 1}}, {{"function", "inner"}}}}}}}}}}},
+             {"stacktrace",
+              {{"frames",
+                {{{"function", "outer"}, {"filename", "a.cpp"}, {"lineno", 1}},
+                 {{"function", "inner"}}}}}}}}}}},
     };
     const Json doc = t->errorDocument(event);
     EXPECT_EQ(doc["type"], "hang");
@@ -77,7 +85,9 @@ TEST_F(ApmTransportTest, ErrorDocumentMapping) {
     EXPECT_EQ(doc["user_id"], "u");
     EXPECT_EQ(doc["extra"], (Json{{"a", 1}, {"b", 2}}));
 
-    EXPECT_EQ(OpenSearchSentryTransport::determineEventType(Json{{"exception", {{"values", {{{"type", "E"}}}}}}}), "crash");
+    EXPECT_EQ(
+        OpenSearchSentryTransport::determineEventType(Json{{"exception", {{"values", {{{"type", "E"}}}}}}}),
+        "crash");
     EXPECT_EQ(OpenSearchSentryTransport::determineEventType(
                   Json{{"exception", {{"values", {{{"mechanism", {{"type", "anr"}}}}}}}}}),
               "anr");
@@ -93,10 +103,18 @@ TEST_F(ApmTransportTest, SpansOfATransaction) {
         {"contexts", {{"trace", {{"trace_id", "t1"}, {"span_id", "root"}}}}},
         {"tags", {{"session_id", "s"}, {"service.name", "override"}}},
         {"spans",
-         {{{"span_id", "c1"}, {"op", "http.client"}, {"start_timestamp", 1.6}, {"timestamp", 1.7},
+         {{{"span_id", "c1"},
+           {"op", "http.client"},
+           {"start_timestamp", 1.6},
+           {"timestamp", 1.7},
            {"data", {{"method", "GET"}, {"status_code", 200}}}},
-          {{"span_id", "c2"}, {"op", "http.server"}, {"description", "srv"}, {"status", "ok"},
-           {"parent_span_id", "c1"}, {"start_timestamp", "1.8"}, {"timestamp", 1.9}},
+          {{"span_id", "c2"},
+           {"op", "http.server"},
+           {"description", "srv"},
+           {"status", "ok"},
+           {"parent_span_id", "c1"},
+           {"start_timestamp", "1.8"},
+           {"timestamp", 1.9}},
           {{"op", "db"}, {"start_timestamp", 1.0}, {"timestamp", 2.0}},
           {{"span_id", "c4"}, {"op", "db.query"}, {"start_timestamp", "never"}, {"timestamp", 2.0}},
           "not a map"}},
@@ -150,20 +168,21 @@ TEST_F(ApmTransportTest, PostsOnlyForTheCurrentLoginAndReportsOnlyRealDeliveries
     EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(bound(event), QStringLiteral("event")))), std::nullopt);
 
     // A transaction without spans posts nothing and is not delivered.
-    const Json txn = {{"type", "transaction"}, {"event_id", "t1"}, {"contexts", {{"trace", {{"trace_id", "x"}}}}}};
-    EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(bound(txn), QStringLiteral("transaction")))), std::nullopt);
+    const Json txn = {
+        {"type", "transaction"}, {"event_id", "t1"}, {"contexts", {{"trace", {{"trace_id", "x"}}}}}};
+    EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(bound(txn), QStringLiteral("transaction")))),
+              std::nullopt);
     EXPECT_EQ(service.count("POST", "/api/v1/apm/traces"), 0);
 }
 
 TEST_F(ApmTransportTest, TransactionsGoToTraces) {
     auto t = backend();
-    const Json txn = {{"type", "transaction"},
-                      {"event_id", "t2"},
-                      {"transaction", "/home"},
-                      {"start_timestamp", 10.0},
-                      {"timestamp", 11.0},
-                      {"contexts", {{"trace", {{"trace_id", "x"}, {"span_id", "y"}}}}}};
-    EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(bound(txn), QStringLiteral("transaction")))), QStringLiteral("t2"));
+    const Json txn = {
+        {"type", "transaction"},  {"event_id", "t2"},
+        {"transaction", "/home"}, {"start_timestamp", 10.0},
+        {"timestamp", 11.0},      {"contexts", {{"trace", {{"trace_id", "x"}, {"span_id", "y"}}}}}};
+    EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(bound(txn), QStringLiteral("transaction")))),
+              QStringLiteral("t2"));
     ASSERT_EQ(service.count("POST", "/api/v1/apm/traces"), 1);
     const Json body = service.requests("POST", "/api/v1/apm/traces").front().json();
     ASSERT_EQ(body["spans"].size(), 1u);
@@ -189,7 +208,8 @@ TEST_F(ApmTransportTest, DualWriteForwardsEveryEnvelopeToTheCollector) {
     ASSERT_EQ(service.count("POST", "/api/42/envelope/"), 1);
     const auto request = service.requests("POST", "/api/42/envelope/").front();
     EXPECT_EQ(request.header("Content-Type"), "application/x-sentry-envelope");
-    EXPECT_EQ(request.header("X-Sentry-Auth"), "Sentry sentry_version=7, sentry_key=0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(request.header("X-Sentry-Auth"),
+              "Sentry sentry_version=7, sentry_key=0123456789abcdef0123456789abcdef");
     EXPECT_EQ(request.body, envelope.serialize().toStdString());
     const auto parsed = ApmEnvelope::parse(QByteArray::fromStdString(request.body));
     ASSERT_TRUE(parsed);

@@ -40,7 +40,9 @@ void writeAll(int fd, const char* data, size_t size) {
     }
 }
 
-void writeText(int fd, const char* text) { writeAll(fd, text, std::strlen(text)); }
+void writeText(int fd, const char* text) {
+    writeAll(fd, text, std::strlen(text));
+}
 
 void writeNumber(int fd, int value) {
     char buf[16];
@@ -116,7 +118,7 @@ void install(const QString& reportPath) {
         ss.ss_size = size;
         sigaltstack(&ss, nullptr);
     }
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND | SA_ONSTACK;

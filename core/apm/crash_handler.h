@@ -18,8 +18,8 @@ void prepare(const QByteArray& eventJson);
 // What a report file says, parsed at the next start.
 struct Report {
     QByteArray eventJson;
-    int signal = 0;              // 0 when the cause was terminate
-    QString terminateType;       // mangled type of the uncaught exception, if any
+    int signal = 0;        // 0 when the cause was terminate
+    QString terminateType; // mangled type of the uncaught exception, if any
 };
 bool parse(const QByteArray& file, Report& report);
 QString signalName(int signal);

@@ -11,7 +11,8 @@ namespace {
 
 using fake::ScriptedResponse;
 
-const std::vector<std::string> kPlanted = {"hunter2-pass", "alice.secret@example.com", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2lnbmF0dXJl",
+const std::vector<std::string> kPlanted = {"hunter2-pass", "alice.secret@example.com",
+                                           "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2lnbmF0dXJl",
                                            "opaque-bearer-77"};
 const char* kSecretText =
     "https://h.example.com/u/alice.secret@example.com?password=hunter2-pass "
@@ -31,7 +32,8 @@ protected:
     QProcess::ExitStatus runChild(const QStringList& args, int* exitCode = nullptr) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("handle_segv=0:handle_abort=0:detect_leaks=0"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   QStringLiteral("handle_segv=0:handle_abort=0:detect_leaks=0"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
 #ifdef VELQUIN_APM_CRASH_CHILD
@@ -44,14 +46,18 @@ protected:
         return child.exitStatus();
     }
     QStringList args(const char* mode, const QString& user) const {
-        QStringList a = {QString::fromLatin1(mode), dir.path(), QString::fromStdString(service.apiBase()),
-                         QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:%1/7").arg(service.port()), user};
+        QStringList a = {
+            QString::fromLatin1(mode), dir.path(), QString::fromStdString(service.apiBase()),
+            QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:%1/7").arg(service.port()),
+            user};
         if (QLatin1String(mode) == QLatin1String("crash")) {
             a << QString::fromLatin1(kSecretText);
         }
         return a;
     }
-    QStringList reports() const { return QDir(dir.path()).entryList({QStringLiteral("*.crash")}, QDir::Files); }
+    QStringList reports() const {
+        return QDir(dir.path()).entryList({QStringLiteral("*.crash")}, QDir::Files);
+    }
     void expectNoPlantedSecret(const std::string& body) {
         for (const auto& secret : kPlanted) {
             EXPECT_EQ(body.find(secret), std::string::npos) << secret << "\n" << body;

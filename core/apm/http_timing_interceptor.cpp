@@ -24,10 +24,12 @@ struct Metric {
 };
 
 void console(const QString& line) {
-    writeLocalDevLog(LocalLogEntry{line, QStringLiteral("HTTPTimingInterceptor"), 0, std::nullopt, QString()});
+    writeLocalDevLog(
+        LocalLogEntry{line, QStringLiteral("HTTPTimingInterceptor"), 0, std::nullopt, QString()});
 }
 
-QCoro::Task<void> sendMetric(QString apiBase, QString deviceId, Metric metric, std::shared_ptr<int> inFlight) {
+QCoro::Task<void> sendMetric(QString apiBase, QString deviceId, Metric metric,
+                             std::shared_ptr<int> inFlight) {
     ++*inFlight;
     struct Done {
         std::shared_ptr<int> count;
@@ -73,7 +75,8 @@ QCoro::Task<void> sendMetric(QString apiBase, QString deviceId, Metric metric, s
     } catch (const http::HttpFailure& failure) {
         console(QStringLiteral("HTTPTimingInterceptor: Failed to send metric: ") + failure.message());
     } catch (const std::exception& e) {
-        console(QStringLiteral("HTTPTimingInterceptor: Failed to send metric: ") + QString::fromUtf8(e.what()));
+        console(QStringLiteral("HTTPTimingInterceptor: Failed to send metric: ") +
+                QString::fromUtf8(e.what()));
     }
 }
 
@@ -117,16 +120,19 @@ QCoro::Task<http::RequestStep> HTTPTimingInterceptor::onRequest(http::Request re
     co_return http::RequestStep::next(std::move(request));
 }
 
-QCoro::Task<http::ResponseStep> HTTPTimingInterceptor::onResponse(http::Response response, http::HttpClient&) {
+QCoro::Task<http::ResponseStep> HTTPTimingInterceptor::onResponse(http::Response response,
+                                                                  http::HttpClient&) {
     recordTiming(response.request, std::nullopt, response.statusCode, std::nullopt);
     co_return http::ResponseStep::next(std::move(response));
 }
 
-QCoro::Task<http::FailureStep> HTTPTimingInterceptor::onFailure(http::HttpFailure failure, http::HttpClient&) {
+QCoro::Task<http::FailureStep> HTTPTimingInterceptor::onFailure(http::HttpFailure failure,
+                                                                http::HttpClient&) {
     std::optional<int> status;
     if (failure.response()) {
         status = failure.response()->statusCode;
-    } else if (failure.kind() != http::FailureKind::BadResponse && failure.kind() != http::FailureKind::Cancel) {
+    } else if (failure.kind() != http::FailureKind::BadResponse &&
+               failure.kind() != http::FailureKind::Cancel) {
         status = 0;
     }
     recordTiming(failure.request(), failure.message(), status, errorTypeOf(failure));
@@ -145,7 +151,8 @@ void HTTPTimingInterceptor::recordTiming(const http::Request& request, std::opti
         path = QUrl(path).path();
     }
     const QVariant snapshotValue = request.extras.value(QString::fromLatin1(kSnapshot));
-    if (path.contains(QLatin1String("/apm/")) || !status || !snapshotValue.canConvert<TelemetryAuthSnapshot>()) {
+    if (path.contains(QLatin1String("/apm/")) || !status ||
+        !snapshotValue.canConvert<TelemetryAuthSnapshot>()) {
         return;
     }
     const auto snapshot = snapshotValue.value<TelemetryAuthSnapshot>();

@@ -21,12 +21,13 @@ public:
 
     int metricsInFlight() const { return *inFlight_; }
 
-    // "connectionTimeout", "sendTimeout", "receiveTimeout", "badResponse", "cancel", "connectionError", "unknown".
+    // "connectionTimeout", "sendTimeout", "receiveTimeout", "badResponse", "cancel", "connectionError",
+    // "unknown".
     static QString errorTypeOf(const http::HttpFailure& failure);
 
 private:
-    void recordTiming(const http::Request& request, std::optional<QString> failureMessage, std::optional<int> status,
-                      std::optional<QString> errorType);
+    void recordTiming(const http::Request& request, std::optional<QString> failureMessage,
+                      std::optional<int> status, std::optional<QString> errorType);
 
     QString apiBaseUrl_;
     std::function<QString()> deviceIdGetter_;

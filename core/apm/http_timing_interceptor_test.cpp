@@ -35,7 +35,8 @@ protected:
     http::Request get(const QString& path) {
         http::Request r;
         r.path = path;
-        r.headers.set(QStringLiteral("traceparent"), QStringLiteral("00-0123456789abcdef0123456789abcdef-0123456789abcdef-01"));
+        r.headers.set(QStringLiteral("traceparent"),
+                      QStringLiteral("00-0123456789abcdef0123456789abcdef-0123456789abcdef-01"));
         return r;
     }
     QCoro::Task<void> fetchIgnoringFailure(http::HttpClient& c, http::Request r) {
@@ -66,8 +67,11 @@ TEST_F(HTTPTimingInterceptorTest, AnswersAndFailuresBecomeMetrics) {
     EXPECT_EQ(ok["service"], "velquin-client");
     EXPECT_EQ(ok["device_id"], "dev-1");
     EXPECT_EQ(ok["trace_id"], "0123456789abcdef0123456789abcdef");
-    EXPECT_EQ(ok["dimensions"], (Json{{"method", "GET"}, {"path", "/me/jobs/:id"}, {"status_code", "200"},
-                                      {"platform", "windows"}, {"error", false}}));
+    EXPECT_EQ(ok["dimensions"], (Json{{"method", "GET"},
+                                      {"path", "/me/jobs/:id"},
+                                      {"status_code", "200"},
+                                      {"platform", "windows"},
+                                      {"error", false}}));
     const auto request = service.requests("POST", kMetrics).front();
     EXPECT_EQ(request.header("Authorization"), "Bearer tok");
     EXPECT_EQ(request.header("X-Telemetry-Capture-User"), "user-1");
@@ -113,11 +117,14 @@ TEST(HTTPTimingErrorTypeTest, TimeoutKindsFollowTheLimit) {
     const auto failure = [](http::FailureKind kind, const char* message) {
         return http::HttpFailure(http::Request{}, std::nullopt, kind, QString::fromLatin1(message));
     };
-    EXPECT_EQ(HTTPTimingInterceptor::errorTypeOf(failure(http::FailureKind::Timeout, "The connect time-out of 5 ms was exceeded.")),
+    EXPECT_EQ(HTTPTimingInterceptor::errorTypeOf(
+                  failure(http::FailureKind::Timeout, "The connect time-out of 5 ms was exceeded.")),
               "connectionTimeout");
-    EXPECT_EQ(HTTPTimingInterceptor::errorTypeOf(failure(http::FailureKind::Timeout, "The send time-out of 5 ms was exceeded.")),
+    EXPECT_EQ(HTTPTimingInterceptor::errorTypeOf(
+                  failure(http::FailureKind::Timeout, "The send time-out of 5 ms was exceeded.")),
               "sendTimeout");
-    EXPECT_EQ(HTTPTimingInterceptor::errorTypeOf(failure(http::FailureKind::Timeout, "The receive time-out of 5 ms was exceeded.")),
+    EXPECT_EQ(HTTPTimingInterceptor::errorTypeOf(
+                  failure(http::FailureKind::Timeout, "The receive time-out of 5 ms was exceeded.")),
               "receiveTimeout");
     EXPECT_EQ(HTTPTimingInterceptor::errorTypeOf(failure(http::FailureKind::Cancel, "x")), "cancel");
     EXPECT_EQ(HTTPTimingInterceptor::errorTypeOf(failure(http::FailureKind::Unknown, "x")), "unknown");

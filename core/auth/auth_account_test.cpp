@@ -26,9 +26,9 @@ protected:
     FakeService service;
     std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
     std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    ProviderContainer container{{apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
-                                 preferencesProvider.overrideWithValue(prefs),
-                                 secureStorageProvider.overrideWithValue(secure)}};
+    ProviderContainer container{
+        {apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
+         preferencesProvider.overrideWithValue(prefs), secureStorageProvider.overrideWithValue(secure)}};
 
     void SetUp() override {
         secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
@@ -41,20 +41,24 @@ protected:
 };
 
 TEST_F(AuthAccountTest, DeletionClearsTheSessionOnlyWhenScheduled) {
-    service.on("DELETE", "/api/v1/auth/account",
-               ScriptedResponse::json(409, {{"code", "credits_remaining"}, {"error", "Credits left"},
-                                            {"credits_balance", 1200}}));
+    service.on(
+        "DELETE", "/api/v1/auth/account",
+        ScriptedResponse::json(
+            409, {{"code", "credits_remaining"}, {"error", "Credits left"}, {"credits_balance", 1200}}));
     try {
         run(auth().deleteAccount());
         ADD_FAILURE() << "a refused deletion must fail";
     } catch (const AccountDeletionBlockedError& e) {
         EXPECT_EQ(e.code, QStringLiteral("credits_remaining"));
         EXPECT_EQ(e.creditsBalance, 1200);
-        EXPECT_EQ(e.toString(), QStringLiteral("AccountDeletionBlockedError(credits_remaining): Credits left"));
+        EXPECT_EQ(e.toString(),
+                  QStringLiteral("AccountDeletionBlockedError(credits_remaining): Credits left"));
     }
-    EXPECT_EQ(secure->values.value(auth_keys::token), QStringLiteral("tok-1")) << "a refused deletion keeps the session";
+    EXPECT_EQ(secure->values.value(auth_keys::token), QStringLiteral("tok-1"))
+        << "a refused deletion keeps the session";
 
-    service.on("DELETE", "/api/v1/auth/account", ScriptedResponse::json(409, {{"code", "active_subscription"}}));
+    service.on("DELETE", "/api/v1/auth/account",
+               ScriptedResponse::json(409, {{"code", "active_subscription"}}));
     try {
         run(auth().deleteAccount());
         ADD_FAILURE();
@@ -68,7 +72,8 @@ TEST_F(AuthAccountTest, DeletionClearsTheSessionOnlyWhenScheduled) {
         run(auth().deleteAccount());
         ADD_FAILURE();
     } catch (const AuthException& e) {
-        EXPECT_EQ(e.code, QStringLiteral("auth_request_failed")) << "a 409 without a JSON body is no blocked deletion";
+        EXPECT_EQ(e.code, QStringLiteral("auth_request_failed"))
+            << "a 409 without a JSON body is no blocked deletion";
     }
 
     service.on("DELETE", "/api/v1/auth/account", ScriptedResponse::text(200, ""));
@@ -86,12 +91,14 @@ TEST_F(AuthAccountTest, StatusAnswersThatAreNotObjectsReadAsNone) {
                        {ScriptedResponse::json(200, Json::array()),
                         ScriptedResponse::json(200, {{"scheduled_for", "2026-02-01T00:00:00Z"},
                                                      {"requested_at", "2026-01-02T00:00:00Z"}})});
-    EXPECT_EQ(run(auth().getDeletionStatus()).value(QStringLiteral("status")).toString(), QStringLiteral("none"));
+    EXPECT_EQ(run(auth().getDeletionStatus()).value(QStringLiteral("status")).toString(),
+              QStringLiteral("none"));
     EXPECT_EQ(run(auth().getDeletionStatus()).value(QStringLiteral("scheduled_for")).toString(),
               QStringLiteral("2026-02-01T00:00:00Z"));
 
-    service.onSequence("GET", "/api/v1/auth/account/data-export/status",
-                       {ScriptedResponse::text(200, ""), ScriptedResponse::json(200, {{"status", "processing"}})});
+    service.onSequence(
+        "GET", "/api/v1/auth/account/data-export/status",
+        {ScriptedResponse::text(200, ""), ScriptedResponse::json(200, {{"status", "processing"}})});
     EXPECT_EQ(run(auth().getDataExportStatus()), (Json{{"status", "none"}}));
     EXPECT_EQ(run(auth().getDataExportStatus()), (Json{{"status", "processing"}}));
 
@@ -109,10 +116,12 @@ TEST_F(AuthAccountTest, TheDownloadAddressIsReadWithoutFollowingTheRedirect) {
     ScriptedResponse redirect = ScriptedResponse::text(302, "");
     redirect.headers = {{"Location", service.origin() + "/export.zip"}};
     service.on("GET", path, redirect);
-    EXPECT_EQ(run(auth().getDataExportDownloadUrl()), QString::fromStdString(service.origin() + "/export.zip"));
+    EXPECT_EQ(run(auth().getDataExportDownloadUrl()),
+              QString::fromStdString(service.origin() + "/export.zip"));
     EXPECT_EQ(service.count("GET", "/export.zip"), 0) << "the client never follows the redirect";
 
-    ScriptedResponse emptyLocation = ScriptedResponse::json(200, {{"download_url", "https://files.example/e.zip"}});
+    ScriptedResponse emptyLocation =
+        ScriptedResponse::json(200, {{"download_url", "https://files.example/e.zip"}});
     emptyLocation.headers = {{"Location", ""}};
     service.on("GET", path, emptyLocation);
     EXPECT_EQ(run(auth().getDataExportDownloadUrl()), QStringLiteral("https://files.example/e.zip"));

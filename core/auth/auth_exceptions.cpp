@@ -2,7 +2,8 @@
 
 namespace velquin {
 
-AuthException::AuthException(QString message_, QString code_) : message(std::move(message_)), code(std::move(code_)) {
+AuthException::AuthException(QString message_, QString code_)
+    : message(std::move(message_)), code(std::move(code_)) {
     setWhat(toString());
 }
 
@@ -15,7 +16,8 @@ AccountLockedException::AccountLockedException(qint64 retryAfter_, QString error
     setWhat(toString());
 }
 
-DeviceChallengeException::DeviceChallengeException(DeviceChallengeResponse response_, std::optional<QString> email_)
+DeviceChallengeException::DeviceChallengeException(DeviceChallengeResponse response_,
+                                                   std::optional<QString> email_)
     : response(std::move(response_)), email(std::move(email_)) {
     setWhat(toString());
 }
@@ -38,6 +40,8 @@ AccountDeletionBlockedError::AccountDeletionBlockedError(QString code_, QString 
     setWhat(toString());
 }
 
-UserFacingException::UserFacingException(QString message_) : message(std::move(message_)) { setWhat(toString()); }
+UserFacingException::UserFacingException(QString message_) : message(std::move(message_)) {
+    setWhat(toString());
+}
 
 } // namespace velquin

@@ -37,7 +37,8 @@ public:
     explicit MFARequiredException(MFARequiredResponse response);
     MFARequiredResponse response;
     QString toString() const override {
-        return QStringLiteral("MFARequiredException: MFA required (type: ") + response.mfaType + QLatin1Char(')');
+        return QStringLiteral("MFARequiredException: MFA required (type: ") + response.mfaType +
+               QLatin1Char(')');
     }
 };
 
@@ -56,7 +57,9 @@ public:
     DeviceChallengeException(DeviceChallengeResponse response, std::optional<QString> email);
     DeviceChallengeResponse response;
     std::optional<QString> email;
-    QString toString() const override { return QStringLiteral("DeviceChallengeException: device challenge required"); }
+    QString toString() const override {
+        return QStringLiteral("DeviceChallengeException: device challenge required");
+    }
 };
 
 class OAuthLinkRequest : public TextException {

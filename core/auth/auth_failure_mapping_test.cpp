@@ -12,14 +12,16 @@ http::HttpFailure failureWith(int status, Json body) {
     http::Response response;
     response.statusCode = status;
     response.body = std::move(body);
-    return http::HttpFailure(http::Request{}, response, http::FailureKind::BadResponse, QStringLiteral("HTTP"));
+    return http::HttpFailure(http::Request{}, response, http::FailureKind::BadResponse,
+                             QStringLiteral("HTTP"));
 }
 
 class AuthFailureMappingTest : public ::testing::Test {
 protected:
-    ProviderContainer container{{preferencesProvider.overrideWithValue(std::make_shared<InMemoryPreferences>()),
-                                 secureStorageProvider.overrideWithValue(std::make_shared<InMemorySecureStorage>()),
-                                 apiUrlSettingProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:1/api/v1"))}};
+    ProviderContainer container{
+        {preferencesProvider.overrideWithValue(std::make_shared<InMemoryPreferences>()),
+         secureStorageProvider.overrideWithValue(std::make_shared<InMemorySecureStorage>()),
+         apiUrlSettingProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:1/api/v1"))}};
     AuthService& auth() { return *container.read(authServiceProvider); }
 
     template <typename E>
@@ -55,7 +57,8 @@ TEST_F(AuthFailureMappingTest, CodesPickTheirMembers) {
     EXPECT_TRUE(mfa.response.hasPasskey);
 
     const auto device = mapped<DeviceChallengeException>(
-        failureWith(403, {{"code", "device_challenge_required"}, {"user_id", "u1"}}), QStringLiteral("me@x.example"));
+        failureWith(403, {{"code", "device_challenge_required"}, {"user_id", "u1"}}),
+        QStringLiteral("me@x.example"));
     EXPECT_EQ(device.response.emailHint, QStringLiteral("***"));
     EXPECT_EQ(device.email, QStringLiteral("me@x.example"));
 }
@@ -68,8 +71,8 @@ TEST_F(AuthFailureMappingTest, UnstructuredAndUnknownFailures) {
     const auto text = mapped<AuthException>(failureWith(502, Json("gateway down")));
     EXPECT_EQ(text.code, QStringLiteral("auth_request_failed"));
 
-    const auto noResponse = mapped<AuthException>(
-        http::HttpFailure(http::Request{}, std::nullopt, http::FailureKind::Connection, QStringLiteral("refused")));
+    const auto noResponse = mapped<AuthException>(http::HttpFailure(
+        http::Request{}, std::nullopt, http::FailureKind::Connection, QStringLiteral("refused")));
     EXPECT_EQ(noResponse.code, QStringLiteral("auth_request_failed"));
 
     const auto coded = mapped<AuthException>(failureWith(400, {{"code", "invalid_code"}}));
@@ -88,10 +91,11 @@ TEST_F(AuthFailureMappingTest, RecentAuthenticationSendsTheUserToSignIn) {
 }
 
 TEST_F(AuthFailureMappingTest, AMalformedBodyIsATypeFailure) {
-    EXPECT_THROW(std::rethrow_exception(auth().handleHttpFailure(failureWith(401, {{"code", "mfa_required"}}))),
-                 JsonTypeError);
-    EXPECT_THROW(std::rethrow_exception(
-                     auth().handleHttpFailure(failureWith(429, {{"code", "account_locked"}, {"retry_after", "x"}}))),
+    EXPECT_THROW(
+        std::rethrow_exception(auth().handleHttpFailure(failureWith(401, {{"code", "mfa_required"}}))),
+        JsonTypeError);
+    EXPECT_THROW(std::rethrow_exception(auth().handleHttpFailure(
+                     failureWith(429, {{"code", "account_locked"}, {"retry_after", "x"}}))),
                  JsonTypeError);
 }
 

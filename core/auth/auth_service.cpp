@@ -2,13 +2,12 @@
 
 #include "core/api/client_version.h"
 #include "core/apm/apm_service.h"
-#include "core/auth/user_scoped_providers.h"
-#include "core/logging/remote_log_service.h"
-#include "core/logging/telemetry_auth.h"
-#include "features/phone/caller_id_prefs.h"
 #include "core/auth/session_presence.h"
+#include "core/auth/user_scoped_providers.h"
 #include "core/config/env.h"
 #include "core/logging/dev_log.h"
+#include "core/logging/remote_log_service.h"
+#include "core/logging/telemetry_auth.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
 #include "core/router/post_auth_gate.h"
@@ -16,6 +15,7 @@
 #include "core/services/sse_auth_bridge.h"
 #include "core/services/sse_service.h"
 #include "core/utils/clock.h"
+#include "features/phone/caller_id_prefs.h"
 
 namespace velquin {
 
@@ -35,7 +35,8 @@ public:
 } // namespace
 
 AuthService::AuthService(ProviderContainer& container, QObject* parent)
-    : QObject(parent), container_(container), http_(new http::HttpClient(QUrl(container.read(apiUrlSettingProvider)), this)) {
+    : QObject(parent), container_(container),
+      http_(new http::HttpClient(QUrl(container.read(apiUrlSettingProvider)), this)) {
     http_->addInterceptor(std::make_shared<ClientVersionInterceptor>());
     // The event stream as this system has it; tests and start-up may replace these.
     hooks_.resetEventStreamSession = [this]() {
@@ -44,7 +45,9 @@ AuthService::AuthService(ProviderContainer& container, QObject* parent)
         }
     };
     hooks_.bridgeSetAuthToken = [](QString token) { return SSEAuthBridge::setAuthToken(std::move(token)); };
-    hooks_.bridgeSetRefreshToken = [](QString token) { return SSEAuthBridge::setRefreshToken(std::move(token)); };
+    hooks_.bridgeSetRefreshToken = [](QString token) {
+        return SSEAuthBridge::setRefreshToken(std::move(token));
+    };
     hooks_.bridgeClearAuthToken = []() { return SSEAuthBridge::clearAuthToken(); };
 }
 
@@ -57,9 +60,13 @@ AuthService::~AuthService() {
     }
 }
 
-AuthTokens& AuthService::tokens() { return *container_.read(authTokensProvider); }
+AuthTokens& AuthService::tokens() {
+    return *container_.read(authTokensProvider);
+}
 
-PreferencesStore& AuthService::preferences() { return *container_.read(preferencesProvider); }
+PreferencesStore& AuthService::preferences() {
+    return *container_.read(preferencesProvider);
+}
 
 QCoro::Task<QString> AuthService::deviceId() {
     auto manager = container_.read(deviceIdManagerProvider);
@@ -93,7 +100,8 @@ QCoro::Task<http::Headers> AuthService::authHeaders() {
     co_return headers;
 }
 
-std::exception_ptr AuthService::handleHttpFailure(const http::HttpFailure& failure, std::optional<QString> email) {
+std::exception_ptr AuthService::handleHttpFailure(const http::HttpFailure& failure,
+                                                  std::optional<QString> email) {
     const Json* body = failure.jsonObjectBody();
     if (!body) {
         devLog(QStringLiteral("Auth error (non-structured)"), kTag,
@@ -102,7 +110,8 @@ std::exception_ptr AuthService::handleHttpFailure(const http::HttpFailure& failu
             AuthException(QStringLiteral("auth_request_failed"), QStringLiteral("auth_request_failed")));
     }
     try {
-        const QString code = json_read::optString(*body, "code").value_or(QStringLiteral("auth_request_failed"));
+        const QString code =
+            json_read::optString(*body, "code").value_or(QStringLiteral("auth_request_failed"));
         if (code == QLatin1String("recent_auth_required") && failure.statusCode() == 403) {
             requestRecentAuthentication();
         }
@@ -110,13 +119,14 @@ std::exception_ptr AuthService::handleHttpFailure(const http::HttpFailure& failu
             return std::make_exception_ptr(MFARequiredException(MFARequiredResponse::fromJson(*body)));
         }
         if (code == QLatin1String("account_locked")) {
-            return std::make_exception_ptr(
-                AccountLockedException(json_read::optInt(*body, "retry_after").value_or(60),
-                                       json_read::optString(*body, "error").value_or(QStringLiteral("account_locked"))));
+            return std::make_exception_ptr(AccountLockedException(
+                json_read::optInt(*body, "retry_after").value_or(60),
+                json_read::optString(*body, "error").value_or(QStringLiteral("account_locked"))));
         }
         if (code == QLatin1String("device_challenge_required")) {
             auto challenge = DeviceChallengeResponse::fromJson(*body);
-            devLog(QStringLiteral("Device challenge required"), kTag, {.payload = {{"email_hint", challenge.emailHint}}});
+            devLog(QStringLiteral("Device challenge required"), kTag,
+                   {.payload = {{"email_hint", challenge.emailHint}}});
             return std::make_exception_ptr(DeviceChallengeException(std::move(challenge), std::move(email)));
         }
         const QString message = json_read::optString(*body, "error").value_or(code);
@@ -189,7 +199,8 @@ QCoro::Task<std::optional<AuthTokenResponse>> AuthService::refreshSession() {
     co_return result;
 }
 
-void AuthService::finishFlight(std::shared_ptr<RefreshFlight> flight, std::optional<AuthTokenResponse> result) {
+void AuthService::finishFlight(std::shared_ptr<RefreshFlight> flight,
+                               std::optional<AuthTokenResponse> result) {
     if (flight->finished) {
         return;
     }
@@ -219,7 +230,8 @@ void AuthService::abandonStalledFlight(std::shared_ptr<RefreshFlight> flight) {
     finishFlight(flight, std::nullopt);
 }
 
-QCoro::Task<std::optional<AuthTokenResponse>> AuthService::doRefreshSession(std::shared_ptr<CancelToken> cancel) {
+QCoro::Task<std::optional<AuthTokenResponse>>
+AuthService::doRefreshSession(std::shared_ptr<CancelToken> cancel) {
     // A teardown while this runs wins: its answer is neither stored nor acted on.
     const quint64 generation = sessionGeneration_;
     QPointer<AuthService> guard(this);
@@ -263,8 +275,9 @@ QCoro::Task<std::optional<AuthTokenResponse>> AuthService::doRefreshSession(std:
             forceLogout(QStringLiteral("refresh_rejected_%1").arg(status));
             co_return std::nullopt;
         }
-        devLog(QStringLiteral("Failed to refresh session (transient)"), kTag,
-               {.payload = {{"status", status}}, .error = LogError{failureKindName(failure.kind()), QString()}});
+        devLog(
+            QStringLiteral("Failed to refresh session (transient)"), kTag,
+            {.payload = {{"status", status}}, .error = LogError{failureKindName(failure.kind()), QString()}});
         co_return std::nullopt;
     }
     if (!guard) {
@@ -308,9 +321,10 @@ QCoro::Task<void> AuthService::forceLogout(QString reason) {
         co_return;
     }
     static const QStringList signedOutRoutes = {
-        QStringLiteral("/login"),           QStringLiteral("/signup"), QStringLiteral("/verify"),
-        QStringLiteral("/device-challenge"), QStringLiteral("/splash"), QStringLiteral("/forgot-password"),
-        QStringLiteral("/reset-password"),  QStringLiteral("/account-deletion")};
+        QStringLiteral("/login"),          QStringLiteral("/signup"),
+        QStringLiteral("/verify"),         QStringLiteral("/device-challenge"),
+        QStringLiteral("/splash"),         QStringLiteral("/forgot-password"),
+        QStringLiteral("/reset-password"), QStringLiteral("/account-deletion")};
     const QString pattern = AppRouter::instance().currentRoutePattern();
     for (const QString& prefix : signedOutRoutes) {
         if (pattern.startsWith(prefix)) {
@@ -342,8 +356,9 @@ QCoro::Task<void> AuthService::clearLocalSession() {
         prefs->setValue(auth_keys::secureStorageStale, true);
     }
     t.forgetRunCopy();
-    for (const QString& key : {auth_keys::token, auth_keys::refreshToken, auth_keys::idToken, auth_keys::email,
-                               auth_keys::scope, auth_keys::deviceLimit, auth_keys::tokenVersion}) {
+    for (const QString& key :
+         {auth_keys::token, auth_keys::refreshToken, auth_keys::idToken, auth_keys::email, auth_keys::scope,
+          auth_keys::deviceLimit, auth_keys::tokenVersion}) {
         prefs->remove(key);
     }
     co_await clearAccountCallerIdPrefs(prefs);
@@ -356,8 +371,9 @@ QCoro::Task<void> AuthService::clearLocalSession() {
     APMService::instance().clearUserContext();
     if (hooks_.bridgeClearAuthToken) {
         // Not awaited: the bridge forgets on its own time.
-        [](std::function<QCoro::Task<bool>()> clear) -> QCoro::Task<void> { co_await clear(); }(
-            hooks_.bridgeClearAuthToken);
+        [](std::function<QCoro::Task<bool>()> clear) -> QCoro::Task<void> {
+            co_await clear();
+        }(hooks_.bridgeClearAuthToken);
     }
     devLog(QStringLiteral("Cleared stored auth tokens"), kTag);
 }
@@ -396,7 +412,8 @@ void AuthService::requestRecentAuthentication() {
         path == QLatin1String("/device-challenge")) {
         return;
     }
-    AppRouter::instance().go(QStringLiteral("/login"), QVariant::fromValue(static_cast<int>(LoginReason::recentAuthentication)));
+    AppRouter::instance().go(QStringLiteral("/login"),
+                             QVariant::fromValue(static_cast<int>(LoginReason::recentAuthentication)));
 }
 
 QCoro::Task<bool> AuthService::persistSecureAuthFields(AuthTokenResponse tokensIn) {
@@ -407,7 +424,8 @@ QCoro::Task<bool> AuthService::persistSecureAuthFields(AuthTokenResponse tokensI
         co_await secure.write(auth_keys::userId, tokensIn.userId);
         co_return true;
     } catch (const SecureStorageError& e) {
-        devError(QStringLiteral("Failed to persist auth credentials in secure storage"), kTag, LogError::of(e));
+        devError(QStringLiteral("Failed to persist auth credentials in secure storage"), kTag,
+                 LogError::of(e));
     }
     co_await clearSecureAuthFields(false);
     co_return false;
@@ -499,7 +517,8 @@ QCoro::Task<bool> AuthService::persistForGeneration(AuthTokenResponse tokensIn, 
     if (!accessOk || !refreshOk || !userOk) {
         devError(QStringLiteral("Native auth sync failed; clearing half-persisted session"), kTag);
         co_await clearLocalSession();
-        throw AuthException(QStringLiteral("native_auth_sync_failed"), QStringLiteral("native_auth_sync_failed"));
+        throw AuthException(QStringLiteral("native_auth_sync_failed"),
+                            QStringLiteral("native_auth_sync_failed"));
     }
     if (generation != sessionGeneration_) {
         co_return false;
@@ -510,9 +529,12 @@ QCoro::Task<bool> AuthService::persistForGeneration(AuthTokenResponse tokensIn, 
     co_return true;
 }
 
-void AuthService::resetUserScopedProviders(ProviderContainer& container) { UserScopedProviders::resetAll(container); }
+void AuthService::resetUserScopedProviders(ProviderContainer& container) {
+    UserScopedProviders::resetAll(container);
+}
 
-QCoro::Task<AuthTokenResponse> AuthService::persistAnswer(QPointer<AuthService> service, http::Response response,
+QCoro::Task<AuthTokenResponse> AuthService::persistAnswer(QPointer<AuthService> service,
+                                                          http::Response response,
                                                           std::optional<QString> email) {
     AuthTokenResponse tokensIn = AuthTokenResponse::fromJson(response.body);
     if (service) {
@@ -521,7 +543,8 @@ QCoro::Task<AuthTokenResponse> AuthService::persistAnswer(QPointer<AuthService> 
     co_return tokensIn;
 }
 
-const Provider<std::shared_ptr<AuthService>> authServiceProvider(
-    QStringLiteral("authServiceProvider"), [](Ref& ref) { return std::make_shared<AuthService>(ref.container()); });
+const Provider<std::shared_ptr<AuthService>>
+    authServiceProvider(QStringLiteral("authServiceProvider"),
+                        [](Ref& ref) { return std::make_shared<AuthService>(ref.container()); });
 
 } // namespace velquin

@@ -105,12 +105,14 @@ public:
     QCoro::Task<AuthTokenResponse> verifyDeviceChallenge(QString email, QString code, QString userId,
                                                          QString challengeToken);
     QCoro::Task<QString> resendDeviceChallenge(QString email, QString userId, QString challengeToken);
-    QCoro::Task<AuthTokenResponse> oauthSignIn(QString provider, QString country, std::optional<QString> idToken,
+    QCoro::Task<AuthTokenResponse> oauthSignIn(QString provider, QString country,
+                                               std::optional<QString> idToken,
                                                OAuthSignInOptions options = {});
     QCoro::Task<void> completeOAuthLink(QString linkToken);
 
     void savePendingVerification(const QString& email);
-    void savePendingDeviceChallenge(const QString& email, const QString& userId, const QString& challengeToken);
+    void savePendingDeviceChallenge(const QString& email, const QString& userId,
+                                    const QString& challengeToken);
     void clearPendingVerification();
     // The stored record when both its type and e-mail are there.
     std::optional<PendingVerification> pendingVerification() const;
@@ -166,7 +168,8 @@ private:
     // Sends through the service's own client; an HTTP failure is raised mapped.
     QCoro::Task<http::Response> send(http::Request request, std::optional<QString> email = std::nullopt);
     // Reads a sign-in answer and stores it as the session, unless the service went away meanwhile.
-    static QCoro::Task<AuthTokenResponse> persistAnswer(QPointer<AuthService> service, http::Response response,
+    static QCoro::Task<AuthTokenResponse> persistAnswer(QPointer<AuthService> service,
+                                                        http::Response response,
                                                         std::optional<QString> email = std::nullopt);
     QCoro::Task<http::Request> authed(QString method, QString path, std::optional<Json> body = std::nullopt);
     QCoro::Task<QString> deviceId();

@@ -9,7 +9,9 @@ namespace {
 
 const QString kTag = QStringLiteral("AuthService");
 
-Json objectOr(const Json& body, Json fallback) { return body.is_object() ? body : fallback; }
+Json objectOr(const Json& body, Json fallback) {
+    return body.is_object() ? body : fallback;
+}
 
 } // namespace
 
@@ -92,7 +94,8 @@ QCoro::Task<Json> AuthService::getDataExportStatus() {
 
 QCoro::Task<std::optional<QString>> AuthService::getDataExportDownloadUrl() {
     devLog(QStringLiteral("getDataExportDownloadUrl request"), kTag);
-    auto request = co_await authed(QStringLiteral("GET"), QStringLiteral("/auth/account/data-export/download"));
+    auto request =
+        co_await authed(QStringLiteral("GET"), QStringLiteral("/auth/account/data-export/download"));
     request.followRedirects = false;
     for (int status = 300; status < 400; ++status) {
         request.acceptedStatuses.insert(status);

@@ -51,7 +51,8 @@ QCoro::Task<MFASetupResponse> AuthService::mfaSetup() {
 
 QCoro::Task<QStringList> AuthService::mfaVerifySetup(QString code) {
     Json body{{"totp_code", sstr(code)}};
-    auto request = co_await authed(QStringLiteral("POST"), QStringLiteral("/auth/mfa/totp/verify-setup"), body);
+    auto request =
+        co_await authed(QStringLiteral("POST"), QStringLiteral("/auth/mfa/totp/verify-setup"), body);
     const auto response = co_await send(std::move(request));
     co_return backupCodes(response.body);
 }
@@ -79,13 +80,14 @@ QCoro::Task<AuthTokenResponse> AuthService::mfaVerifyBackup(QString challengeTok
 }
 
 QCoro::Task<void> AuthService::mfaDisable(MFAChangeProof proof) {
-    auto request = co_await authed(QStringLiteral("DELETE"), QStringLiteral("/auth/mfa/totp"), proof.toJson());
+    auto request =
+        co_await authed(QStringLiteral("DELETE"), QStringLiteral("/auth/mfa/totp"), proof.toJson());
     co_await send(std::move(request));
 }
 
 QCoro::Task<QStringList> AuthService::mfaRegenerateBackupCodes(MFAChangeProof proof) {
-    auto request = co_await authed(QStringLiteral("POST"), QStringLiteral("/auth/mfa/backup-codes/regenerate"),
-                                   proof.toJson());
+    auto request = co_await authed(QStringLiteral("POST"),
+                                   QStringLiteral("/auth/mfa/backup-codes/regenerate"), proof.toJson());
     const auto response = co_await send(std::move(request));
     co_return backupCodes(response.body);
 }
@@ -129,8 +131,8 @@ QCoro::Task<Json> AuthService::passkeyRegisterBegin() {
 
 QCoro::Task<void> AuthService::passkeyRegisterFinish(Json attestation, QString sessionId) {
     devLog(QStringLiteral("passkeyRegisterFinish request"), kTag);
-    auto request =
-        co_await authed(QStringLiteral("POST"), QStringLiteral("/auth/passkey/register/finish"), std::move(attestation));
+    auto request = co_await authed(QStringLiteral("POST"), QStringLiteral("/auth/passkey/register/finish"),
+                                   std::move(attestation));
     request.headers.set(QStringLiteral("X-Webauthn-Session"), sessionId);
     co_await send(std::move(request));
     devLog(QStringLiteral("passkeyRegisterFinish success"), kTag);
@@ -179,7 +181,8 @@ QCoro::Task<void> AuthService::changeEmail(QString newEmail, QString password) {
 QCoro::Task<bool> AuthService::confirmEmailChange(QString code) {
     devLog(QStringLiteral("confirmEmailChange request"), kTag);
     Json body{{"code", sstr(code)}};
-    auto request = co_await authed(QStringLiteral("POST"), QStringLiteral("/auth/confirm-email-change"), body);
+    auto request =
+        co_await authed(QStringLiteral("POST"), QStringLiteral("/auth/confirm-email-change"), body);
     const auto response = co_await send(std::move(request));
     devLog(QStringLiteral("confirmEmailChange success"), kTag);
     if (response.body.is_object()) {

@@ -31,7 +31,9 @@ QCoro::Task<AuthTokenResponse> AuthService::signIn(QString email, QString passwo
     devLog(QStringLiteral("signIn request"), kTag, {.payload = {{"email", email}}});
     QPointer<AuthService> guard(this);
     const QString device = co_await deviceId();
-    Json body{{"email", sstr(email)}, {"password", sstr(password)}, {"device_id", sstr(device)},
+    Json body{{"email", sstr(email)},
+              {"password", sstr(password)},
+              {"device_id", sstr(device)},
               {"platform", "windows"}};
     const http::Response response = co_await send(post(QStringLiteral("/auth/signin"), body), email);
     const AuthTokenResponse tokensIn = co_await persistAnswer(guard, response, email);
@@ -54,7 +56,8 @@ QCoro::Task<AuthTokenResponse> AuthService::verifyEmail(QString email, QString c
     devLog(QStringLiteral("verifyEmail request"), kTag, {.payload = {{"email", email}}});
     QPointer<AuthService> guard(this);
     const QString device = co_await deviceId();
-    Json body{{"email", sstr(email)}, {"code", sstr(code)}, {"device_id", sstr(device)}, {"platform", "windows"}};
+    Json body{
+        {"email", sstr(email)}, {"code", sstr(code)}, {"device_id", sstr(device)}, {"platform", "windows"}};
     const http::Response response = co_await send(post(QStringLiteral("/auth/verify-email"), body));
     const AuthTokenResponse tokensIn = co_await persistAnswer(guard, response, email);
     devLog(QStringLiteral("verifyEmail success"), kTag, {.payload = {{"userId", tokensIn.userId}}});
@@ -93,16 +96,19 @@ QCoro::Task<AuthTokenResponse> AuthService::verifyDeviceChallenge(QString email,
               {"device_id", sstr(device)},
               {"challenge_token", sstr(challengeToken)},
               {"platform", "windows"}};
-    const http::Response response = co_await send(post(QStringLiteral("/auth/verify-device-challenge"), body));
+    const http::Response response =
+        co_await send(post(QStringLiteral("/auth/verify-device-challenge"), body));
     const AuthTokenResponse tokensIn = co_await persistAnswer(guard, response, email);
     devLog(QStringLiteral("verifyDeviceChallenge success"), kTag, {.payload = {{"scope", tokensIn.scope}}});
     co_return tokensIn;
 }
 
-QCoro::Task<QString> AuthService::resendDeviceChallenge(QString email, QString userId, QString challengeToken) {
+QCoro::Task<QString> AuthService::resendDeviceChallenge(QString email, QString userId,
+                                                        QString challengeToken) {
     devLog(QStringLiteral("resendDeviceChallenge request"), kTag, {.payload = {{"email", email}}});
     Json body{{"email", sstr(email)}, {"user_id", sstr(userId)}, {"challenge_token", sstr(challengeToken)}};
-    const http::Response response = co_await send(post(QStringLiteral("/auth/resend-device-challenge"), body));
+    const http::Response response =
+        co_await send(post(QStringLiteral("/auth/resend-device-challenge"), body));
     devLog(QStringLiteral("resendDeviceChallenge success"), kTag);
     if (response.body.is_object()) {
         auto it = response.body.find("challenge_token");
@@ -114,11 +120,13 @@ QCoro::Task<QString> AuthService::resendDeviceChallenge(QString email, QString u
 }
 
 QCoro::Task<AuthTokenResponse> AuthService::oauthSignIn(QString provider, QString country,
-                                                        std::optional<QString> idToken, OAuthSignInOptions options) {
+                                                        std::optional<QString> idToken,
+                                                        OAuthSignInOptions options) {
     const bool hasIdToken = idToken && !idToken->isEmpty();
     const bool hasAccessToken = options.accessToken && !options.accessToken->isEmpty();
     devLog(QStringLiteral("oauthSignIn request"), kTag,
-           {.payload = {{"provider", provider}, {"hasIdToken", hasIdToken}, {"hasAccessToken", hasAccessToken}}});
+           {.payload = {
+                {"provider", provider}, {"hasIdToken", hasIdToken}, {"hasAccessToken", hasAccessToken}}});
     QPointer<AuthService> guard(this);
     const QString device = co_await deviceId();
     // nlohmann::json sorts object keys; ordered_json keeps the documented order on the wire.

@@ -33,18 +33,17 @@ using velquin::testing::waitUntil;
 const char* kRefresh = "/api/v1/auth/refresh";
 
 Json tokenAnswer(const std::string& access, const std::string& user = "u1") {
-    return {{"access_token", access}, {"refresh_token", "r-" + access}, {"user_id", user}, {"expires_in", 900}};
+    return {
+        {"access_token", access}, {"refresh_token", "r-" + access}, {"user_id", user}, {"expires_in", 900}};
 }
 
 // A running coroutine whose result is read once it is done.
-template <typename T>
-struct Started {
+template <typename T> struct Started {
     std::optional<T> value;
     bool done = false;
 };
 
-template <typename T>
-std::shared_ptr<Started<T>> start(QCoro::Task<T>&& work) {
+template <typename T> std::shared_ptr<Started<T>> start(QCoro::Task<T>&& work) {
     auto state = std::make_shared<Started<T>>();
     // Detached: the coroutine keeps the state alive until it ends.
     [](std::shared_ptr<Started<T>> s, QCoro::Task<T> w) -> QCoro::Task<void> {
@@ -56,7 +55,6 @@ std::shared_ptr<Started<T>> start(QCoro::Task<T>&& work) {
 
 class AuthServiceTest : public velquin::testing::ServiceTest {
 protected:
-
     void SetUp() override {
         createContainer();
         setAppContainer(container.get());
@@ -113,7 +111,8 @@ TEST_F(AuthServiceTest, ConcurrentCallersShareOneRefreshThenTheCooldownAnswers) 
 TEST_F(AuthServiceTest, ATransientFailureKeepsTheSessionAndHasNoCooldown) {
     storeSession();
     service.onSequence("POST", kRefresh,
-                       {ScriptedResponse::json(500, {{"error", "down"}}), ScriptedResponse::text(200, "not json"),
+                       {ScriptedResponse::json(500, {{"error", "down"}}),
+                        ScriptedResponse::text(200, "not json"),
                         ScriptedResponse::json(200, tokenAnswer("tok-2"))});
     EXPECT_EQ(run(auth().refreshSession()), std::nullopt);
     EXPECT_EQ(secure->values.value(auth_keys::token), QStringLiteral("tok-1"));
@@ -224,7 +223,8 @@ TEST_F(AuthServiceTest, ALoneStalledRefreshEndsAtTheBoundAndTheNextCallerStartsA
     EXPECT_EQ(run(auth().refreshSession())->accessToken, QStringLiteral("tok-2"));
     service.releaseStalled();
     QCoreApplication::processEvents();
-    EXPECT_EQ(secure->values.value(auth_keys::token), QStringLiteral("tok-2")) << "the late answer is never stored";
+    EXPECT_EQ(secure->values.value(auth_keys::token), QStringLiteral("tok-2"))
+        << "the late answer is never stored";
 }
 
 TEST_F(AuthServiceTest, TeardownRunsInOrderAndUnbindsTelemetry) {
@@ -270,7 +270,8 @@ TEST_F(AuthServiceTest, TeardownRunsInOrderAndUnbindsTelemetry) {
 
     secure->failRemoves.insert(auth_keys::refreshToken);
     run(auth().clearLocalSession());
-    EXPECT_EQ(prefs->getBool(auth_keys::secureStorageStale), true) << "a failed secure clear marks storage stale";
+    EXPECT_EQ(prefs->getBool(auth_keys::secureStorageStale), true)
+        << "a failed secure clear marks storage stale";
 }
 
 TEST_F(AuthServiceTest, PersistBindsTelemetryAndHandsTheCredentialsToTheBridge) {
@@ -310,9 +311,9 @@ TEST_F(AuthServiceTest, PersistBindsTelemetryAndHandsTheCredentialsToTheBridge) 
 }
 
 TEST_F(AuthServiceTest, SignOutClearsTheSessionEvenWhenTheServiceCannotBeReached) {
-    ProviderContainer offline{{apiUrlSettingProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:1/api/v1")),
-                               preferencesProvider.overrideWithValue(prefs),
-                               secureStorageProvider.overrideWithValue(secure)}};
+    ProviderContainer offline{
+        {apiUrlSettingProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:1/api/v1")),
+         preferencesProvider.overrideWithValue(prefs), secureStorageProvider.overrideWithValue(secure)}};
     storeSession();
     run(offline.read(authServiceProvider)->logout());
     EXPECT_TRUE(noSession(*secure));
@@ -359,10 +360,12 @@ TEST_F(AuthServiceTest, RecentAuthenticationIsAskedOutsideTheSignInScreens) {
         EXPECT_EQ(AppRouter::instance().currentPath(), QString::fromLatin1(path));
         EXPECT_FALSE(AppRouter::instance().currentExtra().isValid()) << path;
     }
-    AppRouter::instance().setCurrent(QStringLiteral("/settings/security"), QStringLiteral("/settings/security"));
+    AppRouter::instance().setCurrent(QStringLiteral("/settings/security"),
+                                     QStringLiteral("/settings/security"));
     auth().requestRecentAuthentication();
     EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/login"));
-    EXPECT_EQ(AppRouter::instance().currentExtra().toInt(), static_cast<int>(LoginReason::recentAuthentication));
+    EXPECT_EQ(AppRouter::instance().currentExtra().toInt(),
+              static_cast<int>(LoginReason::recentAuthentication));
 }
 
 TEST(UserScopedProvidersTest, RegisteredValuesAreInvalidatedInTheFixedOrder) {
@@ -371,7 +374,8 @@ TEST(UserScopedProvidersTest, RegisteredValuesAreInvalidatedInTheFixedOrder) {
         return [&invalidated, name](ProviderContainer&) { invalidated << QString::fromLatin1(name); };
     };
     // Registered out of order, as files would be initialised.
-    UserScopedRegistration contactsCache(QStringLiteral("contactsCacheProvider"), recorder("contactsCacheProvider"));
+    UserScopedRegistration contactsCache(QStringLiteral("contactsCacheProvider"),
+                                         recorder("contactsCacheProvider"));
     UserScopedRegistration history(QStringLiteral("historyProvider"), recorder("historyProvider"));
     UserScopedRegistration profile(QStringLiteral("profileProvider"), recorder("profileProvider"));
     UserScopedRegistration stray(QStringLiteral("themeProvider"), recorder("themeProvider"));
@@ -389,7 +393,8 @@ TEST(UserScopedProvidersTest, RegisteredValuesAreInvalidatedInTheFixedOrder) {
 TEST(UserScopedProvidersTest, AStandInRegistrationPutsTheEarlierOneBack) {
     int real = 0;
     int standIn = 0;
-    UserScopedRegistration original(QStringLiteral("calendarProvider"), [&real](ProviderContainer&) { ++real; });
+    UserScopedRegistration original(QStringLiteral("calendarProvider"),
+                                    [&real](ProviderContainer&) { ++real; });
     ProviderContainer container;
     {
         UserScopedRegistration replacement(QStringLiteral("calendarProvider"),

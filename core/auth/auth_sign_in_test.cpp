@@ -25,8 +25,11 @@ bool noSession(const InMemorySecureStorage& secure) {
 }
 
 Json tokenAnswer(const std::string& user = "u1", const std::string& scope = "full") {
-    return {{"access_token", "acc-" + user}, {"refresh_token", "ref-" + user}, {"user_id", user},
-            {"expires_in", 900},           {"scope", scope}};
+    return {{"access_token", "acc-" + user},
+            {"refresh_token", "ref-" + user},
+            {"user_id", user},
+            {"expires_in", 900},
+            {"scope", scope}};
 }
 
 class AuthSignInTest : public ::testing::Test {
@@ -34,9 +37,9 @@ protected:
     FakeService service;
     std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
     std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    ProviderContainer container{{apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
-                                 preferencesProvider.overrideWithValue(prefs),
-                                 secureStorageProvider.overrideWithValue(secure)}};
+    ProviderContainer container{
+        {apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
+         preferencesProvider.overrideWithValue(prefs), secureStorageProvider.overrideWithValue(secure)}};
 
     void SetUp() override {
         SessionPresence::instance().resetForTests();
@@ -46,8 +49,7 @@ protected:
     AuthService& auth() { return *container.read(authServiceProvider); }
     QString deviceId() { return run(container.read(deviceIdManagerProvider)->getOrCreateDeviceId()); }
 
-    template <typename E, typename T>
-    E expectThrow(QCoro::Task<T>&& task) {
+    template <typename E, typename T> E expectThrow(QCoro::Task<T>&& task) {
         try {
             run(std::move(task));
         } catch (const E& e) {
@@ -62,8 +64,10 @@ protected:
 };
 
 TEST_F(AuthSignInTest, SignInSendsTheDeviceAndStoresTheSessionWithTheEmail) {
-    service.on("POST", "/api/v1/auth/signin", ScriptedResponse::json(200, tokenAnswer("u1", "device_mgmt_only")));
-    const AuthTokenResponse r = run(auth().signIn(QStringLiteral("me@example.com"), QStringLiteral("Secret-1")));
+    service.on("POST", "/api/v1/auth/signin",
+               ScriptedResponse::json(200, tokenAnswer("u1", "device_mgmt_only")));
+    const AuthTokenResponse r =
+        run(auth().signIn(QStringLiteral("me@example.com"), QStringLiteral("Secret-1")));
     EXPECT_EQ(r.scope, QStringLiteral("device_mgmt_only"));
 
     const auto sent = service.requests("POST", "/api/v1/auth/signin");
@@ -84,7 +88,9 @@ TEST_F(AuthSignInTest, SignInFailuresBecomeTheirTypedExceptions) {
     auto signIn = [&] { return auth().signIn(QStringLiteral("me@example.com"), QStringLiteral("pw")); };
 
     service.on("POST", path,
-               ScriptedResponse::json(401, {{"code", "mfa_required"}, {"challenge_token", "mfa-1"}, {"mfa_type", "totp"},
+               ScriptedResponse::json(401, {{"code", "mfa_required"},
+                                            {"challenge_token", "mfa-1"},
+                                            {"mfa_type", "totp"},
                                             {"has_passkey", true}}));
     const auto mfa = expectThrow<MFARequiredException>(signIn());
     EXPECT_EQ(mfa.response.challengeToken, QStringLiteral("mfa-1"));
@@ -98,7 +104,9 @@ TEST_F(AuthSignInTest, SignInFailuresBecomeTheirTypedExceptions) {
         QString text;
     };
     const Lock locks[] = {
-        {423, {{"code", "account_locked"}, {"retry_after", 900}, {"error", "Locked for 15 minutes"}}, 900,
+        {423,
+         {{"code", "account_locked"}, {"retry_after", 900}, {"error", "Locked for 15 minutes"}},
+         900,
          QStringLiteral("Locked for 15 minutes")},
         {429, {{"code", "account_locked"}}, 60, QStringLiteral("account_locked")},
         {401, {{"code", "account_locked"}, {"retry_after", 1}}, 1, QStringLiteral("account_locked")},
@@ -124,7 +132,8 @@ TEST_F(AuthSignInTest, SignInFailuresBecomeTheirTypedExceptions) {
     EXPECT_EQ(challenge.response.deviceLimit, 3);
     EXPECT_EQ(challenge.email, QStringLiteral("me@example.com")) << "sign-in carries the typed address";
 
-    service.on("POST", path, ScriptedResponse::json(403, {{"code", "email_not_verified"}, {"error", "Verify first"}}));
+    service.on("POST", path,
+               ScriptedResponse::json(403, {{"code", "email_not_verified"}, {"error", "Verify first"}}));
     const auto unverified = expectThrow<AuthException>(signIn());
     EXPECT_EQ(unverified.code, QStringLiteral("email_not_verified"));
     EXPECT_EQ(unverified.message, QStringLiteral("Verify first"));
@@ -148,7 +157,8 @@ TEST_F(AuthSignInTest, SignUpVerificationAndPasswordResetSendTheirBodies) {
                       QStringLiteral("DE")));
     run(auth().resendVerification(QStringLiteral("new@example.com")));
     run(auth().forgotPassword(QStringLiteral("new@example.com")));
-    run(auth().resetPassword(QStringLiteral("new@example.com"), QStringLiteral("123456"), QStringLiteral("Pw-2")));
+    run(auth().resetPassword(QStringLiteral("new@example.com"), QStringLiteral("123456"),
+                             QStringLiteral("Pw-2")));
     EXPECT_TRUE(noSession(*secure)) << "sign-up and reset create no session";
 
     EXPECT_EQ(service.requests("POST", "/api/v1/auth/signup")[0].json(),
@@ -157,22 +167,26 @@ TEST_F(AuthSignInTest, SignUpVerificationAndPasswordResetSendTheirBodies) {
                     {"name", "Ada"},
                     {"country", "DE"},
                     {"store_platform", "windows"}}));
-    EXPECT_EQ(service.requests("POST", "/api/v1/auth/resend-verification")[0].json(), (Json{{"email", "new@example.com"}}));
+    EXPECT_EQ(service.requests("POST", "/api/v1/auth/resend-verification")[0].json(),
+              (Json{{"email", "new@example.com"}}));
     EXPECT_EQ(service.requests("POST", "/api/v1/auth/reset-password")[0].json(),
               (Json{{"email", "new@example.com"}, {"code", "123456"}, {"new_password", "Pw-2"}}));
 
     run(auth().verifyEmail(QStringLiteral("new@example.com"), QStringLiteral("654321")));
     EXPECT_EQ(service.requests("POST", "/api/v1/auth/verify-email")[0].json(),
-              (Json{{"email", "new@example.com"}, {"code", "654321"}, {"device_id", sstr(deviceId())},
+              (Json{{"email", "new@example.com"},
+                    {"code", "654321"},
+                    {"device_id", sstr(deviceId())},
                     {"platform", "windows"}}));
     EXPECT_EQ(secure->values.value(auth_keys::userId), QStringLiteral("u5"));
     EXPECT_EQ(prefs->getString(auth_keys::email), QStringLiteral("new@example.com"));
 }
 
 TEST_F(AuthSignInTest, DeviceChallengeVerifyAndResend) {
-    service.on("POST", "/api/v1/auth/verify-device-challenge", ScriptedResponse::json(200, tokenAnswer("u9")));
-    run(auth().verifyDeviceChallenge(QStringLiteral("me@example.com"), QStringLiteral("111222"), QStringLiteral("u9"),
-                                     QStringLiteral("dc-1")));
+    service.on("POST", "/api/v1/auth/verify-device-challenge",
+               ScriptedResponse::json(200, tokenAnswer("u9")));
+    run(auth().verifyDeviceChallenge(QStringLiteral("me@example.com"), QStringLiteral("111222"),
+                                     QStringLiteral("u9"), QStringLiteral("dc-1")));
     EXPECT_EQ(service.requests("POST", "/api/v1/auth/verify-device-challenge")[0].json(),
               (Json{{"email", "me@example.com"},
                     {"code", "111222"},
@@ -204,19 +218,22 @@ TEST_F(AuthSignInTest, DeviceChallengeVerifyAndResend) {
 TEST_F(AuthSignInTest, ExternalSignInBodyKeepsItsOrderAndLeavesOutEmptyTokens) {
     service.on("POST", "/api/v1/auth/oauth", ScriptedResponse::json(200, tokenAnswer("u3")));
     run(auth().oauthSignIn(QStringLiteral("apple"), QStringLiteral("US"), QStringLiteral("id-tok"),
-                           {.accessToken = QString(), .name = QStringLiteral("Ada Lovelace"),
+                           {.accessToken = QString(),
+                            .name = QStringLiteral("Ada Lovelace"),
                             .nonce = QStringLiteral("raw-nonce")}));
     run(auth().oauthSignIn(QStringLiteral("google"), QStringLiteral("US"), QString(),
                            {.accessToken = QStringLiteral("g-acc")}));
     const auto sent = service.requests("POST", "/api/v1/auth/oauth");
     ASSERT_EQ(sent.size(), 2u);
     const std::string device = sstr(deviceId());
-    EXPECT_EQ(sent[0].body, R"({"provider":"apple","nonce":"raw-nonce","id_token":"id-tok","name":"Ada Lovelace",)"
-                            R"("country":"US","store_platform":"windows","device_id":")" +
-                                device + R"(","platform":"windows"})");
-    EXPECT_EQ(sent[1].body, R"({"provider":"google","access_token":"g-acc","country":"US","store_platform":"windows",)"
-                            R"("device_id":")" +
-                                device + R"(","platform":"windows"})");
+    EXPECT_EQ(sent[0].body,
+              R"({"provider":"apple","nonce":"raw-nonce","id_token":"id-tok","name":"Ada Lovelace",)"
+              R"("country":"US","store_platform":"windows","device_id":")" +
+                  device + R"(","platform":"windows"})");
+    EXPECT_EQ(sent[1].body,
+              R"({"provider":"google","access_token":"g-acc","country":"US","store_platform":"windows",)"
+              R"("device_id":")" +
+                  device + R"(","platform":"windows"})");
     EXPECT_EQ(sent[0].header("content-type"), "application/json");
     EXPECT_FALSE(prefs->contains(auth_keys::email)) << "external sign-in stores no e-mail";
 }
@@ -264,7 +281,8 @@ TEST_F(AuthSignInTest, LinkingAnExternalIdentityUsesTheLinkTokenOnce) {
 }
 
 TEST_F(AuthSignInTest, PendingVerificationRecord) {
-    auth().savePendingDeviceChallenge(QStringLiteral("me@example.com"), QStringLiteral("u9"), QStringLiteral("dc-1"));
+    auth().savePendingDeviceChallenge(QStringLiteral("me@example.com"), QStringLiteral("u9"),
+                                      QStringLiteral("dc-1"));
     auto record = auth().pendingVerification();
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->type, QStringLiteral("device_challenge"));

@@ -7,15 +7,27 @@ namespace velquin {
 AuthTokens::AuthTokens(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<SecureStorage> secure)
     : preferences_(std::move(preferences)), secure_(std::move(secure)) {}
 
-QCoro::Task<std::optional<QString>> AuthTokens::getAccessToken() { return sensitiveRead(auth_keys::token); }
-QCoro::Task<std::optional<QString>> AuthTokens::getRefreshToken() { return sensitiveRead(auth_keys::refreshToken); }
-QCoro::Task<std::optional<QString>> AuthTokens::getUserId() { return sensitiveRead(auth_keys::userId); }
+QCoro::Task<std::optional<QString>> AuthTokens::getAccessToken() {
+    return sensitiveRead(auth_keys::token);
+}
+QCoro::Task<std::optional<QString>> AuthTokens::getRefreshToken() {
+    return sensitiveRead(auth_keys::refreshToken);
+}
+QCoro::Task<std::optional<QString>> AuthTokens::getUserId() {
+    return sensitiveRead(auth_keys::userId);
+}
 
-std::optional<QString> AuthTokens::getScope() const { return preferences_->getString(auth_keys::scope); }
+std::optional<QString> AuthTokens::getScope() const {
+    return preferences_->getString(auth_keys::scope);
+}
 
-qint64 AuthTokens::getTokenVersion() const { return preferences_->getInt(auth_keys::tokenVersion).value_or(0); }
+qint64 AuthTokens::getTokenVersion() const {
+    return preferences_->getInt(auth_keys::tokenVersion).value_or(0);
+}
 
-std::optional<QString> AuthTokens::getEmail() const { return preferences_->getString(auth_keys::email); }
+std::optional<QString> AuthTokens::getEmail() const {
+    return preferences_->getString(auth_keys::email);
+}
 
 void AuthTokens::holdRunCopy(QString accessToken, QString refreshToken) {
     runAccessToken_ = std::move(accessToken);
@@ -65,8 +77,9 @@ QCoro::Task<std::optional<QString>> AuthTokens::sensitiveRead(QString key) {
     co_return legacy;
 }
 
-const Provider<std::shared_ptr<AuthTokens>> authTokensProvider(QStringLiteral("authTokensProvider"), [](Ref& ref) {
-    return std::make_shared<AuthTokens>(ref.watch(preferencesProvider), ref.watch(secureStorageProvider));
-});
+const Provider<std::shared_ptr<AuthTokens>>
+    authTokensProvider(QStringLiteral("authTokensProvider"), [](Ref& ref) {
+        return std::make_shared<AuthTokens>(ref.watch(preferencesProvider), ref.watch(secureStorageProvider));
+    });
 
 } // namespace velquin

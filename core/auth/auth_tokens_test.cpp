@@ -17,9 +17,9 @@ class AuthTokensTest : public ::testing::Test {
 protected:
     std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
     std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    ProviderContainer container{{preferencesProvider.overrideWithValue(prefs),
-                                 secureStorageProvider.overrideWithValue(secure),
-                                 apiUrlSettingProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:1/api/v1"))}};
+    ProviderContainer container{
+        {preferencesProvider.overrideWithValue(prefs), secureStorageProvider.overrideWithValue(secure),
+         apiUrlSettingProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:1/api/v1"))}};
     AuthTokens& tokens() { return *container.read(authTokensProvider); }
     AuthService& auth() { return *container.read(authServiceProvider); }
 
@@ -76,13 +76,15 @@ TEST_F(AuthTokensTest, PersistStoresSecretsOnlyInSecureStorage) {
     EXPECT_EQ(prefs->getString(auth_keys::userId), QStringLiteral("u1"));
     EXPECT_EQ(prefs->getInt(auth_keys::deviceLimit), 3);
     EXPECT_EQ(tokens().getTokenVersion(), 2);
-    EXPECT_EQ(prefs->getString(auth_keys::email), QStringLiteral("old@example.com")) << "no e-mail keeps the old one";
+    EXPECT_EQ(prefs->getString(auth_keys::email), QStringLiteral("old@example.com"))
+        << "no e-mail keeps the old one";
 }
 
 TEST_F(AuthTokensTest, AFailedSecureWriteHoldsTheTokensForThisRunOnly) {
     secure->failWrites.insert(auth_keys::refreshToken);
     run(auth().persistTokens(answer(), QStringLiteral("me@example.com")));
-    EXPECT_FALSE(secure->values.contains(auth_keys::token)) << "the access token written first is deleted again";
+    EXPECT_FALSE(secure->values.contains(auth_keys::token))
+        << "the access token written first is deleted again";
     EXPECT_FALSE(prefs->contains(auth_keys::token));
     EXPECT_FALSE(prefs->contains(auth_keys::refreshToken));
     EXPECT_EQ(prefs->getBool(auth_keys::secureStorageStale), true);
@@ -93,8 +95,8 @@ TEST_F(AuthTokensTest, AFailedSecureWriteHoldsTheTokensForThisRunOnly) {
     run(auth().clearLocalSession());
     EXPECT_EQ(run(tokens().getAccessToken()), std::nullopt);
     EXPECT_FALSE(prefs->contains(auth_keys::secureStorageStale));
-    for (const QString& key : {auth_keys::userId, auth_keys::scope, auth_keys::deviceLimit, auth_keys::tokenVersion,
-                               auth_keys::email}) {
+    for (const QString& key : {auth_keys::userId, auth_keys::scope, auth_keys::deviceLimit,
+                               auth_keys::tokenVersion, auth_keys::email}) {
         EXPECT_FALSE(prefs->contains(key)) << key.toStdString();
     }
 }
@@ -105,9 +107,11 @@ TEST(AuthTokenResponseJson, DefaultsAndRequiredFields) {
     EXPECT_EQ(r.deviceLimit, 1);
     EXPECT_EQ(r.tokenVersion, 0);
     EXPECT_FALSE(r.hasPendingDeletion());
-    EXPECT_FALSE(AuthTokenResponse::fromJson(Json{{"user_id", "u"}, {"expires_in", 60}, {"deletion_scheduled_for", ""}})
+    EXPECT_FALSE(AuthTokenResponse::fromJson(
+                     Json{{"user_id", "u"}, {"expires_in", 60}, {"deletion_scheduled_for", ""}})
                      .hasPendingDeletion());
-    EXPECT_TRUE(AuthTokenResponse::fromJson(Json{{"user_id", "u"}, {"expires_in", 60}, {"deletion_scheduled_for", "x"}})
+    EXPECT_TRUE(AuthTokenResponse::fromJson(
+                    Json{{"user_id", "u"}, {"expires_in", 60}, {"deletion_scheduled_for", "x"}})
                     .hasPendingDeletion());
 
     const Json bad[] = {
@@ -127,7 +131,8 @@ TEST(AuthTokenResponseJson, DefaultsAndRequiredFields) {
 TEST(AuthExceptionText, TextFormsAndTheOneTimeLinkToken) {
     EXPECT_EQ(AccountLockedException(60, QStringLiteral("account_locked")).toString(),
               QStringLiteral("AccountLockedException: account_locked (retry after 60s)"));
-    EXPECT_EQ(AuthException(QStringLiteral("Bad"), QStringLiteral("x")).toString(), QStringLiteral("AuthException: Bad"));
+    EXPECT_EQ(AuthException(QStringLiteral("Bad"), QStringLiteral("x")).toString(),
+              QStringLiteral("AuthException: Bad"));
     EXPECT_EQ(MFARequiredException(MFARequiredResponse::fromJson(Json{{"challenge_token", "c"}})).toString(),
               QStringLiteral("MFARequiredException: MFA required (type: totp)"));
     const auto challenge = DeviceChallengeResponse::fromJson(Json{{"user_id", "u"}});
@@ -135,7 +140,8 @@ TEST(AuthExceptionText, TextFormsAndTheOneTimeLinkToken) {
     EXPECT_EQ(challenge.challengeToken, QString());
     EXPECT_THROW(MFARequiredResponse::fromJson(Json{{"mfa_type", "totp"}}), JsonTypeError);
 
-    OAuthLinkRequest link(QStringLiteral("google"), QStringLiteral("a@b.c"), QStringLiteral("u"), QStringLiteral("lt"));
+    OAuthLinkRequest link(QStringLiteral("google"), QStringLiteral("a@b.c"), QStringLiteral("u"),
+                          QStringLiteral("lt"));
     EXPECT_EQ(link.takeToken(), QStringLiteral("lt"));
     EXPECT_EQ(link.takeToken(), std::nullopt);
 }

@@ -21,12 +21,14 @@ namespace {
 // A browser's request line and headers fit well within this.
 constexpr qsizetype kMaxRequestHead = 16 * 1024;
 
-QByteArray httpAnswer(int status, const QByteArray& reason, const QByteArray& contentType, const QByteArray& body) {
+QByteArray httpAnswer(int status, const QByteArray& reason, const QByteArray& contentType,
+                      const QByteArray& body) {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
     if (!contentType.isEmpty()) {
         out += "Content-Type: " + contentType + "\r\n";
     }
-    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+    out += "Content-Length: " + QByteArray::number(body.size()) +
+           "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
     return out + body;
 }
 
@@ -43,13 +45,16 @@ BrowserLoopbackServer::~BrowserLoopbackServer() = default;
 QCoro::Task<std::unique_ptr<BrowserLoopbackServer>> BrowserLoopbackServer::bind() {
     std::unique_ptr<BrowserLoopbackServer> server(new BrowserLoopbackServer());
     if (!server->server_->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
-        throw std::runtime_error("Could not open the sign-in listener: " + server->server_->errorString().toStdString());
+        throw std::runtime_error("Could not open the sign-in listener: " +
+                                 server->server_->errorString().toStdString());
     }
     server->port_ = server->server_->serverPort();
     co_return server;
 }
 
-QString BrowserLoopbackServer::redirectUri() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+QString BrowserLoopbackServer::redirectUri() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
 
 void BrowserLoopbackServer::onConnection() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
@@ -80,7 +85,8 @@ void BrowserLoopbackServer::onReadable(QTcpSocket* socket) {
             params.insert(name, value);
         }
     }
-    const bool answers = params.contains(QStringLiteral("code")) || params.contains(QStringLiteral("id_token")) ||
+    const bool answers = params.contains(QStringLiteral("code")) ||
+                         params.contains(QStringLiteral("id_token")) ||
                          params.contains(QStringLiteral("error"));
     if (!answers) {
         // The browser's own requests (a site icon) do not end the wait.
@@ -148,11 +154,12 @@ QCoro::Task<void> BrowserLoopbackServer::close() {
 
 QByteArray BrowserLoopbackServer::closePage(bool cancelled) {
     const QByteArray heading = cancelled ? "Sign-in cancelled" : "You're signed in";
-    const QByteArray text =
-        cancelled ? "You can close this tab and try again in Velquin." : "You can close this tab and return to Velquin.";
+    const QByteArray text = cancelled ? "You can close this tab and try again in Velquin."
+                                      : "You can close this tab and return to Velquin.";
     const QByteArray closeAfter = cancelled ? "1200" : "800";
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Velquin</title>\n"
+           "<meta name=\"viewport\" content=\"width=device-width, "
+           "initial-scale=1\">\n<title>Velquin</title>\n"
            "<style>\nhtml,body{height:100%;margin:0}\n"
            "body{background:#0D0D1A;font-family:system-ui,-apple-system,\"Segoe UI\",Roboto,sans-serif;"
            "display:flex;align-items:center;justify-content:center;text-align:center;padding:24px;"

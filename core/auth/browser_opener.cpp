@@ -28,8 +28,8 @@ bool isAllowedBrowserUrl(const QUrl& url) {
 
 bool openInBrowser(const QUrl& url, const BrowserOpener& opener) {
     if (!isAllowedBrowserUrl(url)) {
-        devWarn(QStringLiteral("Refused to open a non-https location"), QStringLiteral("BrowserOpener"), std::nullopt,
-                {{"scheme", url.scheme()}});
+        devWarn(QStringLiteral("Refused to open a non-https location"), QStringLiteral("BrowserOpener"),
+                std::nullopt, {{"scheme", url.scheme()}});
         return false;
     }
     return opener && opener(url);

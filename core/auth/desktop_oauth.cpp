@@ -24,7 +24,8 @@ const QString kAppleTag = QStringLiteral("AppleDesktopAuth");
 const QString kServiceTag = QStringLiteral("OAuthService");
 
 QString base64Url(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QByteArray formEncode(const QList<QPair<QString, QString>>& fields) {
@@ -120,7 +121,8 @@ QCoro::Task<std::optional<GoogleCredentials>> GoogleDesktopAuth::signIn() {
     }
     const QMap<QString, QString> params = co_await listener->waitForRedirect();
     if (params.contains(QStringLiteral("error"))) {
-        devLog(QStringLiteral("Google Desktop Sign-In: ") + params.value(QStringLiteral("error")), kGoogleTag);
+        devLog(QStringLiteral("Google Desktop Sign-In: ") + params.value(QStringLiteral("error")),
+               kGoogleTag);
         co_return std::nullopt;
     }
     if (params.value(QStringLiteral("state")) != state) {
@@ -181,8 +183,10 @@ QCoro::Task<Json> GoogleDesktopAuth::exchangeCode(QString code, QString verifier
     }
     const QString body = QString::fromUtf8(response->bytes);
     if (response->statusCode != 200) {
-        throw std::runtime_error(
-            QStringLiteral("Google token exchange failed (%1): %2").arg(response->statusCode).arg(body).toStdString());
+        throw std::runtime_error(QStringLiteral("Google token exchange failed (%1): %2")
+                                     .arg(response->statusCode)
+                                     .arg(body)
+                                     .toStdString());
     }
     Json answer = Json::parse(response->bytes.toStdString(), nullptr, false);
     if (!answer.is_object()) {
@@ -283,7 +287,8 @@ QCoro::Task<std::optional<AppleCredentials>> OAuthService::getAppleCredentials()
     co_return std::nullopt;
 }
 
-const Provider<std::shared_ptr<OAuthService>> oauthServiceProvider(
-    QStringLiteral("oauthServiceProvider"), [](Ref&) { return std::make_shared<OAuthService>(); });
+const Provider<std::shared_ptr<OAuthService>>
+    oauthServiceProvider(QStringLiteral("oauthServiceProvider"),
+                         [](Ref&) { return std::make_shared<OAuthService>(); });
 
 } // namespace velquin

@@ -30,7 +30,9 @@ struct GoogleCredentials {
     std::optional<QString> idToken;
     std::optional<QString> accessToken;
 
-    bool hasAny() const { return (idToken && !idToken->isEmpty()) || (accessToken && !accessToken->isEmpty()); }
+    bool hasAny() const {
+        return (idToken && !idToken->isEmpty()) || (accessToken && !accessToken->isEmpty());
+    }
 };
 
 struct AppleCredentials {

@@ -50,15 +50,13 @@ struct Browser {
     }
 };
 
-template <typename T>
-struct Started {
+template <typename T> struct Started {
     std::optional<T> value;
     std::exception_ptr error;
     bool done = false;
 };
 
-template <typename T>
-std::shared_ptr<Started<T>> start(QCoro::Task<T>&& work) {
+template <typename T> std::shared_ptr<Started<T>> start(QCoro::Task<T>&& work) {
     auto state = std::make_shared<Started<T>>();
     // Detached: the coroutine keeps the state alive until it ends.
     [](std::shared_ptr<Started<T>> s, QCoro::Task<T> w) -> QCoro::Task<void> {
@@ -98,7 +96,8 @@ TEST(BrowserLoopbackServerTest, TheFirstAnswerBearingRedirectCompletesTheWait) {
 
     auto second = browser.visit(QUrl(server->redirectUri() + QStringLiteral("/?error=access_denied&code=x")));
     ASSERT_TRUE(browser.waitFor(second));
-    EXPECT_TRUE(second->body.contains("Sign-in cancelled")) << "an error gets the cancelled page even with a code";
+    EXPECT_TRUE(second->body.contains("Sign-in cancelled"))
+        << "an error gets the cancelled page even with a code";
     EXPECT_TRUE(second->body.contains("1200"));
     EXPECT_EQ(run(server->waitForRedirect()).value(QStringLiteral("code")), QStringLiteral("c+1"))
         << "a later redirect does not change the result";
@@ -154,7 +153,8 @@ protected:
 };
 
 TEST_F(GoogleDesktopAuthTest, TheCodeIsExchangedWithPkceForTheTokens) {
-    provider.on("POST", "/token", ScriptedResponse::json(200, {{"id_token", "g-id"}, {"access_token", "g-acc"}}));
+    provider.on("POST", "/token",
+                ScriptedResponse::json(200, {{"id_token", "g-id"}, {"access_token", "g-acc"}}));
     OAuthService oauth(opener(), config());
     const auto credentials = run(oauth.getGoogleCredentials());
     ASSERT_TRUE(credentials.has_value());
@@ -165,12 +165,14 @@ TEST_F(GoogleDesktopAuthTest, TheCodeIsExchangedWithPkceForTheTokens) {
     const QUrlQuery query(opened);
     EXPECT_EQ(opened.host(), QStringLiteral("accounts.example"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("response_type")), QStringLiteral("code"));
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded), QStringLiteral("openid email profile"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded),
+              QStringLiteral("openid email profile"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("prompt")), QStringLiteral("select_account"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("state")).size(), 43);
     const QString redirect = query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:\\d+$")).match(redirect).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:\\d+$")).match(redirect).hasMatch());
 
     const auto sent = provider.requests("POST", "/token");
     ASSERT_EQ(sent.size(), 1u);
@@ -181,9 +183,9 @@ TEST_F(GoogleDesktopAuthTest, TheCodeIsExchangedWithPkceForTheTokens) {
     for (const auto& item : items) {
         names << item.first;
     }
-    EXPECT_EQ(names, (QStringList{QStringLiteral("client_id"), QStringLiteral("code"), QStringLiteral("code_verifier"),
-                                  QStringLiteral("redirect_uri"), QStringLiteral("grant_type"),
-                                  QStringLiteral("client_secret")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("client_id"), QStringLiteral("code"),
+                                  QStringLiteral("code_verifier"), QStringLiteral("redirect_uri"),
+                                  QStringLiteral("grant_type"), QStringLiteral("client_secret")}));
     EXPECT_EQ(form.queryItemValue(QStringLiteral("code")), QStringLiteral("auth-code"));
     EXPECT_EQ(form.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded), redirect);
     EXPECT_EQ(form.queryItemValue(QStringLiteral("client_secret")), QStringLiteral("test-client-secret"));
@@ -253,10 +255,14 @@ TEST_F(GoogleDesktopAuthTest, OnlyHttpsLocationsAreOpened) {
         bool allowed;
     };
     const Case cases[] = {
-        {"https://files.example/export.zip", true},   {"http://files.example/export.zip", false},
-        {"http://127.0.0.1:8080/cb", true},           {"http://[::1]:8080/cb", true},
-        {"http://localhost.example/cb", false},       {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},               {"https://user:pw@files.example/x", false},
+        {"https://files.example/export.zip", true},
+        {"http://files.example/export.zip", false},
+        {"http://127.0.0.1:8080/cb", true},
+        {"http://[::1]:8080/cb", true},
+        {"http://localhost.example/cb", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"https://user:pw@files.example/x", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isAllowedBrowserUrl(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
@@ -292,15 +298,17 @@ TEST(AppleDesktopAuthTest, TheAnswerArrivesThroughTheServiceWithTheNameOnFirstCo
     EXPECT_EQ(credentials->rawNonce.size(), 43);
 
     const QUrlQuery q(opened);
-    EXPECT_EQ(q.queryItemValue(QStringLiteral("response_type"), QUrl::FullyDecoded), QStringLiteral("code id_token"));
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("response_type"), QUrl::FullyDecoded),
+              QStringLiteral("code id_token"));
     EXPECT_EQ(q.queryItemValue(QStringLiteral("response_mode")), QStringLiteral("form_post"));
     EXPECT_EQ(q.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded), config.callbackUri);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^dt\\.\\d+\\.[A-Za-z0-9_-]{43}$"))
                     .match(q.queryItemValue(QStringLiteral("state")))
                     .hasMatch());
-    EXPECT_EQ(q.queryItemValue(QStringLiteral("nonce")),
-              QString::fromLatin1(
-                  QCryptographicHash::hash(credentials->rawNonce.toUtf8(), QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(
+        q.queryItemValue(QStringLiteral("nonce")),
+        QString::fromLatin1(
+            QCryptographicHash::hash(credentials->rawNonce.toUtf8(), QCryptographicHash::Sha256).toHex()));
 }
 
 TEST(AppleDesktopAuthTest, NameFromTheUserText) {
@@ -309,7 +317,8 @@ TEST(AppleDesktopAuthTest, NameFromTheUserText) {
         std::optional<QString> name;
     };
     const Case cases[] = {
-        {QStringLiteral(R"({"name":{"firstName":"Ada","lastName":"Lovelace"}})"), QStringLiteral("Ada Lovelace")},
+        {QStringLiteral(R"({"name":{"firstName":"Ada","lastName":"Lovelace"}})"),
+         QStringLiteral("Ada Lovelace")},
         {QStringLiteral(R"({"name":{"firstName":"","lastName":"Lovelace"}})"), QStringLiteral("Lovelace")},
         {QStringLiteral(R"({"name":{"firstName":"","lastName":""}})"), std::nullopt},
         {QStringLiteral(R"({"name":"Ada"})"), std::nullopt},

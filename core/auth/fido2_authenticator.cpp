@@ -102,8 +102,7 @@ int timeoutOf(const Json& options) {
 }
 
 // Runs fn on a worker thread and resumes on the caller's thread.
-template <typename Fn>
-QCoro::Task<void> onWorker(Fn fn) {
+template <typename Fn> QCoro::Task<void> onWorker(Fn fn) {
     std::unique_ptr<QThread> thread(QThread::create(std::move(fn)));
     thread->start();
     if (!thread->isFinished()) {
@@ -114,7 +113,9 @@ QCoro::Task<void> onWorker(Fn fn) {
 
 } // namespace
 
-Fido2Authenticator::Fido2Authenticator(bool diagnostics) { fido_init(diagnostics ? FIDO_DEBUG : 0); }
+Fido2Authenticator::Fido2Authenticator(bool diagnostics) {
+    fido_init(diagnostics ? FIDO_DEBUG : 0);
+}
 
 QCoro::Task<WebAuthnAssertion> Fido2Authenticator::getAssertion(Json options) {
     const QString rpId = webauthn::text(options, "rpId");
@@ -137,7 +138,8 @@ QCoro::Task<WebAuthnAssertion> Fido2Authenticator::getAssertion(Json options) {
         const QByteArray rp = rpId.toUtf8();
         int rc = fido_assert_set_rp(assert, rp.constData());
         if (rc == FIDO_OK) {
-            rc = fido_assert_set_clientdata_hash(assert, reinterpret_cast<const unsigned char*>(hash.constData()),
+            rc = fido_assert_set_clientdata_hash(assert,
+                                                 reinterpret_cast<const unsigned char*>(hash.constData()),
                                                  static_cast<size_t>(hash.size()));
         }
         for (const QByteArray& id : allowed) {
@@ -154,12 +156,14 @@ QCoro::Task<WebAuthnAssertion> Fido2Authenticator::getAssertion(Json options) {
         }
         if (rc == FIDO_OK && fido_assert_count(assert) > 0) {
             result->credentialId = bytesOf(fido_assert_id_ptr(assert, 0), fido_assert_id_len(assert, 0));
-            result->authenticatorData =
-                unwrapCborBytes(bytesOf(fido_assert_authdata_ptr(assert, 0), fido_assert_authdata_len(assert, 0)));
+            result->authenticatorData = unwrapCborBytes(
+                bytesOf(fido_assert_authdata_ptr(assert, 0), fido_assert_authdata_len(assert, 0)));
             result->signature = bytesOf(fido_assert_sig_ptr(assert, 0), fido_assert_sig_len(assert, 0));
-            result->userHandle = bytesOf(fido_assert_user_id_ptr(assert, 0), fido_assert_user_id_len(assert, 0));
+            result->userHandle =
+                bytesOf(fido_assert_user_id_ptr(assert, 0), fido_assert_user_id_len(assert, 0));
         } else {
-            *failure = Failure{kindOf(rc == FIDO_OK ? FIDO_ERR_NO_CREDENTIALS : rc), QString::fromLatin1(fido_strerr(rc))};
+            *failure = Failure{kindOf(rc == FIDO_OK ? FIDO_ERR_NO_CREDENTIALS : rc),
+                               QString::fromLatin1(fido_strerr(rc))};
         }
         fido_assert_free(&assert);
     });
@@ -203,7 +207,8 @@ QCoro::Task<WebAuthnAttestation> Fido2Authenticator::makeCredential(Json options
                                                static_cast<size_t>(hash.size()));
         }
         if (rc == FIDO_OK) {
-            rc = fido_cred_set_rp(cred, rpIdBytes.constData(), rpName.isEmpty() ? nullptr : rpName.constData());
+            rc = fido_cred_set_rp(cred, rpIdBytes.constData(),
+                                  rpName.isEmpty() ? nullptr : rpName.constData());
         }
         if (rc == FIDO_OK) {
             rc = fido_cred_set_user(cred, reinterpret_cast<const unsigned char*>(userId.constData()),
@@ -234,8 +239,8 @@ QCoro::Task<WebAuthnAttestation> Fido2Authenticator::makeCredential(Json options
                 attStmt = mapHead(0);
             }
             result->attestationObject =
-                mapHead(3) + text(QStringLiteral("fmt")) + text(fmt) + text(QStringLiteral("attStmt")) + attStmt +
-                text(QStringLiteral("authData")) +
+                mapHead(3) + text(QStringLiteral("fmt")) + text(fmt) + text(QStringLiteral("attStmt")) +
+                attStmt + text(QStringLiteral("authData")) +
                 bytes(bytesOf(fido_cred_authdata_raw_ptr(cred), fido_cred_authdata_raw_len(cred)));
             result->transports = {QStringLiteral("usb")};
         } else {

@@ -28,7 +28,8 @@ std::pair<QString, Json> splitBegin(Json begin, const char* missingMessage) {
 
 } // namespace
 
-PasskeyService::PasskeyService(std::shared_ptr<AuthService> auth, std::shared_ptr<WebAuthnAuthenticator> authenticator)
+PasskeyService::PasskeyService(std::shared_ptr<AuthService> auth,
+                               std::shared_ptr<WebAuthnAuthenticator> authenticator)
     : auth_(std::move(auth)), authenticator_(std::move(authenticator)) {}
 
 Json PasskeyService::patchAuthenticatorSelection(Json options) {
@@ -56,7 +57,8 @@ QCoro::Task<AuthTokenResponse> PasskeyService::login() {
     try {
         assertion = co_await authenticator_->getAssertion(options);
     } catch (const std::exception& e) {
-        devLog(QStringLiteral("Passkey login: platform error"), kTag, {.error = LogError::of(e), .level = LogLevel::error});
+        devLog(QStringLiteral("Passkey login: platform error"), kTag,
+               {.error = LogError::of(e), .level = LogLevel::error});
         throw;
     }
     devLog(QStringLiteral("Passkey login: finishing with backend"), kTag);
@@ -68,7 +70,8 @@ QCoro::Task<AuthTokenResponse> PasskeyService::login() {
 QCoro::Task<void> PasskeyService::registerPasskey() {
     devLog(QStringLiteral("Passkey register: starting"), kTag);
     Json begin = co_await auth_->passkeyRegisterBegin();
-    auto [sessionId, options] = splitBegin(std::move(begin), "Missing session ID from passkey register begin");
+    auto [sessionId, options] =
+        splitBegin(std::move(begin), "Missing session ID from passkey register begin");
     options = patchAuthenticatorSelection(std::move(options));
     devLog(QStringLiteral("Passkey register: invoking platform API"), kTag);
     WebAuthnAttestation attestation;
@@ -84,13 +87,16 @@ QCoro::Task<void> PasskeyService::registerPasskey() {
     devLog(QStringLiteral("Passkey register: complete"), kTag);
 }
 
-const Provider<std::shared_ptr<WebAuthnAuthenticator>> webAuthnAuthenticatorProvider(
-    QStringLiteral("webAuthnAuthenticatorProvider"),
-    [](Ref&) -> std::shared_ptr<WebAuthnAuthenticator> { return std::make_shared<Fido2Authenticator>(false); });
+const Provider<std::shared_ptr<WebAuthnAuthenticator>>
+    webAuthnAuthenticatorProvider(QStringLiteral("webAuthnAuthenticatorProvider"),
+                                  [](Ref&) -> std::shared_ptr<WebAuthnAuthenticator> {
+                                      return std::make_shared<Fido2Authenticator>(false);
+                                  });
 
-const Provider<std::shared_ptr<PasskeyService>> passkeyServiceProvider(
-    QStringLiteral("passkeyServiceProvider"), [](Ref& ref) {
-        return std::make_shared<PasskeyService>(ref.watch(authServiceProvider), ref.read(webAuthnAuthenticatorProvider));
+const Provider<std::shared_ptr<PasskeyService>>
+    passkeyServiceProvider(QStringLiteral("passkeyServiceProvider"), [](Ref& ref) {
+        return std::make_shared<PasskeyService>(ref.watch(authServiceProvider),
+                                                ref.read(webAuthnAuthenticatorProvider));
     });
 
 } // namespace velquin

@@ -81,7 +81,8 @@ std::string bytesOf(const Json& binary) {
 }
 
 std::string fromB64Url(const Json& text) {
-    return QByteArray::fromBase64(QByteArray::fromStdString(text.get<std::string>()), QByteArray::Base64UrlEncoding)
+    return QByteArray::fromBase64(QByteArray::fromStdString(text.get<std::string>()),
+                                  QByteArray::Base64UrlEncoding)
         .toStdString();
 }
 
@@ -92,10 +93,12 @@ std::string b64Url(const std::string& raw) {
 }
 
 std::string sha256(const std::string& data) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(data), QCryptographicHash::Sha256).toStdString();
+    return QCryptographicHash::hash(QByteArray::fromStdString(data), QCryptographicHash::Sha256)
+        .toStdString();
 }
 
-bool verifyEs256(const std::string& x, const std::string& y, const std::string& data, const std::string& signature) {
+bool verifyEs256(const std::string& x, const std::string& y, const std::string& data,
+                 const std::string& signature) {
     const std::string point = std::string(1, '\x04') + x + y;
     OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
     OSSL_PARAM_BLD_push_utf8_string(bld, OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0);
@@ -103,7 +106,8 @@ bool verifyEs256(const std::string& x, const std::string& y, const std::string& 
     OSSL_PARAM* params = OSSL_PARAM_BLD_to_param(bld);
     EVP_PKEY_CTX* pctx = EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr);
     EVP_PKEY* key = nullptr;
-    bool ok = EVP_PKEY_fromdata_init(pctx) == 1 && EVP_PKEY_fromdata(pctx, &key, EVP_PKEY_PUBLIC_KEY, params) == 1;
+    bool ok =
+        EVP_PKEY_fromdata_init(pctx) == 1 && EVP_PKEY_fromdata(pctx, &key, EVP_PKEY_PUBLIC_KEY, params) == 1;
     EVP_MD_CTX* md = EVP_MD_CTX_new();
     ok = ok && EVP_DigestVerifyInit(md, nullptr, EVP_sha256(), nullptr, key) == 1 &&
          EVP_DigestVerify(md, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
@@ -126,14 +130,14 @@ struct RelyingParty {
     std::string userHandle = "user-handle-1";
     std::vector<std::string> failures;
 
-    void fail(const std::string& why) {
-        failures.push_back(why);
-    }
+    void fail(const std::string& why) { failures.push_back(why); }
 
     bool checkClientData(const RecordedRequest& request, const std::string& type) {
         const Json credential = request.json();
-        const Json clientData = Json::parse(fromB64Url(credential["response"]["clientDataJSON"]), nullptr, false);
-        if (clientData.value("type", "") != type || fromB64Url(clientData.value("challenge", Json(""))) != challenge) {
+        const Json clientData =
+            Json::parse(fromB64Url(credential["response"]["clientDataJSON"]), nullptr, false);
+        if (clientData.value("type", "") != type ||
+            fromB64Url(clientData.value("challenge", Json(""))) != challenge) {
             fail("client data of " + type);
             return false;
         }
@@ -147,13 +151,14 @@ struct RelyingParty {
                 return ScriptedResponse::json(401, {{"code", "invalid_token"}});
             }
             challenge = "register-challenge-bytes";
-            Json options{{"publicKey",
-                          {{"challenge", b64Url(challenge)},
-                           {"rp", {{"id", rpId}, {"name", "Velquin"}}},
-                           {"user", {{"id", b64Url(userHandle)}, {"name", "me@example.com"}, {"displayName", "Me"}}},
-                           {"pubKeyCredParams", Json::array({{{"type", "public-key"}, {"alg", -7}}})},
-                           {"authenticatorSelection", {{"userVerification", "required"}}},
-                           {"timeout", 60000}}}};
+            Json options{
+                {"publicKey",
+                 {{"challenge", b64Url(challenge)},
+                  {"rp", {{"id", rpId}, {"name", "Velquin"}}},
+                  {"user", {{"id", b64Url(userHandle)}, {"name", "me@example.com"}, {"displayName", "Me"}}},
+                  {"pubKeyCredParams", Json::array({{{"type", "public-key"}, {"alg", -7}}})},
+                  {"authenticatorSelection", {{"userVerification", "required"}}},
+                  {"timeout", 60000}}}};
             ScriptedResponse answer = ScriptedResponse::json(200, options);
             answer.headers = {{"x-webauthn-session", "reg-1"}};
             return answer;
@@ -173,7 +178,8 @@ struct RelyingParty {
                 fail("authData");
                 return ScriptedResponse::json(400, {{"code", "passkey_registration_failed"}});
             }
-            const size_t idLength = (static_cast<unsigned char>(authData[53]) << 8) | static_cast<unsigned char>(authData[54]);
+            const size_t idLength =
+                (static_cast<unsigned char>(authData[53]) << 8) | static_cast<unsigned char>(authData[54]);
             credentialId = authData.substr(55, idLength);
             const std::string keyBytes = authData.substr(55 + idLength);
             Cbor keyReader{keyBytes};
@@ -189,10 +195,11 @@ struct RelyingParty {
             std::lock_guard lock(mutex);
             challenge = "login-challenge-bytes";
             ScriptedResponse answer = ScriptedResponse::json(
-                200, {{"challenge", b64Url(challenge)},
-                      {"rpId", rpId},
-                      {"allowCredentials", Json::array({{{"type", "public-key"}, {"id", b64Url(credentialId)}}})},
-                      {"userVerification", "preferred"}});
+                200,
+                {{"challenge", b64Url(challenge)},
+                 {"rpId", rpId},
+                 {"allowCredentials", Json::array({{{"type", "public-key"}, {"id", b64Url(credentialId)}}})},
+                 {"userVerification", "preferred"}});
             answer.headers = {{"x-webauthn-session", "login-1"}};
             return answer;
         });
@@ -246,10 +253,10 @@ protected:
     std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
     std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
     std::shared_ptr<SoftwareAuthenticator> authenticator = std::make_shared<SoftwareAuthenticator>();
-    ProviderContainer container{{apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
-                                 preferencesProvider.overrideWithValue(prefs),
-                                 secureStorageProvider.overrideWithValue(secure),
-                                 webAuthnAuthenticatorProvider.overrideWithValue(authenticator)}};
+    ProviderContainer container{
+        {apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
+         preferencesProvider.overrideWithValue(prefs), secureStorageProvider.overrideWithValue(secure),
+         webAuthnAuthenticatorProvider.overrideWithValue(authenticator)}};
 
     void signIn() {
         secure->values.insert(auth_keys::token, QStringLiteral("acc-1"));
@@ -283,7 +290,8 @@ TEST_F(PasskeyServiceTest, RegisterThenSignInWithASignedAssertion) {
 TEST_F(PasskeyServiceTest, ABeginAnswerWithoutASessionFailsBeforeTheAuthenticator) {
     auto spy = std::make_shared<SpyAuthenticator>();
     PasskeyService withSpy(container.read(authServiceProvider), spy);
-    service.on("POST", "/api/v1/auth/passkey/login/begin", ScriptedResponse::json(200, {{"challenge", "abc"}}));
+    service.on("POST", "/api/v1/auth/passkey/login/begin",
+               ScriptedResponse::json(200, {{"challenge", "abc"}}));
     try {
         run(withSpy.login());
         ADD_FAILURE();
@@ -291,7 +299,8 @@ TEST_F(PasskeyServiceTest, ABeginAnswerWithoutASessionFailsBeforeTheAuthenticato
         EXPECT_STREQ(e.what(), "Missing session ID from passkey login begin");
     }
     signIn();
-    service.on("POST", "/api/v1/auth/passkey/register/begin", ScriptedResponse::json(200, {{"challenge", "abc"}}));
+    service.on("POST", "/api/v1/auth/passkey/register/begin",
+               ScriptedResponse::json(200, {{"challenge", "abc"}}));
     EXPECT_THROW(run(withSpy.registerPasskey()), std::runtime_error);
     EXPECT_EQ(spy->calls, 0);
 
@@ -322,10 +331,12 @@ TEST(PasskeyOptionsTest, AuthenticatorSelectionIsCompletedWithoutOverwriting) {
          {{"residentKey", "discouraged"}, {"requireResidentKey", true}, {"userVerification", "required"}}},
     };
     for (const Case& c : cases) {
-        const Json patched = PasskeyService::patchAuthenticatorSelection(Json{{"authenticatorSelection", c.selection}});
+        const Json patched =
+            PasskeyService::patchAuthenticatorSelection(Json{{"authenticatorSelection", c.selection}});
         EXPECT_EQ(patched["authenticatorSelection"], c.expected) << c.selection.dump();
     }
-    EXPECT_EQ(PasskeyService::patchAuthenticatorSelection(Json{{"challenge", "x"}}), (Json{{"challenge", "x"}}));
+    EXPECT_EQ(PasskeyService::patchAuthenticatorSelection(Json{{"challenge", "x"}}),
+              (Json{{"challenge", "x"}}));
 
     WebAuthnAssertion assertion{"id", "{}", "ad", "sig", QByteArray()};
     EXPECT_FALSE(assertionToJson(assertion)["response"].contains("userHandle"));
@@ -335,9 +346,10 @@ TEST(PasskeyOptionsTest, AuthenticatorSelectionIsCompletedWithoutOverwriting) {
 
 TEST_F(PasskeyServiceTest, SecondFactorAndCredentialChangesSendTheirBodies) {
     signIn();
-    service.on("POST", "/api/v1/auth/mfa/verify-backup",
-               ScriptedResponse::json(200, {{"access_token", "a2"}, {"refresh_token", "r2"}, {"user_id", "u1"},
-                                            {"expires_in", 60}}));
+    service.on(
+        "POST", "/api/v1/auth/mfa/verify-backup",
+        ScriptedResponse::json(
+            200, {{"access_token", "a2"}, {"refresh_token", "r2"}, {"user_id", "u1"}, {"expires_in", 60}}));
     service.on("DELETE", "/api/v1/auth/mfa/totp", ScriptedResponse::json(200, Json::object()));
     service.on("POST", "/api/v1/auth/mfa/backup-codes/regenerate",
                ScriptedResponse::json(200, {{"backup_codes", {"AAAA-1111", "BBBB-2222"}}}));
@@ -396,7 +408,8 @@ TEST_F(PasskeyServiceTest, SecondFactorAndCredentialChangesSendTheirBodies) {
         EXPECT_EQ(e.code, QStringLiteral("mfa_invalid_code"));
     }
 
-    service.on("GET", "/api/v1/auth/identities", ScriptedResponse::json(200, {{"email_change_available", true}}));
+    service.on("GET", "/api/v1/auth/identities",
+               ScriptedResponse::json(200, {{"email_change_available", true}}));
     EXPECT_TRUE(run(emailChangeAvailableProvider.future(container)));
 }
 

@@ -51,7 +51,9 @@ PasskeyInfo PasskeyInfo::fromJson(const Json& json) {
     return r;
 }
 
-std::optional<QDateTime> PasskeyInfo::createdAtTime() const { return parseLocal(createdAt); }
+std::optional<QDateTime> PasskeyInfo::createdAtTime() const {
+    return parseLocal(createdAt);
+}
 
 std::optional<QDateTime> PasskeyInfo::lastUsedAtTime() const {
     return lastUsedAt ? parseLocal(*lastUsedAt) : std::nullopt;

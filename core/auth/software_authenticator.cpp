@@ -17,7 +17,9 @@ constexpr char kFlagUserPresent = 0x01;
 constexpr char kFlagUserVerified = 0x04;
 constexpr char kFlagAttestedData = 0x40;
 
-QByteArray sha256(const QByteArray& data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256); }
+QByteArray sha256(const QByteArray& data) {
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+}
 
 QByteArray bigEndian32(quint32 value) {
     QByteArray out(4, '\0');
@@ -30,7 +32,8 @@ QByteArray bigEndian32(quint32 value) {
 QByteArray coordinate(EVP_PKEY* key, const char* name) {
     BIGNUM* bn = nullptr;
     if (EVP_PKEY_get_bn_param(key, name, &bn) != 1) {
-        throw PasskeyAuthenticatorException(PasskeyFailureKind::other, QStringLiteral("Could not read the key"));
+        throw PasskeyAuthenticatorException(PasskeyFailureKind::other,
+                                            QStringLiteral("Could not read the key"));
     }
     QByteArray out(32, '\0');
     BN_bn2binpad(bn, reinterpret_cast<unsigned char*>(out.data()), 32);
@@ -75,7 +78,8 @@ QCoro::Task<WebAuthnAttestation> SoftwareAuthenticator::makeCredential(Json opti
     auto credential = std::make_unique<Credential>();
     credential->key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
     if (!credential->key) {
-        throw PasskeyAuthenticatorException(PasskeyFailureKind::other, QStringLiteral("Key generation failed"));
+        throw PasskeyAuthenticatorException(PasskeyFailureKind::other,
+                                            QStringLiteral("Key generation failed"));
     }
     credential->id = QByteArray(32, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(credential->id.data()), 8);
@@ -84,8 +88,9 @@ QCoro::Task<WebAuthnAttestation> SoftwareAuthenticator::makeCredential(Json opti
 
     using namespace webauthn::cbor;
     const QByteArray coseKey = mapHead(5) + integer(1) + integer(2) + integer(3) + integer(-7) + integer(-1) +
-                               integer(1) + integer(-2) + bytes(coordinate(credential->key, OSSL_PKEY_PARAM_EC_PUB_X)) +
-                               integer(-3) + bytes(coordinate(credential->key, OSSL_PKEY_PARAM_EC_PUB_Y));
+                               integer(1) + integer(-2) +
+                               bytes(coordinate(credential->key, OSSL_PKEY_PARAM_EC_PUB_X)) + integer(-3) +
+                               bytes(coordinate(credential->key, OSSL_PKEY_PARAM_EC_PUB_Y));
     QByteArray authData = sha256(rpId.toUtf8());
     authData += static_cast<char>(kFlagUserPresent | kFlagUserVerified | kFlagAttestedData);
     authData += bigEndian32(0);
@@ -97,7 +102,8 @@ QCoro::Task<WebAuthnAttestation> SoftwareAuthenticator::makeCredential(Json opti
 
     WebAuthnAttestation out;
     out.credentialId = credential->id;
-    out.clientDataJson = webauthn::clientData(QStringLiteral("webauthn.create"), webauthn::text(options, "challenge"), rpId);
+    out.clientDataJson =
+        webauthn::clientData(QStringLiteral("webauthn.create"), webauthn::text(options, "challenge"), rpId);
     out.attestationObject = mapHead(3) + webauthn::cbor::text(QStringLiteral("fmt")) +
                             webauthn::cbor::text(QStringLiteral("none")) +
                             webauthn::cbor::text(QStringLiteral("attStmt")) + mapHead(0) +
@@ -124,16 +130,18 @@ QCoro::Task<WebAuthnAssertion> SoftwareAuthenticator::getAssertion(Json options)
     WebAuthnAssertion out;
     out.credentialId = chosen->id;
     out.userHandle = chosen->userHandle;
-    out.clientDataJson = webauthn::clientData(QStringLiteral("webauthn.get"), webauthn::text(options, "challenge"), rpId);
+    out.clientDataJson =
+        webauthn::clientData(QStringLiteral("webauthn.get"), webauthn::text(options, "challenge"), rpId);
     out.authenticatorData = sha256(rpId.toUtf8()) + static_cast<char>(kFlagUserPresent | kFlagUserVerified) +
                             bigEndian32(chosen->signCount);
 
     const QByteArray signedData = out.authenticatorData + sha256(out.clientDataJson);
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     size_t length = 0;
-    bool ok = ctx && EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, chosen->key) == 1 &&
-              EVP_DigestSign(ctx, nullptr, &length, reinterpret_cast<const unsigned char*>(signedData.constData()),
-                             static_cast<size_t>(signedData.size())) == 1;
+    bool ok =
+        ctx && EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, chosen->key) == 1 &&
+        EVP_DigestSign(ctx, nullptr, &length, reinterpret_cast<const unsigned char*>(signedData.constData()),
+                       static_cast<size_t>(signedData.size())) == 1;
     if (ok) {
         out.signature.resize(static_cast<qsizetype>(length));
         ok = EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(out.signature.data()), &length,

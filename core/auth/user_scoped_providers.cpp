@@ -51,16 +51,21 @@ const QStringList& UserScopedProviders::order() {
 
 bool UserScopedProviders::add(const QString& name, Invalidate invalidate) {
     if (!order().contains(name)) {
-        devWarn(QStringLiteral("Not a user-scoped provider"), QStringLiteral("AuthService"), std::nullopt, {{"name", name}});
+        devWarn(QStringLiteral("Not a user-scoped provider"), QStringLiteral("AuthService"), std::nullopt,
+                {{"name", name}});
         return false;
     }
     registry()[name] = std::move(invalidate);
     return true;
 }
 
-void UserScopedProviders::remove(const QString& name) { registry().erase(name); }
+void UserScopedProviders::remove(const QString& name) {
+    registry().erase(name);
+}
 
-bool UserScopedProviders::isRegistered(const QString& name) { return registry().count(name) > 0; }
+bool UserScopedProviders::isRegistered(const QString& name) {
+    return registry().count(name) > 0;
+}
 
 std::optional<UserScopedProviders::Invalidate> UserScopedProviders::registered(const QString& name) {
     auto it = registry().find(name);
@@ -81,10 +86,12 @@ void UserScopedProviders::resetAll(ProviderContainer& container) {
 
 UserScopedRegistration::UserScopedRegistration(const ProviderBase& provider)
     : name_(provider.name()), previous_(UserScopedProviders::registered(name_)),
-      added_(UserScopedProviders::add(name_, [&provider](ProviderContainer& c) { c.invalidate(provider); })) {}
+      added_(UserScopedProviders::add(name_, [&provider](ProviderContainer& c) { c.invalidate(provider); })) {
+}
 
 UserScopedRegistration::UserScopedRegistration(QString name, UserScopedProviders::Invalidate invalidate)
-    : name_(std::move(name)), previous_(UserScopedProviders::registered(name_)), added_(UserScopedProviders::add(name_, std::move(invalidate))) {}
+    : name_(std::move(name)), previous_(UserScopedProviders::registered(name_)),
+      added_(UserScopedProviders::add(name_, std::move(invalidate))) {}
 
 UserScopedRegistration::~UserScopedRegistration() {
     if (!added_) {

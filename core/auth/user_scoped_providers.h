@@ -39,7 +39,8 @@ public:
     template <typename Arg, typename P>
     UserScopedRegistration(const QString& name, const ProviderFamily<Arg, P>& family)
         : name_(name), previous_(UserScopedProviders::registered(name)),
-          added_(UserScopedProviders::add(name, [&family](ProviderContainer& c) { c.invalidateFamily(family); })) {}
+          added_(UserScopedProviders::add(name,
+                                          [&family](ProviderContainer& c) { c.invalidateFamily(family); })) {}
     UserScopedRegistration(QString name, UserScopedProviders::Invalidate invalidate);
     ~UserScopedRegistration();
     UserScopedRegistration(const UserScopedRegistration&) = delete;

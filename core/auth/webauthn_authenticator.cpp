@@ -5,7 +5,8 @@ namespace velquin {
 namespace webauthn {
 
 QString base64Url(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QByteArray fromBase64Url(const QString& text) {
@@ -70,14 +71,18 @@ QByteArray integer(qint64 value) {
     return value >= 0 ? head(0, static_cast<quint64>(value)) : head(1, static_cast<quint64>(-1 - value));
 }
 
-QByteArray bytes(const QByteArray& value) { return head(2, static_cast<quint64>(value.size())) + value; }
+QByteArray bytes(const QByteArray& value) {
+    return head(2, static_cast<quint64>(value.size())) + value;
+}
 
 QByteArray text(const QString& value) {
     const QByteArray utf8 = value.toUtf8();
     return head(3, static_cast<quint64>(utf8.size())) + utf8;
 }
 
-QByteArray mapHead(int entries) { return head(5, static_cast<quint64>(entries)); }
+QByteArray mapHead(int entries) {
+    return head(5, static_cast<quint64>(entries));
+}
 
 } // namespace cbor
 } // namespace webauthn

@@ -13,20 +13,22 @@ inline const QString kFontPath =
     QStringLiteral("/usr/share/fonts/truetype/materialdesignicons-webfont/materialdesignicons-webfont.ttf");
 inline const QString kFontFamily = QStringLiteral("Material Design Icons");
 
-inline constexpr char16_t headset = 0xF2CE;              // receptionist
-inline constexpr char16_t assistant = 0xF064;            // AI assistant
-inline constexpr char16_t noteText = 0xF39E;             // live call notes
-inline constexpr char16_t microphoneOutline = 0xF36E;    // recordings
-inline constexpr char16_t bullhorn = 0xF0E6;             // outreach campaigns
-inline constexpr char16_t phone = 0xF3F2;                // calls
-inline constexpr char16_t messageTextOutline = 0xF36A;   // text messages
+inline constexpr char16_t headset = 0xF2CE;            // receptionist
+inline constexpr char16_t assistant = 0xF064;          // AI assistant
+inline constexpr char16_t noteText = 0xF39E;           // live call notes
+inline constexpr char16_t microphoneOutline = 0xF36E;  // recordings
+inline constexpr char16_t bullhorn = 0xF0E6;           // outreach campaigns
+inline constexpr char16_t phone = 0xF3F2;              // calls
+inline constexpr char16_t messageTextOutline = 0xF36A; // text messages
 inline constexpr char16_t phoneIncoming = 0xF3F7;
 inline constexpr char16_t phoneOutgoing = 0xF3FB;
 inline constexpr char16_t phoneMissed = 0xF3FA;
 inline constexpr char16_t voicemail = 0xF57D;
-inline constexpr char16_t messageProcessing = 0xF366;    // AI chat
+inline constexpr char16_t messageProcessing = 0xF366; // AI chat
 
-inline QString glyph(char16_t codePoint) { return QString(QChar(codePoint)); }
+inline QString glyph(char16_t codePoint) {
+    return QString(QChar(codePoint));
+}
 
 // Registers the font with the application once; the family to draw with, or
 // an empty text when the file is missing (icons then fall back to no glyph).

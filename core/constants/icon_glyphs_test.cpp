@@ -19,7 +19,8 @@ TEST(IconGlyphsTest, TheInstalledFontHasEveryGlyphThatTheTablesUse) {
         EXPECT_TRUE(font.supportsCharacter(QChar(capabilityIcon(static_cast<VelquinCapability>(c))))) << c;
     }
     for (int k = 0; k <= static_cast<int>(ConversationKind::aiChat); ++k) {
-        EXPECT_TRUE(font.supportsCharacter(QChar(conversationKindIcon(static_cast<ConversationKind>(k))))) << k;
+        EXPECT_TRUE(font.supportsCharacter(QChar(conversationKindIcon(static_cast<ConversationKind>(k)))))
+            << k;
     }
 }
 

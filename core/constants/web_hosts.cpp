@@ -4,8 +4,14 @@
 
 namespace velquin {
 
-QString WebHosts::webAppHost() { return QStringLiteral(VELQUIN_WEB_APP_HOST); }
-QString WebHosts::webAppDevHost() { return QStringLiteral(VELQUIN_WEB_APP_DEV_HOST); }
-QString WebHosts::webSiteOrigin() { return QStringLiteral(VELQUIN_WEB_SITE_ORIGIN); }
+QString WebHosts::webAppHost() {
+    return QStringLiteral(VELQUIN_WEB_APP_HOST);
+}
+QString WebHosts::webAppDevHost() {
+    return QStringLiteral(VELQUIN_WEB_APP_DEV_HOST);
+}
+QString WebHosts::webSiteOrigin() {
+    return QStringLiteral(VELQUIN_WEB_SITE_ORIGIN);
+}
 
 } // namespace velquin

@@ -138,10 +138,10 @@ QString foldDiacritics(const QString& text) {
     static const QHash<char32_t, QString> table = [] {
         QHash<char32_t, QString> out;
         const std::pair<const char*, const char*> groups[] = {
-            {"a", "àáâãäåāăą"}, {"c", "çćč"},     {"d", "ď"},        {"e", "èéêëēėęě"}, {"g", "ğ"},
-            {"i", "ìíîïīįı"},   {"l", "łľ"},      {"n", "ñńň"},      {"o", "òóôõöøōő"}, {"r", "ř"},
-            {"s", "śšşș"},      {"ss", "ß"},      {"t", "ťţț"},      {"u", "ùúûüūůűų"}, {"y", "ýÿ"},
-            {"z", "źżž"},
+            {"a", "àáâãäåāăą"}, {"c", "çćč"},      {"d", "ď"},    {"e", "èéêëēėęě"},
+            {"g", "ğ"},         {"i", "ìíîïīįı"},  {"l", "łľ"},   {"n", "ñńň"},
+            {"o", "òóôõöøōő"},  {"r", "ř"},        {"s", "śšşș"}, {"ss", "ß"},
+            {"t", "ťţț"},       {"u", "ùúûüūůűų"}, {"y", "ýÿ"},   {"z", "źżž"},
         };
         for (const auto& [base, letters] : groups) {
             for (char32_t cp : QString::fromUtf8(letters).toUcs4()) {
@@ -181,25 +181,31 @@ QString flagForCountryCode(const QString& code) {
 
 QString LegalUrls::slug(LegalDocument document) {
     switch (document) {
-    case LegalDocument::terms: return QStringLiteral("terms");
-    case LegalDocument::privacy: return QStringLiteral("privacy");
-    case LegalDocument::eula: return QStringLiteral("eula");
-    case LegalDocument::biometricPolicy: return QStringLiteral("biometric-policy");
+    case LegalDocument::terms:
+        return QStringLiteral("terms");
+    case LegalDocument::privacy:
+        return QStringLiteral("privacy");
+    case LegalDocument::eula:
+        return QStringLiteral("eula");
+    case LegalDocument::biometricPolicy:
+        return QStringLiteral("biometric-policy");
     }
     return QStringLiteral("terms");
 }
 
 QString LegalUrls::document(LegalDocument document, const AppLocale& locale, const QString& fragment) {
     static const QStringList published{
-        QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"), QStringLiteral("it"),
-        QStringLiteral("nl"), QStringLiteral("pl"), QStringLiteral("pt"), QStringLiteral("pt-BR"), QStringLiteral("tr"),
-        QStringLiteral("ja"), QStringLiteral("ko"), QStringLiteral("zh-Hans"), QStringLiteral("ar")};
+        QStringLiteral("en"),      QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"),
+        QStringLiteral("it"),      QStringLiteral("nl"), QStringLiteral("pl"), QStringLiteral("pt"),
+        QStringLiteral("pt-BR"),   QStringLiteral("tr"), QStringLiteral("ja"), QStringLiteral("ko"),
+        QStringLiteral("zh-Hans"), QStringLiteral("ar")};
     const auto match = matchSupportedLocale(locale);
     QString tag = match ? match->languageTag() : QStringLiteral("en");
     if (!published.contains(tag)) {
         tag = QStringLiteral("en");
     }
-    QString url = WebHosts::webSiteOrigin() + QLatin1Char('/') + tag + QStringLiteral("/legal/") + slug(document);
+    QString url =
+        WebHosts::webSiteOrigin() + QLatin1Char('/') + tag + QStringLiteral("/legal/") + slug(document);
     if (!fragment.isEmpty()) {
         url += QLatin1Char('#') + fragment;
     }

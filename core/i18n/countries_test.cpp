@@ -25,17 +25,21 @@ TEST(CountriesTest, NamesRanksFlagsAndFolding) {
     EXPECT_EQ(flagForCountryCode(QStringLiteral("D1")), QString());
     EXPECT_EQ(flagForCountryCode(QStringLiteral("DEU")), QString());
     EXPECT_EQ(flagForCountryCode(QString()), QString());
-    EXPECT_EQ(foldDiacritics(QString::fromUtf8("garçon straße Çay")), QString::fromUtf8("garcon strasse Çay"));
-    EXPECT_EQ(foldDiacritics(QString::fromUtf8("türkiye ı \U0001F600")), QString::fromUtf8("turkiye i \U0001F600"));
+    EXPECT_EQ(foldDiacritics(QString::fromUtf8("garçon straße Çay")),
+              QString::fromUtf8("garcon strasse Çay"));
+    EXPECT_EQ(foldDiacritics(QString::fromUtf8("türkiye ı \U0001F600")),
+              QString::fromUtf8("turkiye i \U0001F600"));
 }
 
 TEST(CountriesTest, LegalAddresses) {
     const QString origin = WebHosts::webSiteOrigin();
-    EXPECT_EQ(LegalUrls::document(LegalDocument::privacy, AppLocale{QStringLiteral("pt"), {}, QStringLiteral("BR")}),
+    EXPECT_EQ(LegalUrls::document(LegalDocument::privacy,
+                                  AppLocale{QStringLiteral("pt"), {}, QStringLiteral("BR")}),
               origin + QStringLiteral("/pt-BR/legal/privacy"));
     EXPECT_EQ(LegalUrls::document(LegalDocument::privacy, AppLocale{QStringLiteral("sv"), {}, {}}),
               origin + QStringLiteral("/en/legal/privacy"));
-    EXPECT_EQ(LegalUrls::document(LegalDocument::biometricPolicy, AppLocale{QStringLiteral("de"), {}, {}}, QStringLiteral("s2")),
+    EXPECT_EQ(LegalUrls::document(LegalDocument::biometricPolicy, AppLocale{QStringLiteral("de"), {}, {}},
+                                  QStringLiteral("s2")),
               origin + QStringLiteral("/de/legal/biometric-policy#s2"));
     EXPECT_FALSE(LegalUrls::document(LegalDocument::eula, AppLocale{}, QString()).contains(QLatin1Char('#')));
 }
@@ -43,7 +47,8 @@ TEST(CountriesTest, LegalAddresses) {
 TEST(CountriesTest, FundedResultNotice) {
     const AppLocalizations en = lookupAppLocalizations(AppLocale{});
     EXPECT_FALSE(fundedResultNotice({{QStringLiteral("partial"), true}}, en));
-    EXPECT_FALSE(fundedResultNotice({{QStringLiteral("reservation_id"), 5}, {QStringLiteral("partial"), true}}, en));
+    EXPECT_FALSE(
+        fundedResultNotice({{QStringLiteral("reservation_id"), 5}, {QStringLiteral("partial"), true}}, en));
     EXPECT_FALSE(fundedResultNotice({{QStringLiteral("reservation_id"), QStringLiteral("r")}}, en));
     EXPECT_EQ(fundedResultNotice({{QStringLiteral("reservation_id"), QStringLiteral("r")},
                                   {QStringLiteral("partial"), true},

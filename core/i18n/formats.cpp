@@ -64,7 +64,8 @@ QString effectiveTag(const QString& tag) {
 QString patternFor(const char* skeleton, const QString& tag) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale(effectiveTag(tag).toLatin1().constData());
-    std::unique_ptr<icu::DateTimePatternGenerator> gen(icu::DateTimePatternGenerator::createInstance(locale, status));
+    std::unique_ptr<icu::DateTimePatternGenerator> gen(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_FAILURE(status) || !gen) {
         return QString::fromLatin1(skeleton);
     }
@@ -91,8 +92,8 @@ QString bySkeleton(const QDateTime& time, const char* skeleton, const QString& t
 }
 
 QString dateAndTime(const QDateTime& time, const char* dateSkeleton, bool use24, const QString& tag) {
-    return formatWithPattern(time, patternFor(dateSkeleton, tag) + QLatin1Char(' ') + patternFor(use24 ? "Hm" : "jm", tag),
-                             tag);
+    return formatWithPattern(
+        time, patternFor(dateSkeleton, tag) + QLatin1Char(' ') + patternFor(use24 ? "Hm" : "jm", tag), tag);
 }
 
 } // namespace
@@ -123,7 +124,9 @@ QString localeTagOf(const QWidget* context) {
     return def.isEmpty() ? QStringLiteral("en") : formattingTagFor(def);
 }
 
-bool use24HourClock(const QWidget* context) { return MediaData::of(context).alwaysUse24HourFormat; }
+bool use24HourClock(const QWidget* context) {
+    return MediaData::of(context).alwaysUse24HourFormat;
+}
 
 QString formatTime(const QDateTime& time, bool use24Hour, const QString& tag) {
     return bySkeleton(time, use24Hour ? "Hm" : "jm", tag);
@@ -137,12 +140,24 @@ QString formatTimeRange(const QWidget* context, const QDateTime& start, const QD
     return formatClockTime(context, start) + QChar(0x2013) + formatClockTime(context, end);
 }
 
-QString formatShortDate(const QDateTime& t, const QString& tag) { return bySkeleton(t, "MMMd", tag); }
-QString formatShortDateWithYear(const QDateTime& t, const QString& tag) { return bySkeleton(t, "yMMMd", tag); }
-QString formatShortDateWithWeekday(const QDateTime& t, const QString& tag) { return bySkeleton(t, "MMMEd", tag); }
-QString formatLongDate(const QDateTime& t, const QString& tag) { return bySkeleton(t, "yMMMEd", tag); }
-QString formatFullDate(const QDateTime& t, const QString& tag) { return bySkeleton(t, "MMMMEEEEd", tag); }
-QString formatWeekday(const QDateTime& t, const QString& tag) { return bySkeleton(t, "E", tag); }
+QString formatShortDate(const QDateTime& t, const QString& tag) {
+    return bySkeleton(t, "MMMd", tag);
+}
+QString formatShortDateWithYear(const QDateTime& t, const QString& tag) {
+    return bySkeleton(t, "yMMMd", tag);
+}
+QString formatShortDateWithWeekday(const QDateTime& t, const QString& tag) {
+    return bySkeleton(t, "MMMEd", tag);
+}
+QString formatLongDate(const QDateTime& t, const QString& tag) {
+    return bySkeleton(t, "yMMMEd", tag);
+}
+QString formatFullDate(const QDateTime& t, const QString& tag) {
+    return bySkeleton(t, "MMMMEEEEd", tag);
+}
+QString formatWeekday(const QDateTime& t, const QString& tag) {
+    return bySkeleton(t, "E", tag);
+}
 
 QString formatDayHeader(const QWidget* context, const QDateTime& time) {
     return formatFullDate(time.toLocalTime(), localeTagOf(context));
@@ -185,7 +200,8 @@ QString formatRelativeListTime(const QWidget* context, const QDateTime& time) {
     if (days < 7) {
         return formatWithPattern(local, QStringLiteral("EEEE"), tag);
     }
-    return local.date().year() == now.date().year() ? formatShortDate(local, tag) : formatShortDateWithYear(local, tag);
+    return local.date().year() == now.date().year() ? formatShortDate(local, tag)
+                                                    : formatShortDateWithYear(local, tag);
 }
 
 QString formatCountForTag(qint64 number, const QString& tag) {
@@ -200,7 +216,9 @@ QString formatCountForTag(qint64 number, const QString& tag) {
     return fromIcu(out);
 }
 
-QString formatCount(const QWidget* context, qint64 number) { return formatCountForTag(number, localeTagOf(context)); }
+QString formatCount(const QWidget* context, qint64 number) {
+    return formatCountForTag(number, localeTagOf(context));
+}
 
 QString formatCredits(const QWidget* context, qint64 credits) {
     const AppLocalizations catalogue = catalogueOf(context).value_or(currentAppLocalizations());
@@ -215,12 +233,14 @@ QString formatCompactDuration(const AppLocalizations& catalogue, qint64 secondsI
     if (seconds < 3600) {
         const qint64 minutes = seconds / 60;
         const qint64 rest = seconds % 60;
-        return rest > 0 ? catalogue.commonDurationMinutesSeconds(minutes, rest) : catalogue.commonDurationMinutes(minutes);
+        return rest > 0 ? catalogue.commonDurationMinutesSeconds(minutes, rest)
+                        : catalogue.commonDurationMinutes(minutes);
     }
     const qint64 hours = seconds / 3600;
     const qint64 minutes = (seconds % 3600) / 60;
-    return minutes > 0 ? catalogue.commonDurationHoursMinutes(QString::number(hours), QString::number(minutes))
-                       : catalogue.commonDurationHours(hours);
+    return minutes > 0
+               ? catalogue.commonDurationHoursMinutes(QString::number(hours), QString::number(minutes))
+               : catalogue.commonDurationHours(hours);
 }
 
 QString formatTimer(qint64 secondsIn) {

@@ -28,26 +28,24 @@ TEST(FormatsTest, DatesAndTimesBySkeletonInSeveralLocales) {
         const char* expected;
     };
     const Row rows[] = {
-        {"en", formatShortDateWithYear, "Mar 5, 2026"},
-        {"en", formatShortDate, "Mar 5"},
-        {"en", formatShortDateWithWeekday, "Thu, Mar 5"},
-        {"en", formatLongDate, "Thu, Mar 5, 2026"},
-        {"en", formatFullDate, "Thursday, March 5"},
-        {"en", formatWeekday, "Thu"},
-        {"de", formatShortDateWithYear, "5. März 2026"},
-        {"de", formatFullDate, "Donnerstag, 5. März"},
-        {"ja", formatShortDateWithYear, "2026年3月5日"},
-        {"fr", formatShortDate, "5 mars"},
+        {"en", formatShortDateWithYear, "Mar 5, 2026"},   {"en", formatShortDate, "Mar 5"},
+        {"en", formatShortDateWithWeekday, "Thu, Mar 5"}, {"en", formatLongDate, "Thu, Mar 5, 2026"},
+        {"en", formatFullDate, "Thursday, March 5"},      {"en", formatWeekday, "Thu"},
+        {"de", formatShortDateWithYear, "5. März 2026"},  {"de", formatFullDate, "Donnerstag, 5. März"},
+        {"ja", formatShortDateWithYear, "2026年3月5日"},  {"fr", formatShortDate, "5 mars"},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(plain(r.format(kAt, QString::fromLatin1(r.tag))), QString::fromUtf8(r.expected)) << r.expected;
+        EXPECT_EQ(plain(r.format(kAt, QString::fromLatin1(r.tag))), QString::fromUtf8(r.expected))
+            << r.expected;
     }
     EXPECT_EQ(plain(formatTime(kAt, false, QStringLiteral("en"))), QStringLiteral("2:30 PM"));
     EXPECT_EQ(formatTime(kAt, true, QStringLiteral("en")), QStringLiteral("14:30"));
     EXPECT_EQ(formatTime(kAt, false, QStringLiteral("de")), QStringLiteral("14:30"));
     EXPECT_EQ(plain(formatShortDateTime(kAt, false, QStringLiteral("en"))), QStringLiteral("Mar 5 2:30 PM"));
-    EXPECT_EQ(plain(formatLongDateTime(kAt, QStringLiteral("en"), true)), QStringLiteral("Mar 5, 2026 14:30"));
-    EXPECT_EQ(plain(formatShortDateTimeWithWeekday(kAt, true, QStringLiteral("en"))), QStringLiteral("Thu, Mar 5 14:30"));
+    EXPECT_EQ(plain(formatLongDateTime(kAt, QStringLiteral("en"), true)),
+              QStringLiteral("Mar 5, 2026 14:30"));
+    EXPECT_EQ(plain(formatShortDateTimeWithWeekday(kAt, true, QStringLiteral("en"))),
+              QStringLiteral("Thu, Mar 5 14:30"));
 }
 
 TEST(FormatsTest, LocaleTagFollowsTheScopeThenTheDefault) {
@@ -58,7 +56,8 @@ TEST(FormatsTest, LocaleTagFollowsTheScopeThenTheDefault) {
     setDefaultFormattingLocaleTag(QStringLiteral("de"));
     EXPECT_EQ(localeTagOf(&bare), QStringLiteral("de"));
     QWidget scoped;
-    installLocalizationScope(&scoped, lookupAppLocalizations(AppLocale{QStringLiteral("pt"), {}, QStringLiteral("BR")}));
+    installLocalizationScope(
+        &scoped, lookupAppLocalizations(AppLocale{QStringLiteral("pt"), {}, QStringLiteral("BR")}));
     EXPECT_EQ(localeTagOf(&scoped), QStringLiteral("pt_BR"));
     EXPECT_EQ(formattingTagFor(QStringLiteral("zh-Hans")), QStringLiteral("zh_Hans"));
     EXPECT_EQ(formattingTagFor(QStringLiteral("iw")), QStringLiteral("he"));
@@ -75,13 +74,13 @@ TEST(FormatsTest, CountsCreditsDurationsAndTimers) {
     EXPECT_EQ(formatCredits(&en, 12345), QStringLiteral("12,345 credits"));
     const AppLocalizations english = lookupAppLocalizations(AppLocale{});
     const std::pair<qint64, const char*> durations[] = {
-        {45, "45 sec"}, {-45, "45 sec"}, {120, "2 min"}, {125, "2 min 5 sec"},
+        {45, "45 sec"},          {-45, "45 sec"},      {120, "2 min"}, {125, "2 min 5 sec"},
         {3599, "59 min 59 sec"}, {3660, "1 hr 1 min"}, {7230, "2 hr"}};
     for (const auto& [s, text] : durations) {
         EXPECT_EQ(formatCompactDuration(english, s), QString::fromLatin1(text)) << s;
     }
-    const std::pair<qint64, const char*> timers[] = {
-        {59, "0:59"}, {5, "0:05"}, {754, "12:34"}, {3600, "1:00:00"}, {3723, "1:02:03"}, {-65, "1:05"}};
+    const std::pair<qint64, const char*> timers[] = {{59, "0:59"},      {5, "0:05"},       {754, "12:34"},
+                                                     {3600, "1:00:00"}, {3723, "1:02:03"}, {-65, "1:05"}};
     for (const auto& [s, text] : timers) {
         EXPECT_EQ(formatTimer(s), QString::fromLatin1(text)) << s;
     }

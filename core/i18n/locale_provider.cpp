@@ -43,11 +43,20 @@ AppLocaleState AppLocaleState::copyWith(std::optional<AppLocale> locale) const {
 
 const std::vector<AppLocale>& appLocales() {
     static const std::vector<AppLocale> list{
-        {QStringLiteral("en"), {}, {}}, {QStringLiteral("de"), {}, {}}, {QStringLiteral("es"), {}, {}},
-        {QStringLiteral("fr"), {}, {}}, {QStringLiteral("it"), {}, {}}, {QStringLiteral("nl"), {}, {}},
-        {QStringLiteral("pl"), {}, {}}, {QStringLiteral("pt"), {}, {}}, {QStringLiteral("pt"), {}, QStringLiteral("BR")},
-        {QStringLiteral("tr"), {}, {}}, {QStringLiteral("ja"), {}, {}}, {QStringLiteral("ko"), {}, {}},
-        {QStringLiteral("zh"), QStringLiteral("Hans"), {}}, {QStringLiteral("ar"), {}, {}},
+        {QStringLiteral("en"), {}, {}},
+        {QStringLiteral("de"), {}, {}},
+        {QStringLiteral("es"), {}, {}},
+        {QStringLiteral("fr"), {}, {}},
+        {QStringLiteral("it"), {}, {}},
+        {QStringLiteral("nl"), {}, {}},
+        {QStringLiteral("pl"), {}, {}},
+        {QStringLiteral("pt"), {}, {}},
+        {QStringLiteral("pt"), {}, QStringLiteral("BR")},
+        {QStringLiteral("tr"), {}, {}},
+        {QStringLiteral("ja"), {}, {}},
+        {QStringLiteral("ko"), {}, {}},
+        {QStringLiteral("zh"), QStringLiteral("Hans"), {}},
+        {QStringLiteral("ar"), {}, {}},
     };
     return list;
 }
@@ -81,10 +90,14 @@ std::optional<AppLocale> matchSupportedLocale(const AppLocale& raw) {
         }
         return std::nullopt;
     };
-    if (auto m = pass([&](const AppLocale& a) { return a.script == l.script && a.region == l.region; })) return m;
-    if (auto m = pass([&](const AppLocale& a) { return !a.script.isEmpty() && a.script == l.script; })) return m;
-    if (auto m = pass([&](const AppLocale& a) { return !a.region.isEmpty() && a.region == l.region; })) return m;
-    if (auto m = pass([&](const AppLocale& a) { return a.script.isEmpty() && a.region.isEmpty(); })) return m;
+    if (auto m = pass([&](const AppLocale& a) { return a.script == l.script && a.region == l.region; }))
+        return m;
+    if (auto m = pass([&](const AppLocale& a) { return !a.script.isEmpty() && a.script == l.script; }))
+        return m;
+    if (auto m = pass([&](const AppLocale& a) { return !a.region.isEmpty() && a.region == l.region; }))
+        return m;
+    if (auto m = pass([&](const AppLocale& a) { return a.script.isEmpty() && a.region.isEmpty(); }))
+        return m;
     return pass([](const AppLocale&) { return true; });
 }
 
@@ -107,7 +120,7 @@ AppLocale resolveSupportedLocale(const std::vector<AppLocale>& device) {
         }
         for (const AppLocale& a : apps) {
             if (a.language == d.language && ((!d.script.isEmpty() && a.script == d.script) ||
-                                              (!d.region.isEmpty() && a.region == d.region))) {
+                                             (!d.region.isEmpty() && a.region == d.region))) {
                 return nearestSupportedLocale(a);
             }
         }
@@ -153,16 +166,20 @@ void setDevicePreferredLocalesSource(std::function<std::vector<AppLocale>()> sou
     deviceSource() = std::move(source);
 }
 
-AppLocale resolvedDeviceLocale() { return resolveSupportedLocale(devicePreferredLocales()); }
+AppLocale resolvedDeviceLocale() {
+    return resolveSupportedLocale(devicePreferredLocales());
+}
 
-void setStartArgumentsForTests(std::optional<QStringList> arguments) { argumentsOverride() = std::move(arguments); }
+void setStartArgumentsForTests(std::optional<QStringList> arguments) {
+    argumentsOverride() = std::move(arguments);
+}
 
 std::optional<AppLocale> screenshotLocaleOverride() {
     QString value = qEnvironmentVariable("SCREENSHOT_LOCALE").trimmed();
     if (value.isEmpty()) {
         const QString prefix = QStringLiteral("--velquin-screenshot-locale=");
-        const QStringList args =
-            argumentsOverride().value_or(QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList());
+        const QStringList args = argumentsOverride().value_or(
+            QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList());
         for (const QString& arg : args) {
             if (arg.startsWith(prefix)) {
                 value = arg.mid(prefix.size()).trimmed();
@@ -180,7 +197,9 @@ std::optional<AppLocale> screenshotLocaleOverride() {
     return nearestSupportedLocale(parsed);
 }
 
-QString defaultFormattingLocaleTag() { return formattingDefault(); }
+QString defaultFormattingLocaleTag() {
+    return formattingDefault();
+}
 
 void setDefaultFormattingLocaleTag(const QString& tag) {
     formattingDefault() = tag;
@@ -200,9 +219,13 @@ const StateProvider<AppLocaleState> localeProvider(QStringLiteral("localeProvide
 LocaleNotifier::LocaleNotifier(ProviderContainer& container, std::shared_ptr<PreferencesStore> preferences)
     : container_(&container), preferences_(std::move(preferences)) {}
 
-const AppLocaleState& LocaleNotifier::state() const { return container_->read(localeProvider); }
+const AppLocaleState& LocaleNotifier::state() const {
+    return container_->read(localeProvider);
+}
 
-void LocaleNotifier::setState(AppLocaleState next) { localeProvider.set(*container_, std::move(next)); }
+void LocaleNotifier::setState(AppLocaleState next) {
+    localeProvider.set(*container_, std::move(next));
+}
 
 void LocaleNotifier::load() {
     AppLocaleState s = state();
@@ -226,7 +249,8 @@ void LocaleNotifier::load() {
         }
     }
     const QString tag = preferences_ ? preferences_->getString(kLocaleKey).value_or(QString()) : QString();
-    s.explicitLocale = tag.isEmpty() ? std::nullopt : std::optional<AppLocale>(nearestSupportedLocale(parseBcp47(tag)));
+    s.explicitLocale =
+        tag.isEmpty() ? std::nullopt : std::optional<AppLocale>(nearestSupportedLocale(parseBcp47(tag)));
     s.explicitlySet = preferences_ ? preferences_->getBool(kExplicitKey).value_or(false) : false;
     setState(s);
     applySideEffects(state().effective());
@@ -236,7 +260,8 @@ void LocaleNotifier::setUserLocale(const std::optional<AppLocale>& choice) {
     if (state().screenshotOverride) {
         return;
     }
-    const std::optional<AppLocale> target = choice ? std::optional<AppLocale>(nearestSupportedLocale(*choice)) : std::nullopt;
+    const std::optional<AppLocale> target =
+        choice ? std::optional<AppLocale>(nearestSupportedLocale(*choice)) : std::nullopt;
     AppLocaleState s = state();
     s.explicitLocale = target;
     s.explicitlySet = target.has_value();
@@ -283,21 +308,22 @@ void LocaleNotifier::applySideEffects(const AppLocale& locale, bool clearAppLang
     // Not awaited; the desktop host serves no such channel and its failure is ignored.
     [](QVariantMap arguments) -> QCoro::Task<void> {
         try {
-            co_await MethodChannel(LocaleNotifier::kChannel).invokeMethod(QStringLiteral("setAppLocale"), arguments);
+            co_await MethodChannel(LocaleNotifier::kChannel)
+                .invokeMethod(QStringLiteral("setAppLocale"), arguments);
         } catch (...) {
         }
     }(args);
 }
 
-const Provider<std::shared_ptr<LocaleNotifier>> localeNotifierProvider(QStringLiteral("localeNotifierProvider"),
-                                                                         [](Ref& ref) {
-    auto notifier = std::make_shared<LocaleNotifier>(ref.container(), ref.read(preferencesProvider));
-    notifier->load();
-    return notifier;
-});
+const Provider<std::shared_ptr<LocaleNotifier>>
+    localeNotifierProvider(QStringLiteral("localeNotifierProvider"), [](Ref& ref) {
+        auto notifier = std::make_shared<LocaleNotifier>(ref.container(), ref.read(preferencesProvider));
+        notifier->load();
+        return notifier;
+    });
 
-const Provider<std::shared_ptr<const AppLocalizations>> appLocalizationsProvider(
-    QStringLiteral("appLocalizationsProvider"), [](Ref& ref) {
+const Provider<std::shared_ptr<const AppLocalizations>>
+    appLocalizationsProvider(QStringLiteral("appLocalizationsProvider"), [](Ref& ref) {
         const AppLocaleState& s = ref.watch(localeProvider);
         return std::make_shared<const AppLocalizations>(lookupAppLocalizations(s.effective()));
     });

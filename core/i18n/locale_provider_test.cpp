@@ -19,18 +19,25 @@ TEST(LocaleMatchingTest, MatchesTheNearestAppLocale) {
         std::optional<QString> expected;
     };
     const Row rows[] = {
-        {loc("pt", "", "PT"), QStringLiteral("pt")},  {loc("pt", "", "BR"), QStringLiteral("pt-BR")},
-        {loc("zh", "", "TW"), QStringLiteral("zh-Hans")}, {loc("zh", "Hans", "CN"), QStringLiteral("zh-Hans")},
-        {loc("es", "", "MX"), QStringLiteral("es")},  {loc("sv"), std::nullopt},
-        {loc("en", "", "US"), QStringLiteral("en")},  {loc("ar", "", "EG"), QStringLiteral("ar")},
+        {loc("pt", "", "PT"), QStringLiteral("pt")},
+        {loc("pt", "", "BR"), QStringLiteral("pt-BR")},
+        {loc("zh", "", "TW"), QStringLiteral("zh-Hans")},
+        {loc("zh", "Hans", "CN"), QStringLiteral("zh-Hans")},
+        {loc("es", "", "MX"), QStringLiteral("es")},
+        {loc("sv"), std::nullopt},
+        {loc("en", "", "US"), QStringLiteral("en")},
+        {loc("ar", "", "EG"), QStringLiteral("ar")},
     };
     for (const Row& r : rows) {
         const auto m = matchSupportedLocale(r.in);
-        EXPECT_EQ(m ? std::optional<QString>(m->languageTag()) : std::nullopt, r.expected) << r.in.languageTag().toStdString();
+        EXPECT_EQ(m ? std::optional<QString>(m->languageTag()) : std::nullopt, r.expected)
+            << r.in.languageTag().toStdString();
     }
     EXPECT_EQ(nearestSupportedLocale(loc("sv")).languageTag(), QStringLiteral("en"));
-    EXPECT_EQ(resolveSupportedLocale({loc("fr", "", "CA"), loc("en", "", "US")}).languageTag(), QStringLiteral("fr"));
-    EXPECT_EQ(resolveSupportedLocale({loc("sv"), loc("pt", "", "BR")}).languageTag(), QStringLiteral("pt-BR"));
+    EXPECT_EQ(resolveSupportedLocale({loc("fr", "", "CA"), loc("en", "", "US")}).languageTag(),
+              QStringLiteral("fr"));
+    EXPECT_EQ(resolveSupportedLocale({loc("sv"), loc("pt", "", "BR")}).languageTag(),
+              QStringLiteral("pt-BR"));
     EXPECT_EQ(resolveSupportedLocale({}).languageTag(), QStringLiteral("en"));
 }
 
@@ -47,10 +54,11 @@ protected:
         qunsetenv("SCREENSHOT_LOCALE");
         setStartArgumentsForTests(QStringList{});
         setDevicePreferredLocalesSource([this] { return device; });
-        ChannelRegistry::instance().setHandler(LocaleNotifier::kChannel, [this](QString method, QVariant args) -> QCoro::Task<QVariant> {
-            calls.emplace_back(method, args.toMap());
-            co_return QVariant();
-        });
+        ChannelRegistry::instance().setHandler(
+            LocaleNotifier::kChannel, [this](QString method, QVariant args) -> QCoro::Task<QVariant> {
+                calls.emplace_back(method, args.toMap());
+                co_return QVariant();
+            });
     }
     void TearDown() override {
         qunsetenv("SCREENSHOT_LOCALE");
@@ -60,7 +68,8 @@ protected:
         setDefaultFormattingLocaleTag(QString());
     }
     std::shared_ptr<LocaleNotifier> make() {
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{preferencesProvider.overrideWithValue(prefs)});
+        container = std::make_unique<ProviderContainer>(
+            std::vector<ProviderOverride>{preferencesProvider.overrideWithValue(prefs)});
         return container->read(localeNotifierProvider);
     }
     std::vector<AppLocale> device{loc("de", "", "DE")};
@@ -121,7 +130,8 @@ TEST_F(LocaleNotifierTest, ScreenshotOverrideWins) {
     EXPECT_EQ(n->state().languageTag(), QStringLiteral("fr"));
     EXPECT_TRUE(n->state().explicitlySet);
     qputenv("SCREENSHOT_LOCALE", "  ");
-    setStartArgumentsForTests(QStringList{QStringLiteral("velquin"), QStringLiteral("--velquin-screenshot-locale= ja ")});
+    setStartArgumentsForTests(
+        QStringList{QStringLiteral("velquin"), QStringLiteral("--velquin-screenshot-locale= ja ")});
     EXPECT_EQ(make()->state().languageTag(), QStringLiteral("ja"));
     // Pseudo-English is reachable through the switch.
     setStartArgumentsForTests(QStringList{QStringLiteral("--velquin-screenshot-locale=en-XA")});

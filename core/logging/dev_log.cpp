@@ -46,7 +46,9 @@ LocalDevLogWriter& writerSlot() {
 
 } // namespace
 
-LogError LogError::of(const std::exception& e) { return LogError{demangle(typeid(e).name()), QString()}; }
+LogError LogError::of(const std::exception& e) {
+    return LogError{demangle(typeid(e).name()), QString()};
+}
 
 LogError LogError::of(std::exception_ptr e) {
     try {
@@ -110,7 +112,9 @@ QString formatDevLogLine(const QString& message, const LogPayload& payload) {
     return line.trimmed();
 }
 
-void setLocalDevLogWriter(LocalDevLogWriter writer) { writerSlot() = std::move(writer); }
+void setLocalDevLogWriter(LocalDevLogWriter writer) {
+    writerSlot() = std::move(writer);
+}
 
 void writeLocalDevLog(const LocalLogEntry& entry) {
     if (writerSlot()) {
@@ -139,7 +143,9 @@ void devLog(const QString& message, const QString& tag, LogOptions options) {
     }
 }
 
-void devDebug(const QString& message, const QString& tag) { devLog(message, tag); }
+void devDebug(const QString& message, const QString& tag) {
+    devLog(message, tag);
+}
 
 void devInfo(const QString& message, const QString& tag, LogPayload payload) {
     devLog(message, tag, {.payload = std::move(payload), .level = LogLevel::info});

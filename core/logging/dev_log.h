@@ -13,7 +13,9 @@ namespace velquin {
 
 enum class LogLevel { debug = 1, info = 2, warn = 3, error = 4 };
 
-inline int severity(LogLevel level) { return static_cast<int>(level); }
+inline int severity(LogLevel level) {
+    return static_cast<int>(level);
+}
 QString logLevelName(LogLevel level);
 
 // Payload entries in the order the caller gave them.

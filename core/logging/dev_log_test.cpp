@@ -27,7 +27,9 @@ TEST_F(DevLogTest, FormatsPayloadInCallerOrder) {
     const Case cases[] = {
         {QStringLiteral("Saved"), {{"count", 3}, {"ok", true}}, QStringLiteral("Saved | count=3; ok=true;")},
         {QStringLiteral("Plain  "), {}, QStringLiteral("Plain")},
-        {QStringLiteral("Z"), {{"b", QStringLiteral("t")}, {"a", QVariant()}}, QStringLiteral("Z | b=t; a=null;")},
+        {QStringLiteral("Z"),
+         {{"b", QStringLiteral("t")}, {"a", QVariant()}},
+         QStringLiteral("Z | b=t; a=null;")},
         {QStringLiteral("Nested"),
          {{"map", QVariantMap{{QStringLiteral("k"), 1}}}, {"list", QVariantList{1, QStringLiteral("x")}}},
          QStringLiteral("Nested | map={\"k\":1}; list=[1,\"x\"];")},
@@ -41,8 +43,10 @@ TEST_F(DevLogTest, FormatsPayloadInCallerOrder) {
 }
 
 TEST_F(DevLogTest, WritesLocallyAtSeverityZeroWhateverTheLevel) {
-    devLog(QStringLiteral("Message  "), QStringLiteral("Tag"), {.payload = {{"k", 1}}, .level = LogLevel::warn});
-    devError(QStringLiteral("Failed"), QStringLiteral("Tag"), LogError::of(std::runtime_error("secret text")));
+    devLog(QStringLiteral("Message  "), QStringLiteral("Tag"),
+           {.payload = {{"k", 1}}, .level = LogLevel::warn});
+    devError(QStringLiteral("Failed"), QStringLiteral("Tag"),
+             LogError::of(std::runtime_error("secret text")));
     ASSERT_EQ(local.size(), 2u);
     EXPECT_EQ(local[0].line, QStringLiteral("Message   | k=1;"));
     EXPECT_EQ(local[0].loggerName, QStringLiteral("Tag"));

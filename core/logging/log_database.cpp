@@ -73,7 +73,8 @@ void runWithIds(const QString& path, const QString& head, const QStringList& ids
     for (qsizetype i = 0; i < ids.size(); ++i) {
         marks << QStringLiteral("?");
     }
-    const QByteArray sql = (head + QStringLiteral(" WHERE id IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')')).toUtf8();
+    const QByteArray sql =
+        (head + QStringLiteral(" WHERE id IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')')).toUtf8();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
@@ -81,7 +82,8 @@ void runWithIds(const QString& path, const QString& head, const QStringList& ids
     }
     for (qsizetype i = 0; i < ids.size(); ++i) {
         const QByteArray id = ids[i].toUtf8();
-        sqlite3_bind_text(stmt, static_cast<int>(i + 1), id.constData(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, static_cast<int>(i + 1), id.constData(), static_cast<int>(id.size()),
+                          SQLITE_TRANSIENT);
     }
     sqlite3_step(stmt);
     sqlite3_finalize(stmt);
@@ -107,7 +109,8 @@ QFuture<void> onWorker(std::function<void()> work) {
 sqlite3* openLogDatabaseFile(const QString& path) {
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(file.constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string text = db ? sqlite3_errmsg(db) : "cannot open the database";
         sqlite3_close(db);
@@ -117,9 +120,11 @@ sqlite3* openLogDatabaseFile(const QString& path) {
         exec(db, "BEGIN IMMEDIATE");
         const int version = userVersion(db);
         if (version == 0) {
-            exec(db, "CREATE TABLE logs (id TEXT PRIMARY KEY, timestamp INTEGER NOT NULL, level TEXT NOT NULL, "
-                     "message TEXT NOT NULL, logger_name TEXT, metadata TEXT, error_message TEXT, stack_trace TEXT, "
-                     "trace_id TEXT, span_id TEXT, request_id TEXT, synced INTEGER DEFAULT 0)");
+            exec(db,
+                 "CREATE TABLE logs (id TEXT PRIMARY KEY, timestamp INTEGER NOT NULL, level TEXT NOT NULL, "
+                 "message TEXT NOT NULL, logger_name TEXT, metadata TEXT, error_message TEXT, stack_trace "
+                 "TEXT, "
+                 "trace_id TEXT, span_id TEXT, request_id TEXT, synced INTEGER DEFAULT 0)");
             exec(db, "CREATE INDEX idx_synced ON logs(synced)");
             exec(db, "CREATE INDEX idx_timestamp ON logs(timestamp)");
             exec(db, "CREATE INDEX idx_level ON logs(level)");
@@ -170,7 +175,8 @@ QFuture<QString> LogDatabase::init() {
             }
             if (!handleFor(path)) {
                 if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-                    throw std::runtime_error("cannot create the folder " + QFileInfo(path).absolutePath().toStdString());
+                    throw std::runtime_error("cannot create the folder " +
+                                             QFileInfo(path).absolutePath().toStdString());
                 }
                 sqlite3* db = openLogDatabaseFile(path);
                 QMutexLocker lock(&handles().mutex);
@@ -188,7 +194,8 @@ QFuture<QString> LogDatabase::init() {
 }
 
 QFuture<void> LogDatabase::markSynced(QStringList ids) {
-    return onWorker([path = path_, ids]() { runWithIds(path, QStringLiteral("UPDATE logs SET synced = 1"), ids); });
+    return onWorker(
+        [path = path_, ids]() { runWithIds(path, QStringLiteral("UPDATE logs SET synced = 1"), ids); });
 }
 
 QFuture<void> LogDatabase::deleteByIds(QStringList ids) {
@@ -203,13 +210,17 @@ QFuture<void> LogDatabase::clearAll() {
     });
 }
 
-bool LogDatabase::isOpen() const { return handleFor(path_) != nullptr; }
+bool LogDatabase::isOpen() const {
+    return handleFor(path_) != nullptr;
+}
 
 void LogDatabase::setOpenHookForTesting(std::function<void()> hook) {
     QMutexLocker lock(&handles().mutex);
     handles().openHook = std::move(hook);
 }
 
-void LogDatabase::waitForIdleForTesting() { worker().waitForDone(-1); }
+void LogDatabase::waitForIdleForTesting() {
+    worker().waitForDone(-1);
+}
 
 } // namespace velquin

@@ -12,7 +12,9 @@ namespace {
 struct Sql {
     explicit Sql(const QString& path) { sqlite3_open(path.toUtf8().constData(), &db); }
     ~Sql() { sqlite3_close(db); }
-    void exec(const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+    void exec(const char* sql) {
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
     QStringList column(const char* sql) {
         QStringList out;
         sqlite3_stmt* stmt = nullptr;
@@ -36,7 +38,9 @@ void insertRow(Sql& sql, const char* id) {
 
 class LogDatabaseTest : public ::testing::Test {
 protected:
-    QString path(const char* name) const { return dir.filePath(QStringLiteral("nested/databases/") + QLatin1String(name)); }
+    QString path(const char* name) const {
+        return dir.filePath(QStringLiteral("nested/databases/") + QLatin1String(name));
+    }
     QTemporaryDir dir;
 };
 
@@ -53,8 +57,9 @@ TEST_F(LogDatabaseTest, NewFileIsCreatedAtTheCurrentVersionWithItsIndexes) {
     EXPECT_EQ(sql.column("SELECT name FROM pragma_table_info('logs') ORDER BY cid"),
               (QStringList{"id", "timestamp", "level", "message", "logger_name", "metadata", "error_message",
                            "stack_trace", "trace_id", "span_id", "request_id", "synced"}));
-    EXPECT_EQ(sql.column("SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%' ORDER BY name"),
-              (QStringList{"idx_level", "idx_synced", "idx_timestamp", "idx_trace_id"}));
+    EXPECT_EQ(
+        sql.column("SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%' ORDER BY name"),
+        (QStringList{"idx_level", "idx_synced", "idx_timestamp", "idx_trace_id"}));
     EXPECT_TRUE(sql.column("SELECT id FROM logs").isEmpty());
 
     // A second init keeps the one connection.
@@ -67,9 +72,10 @@ TEST_F(LogDatabaseTest, OlderVersionsAreUpgradedAndEmptied) {
     QDir().mkpath(QFileInfo(path("v1.db")).absolutePath());
     {
         Sql v1(path("v1.db"));
-        v1.exec("CREATE TABLE logs (id TEXT PRIMARY KEY, timestamp INTEGER NOT NULL, level TEXT NOT NULL, "
-                "message TEXT NOT NULL, logger_name TEXT, metadata TEXT, error_message TEXT, stack_trace TEXT, "
-                "request_id TEXT, synced INTEGER DEFAULT 0)");
+        v1.exec(
+            "CREATE TABLE logs (id TEXT PRIMARY KEY, timestamp INTEGER NOT NULL, level TEXT NOT NULL, "
+            "message TEXT NOT NULL, logger_name TEXT, metadata TEXT, error_message TEXT, stack_trace TEXT, "
+            "request_id TEXT, synced INTEGER DEFAULT 0)");
         v1.exec("PRAGMA user_version = 1");
         insertRow(v1, "old");
         Sql v2(path("v2.db"));
@@ -87,7 +93,8 @@ TEST_F(LogDatabaseTest, OlderVersionsAreUpgradedAndEmptied) {
         Sql sql(db.path());
         EXPECT_EQ(sql.column("PRAGMA user_version"), QStringList{QStringLiteral("3")}) << name;
         EXPECT_TRUE(sql.column("SELECT id FROM logs").isEmpty()) << name;
-        EXPECT_TRUE(sql.column("SELECT name FROM pragma_table_info('logs')").contains(QStringLiteral("span_id")));
+        EXPECT_TRUE(
+            sql.column("SELECT name FROM pragma_table_info('logs')").contains(QStringLiteral("span_id")));
         EXPECT_EQ(sql.column("SELECT name FROM sqlite_master WHERE name = 'idx_trace_id'").size(), 1) << name;
     }
 }

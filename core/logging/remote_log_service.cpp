@@ -19,8 +19,7 @@ namespace {
 
 // Waits for a future, but no longer than ms on the process clock; true when
 // it finished in time.
-template <typename T>
-QCoro::Task<bool> awaitWithin(QFuture<T> future, qint64 ms) {
+template <typename T> QCoro::Task<bool> awaitWithin(QFuture<T> future, qint64 ms) {
     auto gate = std::make_shared<QPromise<bool>>();
     auto settled = std::make_shared<bool>(false);
     QFuture<bool> gateFuture = gate->future();
@@ -146,24 +145,29 @@ RemoteLogService& RemoteLogService::instance() {
     return *service;
 }
 
-void RemoteLogService::setInstanceForTesting(RemoteLogService* service) { g_instanceOverride = service; }
+void RemoteLogService::setInstanceForTesting(RemoteLogService* service) {
+    g_instanceOverride = service;
+}
 
 RemoteLogService::RemoteLogService(RemoteLogOptions options, QObject* parent)
-    : QObject(parent),
-      options_(std::move(options)),
+    : QObject(parent), options_(std::move(options)),
       database_(options_.databasePath.isEmpty() ? LogDatabase::defaultPath() : options_.databasePath) {
     if (options_.apiBase.isEmpty()) {
         options_.apiBase = Env::apiUrl();
     }
 }
 
-RemoteLogService::~RemoteLogService() { *alive_ = false; }
+RemoteLogService::~RemoteLogService() {
+    *alive_ = false;
+}
 
 void RemoteLogService::console(const QString& line) const {
     writeLocalDevLog(LocalLogEntry{line, QStringLiteral("RemoteLogService"), 0, std::nullopt, QString()});
 }
 
-void RemoteLogService::setSessionHooks(RemoteLogSessionHooks hooks) { hooks_ = std::move(hooks); }
+void RemoteLogService::setSessionHooks(RemoteLogSessionHooks hooks) {
+    hooks_ = std::move(hooks);
+}
 
 QCoro::Task<void> RemoteLogService::initialize(QString appVersion, QString deviceId) {
     if (initialized_ || initializing_) {
@@ -198,7 +202,8 @@ QCoro::Task<void> RemoteLogService::initialize(QString appVersion, QString devic
         co_return;
     }
     if (!opened) {
-        console(QStringLiteral("RemoteLogService: local log database unavailable: the open took longer than 5 s"));
+        console(QStringLiteral(
+            "RemoteLogService: local log database unavailable: the open took longer than 5 s"));
     } else if (!opening.result().isEmpty()) {
         console(QStringLiteral("RemoteLogService: local log database unavailable: ") + opening.result());
     } else {
@@ -266,7 +271,8 @@ QCoro::Task<void> RemoteLogService::flush() {
         co_return;
     }
     const auto alive = alive_;
-    std::vector<CapturedLog> batch(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
+    std::vector<CapturedLog> batch(std::make_move_iterator(queue_.begin()),
+                                   std::make_move_iterator(queue_.end()));
     queue_.clear();
 
     const TelemetryAuthSnapshot snapshot = batch.front().snapshot;
@@ -285,7 +291,8 @@ QCoro::Task<void> RemoteLogService::flush() {
     }
     --uploadsInFlight_;
     if (!retry.empty() && TelemetryAuthBoundary::stillMatches(snapshot)) {
-        queue_.insert(queue_.begin(), std::make_move_iterator(retry.begin()), std::make_move_iterator(retry.end()));
+        queue_.insert(queue_.begin(), std::make_move_iterator(retry.begin()),
+                      std::make_move_iterator(retry.end()));
     }
 }
 
@@ -297,8 +304,8 @@ QStringList RemoteLogService::idsOf(const std::vector<CapturedLog>& batch) {
     return ids;
 }
 
-QCoro::Task<std::vector<RemoteLogService::CapturedLog>> RemoteLogService::sendBatch(std::vector<CapturedLog> batch,
-                                                                                    TelemetryAuthSnapshot snapshot) {
+QCoro::Task<std::vector<RemoteLogService::CapturedLog>>
+RemoteLogService::sendBatch(std::vector<CapturedLog> batch, TelemetryAuthSnapshot snapshot) {
     if (batch.empty() || deviceId_.isEmpty()) {
         co_return batch;
     }
@@ -325,7 +332,8 @@ QCoro::Task<std::vector<RemoteLogService::CapturedLog>> RemoteLogService::sendBa
         if (!hooks_.refreshSession) {
             console(QStringLiteral("RemoteLogService: no provider container wired, skipping token refresh"));
         } else {
-            console(QStringLiteral("RemoteLogService: 401 with session credential, attempting token refresh"));
+            console(
+                QStringLiteral("RemoteLogService: 401 with session credential, attempting token refresh"));
             auto hooks = hooks_;
             try {
                 const bool refreshed = co_await hooks.refreshSession();
@@ -347,7 +355,8 @@ QCoro::Task<std::vector<RemoteLogService::CapturedLog>> RemoteLogService::sendBa
                     }
                 }
             } catch (const std::exception& e) {
-                console(QStringLiteral("RemoteLogService: refresh attempt threw: ") + QString::fromUtf8(e.what()));
+                console(QStringLiteral("RemoteLogService: refresh attempt threw: ") +
+                        QString::fromUtf8(e.what()));
             } catch (...) {
                 console(QStringLiteral("RemoteLogService: refresh attempt threw: unknown"));
             }
@@ -381,7 +390,8 @@ QCoro::Task<std::vector<RemoteLogService::CapturedLog>> RemoteLogService::sendBa
             co_return {};
         }
         std::vector<CapturedLog> retrySecond = co_await sendBatch(std::move(second), snapshot);
-        retry.insert(retry.end(), std::make_move_iterator(retrySecond.begin()), std::make_move_iterator(retrySecond.end()));
+        retry.insert(retry.end(), std::make_move_iterator(retrySecond.begin()),
+                     std::make_move_iterator(retrySecond.end()));
         co_return retry;
     }
     case SendResult::unauthorized:
@@ -462,9 +472,10 @@ void RemoteLogService::startConnectivityMonitor() {
     if (!info) {
         return;
     }
-    connect(info, &QNetworkInformation::reachabilityChanged, this, [this](QNetworkInformation::Reachability r) {
-        setOnline(r != QNetworkInformation::Reachability::Disconnected);
-    });
+    connect(info, &QNetworkInformation::reachabilityChanged, this,
+            [this](QNetworkInformation::Reachability r) {
+                setOnline(r != QNetworkInformation::Reachability::Disconnected);
+            });
 }
 
 void RemoteLogService::setOnline(bool online) {

@@ -103,7 +103,8 @@ private:
     enum class SendResult { success, unauthorized, rejected, tooLarge, otherFailure };
 
     // The entries of the batch that should be retried; empty when finished with.
-    QCoro::Task<std::vector<CapturedLog>> sendBatch(std::vector<CapturedLog> batch, TelemetryAuthSnapshot snapshot);
+    QCoro::Task<std::vector<CapturedLog>> sendBatch(std::vector<CapturedLog> batch,
+                                                    TelemetryAuthSnapshot snapshot);
     QCoro::Task<SendResult> trySend(std::vector<CapturedLog> batch, TelemetryAuth credential,
                                     TelemetryAuthSnapshot snapshot);
     void startFlushTimer();

@@ -28,8 +28,12 @@ protected:
         TelemetryAuthBoundary::clear();
         setTelemetryAuthSources(
             // Copies: GCC 12 moves from a member named in co_return.
-            {.accessToken = [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); },
-             .userId = [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(storedUser); }});
+            {.accessToken = [this]() -> QCoro::Task<std::optional<QString>> {
+                 co_return std::optional<QString>(token);
+             },
+             .userId = [this]() -> QCoro::Task<std::optional<QString>> {
+                 co_return std::optional<QString>(storedUser);
+             }});
         setLocalDevLogWriter([this](const LocalLogEntry& e) { console.push_back(e.line); });
         service.on("POST", kLogs, ScriptedResponse::json(200, {{"ok", true}}));
     }
@@ -47,16 +51,17 @@ protected:
     }
 
     RemoteLogService& start() {
-        logs = std::make_unique<RemoteLogService>(RemoteLogOptions{
-            .apiBase = QString::fromStdString(service.apiBase()),
-            .databasePath = dir.filePath(QStringLiteral("databases/velquin_logs.db")),
-            .monitorConnectivity = false});
+        logs = std::make_unique<RemoteLogService>(
+            RemoteLogOptions{.apiBase = QString::fromStdString(service.apiBase()),
+                             .databasePath = dir.filePath(QStringLiteral("databases/velquin_logs.db")),
+                             .monitorConnectivity = false});
         run(logs->initialize(QStringLiteral("1.2.3"), QStringLiteral("device-1")));
         return *logs;
     }
     void logN(int n, LogLevel level = LogLevel::info) {
         for (int i = 0; i < n; ++i) {
-            logs->log(level, QStringLiteral("m%1").arg(i), std::nullopt, QStringLiteral("Test"), {}, QString());
+            logs->log(level, QStringLiteral("m%1").arg(i), std::nullopt, QStringLiteral("Test"), {},
+                      QString());
         }
     }
     std::vector<int> batchSizes() const {
@@ -66,7 +71,9 @@ protected:
         }
         return sizes;
     }
-    bool consoleHas(const QString& line) const { return std::find(console.begin(), console.end(), line) != console.end(); }
+    bool consoleHas(const QString& line) const {
+        return std::find(console.begin(), console.end(), line) != console.end();
+    }
 
     ManualClock clock;
     ScopedClockOverride clockGuard{clock};
@@ -96,9 +103,9 @@ TEST_F(RemoteLogServiceTest, CapturesOnlyAfterStartAndWhileSignedIn) {
 
 TEST_F(RemoteLogServiceTest, UploadBodyAndEntryForm) {
     start();
-    logs->log(LogLevel::warn, QStringLiteral("Saved "), LogError{QStringLiteral("std::runtime_error"), QString()},
-              QStringLiteral("Jobs"), {{QStringLiteral("count"), 3}, {QStringLiteral("ok"), true}},
-              QStringLiteral("frame 1"));
+    logs->log(LogLevel::warn, QStringLiteral("Saved "),
+              LogError{QStringLiteral("std::runtime_error"), QString()}, QStringLiteral("Jobs"),
+              {{QStringLiteral("count"), 3}, {QStringLiteral("ok"), true}}, QStringLiteral("frame 1"));
     logs->log(LogLevel::debug, QStringLiteral("bare"), std::nullopt, QStringLiteral("Jobs"), {}, QString());
     run(logs->flush());
     ASSERT_EQ(service.count("POST", kLogs), 1);
@@ -141,7 +148,6 @@ TEST_F(RemoteLogServiceTest, QueueIsBoundedAtAThousand) {
     logN(1001);
     ASSERT_EQ(logs->queuedEntries().size(), 1000u);
     EXPECT_EQ(logs->queuedEntries().front().message, QStringLiteral("m1"));
-
 }
 
 TEST_F(RemoteLogServiceTest, TheFiftiethRecordUploadsAtOnce) {
@@ -159,8 +165,8 @@ TEST_F(RemoteLogServiceTest, AnswersDecideWhatIsRetried) {
         int status;
         bool retried;
     };
-    for (const Case c : {Case{200, false}, Case{201, false}, Case{204, false}, Case{400, false}, Case{403, false},
-                         Case{500, true}, Case{404, true}}) {
+    for (const Case c : {Case{200, false}, Case{201, false}, Case{204, false}, Case{400, false},
+                         Case{403, false}, Case{500, true}, Case{404, true}}) {
         service.on("POST", kLogs, ScriptedResponse::json(c.status, {}));
         start();
         logN(3);
@@ -171,7 +177,8 @@ TEST_F(RemoteLogServiceTest, AnswersDecideWhatIsRetried) {
         }
         if (c.retried) {
             // Put back ahead of newer records, in the old order.
-            logs->log(LogLevel::info, QStringLiteral("newer"), std::nullopt, QStringLiteral("T"), {}, QString());
+            logs->log(LogLevel::info, QStringLiteral("newer"), std::nullopt, QStringLiteral("T"), {},
+                      QString());
             EXPECT_EQ(logs->queuedEntries().front().message, QStringLiteral("m0"));
             EXPECT_EQ(logs->queuedEntries().back().message, QStringLiteral("newer"));
         }
@@ -179,8 +186,9 @@ TEST_F(RemoteLogServiceTest, AnswersDecideWhatIsRetried) {
 }
 
 TEST_F(RemoteLogServiceTest, TooLargeSplitsAndRequeuesOnlyTheFailedHalf) {
-    service.onSequence("POST", kLogs,
-                       {ScriptedResponse::json(413, {}), ScriptedResponse::json(200, {}), ScriptedResponse::json(500, {})});
+    service.onSequence(
+        "POST", kLogs,
+        {ScriptedResponse::json(413, {}), ScriptedResponse::json(200, {}), ScriptedResponse::json(500, {})});
     start();
     logN(5);
     run(logs->flush());
@@ -242,7 +250,8 @@ TEST_F(RemoteLogServiceTest, UnauthorizedRefreshesOnceAndRetries) {
     logs->setSessionHooks({});
     run(logs->flush());
     EXPECT_EQ(logs->queuedEntries().size(), 2u);
-    EXPECT_TRUE(consoleHas(QStringLiteral("RemoteLogService: no provider container wired, skipping token refresh")));
+    EXPECT_TRUE(
+        consoleHas(QStringLiteral("RemoteLogService: no provider container wired, skipping token refresh")));
 }
 
 TEST_F(RemoteLogServiceTest, SignOutDuringAnUploadDropsTheBatch) {
@@ -305,16 +314,17 @@ TEST_F(RemoteLogServiceTest, StartUpDoesNotWaitLongerThanTheDatabaseBound) {
     auto gate = std::make_shared<std::promise<void>>();
     std::shared_future<void> opened = gate->get_future().share();
     LogDatabase::setOpenHookForTesting([opened]() { opened.wait(); });
-    logs = std::make_unique<RemoteLogService>(RemoteLogOptions{
-        .apiBase = QString::fromStdString(service.apiBase()),
-        .databasePath = dir.filePath(QStringLiteral("slow.db")),
-        .monitorConnectivity = false});
+    logs = std::make_unique<RemoteLogService>(
+        RemoteLogOptions{.apiBase = QString::fromStdString(service.apiBase()),
+                         .databasePath = dir.filePath(QStringLiteral("slow.db")),
+                         .monitorConnectivity = false});
     auto starting = logs->initialize(QStringLiteral("1"), QStringLiteral("d"));
     ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() > 0; }));
     clock.advance(RemoteLogService::kDatabaseOpenBoundMs);
     run(std::move(starting));
     EXPECT_TRUE(logs->isInitialized());
-    EXPECT_TRUE(consoleHas(QStringLiteral("RemoteLogService: local log database unavailable: the open took longer than 5 s")));
+    EXPECT_TRUE(consoleHas(
+        QStringLiteral("RemoteLogService: local log database unavailable: the open took longer than 5 s")));
     gate->set_value();
     LogDatabase::waitForIdleForTesting();
     LogDatabase::setOpenHookForTesting({});
@@ -324,7 +334,8 @@ TEST_F(RemoteLogServiceTest, StartEmptiesTheDatabase) {
     const QString path = dir.filePath(QStringLiteral("databases/velquin_logs.db"));
     QDir().mkpath(QFileInfo(path).absolutePath());
     sqlite3* db = openLogDatabaseFile(path);
-    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO logs (id, timestamp, level, message) VALUES ('left', 1, 'info', 'm')",
+    ASSERT_EQ(sqlite3_exec(db,
+                           "INSERT INTO logs (id, timestamp, level, message) VALUES ('left', 1, 'info', 'm')",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     start();
@@ -344,15 +355,19 @@ TEST_F(RemoteLogServiceTest, PlantedSecretsNeverLeaveThroughDevLog) {
     RemoteLogService::setInstanceForTesting(logs.get());
     const QStringList planted = {QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2lnbmF0dXJl"),
                                  QStringLiteral("rt-9f8e7d6c5b4a"), QStringLiteral("hunter2-pass"),
-                                 QStringLiteral("alice.secret@example.com"), QStringLiteral("opaque-bearer-77")};
+                                 QStringLiteral("alice.secret@example.com"),
+                                 QStringLiteral("opaque-bearer-77")};
     devError(QStringLiteral("GET https://api.example.com/users/alice.secret@example.com/jobs?x=1 failed"),
-             QStringLiteral("ApiClient"), LogError{QStringLiteral("E"), QStringLiteral("password=hunter2-pass")},
+             QStringLiteral("ApiClient"),
+             LogError{QStringLiteral("E"), QStringLiteral("password=hunter2-pass")},
              {{QStringLiteral("refresh_token"), QStringLiteral("rt-9f8e7d6c5b4a")},
               {QStringLiteral("header"), QStringLiteral("Authorization: Bearer opaque-bearer-77")},
-              {QStringLiteral("nested"), QVariantMap{{QStringLiteral("accessToken"),
-                                                     QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2lnbmF0dXJl")}}}},
+              {QStringLiteral("nested"),
+               QVariantMap{{QStringLiteral("accessToken"),
+                            QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2lnbmF0dXJl")}}}},
              QStringLiteral("at login(password: hunter2-pass)"));
-    devInfo(QStringLiteral("refresh_token=rt-9f8e7d6c5b4a token: eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2lnbmF0dXJl"),
+    devInfo(QStringLiteral(
+                "refresh_token=rt-9f8e7d6c5b4a token: eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1In0.c2lnbmF0dXJl"),
             QStringLiteral("Auth"));
     run(logs->flush());
     ASSERT_EQ(service.count("POST", kLogs), 1);

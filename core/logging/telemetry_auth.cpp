@@ -57,9 +57,13 @@ bool TelemetryAuthBoundary::stillMatches(const TelemetryAuthSnapshot& snapshot) 
     return snapshot.authEpoch == b.epoch && b.user && *b.user == snapshot.captureUserId;
 }
 
-qint64 TelemetryAuthBoundary::epoch() { return boundary().epoch; }
+qint64 TelemetryAuthBoundary::epoch() {
+    return boundary().epoch;
+}
 
-std::optional<QString> TelemetryAuthBoundary::currentUser() { return boundary().user; }
+std::optional<QString> TelemetryAuthBoundary::currentUser() {
+    return boundary().user;
+}
 
 std::optional<http::Headers> TelemetryAuth::headers() const {
     if (mode != TelemetryAuthMode::bearer) {
@@ -79,7 +83,9 @@ TelemetryAuth selectTelemetryAuth(const std::optional<QString>& token) {
     return TelemetryAuth{TelemetryAuthMode::bearer, trimmed};
 }
 
-void setTelemetryAuthSources(TelemetryAuthSources s) { sources() = std::move(s); }
+void setTelemetryAuthSources(TelemetryAuthSources s) {
+    sources() = std::move(s);
+}
 
 QCoro::Task<TelemetryAuth> loadTelemetryAuth() {
     auto reader = sources().accessToken;
@@ -117,6 +123,8 @@ http::Headers boundTelemetryHeaders(const TelemetryAuth& credential, const Telem
     return h;
 }
 
-bool shouldCaptureCustomLog(const std::optional<QString>& userId) { return userId && !userId->isEmpty(); }
+bool shouldCaptureCustomLog(const std::optional<QString>& userId) {
+    return userId && !userId->isEmpty();
+}
 
 } // namespace velquin

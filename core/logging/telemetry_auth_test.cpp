@@ -61,14 +61,16 @@ TEST(TelemetryAuthTest, CredentialSelectionAndBoundHeaders) {
     };
     EXPECT_EQ(h.entries(), expected);
 
-    const http::Headers bare = boundTelemetryHeaders(TelemetryAuth{}, TelemetryAuthSnapshot{QStringLiteral("u1"), 7});
+    const http::Headers bare =
+        boundTelemetryHeaders(TelemetryAuth{}, TelemetryAuthSnapshot{QStringLiteral("u1"), 7});
     EXPECT_EQ(bare.entries().size(), 2u);
     EXPECT_FALSE(bare.contains(QStringLiteral("Authorization")));
 }
 
 TEST(TelemetryAuthTest, LoadsTheCredentialThroughTheInstalledSource) {
-    setTelemetryAuthSources({.accessToken = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral(" a "); },
-                             .userId = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("u"); }});
+    setTelemetryAuthSources(
+        {.accessToken = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral(" a "); },
+         .userId = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("u"); }});
     const TelemetryAuth auth = testing::run(loadTelemetryAuth());
     EXPECT_EQ(auth.accessToken, QStringLiteral("a"));
     EXPECT_EQ(testing::run(loadTelemetryStoredUserId()), QStringLiteral("u"));

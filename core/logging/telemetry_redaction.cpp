@@ -39,7 +39,8 @@ const RE& urlPattern() {
     return re;
 }
 const RE& emailPattern() {
-    static const RE re(QStringLiteral(R"re(\b[A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,}\b)re"), RE::CaseInsensitiveOption);
+    static const RE re(QStringLiteral(R"re(\b[A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,}\b)re"),
+                       RE::CaseInsensitiveOption);
     return re;
 }
 const RE& jwtPattern() {
@@ -60,8 +61,9 @@ const RE& credentialPattern() {
     return re;
 }
 const RE& credentialKeyPattern() {
-    static const RE re(QStringLiteral(R"re(password|passwd|token|secret|authorization|cookie|verification[_ -]?code)re"),
-                       RE::CaseInsensitiveOption);
+    static const RE re(
+        QStringLiteral(R"re(password|passwd|token|secret|authorization|cookie|verification[_ -]?code)re"),
+        RE::CaseInsensitiveOption);
     return re;
 }
 
@@ -118,7 +120,9 @@ QString redactTelemetryText(const QString& text) {
     return out;
 }
 
-bool isCredentialKey(const QString& key) { return credentialKeyPattern().match(key).hasMatch(); }
+bool isCredentialKey(const QString& key) {
+    return credentialKeyPattern().match(key).hasMatch();
+}
 
 Json redactTelemetryJson(const Json& value) {
     if (value.is_string()) {
@@ -169,8 +173,8 @@ bool isAnonymousCrashEvent(const Json& event) {
 
 Json sanitizeAnonymousSentryEvent(const Json& event) {
     Json out = Json::object();
-    for (const char* key : {"event_id", "timestamp", "platform", "release", "dist", "environment", "modules", "level",
-                            "sdk", "debug_meta", "threads", "type"}) {
+    for (const char* key : {"event_id", "timestamp", "platform", "release", "dist", "environment", "modules",
+                            "level", "sdk", "debug_meta", "threads", "type"}) {
         const Json v = objectOr(event, key);
         if (!v.is_null()) {
             out[key] = v;

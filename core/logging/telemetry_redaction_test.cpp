@@ -8,7 +8,8 @@ namespace {
 TEST(TelemetryRedactionTest, UrlKeepsSchemeHostPortAndPathOnly) {
     EXPECT_EQ(redactTelemetryUrl(QStringLiteral("https://bob:pw@api.example.com:8443/a/b?token=x#frag")),
               QStringLiteral("https://api.example.com:8443/a/b"));
-    EXPECT_EQ(redactTelemetryUrl(QStringLiteral("//cdn.example.com/x?y=1")), QStringLiteral("//cdn.example.com/x"));
+    EXPECT_EQ(redactTelemetryUrl(QStringLiteral("//cdn.example.com/x?y=1")),
+              QStringLiteral("//cdn.example.com/x"));
     EXPECT_EQ(redactTelemetryUrl(QStringLiteral("/jobs/:id?tab=2")), QStringLiteral("/jobs/:id"));
     EXPECT_EQ(redactTelemetryUrl(QString()), std::nullopt);
     EXPECT_EQ(redactTelemetryUrl(QStringLiteral("http://exa mple.com/")), std::nullopt);
@@ -20,18 +21,21 @@ TEST(TelemetryRedactionTest, TextRules) {
         QString out;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("see https://u:p@h.example.com:81/p?q=1#f now"), QStringLiteral("see https://h.example.com:81/p now")},
+        {QStringLiteral("see https://u:p@h.example.com:81/p?q=1#f now"),
+         QStringLiteral("see https://h.example.com:81/p now")},
         {QStringLiteral("get https://h.example.com/users/ann@example.org/x"),
          QStringLiteral("get https://h.example.com/users/[REDACTED_EMAIL]/x")},
         {QStringLiteral("mail Ann.B+1@Example.CO.uk ok"), QStringLiteral("mail [REDACTED_EMAIL] ok")},
         {QStringLiteral("t eyJhbGciOi.eyJzdWIiOi.sig-_1 end"), QStringLiteral("t [REDACTED_TOKEN] end")},
-        {QStringLiteral("t EYJhbGciOi.eyJzdWIiOi.sig end"), QStringLiteral("t EYJhbGciOi.eyJzdWIiOi.sig end")},
+        {QStringLiteral("t EYJhbGciOi.eyJzdWIiOi.sig end"),
+         QStringLiteral("t EYJhbGciOi.eyJzdWIiOi.sig end")},
         {QStringLiteral("bearer abc.def,rest"), QStringLiteral("Bearer [REDACTED],rest")},
         {QStringLiteral("Authorization: Bearer abc123"), QStringLiteral("[REDACTED_CREDENTIAL] [REDACTED]")},
         {QStringLiteral("password=hunter2, next"), QStringLiteral("[REDACTED_CREDENTIAL], next")},
         {QStringLiteral("Verification-Code: 123456"), QStringLiteral("[REDACTED_CREDENTIAL]")},
         {QStringLiteral("refresh_token=rt_abc; x"), QStringLiteral("[REDACTED_CREDENTIAL]; x")},
-        {QStringLiteral(R"({"password":"hunter2","a":1})"), QStringLiteral(R"({"[REDACTED_CREDENTIAL]","a":1})")},
+        {QStringLiteral(R"({"password":"hunter2","a":1})"),
+         QStringLiteral(R"({"[REDACTED_CREDENTIAL]","a":1})")},
         {QStringLiteral("plain words stay"), QStringLiteral("plain words stay")},
     };
     for (const auto& c : cases) {
@@ -40,8 +44,11 @@ TEST(TelemetryRedactionTest, TextRules) {
 }
 
 TEST(TelemetryRedactionTest, JsonRedactsTextsAndCredentialKeys) {
-    const Json in = {{"note", "mail a@b.io"}, {"refreshToken", "opaque-xyz"}, {"nested", {{"Password", 1234}}},
-                     {"count", 3}, {"list", {"Bearer zzz"}}};
+    const Json in = {{"note", "mail a@b.io"},
+                     {"refreshToken", "opaque-xyz"},
+                     {"nested", {{"Password", 1234}}},
+                     {"count", 3},
+                     {"list", {"Bearer zzz"}}};
     const Json out = redactTelemetryJson(in);
     EXPECT_EQ(out["note"], "mail [REDACTED_EMAIL]");
     EXPECT_EQ(out["refreshToken"], "[REDACTED]");
@@ -71,12 +78,17 @@ TEST(TelemetryRedactionTest, SanitiserKeepsOnlyTheAnonymousParts) {
         {"contexts", {{"os", {{"name", "Windows"}}}, {"culture", {{"x", 1}}}, {"app", nullptr}}},
         {"breadcrumbs",
          {{"values",
-           {{{"category", "navigation"}, {"message", "Navigate"}, {"level", "info"},
+           {{{"category", "navigation"},
+             {"message", "Navigate"},
+             {"level", "info"},
              {"data", {{"to", "/u/1?t=2"}, {"extra", "x"}}}},
             {{"category", "http"}, {"data", {{"url", "https://x"}}}},
             {{"category", "navigation"}, {"data", {{"from", "/a"}, {"to", "http://exa mple/"}}}}}}}},
         {"exception",
-         {{"values", {{{"type", "std::runtime_error"}, {"value", "bad password=p1"}, {"mechanism", {{"type", "generic"}}}}}}}},
+         {{"values",
+           {{{"type", "std::runtime_error"},
+             {"value", "bad password=p1"},
+             {"mechanism", {{"type", "generic"}}}}}}}},
     };
     const Json out = sanitizeAnonymousSentryEvent(event);
     for (const char* gone : {"message", "tags", "user", "extra", "request"}) {
@@ -95,8 +107,9 @@ TEST(TelemetryRedactionTest, SanitiserKeepsOnlyTheAnonymousParts) {
 }
 
 TEST(TelemetryRedactionTest, CaptureTagsRoundTrip) {
-    const Json bound = bindSentryEventToAuthenticatedSession(Json{{"tags", {{kTagCaptureUser, "old"}, {"a", "b"}}}},
-                                                             TelemetryAuthSnapshot{QStringLiteral("u9"), 4});
+    const Json bound =
+        bindSentryEventToAuthenticatedSession(Json{{"tags", {{kTagCaptureUser, "old"}, {"a", "b"}}}},
+                                              TelemetryAuthSnapshot{QStringLiteral("u9"), 4});
     EXPECT_EQ(bound["tags"]["a"], "b");
     EXPECT_EQ(bound["tags"][kTagAuthEpoch], "4");
     const auto snapshot = sentryEventCaptureSnapshot(bound);

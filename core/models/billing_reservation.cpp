@@ -11,14 +11,16 @@ namespace {
 
 constexpr qint64 kMax = wire::kMaxSafeInteger;
 
-bool isIdentityText(const std::optional<QString>& text) { return text && !text->isEmpty() && text->size() <= 512; }
+bool isIdentityText(const std::optional<QString>& text) {
+    return text && !text->isEmpty() && text->size() <= 512;
+}
 
 } // namespace
 
-BillingReservationTarget::BillingReservationTarget(qint64 reservedCredits, QString reservationId, QString sessionId,
-                                                   std::optional<QString> service)
-    : reservedCredits_(reservedCredits), reservationId_(std::move(reservationId)), sessionId_(std::move(sessionId)),
-      service_(std::move(service)) {
+BillingReservationTarget::BillingReservationTarget(qint64 reservedCredits, QString reservationId,
+                                                   QString sessionId, std::optional<QString> service)
+    : reservedCredits_(reservedCredits), reservationId_(std::move(reservationId)),
+      sessionId_(std::move(sessionId)), service_(std::move(service)) {
     const qint64 minimum = service_ && allowsZeroHold(*service_) ? 0 : 1;
     const bool valid = validReservationId(reservationId_) && isIdentityText(sessionId_) &&
                        (!service_ || isIdentityText(service_)) && reservedCredits_ >= minimum &&
@@ -28,18 +30,25 @@ BillingReservationTarget::BillingReservationTarget(qint64 reservedCredits, QStri
     }
 }
 
-bool BillingReservationTarget::validReservationId(const QString& text) { return isLowerUuidV7(text); }
+bool BillingReservationTarget::validReservationId(const QString& text) {
+    return isLowerUuidV7(text);
+}
 
 bool BillingReservationTarget::allowsZeroHold(const QString& service) {
     return service == QLatin1String("ai_text") || service == QLatin1String("sms") ||
            service == QLatin1String("audio_upload");
 }
 
-QString BillingReservationTarget::path() const { return apiPath(u"/me/billing/reservations/{}", reservationId_); }
+QString BillingReservationTarget::path() const {
+    return apiPath(u"/me/billing/reservations/{}", reservationId_);
+}
 
-BillingReservationStatus BillingReservationStatus::fromJson(const Json& map, const BillingReservationTarget& target) {
+BillingReservationStatus BillingReservationStatus::fromJson(const Json& map,
+                                                            const BillingReservationTarget& target) {
     const auto unverified = [] { return FormatException(QStringLiteral("Unverified billing status")); };
-    const auto inconsistent = [] { return FormatException(QStringLiteral("Inconsistent billing accounting")); };
+    const auto inconsistent = [] {
+        return FormatException(QStringLiteral("Inconsistent billing accounting"));
+    };
 
     if (wire::textAt(map, "reservation_id") != target.reservationId()) {
         throw unverified();
@@ -57,11 +66,11 @@ BillingReservationStatus BillingReservationStatus::fromJson(const Json& map, con
     if (!state || !states.contains(*state) || !revision) {
         throw unverified();
     }
-    const bool hasGrowth = wire::has(map, "initial_authorized_credits") || wire::has(map, "hold_ceiling_credits");
+    const bool hasGrowth =
+        wire::has(map, "initial_authorized_credits") || wire::has(map, "hold_ceiling_credits");
     const qint64 m = BillingReservationTarget::allowsZeroHold(*service) && !hasGrowth ? 0 : 1;
     const auto authorized = wire::integerAt(map, "authorized_credits", m, kMax);
-    const auto initial =
-        hasGrowth ? wire::integerAt(map, "initial_authorized_credits", m, kMax) : authorized;
+    const auto initial = hasGrowth ? wire::integerAt(map, "initial_authorized_credits", m, kMax) : authorized;
     if (!authorized || !initial) {
         throw unverified();
     }
@@ -131,9 +140,10 @@ BillingReservationStatus BillingReservationStatus::fromJson(const Json& map, con
     if (!ok) {
         throw inconsistent();
     }
-    return BillingReservationStatus{target,     *sessionId, *service,    s,         *revision, A,
-                                    I,          ceiling,    R,           *charged,  *analysis, *payAsUsed,
-                                    *released,  *final_,    *terminated, *priceVersion, deadline, stopReason};
+    return BillingReservationStatus{
+        target,   *sessionId, *service,  s,          *revision, A,       I,           ceiling,
+        R,        *charged,   *analysis, *payAsUsed, *released, *final_, *terminated, *priceVersion,
+        deadline, stopReason};
 }
 
 BillingReservationStatus BillingReservationStatus::accept(const BillingReservationStatus& newer) const {
@@ -145,8 +155,8 @@ BillingReservationStatus BillingReservationStatus::accept(const BillingReservati
     if (newer.walletRevision < walletRevision) {
         return *this;
     }
-    bool forward = newer.authorizedCredits >= authorizedCredits && newer.payAsUsedCharged >= payAsUsedCharged &&
-                   newer.holdCharge() >= holdCharge() &&
+    bool forward = newer.authorizedCredits >= authorizedCredits &&
+                   newer.payAsUsedCharged >= payAsUsedCharged && newer.holdCharge() >= holdCharge() &&
                    newer.reservedCredits - reservedCredits <= newer.authorizedCredits - authorizedCredits &&
                    (!customerChargeFinal || newer.customerChargeFinal) &&
                    (!terminationConfirmed || newer.terminationConfirmed);
@@ -166,9 +176,10 @@ BillingReservationStatus BillingReservationStatus::accept(const BillingReservati
     }
     const bool same = newer.authorizedCredits == authorizedCredits && newer.state == state &&
                       newer.creditsCharged == creditsCharged && newer.analysisCharged == analysisCharged &&
-                      newer.payAsUsedCharged == payAsUsedCharged && newer.reservedCredits == reservedCredits &&
-                      newer.releasedCredits == releasedCredits && newer.terminationConfirmed == terminationConfirmed &&
-                      newer.deadline == deadline && newer.stopReason == stopReason;
+                      newer.payAsUsedCharged == payAsUsedCharged &&
+                      newer.reservedCredits == reservedCredits && newer.releasedCredits == releasedCredits &&
+                      newer.terminationConfirmed == terminationConfirmed && newer.deadline == deadline &&
+                      newer.stopReason == stopReason;
     if (!same) {
         throw FormatException(QStringLiteral("Conflicting billing snapshot"));
     }

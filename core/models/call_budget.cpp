@@ -17,7 +17,7 @@ bool isSessionId(const std::optional<QString>& text) {
 
 std::optional<CallBudget> CallBudget::fromJson(const Json& map) {
     static const char* const budgetKeys[] = {"reservation_id", "reserved_credits", "max_duration_seconds",
-                                             "deadline",       "recording_budgeted"};
+                                             "deadline", "recording_budgeted"};
     bool ownBudget = false;
     for (const char* key : budgetKeys) {
         ownBudget = ownBudget || wire::has(map, key);
@@ -120,7 +120,8 @@ CallBudget CallBudget::applyEvent(const Json& event) const {
     if (event.is_object()) {
         bool compact = true;
         for (auto it = event.begin(); it != event.end(); ++it) {
-            compact = compact && (it.key() == "call_id" || it.key() == "stop_reason" || it.key() == "budget_event_type");
+            compact = compact &&
+                      (it.key() == "call_id" || it.key() == "stop_reason" || it.key() == "budget_event_type");
         }
         const Json* type = wire::find(event, "budget_event_type");
         const auto reason = wire::textAt(event, "stop_reason");
@@ -145,10 +146,11 @@ CallBudget CallBudget::applyEvent(const Json& event) const {
 
     const auto recording = wire::booleanAt(event, "recording_budgeted");
     const bool recordingChange = recording && *recording != recordingBudgeted;
-    const bool validUpgrade = recordingChange && !recordingBudgeted && *recording && next->deadline < deadline &&
-                              next->maxDurationSeconds < maxDurationSeconds;
+    const bool validUpgrade = recordingChange && !recordingBudgeted && *recording &&
+                              next->deadline < deadline && next->maxDurationSeconds < maxDurationSeconds;
     const bool unchanged =
-        next->callId != callId || next->reservationId != reservationId || next->reservedCredits != reservedCredits ||
+        next->callId != callId || next->reservationId != reservationId ||
+        next->reservedCredits != reservedCredits ||
         (wire::has(event, "session_limit") && next->sharedSessionId != sharedSessionId) ||
         (wire::has(event, "accounting_session_id") && next->accountingSessionId != accountingSessionId) ||
         (recordingChange && !validUpgrade) || next->deadline > deadline ||

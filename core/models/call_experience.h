@@ -13,7 +13,8 @@ class AppLocalizations;
 enum class VoIPCallExperience { phone, aiAssistant, voiceMemo, agentTest };
 
 VoIPCallExperience resolveVoIPCallExperience(const std::optional<QString>& remoteNumber,
-                                             const std::optional<QString>& numberType, bool isAIOrRecordingCall);
+                                             const std::optional<QString>& numberType,
+                                             bool isAIOrRecordingCall);
 
 // The remote "numbers" that stand for the service's own lines.
 bool isInternalCallSentinel(const QString& number);
@@ -21,6 +22,7 @@ bool isInternalCallSentinel(const QString& number);
 // The refusal code of a failed recording start, from the service's error body.
 std::optional<QString> recordingStartFailureCode(std::exception_ptr error);
 // The sentence for a refusal code; only "funds_reserved" has one.
-std::optional<QString> recordingStartFailureMessage(const AppLocalizations& l10n, const std::optional<QString>& code);
+std::optional<QString> recordingStartFailureMessage(const AppLocalizations& l10n,
+                                                    const std::optional<QString>& code);
 
 } // namespace velquin

@@ -17,8 +17,12 @@ constexpr qint64 kMax = wire::kMaxSafeInteger;
 constexpr qint64 kYearSeconds = 31536000;
 constexpr qsizetype kMaxDraftChars = 131072;
 
-bool isPhone(const QString& text) { return wire::fullMatch(u"\\+[1-9][0-9]{6,14}", text); }
-bool isJobId(const QString& text) { return wire::fullMatch(u"[a-zA-Z0-9_-]{1,128}", text); }
+bool isPhone(const QString& text) {
+    return wire::fullMatch(u"\\+[1-9][0-9]{6,14}", text);
+}
+bool isJobId(const QString& text) {
+    return wire::fullMatch(u"[a-zA-Z0-9_-]{1,128}", text);
+}
 
 // 1..256 characters, none of them a control character.
 bool isPlainText(const std::optional<QString>& text) {
@@ -100,12 +104,15 @@ bool CallQuoteTarget::acceptsService(const QString& service) const {
 }
 
 size_t qHash(const CallQuoteTarget& t, size_t seed) {
-    return qHashMulti(seed, t.destination(), t.callerId(), t.jobId().value_or(QString()), t.jobId().has_value(),
-                      t.targetId().value_or(QString()), t.targetId().has_value(), t.draftJob().value_or(QString()),
-                      t.draftJob().has_value(), t.targetIndex().value_or(-1), t.refreshGeneration());
+    return qHashMulti(seed, t.destination(), t.callerId(), t.jobId().value_or(QString()),
+                      t.jobId().has_value(), t.targetId().value_or(QString()), t.targetId().has_value(),
+                      t.draftJob().value_or(QString()), t.draftJob().has_value(),
+                      t.targetIndex().value_or(-1), t.refreshGeneration());
 }
 
-bool CallQuoteComponent::isLiveComponent() const { return wire::fullMatch(u"[a-z0-9]+_live:.*", component); }
+bool CallQuoteComponent::isLiveComponent() const {
+    return wire::fullMatch(u"[a-z0-9]+_live:.*", component);
+}
 
 CallQuote CallQuote::fromJson(const Json& body, const CallQuoteTarget& target, bool insufficient) {
     const auto invalid = [] { return FormatException(QStringLiteral("Invalid call quote")); };
@@ -114,7 +121,9 @@ CallQuote CallQuote::fromJson(const Json& body, const CallQuoteTarget& target, b
 
     // Group 1: the numbers, texts and keys of the answer itself.
     const auto service = wire::textAt(body, "service");
-    if (!service || !target.acceptsService(*service) || !wire::integerAt(body, "estimated_credits", std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max())) {
+    if (!service || !target.acceptsService(*service) ||
+        !wire::integerAt(body, "estimated_credits", std::numeric_limits<qint64>::min(),
+                         std::numeric_limits<qint64>::max())) {
         throw invalid();
     }
     q.service = *service;
@@ -152,7 +161,8 @@ CallQuote CallQuote::fromJson(const Json& body, const CallQuoteTarget& target, b
             throw invalid();
         }
     }
-    if (insufficient ? wire::textAt(body, "code") != QStringLiteral("insufficient_credits") : wire::has(body, "code")) {
+    if (insufficient ? wire::textAt(body, "code") != QStringLiteral("insufficient_credits")
+                     : wire::has(body, "code")) {
         throw invalid();
     }
     const Json* components = wire::find(body, "components");
@@ -191,8 +201,8 @@ CallQuote CallQuote::fromJson(const Json& body, const CallQuoteTarget& target, b
         }
     } else {
         const qint64 ceiling = *estimated == 0 ? *minimum : *estimated;
-        if (q.components.empty() || *finalization > *minimum || (inApp && !recordingBudgeted) || total > ceiling ||
-            (!insufficient && *estimated == 0)) {
+        if (q.components.empty() || *finalization > *minimum || (inApp && !recordingBudgeted) ||
+            total > ceiling || (!insufficient && *estimated == 0)) {
             throw FormatException(QStringLiteral("Incomplete paid call quote"));
         }
     }
@@ -204,7 +214,9 @@ CallQuote CallQuote::fromJson(const Json& body, const CallQuoteTarget& target, b
 
     // Group 5: a job estimate must name the job it prices.
     if (q.service == QLatin1String("job_call")) {
-        const auto mismatch = [] { return FormatException(QStringLiteral("Incomplete or mismatched job estimate")); };
+        const auto mismatch = [] {
+            return FormatException(QStringLiteral("Incomplete or mismatched job estimate"));
+        };
         const auto updatedAt = wire::utcDateTimeAt(body, "job_updated_at");
         if (!updatedAt) {
             throw mismatch();
@@ -227,7 +239,9 @@ CallQuote CallQuote::fromJson(const Json& body, const CallQuoteTarget& target, b
         ok = ok && total == (insufficient ? *minimum : *estimated);
         ok = ok && q.components.size() == 2 &&
              std::any_of(q.components.begin(), q.components.end(),
-                         [](const CallQuoteComponent& c) { return c.component == QLatin1String("carrier:primary"); }) &&
+                         [](const CallQuoteComponent& c) {
+                             return c.component == QLatin1String("carrier:primary");
+                         }) &&
              std::any_of(q.components.begin(), q.components.end(),
                          [](const CallQuoteComponent& c) { return c.isLiveComponent(); });
         if (!ok) {

@@ -12,10 +12,14 @@ namespace {
 constexpr qint64 kMax = wire::kMaxSafeInteger;
 const QDateTime kYear2020(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
 
-bool isId(const std::optional<QString>& text) { return text && wire::fullMatch(u"[A-Za-z0-9_-]{1,128}", *text); }
+bool isId(const std::optional<QString>& text) {
+    return text && wire::fullMatch(u"[A-Za-z0-9_-]{1,128}", *text);
+}
 
 // Whole seconds from one instant to another, cut toward zero.
-qint64 wholeSeconds(const QDateTime& from, const QDateTime& to) { return from.msecsTo(to) / 1000; }
+qint64 wholeSeconds(const QDateTime& from, const QDateTime& to) {
+    return from.msecsTo(to) / 1000;
+}
 
 // The job's budget object, read as the call budget of "job_" + execution id.
 CallBudget readJobBudget(const Json* budget, const QString& executionId) {
@@ -24,7 +28,8 @@ CallBudget readJobBudget(const Json* budget, const QString& executionId) {
         throw unverified();
     }
     const auto reservation = wire::textAt(*budget, "reservation_id");
-    if (!reservation || !isLowerUuidV7(*reservation) || !wire::integerAt(*budget, "reserved_credits", 1, kMax) ||
+    if (!reservation || !isLowerUuidV7(*reservation) ||
+        !wire::integerAt(*budget, "reserved_credits", 1, kMax) ||
         !wire::integerAt(*budget, "max_duration_seconds", 1, kMax) || wire::has(*budget, "session_limit") ||
         wire::has(*budget, "recording_budgeted")) {
         throw unverified();
@@ -46,13 +51,16 @@ CallBudget readJobBudget(const Json* budget, const QString& executionId) {
 
 } // namespace
 
-JobBudgetTarget::JobBudgetTarget(QString jobId, QString targetId) : jobId_(std::move(jobId)), targetId_(std::move(targetId)) {
+JobBudgetTarget::JobBudgetTarget(QString jobId, QString targetId)
+    : jobId_(std::move(jobId)), targetId_(std::move(targetId)) {
     if (!isId(jobId_) || !isId(targetId_)) {
         throw FormatException(QStringLiteral("Invalid job budget target"));
     }
 }
 
-QString JobBudgetTarget::path() const { return apiPath(u"/me/jobs/{}/targets/{}/budget", jobId_, targetId_); }
+QString JobBudgetTarget::path() const {
+    return apiPath(u"/me/jobs/{}/targets/{}/budget", jobId_, targetId_);
+}
 
 JobBudgetStatus JobBudgetStatus::fromJson(const Json& map, const JobBudgetTarget& target) {
     static const QStringList workStates = {"active", "completed", "incomplete"};
@@ -60,9 +68,10 @@ JobBudgetStatus JobBudgetStatus::fromJson(const Json& map, const JobBudgetTarget
     const auto workState = wire::textAt(map, "work_state");
     const auto observedAt = wire::utcDateTimeAt(map, "observed_at");
     const Json* accountingJson = wire::find(map, "accounting");
-    if (wire::textAt(map, "job_id") != target.jobId() || wire::textAt(map, "target_id") != target.targetId() ||
-        !isId(executionId) || !workState || !workStates.contains(*workState) || !observedAt ||
-        *observedAt < kYear2020 || !accountingJson || !accountingJson->is_object()) {
+    if (wire::textAt(map, "job_id") != target.jobId() ||
+        wire::textAt(map, "target_id") != target.targetId() || !isId(executionId) || !workState ||
+        !workStates.contains(*workState) || !observedAt || *observedAt < kYear2020 || !accountingJson ||
+        !accountingJson->is_object()) {
         throw FormatException(QStringLiteral("Unverified job execution status"));
     }
     const CallBudget budget = readJobBudget(wire::find(map, "budget"), *executionId);
@@ -90,7 +99,8 @@ JobBudgetStatus JobBudgetStatus::accept(const JobBudgetStatus& newer) const {
     if (newer.executionId != executionId) {
         return newer;
     }
-    if (!budget.sameBudget(newer.budget) || (workState != QLatin1String("active") && newer.workState != workState)) {
+    if (!budget.sameBudget(newer.budget) ||
+        (workState != QLatin1String("active") && newer.workState != workState)) {
         throw FormatException(QStringLiteral("Original job budget changed"));
     }
     JobBudgetStatus result = *this;
@@ -106,8 +116,9 @@ JobBudgetStatus JobBudgetStatus::accept(const JobBudgetStatus& newer) const {
 }
 
 JobBudgetStatus JobBudgetStatus::applyHint(const JobBudgetHint& hint) const {
-    if (hint.jobId != target.jobId() || hint.targetId != target.targetId() || hint.executionId != executionId ||
-        !hint.budget.sameBudget(budget) || hint.sequence <= lastAppliedHintSequence) {
+    if (hint.jobId != target.jobId() || hint.targetId != target.targetId() ||
+        hint.executionId != executionId || !hint.budget.sameBudget(budget) ||
+        hint.sequence <= lastAppliedHintSequence) {
         return *this;
     }
     JobBudgetStatus result = *this;
@@ -165,7 +176,8 @@ JobBudgetHint JobBudgetHint::fromJson(const Json& map) {
     if (budget.isStopped() != (*sequence == 4) || budget.maxDurationSeconds < *remaining) {
         throw FormatException(QStringLiteral("Inconsistent job budget hint"));
     }
-    return JobBudgetHint{*jobId, *targetId, *executionId, *stage, static_cast<int>(*sequence), *remaining, budget};
+    return JobBudgetHint{*jobId,     *targetId, *executionId, *stage, static_cast<int>(*sequence),
+                         *remaining, budget};
 }
 
 } // namespace velquin

@@ -15,11 +15,12 @@ bool isValidApiBaseUrl(const QString& url) {
     const QUrl parsed(url, QUrl::StrictMode);
     const QString scheme = parsed.scheme();
     return parsed.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")) &&
-           !parsed.host().isEmpty() && parsed.userInfo().isEmpty() && !parsed.hasQuery() && !parsed.hasFragment();
+           !parsed.host().isEmpty() && parsed.userInfo().isEmpty() && !parsed.hasQuery() &&
+           !parsed.hasFragment();
 }
 
-NumberOrderRequest::NumberOrderRequest(QString apiBaseUrl, qint64 createdAt, QString phoneNumber, QString requestId,
-                                       QString userId, int attempts)
+NumberOrderRequest::NumberOrderRequest(QString apiBaseUrl, qint64 createdAt, QString phoneNumber,
+                                       QString requestId, QString userId, int attempts)
     : apiBaseUrl_(std::move(apiBaseUrl)), userId_(std::move(userId)), requestId_(std::move(requestId)),
       phoneNumber_(std::move(phoneNumber)), createdAt_(createdAt), attempts_(attempts) {
     const bool valid = isValidApiBaseUrl(apiBaseUrl_) && wire::fullMatch(u"[A-Za-z0-9_-]{1,128}", userId_) &&
@@ -45,7 +46,9 @@ bool NumberOrderResult::isTerminal() const {
 }
 
 NumberOrderResult NumberOrderResult::fromJson(const Json& map, const NumberOrderRequest& request) {
-    const auto fail = [] { return FormatException(QStringLiteral("Unverified original number-order result")); };
+    const auto fail = [] {
+        return FormatException(QStringLiteral("Unverified original number-order result"));
+    };
     if (wire::textAt(map, "request_id") != request.requestId() ||
         wire::textAt(map, "phone_number") != request.phoneNumber()) {
         throw fail();
@@ -55,7 +58,8 @@ NumberOrderResult NumberOrderResult::fromJson(const Json& map, const NumberOrder
         throw fail();
     }
     const auto status = wire::textAt(map, "status");
-    static const QStringList statuses = {"pending", "cancelled", "failed", "acquired", "releasing", "released"};
+    static const QStringList statuses = {"pending",  "cancelled", "failed",
+                                         "acquired", "releasing", "released"};
     if (!status || !statuses.contains(*status)) {
         throw fail();
     }
@@ -73,7 +77,8 @@ NumberOrderResult NumberOrderResult::fromJson(const Json& map, const NumberOrder
     }
     bool agrees = true;
     if (*status == QLatin1String("pending")) {
-        agrees = code == QLatin1String("order_preparing") || code == QLatin1String("provider_reconciliation_required");
+        agrees = code == QLatin1String("order_preparing") ||
+                 code == QLatin1String("provider_reconciliation_required");
     } else if (*status == QLatin1String("acquired")) {
         agrees = code.isEmpty() || code == QLatin1String("number_projection_pending");
     } else if (*status == QLatin1String("releasing") || *status == QLatin1String("released")) {
@@ -82,8 +87,8 @@ NumberOrderResult NumberOrderResult::fromJson(const Json& map, const NumberOrder
     if (!agrees) {
         throw fail();
     }
-    return NumberOrderResult{request, *purchaseId, *status, code, *startBefore,
-                             wire::utcDateTimeAt(map, "did_next_slot_available_at")};
+    return NumberOrderResult{request, *purchaseId,  *status,
+                             code,    *startBefore, wire::utcDateTimeAt(map, "did_next_slot_available_at")};
 }
 
 } // namespace velquin

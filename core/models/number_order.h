@@ -14,8 +14,8 @@ namespace velquin {
 // construction ("Invalid original number order").
 class NumberOrderRequest {
 public:
-    NumberOrderRequest(QString apiBaseUrl, qint64 createdAt, QString phoneNumber, QString requestId, QString userId,
-                       int attempts = 0);
+    NumberOrderRequest(QString apiBaseUrl, qint64 createdAt, QString phoneNumber, QString requestId,
+                       QString userId, int attempts = 0);
 
     const QString& apiBaseUrl() const { return apiBaseUrl_; }
     const QString& userId() const { return userId_; }

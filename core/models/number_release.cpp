@@ -63,37 +63,55 @@ QString memberName(const QString& wire) {
 
 } // namespace
 
-QString wireName(NumberReleasePhase phase) { return nameOf(kPhases, phase); }
-QString wireName(RentalRetentionState state) { return nameOf(kRetention, state); }
-QString wireName(NumberRestoreStatus status) { return nameOf(kRestore, status); }
-QString toString(NumberReleasePhase phase) { return QStringLiteral("NumberReleasePhase.") + memberName(wireName(phase)); }
+QString wireName(NumberReleasePhase phase) {
+    return nameOf(kPhases, phase);
+}
+QString wireName(RentalRetentionState state) {
+    return nameOf(kRetention, state);
+}
+QString wireName(NumberRestoreStatus status) {
+    return nameOf(kRestore, status);
+}
+QString toString(NumberReleasePhase phase) {
+    return QStringLiteral("NumberReleasePhase.") + memberName(wireName(phase));
+}
 QString toString(RentalRetentionState state) {
     return QStringLiteral("RentalRetentionState.") + memberName(wireName(state));
 }
 QString toString(NumberRestoreStatus status) {
     return QStringLiteral("NumberRestoreStatus.") + memberName(wireName(status));
 }
-std::optional<NumberReleasePhase> numberReleasePhaseFromWire(const QString& name) { return fromWire(kPhases, name); }
+std::optional<NumberReleasePhase> numberReleasePhaseFromWire(const QString& name) {
+    return fromWire(kPhases, name);
+}
 std::optional<RentalRetentionState> rentalRetentionStateFromWire(const QString& name) {
     return fromWire(kRetention, name);
 }
-std::optional<NumberRestoreStatus> numberRestoreStatusFromWire(const QString& name) { return fromWire(kRestore, name); }
+std::optional<NumberRestoreStatus> numberRestoreStatusFromWire(const QString& name) {
+    return fromWire(kRestore, name);
+}
 
 NumberReleaseTarget::NumberReleaseTarget(QString phone, QString purchaseId)
     : phone_(std::move(phone)), purchaseId_(std::move(purchaseId)) {
-    if (!wire::fullMatch(u"\\+[1-9][0-9]{6,14}", phone_) || !wire::fullMatch(u"[A-Za-z0-9_-]{1,128}", purchaseId_)) {
+    if (!wire::fullMatch(u"\\+[1-9][0-9]{6,14}", phone_) ||
+        !wire::fullMatch(u"[A-Za-z0-9_-]{1,128}", purchaseId_)) {
         throw FormatException(QStringLiteral("Original number purchase unavailable"));
     }
 }
 
-QString NumberReleaseTarget::path() const { return apiPath(u"/me/numbers/{}/releases", phone_); }
-QString NumberReleaseTarget::schedulePath() const { return apiPath(u"/me/numbers/{}/release-schedule", phone_); }
+QString NumberReleaseTarget::path() const {
+    return apiPath(u"/me/numbers/{}/releases", phone_);
+}
+QString NumberReleaseTarget::schedulePath() const {
+    return apiPath(u"/me/numbers/{}/release-schedule", phone_);
+}
 
 NumberRelease NumberRelease::fromJson(const Json& map, const NumberReleaseTarget& target) {
     const auto releaseId = wire::textAt(map, "release_id");
     const auto status = wire::textAt(map, "status");
     const auto phase = status ? numberReleasePhaseFromWire(*status) : std::nullopt;
-    if (wire::textAt(map, "purchase_id") != target.purchaseId() || !releaseId || !isLowerUuidV7(*releaseId) || !phase) {
+    if (wire::textAt(map, "purchase_id") != target.purchaseId() || !releaseId || !isLowerUuidV7(*releaseId) ||
+        !phase) {
         throw FormatException(QStringLiteral("Unverified number release response"));
     }
     return NumberRelease{target.purchaseId(), *releaseId, *phase};
@@ -101,7 +119,8 @@ NumberRelease NumberRelease::fromJson(const Json& map, const NumberReleaseTarget
 
 NumberReleaseSchedule NumberReleaseSchedule::fromJson(const Json& map, const NumberReleaseTarget& target) {
     const auto fail = [] { return FormatException(QStringLiteral("Unverified number release schedule")); };
-    if (wire::textAt(map, "purchase_id") != target.purchaseId() || wire::textAt(map, "phone_e164") != target.phone()) {
+    if (wire::textAt(map, "purchase_id") != target.purchaseId() ||
+        wire::textAt(map, "phone_e164") != target.phone()) {
         throw fail();
     }
     const auto status = wire::textAt(map, "status");
@@ -126,7 +145,7 @@ NumberReleaseSchedule NumberReleaseSchedule::fromJson(const Json& map, const Num
     } else if ((gen && !gen->is_null()) || *canKeep) {
         throw fail();
     }
-    return NumberReleaseSchedule{target.purchaseId(), target.phone(), *releaseAtText, *version,
+    return NumberReleaseSchedule{target.purchaseId(), target.phone(),  *releaseAtText, *version,
                                  *releaseAt,          *slotReusableAt, generation,     *canKeep};
 }
 
@@ -145,7 +164,8 @@ std::optional<NumberReleaseSchedule> NumberReleaseSchedule::forProfile(const Jso
 
 QString numberRestoreKey(const QString& purchaseId, const QString& generation) {
     static const QUuid urlNamespace(QStringLiteral("6ba7b811-9dad-11d1-80b4-00c04fd430c8"));
-    return uuidV5(urlNamespace, QStringLiteral("velquin:did-restore:") + purchaseId + QLatin1Char(':') + generation);
+    return uuidV5(urlNamespace,
+                  QStringLiteral("velquin:did-restore:") + purchaseId + QLatin1Char(':') + generation);
 }
 
 bool validNumberPurchaseId(const std::optional<QString>& value) {
@@ -157,7 +177,8 @@ bool validNumberPurchaseId(const Json& value) {
 }
 
 QString numberPurchaseLocation(const QString& purchaseId) {
-    return QStringLiteral("/profile?tab=2&purchase_id=") + QString::fromLatin1(QUrl::toPercentEncoding(purchaseId));
+    return QStringLiteral("/profile?tab=2&purchase_id=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(purchaseId));
 }
 
 } // namespace velquin

@@ -63,7 +63,8 @@ struct NumberReleaseSchedule {
     // Throws FormatException "Unverified number release schedule".
     static NumberReleaseSchedule fromJson(const Json& map, const NumberReleaseTarget& target);
     // The schedule embedded in a profile number entry; nullopt when unusable.
-    static std::optional<NumberReleaseSchedule> forProfile(const Json& map, const Json& phone, const Json& purchaseId);
+    static std::optional<NumberReleaseSchedule> forProfile(const Json& map, const Json& phone,
+                                                           const Json& purchaseId);
 
     bool isScheduled() const { return generation.has_value(); }
 };

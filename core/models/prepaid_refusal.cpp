@@ -19,11 +19,13 @@ std::optional<PrepaidRefusalKind> prepaidRefusalKindFor(int status, const Json& 
     return std::nullopt;
 }
 
-bool isDefinitivePreAdmissionRefusal(int status, const Json& body, const std::set<PrepaidRefusalKind>& kinds) {
+bool isDefinitivePreAdmissionRefusal(int status, const Json& body,
+                                     const std::set<PrepaidRefusalKind>& kinds) {
     if (!body.is_object()) {
         return false;
     }
-    for (const char* key : {"message_id", "request_id", "reservation_id", "status", "job_id", "purchase_id"}) {
+    for (const char* key :
+         {"message_id", "request_id", "reservation_id", "status", "job_id", "purchase_id"}) {
         if (body.contains(key)) {
             return false;
         }

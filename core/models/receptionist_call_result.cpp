@@ -15,7 +15,9 @@ bool isBoundedText(const std::optional<QString>& text, qsizetype maxBytes) {
     return text && !text->trimmed().isEmpty() && text->toUtf8().size() <= maxBytes;
 }
 
-bool isCode(const QString& text) { return wire::fullMatch(u"[a-zA-Z0-9_-]{1,128}", text); }
+bool isCode(const QString& text) {
+    return wire::fullMatch(u"[a-zA-Z0-9_-]{1,128}", text);
+}
 
 // A "stop_reason" or "failure": absent or null, else a code.
 bool readOptionalCode(const Json& object, const char* key, std::optional<QString>& out) {
@@ -27,7 +29,9 @@ bool readOptionalCode(const Json& object, const char* key, std::optional<QString
     return out && isCode(*out);
 }
 
-Json optionalText(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(nullptr); }
+Json optionalText(const std::optional<QString>& text) {
+    return text ? Json(text->toStdString()) : Json(nullptr);
+}
 
 } // namespace
 
@@ -39,12 +43,18 @@ ReceptionistResultTarget ReceptionistResultTarget::preview(const QString& reques
     return ReceptionistResultTarget(requestId);
 }
 
-QString ReceptionistResultTarget::path() const { return apiPath(u"/me/receptionist/previews/{}/result", requestId_); }
+QString ReceptionistResultTarget::path() const {
+    return apiPath(u"/me/receptionist/previews/{}/result", requestId_);
+}
 
-QDateTime ReceptionistOriginalAuthorization::originalDeadline() const { return wire::fromMicros(originalDeadlineMicros); }
+QDateTime ReceptionistOriginalAuthorization::originalDeadline() const {
+    return wire::fromMicros(originalDeadlineMicros);
+}
 
 ReceptionistResultSnapshot ReceptionistResultSnapshot::fromJson(const Json& object, const QString& state) {
-    const auto invalid = [] { return FormatException(QStringLiteral("Invalid receptionist result snapshot")); };
+    const auto invalid = [] {
+        return FormatException(QStringLiteral("Invalid receptionist result snapshot"));
+    };
     ReceptionistResultSnapshot s;
     const auto agentId = wire::textAt(object, "agent_id");
     const auto service = wire::textAt(object, "service");
@@ -54,13 +64,14 @@ ReceptionistResultSnapshot ReceptionistResultSnapshot::fromJson(const Json& obje
     }
     s.agentId = *agentId;
     s.service = *service;
-    const std::pair<const char*, bool*> flags[] = {{"answered", &s.answered},
-                                                   {"human_answered", &s.humanAnswered},
-                                                   {"termination_confirmed", &s.terminationConfirmed},
-                                                   {"reconciliation_required", &s.reconciliationRequired},
-                                                   {"billing_pending_as_recorded", &s.billingPendingAsRecorded},
-                                                   {"capture_incomplete", &s.captureIncomplete},
-                                                   {"outcome_incomplete", &s.outcomeIncomplete}};
+    const std::pair<const char*, bool*> flags[] = {
+        {"answered", &s.answered},
+        {"human_answered", &s.humanAnswered},
+        {"termination_confirmed", &s.terminationConfirmed},
+        {"reconciliation_required", &s.reconciliationRequired},
+        {"billing_pending_as_recorded", &s.billingPendingAsRecorded},
+        {"capture_incomplete", &s.captureIncomplete},
+        {"outcome_incomplete", &s.outcomeIncomplete}};
     for (const auto& [key, target] : flags) {
         const auto value = wire::booleanAt(object, key);
         if (!value) {
@@ -68,9 +79,9 @@ ReceptionistResultSnapshot ReceptionistResultSnapshot::fromJson(const Json& obje
         }
         *target = *value;
     }
-    if (!readOptionalCode(object, "stop_reason", s.stopReason) || !readOptionalCode(object, "failure", s.failure) ||
-        wire::has(object, "reserved_credits") || wire::has(object, "available_credits") ||
-        wire::has(object, "billing_pending")) {
+    if (!readOptionalCode(object, "stop_reason", s.stopReason) ||
+        !readOptionalCode(object, "failure", s.failure) || wire::has(object, "reserved_credits") ||
+        wire::has(object, "available_credits") || wire::has(object, "billing_pending")) {
         throw invalid();
     }
 
@@ -91,12 +102,13 @@ ReceptionistResultSnapshot ReceptionistResultSnapshot::fromJson(const Json& obje
             wire::has(*auth, "reserved_credits") || wire::has(*auth, "deadline")) {
             throw FormatException(QStringLiteral("Invalid historical authorization"));
         }
-        s.originalAuthorization = ReceptionistOriginalAuthorization{*reservation, *credits, *duration, *deadline};
+        s.originalAuthorization =
+            ReceptionistOriginalAuthorization{*reservation, *credits, *duration, *deadline};
     }
     if (outcome && outcome->is_object()) {
-        static const QStringList outcomes = {"appointment_booked", "appointment_rescheduled", "appointment_cancelled",
-                                             "message_taken",      "escalated",               "caller_hung_up",
-                                             "ai_system_error"};
+        static const QStringList outcomes = {
+            "appointment_booked", "appointment_rescheduled", "appointment_cancelled", "message_taken",
+            "escalated",          "caller_hung_up",          "ai_system_error"};
         const auto title = wire::textAt(*outcome, "title");
         const auto summary = wire::textAt(*outcome, "summary");
         const auto confirmed = wire::textAt(*outcome, "confirmed_outcome");
@@ -114,7 +126,8 @@ ReceptionistResultSnapshot ReceptionistResultSnapshot::fromJson(const Json& obje
     const bool coherent =
         completed == !s.failure.has_value() && (!s.humanAnswered || (s.answered && !hasOutcome)) &&
         (!s.reconciliationRequired || (s.billingPendingAsRecorded && !s.terminationConfirmed)) &&
-        (!hasOutcome || (s.answered && s.terminationConfirmed && (!s.outcome->processingIncomplete || s.outcomeIncomplete))) &&
+        (!hasOutcome || (s.answered && s.terminationConfirmed &&
+                         (!s.outcome->processingIncomplete || s.outcomeIncomplete))) &&
         (hasOutcome || s.outcomeIncomplete || s.humanAnswered) &&
         (hasAuth || (!s.answered && !s.terminationConfirmed && !s.reconciliationRequired &&
                      !s.billingPendingAsRecorded && !hasOutcome)) &&
@@ -158,19 +171,22 @@ Json ReceptionistResultSnapshot::identity() const {
     return id;
 }
 
-ReceptionistCallResult ReceptionistCallResult::fromJson(const Json& body, const ReceptionistResultTarget& target,
-                                                        int httpStatus) {
-    const auto invalid = [] { return FormatException(QStringLiteral("Invalid original receptionist result")); };
+ReceptionistCallResult
+ReceptionistCallResult::fromJson(const Json& body, const ReceptionistResultTarget& target, int httpStatus) {
+    const auto invalid = [] {
+        return FormatException(QStringLiteral("Invalid original receptionist result"));
+    };
     const auto callId = wire::textAt(body, "call_id");
     const auto revision = wire::integerAt(body, "revision", 1, kMax);
     const auto state = wire::textAt(body, "state");
-    if (!callId || !isCode(*callId) || wire::textAt(body, "preview_request_id") != target.requestId() || !revision ||
-        !state || !QStringList{"pending", "completed", "incomplete"}.contains(*state)) {
+    if (!callId || !isCode(*callId) || wire::textAt(body, "preview_request_id") != target.requestId() ||
+        !revision || !state || !QStringList{"pending", "completed", "incomplete"}.contains(*state)) {
         throw invalid();
     }
     const bool pending = *state == QLatin1String("pending");
     const Json* result = wire::find(body, "result");
-    const bool shaped = pending ? (httpStatus == 202 && !result) : (httpStatus == 200 && result && result->is_object());
+    const bool shaped =
+        pending ? (httpStatus == 202 && !result) : (httpStatus == 200 && result && result->is_object());
     if (!shaped || wire::has(body, "reserved_credits") || wire::has(body, "deadline")) {
         throw invalid();
     }
@@ -185,7 +201,9 @@ ReceptionistCallResult ReceptionistCallResult::fromJson(const Json& body, const 
 }
 
 ReceptionistCallResult ReceptionistCallResult::accept(const ReceptionistCallResult& newer) const {
-    const auto changed = [] { return FormatException(QStringLiteral("Original receptionist result changed")); };
+    const auto changed = [] {
+        return FormatException(QStringLiteral("Original receptionist result changed"));
+    };
     if (!(newer.target == target) || newer.callId != callId || newer.revision < revision) {
         throw changed();
     }
@@ -193,7 +211,8 @@ ReceptionistCallResult ReceptionistCallResult::accept(const ReceptionistCallResu
         return newer;
     }
     const auto encoded = [](const ReceptionistCallResult& r) {
-        return Json::array({r.state.toStdString(), r.snapshot ? r.snapshot->identity() : Json(nullptr)}).dump();
+        return Json::array({r.state.toStdString(), r.snapshot ? r.snapshot->identity() : Json(nullptr)})
+            .dump();
     };
     if (encoded(newer) != encoded(*this)) {
         throw changed();

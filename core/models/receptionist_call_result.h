@@ -71,7 +71,8 @@ struct ReceptionistCallResult {
     QString state;
     std::optional<ReceptionistResultSnapshot> snapshot;
 
-    static ReceptionistCallResult fromJson(const Json& body, const ReceptionistResultTarget& target, int httpStatus);
+    static ReceptionistCallResult fromJson(const Json& body, const ReceptionistResultTarget& target,
+                                           int httpStatus);
 
     bool pending() const { return state == QLatin1String("pending"); }
     // A pending result may advance; a final one can only be confirmed.

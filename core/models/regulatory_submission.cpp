@@ -12,10 +12,11 @@
 
 namespace velquin {
 
-RegulatoryRequest::RegulatoryRequest(QString apiBaseUrl, QString country, qint64 createdAt, QString inputDigest,
-                                     QString requestId, QString userId, int attempts)
+RegulatoryRequest::RegulatoryRequest(QString apiBaseUrl, QString country, qint64 createdAt,
+                                     QString inputDigest, QString requestId, QString userId, int attempts)
     : apiBaseUrl_(std::move(apiBaseUrl)), userId_(std::move(userId)), requestId_(std::move(requestId)),
-      country_(std::move(country)), inputDigest_(std::move(inputDigest)), createdAt_(createdAt), attempts_(attempts) {
+      country_(std::move(country)), inputDigest_(std::move(inputDigest)), createdAt_(createdAt),
+      attempts_(attempts) {
     const bool valid = isValidApiBaseUrl(apiBaseUrl_) && wire::fullMatch(u"[A-Za-z0-9_-]{1,128}", userId_) &&
                        isLowerUuidV7(requestId_) && wire::fullMatch(u"[A-Z]{2}", country_) &&
                        wire::fullMatch(u"[0-9a-f]{64}", inputDigest_) && createdAt_ > 0 && attempts_ >= 0 &&
@@ -70,21 +71,23 @@ bool RegulatoryResult::isTerminal() const {
 
 RegulatoryResult RegulatoryResult::fromJson(const Json& map, const RegulatoryRequest& request) {
     const auto fail = [] { return FormatException(QStringLiteral("Unverified regulatory result")); };
-    if (wire::textAt(map, "request_id") != request.requestId() || wire::textAt(map, "country") != request.country()) {
+    if (wire::textAt(map, "request_id") != request.requestId() ||
+        wire::textAt(map, "country") != request.country()) {
         throw fail();
     }
     const auto type = wire::textAt(map, "phone_number_type");
     if (!type || type->isEmpty()) {
         throw fail();
     }
-    static const QStringList operations = {"prepared", "creating",  "created",    "submitting",
+    static const QStringList operations = {"prepared", "creating",   "created",   "submitting",
                                            "accepted", "publishing", "completed", "cancelled"};
     const auto operation = wire::textAt(map, "operation");
     const auto status = wire::textAt(map, "status");
     if (!operation || !operations.contains(*operation) || !status) {
         throw fail();
     }
-    static const QStringList verdicts = {"unapproved", "pending-approval", "approved", "declined", "expired", "unknown"};
+    static const QStringList verdicts = {"unapproved", "pending-approval", "approved",
+                                         "declined",   "expired",          "unknown"};
     const QString& op = *operation;
     const QString& st = *status;
     const bool paired = (op == QLatin1String("cancelled") && st == QLatin1String("cancelled")) ||
@@ -95,7 +98,8 @@ RegulatoryResult RegulatoryResult::fromJson(const Json& map, const RegulatoryReq
     if (!paired) {
         throw fail();
     }
-    if (op == QLatin1String("completed") && st != QLatin1String("unknown") && !wire::utcDateTimeAt(map, "updated_at")) {
+    if (op == QLatin1String("completed") && st != QLatin1String("unknown") &&
+        !wire::utcDateTimeAt(map, "updated_at")) {
         throw FormatException(QStringLiteral("Missing submission evidence"));
     }
     return RegulatoryResult{request, op, st};

@@ -10,8 +10,8 @@ namespace velquin {
 // every rule is checked on construction ("Invalid original regulatory submission").
 class RegulatoryRequest {
 public:
-    RegulatoryRequest(QString apiBaseUrl, QString country, qint64 createdAt, QString inputDigest, QString requestId,
-                      QString userId, int attempts = 0);
+    RegulatoryRequest(QString apiBaseUrl, QString country, qint64 createdAt, QString inputDigest,
+                      QString requestId, QString userId, int attempts = 0);
 
     const QString& apiBaseUrl() const { return apiBaseUrl_; }
     const QString& userId() const { return userId_; }

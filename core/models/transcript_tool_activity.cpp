@@ -79,7 +79,8 @@ std::vector<ToolActivitySource> readSources(const Json* list, const char* titleK
         const QString title = typedText(entry, titleKey).value_or(QString()).trimmed();
         const auto dateText = typedText(entry, dateKey);
         const QUrl url(address, QUrl::StrictMode);
-        if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
+        if (!url.isValid() ||
+            (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
             url.host().isEmpty()) {
             continue;
         }
@@ -97,7 +98,9 @@ std::vector<ToolActivitySource> readSources(const Json* list, const char* titleK
 
 void sortByOffset(std::vector<TranscriptToolActivity>& list) {
     std::stable_sort(list.begin(), list.end(),
-                     [](const TranscriptToolActivity& a, const TranscriptToolActivity& b) { return a.offsetMs < b.offsetMs; });
+                     [](const TranscriptToolActivity& a, const TranscriptToolActivity& b) {
+                         return a.offsetMs < b.offsetMs;
+                     });
 }
 
 } // namespace
@@ -209,7 +212,8 @@ QStringList TranscriptToolActivity::openIds() const {
     return {};
 }
 
-ToolActivityList TranscriptToolActivity::merge(const ToolActivityList& list, const Json& payload, int turnOrder) {
+ToolActivityList TranscriptToolActivity::merge(const ToolActivityList& list, const Json& payload,
+                                               int turnOrder) {
     const auto next = fromJson(payload, false, turnOrder);
     if (!next) {
         return list;
@@ -302,7 +306,8 @@ std::vector<TranscriptEntry> buildTranscriptTimeline(const Json& lines,
                 continue;
             }
             const Json* offsetValue = wire::find(line, "Offset");
-            const auto lineOffset = offsetValue ? TranscriptToolActivity::offsetToMs(*offsetValue) : std::nullopt;
+            const auto lineOffset =
+                offsetValue ? TranscriptToolActivity::offsetToMs(*offsetValue) : std::nullopt;
             const auto stamp = wire::textAt(line, "Timestamp");
             const auto lineTime = stamp ? isoTime(*stamp) : std::nullopt;
             while (cursor < sorted.size()) {

@@ -1,7 +1,7 @@
 #include "core/navigation/external_links.h"
 
-#include "core/models/number_release.h"
 #include "core/constants/web_hosts.h"
+#include "core/models/number_release.h"
 #include "core/router/app_router.h"
 
 #include <QPointer>
@@ -16,10 +16,17 @@ namespace {
 
 const QStringList& directLocations() {
     static const QStringList list{
-        QStringLiteral("/dashboard"),           QStringLiteral("/actions"),          QStringLiteral("/phone"),
-        QStringLiteral("/settings/security"),   QStringLiteral("/settings/devices"), QStringLiteral("/settings/passkeys"),
-        QStringLiteral("/settings/mfa"),        QStringLiteral("/settings/developer"), QStringLiteral("/settings/billing"),
-        QStringLiteral("/settings/integrations"), QStringLiteral("/settings/restore"),
+        QStringLiteral("/dashboard"),
+        QStringLiteral("/actions"),
+        QStringLiteral("/phone"),
+        QStringLiteral("/settings/security"),
+        QStringLiteral("/settings/devices"),
+        QStringLiteral("/settings/passkeys"),
+        QStringLiteral("/settings/mfa"),
+        QStringLiteral("/settings/developer"),
+        QStringLiteral("/settings/billing"),
+        QStringLiteral("/settings/integrations"),
+        QStringLiteral("/settings/restore"),
     };
     return list;
 }
@@ -34,7 +41,9 @@ bool matchesSmsId(const QString& id) {
     return pattern.match(id).hasMatch();
 }
 
-QString encodeComponent(const QString& s) { return QString::fromUtf8(QUrl::toPercentEncoding(s)); }
+QString encodeComponent(const QString& s) {
+    return QString::fromUtf8(QUrl::toPercentEncoding(s));
+}
 
 } // namespace
 
@@ -90,7 +99,8 @@ std::optional<QString> externalLinkRoute(const QUrl& link, std::optional<bool> s
                 return QStringLiteral("/profile");
             }
             const QString purchase = query.queryItemValue(QStringLiteral("purchase_id"), QUrl::FullyDecoded);
-            if (tab == 2 && query.hasQueryItem(QStringLiteral("purchase_id")) && validNumberPurchaseId(std::optional<QString>(purchase))) {
+            if (tab == 2 && query.hasQueryItem(QStringLiteral("purchase_id")) &&
+                validNumberPurchaseId(std::optional<QString>(purchase))) {
                 return numberPurchaseLocation(purchase);
             }
             return QStringLiteral("/profile?tab=%1").arg(tab);
@@ -121,39 +131,63 @@ std::optional<QString> externalLinkRoute(const QUrl& link, std::optional<bool> s
 QString defaultBackFallbackForPath(const QString& path) {
     auto is = [&](std::initializer_list<const char*> paths) {
         for (const char* p : paths) {
-            if (path == QLatin1String(p)) return true;
+            if (path == QLatin1String(p))
+                return true;
         }
         return false;
     };
     auto starts = [&](const char* prefix) { return path.startsWith(QLatin1String(prefix)); };
     if (is({"/signup", "/verify", "/forgot-password", "/reset-password", "/device-challenge", "/mfa-verify"}))
         return QStringLiteral("/login");
-    if (is({"/settings"})) return QStringLiteral("/profile");
-    if (is({"/settings/billing"})) return QStringLiteral("/profile?tab=1");
-    if (is({"/settings/mfa/setup"})) return QStringLiteral("/settings/mfa");
-    if (is({"/settings/security/activity"})) return QStringLiteral("/settings/security");
+    if (is({"/settings"}))
+        return QStringLiteral("/profile");
+    if (is({"/settings/billing"}))
+        return QStringLiteral("/profile?tab=1");
+    if (is({"/settings/mfa/setup"}))
+        return QStringLiteral("/settings/mfa");
+    if (is({"/settings/security/activity"}))
+        return QStringLiteral("/settings/security");
     if (is({"/settings/change-password", "/settings/change-email", "/settings/confirm-email-change",
             "/settings/passkeys", "/settings/devices", "/settings/developer", "/settings/mfa"}))
         return QStringLiteral("/settings/security");
-    if (starts("/settings/developer/")) return QStringLiteral("/settings/developer");
-    if (starts("/settings/")) return QStringLiteral("/settings");
-    if (is({"/profile/select-number"})) return QStringLiteral("/profile");
-    if (starts("/contacts/")) return QStringLiteral("/phone");
-    if (starts("/sms/")) return QStringLiteral("/phone");
-    if (is({"/jobs"})) return QStringLiteral("/build/recruiting_outreach");
-    if (is({"/job/create"})) return QStringLiteral("/jobs");
-    if (starts("/job/")) return QStringLiteral("/jobs");
-    if (is({"/job-templates"})) return QStringLiteral("/jobs");
-    if (starts("/job-templates/")) return QStringLiteral("/job-templates");
-    if (is({"/actions/edit-categories"})) return QStringLiteral("/actions");
-    if (starts("/conversation/")) return QStringLiteral("/dashboard");
-    if (is({"/chat"})) return QStringLiteral("/build/ai_assistant");
-    if (is({"/inbound-agents"})) return QStringLiteral("/build/ai_receptionist");
-    if (starts("/inbound-agents/")) return QStringLiteral("/inbound-agents");
-    if (is({"/inbound-agent-templates"})) return QStringLiteral("/inbound-agents");
-    if (is({"/mcp-marketplace", "/mcp-servers"})) return QStringLiteral("/settings/integrations");
-    if (starts("/legal/")) return QStringLiteral("/settings");
-    if (starts("/onboarding/") || is({"/device-management"})) return QStringLiteral("/profile");
+    if (starts("/settings/developer/"))
+        return QStringLiteral("/settings/developer");
+    if (starts("/settings/"))
+        return QStringLiteral("/settings");
+    if (is({"/profile/select-number"}))
+        return QStringLiteral("/profile");
+    if (starts("/contacts/"))
+        return QStringLiteral("/phone");
+    if (starts("/sms/"))
+        return QStringLiteral("/phone");
+    if (is({"/jobs"}))
+        return QStringLiteral("/build/recruiting_outreach");
+    if (is({"/job/create"}))
+        return QStringLiteral("/jobs");
+    if (starts("/job/"))
+        return QStringLiteral("/jobs");
+    if (is({"/job-templates"}))
+        return QStringLiteral("/jobs");
+    if (starts("/job-templates/"))
+        return QStringLiteral("/job-templates");
+    if (is({"/actions/edit-categories"}))
+        return QStringLiteral("/actions");
+    if (starts("/conversation/"))
+        return QStringLiteral("/dashboard");
+    if (is({"/chat"}))
+        return QStringLiteral("/build/ai_assistant");
+    if (is({"/inbound-agents"}))
+        return QStringLiteral("/build/ai_receptionist");
+    if (starts("/inbound-agents/"))
+        return QStringLiteral("/inbound-agents");
+    if (is({"/inbound-agent-templates"}))
+        return QStringLiteral("/inbound-agents");
+    if (is({"/mcp-marketplace", "/mcp-servers"}))
+        return QStringLiteral("/settings/integrations");
+    if (starts("/legal/"))
+        return QStringLiteral("/settings");
+    if (starts("/onboarding/") || is({"/device-management"}))
+        return QStringLiteral("/profile");
     return QStringLiteral("/build");
 }
 
@@ -166,18 +200,22 @@ QString defaultBackFallbackForContext(const QWidget*) {
 }
 
 int primaryTabForPath(const QString& path) {
-    if (path == QLatin1String("/build") || path.startsWith(QLatin1String("/build/"))) return 0;
-    if (path == QLatin1String("/phone")) return 2;
-    if (path == QLatin1String("/profile")) return 3;
+    if (path == QLatin1String("/build") || path.startsWith(QLatin1String("/build/")))
+        return 0;
+    if (path == QLatin1String("/phone"))
+        return 2;
+    if (path == QLatin1String("/profile"))
+        return 3;
     return 1;
 }
 
-void BackNavigation::popOrGo(QWidget* context, const std::optional<QString>& fallbackLocation, const QVariant& result) {
+void BackNavigation::popOrGo(QWidget* context, const std::optional<QString>& fallbackLocation,
+                             const QVariant& result) {
     popOrGo(AppRouter::instance(), context, fallbackLocation, result);
 }
 
-void BackNavigation::popOrGo(AppRouter& router, QWidget* context, const std::optional<QString>& fallbackLocation,
-                             const QVariant& result) {
+void BackNavigation::popOrGo(AppRouter& router, QWidget* context,
+                             const std::optional<QString>& fallbackLocation, const QVariant& result) {
     QPointer<QWidget> alive(context);
     // One navigator holds every page here, so the nearest and the root
     // navigator are the same and a single pop attempt covers both steps.
@@ -187,9 +225,8 @@ void BackNavigation::popOrGo(AppRouter& router, QWidget* context, const std::opt
     if (context && !alive) {
         return;
     }
-    router.go(fallbackLocation.value_or(defaultBackFallbackForPath(router.currentPath().isEmpty()
-                                                                        ? QStringLiteral("/build")
-                                                                        : router.currentPath())));
+    router.go(fallbackLocation.value_or(defaultBackFallbackForPath(
+        router.currentPath().isEmpty() ? QStringLiteral("/build") : router.currentPath())));
 }
 
 } // namespace velquin

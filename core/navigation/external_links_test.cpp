@@ -35,8 +35,10 @@ TEST(ExternalLinkRouteTest, LinksToLocations) {
          QStringLiteral("/profile?tab=2&purchase_id=num_1")},
         {QStringLiteral("velquin://app/profile?tab=7"), in, QStringLiteral("/profile")},
         {QStringLiteral("velquin://app/profile?tab=x"), in, QStringLiteral("/profile")},
-        {QStringLiteral("velquin://app/profile?tab=3&purchase_id=num_1"), in, QStringLiteral("/profile?tab=3")},
-        {QStringLiteral("velquin://app/profile?tab=2&purchase_id=bad%20id"), in, QStringLiteral("/profile?tab=2")},
+        {QStringLiteral("velquin://app/profile?tab=3&purchase_id=num_1"), in,
+         QStringLiteral("/profile?tab=3")},
+        {QStringLiteral("velquin://app/profile?tab=2&purchase_id=bad%20id"), in,
+         QStringLiteral("/profile?tab=2")},
         {QStringLiteral("velquin://app/login"), out, QStringLiteral("/login")},
         {QStringLiteral("velquin://app/login"), in, QStringLiteral("/build")},
         {QStringLiteral("velquin://app/signup"), undecided, std::nullopt},
@@ -81,7 +83,8 @@ TEST(BackNavigationTest, FallbacksAndPrimaryTabs) {
         {"/login", "/build"},
     };
     for (const auto& [path, fallback] : rows) {
-        EXPECT_EQ(defaultBackFallbackForPath(QString::fromLatin1(path)), QString::fromLatin1(fallback)) << path;
+        EXPECT_EQ(defaultBackFallbackForPath(QString::fromLatin1(path)), QString::fromLatin1(fallback))
+            << path;
     }
     EXPECT_EQ(primaryTabForPath(QStringLiteral("/build/calling")), 0);
     EXPECT_EQ(primaryTabForPath(QStringLiteral("/calendar")), 1);

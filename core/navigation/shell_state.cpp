@@ -9,8 +9,9 @@
 
 namespace velquin {
 
-void LiveTranscriptNotifier::appendChunk(const QString& callId, bool isFinal, const std::optional<QString>& speaker,
-                                         const QString& text, int turnOrder) {
+void LiveTranscriptNotifier::appendChunk(const QString& callId, bool isFinal,
+                                         const std::optional<QString>& speaker, const QString& text,
+                                         int turnOrder) {
     LiveTranscriptMap map = state();
     LiveTranscript t = map.value(callId, LiveTranscript{callId, {}, {}, {}});
     if (!t.activities) {
@@ -20,8 +21,10 @@ void LiveTranscriptNotifier::appendChunk(const QString& callId, bool isFinal, co
         t.pendingText = text;
     } else {
         if (!text.isEmpty()) {
-            auto it = std::find_if(t.finals.begin(), t.finals.end(),
-                                   [turnOrder](const LiveTranscriptTurn& turn) { return turn.turnOrder == turnOrder; });
+            auto it =
+                std::find_if(t.finals.begin(), t.finals.end(), [turnOrder](const LiveTranscriptTurn& turn) {
+                    return turn.turnOrder == turnOrder;
+                });
             if (it != t.finals.end()) {
                 *it = LiveTranscriptTurn{turnOrder, text, speaker};
             } else {
@@ -109,9 +112,12 @@ void SidebarStateNotifier::resetToDefaults() {
 
 QString themeModeName(ThemeMode mode) {
     switch (mode) {
-    case ThemeMode::light: return QStringLiteral("light");
-    case ThemeMode::dark: return QStringLiteral("dark");
-    case ThemeMode::system: break;
+    case ThemeMode::light:
+        return QStringLiteral("light");
+    case ThemeMode::dark:
+        return QStringLiteral("dark");
+    case ThemeMode::system:
+        break;
     }
     return QStringLiteral("system");
 }
@@ -163,8 +169,7 @@ void ScrollVisibilityNotifier::show() {
 namespace {
 // The stored choice is applied once the store answers, after creation, so
 // the first frame may still show the defaults.
-template <typename N>
-void loadSoon(const std::shared_ptr<N>& notifier) {
+template <typename N> void loadSoon(const std::shared_ptr<N>& notifier) {
     std::weak_ptr<N> weak = notifier;
     QMetaObject::invokeMethod(
         notifier->scope(),
@@ -177,22 +182,26 @@ void loadSoon(const std::shared_ptr<N>& notifier) {
 }
 } // namespace
 
-const StateNotifierProvider<LiveTranscriptNotifier> liveTranscriptProvider(
-    QStringLiteral("liveTranscriptProvider"), [](Ref&) { return std::make_shared<LiveTranscriptNotifier>(); });
+const StateNotifierProvider<LiveTranscriptNotifier>
+    liveTranscriptProvider(QStringLiteral("liveTranscriptProvider"),
+                           [](Ref&) { return std::make_shared<LiveTranscriptNotifier>(); });
 
-const StateNotifierProvider<SidebarStateNotifier> sidebarStateProvider(QStringLiteral("sidebarStateProvider"), [](Ref& ref) {
-    auto n = std::make_shared<SidebarStateNotifier>(ref.read(preferencesProvider));
-    loadSoon(n);
-    return n;
-});
+const StateNotifierProvider<SidebarStateNotifier>
+    sidebarStateProvider(QStringLiteral("sidebarStateProvider"), [](Ref& ref) {
+        auto n = std::make_shared<SidebarStateNotifier>(ref.read(preferencesProvider));
+        loadSoon(n);
+        return n;
+    });
 
-const StateNotifierProvider<ThemeModeNotifier> themeModeProvider(QStringLiteral("themeModeProvider"), [](Ref& ref) {
-    auto n = std::make_shared<ThemeModeNotifier>(ref.read(preferencesProvider));
-    loadSoon(n);
-    return n;
-});
+const StateNotifierProvider<ThemeModeNotifier>
+    themeModeProvider(QStringLiteral("themeModeProvider"), [](Ref& ref) {
+        auto n = std::make_shared<ThemeModeNotifier>(ref.read(preferencesProvider));
+        loadSoon(n);
+        return n;
+    });
 
-const StateNotifierProvider<ScrollVisibilityNotifier> scrollVisibilityProvider(
-    QStringLiteral("scrollVisibilityProvider"), [](Ref&) { return std::make_shared<ScrollVisibilityNotifier>(); });
+const StateNotifierProvider<ScrollVisibilityNotifier>
+    scrollVisibilityProvider(QStringLiteral("scrollVisibilityProvider"),
+                             [](Ref&) { return std::make_shared<ScrollVisibilityNotifier>(); });
 
 } // namespace velquin

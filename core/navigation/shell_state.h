@@ -36,8 +36,8 @@ using LiveTranscriptMap = QMap<QString, LiveTranscript>;
 class LiveTranscriptNotifier : public StateNotifier<LiveTranscriptMap> {
 public:
     LiveTranscriptNotifier() : StateNotifier(LiveTranscriptMap{}) {}
-    void appendChunk(const QString& callId, bool isFinal, const std::optional<QString>& speaker, const QString& text,
-                     int turnOrder);
+    void appendChunk(const QString& callId, bool isFinal, const std::optional<QString>& speaker,
+                     const QString& text, int turnOrder);
     void applyToolActivity(const QString& callId, const Json& eventData);
     void clear(const QString& callId);
 };

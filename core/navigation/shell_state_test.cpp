@@ -38,11 +38,12 @@ TEST(LiveTranscriptTest, ToolActivityAnchorsAndClear) {
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].afterTurnOrder, -1);
     EXPECT_TRUE(first[0].running());
-    n.applyToolActivity(QStringLiteral("c1"), Json{{"id", "t1"}}); // a repeated start changes nothing
+    n.applyToolActivity(QStringLiteral("c1"), Json{{"id", "t1"}});  // a repeated start changes nothing
     n.applyToolActivity(QStringLiteral("c1"), Json{{"kind", "x"}}); // no id: no activity
     EXPECT_EQ(publications, 1);
     n.appendChunk(QStringLiteral("c1"), true, std::nullopt, QStringLiteral("a"), 5);
-    n.applyToolActivity(QStringLiteral("c1"), Json{{"id", "t1"}, {"phase", "finished"}, {"outcome", "empty"}});
+    n.applyToolActivity(QStringLiteral("c1"),
+                        Json{{"id", "t1"}, {"phase", "finished"}, {"outcome", "empty"}});
     const auto& done = *n.state().value(QStringLiteral("c1")).activities;
     EXPECT_EQ(done[0].outcome, TranscriptToolActivity::Outcome::empty);
     EXPECT_EQ(done[0].afterTurnOrder, -1); // kept at the start's place
@@ -77,8 +78,10 @@ TEST(SidebarStateTest, SubIndexesAndTheStoredFlag) {
 }
 
 TEST(ThemeModeTest, StoredTextsAndChanges) {
-    const std::pair<const char*, ThemeMode> rows[] = {
-        {"light", ThemeMode::light}, {"dark", ThemeMode::dark}, {"system", ThemeMode::system}, {"blue", ThemeMode::system}};
+    const std::pair<const char*, ThemeMode> rows[] = {{"light", ThemeMode::light},
+                                                      {"dark", ThemeMode::dark},
+                                                      {"system", ThemeMode::system},
+                                                      {"blue", ThemeMode::system}};
     for (const auto& [text, mode] : rows) {
         auto prefs = std::make_shared<InMemoryPreferences>();
         prefs->setValue(ThemeModeNotifier::kKey, QString::fromLatin1(text));

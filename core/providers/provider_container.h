@@ -135,10 +135,7 @@ public:
     ProviderContainer& operator=(const ProviderContainer&) = delete;
 
     // The current value; builds it on first use.
-    template <typename P>
-    decltype(auto) read(const P& provider) {
-        return element(provider).value();
-    }
+    template <typename P> decltype(auto) read(const P& provider) { return element(provider).value(); }
 
     // Calls fn with every later value while owner lives (and the current one
     // first when fireImmediately is set).
@@ -163,27 +160,21 @@ public:
     }
 
     // listen with the current value first: what a widget uses to follow a value.
-    template <typename P, typename F>
-    ProviderSubscription watch(const P& provider, QObject* owner, F fn) {
+    template <typename P, typename F> ProviderSubscription watch(const P& provider, QObject* owner, F fn) {
         return listen(provider, owner, std::move(fn), true);
     }
 
     void invalidate(const ProviderBase& provider);
     // Every built member of a family.
-    template <typename F>
-    void invalidateFamily(const F& family) {
-        invalidateFamilyKey(&family);
-    }
-    template <typename P>
-    decltype(auto) refresh(const P& provider) {
+    template <typename F> void invalidateFamily(const F& family) { invalidateFamilyKey(&family); }
+    template <typename P> decltype(auto) refresh(const P& provider) {
         invalidate(provider);
         return read(provider);
     }
 
     bool exists(const ProviderBase& provider) const { return elements_.count(&provider) > 0; }
 
-    template <typename P>
-    typename P::ElementType& element(const P& provider) {
+    template <typename P> typename P::ElementType& element(const P& provider) {
         return static_cast<typename P::ElementType&>(elementFor(provider));
     }
 
@@ -204,20 +195,15 @@ class Ref {
 public:
     explicit Ref(ProviderElementBase& self) : self_(self) {}
 
-    template <typename P>
-    decltype(auto) watch(const P& provider) {
+    template <typename P> decltype(auto) watch(const P& provider) {
         auto& el = self_.container().element(provider);
         self_.addDependency(&el);
         return el.value();
     }
 
-    template <typename P>
-    decltype(auto) read(const P& provider) {
-        return self_.container().read(provider);
-    }
+    template <typename P> decltype(auto) read(const P& provider) { return self_.container().read(provider); }
 
-    template <typename P, typename F>
-    void listen(const P& provider, F fn) {
+    template <typename P, typename F> void listen(const P& provider, F fn) {
         auto subscription = self_.container().listen(provider, nullptr, std::move(fn));
         onDispose([subscription]() mutable { subscription.close(); });
     }
@@ -235,8 +221,7 @@ private:
 
 // ---- plain providers -----------------------------------------------------
 
-template <typename T>
-class ValueElement : public ProviderElementBase {
+template <typename T> class ValueElement : public ProviderElementBase {
 public:
     using ProviderElementBase::ProviderElementBase;
 
@@ -262,8 +247,7 @@ protected:
 };
 
 // A value built by a create function from a Ref.
-template <typename T>
-class CreatedValueElement : public ValueElement<T> {
+template <typename T> class CreatedValueElement : public ValueElement<T> {
 public:
     using Create = std::function<T(Ref&)>;
     CreatedValueElement(ProviderContainer& c, const ProviderBase& p, Create create)
@@ -276,19 +260,21 @@ private:
     Create create_;
 };
 
-template <typename T, typename ElementT>
-class ValueProviderBase : public ProviderBase {
+template <typename T, typename ElementT> class ValueProviderBase : public ProviderBase {
 public:
     using Create = std::function<T(Ref&)>;
     using ElementType = ElementT;
 
-    ValueProviderBase(QString name, Create create) : ProviderBase(std::move(name)), create_(std::move(create)) {}
+    ValueProviderBase(QString name, Create create)
+        : ProviderBase(std::move(name)), create_(std::move(create)) {}
 
     std::unique_ptr<ProviderElementBase> createElement(ProviderContainer& c) const override {
         return std::make_unique<ElementT>(c, *this, create_);
     }
     ProviderOverride overrideWith(Create create) const {
-        return {this, [this, create](ProviderContainer& c) { return std::make_unique<ElementT>(c, *this, create); }};
+        return {this, [this, create](ProviderContainer& c) {
+                    return std::make_unique<ElementT>(c, *this, create);
+                }};
     }
     ProviderOverride overrideWithValue(T value) const {
         return overrideWith([value](Ref&) { return value; });
@@ -298,16 +284,14 @@ private:
     Create create_;
 };
 
-template <typename T>
-class Provider : public ValueProviderBase<T, CreatedValueElement<T>> {
+template <typename T> class Provider : public ValueProviderBase<T, CreatedValueElement<T>> {
 public:
     using ValueProviderBase<T, CreatedValueElement<T>>::ValueProviderBase;
 };
 
 // ---- state providers -----------------------------------------------------
 
-template <typename T>
-class StateElement : public CreatedValueElement<T> {
+template <typename T> class StateElement : public CreatedValueElement<T> {
 public:
     using CreatedValueElement<T>::CreatedValueElement;
     void set(T value) {
@@ -317,16 +301,12 @@ public:
 };
 
 // A value that callers replace with set or update.
-template <typename T>
-class StateProvider : public ValueProviderBase<T, StateElement<T>> {
+template <typename T> class StateProvider : public ValueProviderBase<T, StateElement<T>> {
 public:
     using ValueProviderBase<T, StateElement<T>>::ValueProviderBase;
 
     void set(ProviderContainer& c, T value) const { c.element(*this).set(std::move(value)); }
-    template <typename F>
-    void update(ProviderContainer& c, F fn) const {
-        set(c, fn(c.read(*this)));
-    }
+    template <typename F> void update(ProviderContainer& c, F fn) const { set(c, fn(c.read(*this))); }
 };
 
 // ---- state notifiers -----------------------------------------------------
@@ -334,8 +314,7 @@ public:
 // Holds one immutable state record; a change replaces the record and tells
 // listeners. Coroutines of a notifier hold a weak_ptr and check it after
 // every co_await.
-template <typename S>
-class StateNotifier : public std::enable_shared_from_this<StateNotifier<S>> {
+template <typename S> class StateNotifier : public std::enable_shared_from_this<StateNotifier<S>> {
 public:
     explicit StateNotifier(S initial) : state_(std::move(initial)), scope_(std::make_unique<QObject>()) {}
     virtual ~StateNotifier() = default;
@@ -385,8 +364,7 @@ private:
     quint64 nextId_ = 1;
 };
 
-template <typename N>
-class StateNotifierProvider : public ProviderBase {
+template <typename N> class StateNotifierProvider : public ProviderBase {
 public:
     using State = std::remove_cvref_t<decltype(std::declval<N&>().state())>;
     using Create = std::function<std::shared_ptr<N>(Ref&)>;
@@ -423,13 +401,15 @@ public:
     };
     using ElementType = Element;
 
-    StateNotifierProvider(QString name, Create create) : ProviderBase(std::move(name)), create_(std::move(create)) {}
+    StateNotifierProvider(QString name, Create create)
+        : ProviderBase(std::move(name)), create_(std::move(create)) {}
 
     std::unique_ptr<ProviderElementBase> createElement(ProviderContainer& c) const override {
         return std::make_unique<Element>(c, *this, create_);
     }
     ProviderOverride overrideWith(Create create) const {
-        return {this, [this, create](ProviderContainer& c) { return std::make_unique<Element>(c, *this, create); }};
+        return {this,
+                [this, create](ProviderContainer& c) { return std::make_unique<Element>(c, *this, create); }};
     }
     std::shared_ptr<N> notifier(ProviderContainer& c) const { return c.element(*this).notifier(); }
 
@@ -439,8 +419,7 @@ private:
 
 // ---- asynchronous values -------------------------------------------------
 
-template <typename T>
-struct AsyncValue {
+template <typename T> struct AsyncValue {
     enum class Status { Loading, Data, Error };
     Status status = Status::Loading;
     std::optional<T> value; // the data, or the last data while reloading
@@ -457,8 +436,7 @@ struct AsyncValue {
     bool hasError() const { return status == Status::Error; }
 };
 
-template <typename T>
-class AsyncElement : public ProviderElementBase {
+template <typename T> class AsyncElement : public ProviderElementBase {
 public:
     using ProviderElementBase::ProviderElementBase;
 
@@ -524,8 +502,7 @@ public:
     }
 };
 
-template <typename T>
-class FutureProvider : public ProviderBase {
+template <typename T> class FutureProvider : public ProviderBase {
 public:
     using Create = std::function<QCoro::Task<T>(Ref&)>;
 
@@ -563,7 +540,8 @@ public:
         return std::make_unique<Element>(c, *this, create_);
     }
     ProviderOverride overrideWith(Create create) const {
-        return {this, [this, create](ProviderContainer& c) { return std::make_unique<Element>(c, *this, create); }};
+        return {this,
+                [this, create](ProviderContainer& c) { return std::make_unique<Element>(c, *this, create); }};
     }
     ProviderOverride overrideWithValue(T value) const {
         return overrideWith([value](Ref&) -> QCoro::Task<T> { co_return value; });
@@ -577,8 +555,7 @@ private:
 // A stream's latest event as an AsyncValue. The create function connects its
 // source to next/fail, with ref.lifetime() as the context so the connection
 // ends with the value.
-template <typename T>
-class StreamProvider : public ProviderBase {
+template <typename T> class StreamProvider : public ProviderBase {
 public:
     struct Sink {
         std::function<void(T)> next;
@@ -619,7 +596,8 @@ public:
         return std::make_unique<Element>(c, *this, create_);
     }
     ProviderOverride overrideWith(Create create) const {
-        return {this, [this, create](ProviderContainer& c) { return std::make_unique<Element>(c, *this, create); }};
+        return {this,
+                [this, create](ProviderContainer& c) { return std::make_unique<Element>(c, *this, create); }};
     }
 
 private:
@@ -630,13 +608,13 @@ private:
 
 // Providers keyed by an argument. family(arg) gives the same provider for
 // equal arguments, so its value is shared; invalidateFamily drops them all.
-template <typename Arg, typename P>
-class ProviderFamily {
+template <typename Arg, typename P> class ProviderFamily {
 public:
     template <typename Create>
     ProviderFamily(QString name, Create create)
         : name_(std::move(name)), make_([create](const Arg& arg, const QString& n) {
-              return std::make_unique<P>(n, [create, arg](auto&&... a) { return create(std::forward<decltype(a)>(a)..., arg); });
+              return std::make_unique<P>(
+                  n, [create, arg](auto&&... a) { return create(std::forward<decltype(a)>(a)..., arg); });
           }) {}
 
     const P& operator()(const Arg& arg) const {

@@ -117,10 +117,11 @@ TEST_F(ProviderContainerTest, OverridesReplaceHowAValueIsBuilt) {
 
 TEST_F(ProviderContainerTest, FamiliesShareMembersByArgumentAndInvalidateTogether) {
     int builds = 0;
-    ProviderFamily<QString, Provider<QString>> greeting(QStringLiteral("greeting"), [&](Ref&, const QString& name) {
-        ++builds;
-        return QStringLiteral("hi ") + name;
-    });
+    ProviderFamily<QString, Provider<QString>> greeting(QStringLiteral("greeting"),
+                                                        [&](Ref&, const QString& name) {
+                                                            ++builds;
+                                                            return QStringLiteral("hi ") + name;
+                                                        });
     ProviderContainer c;
     EXPECT_EQ(&greeting(QStringLiteral("a")), &greeting(QStringLiteral("a")));
     EXPECT_EQ(c.read(greeting(QStringLiteral("a"))), QStringLiteral("hi a"));
@@ -173,8 +174,9 @@ public:
     void increment() { setState(CountState{state().count + 1}); }
 };
 
-const StateNotifierProvider<CountNotifier> countProvider(QStringLiteral("count"),
-                                                         [](Ref&) { return std::make_shared<CountNotifier>(); });
+const StateNotifierProvider<CountNotifier> countProvider(QStringLiteral("count"), [](Ref&) {
+    return std::make_shared<CountNotifier>();
+});
 
 TEST_F(ProviderContainerTest, StateNotifierPublishesCopiesAndStopsWhenDisposed) {
     ProviderContainer c;

@@ -48,9 +48,13 @@ AppRouter::AppRouter() {
     connect(&PostAuthGate::instance(), &PostAuthGate::changed, this, [this] { refresh(); });
 }
 
-QString AppRouter::currentPath() const { return stack_.empty() ? QString() : stack_.back().state.path; }
+QString AppRouter::currentPath() const {
+    return stack_.empty() ? QString() : stack_.back().state.path;
+}
 
-QString AppRouter::currentLocation() const { return stack_.empty() ? QString() : stack_.back().location; }
+QString AppRouter::currentLocation() const {
+    return stack_.empty() ? QString() : stack_.back().location;
+}
 
 QString AppRouter::currentRoutePattern() const {
     if (stack_.empty()) {
@@ -63,7 +67,9 @@ QString AppRouter::currentRoutePattern() const {
     return top.state.path;
 }
 
-QVariant AppRouter::currentExtra() const { return stack_.empty() ? QVariant() : stack_.back().state.extra; }
+QVariant AppRouter::currentExtra() const {
+    return stack_.empty() ? QVariant() : stack_.back().state.extra;
+}
 
 RouteEntry AppRouter::resolve(const QString& location, const QVariant& extra) const {
     QString target = location;
@@ -190,7 +196,9 @@ bool AppRouter::removeRoute(quint64 id) {
     return true;
 }
 
-void AppRouter::setPopGuard(quint64 id, std::function<bool()> allowPop) { popGuards_[id] = std::move(allowPop); }
+void AppRouter::setPopGuard(quint64 id, std::function<bool()> allowPop) {
+    popGuards_[id] = std::move(allowPop);
+}
 
 void AppRouter::refresh() {
     if (stack_.empty()) {
@@ -283,9 +291,12 @@ void AppRouter::addObserver(RouteObserver* observer) {
     }
 }
 
-void AppRouter::removeObserver(RouteObserver* observer) { std::erase(observers_, observer); }
+void AppRouter::removeObserver(RouteObserver* observer) {
+    std::erase(observers_, observer);
+}
 
-QCoro::Task<std::optional<QVariant>> AppRouter::pushForResult(const QString& location, const QVariant& extra) {
+QCoro::Task<std::optional<QVariant>> AppRouter::pushForResult(const QString& location,
+                                                              const QVariant& extra) {
     auto slot = std::make_shared<ResultSlot>();
     const quint64 id = push(location, extra);
     // An entry that did not stay (an error page still stays) completes at once.

@@ -96,7 +96,8 @@ public:
 
     // Completes with the value the pushed entry is popped with, or none when
     // it leaves the stack any other way.
-    QCoro::Task<std::optional<QVariant>> pushForResult(const QString& location, const QVariant& extra = QVariant());
+    QCoro::Task<std::optional<QVariant>> pushForResult(const QString& location,
+                                                       const QVariant& extra = QVariant());
 
     RouteExtraCodec& codec() { return codec_; }
 
@@ -123,8 +124,7 @@ private:
 };
 
 // Typed form: the value when it is a T, else none.
-template <typename T>
-QCoro::Task<std::optional<T>> pushRouteForResult(AppRouter& router, QString location) {
+template <typename T> QCoro::Task<std::optional<T>> pushRouteForResult(AppRouter& router, QString location) {
     const std::optional<QVariant> value = co_await router.pushForResult(location);
     if (value && value->metaType() == QMetaType::fromType<T>()) {
         co_return value->template value<T>();

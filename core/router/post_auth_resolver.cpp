@@ -15,7 +15,8 @@ const QStringList& mandatoryConsents() {
     return list;
 }
 
-QCoro::Task<PostAuthDestination> decide(ProfileReader readProfile, QString scope, std::optional<QString> userId,
+QCoro::Task<PostAuthDestination> decide(ProfileReader readProfile, QString scope,
+                                        std::optional<QString> userId,
                                         std::shared_ptr<PreferencesStore> prefs) {
     if (scope == QLatin1String("device_mgmt_only")) {
         co_return PostAuthDestination::deviceManagement;
@@ -39,21 +40,24 @@ QCoro::Task<PostAuthDestination> decide(ProfileReader readProfile, QString scope
         co_return PostAuthDestination::legalConsent;
     }
     if (profile->hasRespondedToFirstRunOutcomes) {
-        if (prefs) prefs->setValue(key, true);
+        if (prefs)
+            prefs->setValue(key, true);
         co_return PostAuthDestination::home;
     }
     FirstRunTelemetry& telemetry = FirstRunTelemetry::instance();
     telemetry.setCurrentVariant(profile->firstRunVariant);
     if (profile->shouldAskFirstRunOutcomes) {
         telemetry.ensureAttemptId(uuidV4());
-        if (prefs) prefs->setValue(key, false);
+        if (prefs)
+            prefs->setValue(key, false);
         co_return PostAuthDestination::firstRun;
     }
     devInfo(QStringLiteral("first_run.bypassed"), QStringLiteral("FirstRun"),
             {{QStringLiteral("event"), QStringLiteral("first_run.bypassed")},
              {QStringLiteral("flow_version"), 1},
              {QStringLiteral("first_run_variant"), profile->firstRunVariant}});
-    if (prefs) prefs->remove(key);
+    if (prefs)
+        prefs->remove(key);
     co_return PostAuthDestination::home;
 }
 } // namespace
@@ -63,9 +67,13 @@ FirstRunTelemetry& FirstRunTelemetry::instance() {
     return telemetry;
 }
 
-QString firstRunRespondedKey(const QString& userId) { return QStringLiteral("first_run_outcomes_v1_responded_") + userId; }
+QString firstRunRespondedKey(const QString& userId) {
+    return QStringLiteral("first_run_outcomes_v1_responded_") + userId;
+}
 
-QString onboardingCompletedKey(const QString& userId) { return QStringLiteral("onboarding_completed_") + userId; }
+QString onboardingCompletedKey(const QString& userId) {
+    return QStringLiteral("onboarding_completed_") + userId;
+}
 
 QCoro::Task<PostAuthDestination> resolvePostAuthDestination(ProfileReader readProfile, QString scope,
                                                             std::optional<QString> userId,
@@ -77,7 +85,8 @@ QCoro::Task<PostAuthDestination> resolvePostAuthDestination(ProfileReader readPr
 }
 
 QCoro::Task<void> persistFirstRunCompletion(std::function<QCoro::Task<void>()> persist, QString userId,
-                                            std::shared_ptr<PreferencesStore> preferences, bool outcomesAnswered) {
+                                            std::shared_ptr<PreferencesStore> preferences,
+                                            bool outcomesAnswered) {
     co_await persist();
     if (PostAuthGate::instance().pending() == PostAuthDestination::firstRun) {
         PostAuthGate::instance().clear();

@@ -32,7 +32,8 @@ public:
     std::optional<QString> attemptId() const { return attemptId_; }
     // Set once per process; later calls keep the first id.
     void ensureAttemptId(const QString& id) {
-        if (!attemptId_) attemptId_ = id;
+        if (!attemptId_)
+            attemptId_ = id;
     }
     void resetForTests() {
         variant_.clear();

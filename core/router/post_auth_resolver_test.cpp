@@ -29,7 +29,8 @@ protected:
         };
     }
     PostAuthDestination resolve(ProfileReader r, const char* scope, std::optional<QString> user) {
-        return run(resolvePostAuthDestination(std::move(r), QString::fromLatin1(scope), std::move(user), prefs));
+        return run(
+            resolvePostAuthDestination(std::move(r), QString::fromLatin1(scope), std::move(user), prefs));
     }
     std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
     const QString user = QStringLiteral("u1");
@@ -39,21 +40,26 @@ TEST_F(PostAuthResolverTest, ScopeUserAndProfileDecide) {
     EXPECT_EQ(resolve(reader({}), "device_mgmt_only", std::nullopt), PostAuthDestination::deviceManagement);
     EXPECT_EQ(PostAuthGate::instance().pending(), PostAuthDestination::deviceManagement);
     EXPECT_EQ(resolve(reader({}), "full", QString()), PostAuthDestination::login);
-    EXPECT_EQ(resolve(reader({.hasMandatoryConsents = false}), "full", user), PostAuthDestination::legalConsent);
-    EXPECT_EQ(resolve(reader({.hasRespondedToFirstRunOutcomes = true}), "full", user), PostAuthDestination::home);
+    EXPECT_EQ(resolve(reader({.hasMandatoryConsents = false}), "full", user),
+              PostAuthDestination::legalConsent);
+    EXPECT_EQ(resolve(reader({.hasRespondedToFirstRunOutcomes = true}), "full", user),
+              PostAuthDestination::home);
     EXPECT_FALSE(PostAuthGate::instance().pending());
     EXPECT_EQ(prefs->getBool(firstRunRespondedKey(user)), true);
 }
 
 TEST_F(PostAuthResolverTest, FirstRunIsAskedOrBypassed) {
-    EXPECT_EQ(resolve(reader({.shouldAskFirstRunOutcomes = true, .firstRunVariant = QStringLiteral("question")}), "full", user),
-              PostAuthDestination::firstRun);
+    EXPECT_EQ(
+        resolve(reader({.shouldAskFirstRunOutcomes = true, .firstRunVariant = QStringLiteral("question")}),
+                "full", user),
+        PostAuthDestination::firstRun);
     EXPECT_EQ(prefs->getBool(firstRunRespondedKey(user)), false);
     const auto attempt = FirstRunTelemetry::instance().attemptId();
     ASSERT_TRUE(attempt);
     resolve(reader({.shouldAskFirstRunOutcomes = true}), "full", user);
     EXPECT_EQ(FirstRunTelemetry::instance().attemptId(), attempt); // set once per process
-    EXPECT_EQ(resolve(reader({.firstRunVariant = QStringLiteral("skip")}), "full", user), PostAuthDestination::home);
+    EXPECT_EQ(resolve(reader({.firstRunVariant = QStringLiteral("skip")}), "full", user),
+              PostAuthDestination::home);
     EXPECT_FALSE(prefs->contains(firstRunRespondedKey(user)));
     EXPECT_EQ(FirstRunTelemetry::instance().currentVariant(), QStringLiteral("skip"));
 }
@@ -86,7 +92,8 @@ TEST_F(PostAuthResolverTest, PersistingClearsOnlyAFirstRunGate) {
 
 TEST_F(PostAuthResolverTest, EnforceConsentsLetsDeviceManagementGoFirst) {
     PostAuthProfile allCurrent{.isConsentCurrent = [](const QString&) { return true; }};
-    PostAuthProfile withdrawn{.isConsentCurrent = [](const QString& t) { return t != QLatin1String("eula"); }};
+    PostAuthProfile withdrawn{
+        .isConsentCurrent = [](const QString& t) { return t != QLatin1String("eula"); }};
     EXPECT_FALSE(enforceConsents(allCurrent));
     PostAuthGate::instance().set(PostAuthDestination::deviceManagement);
     EXPECT_FALSE(enforceConsents(withdrawn));

@@ -42,8 +42,7 @@ private:
 };
 
 // Readers of a route's extra.
-template <typename T>
-std::optional<T> routeExtraOf(const QVariant& extra) {
+template <typename T> std::optional<T> routeExtraOf(const QVariant& extra) {
     if (extra.isValid() && extra.metaType() == QMetaType::fromType<T>()) {
         return extra.value<T>();
     }

@@ -9,10 +9,17 @@ namespace velquin {
 namespace {
 const QStringList& publicRoutes() {
     static const QStringList routes{
-        QStringLiteral("/splash"),          QStringLiteral("/login"),         QStringLiteral("/signup"),
-        QStringLiteral("/verify"),          QStringLiteral("/forgot-password"), QStringLiteral("/reset-password"),
-        QStringLiteral("/device-challenge"), QStringLiteral("/mfa-verify"),   QStringLiteral("/call"),
-        QStringLiteral("/legal/consent"),   QStringLiteral("/device-management"),
+        QStringLiteral("/splash"),
+        QStringLiteral("/login"),
+        QStringLiteral("/signup"),
+        QStringLiteral("/verify"),
+        QStringLiteral("/forgot-password"),
+        QStringLiteral("/reset-password"),
+        QStringLiteral("/device-challenge"),
+        QStringLiteral("/mfa-verify"),
+        QStringLiteral("/call"),
+        QStringLiteral("/legal/consent"),
+        QStringLiteral("/device-management"),
     };
     return routes;
 }

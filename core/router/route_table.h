@@ -15,9 +15,9 @@ namespace velquin {
 
 // What a route's redirect and builder see of the navigation.
 struct RouteState {
-    QString location;      // path and query as navigated to
-    QString path;          // percent-encoded path
-    QString matchedPattern; // "/inbound-agents/:id"
+    QString location;                      // path and query as navigated to
+    QString path;                          // percent-encoded path
+    QString matchedPattern;                // "/inbound-agents/:id"
     QMap<QString, QString> pathParameters; // percent-decoded
     QUrlQuery query;
     QVariant extra;

@@ -47,7 +47,8 @@ TEST(RouteTableTest, FirstMatchWinsAndParametersAreDecoded) {
         {"/job/abc%20d", "/job/:id", "id", "abc d"},
         {"/sms/%2B4915112345", "/sms/:phone", "phone", "+4915112345"},
         {"/build/calling", "/build/:capability", "capability", "calling"},
-        {"/profile/select-number/requirements/DE", "/profile/select-number/requirements/:country", "country", "DE"},
+        {"/profile/select-number/requirements/DE", "/profile/select-number/requirements/:country", "country",
+         "DE"},
     };
     for (const Row& r : rows) {
         const auto match = matchRoute(QString::fromLatin1(r.path));
@@ -101,7 +102,8 @@ TEST(RouteRedirectTest, GlobalRedirectCases) {
         {"/onboardingx", D::firstRun, true, std::nullopt},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(computeRouteRedirect(QString::fromLatin1(r.path), r.pending, r.signedIn), r.expected) << r.path;
+        EXPECT_EQ(computeRouteRedirect(QString::fromLatin1(r.path), r.pending, r.signedIn), r.expected)
+            << r.path;
     }
 }
 
@@ -110,7 +112,8 @@ TEST(RouteRedirectTest, ConsentVersions) {
     const QString eula = QStringLiteral("eula");
     EXPECT_TRUE(consentVersionSatisfies(age, QStringLiteral("21"), QStringLiteral("99")));
     EXPECT_FALSE(consentVersionSatisfies(age, QStringLiteral("17"), std::nullopt));
-    EXPECT_TRUE(consentVersionSatisfies(age, QStringLiteral("x"), QStringLiteral("18"))); // "x" >= "18" as text
+    EXPECT_TRUE(
+        consentVersionSatisfies(age, QStringLiteral("x"), QStringLiteral("18"))); // "x" >= "18" as text
     EXPECT_FALSE(consentVersionSatisfies(age, QStringLiteral("1"), QStringLiteral("18")));
     EXPECT_TRUE(consentVersionSatisfies(eula, QStringLiteral("2026-05-16"), QStringLiteral("2026-05-16")));
     EXPECT_FALSE(consentVersionSatisfies(eula, QStringLiteral("2026-04-01"), QStringLiteral("2026-05-16")));
@@ -190,10 +193,12 @@ TEST(RouteExtraCodecTest, IdentityKeysAndEviction) {
     const QString ka = codec.encode(va).toMap().value(QStringLiteral("ref")).toString();
     EXPECT_EQ(codec.encode(QVariant::fromValue(&a)).toMap().value(QStringLiteral("ref")).toString(), ka);
     EXPECT_NE(codec.encode(QVariant::fromValue(&b)).toMap().value(QStringLiteral("ref")).toString(), ka);
-    const QVariant contact = QVariant::fromValue(Contact{QStringLiteral("Ann"), QStringLiteral("+1"), QStringLiteral("m")});
+    const QVariant contact =
+        QVariant::fromValue(Contact{QStringLiteral("Ann"), QStringLiteral("+1"), QStringLiteral("m")});
     const QString kc = codec.encode(contact).toMap().value(QStringLiteral("ref")).toString();
     EXPECT_EQ(codec.encode(contact).toMap().value(QStringLiteral("ref")).toString(), kc);
-    const QVariant equal = QVariant::fromValue(Contact{QStringLiteral("Ann"), QStringLiteral("+1"), QStringLiteral("m")});
+    const QVariant equal =
+        QVariant::fromValue(Contact{QStringLiteral("Ann"), QStringLiteral("+1"), QStringLiteral("m")});
     EXPECT_NE(codec.encode(equal).toMap().value(QStringLiteral("ref")).toString(), kc);
 
     RouteExtraCodec fresh;
@@ -206,7 +211,8 @@ TEST(RouteExtraCodecTest, IdentityKeysAndEviction) {
     EXPECT_EQ(encoded.front().toMap().value(QStringLiteral("ref")).toString(), QStringLiteral("e0"));
     EXPECT_FALSE(fresh.decode(encoded.front()).isValid());
     for (int i = 1; i < 65; ++i) {
-        EXPECT_EQ(fresh.decode(encoded[static_cast<size_t>(i)]).value<QObject*>(), objects[static_cast<size_t>(i)].get());
+        EXPECT_EQ(fresh.decode(encoded[static_cast<size_t>(i)]).value<QObject*>(),
+                  objects[static_cast<size_t>(i)].get());
     }
     EXPECT_EQ(fresh.referenceCount(), 64);
 }
@@ -220,8 +226,11 @@ TEST(RouteExtraCodecTest, DecodingOddShapes) {
 }
 
 TEST(RouteExtraReadersTest, TextAndSecondFactorReaders) {
-    EXPECT_EQ(routeExtraText(QVariantMap{{QStringLiteral("scheduled_for"), 5}}, QStringLiteral("scheduled_for")), QString());
-    EXPECT_EQ(routeExtraText(QVariantMap{{QStringLiteral("scheduled_for"), QStringLiteral("t")}}, QStringLiteral("scheduled_for")),
+    EXPECT_EQ(
+        routeExtraText(QVariantMap{{QStringLiteral("scheduled_for"), 5}}, QStringLiteral("scheduled_for")),
+        QString());
+    EXPECT_EQ(routeExtraText(QVariantMap{{QStringLiteral("scheduled_for"), QStringLiteral("t")}},
+                             QStringLiteral("scheduled_for")),
               QStringLiteral("t"));
     EXPECT_EQ(routeExtraText(QStringLiteral("t"), QStringLiteral("scheduled_for")), QString());
     EXPECT_EQ(mfaRouteExtra(QVariantMap{{QStringLiteral("challenge_token"), QStringLiteral("c1")}}),
@@ -238,4 +247,3 @@ TEST(RouteExtraReadersTest, TextAndSecondFactorReaders) {
 }
 
 } // namespace
-

@@ -66,17 +66,23 @@ private:
 AuthShell::AuthShell(QWidget* parent) : QWidget(parent) {
     if (heroBuilder()) {
         hero_ = heroBuilder()();
-        if (hero_) hero_->setParent(this);
+        if (hero_)
+            hero_->setParent(this);
     }
 }
 
-void AuthShell::setHeroBuilder(std::function<QWidget*()> builder) { heroBuilder() = std::move(builder); }
+void AuthShell::setHeroBuilder(std::function<QWidget*()> builder) {
+    heroBuilder() = std::move(builder);
+}
 
 void AuthShell::setScreen(QWidget* screen) {
-    if (screen_ == screen) return;
-    if (screen_) screen_->hide();
+    if (screen_ == screen)
+        return;
+    if (screen_)
+        screen_->hide();
     screen_ = screen;
-    if (screen) screen->setParent(this);
+    if (screen)
+        screen->setParent(this);
     relayout();
 }
 
@@ -98,8 +104,10 @@ void AuthShell::paintEvent(QPaintEvent*) {
 
 void AuthShell::relayout() {
     const bool wide = isExpandedOrLarger(this) && hero_;
-    if (hero_) hero_->setVisible(wide);
-    if (!screen_) return;
+    if (hero_)
+        hero_->setVisible(wide);
+    if (!screen_)
+        return;
     if (wide) {
         // The hero on the leading side, five ninths of the width.
         const int heroWidth = (width() - 1) * 5 / 9;
@@ -122,7 +130,8 @@ struct RouterView::Modal {
     std::coroutine_handle<> waiter;
 };
 
-RouterView::RouterView(AppRouter& router, QWidget* parent) : QWidget(parent), router_(router), overlay_(new QWidget(this)) {
+RouterView::RouterView(AppRouter& router, QWidget* parent)
+    : QWidget(parent), router_(router), overlay_(new QWidget(this)) {
     overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
     overlay_->setObjectName(QStringLiteral("router.overlay"));
     router_.setWindowWidthSource([this] { return static_cast<double>(window()->width()); });
@@ -134,10 +143,12 @@ RouterView::~RouterView() {
     auto open = std::move(modals_);
     modals_.clear();
     for (const auto& m : open) {
-        if (m->done) continue;
+        if (m->done)
+            continue;
         m->done = true;
         m->result.reset();
-        if (m->waiter) m->waiter.resume();
+        if (m->waiter)
+            m->waiter.resume();
     }
 }
 
@@ -193,8 +204,9 @@ void RouterView::sync() {
         auto it = pages_.find(e.id);
         QWidget* page = it != pages_.end() ? it->second.data() : nullptr;
         if (!page) {
-            const bool scaffold = !e.isError && e.match &&
-                                  routeTable()[static_cast<size_t>(e.match->leaf())].shell == RouteShell::scaffold;
+            const bool scaffold =
+                !e.isError && e.match &&
+                routeTable()[static_cast<size_t>(e.match->leaf())].shell == RouteShell::scaffold;
             page = scaffold && scaffold_ ? scaffold_.data() : buildPage(e);
         }
         next[e.id] = page;
@@ -209,7 +221,8 @@ void RouterView::sync() {
     pages_ = std::move(next);
     if (scaffold_) {
         bool used = false;
-        for (auto& [id, page] : pages_) used = used || page == scaffold_;
+        for (auto& [id, page] : pages_)
+            used = used || page == scaffold_;
         if (!used) {
             scaffold_->hide();
             scaffold_->deleteLater();
@@ -219,11 +232,12 @@ void RouterView::sync() {
     const RouteEntry* top = router_.top();
     for (size_t i = 0; i < stack.size(); ++i) {
         QWidget* page = pages_[stack[i].id];
-        if (!page) continue;
+        if (!page)
+            continue;
         const bool isTop = i + 1 == stack.size();
-        const bool belowCall = i + 2 == stack.size() && !stack.back().isError && stack.back().match &&
-                               routeTable()[static_cast<size_t>(stack.back().match->leaf())].page ==
-                                   PageKind::transparentCall;
+        const bool belowCall =
+            i + 2 == stack.size() && !stack.back().isError && stack.back().match &&
+            routeTable()[static_cast<size_t>(stack.back().match->leaf())].page == PageKind::transparentCall;
         page->setGeometry(rect());
         page->setVisible(isTop || belowCall);
     }
@@ -236,8 +250,10 @@ void RouterView::sync() {
     }
     overlay_->raise();
     for (const auto& m : modals_) {
-        if (m->barrier) m->barrier->raise();
-        if (m->content) m->content->raise();
+        if (m->barrier)
+            m->barrier->raise();
+        if (m->content)
+            m->content->raise();
     }
 }
 
@@ -286,7 +302,8 @@ void RouterView::animateIn(QWidget* page, const RouteEntry& entry) {
     anim->setEndValue(1.0);
     QPointer<QWidget> target(page);
     connect(anim, &QPropertyAnimation::finished, page, [target] {
-        if (target) target->setGraphicsEffect(nullptr);
+        if (target)
+            target->setGraphicsEffect(nullptr);
     });
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -294,7 +311,8 @@ void RouterView::animateIn(QWidget* page, const RouteEntry& entry) {
 void RouterView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     for (auto& [id, page] : pages_) {
-        if (page) page->setGeometry(rect());
+        if (page)
+            page->setGeometry(rect());
     }
     overlay_->setGeometry(rect());
     layoutModals();
@@ -307,21 +325,26 @@ void RouterView::paintEvent(QPaintEvent*) {
 
 void RouterView::layoutModals() {
     for (const auto& m : modals_) {
-        if (m->barrier) m->barrier->setGeometry(rect());
-        if (!m->content) continue;
+        if (m->barrier)
+            m->barrier->setGeometry(rect());
+        if (!m->content)
+            continue;
         const QSize hint = m->content->sizeHint().expandedTo(m->content->minimumSizeHint()).boundedTo(size());
         switch (m->kind) {
         case ModalKind::dialog:
-            m->content->setGeometry(QRect(QPoint((width() - hint.width()) / 2, (height() - hint.height()) / 2), hint));
+            m->content->setGeometry(
+                QRect(QPoint((width() - hint.width()) / 2, (height() - hint.height()) / 2), hint));
             break;
         case ModalKind::sheet:
-            m->content->setGeometry((width() - hint.width()) / 2, height() - hint.height(), hint.width(), hint.height());
+            m->content->setGeometry((width() - hint.width()) / 2, height() - hint.height(), hint.width(),
+                                    hint.height());
             break;
         case ModalKind::popup: {
             // Below the anchor, kept inside the window.
             QRect r(m->anchor.bottomLeft() + QPoint(0, 1), hint);
             r.moveLeft(std::clamp(r.left(), 0, std::max(0, width() - r.width())));
-            if (r.bottom() > height()) r.moveBottom(m->anchor.top() - 1);
+            if (r.bottom() > height())
+                r.moveBottom(m->anchor.top() - 1);
             m->content->setGeometry(r);
             break;
         }
@@ -329,8 +352,8 @@ void RouterView::layoutModals() {
     }
 }
 
-QCoro::Task<std::optional<QVariant>> RouterView::showModal(QWidget* content, ModalKind kind, bool barrierDismissible,
-                                                           QRect anchor) {
+QCoro::Task<std::optional<QVariant>> RouterView::showModal(QWidget* content, ModalKind kind,
+                                                           bool barrierDismissible, QRect anchor) {
     auto modal = std::make_shared<Modal>();
     modal->kind = kind;
     modal->anchor = anchor;
@@ -338,16 +361,20 @@ QCoro::Task<std::optional<QVariant>> RouterView::showModal(QWidget* content, Mod
     QPointer<RouterView> self(this);
     auto finish = [self, weak](std::optional<QVariant> value) {
         auto m = weak.lock();
-        if (!m || m->done) return;
+        if (!m || m->done)
+            return;
         m->done = true;
         m->result = std::move(value);
-        if (m->barrier) m->barrier->deleteLater();
+        if (m->barrier)
+            m->barrier->deleteLater();
         if (m->content) {
             m->content->hide();
             m->content->deleteLater();
         }
-        if (self) std::erase(self->modals_, m);
-        if (m->waiter) m->waiter.resume();
+        if (self)
+            std::erase(self->modals_, m);
+        if (m->waiter)
+            m->waiter.resume();
     };
     modal->barrier = new Barrier(this, barrierDismissible, [finish] { finish(std::nullopt); });
     modal->content = content;
@@ -370,21 +397,27 @@ QCoro::Task<std::optional<QVariant>> RouterView::showModal(QWidget* content, Mod
     co_return modal->result;
 }
 
-QWidget* RouterView::currentModal() const { return modals_.empty() ? nullptr : modals_.back()->content.data(); }
+QWidget* RouterView::currentModal() const {
+    return modals_.empty() ? nullptr : modals_.back()->content.data();
+}
 
 void RouterView::closeModal(const QVariant& result) {
-    if (modals_.empty()) return;
+    if (modals_.empty())
+        return;
     auto m = modals_.back();
-    if (m->done) return;
+    if (m->done)
+        return;
     m->done = true;
     m->result = result.isValid() ? std::optional<QVariant>(result) : std::nullopt;
-    if (m->barrier) m->barrier->deleteLater();
+    if (m->barrier)
+        m->barrier->deleteLater();
     if (m->content) {
         m->content->hide();
         m->content->deleteLater();
     }
     std::erase(modals_, m);
-    if (m->waiter) m->waiter.resume();
+    if (m->waiter)
+        m->waiter.resume();
 }
 
 } // namespace velquin

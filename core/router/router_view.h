@@ -59,8 +59,8 @@ public:
     enum class ModalKind { dialog, sheet, popup };
     // Shows content in the window above every route; completes with the
     // value passed to closeModal, or none when the barrier dismisses it.
-    QCoro::Task<std::optional<QVariant>> showModal(QWidget* content, ModalKind kind, bool barrierDismissible = true,
-                                                   QRect anchor = {});
+    QCoro::Task<std::optional<QVariant>> showModal(QWidget* content, ModalKind kind,
+                                                   bool barrierDismissible = true, QRect anchor = {});
     void closeModal(const QVariant& result = QVariant());
     QWidget* currentModal() const;
 

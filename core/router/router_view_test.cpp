@@ -153,6 +153,7 @@ TEST_P(RouterViewTest, ModalsSitAboveRoutesWithABarrier) {
     EXPECT_FALSE(*result);
 }
 
-INSTANTIATE_TEST_SUITE_P(LightAndDark, RouterViewTest, ::testing::Values(Brightness::light, Brightness::dark));
+INSTANTIATE_TEST_SUITE_P(LightAndDark, RouterViewTest,
+                         ::testing::Values(Brightness::light, Brightness::dark));
 
 } // namespace

@@ -12,16 +12,22 @@ namespace {
 
 const QString kTag = QStringLiteral("DeviceIdManager");
 
-QString newDeviceId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString newDeviceId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 // Logs name the id only by its first characters.
-QVariant prefixOf(const QString& id) { return id.left(8); }
+QVariant prefixOf(const QString& id) {
+    return id.left(8);
+}
 
 } // namespace
 
 DeviceIdManager::DeviceIdManager(std::shared_ptr<SecureStorage> secure) : secure_(std::move(secure)) {}
 
-DeviceIdManager::~DeviceIdManager() { *alive_ = false; }
+DeviceIdManager::~DeviceIdManager() {
+    *alive_ = false;
+}
 
 QCoro::Task<QString> DeviceIdManager::getOrCreateDeviceId() {
     if (cached_ && !cached_->isEmpty() && !fallback_) {
@@ -61,7 +67,8 @@ QCoro::Task<QString> DeviceIdManager::settle() {
         const auto stored = co_await secure->read(storageKey);
         if (stored && !stored->isEmpty()) {
             id = *stored;
-            devLog(QStringLiteral("Retrieved existing device ID"), kTag, {.payload = {{"prefix", prefixOf(id)}}});
+            devLog(QStringLiteral("Retrieved existing device ID"), kTag,
+                   {.payload = {{"prefix", prefixOf(id)}}});
         } else {
             // Windows has no platform-stable id to derive from.
             const QString fresh = newDeviceId();
@@ -92,8 +99,9 @@ QCoro::Task<QString> DeviceIdManager::settle() {
     co_return id;
 }
 
-const Provider<std::shared_ptr<DeviceIdManager>> deviceIdManagerProvider(
-    QStringLiteral("deviceIdManagerProvider"),
-    [](Ref& ref) { return std::make_shared<DeviceIdManager>(ref.watch(secureStorageProvider)); });
+const Provider<std::shared_ptr<DeviceIdManager>>
+    deviceIdManagerProvider(QStringLiteral("deviceIdManagerProvider"), [](Ref& ref) {
+        return std::make_shared<DeviceIdManager>(ref.watch(secureStorageProvider));
+    });
 
 } // namespace velquin

@@ -73,7 +73,8 @@ TEST_F(DeviceIdManagerTest, ANewIdIsStoredOnceAndThenServedFromTheCache) {
     EXPECT_EQ(storage->reads, 1) << "a settled id needs no storage";
     EXPECT_EQ(storage->writes, 1);
     EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(), [&](const QString& l) {
-        return l == QStringLiteral("Generated new device ID | prefix=%1; derivedFromAndroidId=false;").arg(id.left(8));
+        return l == QStringLiteral("Generated new device ID | prefix=%1; derivedFromAndroidId=false;")
+                        .arg(id.left(8));
     }));
     expectOnlyPrefixesLogged(id);
 }
@@ -106,8 +107,9 @@ TEST_F(DeviceIdManagerTest, FailingStorageGivesOneRunOnlyId) {
     EXPECT_EQ(storage->reads, 3) << "each call in the fallback state tries storage again";
     EXPECT_TRUE(storage->values.isEmpty());
     EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(), [&](const QString& l) {
-        return l == QStringLiteral("Using non-persistent fallback device ID; storage unavailable | prefix=%1;")
-                        .arg(id.left(8));
+        return l ==
+               QStringLiteral("Using non-persistent fallback device ID; storage unavailable | prefix=%1;")
+                   .arg(id.left(8));
     }));
     EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(),
                             [](const QString& l) { return l == QStringLiteral("Error accessing storage"); }));

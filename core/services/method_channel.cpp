@@ -3,7 +3,8 @@
 namespace velquin {
 
 MissingPluginException::MissingPluginException(const QString& channel_, const QString& method_)
-    : std::runtime_error(("No implementation found for method " + method_ + " on channel " + channel_).toStdString()),
+    : std::runtime_error(
+          ("No implementation found for method " + method_ + " on channel " + channel_).toStdString()),
       channel(channel_), method(method_) {}
 
 PlatformException::PlatformException(QString code_, QString message_, QVariant details_)
@@ -31,8 +32,12 @@ void ChannelRegistry::setHandler(const QString& channel, MethodHandler handler) 
     }
 }
 
-bool ChannelRegistry::hasHandler(const QString& channel) const { return handlers_.contains(channel); }
+bool ChannelRegistry::hasHandler(const QString& channel) const {
+    return handlers_.contains(channel);
+}
 
-MethodHandler ChannelRegistry::handler(const QString& channel) const { return handlers_.value(channel); }
+MethodHandler ChannelRegistry::handler(const QString& channel) const {
+    return handlers_.value(channel);
+}
 
 } // namespace velquin

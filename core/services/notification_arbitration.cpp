@@ -50,12 +50,13 @@ QCoro::Task<bool> NotificationDelivery::allows(QString kind, QString userId) {
     co_return answer.has_value();
 }
 
-QCoro::Task<std::optional<Json>> NotificationDelivery::authorizedSmsForStream(QString userId,
-                                                                              std::optional<QString> messageId) {
+QCoro::Task<std::optional<Json>>
+NotificationDelivery::authorizedSmsForStream(QString userId, std::optional<QString> messageId) {
     return read(QStringLiteral("sms_received"), std::move(userId), std::nullopt, std::move(messageId));
 }
 
-QCoro::Task<std::optional<Json>> NotificationDelivery::read(std::optional<QString> kind, std::optional<QString> userId,
+QCoro::Task<std::optional<Json>> NotificationDelivery::read(std::optional<QString> kind,
+                                                            std::optional<QString> userId,
                                                             std::optional<QString> device,
                                                             std::optional<QString> messageId, bool ring) {
     if (!kind || !userId || userId->isEmpty()) {
@@ -71,7 +72,8 @@ QCoro::Task<std::optional<Json>> NotificationDelivery::read(std::optional<QStrin
 
 QCoro::Task<std::optional<Json>> NotificationDelivery::readChecked(QString kind, QString userId,
                                                                    std::optional<QString> device,
-                                                                   std::optional<QString> messageId, bool ring) {
+                                                                   std::optional<QString> messageId,
+                                                                   bool ring) {
     const auto snapshot = TelemetryAuthBoundary::authenticatedSnapshot();
     if (snapshot && snapshot->captureUserId != userId) {
         co_return std::nullopt;
@@ -94,8 +96,9 @@ QCoro::Task<std::optional<Json>> NotificationDelivery::readChecked(QString kind,
         co_return !snapshot || TelemetryAuthBoundary::stillMatches(*snapshot);
     };
 
-    NotificationDeliveryQuery query{kind, ring ? QStringLiteral("in_app_call") : QStringLiteral("push"), userId,
-                                    deviceId, messageId && !messageId->isEmpty() ? messageId : std::nullopt};
+    NotificationDeliveryQuery query{kind, ring ? QStringLiteral("in_app_call") : QStringLiteral("push"),
+                                    userId, deviceId,
+                                    messageId && !messageId->isEmpty() ? messageId : std::nullopt};
     Json answer;
     std::optional<http::HttpFailure> failure;
     try {
@@ -122,7 +125,8 @@ QCoro::Task<std::optional<Json>> NotificationDelivery::readChecked(QString kind,
     co_return answer;
 }
 
-std::optional<IncomingRingTarget> IncomingRingTarget::from(const Json& payload, std::optional<QString> streamOwner) {
+std::optional<IncomingRingTarget> IncomingRingTarget::from(const Json& payload,
+                                                           std::optional<QString> streamOwner) {
     if (!payload.is_object()) {
         return std::nullopt;
     }
@@ -152,7 +156,8 @@ std::optional<IncomingRingTarget> IncomingRingTarget::from(const Json& payload, 
 QCoro::Task<std::optional<IncomingRingTarget>>
 IncomingRingTarget::approved(std::shared_ptr<NotificationDelivery> delivery) const {
     const IncomingRingTarget target = *this;
-    const auto answer = co_await delivery->read(target.kind, target.userId, target.deviceId, std::nullopt, true);
+    const auto answer =
+        co_await delivery->read(target.kind, target.userId, target.deviceId, std::nullopt, true);
     if (!answer) {
         co_return std::nullopt;
     }
@@ -171,8 +176,8 @@ Json IncomingRingTarget::metadata() const {
     return out;
 }
 
-const Provider<std::shared_ptr<NotificationDelivery>> notificationDeliveryProvider(
-    QStringLiteral("notificationDeliveryProvider"), [](Ref& ref) {
+const Provider<std::shared_ptr<NotificationDelivery>>
+    notificationDeliveryProvider(QStringLiteral("notificationDeliveryProvider"), [](Ref& ref) {
         ProviderContainer* container = &ref.container();
         auto client = std::make_shared<http::HttpClient>(QUrl(ref.read(apiUrlSettingProvider)));
         auto fetch = [client, container](NotificationDeliveryQuery query) -> QCoro::Task<Json> {
@@ -200,7 +205,8 @@ const Provider<std::shared_ptr<NotificationDelivery>> notificationDeliveryProvid
         auto deviceId = [container]() -> QCoro::Task<QString> {
             co_return co_await container->read(deviceIdManagerProvider)->getOrCreateDeviceId();
         };
-        return std::make_shared<NotificationDelivery>(std::move(fetch), std::move(currentUser), std::move(deviceId));
+        return std::make_shared<NotificationDelivery>(std::move(fetch), std::move(currentUser),
+                                                      std::move(deviceId));
     });
 
 } // namespace velquin

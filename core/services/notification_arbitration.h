@@ -71,7 +71,8 @@ struct IncomingRingTarget {
     static std::optional<IncomingRingTarget> from(const Json& payload,
                                                   std::optional<QString> streamOwner = std::nullopt);
     // The target with the service's receipt when this device may ring, else none.
-    QCoro::Task<std::optional<IncomingRingTarget>> approved(std::shared_ptr<NotificationDelivery> delivery) const;
+    QCoro::Task<std::optional<IncomingRingTarget>>
+    approved(std::shared_ptr<NotificationDelivery> delivery) const;
     Json metadata() const;
 
     bool operator==(const IncomingRingTarget&) const = default;

@@ -95,11 +95,12 @@ TEST_F(NotificationDeliveryTest, EveryDoubtRefuses) {
 
 TEST_F(NotificationDeliveryTest, RefusesBeforeAskingWhenTheSessionDoesNotMatch) {
     service.on("GET", kPath, ScriptedResponse::json(200, {{"allowed", true}}));
-    EXPECT_FALSE(run(delivery()->allows(QStringLiteral("job_status"), QStringLiteral("u2")))) << "another user";
+    EXPECT_FALSE(run(delivery()->allows(QStringLiteral("job_status"), QStringLiteral("u2"))))
+        << "another user";
     EXPECT_FALSE(run(delivery()->allows(QStringLiteral("job_status"), QString()))) << "no user";
     EXPECT_FALSE(run(delivery()->read(std::nullopt, QStringLiteral("u1")))) << "no kind";
-    EXPECT_FALSE(run(delivery()->read(QStringLiteral("call_incoming"), QStringLiteral("u1"), QStringLiteral("dev-2"),
-                                      std::nullopt, true)))
+    EXPECT_FALSE(run(delivery()->read(QStringLiteral("call_incoming"), QStringLiteral("u1"),
+                                      QStringLiteral("dev-2"), std::nullopt, true)))
         << "an offer for another device";
     TelemetryAuthBoundary::setAuthenticatedUser(QStringLiteral("u2"));
     EXPECT_FALSE(run(delivery()->allows(QStringLiteral("job_status"), QStringLiteral("u1"))))
@@ -111,8 +112,9 @@ TEST_F(NotificationDeliveryTest, RefusesBeforeAskingWhenTheSessionDoesNotMatch) 
 }
 
 TEST_F(NotificationDeliveryTest, AnUnauthorizedAnswerGetsOneRefreshAndOneRepeat) {
-    service.onSequence("GET", kPath,
-                       {ScriptedResponse::json(401, Json::object()), ScriptedResponse::json(200, {{"allowed", true}})});
+    service.onSequence(
+        "GET", kPath,
+        {ScriptedResponse::json(401, Json::object()), ScriptedResponse::json(200, {{"allowed", true}})});
     refreshAnswers(true, QStringLiteral("tok-2"));
     EXPECT_TRUE(run(delivery()->allows(QStringLiteral("job_status"), QStringLiteral("u1"))));
     EXPECT_EQ(refreshes, 1);
@@ -168,30 +170,43 @@ TEST(IncomingRingTargetTest, FromAnOfferPayload) {
         std::optional<IncomingRingTarget> expected;
     };
     const std::vector<Case> cases = {
-        {"owner fills a missing user", {{"device_id", "d"}}, owner, IncomingRingTarget{"u1", "d", "call_incoming", {}}},
-        {"matching user", {{"device_id", "d"}, {"user_id", "u1"}}, owner,
+        {"owner fills a missing user",
+         {{"device_id", "d"}},
+         owner,
+         IncomingRingTarget{"u1", "d", "call_incoming", {}}},
+        {"matching user",
+         {{"device_id", "d"}, {"user_id", "u1"}},
+         owner,
          IncomingRingTarget{"u1", "d", "call_incoming", {}}},
         {"user differs from owner", {{"device_id", "d"}, {"user_id", "u2"}}, owner, std::nullopt},
-        {"no owner passed", {{"device_id", "d"}, {"user_id", "u2"}}, std::nullopt,
+        {"no owner passed",
+         {{"device_id", "d"}, {"user_id", "u2"}},
+         std::nullopt,
          IncomingRingTarget{"u2", "d", "call_incoming", {}}},
         {"no user at all", {{"device_id", "d"}}, std::nullopt, std::nullopt},
         {"empty user", {{"device_id", "d"}, {"user_id", ""}}, std::nullopt, std::nullopt},
         {"no device", Json::object(), owner, std::nullopt},
         {"empty device", {{"device_id", ""}}, owner, std::nullopt},
-        {"reminder", {{"device_id", "d"}, {"notification_kind", "call_reminder"}}, owner,
+        {"reminder",
+         {{"device_id", "d"}, {"notification_kind", "call_reminder"}},
+         owner,
          IncomingRingTarget{"u1", "d", "call_reminder", {}}},
         {"other kind", {{"device_id", "d"}, {"notification_kind", "sms_received"}}, owner, std::nullopt},
-        {"receipt", {{"device_id", "d"}, {"presentation_receipt", "r"}}, owner,
+        {"receipt",
+         {{"device_id", "d"}, {"presentation_receipt", "r"}},
+         owner,
          IncomingRingTarget{"u1", "d", "call_incoming", QStringLiteral("r")}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IncomingRingTarget::from(c.payload, c.owner), c.expected) << c.name;
     }
-    EXPECT_THROW(IncomingRingTarget::from({{"device_id", "d"}, {"presentation_receipt", 1}}, owner), JsonTypeError);
+    EXPECT_THROW(IncomingRingTarget::from({{"device_id", "d"}, {"presentation_receipt", 1}}, owner),
+                 JsonTypeError);
 
     EXPECT_EQ((IncomingRingTarget{"u1", "d", "call_incoming", {}}.metadata()),
               (Json{{"user_id", "u1"}, {"device_id", "d"}, {"notification_kind", "call_incoming"}}));
-    EXPECT_EQ((IncomingRingTarget{"u1", "d", "call_reminder", QStringLiteral("r")}.metadata()["presentation_receipt"]),
+    EXPECT_EQ((IncomingRingTarget{"u1", "d", "call_reminder", QStringLiteral("r")}
+                   .metadata()["presentation_receipt"]),
               "r");
 }
 

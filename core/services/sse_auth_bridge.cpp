@@ -21,6 +21,8 @@ QCoro::Task<bool> SSEAuthBridge::setDeviceId(QString deviceId) {
     co_return true;
 }
 
-QCoro::Task<bool> SSEAuthBridge::clearAuthToken() { co_return true; }
+QCoro::Task<bool> SSEAuthBridge::clearAuthToken() {
+    co_return true;
+}
 
 } // namespace velquin

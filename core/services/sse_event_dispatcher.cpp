@@ -10,8 +10,7 @@ namespace {
 
 const QString kTag = QStringLiteral("SSE");
 
-template <typename Fn, typename... Args>
-void call(const Fn& slot, Args&&... args) {
+template <typename Fn, typename... Args> void call(const Fn& slot, Args&&... args) {
     if (slot) {
         slot(std::forward<Args>(args)...);
     }
@@ -53,17 +52,14 @@ struct SSEEventActions {
     using D = SSEEventDispatcher;
     using Slot = SSECallbacks::PayloadSlot SSECallbacks::*;
 
-    template <Slot slot>
-    static void payload(D& d, const QString&, const Json& p) {
+    template <Slot slot> static void payload(D& d, const QString&, const Json& p) {
         call(d.callbacks_.*slot, p);
     }
-    template <Slot slot>
-    static void payloadThenNotify(D& d, const QString& type, const Json& p) {
+    template <Slot slot> static void payloadThenNotify(D& d, const QString& type, const Json& p) {
         call(d.callbacks_.*slot, p);
         d.notify(type, p);
     }
-    template <Slot slot>
-    static void whenRecordingCall(D& d, const QString&, const Json& p) {
+    template <Slot slot> static void whenRecordingCall(D& d, const QString&, const Json& p) {
         if (hasTextMember(p, "rtc_call_id")) {
             call(d.callbacks_.*slot, p);
         }
@@ -74,8 +70,7 @@ struct SSEEventActions {
             call(d.callbacks_.*slot, *id);
         }
     }
-    template <Slot slot>
-    static void endsCall(D& d, const QString&, const Json& p) {
+    template <Slot slot> static void endsCall(D& d, const QString&, const Json& p) {
         d.removeIceBufferOf(p);
         call(d.callbacks_.*slot, p);
     }
@@ -176,9 +171,12 @@ const QHash<QString, SSEEventDispatcher::Action>& SSEEventDispatcher::table() {
 SSEEventDispatcher::SSEEventDispatcher(std::shared_ptr<NotificationDelivery> arbiter)
     : arbiter_(std::move(arbiter)) {}
 
-SSEEventDispatcher::~SSEEventDispatcher() { *alive_ = false; }
+SSEEventDispatcher::~SSEEventDispatcher() {
+    *alive_ = false;
+}
 
-void SSEEventDispatcher::dispatchEvent(const QString& type, const std::optional<QString>& id, const QString& data) {
+void SSEEventDispatcher::dispatchEvent(const QString& type, const std::optional<QString>& id,
+                                       const QString& data) {
     if (activityHook_) {
         activityHook_();
     }
@@ -207,7 +205,8 @@ void SSEEventDispatcher::dispatchEvent(const QString& type, const std::optional<
     } catch (const std::exception& e) {
         devError(QStringLiteral("SSE event dispatch error"), kTag, LogError::of(e));
     } catch (...) {
-        devError(QStringLiteral("SSE event dispatch error"), kTag, LogError{QStringLiteral("unknown"), QString()});
+        devError(QStringLiteral("SSE event dispatch error"), kTag,
+                 LogError{QStringLiteral("unknown"), QString()});
     }
 }
 
@@ -233,7 +232,8 @@ void SSEEventDispatcher::removeIceBufferOf(const Json& payload) {
 
 void SSEEventDispatcher::handleIncomingOffer(const Json& payload) {
     const auto callIt = payload.find("call_id");
-    if (!streamOwner_ || callIt == payload.end() || !callIt->is_string() || callIt->get<std::string>().empty()) {
+    if (!streamOwner_ || callIt == payload.end() || !callIt->is_string() ||
+        callIt->get<std::string>().empty()) {
         return;
     }
     const QString callId = qstr(callIt->get<std::string>());

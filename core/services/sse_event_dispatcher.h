@@ -47,7 +47,8 @@ private:
     void notify(const QString& type, const Json& payload);
     void removeIceBufferOf(const Json& payload);
     void handleIncomingOffer(const Json& payload);
-    QCoro::Task<void> arbitrateOffer(Json payload, QString callId, IceBuffer buffer, IncomingRingTarget target);
+    QCoro::Task<void> arbitrateOffer(Json payload, QString callId, IceBuffer buffer,
+                                     IncomingRingTarget target);
 
     friend struct SSEEventActions;
 

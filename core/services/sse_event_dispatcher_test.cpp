@@ -39,7 +39,9 @@ protected:
                 co_await delay(1000);
                 co_return Json(answer);
             },
-            [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(signedInUser); },
+            [this]() -> QCoro::Task<std::optional<QString>> {
+                co_return std::optional<QString>(signedInUser);
+            },
             []() -> QCoro::Task<QString> { co_return QStringLiteral("dev-1"); });
         dispatcher = std::make_unique<SSEEventDispatcher>(arbiter);
         dispatcher->setStreamOwner(QStringLiteral("u1"));
@@ -93,14 +95,18 @@ protected:
             record("onEventsDeletedBatch", ids.join(QLatin1Char(',')).toStdString());
         };
         c.onNotifiableEvent = [this](const QString& type, const Json&, const std::optional<QString>& owner) {
-            record("onNotifiableEvent", type.toStdString() + "/" + owner.value_or(QStringLiteral("-")).toStdString());
+            record("onNotifiableEvent",
+                   type.toStdString() + "/" + owner.value_or(QStringLiteral("-")).toStdString());
         };
     }
 
-    void dispatch(const QString& type, const Json& data) { dispatcher->dispatchEvent(type, std::nullopt, qstr(data.dump())); }
+    void dispatch(const QString& type, const Json& data) {
+        dispatcher->dispatchEvent(type, std::nullopt, qstr(data.dump()));
+    }
 
     bool logged(const QString& text) const {
-        return std::any_of(logLines.begin(), logLines.end(), [&](const QString& l) { return l.startsWith(text); });
+        return std::any_of(logLines.begin(), logLines.end(),
+                           [&](const QString& l) { return l.startsWith(text); });
     }
 };
 
@@ -142,7 +148,9 @@ TEST_F(SSEEventDispatcherTest, EachTypeReachesItsSlot) {
         {"call_declined", p, {R"(onCallDeclined {"k":1})"}},
         {"token_revoked", p, {R"(onTokenRevoked {"k":1})"}},
         {"call_ended", p, {R"(onCallEnded {"k":1})"}},
-        {"voicemail_received", p, {R"(onVoicemailReceived {"k":1})", "onNotifiableEvent voicemail_received/u1"}},
+        {"voicemail_received",
+         p,
+         {R"(onVoicemailReceived {"k":1})", "onNotifiableEvent voicemail_received/u1"}},
         {"webrtc_offer_available", p, {R"(onOfferAvailable {"k":1})"}},
         {"webrtc_ice", {{"call_id", "c9"}}, {R"(onServerIceCandidate {"call_id":"c9"})"}},
         {"call_ringing", p, {R"(onCallRinging {"k":1})"}},
@@ -171,8 +179,9 @@ TEST_F(SSEEventDispatcherTest, EachTypeReachesItsSlot) {
 TEST_F(SSEEventDispatcherTest, PayloadIsTheDataMemberOrTheWholeObject) {
     dispatch(QStringLiteral("job_status"), {{"data", {{"job_id", "j"}}}});
     dispatch(QStringLiteral("job_status"), {{"job_id", "j"}});
-    EXPECT_EQ(calls, (std::vector<std::string>{R"(onJobStatus {"job_id":"j"})", "onNotifiableEvent job_status/u1",
-                                               R"(onJobStatus {"job_id":"j"})", "onNotifiableEvent job_status/u1"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{R"(onJobStatus {"job_id":"j"})", "onNotifiableEvent job_status/u1",
+                                        R"(onJobStatus {"job_id":"j"})", "onNotifiableEvent job_status/u1"}));
 }
 
 TEST_F(SSEEventDispatcherTest, BadDataIsLoggedAndDropped) {
@@ -196,7 +205,8 @@ TEST_F(SSEEventDispatcherTest, ACallbackThatThrowsSkipsTheNotificationAndTheStre
     EXPECT_TRUE(logged(QStringLiteral("SSE event dispatch error")));
     dispatcher->callbacks().onJobStatus = nullptr;
     dispatch(QStringLiteral("job_status"), {{"k", 1}});
-    EXPECT_EQ(calls, (std::vector<std::string>{"onNotifiableEvent job_status/u1"})) << "an empty slot is skipped silently";
+    EXPECT_EQ(calls, (std::vector<std::string>{"onNotifiableEvent job_status/u1"}))
+        << "an empty slot is skipped silently";
 }
 
 TEST_F(SSEEventDispatcherTest, BudgetStreams) {
@@ -229,8 +239,9 @@ TEST_F(SSEEventDispatcherTest, ApprovedOfferComesFirstThenItsHeldCandidatesInOrd
     EXPECT_TRUE(dispatcher->hasIceBuffer(QStringLiteral("c1")));
     clock.advance(1000);
     ASSERT_TRUE(waitUntil([&] { return calls.size() == 4; }));
-    EXPECT_EQ(calls[1], R"(onIncomingOffer {"call_id":"c1","device_id":"dev-1","notification_kind":"call_incoming",)"
-                        R"("presentation_receipt":"r1","sdp":"v=0","user_id":"u1"})");
+    EXPECT_EQ(calls[1],
+              R"(onIncomingOffer {"call_id":"c1","device_id":"dev-1","notification_kind":"call_incoming",)"
+              R"("presentation_receipt":"r1","sdp":"v=0","user_id":"u1"})");
     EXPECT_EQ(calls[2], R"(onServerIceCandidate {"call_id":"c1","n":1})");
     EXPECT_EQ(calls[3], R"(onServerIceCandidate {"call_id":"c1","n":2})");
     EXPECT_FALSE(dispatcher->hasIceBuffer(QStringLiteral("c1")));
@@ -274,12 +285,14 @@ TEST_F(SSEEventDispatcherTest, OffersThatCannotRingHereAreNotArbitrated) {
     dispatch(QStringLiteral("webrtc_offer"), {{"call_id", ""}, {"device_id", "dev-1"}});
     EXPECT_EQ(fetches, 1);
     EXPECT_FALSE(dispatcher->hasIceBuffer(QStringLiteral("c2")));
-    EXPECT_FALSE(dispatcher->hasIceBuffer(QStringLiteral("c3"))) << "another device is refused before any request";
+    EXPECT_FALSE(dispatcher->hasIceBuffer(QStringLiteral("c3")))
+        << "another device is refused before any request";
     dispatcher->setStreamOwner(std::nullopt);
     dispatch(QStringLiteral("webrtc_offer"), offer("c4"));
     EXPECT_FALSE(dispatcher->hasIceBuffer(QStringLiteral("c4"))) << "no stream owner, no offer";
     dispatcher->setStreamOwner(QStringLiteral("u1"));
-    dispatch(QStringLiteral("webrtc_offer"), {{"call_id", "c5"}, {"device_id", "dev-1"}, {"presentation_receipt", 3}});
+    dispatch(QStringLiteral("webrtc_offer"),
+             {{"call_id", "c5"}, {"device_id", "dev-1"}, {"presentation_receipt", 3}});
     EXPECT_FALSE(dispatcher->hasIceBuffer(QStringLiteral("c5"))) << "a malformed receipt fails the offer";
     clock.advance(1000);
     ASSERT_TRUE(waitUntil([&] { return !dispatcher->hasIceBuffer(QStringLiteral("c1")); }));

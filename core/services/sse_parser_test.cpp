@@ -28,8 +28,8 @@ TEST(SSELineSplitterTest, LineEndsAndSequencesSplitAcrossChunks) {
         std::vector<QByteArray> chunks;
         std::vector<QString> lines;
     };
-    const QByteArray euro = "\xE2\x82\xAC";       // U+20AC
-    const QByteArray emoji = "\xF0\x9F\x98\x80";  // U+1F600
+    const QByteArray euro = "\xE2\x82\xAC";      // U+20AC
+    const QByteArray emoji = "\xF0\x9F\x98\x80"; // U+1F600
     const std::vector<Case> cases = {
         {"LF", {"a\nb\n"}, {"a", "b"}},
         {"CR", {"a\rb\r"}, {"a", "b"}},
@@ -39,7 +39,8 @@ TEST(SSELineSplitterTest, LineEndsAndSequencesSplitAcrossChunks) {
         {"blank lines kept", {"a\n\n\nb\n"}, {"a", "", "", "b"}},
         {"line spread over chunks", {"ev", "ent:", " x\n"}, {"event: x"}},
         {"unterminated last line", {"a\nb"}, {"a", "b"}},
-        {"three-byte sequence split", {"x" + euro.left(1), euro.mid(1, 1), euro.mid(2) + "\n"},
+        {"three-byte sequence split",
+         {"x" + euro.left(1), euro.mid(1, 1), euro.mid(2) + "\n"},
          {QStringLiteral("x\u20AC")}},
         {"four-byte sequence split", {emoji.left(2), emoji.mid(2) + "\n"}, {QString::fromUtf8(emoji)}},
     };
@@ -68,10 +69,11 @@ TEST(SSELineSplitterTest, MalformedUtf8IsRefused) {
 TEST(SSELineSplitterTest, LinesBeforeTheBadByteAreHandedOutAndASinkCanStop) {
     SSELineSplitter splitter;
     std::vector<QString> lines;
-    EXPECT_THROW(splitter.feed("one\ntwo\n\xFF", [&](const QString& l) {
-        lines.push_back(l);
-        return true;
-    }),
+    EXPECT_THROW(splitter.feed("one\ntwo\n\xFF",
+                               [&](const QString& l) {
+                                   lines.push_back(l);
+                                   return true;
+                               }),
                  SSEMalformedUtf8);
     EXPECT_EQ(lines, (std::vector<QString>{"one", "two"}));
 
@@ -100,8 +102,8 @@ Parsed parse(const std::vector<QString>& lines) {
 }
 
 TEST(SSEEventParserTest, FieldsMakeEvents) {
-    const Parsed p = parse({"event: job_status", "id: 41", "data: {\"a\":", "data:  1}  ", "", "event:heartbeat",
-                            "data:{}", ""});
+    const Parsed p = parse({"event: job_status", "id: 41", "data: {\"a\":", "data:  1}  ", "",
+                            "event:heartbeat", "data:{}", ""});
     ASSERT_EQ(p.events.size(), 2u);
     EXPECT_EQ(p.events[0].type, "job_status");
     EXPECT_EQ(p.events[0].id, QStringLiteral("41"));
@@ -112,8 +114,8 @@ TEST(SSEEventParserTest, FieldsMakeEvents) {
 }
 
 TEST(SSEEventParserTest, EventsWithoutTypeOrDataAreDropped) {
-    const Parsed p = parse({"data: {}", "", "event: x", "data:", "data:   ", "", "event: a", "event: b", "data: {}",
-                            ": comment", "retry: 10", "Event: c", " data: zz", ""});
+    const Parsed p = parse({"data: {}", "", "event: x", "data:", "data:   ", "", "event: a", "event: b",
+                            "data: {}", ": comment", "retry: 10", "Event: c", " data: zz", ""});
     ASSERT_EQ(p.events.size(), 1u);
     EXPECT_EQ(p.events[0].type, "b") << "a second event line replaces the type";
     EXPECT_EQ(p.events[0].data, "{}") << "other fields and wrong-case prefixes are ignored";

@@ -20,7 +20,9 @@ namespace {
 
 const QString kTag = QStringLiteral("SSE");
 
-LogError errorType(const QString& type) { return LogError{type, QString()}; }
+LogError errorType(const QString& type) {
+    return LogError{type, QString()};
+}
 
 } // namespace
 
@@ -38,10 +40,11 @@ QString sseConnectionStateText(SSEConnectionState state) {
     return {};
 }
 
-SSEService::SSEService(ProviderContainer& container, std::shared_ptr<NotificationDelivery> arbiter, QObject* parent)
+SSEService::SSEService(ProviderContainer& container, std::shared_ptr<NotificationDelivery> arbiter,
+                       QObject* parent)
     : QObject(parent), container_(container), dispatcher_(std::move(arbiter)),
-      reconnectTimer_(new ClockTimer(this)), watchdogTimer_(new ClockTimer(this)), healthTimer_(new ClockTimer(this)),
-      headTimer_(new ClockTimer(this)),
+      reconnectTimer_(new ClockTimer(this)), watchdogTimer_(new ClockTimer(this)),
+      healthTimer_(new ClockTimer(this)), headTimer_(new ClockTimer(this)),
       parser_([this](const QString& id) { lastEventId_ = id; },
               [this](SSEEvent event) { dispatcher_.dispatchEvent(event.type, event.id, event.data); }) {
     reconnectTimer_->setSingleShot(true);
@@ -116,7 +119,8 @@ QCoro::Task<void> SSEService::connect() {
         }
         QUrl url(container_.read(apiUrlSettingProvider) + QStringLiteral("/me/events/stream"));
         QUrlQuery query;
-        query.addQueryItem(QStringLiteral("device_id"), QString::fromLatin1(QUrl::toPercentEncoding(deviceId)));
+        query.addQueryItem(QStringLiteral("device_id"),
+                           QString::fromLatin1(QUrl::toPercentEncoding(deviceId)));
         query.addQueryItem(QStringLiteral("context"), QStringLiteral("app"));
         query.addQueryItem(QStringLiteral("checks_banners"), QStringLiteral("1"));
         if (lastEventId_) {
@@ -157,7 +161,8 @@ void SSEService::connectNative(quint64 generation, const QUrl& url, const QStrin
     streaming_ = false;
     reply_ = network_->get(request);
     QNetworkReply* reply = reply_;
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, this, [this, generation]() { onHead(generation); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, this,
+                     [this, generation]() { onHead(generation); });
     QObject::connect(reply, &QNetworkReply::readyRead, this, [this, generation]() { onBytes(generation); });
     QObject::connect(reply, &QNetworkReply::finished, this, [this, generation]() { onFinished(generation); });
     headTimer_->disconnect(this);
@@ -339,9 +344,12 @@ void SSEService::scheduleReconnect() {
         return;
     }
     setState(SSEConnectionState::reconnecting);
-    const int seconds = reconnectAttempts_ >= 5 ? maxBackoffSeconds : std::min(maxBackoffSeconds, 1 << reconnectAttempts_);
+    const int seconds =
+        reconnectAttempts_ >= 5 ? maxBackoffSeconds : std::min(maxBackoffSeconds, 1 << reconnectAttempts_);
     ++reconnectAttempts_;
-    devLog(QStringLiteral("SSE scheduling reconnect in %1s (attempt %2)").arg(seconds).arg(reconnectAttempts_), kTag);
+    devLog(
+        QStringLiteral("SSE scheduling reconnect in %1s (attempt %2)").arg(seconds).arg(reconnectAttempts_),
+        kTag);
     reconnectTimer_->stop();
     reconnectTimer_->start(qint64(seconds) * 1000);
 }
@@ -360,7 +368,8 @@ void SSEService::watchdogTick() {
     if (silentMs <= staleAfterMs) {
         return;
     }
-    devLog(QStringLiteral("SSE watchdog: stale stream (no events for %1s), forcing reconnect").arg(silentMs / 1000),
+    devLog(QStringLiteral("SSE watchdog: stale stream (no events for %1s), forcing reconnect")
+               .arg(silentMs / 1000),
            kTag);
     reconnectAttempts_ = 0;
     cleanup();
@@ -417,8 +426,9 @@ void SSEService::resetSession() {
     disconnect();
 }
 
-const Provider<std::shared_ptr<SSEService>> sseServiceProvider(QStringLiteral("sseServiceProvider"), [](Ref& ref) {
-    return std::make_shared<SSEService>(ref.container(), ref.read(notificationDeliveryProvider));
-});
+const Provider<std::shared_ptr<SSEService>>
+    sseServiceProvider(QStringLiteral("sseServiceProvider"), [](Ref& ref) {
+        return std::make_shared<SSEService>(ref.container(), ref.read(notificationDeliveryProvider));
+    });
 
 } // namespace velquin

@@ -141,8 +141,8 @@ TEST_F(SSEServiceTest, FailuresBackOffUpToThirtySecondsAndASuccessResetsTheDelay
             clock.advance(qint64(seconds) * 1000);
         }
     }
-    const auto failure = std::find_if(logs.begin(), logs.end(),
-                                      [](const LocalLogEntry& e) { return e.line == "SSE connection error"; });
+    const auto failure = std::find_if(
+        logs.begin(), logs.end(), [](const LocalLogEntry& e) { return e.line == "SSE connection error"; });
     ASSERT_NE(failure, logs.end());
     ASSERT_TRUE(failure->error.has_value());
     EXPECT_EQ(failure->error->text, "SSE connection failed: 500");
@@ -197,7 +197,8 @@ TEST_F(SSEServiceTest, UnauthorizedWithAFailedRefreshWaitsForTheHealthTick) {
     secure->values.insert(auth_keys::token, QStringLiteral("tok-2"));
     auto stream = service.onEventStream(kStream);
     clock.advance(30000);
-    EXPECT_TRUE(logged(QStringLiteral("SSE health ticker: state=SSEConnectionState.disconnected, attempting connect")));
+    EXPECT_TRUE(logged(
+        QStringLiteral("SSE health ticker: state=SSEConnectionState.disconnected, attempting connect")));
     ASSERT_TRUE(waitState(SSEConnectionState::connected));
     EXPECT_EQ(request(1).header("authorization"), "Bearer tok-2");
 }

@@ -7,8 +7,9 @@ namespace velquin {
 std::optional<QString> PreferencesStore::getString(const QString& key) const {
     const QVariant v = value(key);
     if (!v.isValid() || v.typeId() != QMetaType::QString) {
-        return v.isValid() && v.canConvert<QString>() && v.typeId() != QMetaType::Bool ? std::optional(v.toString())
-                                                                                         : std::nullopt;
+        return v.isValid() && v.canConvert<QString>() && v.typeId() != QMetaType::Bool
+                   ? std::optional(v.toString())
+                   : std::nullopt;
     }
     return v.toString();
 }
@@ -49,12 +50,20 @@ SettingsPreferences::SettingsPreferences(const QString& filePath)
 
 SettingsPreferences::~SettingsPreferences() = default;
 
-QVariant SettingsPreferences::value(const QString& key) const { return settings_->value(key); }
+QVariant SettingsPreferences::value(const QString& key) const {
+    return settings_->value(key);
+}
 
-bool SettingsPreferences::contains(const QString& key) const { return settings_->contains(key); }
+bool SettingsPreferences::contains(const QString& key) const {
+    return settings_->contains(key);
+}
 
-void SettingsPreferences::setValue(const QString& key, const QVariant& value) { settings_->setValue(key, value); }
+void SettingsPreferences::setValue(const QString& key, const QVariant& value) {
+    settings_->setValue(key, value);
+}
 
-void SettingsPreferences::remove(const QString& key) { settings_->remove(key); }
+void SettingsPreferences::remove(const QString& key) {
+    settings_->remove(key);
+}
 
 } // namespace velquin

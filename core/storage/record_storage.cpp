@@ -33,7 +33,9 @@ struct Begin {
     std::optional<QString> current;
 };
 
-bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 // Runs one parameterised statement to completion; rows are ignored.
 bool runStatement(sqlite3* db, const char* sql, std::initializer_list<QByteArray> params) {
@@ -44,8 +46,8 @@ bool runStatement(sqlite3* db, const char* sql, std::initializer_list<QByteArray
     int index = 1;
     bool ok = true;
     for (const QByteArray& p : params) {
-        ok = ok && sqlite3_bind_text(stmt, index++, p.constData(), static_cast<int>(p.size()), SQLITE_TRANSIENT) ==
-                       SQLITE_OK;
+        ok = ok && sqlite3_bind_text(stmt, index++, p.constData(), static_cast<int>(p.size()),
+                                     SQLITE_TRANSIENT) == SQLITE_OK;
     }
     int rc = SQLITE_DONE;
     while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -57,11 +59,12 @@ bool runStatement(sqlite3* db, const char* sql, std::initializer_list<QByteArray
 // Reads the record of account; false when the read fails or the value is no text.
 bool readRecord(sqlite3* db, const QByteArray& account, std::optional<QString>& current) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT value FROM pending WHERE account = ?", -1, &stmt, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT value FROM pending WHERE account = ?", -1, &stmt, nullptr) !=
+        SQLITE_OK) {
         return false;
     }
-    bool ok = sqlite3_bind_text(stmt, 1, account.constData(), static_cast<int>(account.size()), SQLITE_TRANSIENT) ==
-              SQLITE_OK;
+    bool ok = sqlite3_bind_text(stmt, 1, account.constData(), static_cast<int>(account.size()),
+                                SQLITE_TRANSIENT) == SQLITE_OK;
     int rc = ok ? sqlite3_step(stmt) : SQLITE_ERROR;
     if (rc == SQLITE_ROW) {
         if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT) {
@@ -94,8 +97,8 @@ bool openFile(const QString& path, sqlite3*& out) {
         return false;
     }
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db);
         return false;
     }
@@ -126,22 +129,19 @@ bool openFile(const QString& path, sqlite3*& out) {
     return true;
 }
 
-template <typename T>
-std::shared_ptr<QPromise<T>> startedPromise() {
+template <typename T> std::shared_ptr<QPromise<T>> startedPromise() {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
     return promise;
 }
 
-template <typename T>
-void settle(QPromise<T>& promise, T value) {
+template <typename T> void settle(QPromise<T>& promise, T value) {
     promise.addResult(std::move(value));
     promise.finish();
 }
 
 // A finished future without a result means the worker went away (process end).
-template <typename T>
-T resultOr(const QFuture<T>& future, T fallback) {
+template <typename T> T resultOr(const QFuture<T>& future, T fallback) {
     return future.resultCount() > 0 ? future.result() : fallback;
 }
 
@@ -180,7 +180,8 @@ QCoro::Task<void> SQLiteRecordDatabase::transact(std::shared_ptr<SQLiteRecordDat
     auto decisionFuture = std::make_shared<std::future<Decision>>(decision->get_future());
 
     SqliteWorker* worker = &self->worker_;
-    self->worker_.post([beginPromise, donePromise, decisionFuture, worker, key = account.toUtf8()](sqlite3*& db) {
+    self->worker_.post([beginPromise, donePromise, decisionFuture, worker,
+                        key = account.toUtf8()](sqlite3*& db) {
         if (!db || !exec(db, "BEGIN IMMEDIATE")) {
             settle(*beginPromise, Begin{});
             settle(*donePromise, false);
@@ -313,7 +314,9 @@ SQLiteRecordStorage::SQLiteRecordStorage(QString fileName) : state_(std::make_sh
 
 SQLiteRecordStorage::~SQLiteRecordStorage() = default;
 
-const QString& SQLiteRecordStorage::fileName() const { return state_->fileName; }
+const QString& SQLiteRecordStorage::fileName() const {
+    return state_->fileName;
+}
 
 QCoro::Task<void> SQLiteRecordStorage::run(QString account, Action action) {
     return runIn(state_, std::move(account), std::move(action));

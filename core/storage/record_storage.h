@@ -39,8 +39,7 @@ public:
     // Runs action(current, write) between the read and the write of one
     // transaction and returns its result. Throws RecordStorageException, or
     // the RecordTransactionAbort (subclass) the action raised.
-    template <typename Result, typename Fn>
-    QCoro::Task<Result> transaction(QString account, Fn action) {
+    template <typename Result, typename Fn> QCoro::Task<Result> transaction(QString account, Fn action) {
         auto result = std::make_shared<std::optional<Result>>();
         // Named locals, not temporaries inside the co_await expression: their
         // lifetime across the suspension is then plain.

@@ -12,8 +12,7 @@ using namespace velquin;
 
 namespace {
 
-template <typename T>
-T run(QCoro::Task<T>&& task) {
+template <typename T> T run(QCoro::Task<T>&& task) {
     return velquin::testing::run(std::move(task));
 }
 
@@ -33,7 +32,8 @@ public:
     QString scalar(const char* sql) {
         sqlite3_stmt* stmt = nullptr;
         QString out;
-        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
             out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
         }
         sqlite3_finalize(stmt);
@@ -65,9 +65,12 @@ class RecordStorageTest : public ::testing::Test {
 protected:
     velquin::testing::ScopedAppDataHome home;
     // A fresh store name per test: open databases are shared per path for the whole process.
-    QString name = QStringLiteral("store_%1").arg(
-        QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    QString filePath() const { return velquin::testing::ScopedAppDataHome::appDataDir() + QLatin1Char('/') + name + ".db"; }
+    QString name =
+        QStringLiteral("store_%1")
+            .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    QString filePath() const {
+        return velquin::testing::ScopedAppDataHome::appDataDir() + QLatin1Char('/') + name + ".db";
+    }
 };
 
 TEST_F(RecordStorageTest, FirstUseCreatesFolderFileAndTableAndInstancesShareRecords) {
@@ -125,22 +128,24 @@ TEST_F(RecordStorageTest, AbortSignalReachesCallerWithDataAndOtherErrorsBecomeSt
     run(put(*store, "a", QStringLiteral("original")));
 
     try {
-        run(store->transaction<bool>("a", [](const std::optional<QString>& current, const RecordWrite& write) -> bool {
-            write(QStringLiteral("overwritten"));
-            throw PendingThingExists(current.value_or(QString()));
-        }));
+        run(store->transaction<bool>(
+            "a", [](const std::optional<QString>& current, const RecordWrite& write) -> bool {
+                write(QStringLiteral("overwritten"));
+                throw PendingThingExists(current.value_or(QString()));
+            }));
         FAIL() << "expected the pending signal";
     } catch (const PendingThingExists& e) {
         EXPECT_EQ(e.record, "original");
     }
     EXPECT_EQ(run(read(*store, "a")), std::optional<QString>(QStringLiteral("original")));
 
-    EXPECT_THROW(run(store->transaction<bool>("a",
-                                              [](const std::optional<QString>&, const RecordWrite& write) -> bool {
-                                                  write(std::nullopt);
-                                                  throw std::runtime_error("journal bug");
-                                              })),
-                 RecordStorageException);
+    EXPECT_THROW(
+        run(store->transaction<bool>("a",
+                                     [](const std::optional<QString>&, const RecordWrite& write) -> bool {
+                                         write(std::nullopt);
+                                         throw std::runtime_error("journal bug");
+                                     })),
+        RecordStorageException);
     EXPECT_EQ(run(read(*store, "a")), std::optional<QString>(QStringLiteral("original")));
 }
 
@@ -195,7 +200,8 @@ TEST_F(RecordStorageTest, ConcurrentReadModifyWritesOnOneFileNeitherInterleaveNo
             }));
     }
     for (int i = 0; i < kCount; ++i) {
-        EXPECT_EQ(run(std::move(tasks[static_cast<size_t>(i)])), i) << "transactions run in the order they started";
+        EXPECT_EQ(run(std::move(tasks[static_cast<size_t>(i)])), i)
+            << "transactions run in the order they started";
     }
     EXPECT_EQ(run(read(*a, "counter")), std::optional<QString>(QString::number(kCount)));
     ASSERT_EQ(seen.size(), static_cast<size_t>(kCount));
@@ -204,8 +210,9 @@ TEST_F(RecordStorageTest, ConcurrentReadModifyWritesOnOneFileNeitherInterleaveNo
 TEST_F(RecordStorageTest, JobSubmissionStoreUsesItsOwnFile) {
     auto jobs = createJobSubmissionStorage();
     EXPECT_EQ(jobs->fileName(), "job_submissions_v1.db");
-    EXPECT_EQ(static_cast<SQLiteRecordStorage*>(createRecordStorage("velquin_number_orders_v1").get())->fileName(),
-              "velquin_number_orders_v1.db");
+    EXPECT_EQ(
+        static_cast<SQLiteRecordStorage*>(createRecordStorage("velquin_number_orders_v1").get())->fileName(),
+        "velquin_number_orders_v1.db");
 }
 
 TEST_F(RecordStorageTest, ParametersAreNeverSpliced) {

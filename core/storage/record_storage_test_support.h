@@ -18,7 +18,8 @@ namespace velquin::testing {
 // for the life of the object (XDG_DATA_HOME is read on every lookup).
 class ScopedAppDataHome {
 public:
-    ScopedAppDataHome() : previous_(qgetenv("XDG_DATA_HOME")), hadPrevious_(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
+    ScopedAppDataHome()
+        : previous_(qgetenv("XDG_DATA_HOME")), hadPrevious_(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
         qputenv("XDG_DATA_HOME", dir_.path().toUtf8());
     }
     ~ScopedAppDataHome() {

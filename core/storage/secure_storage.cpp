@@ -10,7 +10,6 @@ namespace velquin {
 
 KeychainSecureStorage::KeychainSecureStorage(QString service) : service_(std::move(service)) {}
 
-
 QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key) {
     auto* job = new QKeychain::ReadPasswordJob(service_);
     job->setKey(key);

@@ -22,8 +22,7 @@ Q_SIGNALS:
     void changed();
 };
 
-template <typename T>
-class AmbientScope final : public AmbientScopeBase {
+template <typename T> class AmbientScope final : public AmbientScopeBase {
 public:
     AmbientScope(QWidget* host, T value) : AmbientScopeBase(host), value_(std::move(value)) {}
 

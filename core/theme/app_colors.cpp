@@ -11,11 +11,15 @@ namespace {
 AppGradient vertical(quint32 top, quint32 bottom) {
     return {{argb(top), argb(bottom)}, QPointF(0.5, 0.0), QPointF(0.5, 1.0)};
 }
-AppGradient diagonal(QVector<QColor> colors) { return {std::move(colors), QPointF(0, 0), QPointF(1, 1)}; }
+AppGradient diagonal(QVector<QColor> colors) {
+    return {std::move(colors), QPointF(0, 0), QPointF(1, 1)};
+}
 AppGradient horizontal(quint32 left, quint32 right) {
     return {{argb(left), argb(right)}, QPointF(0.0, 0.5), QPointF(1.0, 0.5)};
 }
-AppGradient brand() { return diagonal({argb(0xFF00D4FF), argb(0xFF8B5CF6), argb(0xFFE91E8C)}); }
+AppGradient brand() {
+    return diagonal({argb(0xFF00D4FF), argb(0xFF8B5CF6), argb(0xFFE91E8C)});
+}
 
 AppShadow blackShadow(qreal opacity, qreal blur, qreal dy) {
     QColor c(0, 0, 0);
@@ -31,7 +35,9 @@ QColor mix(const QColor& a, const QColor& b, double t) {
     return out;
 }
 
-bool sameArgb(const QColor& a, const QColor& b) { return a.rgba() == b.rgba(); }
+bool sameArgb(const QColor& a, const QColor& b) {
+    return a.rgba() == b.rgba();
+}
 
 } // namespace
 
@@ -47,34 +53,90 @@ QLinearGradient AppGradient::toQGradient(const QRectF& box) const {
 }
 
 const AppColors& AppColors::light() {
-    static const AppColors c{
-        argb(0xFFF5F6F7), argb(0xFFFFFFFF), argb(0xFFFFFFFF), argb(0xFFEBEDF0), argb(0xFFE6EFF1),
-        argb(0x14000000), argb(0x29000000), argb(0xFF17191C), argb(0xFF454A52), argb(0xFF646B75),
-        argb(0xFF979CA4), argb(0xFF087E98), argb(0xFF0E7490), argb(0x1F087E98), argb(0xFFFFFFFF),
-        argb(0xFF059669), argb(0xFFD97706), argb(0xFFB45309), argb(0x1AB45309), argb(0xFFDC2626),
-        argb(0xFF047857), argb(0xFFB91C1C), argb(0xFFDC2626), argb(0xFF047857), argb(0xFFFFFFFF),
-        argb(0xFF087E98), argb(0xFFFFFFFF), argb(0x0A000000), argb(0x14000000), argb(0x12000000),
-        argb(0x66000000),
-        vertical(0xFFF5F6F7, 0xFFF5F6F7), brand(), diagonal({argb(0xFF087E98), argb(0xFF087E98)}),
-        horizontal(0xFF087E98, 0xFF06B6D4),
-        argb(0xFF00D4FF), argb(0xFFE91E8C), argb(0xFF8B5CF6),
-        {blackShadow(0.12, 20, 4)}, {}};
+    static const AppColors c{argb(0xFFF5F6F7),
+                             argb(0xFFFFFFFF),
+                             argb(0xFFFFFFFF),
+                             argb(0xFFEBEDF0),
+                             argb(0xFFE6EFF1),
+                             argb(0x14000000),
+                             argb(0x29000000),
+                             argb(0xFF17191C),
+                             argb(0xFF454A52),
+                             argb(0xFF646B75),
+                             argb(0xFF979CA4),
+                             argb(0xFF087E98),
+                             argb(0xFF0E7490),
+                             argb(0x1F087E98),
+                             argb(0xFFFFFFFF),
+                             argb(0xFF059669),
+                             argb(0xFFD97706),
+                             argb(0xFFB45309),
+                             argb(0x1AB45309),
+                             argb(0xFFDC2626),
+                             argb(0xFF047857),
+                             argb(0xFFB91C1C),
+                             argb(0xFFDC2626),
+                             argb(0xFF047857),
+                             argb(0xFFFFFFFF),
+                             argb(0xFF087E98),
+                             argb(0xFFFFFFFF),
+                             argb(0x0A000000),
+                             argb(0x14000000),
+                             argb(0x12000000),
+                             argb(0x66000000),
+                             vertical(0xFFF5F6F7, 0xFFF5F6F7),
+                             brand(),
+                             diagonal({argb(0xFF087E98), argb(0xFF087E98)}),
+                             horizontal(0xFF087E98, 0xFF06B6D4),
+                             argb(0xFF00D4FF),
+                             argb(0xFFE91E8C),
+                             argb(0xFF8B5CF6),
+                             {blackShadow(0.12, 20, 4)},
+                             {}};
     return c;
 }
 
 const AppColors& AppColors::dark() {
-    static const AppColors c{
-        argb(0xFF111315), argb(0xFF1B1D20), argb(0xFF26282C), argb(0xFF0C0E10), argb(0xFF17272B),
-        argb(0x14FFFFFF), argb(0x29FFFFFF), argb(0xFFFFFFFF), argb(0xCCFFFFFF), argb(0xA3FFFFFF),
-        argb(0x4DFFFFFF), argb(0xFF00D4FF), argb(0xFF6EE7FF), argb(0x2900D4FF), argb(0xFF111315),
-        argb(0xFF34D399), argb(0xFFFBBF24), argb(0xFFFCD34D), argb(0x26FBBF24), argb(0xFFF87171),
-        argb(0xFF6EE7B7), argb(0xFFFCA5A5), argb(0xFFDC2626), argb(0xFF047857), argb(0xFFFFFFFF),
-        argb(0xFF06B6D4), argb(0xFFFFFFFF), argb(0x14FFFFFF), argb(0x14FFFFFF), argb(0x4D000000),
-        argb(0xB3000000),
-        vertical(0xFF111315, 0xFF111315), brand(), diagonal({argb(0xFF00D4FF), argb(0xFF00D4FF)}),
-        horizontal(0xFF00D4FF, 0xFF6EE7FF),
-        argb(0xFF00D4FF), argb(0xFFE91E8C), argb(0xFF8B5CF6),
-        {blackShadow(0.18, 28, 6)}, {}};
+    static const AppColors c{argb(0xFF111315),
+                             argb(0xFF1B1D20),
+                             argb(0xFF26282C),
+                             argb(0xFF0C0E10),
+                             argb(0xFF17272B),
+                             argb(0x14FFFFFF),
+                             argb(0x29FFFFFF),
+                             argb(0xFFFFFFFF),
+                             argb(0xCCFFFFFF),
+                             argb(0xA3FFFFFF),
+                             argb(0x4DFFFFFF),
+                             argb(0xFF00D4FF),
+                             argb(0xFF6EE7FF),
+                             argb(0x2900D4FF),
+                             argb(0xFF111315),
+                             argb(0xFF34D399),
+                             argb(0xFFFBBF24),
+                             argb(0xFFFCD34D),
+                             argb(0x26FBBF24),
+                             argb(0xFFF87171),
+                             argb(0xFF6EE7B7),
+                             argb(0xFFFCA5A5),
+                             argb(0xFFDC2626),
+                             argb(0xFF047857),
+                             argb(0xFFFFFFFF),
+                             argb(0xFF06B6D4),
+                             argb(0xFFFFFFFF),
+                             argb(0x14FFFFFF),
+                             argb(0x14FFFFFF),
+                             argb(0x4D000000),
+                             argb(0xB3000000),
+                             vertical(0xFF111315, 0xFF111315),
+                             brand(),
+                             diagonal({argb(0xFF00D4FF), argb(0xFF00D4FF)}),
+                             horizontal(0xFF00D4FF, 0xFF6EE7FF),
+                             argb(0xFF00D4FF),
+                             argb(0xFFE91E8C),
+                             argb(0xFF8B5CF6),
+                             {blackShadow(0.18, 28, 6)},
+                             {}};
     return c;
 }
 
@@ -84,17 +146,17 @@ AppColors AppColors::lerp(const AppColors* other, double t) const {
     }
     AppColors out = *this;
     QColor AppColors::*const roles[] = {
-        &AppColors::background,     &AppColors::surface,           &AppColors::surfaceRaised,
-        &AppColors::surfaceSunken,  &AppColors::surfaceTinted,     &AppColors::border,
-        &AppColors::borderStrong,   &AppColors::textPrimary,       &AppColors::textSecondary,
-        &AppColors::textTertiary,   &AppColors::textDisabled,      &AppColors::tint,
-        &AppColors::tintForeground, &AppColors::tintSoft,          &AppColors::onTint,
-        &AppColors::success,        &AppColors::warning,           &AppColors::warningForeground,
-        &AppColors::warningSoft,    &AppColors::error,             &AppColors::successForeground,
-        &AppColors::errorForeground, &AppColors::destructive,      &AppColors::affirmative,
-        &AppColors::onSolid,        &AppColors::accent,            &AppColors::onAccent,
-        &AppColors::hoverFill,      &AppColors::selectedFill,      &AppColors::shadow,
-        &AppColors::scrim,          &AppColors::brandCyan,         &AppColors::brandPink,
+        &AppColors::background,      &AppColors::surface,       &AppColors::surfaceRaised,
+        &AppColors::surfaceSunken,   &AppColors::surfaceTinted, &AppColors::border,
+        &AppColors::borderStrong,    &AppColors::textPrimary,   &AppColors::textSecondary,
+        &AppColors::textTertiary,    &AppColors::textDisabled,  &AppColors::tint,
+        &AppColors::tintForeground,  &AppColors::tintSoft,      &AppColors::onTint,
+        &AppColors::success,         &AppColors::warning,       &AppColors::warningForeground,
+        &AppColors::warningSoft,     &AppColors::error,         &AppColors::successForeground,
+        &AppColors::errorForeground, &AppColors::destructive,   &AppColors::affirmative,
+        &AppColors::onSolid,         &AppColors::accent,        &AppColors::onAccent,
+        &AppColors::hoverFill,       &AppColors::selectedFill,  &AppColors::shadow,
+        &AppColors::scrim,           &AppColors::brandCyan,     &AppColors::brandPink,
         &AppColors::brandViolet};
     for (auto role : roles) {
         out.*role = mix(this->*role, other->*role, t);
@@ -138,22 +200,32 @@ const AppColors& AppColors::of(const QWidget* context) {
 
 QColor appIconToneLight(AppIconTone tone) {
     switch (tone) {
-    case AppIconTone::blue: return argb(0xFF2764C5);
-    case AppIconTone::violet: return argb(0xFF7350B8);
-    case AppIconTone::green: return argb(0xFF227552);
-    case AppIconTone::amber: return argb(0xFF976311);
-    case AppIconTone::rose: return argb(0xFFAE4667);
+    case AppIconTone::blue:
+        return argb(0xFF2764C5);
+    case AppIconTone::violet:
+        return argb(0xFF7350B8);
+    case AppIconTone::green:
+        return argb(0xFF227552);
+    case AppIconTone::amber:
+        return argb(0xFF976311);
+    case AppIconTone::rose:
+        return argb(0xFFAE4667);
     }
     return argb(0xFF2764C5);
 }
 
 QColor appIconToneDark(AppIconTone tone) {
     switch (tone) {
-    case AppIconTone::blue: return argb(0xFF82B1FF);
-    case AppIconTone::violet: return argb(0xFFC0A3F2);
-    case AppIconTone::green: return argb(0xFF7ACBA4);
-    case AppIconTone::amber: return argb(0xFFE4B763);
-    case AppIconTone::rose: return argb(0xFFEA93AE);
+    case AppIconTone::blue:
+        return argb(0xFF82B1FF);
+    case AppIconTone::violet:
+        return argb(0xFFC0A3F2);
+    case AppIconTone::green:
+        return argb(0xFF7ACBA4);
+    case AppIconTone::amber:
+        return argb(0xFFE4B763);
+    case AppIconTone::rose:
+        return argb(0xFFEA93AE);
     }
     return argb(0xFF82B1FF);
 }

@@ -99,6 +99,8 @@ QColor appIconToneDark(AppIconTone tone);
 QColor appIconToneOf(AppIconTone tone, const QWidget* context);
 
 // #AARRGGBB as the roles table writes it.
-inline QColor argb(quint32 value) { return QColor::fromRgba(value); }
+inline QColor argb(quint32 value) {
+    return QColor::fromRgba(value);
+}
 
 } // namespace velquin

@@ -14,7 +14,11 @@ int gLoadedFontFiles = 0;
 QString gFontFamily = QStringLiteral("Hanken Grotesk");
 
 QString css(const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 4);
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alphaF(), 0, 'f', 4);
 }
 
 QColor withOpacity(QColor c, qreal opacity) {
@@ -24,10 +28,9 @@ QColor withOpacity(QColor c, qreal opacity) {
 
 AppTextTheme typeScale() {
     return {
-        {40, 600, 1.05, -1.0}, {34, 600, 1.08, -0.8}, {28, 600, 1.10, -0.6},
-        {26, 600, 1.15, -0.5}, {22, 600, 1.20, -0.4}, {19, 600, 1.25, -0.3},
-        {17, 600, 1.30, 0},    {16, 600, 1.35, 0},    {16, 600, 1.40, 0},
-        {16, 400, 1.50, 0},    {14, 400, 1.50, 0},    {14, 400, 1.45, 0},
+        {40, 600, 1.05, -1.0}, {34, 600, 1.08, -0.8}, {28, 600, 1.10, -0.6}, {26, 600, 1.15, -0.5},
+        {22, 600, 1.20, -0.4}, {19, 600, 1.25, -0.3}, {17, 600, 1.30, 0},    {16, 600, 1.35, 0},
+        {16, 600, 1.40, 0},    {16, 400, 1.50, 0},    {14, 400, 1.50, 0},    {14, 400, 1.45, 0},
         {14, 600, 1.20, 0},    {13, 600, 1.30, 0},    {12, 700, 1.20, 0},
     };
 }
@@ -52,11 +55,13 @@ QString buildStyleSheet(const AppColors& c, const AppThemeData& t) {
     s += QStringLiteral("QPushButton[variant=\"outlined\"] { background: transparent; color: %1;"
                         " border: 1px solid %2; }\n")
              .arg(css(c.textPrimary), css(c.borderStrong));
-    s += QStringLiteral("QPushButton[variant=\"text\"] { background: transparent; color: %1; border: none; }\n")
+    s += QStringLiteral(
+             "QPushButton[variant=\"text\"] { background: transparent; color: %1; border: none; }\n")
              .arg(css(t.accentText));
     s += QStringLiteral("QPushButton[variant=\"destructive\"] { background: %1; color: %2; }\n")
              .arg(css(c.destructive), css(c.onSolid));
-    s += QStringLiteral("QPushButton:hover[variant=\"outlined\"], QPushButton:hover[variant=\"text\"] { background: %1; }\n")
+    s += QStringLiteral("QPushButton:hover[variant=\"outlined\"], QPushButton:hover[variant=\"text\"] { "
+                        "background: %1; }\n")
              .arg(css(c.hoverFill));
     // Icon buttons: circular, at least 48 by 48.
     s += QStringLiteral("QToolButton { background: transparent; color: %1; border: none; border-radius: 24px;"
@@ -64,8 +69,9 @@ QString buildStyleSheet(const AppColors& c, const AppThemeData& t) {
                         "QToolButton:hover { background: %2; }\n")
              .arg(css(c.textPrimary), css(c.hoverFill));
     // Inputs carry no border of their own; fields that show one draw it.
-    s += QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit { background: transparent; color: %1; border: none;"
-                        " selection-background-color: %2; selection-color: %1; %3 }\n")
+    s += QStringLiteral(
+             "QLineEdit, QTextEdit, QPlainTextEdit { background: transparent; color: %1; border: none;"
+             " selection-background-color: %2; selection-color: %1; %3 }\n")
              .arg(css(c.textPrimary), css(withOpacity(c.tint, 0.28)), fontCss(x.bodyLarge));
     s += QStringLiteral("QLabel { background: transparent; }\n");
     s += QStringLiteral("QToolTip { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
@@ -73,16 +79,19 @@ QString buildStyleSheet(const AppColors& c, const AppThemeData& t) {
              .arg(css(c.surfaceRaised), css(c.textPrimary), css(c.borderStrong), fontCss(x.bodySmall));
     s += QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; %4 }\n"
                         "QMenu::item:selected { background: %5; }\n")
-             .arg(css(c.surfaceRaised), css(c.textPrimary), css(c.border), fontCss(x.bodyMedium), css(c.hoverFill));
+             .arg(css(c.surfaceRaised), css(c.textPrimary), css(c.border), fontCss(x.bodyMedium),
+                  css(c.hoverFill));
     s += QStringLiteral("QDialog { background: %1; }\n").arg(css(c.surfaceRaised));
     s += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; background: %1;"
                         " max-height: 1px; border: none; }\n")
              .arg(css(c.border));
-    s += QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; color: transparent; }\n"
-                        "QProgressBar::chunk { background: %2; border-radius: 2px; }\n")
+    s += QStringLiteral(
+             "QProgressBar { background: %1; border: none; border-radius: 2px; color: transparent; }\n"
+             "QProgressBar::chunk { background: %2; border-radius: 2px; }\n")
              .arg(css(c.surfaceSunken), css(c.tint));
     s += QStringLiteral("QCheckBox, QRadioButton { color: %1; }\n").arg(css(c.textPrimary));
-    s += QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }\n");
+    s += QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }\n");
     return s;
 }
 
@@ -171,9 +180,13 @@ void AppTheme::apply(QWidget* root, const AppThemeData& theme) {
     root->setStyleSheet(theme.styleSheet);
 }
 
-QString AppTheme::fontFamily() { return gFontFamily; }
+QString AppTheme::fontFamily() {
+    return gFontFamily;
+}
 
-int AppTheme::loadedFontFiles() { return gLoadedFontFiles; }
+int AppTheme::loadedFontFiles() {
+    return gLoadedFontFiles;
+}
 
 QCoro::Task<void> AppTheme::preloadFonts() {
     // Qt registers application fonts synchronously, so the 1 s bound of the

@@ -67,7 +67,9 @@ class AppTheme {
 public:
     static const AppThemeData& lightTheme();
     static const AppThemeData& darkTheme();
-    static const AppThemeData& forBrightness(Brightness b) { return b == Brightness::dark ? darkTheme() : lightTheme(); }
+    static const AppThemeData& forBrightness(Brightness b) {
+        return b == Brightness::dark ? darkTheme() : lightTheme();
+    }
 
     // The theme nearest the widget, or null when none is published above it.
     static const AppThemeData* of(const QWidget* context);

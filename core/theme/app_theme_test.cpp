@@ -21,7 +21,9 @@ using namespace velquin;
 
 namespace {
 
-quint32 rgba(const QColor& c) { return c.rgba(); }
+quint32 rgba(const QColor& c) {
+    return c.rgba();
+}
 
 TEST(AppColorsTest, BothInstancesCarryTheTableValues) {
     const AppColors& l = AppColors::light();
@@ -32,12 +34,18 @@ TEST(AppColorsTest, BothInstancesCarryTheTableValues) {
         quint32 dark;
     };
     const Row rows[] = {
-        {&AppColors::background, 0xFFF5F6F7, 0xFF111315},     {&AppColors::surfaceRaised, 0xFFFFFFFF, 0xFF26282C},
-        {&AppColors::border, 0x14000000, 0x14FFFFFF},         {&AppColors::textSecondary, 0xFF454A52, 0xCCFFFFFF},
-        {&AppColors::tint, 0xFF087E98, 0xFF00D4FF},           {&AppColors::tintSoft, 0x1F087E98, 0x2900D4FF},
-        {&AppColors::onTint, 0xFFFFFFFF, 0xFF111315},         {&AppColors::warningSoft, 0x1AB45309, 0x26FBBF24},
-        {&AppColors::destructive, 0xFFDC2626, 0xFFDC2626},    {&AppColors::accent, 0xFF087E98, 0xFF06B6D4},
-        {&AppColors::hoverFill, 0x0A000000, 0x14FFFFFF},      {&AppColors::scrim, 0x66000000, 0xB3000000},
+        {&AppColors::background, 0xFFF5F6F7, 0xFF111315},
+        {&AppColors::surfaceRaised, 0xFFFFFFFF, 0xFF26282C},
+        {&AppColors::border, 0x14000000, 0x14FFFFFF},
+        {&AppColors::textSecondary, 0xFF454A52, 0xCCFFFFFF},
+        {&AppColors::tint, 0xFF087E98, 0xFF00D4FF},
+        {&AppColors::tintSoft, 0x1F087E98, 0x2900D4FF},
+        {&AppColors::onTint, 0xFFFFFFFF, 0xFF111315},
+        {&AppColors::warningSoft, 0x1AB45309, 0x26FBBF24},
+        {&AppColors::destructive, 0xFFDC2626, 0xFFDC2626},
+        {&AppColors::accent, 0xFF087E98, 0xFF06B6D4},
+        {&AppColors::hoverFill, 0x0A000000, 0x14FFFFFF},
+        {&AppColors::scrim, 0x66000000, 0xB3000000},
         {&AppColors::brandViolet, 0xFF8B5CF6, 0xFF8B5CF6},
     };
     for (const Row& r : rows) {
@@ -214,6 +222,7 @@ TEST_P(ThemedWindowTest, DrawsRoleColoursAtKnownPixels) {
     EXPECT_EQ(StatusBand::endClearanceOf(button), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(LightAndDark, ThemedWindowTest, ::testing::Values(Brightness::light, Brightness::dark));
+INSTANTIATE_TEST_SUITE_P(LightAndDark, ThemedWindowTest,
+                         ::testing::Values(Brightness::light, Brightness::dark));
 
 } // namespace

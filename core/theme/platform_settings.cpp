@@ -20,7 +20,8 @@ const QString kGnomeA11y = QStringLiteral("org.gnome.desktop.a11y.interface");
 
 // The portal wraps values in one or two variant layers.
 QVariant unwrap(QVariant value) {
-    for (int i = 0; i < 3 && value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>(); ++i) {
+    for (int i = 0;
+         i < 3 && value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>(); ++i) {
         value = value.value<QDBusVariant>().variant();
     }
     return value;
@@ -79,7 +80,8 @@ void PlatformSettings::readPortal(const QString& nameSpace, const QString& key) 
     });
 }
 
-void PlatformSettings::onPortalSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {
+void PlatformSettings::onPortalSettingChanged(const QString& nameSpace, const QString& key,
+                                              const QDBusVariant& value) {
     setAppearance(applyPortalSetting(appearance_, nameSpace, key, value.variant()));
 }
 
@@ -89,7 +91,8 @@ void PlatformSettings::startWatchingDesktop() {
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        devDebug(QStringLiteral("No session bus: desktop appearance settings unavailable"), QStringLiteral("Theme"));
+        devDebug(QStringLiteral("No session bus: desktop appearance settings unavailable"),
+                 QStringLiteral("Theme"));
         return;
     }
     watching_ = true;

@@ -23,7 +23,8 @@ TEST(PlatformSettingsTest, PortalSettingsFoldIntoTheAppearance) {
     EXPECT_EQ(a.textScale, 1.25);
     a = PlatformSettings::applyPortalSetting(a, gnome, QStringLiteral("text-scaling-factor"), QVariant(0.0));
     EXPECT_EQ(a.textScale, 1.25);
-    a = PlatformSettings::applyPortalSetting(a, gnome, QStringLiteral("clock-format"), QVariant(QStringLiteral("24h")));
+    a = PlatformSettings::applyPortalSetting(a, gnome, QStringLiteral("clock-format"),
+                                             QVariant(QStringLiteral("24h")));
     EXPECT_TRUE(a.alwaysUse24HourFormat);
     a = PlatformSettings::applyPortalSetting(a, appearance, QStringLiteral("contrast"), QVariant(1u));
     EXPECT_TRUE(a.highContrast);

@@ -21,7 +21,9 @@ Clock& Clock::instance() {
     return system;
 }
 
-void Clock::setInstance(Clock* clock) { g_override = clock; }
+void Clock::setInstance(Clock* clock) {
+    g_override = clock;
+}
 
 struct SystemClock::Impl {
     QElapsedTimer elapsed;
@@ -29,7 +31,9 @@ struct SystemClock::Impl {
     std::unordered_map<TimerId, QPointer<QTimer>> timers;
 };
 
-SystemClock::SystemClock() : d(std::make_unique<Impl>()) { d->elapsed.start(); }
+SystemClock::SystemClock() : d(std::make_unique<Impl>()) {
+    d->elapsed.start();
+}
 
 SystemClock::~SystemClock() {
     for (auto& [id, timer] : d->timers) {
@@ -37,9 +41,13 @@ SystemClock::~SystemClock() {
     }
 }
 
-QDateTime SystemClock::now() const { return QDateTime::currentDateTimeUtc(); }
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTimeUtc();
+}
 
-qint64 SystemClock::elapsedMs() const { return d->elapsed.elapsed(); }
+qint64 SystemClock::elapsedMs() const {
+    return d->elapsed.elapsed();
+}
 
 Clock::TimerId SystemClock::schedule(qint64 ms, std::function<void()> fn) {
     const TimerId id = d->nextId++;
@@ -70,11 +78,17 @@ void SystemClock::cancel(TimerId id) {
 
 ManualClock::ManualClock(QDateTime start) : start_(std::move(start)) {}
 
-ManualClock::~ManualClock() { *alive_ = false; }
+ManualClock::~ManualClock() {
+    *alive_ = false;
+}
 
-QDateTime ManualClock::now() const { return start_.addMSecs(elapsed_); }
+QDateTime ManualClock::now() const {
+    return start_.addMSecs(elapsed_);
+}
 
-qint64 ManualClock::elapsedMs() const { return elapsed_; }
+qint64 ManualClock::elapsedMs() const {
+    return elapsed_;
+}
 
 Clock::TimerId ManualClock::schedule(qint64 ms, std::function<void()> fn) {
     const TimerId id = nextId_++;
@@ -129,7 +143,9 @@ void ManualClock::postPump() {
     });
 }
 
-int ManualClock::pendingTimers() const { return static_cast<int>(timers_.size()); }
+int ManualClock::pendingTimers() const {
+    return static_cast<int>(timers_.size());
+}
 
 void ManualClock::pumpOne() {
     pumpPosted_ = false;
@@ -146,7 +162,9 @@ void ManualClock::pumpOne() {
 
 ClockTimer::ClockTimer(QObject* parent) : QObject(parent) {}
 
-ClockTimer::~ClockTimer() { stop(); }
+ClockTimer::~ClockTimer() {
+    stop();
+}
 
 void ClockTimer::start() {
     stop();
@@ -213,17 +231,18 @@ struct DelayAwaiter {
             s->handle.resume();
         });
         if (cancel) {
-            state->connection = QObject::connect(cancel.get(), &CancelToken::cancelled, cancel.get(), [weak]() {
-                auto s = weak.lock();
-                if (!s || s->done) {
-                    return;
-                }
-                s->done = true;
-                s->cancelled = true;
-                s->clock->cancel(s->timer);
-                QObject::disconnect(s->connection);
-                s->handle.resume();
-            });
+            state->connection =
+                QObject::connect(cancel.get(), &CancelToken::cancelled, cancel.get(), [weak]() {
+                    auto s = weak.lock();
+                    if (!s || s->done) {
+                        return;
+                    }
+                    s->done = true;
+                    s->cancelled = true;
+                    s->clock->cancel(s->timer);
+                    QObject::disconnect(s->connection);
+                    s->handle.resume();
+                });
         }
     }
 

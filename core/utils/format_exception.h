@@ -34,7 +34,8 @@ private:
 // The operation is not allowed in the current state of the thing it acts on.
 class StateError : public std::logic_error {
 public:
-    explicit StateError(const QString& message) : std::logic_error(message.toStdString()), message_(message) {}
+    explicit StateError(const QString& message)
+        : std::logic_error(message.toStdString()), message_(message) {}
     const QString& message() const { return message_; }
 
 private:

@@ -49,7 +49,9 @@ QString uuidV4() {
     return format(b);
 }
 
-QString uuidV7() { return uuidV7At(Clock::instance().now().toMSecsSinceEpoch()); }
+QString uuidV7() {
+    return uuidV7At(Clock::instance().now().toMSecsSinceEpoch());
+}
 
 QString uuidV7At(qint64 unixMs) {
     Bytes b{};

@@ -10,7 +10,9 @@ using namespace velquin;
 
 namespace {
 
-QByteArray bytesOf(const QString& uuid) { return QUuid::fromString(uuid).toRfc4122(); }
+QByteArray bytesOf(const QString& uuid) {
+    return QUuid::fromString(uuid).toRfc4122();
+}
 
 TEST(Uuid, Version4LayoutAndFreshness) {
     QSet<QString> seen;
@@ -47,7 +49,8 @@ TEST(Uuid, Version5MatchesKnownVectors) {
     EXPECT_EQ(uuidV5(QUuid(QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8")), "python.org"),
               "886313e1-3b8a-5372-9b90-0c9aee199e5d");
     // Python: uuid.uuid5(uuid.NAMESPACE_URL, "velquin:did-restore:pur_1:gen-7")
-    EXPECT_EQ(uuidV5(QUuid(QStringLiteral("6ba7b811-9dad-11d1-80b4-00c04fd430c8")), "velquin:did-restore:pur_1:gen-7"),
+    EXPECT_EQ(uuidV5(QUuid(QStringLiteral("6ba7b811-9dad-11d1-80b4-00c04fd430c8")),
+                     "velquin:did-restore:pur_1:gen-7"),
               "12dbb3cf-c1c1-51d3-9c13-805876d579ff");
 }
 

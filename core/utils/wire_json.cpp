@@ -32,7 +32,9 @@ const Json* find(const Json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
-bool has(const Json& object, const char* key) { return find(object, key) != nullptr; }
+bool has(const Json& object, const char* key) {
+    return find(object, key) != nullptr;
+}
 
 std::optional<qint64> integer(const Json* value, qint64 lo, qint64 hi) {
     if (!value || !value->is_number_integer()) {
@@ -65,7 +67,9 @@ std::optional<QString> text(const Json* value) {
     return QString::fromStdString(value->get<std::string>());
 }
 
-std::optional<QString> textAt(const Json& object, const char* key) { return text(find(object, key)); }
+std::optional<QString> textAt(const Json& object, const char* key) {
+    return text(find(object, key));
+}
 
 std::optional<bool> boolean(const Json* value) {
     if (!value || !value->is_boolean()) {
@@ -74,7 +78,9 @@ std::optional<bool> boolean(const Json* value) {
     return value->get<bool>();
 }
 
-std::optional<bool> booleanAt(const Json& object, const char* key) { return boolean(find(object, key)); }
+std::optional<bool> booleanAt(const Json& object, const char* key) {
+    return boolean(find(object, key));
+}
 
 std::optional<qint64> utcMicros(const QString& text) {
     static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
@@ -136,7 +142,8 @@ std::optional<QDateTime> utcDateTimeAt(const Json& object, const char* key) {
     return t ? utcDateTime(*t) : std::nullopt;
 }
 
-std::optional<QString> singleHeader(const http::Headers& headers, const QString& name, const QString& message) {
+std::optional<QString> singleHeader(const http::Headers& headers, const QString& name,
+                                    const QString& message) {
     std::optional<QString> found;
     for (const auto& [n, v] : headers.entries()) {
         if (n.compare(name, Qt::CaseInsensitive) == 0) {

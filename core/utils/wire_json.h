@@ -38,6 +38,7 @@ QDateTime fromMicros(qint64 micros);
 
 // The one value of a response header; nullopt when missing. A header sent
 // more than once is refused with a FormatException carrying message.
-std::optional<QString> singleHeader(const http::Headers& headers, const QString& name, const QString& message);
+std::optional<QString> singleHeader(const http::Headers& headers, const QString& name,
+                                    const QString& message);
 
 } // namespace velquin::wire

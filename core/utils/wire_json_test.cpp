@@ -15,7 +15,8 @@ TEST(WireJson, IntegersAreNeverReals) {
     EXPECT_EQ(wire::integerAt(j, "a", 0, wire::kMaxSafeInteger), std::optional<qint64>(3));
     EXPECT_FALSE(wire::integerAt(j, "b", 0, wire::kMaxSafeInteger));
     EXPECT_FALSE(wire::integerAt(j, "c", 0, wire::kMaxSafeInteger));
-    EXPECT_EQ(wire::integerAt(j, "d", 0, wire::kMaxSafeInteger), std::optional<qint64>(wire::kMaxSafeInteger));
+    EXPECT_EQ(wire::integerAt(j, "d", 0, wire::kMaxSafeInteger),
+              std::optional<qint64>(wire::kMaxSafeInteger));
     EXPECT_FALSE(wire::integerAt(j, "e", 0, wire::kMaxSafeInteger));
     EXPECT_FALSE(wire::integerAt(j, "f", 0, wire::kMaxSafeInteger));
     EXPECT_FALSE(wire::integerAt(j, "g", 0, wire::kMaxSafeInteger));
@@ -30,8 +31,8 @@ TEST(WireJson, UtcDateTimesNeedAZone) {
     EXPECT_EQ(wire::utcMicros("2026-01-15T07:00:00-0500"), base);
     EXPECT_EQ(wire::utcMicros("2026-01-15T12:00:00.123456Z"), base + 123456);
     EXPECT_EQ(wire::utcMicros("2026-01-15 12:00Z"), base);
-    for (const char* bad : {"2026-01-15T12:00:00", "2026-02-30T12:00:00Z", "2026-01-15T24:00:00Z", "2026-01-15",
-                            "2026-01-15T12:00:00Z\n", "yesterday", ""}) {
+    for (const char* bad : {"2026-01-15T12:00:00", "2026-02-30T12:00:00Z", "2026-01-15T24:00:00Z",
+                            "2026-01-15", "2026-01-15T12:00:00Z\n", "yesterday", ""}) {
         EXPECT_FALSE(wire::utcMicros(bad)) << bad;
     }
 }

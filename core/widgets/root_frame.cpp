@@ -55,7 +55,9 @@ void AppRouteCanvas::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), AppColors::of(this).background);
 }
 
-BelowStatusBand::BelowStatusBand(QWidget* child, QWidget* parent) : SingleChildFrame(child, parent) { republish(); }
+BelowStatusBand::BelowStatusBand(QWidget* child, QWidget* parent) : SingleChildFrame(child, parent) {
+    republish();
+}
 
 bool BelowStatusBand::event(QEvent* e) {
     if (e->type() == QEvent::ParentChange) {
@@ -129,7 +131,9 @@ ScrollableCenter::ScrollableCenter(QWidget* child, QWidget* parent)
     viewport()->setAutoFillBackground(false);
 }
 
-int ScrollableCenter::centringMinimumHeight() const { return std::max(0, viewport()->height() - 48); }
+int ScrollableCenter::centringMinimumHeight() const {
+    return std::max(0, viewport()->height() - 48);
+}
 
 void ScrollableCenter::resizeEvent(QResizeEvent* e) {
     QScrollArea::resizeEvent(e);
@@ -182,7 +186,8 @@ void KeyboardCovers::relayout() {
     if (!(k > 0)) {
         remembered_ = std::make_pair(media.padding.bottom(), media.viewPadding.bottom());
     }
-    const auto kept = remembered_.value_or(std::make_pair(media.padding.bottom(), media.viewPadding.bottom()));
+    const auto kept =
+        remembered_.value_or(std::make_pair(media.padding.bottom(), media.viewPadding.bottom()));
     media.padding.setBottom(kept.first);
     media.viewPadding.setBottom(kept.second);
     MediaScope::publish(this, media);

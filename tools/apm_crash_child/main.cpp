@@ -17,11 +17,12 @@ using namespace velquin;
 namespace {
 
 void signIn(const QString& user) {
-    setTelemetryAuthSources(
-        {.accessToken = []() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(QStringLiteral("tok")); },
-         .userId = [user]() -> QCoro::Task<std::optional<QString>> {
-             co_return user.isEmpty() ? std::nullopt : std::optional<QString>(user);
-         }});
+    setTelemetryAuthSources({.accessToken = []() -> QCoro::Task<std::optional<QString>> {
+                                 co_return std::optional<QString>(QStringLiteral("tok"));
+                             },
+                             .userId = [user]() -> QCoro::Task<std::optional<QString>> {
+                                 co_return user.isEmpty() ? std::nullopt : std::optional<QString>(user);
+                             }});
 }
 
 } // namespace
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
         const QString secret = args.size() > 6 ? args[6] : QString();
         QCoro::waitFor(APMService::instance().initializeAndRun(
             [secret]() -> QCoro::Task<void> {
-                APMService::instance().addBreadcrumb(QStringLiteral("Opened ") + secret, Json{{"to", "/jobs/:id"}});
+                APMService::instance().addBreadcrumb(QStringLiteral("Opened ") + secret,
+                                                     Json{{"to", "/jobs/:id"}});
                 volatile int* nowhere = nullptr;
                 *nowhere = 1;
                 co_return;
@@ -49,7 +51,8 @@ int main(int argc, char** argv) {
             QStringLiteral("1.0.0"), QStringLiteral("device-crash")));
         return 3; // not reached
     }
-    QCoro::waitFor(APMService::instance().initializeAndRun({}, QStringLiteral("1.0.0"), QStringLiteral("device-crash")));
+    QCoro::waitFor(
+        APMService::instance().initializeAndRun({}, QStringLiteral("1.0.0"), QStringLiteral("device-crash")));
     if (mode == QLatin1String("throw")) {
         // An exception that leaves a thread's function ends in std::terminate.
         std::thread([] { throw std::logic_error("unhandled"); }).join();

@@ -30,7 +30,9 @@ std::optional<std::string> RecordedRequest::queryValue(const std::string& name) 
     return it->second;
 }
 
-nlohmann::json RecordedRequest::json() const { return nlohmann::json::parse(body, nullptr, false); }
+nlohmann::json RecordedRequest::json() const {
+    return nlohmann::json::parse(body, nullptr, false);
+}
 
 ScriptedResponse ScriptedResponse::json(int status, const nlohmann::json& body) {
     ScriptedResponse r;
@@ -121,26 +123,27 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
                 res.set_content("{\"error\":\"stream refused\"}", "application/json");
                 return;
             }
-            res.set_chunked_content_provider("text/event-stream", [stream, connection](size_t, httplib::DataSink& sink) {
-                std::unique_lock lock(stream->mutex_);
-                stream->cv_.wait_for(lock, std::chrono::milliseconds(200), [&] {
-                    return !connection->pending.empty() || connection->closed || stream->stopping_;
-                });
-                while (!connection->pending.empty()) {
-                    std::string chunk = std::move(connection->pending.front());
-                    connection->pending.pop_front();
-                    lock.unlock();
-                    if (!sink.write(chunk.data(), chunk.size())) {
-                        return false;
+            res.set_chunked_content_provider(
+                "text/event-stream", [stream, connection](size_t, httplib::DataSink& sink) {
+                    std::unique_lock lock(stream->mutex_);
+                    stream->cv_.wait_for(lock, std::chrono::milliseconds(200), [&] {
+                        return !connection->pending.empty() || connection->closed || stream->stopping_;
+                    });
+                    while (!connection->pending.empty()) {
+                        std::string chunk = std::move(connection->pending.front());
+                        connection->pending.pop_front();
+                        lock.unlock();
+                        if (!sink.write(chunk.data(), chunk.size())) {
+                            return false;
+                        }
+                        lock.lock();
                     }
-                    lock.lock();
-                }
-                if (connection->closed || stream->stopping_) {
-                    sink.done();
-                    return true;
-                }
-                return sink.is_writable();
-            });
+                    if (connection->closed || stream->stopping_) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.is_writable();
+                });
             return;
         }
 
@@ -200,7 +203,9 @@ FakeService::~FakeService() {
     }
 }
 
-std::string FakeService::origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string FakeService::origin() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 void FakeService::on(const std::string& method, const std::string& path, ScriptedResponse response) {
     onSequence(method, path, {std::move(response)});
@@ -221,8 +226,9 @@ void FakeService::onHandler(const std::string& method, const std::string& path, 
     routes_[{method, path}] = std::move(route);
 }
 
-std::shared_ptr<EventStream> FakeService::onEventStream(const std::string& path, int status,
-                                                        std::vector<std::pair<std::string, std::string>> headers) {
+std::shared_ptr<EventStream>
+FakeService::onEventStream(const std::string& path, int status,
+                           std::vector<std::pair<std::string, std::string>> headers) {
     auto stream = std::make_shared<EventStream>();
     stream->status_ = status;
     stream->headers_ = std::move(headers);

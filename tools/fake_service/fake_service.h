@@ -89,7 +89,8 @@ public:
 
     void on(const std::string& method, const std::string& path, ScriptedResponse response);
     // One answer per call, in order; the last one repeats.
-    void onSequence(const std::string& method, const std::string& path, std::vector<ScriptedResponse> responses);
+    void onSequence(const std::string& method, const std::string& path,
+                    std::vector<ScriptedResponse> responses);
     void onHandler(const std::string& method, const std::string& path, Handler handler);
     std::shared_ptr<EventStream> onEventStream(const std::string& path, int status = 200,
                                                std::vector<std::pair<std::string, std::string>> headers = {});

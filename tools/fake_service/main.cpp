@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
         }
         for (const auto& r : routes) {
             service.on(r.value("method", "GET"), r.value("path", "/"),
-                       velquin::fake::ScriptedResponse::json(r.value("status", 200), r.value("body", nlohmann::json())));
+                       velquin::fake::ScriptedResponse::json(r.value("status", 200),
+                                                             r.value("body", nlohmann::json())));
         }
     }
     std::cout << service.apiBase() << std::endl;

@@ -42,9 +42,9 @@ public:
 };
 
 Json encodeRequest(const NumberOrderRequest& r) {
-    return Json{{"api", sstr(r.apiBaseUrl())},   {"user", sstr(r.userId())},
+    return Json{{"api", sstr(r.apiBaseUrl())},       {"user", sstr(r.userId())},
                 {"request_id", sstr(r.requestId())}, {"phone", sstr(r.phoneNumber())},
-                {"created_at", r.createdAt()},   {"attempts", r.attempts()}};
+                {"created_at", r.createdAt()},       {"attempts", r.attempts()}};
 }
 
 NumberOrderRequest decodeRequest(const Json& j) {
@@ -72,7 +72,8 @@ QCoro::Task<int> runOrder(QString api, QString user, QString phone) {
                 return out;
             }
         } else {
-            out.request = NumberOrderRequest(api, Clock::instance().now().toMSecsSinceEpoch(), phone, uuidV7(), user);
+            out.request =
+                NumberOrderRequest(api, Clock::instance().now().toMSecsSinceEpoch(), phone, uuidV7(), user);
         }
         out.request = out.request->starting();
         write(qstr(Json{{"request", encodeRequest(*out.request)}}.dump()));

@@ -19,8 +19,7 @@ bool waitUntil(const std::function<bool()>& pred, int realMs = 5000);
 
 // Runs a coroutine to completion on a nested event loop and returns its
 // value or rethrows its exception (QCoro::waitFor loses exceptions).
-template <typename T>
-T run(QCoro::Task<T>&& task) {
+template <typename T> T run(QCoro::Task<T>&& task) {
     QEventLoop loop;
     bool done = false;
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
