@@ -12,7 +12,6 @@
 
 #include <QCryptographicHash>
 
-
 namespace velquin {
 
 namespace {
