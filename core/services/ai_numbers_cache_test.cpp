@@ -1,7 +1,10 @@
 #include "core/services/ai_numbers_cache.h"
 
+#include "core/auth/auth_tokens.h"
+#include "core/auth/user_scoped_providers.h"
 #include "core/logging/dev_log.h"
 #include "core/services/phone_number_service.h"
+#include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +144,25 @@ TEST_F(AINumbersCacheTest, ServiceAnswerKeepsObjectsOnly) {
     EXPECT_EQ(d.numbers[0],
               (AINumberEntry{QString(), QStringLiteral("+12125550199"), QStringLiteral("assistant"), true}));
     EXPECT_EQ(d.numbers[1], (AINumberEntry{QStringLiteral("GB"), QString(), QString(), false}));
+}
+
+using AINumbersCacheProviderTest = velquin::testing::ServiceTest;
+
+TEST_F(AINumbersCacheProviderTest, ASignInOfAnotherUserStartsWithAnEmptyList) {
+    createContainer();
+    secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+    auto first = container->read(aiNumbersCacheProvider);
+    run(first->loadFromPrefs());
+    first->update(
+        AINumbersData::fromJson(Json::parse(R"({"numbers":[{"number":"+12125550199","type":"ai"}]})")));
+
+    secure->values.insert(auth_keys::userId, QStringLiteral("u2"));
+    UserScopedProviders::resetAll(*container);
+    auto second = container->read(aiNumbersCacheProvider);
+    EXPECT_NE(second, first);
+    run(second->loadFromPrefs());
+    EXPECT_FALSE(second->hasNumbers());
+    EXPECT_EQ(second->getTypeForNumber(QStringLiteral("+12125550199")), std::nullopt);
 }
 
 } // namespace
