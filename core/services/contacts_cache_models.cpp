@@ -4,7 +4,7 @@
 #include "core/services/phone_number_service.h"
 #include "core/utils/wire_json.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace velquin {
 
@@ -84,8 +84,9 @@ CachedContact CachedContact::fromServerContact(const ServerContact& contact) {
     return c;
 }
 
-std::optional<QString> contactPhoneKey(const QString& number) {
-    const QString digits = PhoneNumberService::digitsOf(number);
+namespace {
+
+std::optional<QString> keyOfDigits(const QString& digits) {
     if (digits.size() >= 10) {
         return digits.right(10);
     }
@@ -95,10 +96,20 @@ std::optional<QString> contactPhoneKey(const QString& number) {
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<QString> contactPhoneKey(const QString& number) {
+    return keyOfDigits(PhoneNumberService::digitsOf(number));
+}
+
 void indexCachedContact(const CachedContactPtr& contact, ContactIndex& phones, ContactIndex& emails,
                         ContactNameIndex* names) {
     for (const QString& number : contact->phoneNumbers) {
-        if (const auto key = contactPhoneKey(number)) {
+        // Numbers of a merged contact are digits already; a stored one may not be.
+        const bool digitsOnly = std::all_of(number.cbegin(), number.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+        if (const auto key = keyOfDigits(digitsOnly ? number : PhoneNumberService::digitsOf(number))) {
             phones.insert(*key, contact);
         }
     }
@@ -108,12 +119,18 @@ void indexCachedContact(const CachedContactPtr& contact, ContactIndex& phones, C
     if (!names) {
         return;
     }
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
     const QString lower = contact->displayName.toLower();
-    for (const QString& word : lower.split(whiteSpace, Qt::SkipEmptyParts)) {
-        if (word.size() >= 2) {
-            (*names)[word].append(contact);
+    // Words are the runs between white space; only words of two or more characters are keys.
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= lower.size(); ++i) {
+        const bool space = i == lower.size() || lower[i].isSpace();
+        if (!space && start < 0) {
+            start = i;
+        } else if (space && start >= 0) {
+            if (i - start >= 2) {
+                (*names)[lower.mid(start, i - start)].append(contact);
+            }
+            start = -1;
         }
     }
     (*names)[lower].append(contact);

@@ -12,6 +12,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace velquin {
 
 namespace {
@@ -43,12 +45,77 @@ CachedContactList parseList(const QString& text) {
     return list;
 }
 
-QString encodeList(const CachedContactList& list) {
-    Json array = Json::array();
-    for (const auto& c : list) {
-        array.push_back(c->toJson());
+// JSON string escaping of one text, appended as UTF-8.
+void appendJsonText(std::string& out, const QString& text) {
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    const bool plain = std::none_of(utf8.cbegin(), utf8.cend(), [](char c) {
+        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+    if (plain) {
+        out.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+        out += '"';
+        return;
     }
-    return QString::fromStdString(array.dump());
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void appendJsonTexts(std::string& out, const QStringList& texts) {
+    out += '[';
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        appendJsonText(out, texts[i]);
+    }
+    out += ']';
+}
+
+// The same document as CachedContact::toJson of every contact, written
+// straight to text: a merge of thousands of contacts must not build a DOM.
+QString encodeList(const CachedContactList& list) {
+    std::string out;
+    out.reserve(static_cast<size_t>(list.size()) * 200);
+    out += '[';
+    bool first = true;
+    for (const auto& c : list) {
+        out += first ? "{\"id\":" : ",{\"id\":";
+        first = false;
+        appendJsonText(out, c->id);
+        out += ",\"displayName\":";
+        appendJsonText(out, c->displayName);
+        out += ",\"phoneNumbers\":";
+        appendJsonTexts(out, c->phoneNumbers);
+        out += ",\"originalPhoneNumbers\":";
+        appendJsonTexts(out, c->originalPhoneNumbers);
+        out += ",\"emails\":";
+        appendJsonTexts(out, c->emails);
+        out += ",\"photoUrl\":";
+        if (c->photoUrl) {
+            appendJsonText(out, *c->photoUrl);
+        } else {
+            out += "null";
+        }
+        out += c->isFromServer ? ",\"isFromServer\":true,\"source\":" : ",\"isFromServer\":false,\"source\":";
+        appendJsonText(out, c->source);
+        out += '}';
+    }
+    out += ']';
+    return QString::fromStdString(out);
 }
 
 std::optional<QDateTime> storedMillis(const PreferencesStore& prefs, const QString& key) {
@@ -307,6 +374,9 @@ void ContactsCacheService::applyServerList(const CachedContactList& list,
     ContactIndex phones = devicePhoneIndex(state().contacts);
     ContactIndex emails;
     ContactNameIndex names;
+    phones.reserve(phones.size() + list.size() * 2);
+    emails.reserve(list.size());
+    names.reserve(list.size() * 3);
     for (const auto& c : list) {
         indexCachedContact(c, phones, emails, &names);
     }

@@ -177,6 +177,22 @@ TEST_F(ContactsCacheTest, DuplicateNumbersAndContactsWithoutNumbers) {
     EXPECT_EQ(idsOf(cache->searchByNameOrPhone(QStringLiteral("number"))), (QStringList{"c3"}));
 }
 
+TEST_F(ContactsCacheTest, StoredTextIsTheJsonOfTheContacts) {
+    auto cache = open();
+    ServerContact odd = contact(QStringLiteral("c\"1\\"), QStringLiteral("Zoë \"Z\"\t\u0001 \U0001F600"),
+                                {QStringLiteral("+1 555 123 4567")}, {QStringLiteral("z@x.org")});
+    odd.avatarUrl = QStringLiteral("https://x.org/a.png");
+    run(cache->mergeServerContacts({odd, contact(QStringLiteral("c2"), QStringLiteral("Bo"), {})},
+                                   std::nullopt));
+    Json expected = Json::array();
+    for (const auto& c : cache->state().serverContacts) {
+        expected.push_back(c->toJson());
+    }
+    const Json stored = Json::parse(prefs->getString(ContactsCacheService::serverCacheKey)->toStdString());
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(CachedContact::fromJson(stored[0]), *cache->state().serverContacts[0]);
+}
+
 TEST_F(ContactsCacheTest, SingleContactChanges) {
     auto cache = open();
     run(cache->mergeServerContacts(
