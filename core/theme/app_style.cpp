@@ -94,6 +94,13 @@ void AppStyle::install() {
         return;
     }
     QApplication::setStyle(new AppStyle);
+    applyApplicationFonts();
+}
+
+void AppStyle::applyApplicationFonts() {
+    if (!qApp) {
+        return;
+    }
     const AppTextTheme& text = AppTheme::lightTheme().text; // one scale for both brightnesses
     QApplication::setFont(text.bodyMedium.font());
     QApplication::setFont(text.labelLarge.font(), "QPushButton");

@@ -24,6 +24,9 @@ public:
     // fonts from the text theme: bodyMedium by default, labelLarge for push
     // buttons, bodyLarge for text inputs, bodySmall for tool tips.
     static void install();
+    // Sets those fonts again (fresh font objects, so families registered
+    // since then are resolved anew).
+    static void applyApplicationFonts();
 
     // The roles behind a palette built by AppTheme (light or dark by the
     // palette's window colour).

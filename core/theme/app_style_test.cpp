@@ -164,43 +164,62 @@ protected:
     const char* name() const { return GetParam() == Brightness::dark ? "dark" : "light"; }
 };
 
-TEST_P(ControlsContrastTest, TextOnEveryStandardControlMeetsBodyContrast) {
-    ControlsPage page;
-    AppTheme::applyToApplication(theme());
-    AppTheme::apply(&page.window, theme());
+void expectReadable(ControlsPage& page, const AppThemeData& theme, const QString& shotName) {
+    AppTheme::applyToApplication(theme);
+    AppTheme::apply(&page.window, theme);
     page.window.show();
     QApplication::processEvents();
     const QImage image = page.window.grab().toImage();
-    saveIfAsked(image, QStringLiteral("controls-%1").arg(QString::fromLatin1(name())));
+    saveIfAsked(image, shotName);
 
     const QRect selected = page.list->visualItemRect(page.list->item(1));
     const QRect plainRow = page.list->visualItemRect(page.list->item(2));
+    // Boxes keep their arrows and indicators out of the sampled region.
+    const bool rtl = page.window.layoutDirection() == Qt::RightToLeft;
+    auto text = [rtl](QRect r, int start, int end) {
+        return rtl ? r.adjusted(end, 4, -start, -4) : r.adjusted(start, 4, -end, -4);
+    };
     const std::pair<const char*, QRect> regions[] = {
         {"body label", page.inWindow(page.body)},
         {"headline", page.inWindow(page.headline)},
         {"list row", page.inWindow(page.list->viewport(), plainRow)},
         {"selected list row", page.inWindow(page.list->viewport(), selected)},
-        {"combo box", page.inWindow(page.combo).adjusted(4, 4, -32, -4)},
-        {"spin box", page.inWindow(page.spin).adjusted(4, 4, -24, -4)},
+        {"combo box", text(page.inWindow(page.combo), 4, 32)},
+        {"spin box", text(page.inWindow(page.spin), 4, 24)},
         {"selected tab", page.inWindow(page.tabs, page.tabs->tabRect(0)).adjusted(4, 6, -4, -6)},
         {"unselected tab", page.inWindow(page.tabs, page.tabs->tabRect(2)).adjusted(4, 6, -4, -6)},
-        {"check box", page.inWindow(page.check).adjusted(24, 0, 0, 0)},
-        {"radio button", page.inWindow(page.radio).adjusted(24, 0, 0, 0)},
+        {"check box", text(page.inWindow(page.check), 24, 0)},
+        {"radio button", text(page.inWindow(page.radio), 24, 0)},
         {"filled button", page.inWindow(page.filled).adjusted(12, 6, -12, -6)},
         {"outlined button", page.inWindow(page.outlined).adjusted(12, 6, -12, -6)},
         {"text button", page.inWindow(page.text).adjusted(12, 6, -12, -6)},
     };
     for (const auto& [what, region] : regions) {
         const Sample s = sample(image, region);
-        EXPECT_GE(s.ratio, 4.5) << name() << " " << what << ": text " << std::hex << s.text << " on "
-                                << s.background;
+        EXPECT_GE(s.ratio, 4.5) << shotName.toStdString() << " " << what << ": text " << std::hex << s.text
+                                << " on " << s.background;
     }
     // The fills are the roles, not the base style's own colours.
-    const AppColors& c = *theme().colors;
+    const AppColors& c = *theme.colors;
     EXPECT_EQ(sample(image, page.inWindow(page.filled).adjusted(12, 6, -12, -6)).background, c.tint.rgb());
     EXPECT_EQ(sample(image, page.inWindow(page.list->viewport(), plainRow)).background, c.surface.rgb());
-    EXPECT_EQ(sample(image, page.inWindow(page.combo).adjusted(4, 4, -32, -4)).background, c.surface.rgb());
-    EXPECT_EQ(image.pixelColor(page.inWindow(page.progress).center() + QPoint(-40, 0)).rgb(), c.tint.rgb());
+    EXPECT_EQ(sample(image, text(page.inWindow(page.combo), 4, 32)).background, c.surface.rgb());
+    const QPoint progressStart = page.inWindow(page.progress).center() + QPoint(rtl ? 40 : -40, 0);
+    EXPECT_EQ(image.pixelColor(progressStart).rgb(), c.tint.rgb());
+}
+
+TEST_P(ControlsContrastTest, TextOnEveryStandardControlMeetsBodyContrast) {
+    ControlsPage page;
+    expectReadable(page, theme(), QStringLiteral("controls-%1").arg(QString::fromLatin1(name())));
+}
+
+TEST_P(ControlsContrastTest, RightToLeftAndNarrowPagesStayReadable) {
+    ControlsPage rtl;
+    rtl.window.setLayoutDirection(Qt::RightToLeft);
+    expectReadable(rtl, theme(), QStringLiteral("controls-rtl-%1").arg(QString::fromLatin1(name())));
+    ControlsPage narrow;
+    narrow.window.resize(420, 640);
+    expectReadable(narrow, theme(), QStringLiteral("controls-narrow-%1").arg(QString::fromLatin1(name())));
 }
 
 TEST_P(ControlsContrastTest, MenusAndToolTipsReadTheRolesToo) {

@@ -173,6 +173,9 @@ QCoro::Task<void> AppTheme::preloadFonts() {
         }
         (void)lightTheme();
         (void)darkTheme();
+        if (qApp && qobject_cast<AppStyle*>(QApplication::style())) {
+            AppStyle::applyApplicationFonts();
+        }
     } catch (...) {
         devWarn(QStringLiteral("Font preload failed"), QStringLiteral("Theme"));
     }
