@@ -246,20 +246,21 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o, QP
         return;
     case PE_PanelItemViewItem:
     case PE_PanelItemViewRow: {
-        if (element == PE_PanelItemViewRow) {
-            // Alternating rows and the row's selection, as the base draws them.
-            QProxyStyle::drawPrimitive(element, o, p, w);
-        }
+        // Opaque fills, so a row and its items painted over one another
+        // (tree views) show one selection, not two stacked ones.
+        auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(o);
+        const QColor base = o->palette.color(QPalette::Base);
         const bool selected = o->state & State_Selected;
-        const bool hover = (o->state & State_MouseOver) && isEnabled(o);
+        const bool hover = (o->state & State_MouseOver) && isEnabled(o) && element == PE_PanelItemViewItem;
         if (selected) {
-            p->fillRect(o->rect, c.tintSoft);
-        } else if (hover && element == PE_PanelItemViewItem) {
-            p->fillRect(o->rect, c.hoverFill);
-        }
-        if (auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(o);
-            item && !selected && item->backgroundBrush.style() != Qt::NoBrush) {
+            p->fillRect(o->rect, over(c.tintSoft, base));
+        } else if (item && item->backgroundBrush.style() != Qt::NoBrush) {
             p->fillRect(o->rect, item->backgroundBrush);
+        } else if (hover) {
+            p->fillRect(o->rect, over(c.hoverFill, base));
+        } else if (element == PE_PanelItemViewRow && item &&
+                   (item->features & QStyleOptionViewItem::Alternate)) {
+            p->fillRect(o->rect, o->palette.color(QPalette::AlternateBase));
         }
         return;
     }

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTreeWidget>
 
 #include "tools/testing/test_support.h"
 
@@ -316,6 +317,35 @@ TEST(AppStyleTest, FontsComeFromTheTextThemeAndAnExplicitFontStands) {
     EXPECT_TRUE(page.window.styleSheet().isEmpty());
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
     EXPECT_NE(qobject_cast<AppStyle*>(page.combo->style()), nullptr);
+}
+
+TEST(AppStyleTest, ASelectedTreeRowShowsOneSelectionFill) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* tree = new QTreeWidget(&window);
+    tree->setGeometry(window.rect());
+    tree->setColumnCount(2);
+    tree->setHeaderHidden(true);
+    auto* a = new QTreeWidgetItem(tree, {QStringLiteral("First"), QStringLiteral("1")});
+    auto* b = new QTreeWidgetItem(tree, {QStringLiteral("Second"), QStringLiteral("2")});
+    tree->setCurrentItem(b);
+    AppTheme::apply(&window, AppTheme::lightTheme());
+    window.show();
+    QApplication::processEvents();
+    const QImage image = tree->viewport()->grab().toImage();
+    const QColor surface = AppColors::light().surface;
+    const QColor soft = AppColors::light().tintSoft;
+    const float alpha = soft.alphaF();
+    QColor expected;
+    expected.setRgbF(soft.redF() * alpha + surface.redF() * (1 - alpha),
+                     soft.greenF() * alpha + surface.greenF() * (1 - alpha),
+                     soft.blueF() * alpha + surface.blueF() * (1 - alpha));
+    const QRect row = tree->visualItemRect(b);
+    const QRgb fill = sample(image, row.adjusted(0, 1, 0, -1)).background;
+    EXPECT_NEAR(qRed(fill), expected.red(), 1);
+    EXPECT_NEAR(qGreen(fill), expected.green(), 1);
+    EXPECT_NEAR(qBlue(fill), expected.blue(), 1);
+    EXPECT_EQ(sample(image, tree->visualItemRect(a)).background, surface.rgb());
 }
 
 TEST(AppStyleTest, ButtonsKeepTheTouchTarget) {
