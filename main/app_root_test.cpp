@@ -1,5 +1,7 @@
 #include "main/app_root.h"
 
+#include "core/adaptive/media_data.h"
+#include "core/adaptive/window_size_class.h"
 #include "core/auth/session_presence.h"
 #include "core/i18n/locale_provider.h"
 #include "core/providers/app_providers.h"
@@ -160,7 +162,14 @@ TEST_F(AppRootTest, TheLocalisationScopeAndReadingDirectionFollowTheLocaleState)
 TEST_F(AppRootTest, ACompactWindowStillShowsTheSplash) {
     build({480, 720});
     EXPECT_EQ(router.currentPath(), QStringLiteral("/splash"));
-    EXPECT_EQ(root->routerView()->currentPage()->width(), 480);
+    QWidget* page = root->routerView()->currentPage();
+    EXPECT_EQ(page->width(), 480);
+    // The window metrics are the root's own.
+    EXPECT_EQ(MediaData::of(page).size, QSizeF(480, 720));
+    EXPECT_EQ(windowSizeClassOf(page), WindowSizeClass::compact);
+    root->resize(1280, 720);
+    settle();
+    EXPECT_EQ(windowSizeClassOf(page), WindowSizeClass::wide);
     shot(QStringLiteral("root-splash-compact"));
 }
 

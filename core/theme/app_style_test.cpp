@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include "tools/testing/test_support.h"
@@ -245,18 +246,23 @@ TEST_P(ControlsContrastTest, MenusAndToolTipsReadTheRolesToo) {
     EXPECT_EQ(plain.background, theme().colors->surfaceRaised.rgb());
     menu.close();
 
-    // A tool tip label is a window of its own: it reads the application palette.
-    QLabel tip(QStringLiteral("Tool tip text"));
-    tip.setPalette(QPalette());
-    tip.setForegroundRole(QPalette::ToolTipText);
-    tip.setBackgroundRole(QPalette::ToolTipBase);
-    tip.setAutoFillBackground(true);
-    tip.resize(200, 32);
-    tip.show();
+    // A tool tip is a window of its own: it reads the application palette.
+    QToolTip::showText(QPoint(40, 40), QStringLiteral("Tool tip text"));
     QApplication::processEvents();
-    const Sample t = sample(tip.grab().toImage(), tip.rect());
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible()) {
+            tip = w;
+        }
+    }
+    ASSERT_NE(tip, nullptr);
+    const QImage tipImage = tip->grab().toImage();
+    saveIfAsked(tipImage, QStringLiteral("tooltip-%1").arg(QString::fromLatin1(name())));
+    const Sample t = sample(tipImage, tip->rect().adjusted(2, 2, -2, -2));
     EXPECT_EQ(t.background, theme().colors->surfaceRaised.rgb());
     EXPECT_GE(t.ratio, 4.5) << name();
+    EXPECT_EQ(tip->font().pixelSize(), qRound(theme().text.bodySmall.size));
+    QToolTip::hideText();
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, ControlsContrastTest,
