@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QStringList>
 #include <QWidget>
 
 namespace velquin {
@@ -39,9 +40,11 @@ ProviderContainer& processContainer() {
 } // namespace velquin
 
 extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const VelquinHostServices* host) {
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
     using namespace velquin;
+    QStringList arguments;
+    for (int i = 0; i < argc && argv; ++i) {
+        arguments.append(QString::fromUtf8(argv[i] ? argv[i] : ""));
+    }
     HostBridge::instance().attach(host);
     devLog(QStringLiteral("App starting"), QStringLiteral("Main"));
     ProviderContainer& container = processContainer();
@@ -57,6 +60,10 @@ extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const Vel
         if (host->setLinkHandler) {
             host->setLinkHandler(host->context, &onLink, nullptr);
         }
+    }
+    // The link this start carries goes where a later start's link would.
+    if (const QString link = startLinkOf(arguments); !link.isEmpty()) {
+        routeExternalLink(AppRouter::instance(), link);
     }
     return root;
 }

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -110,6 +111,16 @@ bool handleWindowEvent(QEvent* event, const std::function<void()>& endProgram) {
         endProgram();
     }
     return true;
+}
+
+QString startLinkOf(const QStringList& arguments) {
+    static const QRegularExpression link(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    for (const QString& argument : arguments) {
+        if (link.match(argument).hasMatch()) {
+            return argument;
+        }
+    }
+    return QString();
 }
 
 void routeExternalLink(AppRouter& router, const QString& link) {

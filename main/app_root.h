@@ -46,6 +46,11 @@ private:
 // would leave the program running with no way back). True when claimed.
 bool handleWindowEvent(QEvent* event, const std::function<void()>& endProgram);
 
+// The link that started the program: the first start argument that is an
+// absolute URL (a scheme of two or more characters); options and Windows
+// paths are not links. Empty when there is none.
+QString startLinkOf(const QStringList& arguments);
+
 // A text as the host hands it (a link of a later start) to its location:
 // the router goes there when the link is one of the app's; others are ignored.
 void routeExternalLink(AppRouter& router, const QString& link);

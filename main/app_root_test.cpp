@@ -191,4 +191,19 @@ TEST_F(AppRootTest, HostHooksCloseEndsTheProgramAndLinksNavigate) {
     EXPECT_EQ(router.currentPath(), QStringLiteral("/job/abc-123"));
 }
 
+TEST(AppRootStartLink, TheFirstAbsoluteUrlArgumentIsTheLink) {
+    const std::pair<QStringList, const char*> rows[] = {
+        {{QStringLiteral("--velquin-screenshot-locale=de"), QStringLiteral("velquin://app/job/1")},
+         "velquin://app/job/1"},
+        {{QStringLiteral("C:\\Users\\x"), QStringLiteral("https://app.velquin.com/job/2"),
+          QStringLiteral("velquin://app/job/3")},
+         "https://app.velquin.com/job/2"},
+        {{QStringLiteral("-x:y"), QStringLiteral("plain")}, ""},
+        {{}, ""},
+    };
+    for (const auto& [arguments, expected] : rows) {
+        EXPECT_EQ(startLinkOf(arguments), QString::fromLatin1(expected)) << expected;
+    }
+}
+
 } // namespace
