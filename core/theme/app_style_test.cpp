@@ -246,6 +246,25 @@ TEST_P(ControlsContrastTest, MenusAndToolTipsReadTheRolesToo) {
     EXPECT_EQ(plain.background, theme().colors->surfaceRaised.rgb());
     menu.close();
 
+    // The open list of a combo box.
+    QComboBox combo(&host);
+    combo.addItems({QStringLiteral("First choice"), QStringLiteral("Second choice")});
+    host.resize(300, 200);
+    host.show();
+    combo.showPopup();
+    QApplication::processEvents();
+    QWidget* popup = combo.view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    const QImage popupImage = popup->grab().toImage();
+    saveIfAsked(popupImage, QStringLiteral("combo-popup-%1").arg(QString::fromLatin1(name())));
+    for (int row = 0; row < 2; ++row) {
+        const QRect r = combo.view()->visualRect(combo.model()->index(row, 0));
+        const Sample s =
+            sample(popupImage, QRect(combo.view()->viewport()->mapTo(popup, r.topLeft()), r.size()));
+        EXPECT_GE(s.ratio, 4.5) << name() << " combo row " << row;
+    }
+    combo.hidePopup();
+
     // A tool tip is a window of its own: it reads the application palette.
     QToolTip::showText(QPoint(40, 40), QStringLiteral("Tool tip text"));
     QApplication::processEvents();
