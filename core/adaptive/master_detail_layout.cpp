@@ -3,7 +3,9 @@
 #include "core/adaptive/fold_layouts.h"
 #include "core/adaptive/media_data.h"
 #include "core/adaptive/window_size_class.h"
+#include "core/constants/icon_glyphs.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "l10n/app_localizations.h"
@@ -12,7 +14,6 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,7 +47,7 @@ MasterDetailLayout::MasterDetailLayout(QWidget* master, Options options, QWidget
         row->addStretch(1);
         auto* close = new QToolButton(closeRow_);
         close->setObjectName(QStringLiteral("masterDetail.close"));
-        close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        close->setIcon(appIcon(icon_glyphs::close, &AppColors::textPrimary));
         close->setIconSize(QSize(24, 24));
         // The toolkit's own localised close text.
         close->setToolTip(QCoreApplication::translate("QPlatformTheme", "Close"));
@@ -140,8 +141,6 @@ void MasterDetailLayout::relayout() {
             QPalette pal = label->palette();
             pal.setColor(QPalette::WindowText, AppColors::of(this).textSecondary);
             label->setPalette(pal);
-            label->setStyleSheet(
-                QStringLiteral("color: %1;").arg(AppColors::of(this).textSecondary.name(QColor::HexArgb)));
             defaultPlaceholder_ = label;
         }
         content = defaultPlaceholder_;
