@@ -6,7 +6,7 @@
 #include "core/models/auth_token_response.h"
 #include "core/providers/app_providers.h"
 #include "core/services/phone_number_service.h"
-#include "core/utils/wire_json.h"
+#include "core/utils/json.h"
 
 #include <QCryptographicHash>
 

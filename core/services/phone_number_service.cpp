@@ -1,6 +1,6 @@
 #include "core/services/phone_number_service.h"
 
-#include "core/utils/wire_json.h"
+#include "core/utils/json.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
 #include "core/services/receptionist_preview_recovery_store.h"
 
 #include "core/api/api_client.h"
-#include "core/utils/wire_json.h"
+#include "core/utils/json.h"
 
 #include <QCryptographicHash>
 #include <QSet>
