@@ -228,8 +228,8 @@ QCoro::Task<AllCategoriesResponse> ActionsService::getAllCategorizedActions(std:
     AllCategoriesResponse page;
     if (const auto body = answerOf(response, false, failure)) {
         page.items = itemsAt(*body, "items").value_or(std::vector<ActionResponse>{});
-        page.nextCursor = json_read::optString(*body, "next_cursor");
-        page.hasMore = json_read::optBool(*body, "has_more").value_or(false);
+        page.nextCursor = wire::optTextAt(*body, "next_cursor");
+        page.hasMore = wire::optBooleanAt(*body, "has_more").value_or(false);
     }
     co_return page;
 }
@@ -254,10 +254,9 @@ ActionsService::getCategorizedActionsAndEvents(std::optional<QString> actor,
         groups.completedActions = itemsAt(*body, "completed_actions").value_or(std::vector<ActionResponse>{});
         const auto cursors = body->find("next_cursors");
         if (cursors != body->end() && cursors->is_object()) {
-            groups.nextCursors = {json_read::optString(*cursors, "future_events"),
-                                  json_read::optString(*cursors, "past_events"),
-                                  json_read::optString(*cursors, "pending_actions"),
-                                  json_read::optString(*cursors, "completed_actions")};
+            groups.nextCursors = {
+                wire::optTextAt(*cursors, "future_events"), wire::optTextAt(*cursors, "past_events"),
+                wire::optTextAt(*cursors, "pending_actions"), wire::optTextAt(*cursors, "completed_actions")};
         }
     }
     co_return groups;
@@ -281,7 +280,7 @@ QCoro::Task<PagedActionsResponse> ActionsService::getActionsAndEvents(std::optio
         // Without an item list the cursor is not read either.
         if (auto items = itemsAt(*body, "items")) {
             page.items = std::move(*items);
-            page.nextCursor = json_read::optString(*body, "nextCursor");
+            page.nextCursor = wire::optTextAt(*body, "nextCursor");
         }
     }
     co_return page;

@@ -43,11 +43,11 @@ QString textOrNull(const Json& json, const char* key, bool required) {
 } // namespace
 
 AINumberEntry AINumberEntry::fromJson(const Json& json) {
-    json_read::requireObject(json, "AI number");
-    return {json_read::optString(json, "country").value_or(QString()),
-            json_read::optString(json, "number").value_or(QString()),
-            json_read::optString(json, "type").value_or(QString()),
-            json_read::optBool(json, "is_default").value_or(false)};
+    wire::requireObject(json, "AI number");
+    return {wire::optTextAt(json, "country").value_or(QString()),
+            wire::optTextAt(json, "number").value_or(QString()),
+            wire::optTextAt(json, "type").value_or(QString()),
+            wire::optBooleanAt(json, "is_default").value_or(false)};
 }
 
 Json AINumberEntry::toStoredJson() const {
@@ -56,12 +56,12 @@ Json AINumberEntry::toStoredJson() const {
 }
 
 AINumberEntry AINumberEntry::fromStoredJson(const Json& json) {
-    json_read::requireObject(json, "stored AI number");
+    wire::requireObject(json, "stored AI number");
     AINumberEntry entry;
     entry.country = textOrNull(json, "country", false);
     entry.number = textOrNull(json, "number", true);
     entry.type = textOrNull(json, "type", true);
-    entry.isDefault = json_read::optBool(json, "isDefault").value_or(false);
+    entry.isDefault = wire::optBooleanAt(json, "isDefault").value_or(false);
     return entry;
 }
 

@@ -51,16 +51,16 @@ Json CachedContact::toJson() const {
 }
 
 CachedContact CachedContact::fromJson(const Json& json) {
-    json_read::requireObject(json, "cached contact");
+    wire::requireObject(json, "cached contact");
     CachedContact c;
-    c.id = json_read::requiredString(json, "id");
-    c.displayName = json_read::requiredString(json, "displayName");
+    c.id = wire::requiredTextAt(json, "id");
+    c.displayName = wire::requiredTextAt(json, "displayName");
     c.phoneNumbers = textsAt(json, "phoneNumbers");
     c.originalPhoneNumbers = textsAt(json, "originalPhoneNumbers");
     c.emails = textsAt(json, "emails");
-    c.photoUrl = json_read::optString(json, "photoUrl");
-    c.isFromServer = json_read::optBool(json, "isFromServer").value_or(false);
-    c.source = json_read::optString(json, "source").value_or(QString());
+    c.photoUrl = wire::optTextAt(json, "photoUrl");
+    c.isFromServer = wire::optBooleanAt(json, "isFromServer").value_or(false);
+    c.source = wire::optTextAt(json, "source").value_or(QString());
     return c;
 }
 
