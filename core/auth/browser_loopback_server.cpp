@@ -1,5 +1,6 @@
 #include "core/auth/browser_loopback_server.h"
 
+#include "core/auth/auth_exceptions.h"
 #include "core/errors/platform_failures.h"
 #include "core/utils/clock.h"
 
@@ -45,8 +46,8 @@ BrowserLoopbackServer::~BrowserLoopbackServer() = default;
 QCoro::Task<std::unique_ptr<BrowserLoopbackServer>> BrowserLoopbackServer::bind() {
     std::unique_ptr<BrowserLoopbackServer> server(new BrowserLoopbackServer());
     if (!server->server_->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
-        throw std::runtime_error("Could not open the sign-in listener: " +
-                                 server->server_->errorString().toStdString());
+        throw PlainException(QStringLiteral("Could not open the sign-in listener: ") +
+                             server->server_->errorString());
     }
     server->port_ = server->server_->serverPort();
     co_return server;
@@ -132,13 +133,13 @@ QCoro::Task<QMap<QString, QString>> BrowserLoopbackServer::waitForRedirect() {
         Clock::instance().cancel(timer);
     }
     if (!self) {
-        throw std::runtime_error("The sign-in listener was closed");
+        throw PlainException(QStringLiteral("The sign-in listener was closed"));
     }
     if (result_) {
         co_return QMap<QString, QString>(*result_);
     }
     if (error_) {
-        throw std::runtime_error("The sign-in listener failed: " + error_->toStdString());
+        throw PlainException(QStringLiteral("The sign-in listener failed: ") + *error_);
     }
     throw TimeoutException(QStringLiteral("No sign-in answer within %1 s").arg(waitTimeoutMs / 1000));
 }

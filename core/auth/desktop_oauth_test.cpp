@@ -1,8 +1,10 @@
 #include "core/auth/desktop_oauth.h"
 
 #include "core/auth/browser_loopback_server.h"
+#include "core/errors/error_messages.h"
 #include "core/errors/platform_failures.h"
 #include "core/utils/clock.h"
+#include "l10n/app_localizations.h"
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/test_support.h"
 
@@ -49,6 +51,16 @@ struct Browser {
         return waitUntil([&] { return answer->status != 0; });
     }
 };
+
+// The sentence the error display shows for what the work raised.
+template <typename T> QString shownFailure(QCoro::Task<T>&& work) {
+    try {
+        run(std::move(work));
+    } catch (...) {
+        return getErrorMessage(std::current_exception(), AppLocalizationsEn());
+    }
+    return QStringLiteral("(no failure)");
+}
 
 template <typename T> struct Started {
     std::optional<T> value;
@@ -202,12 +214,7 @@ TEST_F(GoogleDesktopAuthTest, CancelMismatchAndRefusedExchange) {
     EXPECT_EQ(run(oauth.getGoogleCredentials()), std::nullopt);
 
     redirectQuery = [](const QUrlQuery&) { return QStringLiteral("code=c&state=forged"); };
-    try {
-        run(oauth.getGoogleCredentials());
-        ADD_FAILURE();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Google Sign-In state mismatch");
-    }
+    EXPECT_EQ(shownFailure(oauth.getGoogleCredentials()), QStringLiteral("Google Sign-In state mismatch"));
     redirectQuery = [](const QUrlQuery& q) {
         return QStringLiteral("code=&state=") + q.queryItemValue(QStringLiteral("state"));
     };
@@ -217,12 +224,8 @@ TEST_F(GoogleDesktopAuthTest, CancelMismatchAndRefusedExchange) {
     redirectQuery = [](const QUrlQuery& q) {
         return QStringLiteral("code=c&state=") + q.queryItemValue(QStringLiteral("state"));
     };
-    try {
-        run(oauth.getGoogleCredentials());
-        ADD_FAILURE();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), R"(Google token exchange failed (400): {"error":"invalid_grant"})");
-    }
+    EXPECT_EQ(shownFailure(oauth.getGoogleCredentials()),
+              QStringLiteral(R"(Google token exchange failed (400): {"error":"invalid_grant"})"));
 }
 
 TEST_F(GoogleDesktopAuthTest, ABrowserThatNeverComesBackIsACancelAfter180Seconds) {
