@@ -8,8 +8,6 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <qcoro/qcorosignal.h>
 
@@ -31,6 +29,33 @@ QByteArray httpAnswer(int status, const QByteArray& reason, const QByteArray& co
     out += "Content-Length: " + QByteArray::number(body.size()) +
            "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
     return out + body;
+}
+
+// The query of a request target, decoded as a form: "+" is a space, then
+// percent escapes.
+QMap<QString, QString> formDecodedQuery(const QByteArray& target) {
+    QMap<QString, QString> params;
+    const qsizetype mark = target.indexOf('?');
+    if (mark < 0) {
+        return params;
+    }
+    QByteArray query = target.mid(mark + 1);
+    if (const qsizetype hash = query.indexOf('#'); hash >= 0) {
+        query.truncate(hash);
+    }
+    const auto decode = [](QByteArray part) {
+        part.replace('+', ' ');
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+    };
+    for (const QByteArray& pair : query.split('&')) {
+        if (pair.isEmpty()) {
+            continue;
+        }
+        const qsizetype eq = pair.indexOf('=');
+        const QString name = decode(eq < 0 ? pair : pair.left(eq));
+        params.insert(name, eq < 0 ? QString() : decode(pair.mid(eq + 1)));
+    }
+    return params;
 }
 
 } // namespace
@@ -81,10 +106,7 @@ void BrowserLoopbackServer::onReadable(QTcpSocket* socket) {
     const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
     QMap<QString, QString> params;
     if (requestLine.size() >= 2) {
-        const QUrl target(QString::fromLatin1(requestLine.at(1)));
-        for (const auto& [name, value] : QUrlQuery(target).queryItems(QUrl::FullyDecoded)) {
-            params.insert(name, value);
-        }
+        params = formDecodedQuery(requestLine.at(1));
     }
     const bool answers = params.contains(QStringLiteral("code")) ||
                          params.contains(QStringLiteral("id_token")) ||
