@@ -116,9 +116,10 @@ std::optional<double> OpenSearchSentryTransport::parseTimestamp(const Json& valu
     return std::nullopt;
 }
 
-Json OpenSearchSentryTransport::errorDocument(const Json& event) const {
+OrderedJson OpenSearchSentryTransport::errorDocument(const Json& event) const {
     const Json entry = firstException(event);
-    Json doc = Json::object();
+    // The member order of the document is fixed.
+    OrderedJson doc = OrderedJson::object();
     doc["error_id"] =
         valueOr(at(event, {"event_id"}), sstr(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     doc["type"] = sstr(determineEventType(event));
@@ -182,8 +183,8 @@ Json OpenSearchSentryTransport::errorDocument(const Json& event) const {
     return doc;
 }
 
-Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) const {
-    Json spans = Json::array();
+OrderedJson OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) const {
+    OrderedJson spans = OrderedJson::array();
     const Json traceId = at(txn, {"contexts", "trace", "trace_id"});
     const Json spanId = at(txn, {"contexts", "trace", "span_id"});
     if (spanId.is_null()) {
@@ -197,22 +198,22 @@ Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) con
     const auto end = toNanos(at(txn, {"timestamp"}));
     if (start && end) {
         const Json status = at(txn, {"contexts", "trace", "status"});
-        Json attributes = {{"service.name", "velquin-mobile"},
-                           {"device.id", deviceJson},
-                           {"platform", valueOr(at(txn, {"platform"}), "unknown")},
-                           {"app.version", at(txn, {"contexts", "app", "app_version"})},
-                           {"os.name", at(txn, {"contexts", "os", "name"})},
-                           {"os.version", at(txn, {"contexts", "os", "version"})},
-                           {"device.model", at(txn, {"contexts", "device", "model"})},
-                           {"user.id", at(txn, {"user", "id"})},
-                           {"session.id", session.isEmpty() ? Json(nullptr) : Json(sstr(session))}};
+        OrderedJson attributes = {{"service.name", "velquin-mobile"},
+                                  {"device.id", deviceJson},
+                                  {"platform", valueOr(at(txn, {"platform"}), "unknown")},
+                                  {"app.version", at(txn, {"contexts", "app", "app_version"})},
+                                  {"os.name", at(txn, {"contexts", "os", "name"})},
+                                  {"os.version", at(txn, {"contexts", "os", "version"})},
+                                  {"device.model", at(txn, {"contexts", "device", "model"})},
+                                  {"user.id", at(txn, {"user", "id"})},
+                                  {"session.id", session.isEmpty() ? Json(nullptr) : Json(sstr(session))}};
         const Json tags = at(txn, {"tags"});
         if (tags.is_object()) {
             for (auto it = tags.begin(); it != tags.end(); ++it) {
                 attributes[it.key()] = it.value();
             }
         }
-        Json span = Json::object();
+        OrderedJson span = OrderedJson::object();
         span["trace_id"] = traceId;
         span["span_id"] = spanId;
         span["parent_span_id"] = nullptr;
@@ -236,7 +237,7 @@ Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) con
                 continue;
             }
             const QString op = textOf(at(child, {"op"}), QStringLiteral("unknown"));
-            Json attributes = {
+            OrderedJson attributes = {
                 {"service.name", "velquin-mobile"}, {"device.id", deviceJson}, {"span.op", sstr(op)}};
             if (op.startsWith(QLatin1String("http"))) {
                 using Key = std::pair<const char*, const char*>;
@@ -249,7 +250,7 @@ Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) con
                     }
                 }
             }
-            Json span = Json::object();
+            OrderedJson span = OrderedJson::object();
             span["trace_id"] = traceId;
             span["span_id"] = at(child, {"span_id"});
             span["parent_span_id"] = valueOr(at(child, {"parent_span_id"}), spanId);
@@ -265,11 +266,11 @@ Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) con
     return spans;
 }
 
-Json OpenSearchSentryTransport::traceDocument(const Json& transaction) const {
-    return Json{{"spans", extractSpansFromTransaction(transaction)}};
+OrderedJson OpenSearchSentryTransport::traceDocument(const Json& transaction) const {
+    return OrderedJson{{"spans", extractSpansFromTransaction(transaction)}};
 }
 
-QCoro::Task<std::optional<int>> OpenSearchSentryTransport::post(QString path, Json body,
+QCoro::Task<std::optional<int>> OpenSearchSentryTransport::post(QString path, OrderedJson body,
                                                                 TelemetryAuth credential,
                                                                 TelemetryAuthSnapshot snapshot,
                                                                 QString failureLog) {
@@ -280,7 +281,9 @@ QCoro::Task<std::optional<int>> OpenSearchSentryTransport::post(QString path, Js
     http::Request request;
     request.method = QStringLiteral("POST");
     request.path = path;
-    request.body = std::move(body);
+    // Sent as text: Json would sort the members.
+    request.rawBody = QByteArray::fromStdString(body.dump());
+    request.rawContentType = QStringLiteral("application/json");
     request.headers = boundTelemetryHeaders(credential, snapshot);
     request.connectTimeoutMs = 10000;
     request.receiveTimeoutMs = 10000;
@@ -319,7 +322,7 @@ QCoro::Task<bool> OpenSearchSentryTransport::sendEventToBackend(Json document, T
 QCoro::Task<bool> OpenSearchSentryTransport::sendTransactionToBackend(Json document, TelemetryAuth credential,
                                                                       TelemetryAuthSnapshot snapshot) {
     const QString name = textOf(at(document, {"transaction"}), QStringLiteral("unknown"));
-    const Json spans = extractSpansFromTransaction(document);
+    const OrderedJson spans = extractSpansFromTransaction(document);
     const QString tag = QString::fromLatin1(kTransportTag);
     devDebug(QStringLiteral("Extracted %1 spans from %2").arg(spans.size()).arg(quoted(name)), tag);
     if (spans.empty()) {
@@ -329,7 +332,7 @@ QCoro::Task<bool> OpenSearchSentryTransport::sendTransactionToBackend(Json docum
     devDebug(QStringLiteral("Posting %1 spans to %2/apm/traces").arg(spans.size()).arg(backendBase_), tag);
     const QString path = QStringLiteral("/apm/traces");
     const QString failureLog = QStringLiteral("Failed to send transaction ") + quoted(name);
-    Json body = Json::object();
+    OrderedJson body = OrderedJson::object();
     body["spans"] = spans;
     const std::optional<int> status = co_await post(path, std::move(body), credential, snapshot, failureLog);
     if (status) {

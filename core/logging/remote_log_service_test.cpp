@@ -105,7 +105,7 @@ TEST_F(RemoteLogServiceTest, UploadBodyAndEntryForm) {
     start();
     logs->log(LogLevel::warn, QStringLiteral("Saved "),
               LogError{QStringLiteral("std::runtime_error"), QString()}, QStringLiteral("Jobs"),
-              {{QStringLiteral("count"), 3}, {QStringLiteral("ok"), true}}, QStringLiteral("frame 1"));
+              {{QStringLiteral("ok"), true}, {QStringLiteral("count"), 3}}, QStringLiteral("frame 1"));
     logs->log(LogLevel::debug, QStringLiteral("bare"), std::nullopt, QStringLiteral("Jobs"), {}, QString());
     run(logs->flush());
     ASSERT_EQ(service.count("POST", kLogs), 1);
@@ -139,6 +139,22 @@ TEST_F(RemoteLogServiceTest, UploadBodyAndEntryForm) {
         EXPECT_FALSE(second.contains(absent)) << absent;
     }
     EXPECT_TRUE(logs->queuedEntries().empty());
+
+    // The text on the wire keeps the fixed member orders and the payload's own order.
+    const auto keysOf = [](const OrderedJson& object) {
+        std::vector<std::string> names;
+        for (const auto& item : object.items()) {
+            names.push_back(item.key());
+        }
+        return names;
+    };
+    const OrderedJson sent = OrderedJson::parse(request.body);
+    EXPECT_EQ(keysOf(sent),
+              (std::vector<std::string>{"device_id", "session_id", "app_version", "platform", "logs"}));
+    EXPECT_EQ(keysOf(sent["logs"][0]),
+              (std::vector<std::string>{"log_id", "timestamp", "level", "message", "logger_name", "trace_id",
+                                        "span_id", "metadata", "error_message", "stack_trace"}));
+    EXPECT_EQ(keysOf(sent["logs"][0]["metadata"]), (std::vector<std::string>{"ok", "count"}));
 }
 
 TEST_F(RemoteLogServiceTest, QueueIsBoundedAtAThousand) {

@@ -136,29 +136,41 @@ bool isCredentialKey(const QString& key) {
                                               words.at(words.size() - 2) == QLatin1String("verification"));
 }
 
-Json redactTelemetryJson(const Json& value) {
+namespace {
+
+template <typename J> J redactJson(const J& value) {
     if (value.is_string()) {
-        return sstr(redactTelemetryText(qstr(value.get<std::string>())));
+        return sstr(redactTelemetryText(qstr(value.template get<std::string>())));
     }
     if (value.is_array()) {
-        Json out = Json::array();
+        J out = J::array();
         for (const auto& v : value) {
-            out.push_back(redactTelemetryJson(v));
+            out.push_back(redactJson(v));
         }
         return out;
     }
     if (value.is_object()) {
-        Json out = Json::object();
+        J out = J::object();
         for (auto it = value.begin(); it != value.end(); ++it) {
             if (isCredentialKey(qstr(it.key())) && !it.value().is_null() && !it.value().is_structured()) {
                 out[it.key()] = "[REDACTED]";
             } else {
-                out[it.key()] = redactTelemetryJson(it.value());
+                out[it.key()] = redactJson(it.value());
             }
         }
         return out;
     }
     return value;
+}
+
+} // namespace
+
+Json redactTelemetryJson(const Json& value) {
+    return redactJson(value);
+}
+
+OrderedJson redactTelemetryJson(const OrderedJson& value) {
+    return redactJson(value);
 }
 
 Json eventBreadcrumbList(const Json& event) {

@@ -9,6 +9,9 @@
 
 namespace velquin {
 
+// Telemetry documents whose member order is fixed (nlohmann::json sorts keys).
+using OrderedJson = nlohmann::ordered_json;
+
 // Scheme, host, port and path of a URI reference; query, fragment and user
 // information never survive. None when the value is empty or no URI.
 std::optional<QString> redactTelemetryUrl(const QString& value);
@@ -20,6 +23,7 @@ QString redactTelemetryText(const QString& text);
 // Every text in a JSON value passed through redactTelemetryText, and every
 // scalar under a credential-like key (password, token, secret, ...) replaced.
 Json redactTelemetryJson(const Json& value);
+OrderedJson redactTelemetryJson(const OrderedJson& value);
 bool isCredentialKey(const QString& key);
 
 // Crash events (events as crash-reporting JSON documents).
