@@ -16,7 +16,7 @@ const JournalProtocol kProtocol{QStringLiteral("X-Number-Order-Protocol"), QStri
 // Refuses before sending when the journaled order belongs to another service environment.
 http::Request orderRequest(const http::HttpClient& client, const NumberOrderRequest& order, QString method,
                            QString path) {
-    if (client.baseUrl() != QUrl(order.apiBaseUrl())) {
+    if (!sameApiEnvironment(client.baseUrl(), QUrl(order.apiBaseUrl()))) {
         throw FormatException(QStringLiteral("Original API environment changed"));
     }
     return journaledProtocolRequest(kProtocol, order.requestId(), std::move(method), std::move(path));

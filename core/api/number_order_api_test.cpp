@@ -198,7 +198,15 @@ TEST_F(NumberOrderApiTest, ChangedEnvironmentIsRefusedBeforeSending) {
     const NumberOrderRequest elsewhere{"https://api.example.com/api/v1", 1700000000000, "+14155550100",
                                        requestId, "user_1"};
     EXPECT_EQ(formatErrorOf([&] { run(api.submit(elsewhere)); }), "Original API environment changed");
+    const NumberOrderRequest otherPath{fx.apiBase() + "/v2", 1700000000000, "+14155550100", requestId,
+                                       "user_1"};
+    EXPECT_EQ(formatErrorOf([&] { run(api.submit(otherPath)); }), "Original API environment changed");
     EXPECT_TRUE(fx.service.requests().empty());
+
+    // The same environment, written with a trailing slash.
+    fx.service.on("GET", statusPath(), jsonAnswer(200, result("acquired"), echo()));
+    const NumberOrderRequest slashed{fx.apiBase() + "/", 1700000000000, "+14155550100", requestId, "user_1"};
+    EXPECT_TRUE(run(api.submit(slashed)).isAcquired());
 }
 
 TEST(NumberOrderRequest, ConstructionRules) {
