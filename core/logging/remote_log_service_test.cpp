@@ -366,6 +366,25 @@ TEST_F(RemoteLogServiceTest, StartEmptiesTheDatabase) {
 }
 
 // Secrets planted through the one log call never reach the upload.
+TEST_F(RemoteLogServiceTest, DevLogHandsOnTheMessageItsLevelAndTheErrorText) {
+    start();
+    RemoteLogService::setInstanceForTesting(logs.get());
+    devWarn(QStringLiteral("Saved  "), QStringLiteral("Jobs"),
+            LogError::of(std::runtime_error("failed for a@b.io password=hunter2")), {{"count", 3}});
+    devInfo(QStringLiteral("Opened"), QStringLiteral("Jobs"));
+    devLog(QStringLiteral("local only"), QStringLiteral("Jobs"), {.sendRemote = false});
+    run(logs->flush());
+    ASSERT_EQ(service.count("POST", kLogs), 1);
+    const Json entries = service.requests("POST", kLogs).front().json()["logs"];
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["level"], "warn");
+    EXPECT_EQ(entries[0]["message"], "Saved  ") << "the message, not the formatted line";
+    EXPECT_EQ(entries[0]["error_message"],
+              "std::runtime_error: failed for [REDACTED_EMAIL] [REDACTED_CREDENTIAL]");
+    EXPECT_EQ(entries[1]["level"], "info");
+    EXPECT_EQ(entries[1]["message"], "Opened");
+}
+
 TEST_F(RemoteLogServiceTest, PlantedSecretsNeverLeaveThroughDevLog) {
     start();
     RemoteLogService::setInstanceForTesting(logs.get());
