@@ -105,6 +105,8 @@ struct Response {
 };
 
 enum class FailureKind { Cancel, Connection, Timeout, BadResponse, Unknown };
+// Which limit a FailureKind::Timeout exceeded; none for other kinds.
+enum class TimeoutPhase { none, connect, send, receive };
 
 QString failureKindName(FailureKind kind);
 
@@ -120,6 +122,7 @@ public:
     Request& request() { return request_; }
     const std::optional<Response>& response() const { return response_; }
     FailureKind kind() const { return kind_; }
+    TimeoutPhase timeoutPhase() const { return timeoutPhase_; }
     const QString& message() const { return message_; }
     const Json& error() const { return error_; }
     // Status code of the response, 0 without one.
@@ -129,11 +132,14 @@ public:
 
     // The same failure with another message and error value.
     HttpFailure withMessage(const QString& message, Json error) const;
+    // A FailureKind::Timeout of the given limit.
+    static HttpFailure timeout(Request request, TimeoutPhase phase, QString message);
 
 private:
     Request request_;
     std::optional<Response> response_;
     FailureKind kind_;
+    TimeoutPhase timeoutPhase_ = TimeoutPhase::none;
     QString message_;
     Json error_;
     std::string what_;

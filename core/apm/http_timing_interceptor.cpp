@@ -92,12 +92,14 @@ HTTPTimingInterceptor::HTTPTimingInterceptor(QString apiBaseUrl, std::function<Q
 QString HTTPTimingInterceptor::errorTypeOf(const http::HttpFailure& failure) {
     switch (failure.kind()) {
     case http::FailureKind::Timeout:
-        // The client names the limit that expired in its message.
-        if (failure.message().contains(QLatin1String(" send "))) {
+        switch (failure.timeoutPhase()) {
+        case http::TimeoutPhase::send:
             return QStringLiteral("sendTimeout");
-        }
-        if (failure.message().contains(QLatin1String(" receive "))) {
+        case http::TimeoutPhase::receive:
             return QStringLiteral("receiveTimeout");
+        case http::TimeoutPhase::connect:
+        case http::TimeoutPhase::none:
+            break;
         }
         return QStringLiteral("connectionTimeout");
     case http::FailureKind::Cancel:
