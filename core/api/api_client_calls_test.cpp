@@ -225,8 +225,17 @@ TEST_F(CallEndpointsTest, TheTextMessageQuoteTakes200And402AndChecksUsableQuotes
     service.on("POST", "/api/v1/me/billing/quote", ScriptedResponse::json(200, real));
     expectUnconfirmed();
 
-    service.on("POST", "/api/v1/me/billing/quote", ScriptedResponse::json(201, quote(5, 5, 60)));
-    EXPECT_THROW(run(api().getSMSQuote("+1", "hi", "+2")), http::HttpFailure);
+    // Another 2xx takes the client's failure path: its "error" text becomes the message.
+    Json withheld = quote(5, 5, 60);
+    withheld["error"] = "Quote withheld";
+    service.on("POST", "/api/v1/me/billing/quote", ScriptedResponse::json(201, withheld));
+    try {
+        run(api().getSMSQuote("+1", "hi", "+2"));
+        ADD_FAILURE() << "a 201 quote was taken";
+    } catch (const http::HttpFailure& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Quote withheld"));
+        EXPECT_EQ(e.statusCode(), 201);
+    }
     service.on("POST", "/api/v1/me/billing/quote", ScriptedResponse::json(409, refusal));
     EXPECT_THROW(run(api().getSMSQuote("+1", "hi", "+2")), http::HttpFailure);
 }

@@ -353,7 +353,10 @@ QCoro::Task<Response> HttpClient::send(Request request) {
     decodeBody(response, request.responseType);
 
     const int status = response.statusCode;
-    if ((status >= 200 && status <= 299) || request.acceptedStatuses.count(status) > 0) {
+    const bool answer = request.onlyStatuses
+                            ? request.onlyStatuses->count(status) > 0
+                            : (status >= 200 && status <= 299) || request.acceptedStatuses.count(status) > 0;
+    if (answer) {
         co_return response;
     }
     throw HttpFailure(request, std::move(response), FailureKind::BadResponse,

@@ -78,6 +78,9 @@ struct Request {
     ResponseType responseType = ResponseType::Json;
     // Statuses accepted besides 200 to 299.
     std::set<int> acceptedStatuses;
+    // When set, exactly these statuses are answers (acceptedStatuses and the
+    // 2xx range no longer count); any other is a failure like a 500.
+    std::optional<std::set<int>> onlyStatuses;
     // Per-request time-outs in milliseconds; nothing means no limit.
     std::optional<qint64> connectTimeoutMs;
     std::optional<qint64> sendTimeoutMs;

@@ -164,14 +164,26 @@ TEST(ReceptionistResultApi, ReadsTheResult) {
     fx.service.on("GET", path, jsonAnswer(202, pendingBody()));
     EXPECT_TRUE(run(api.read(kTarget)).pending());
     EXPECT_EQ(fx.service.requests().at(0).header("cache-control"), "no-cache");
+    expectLimits(fx.sent->requests.at(0), 5000, 5000, true);
     fx.service.on("GET", path, jsonAnswer(200, completed()));
     EXPECT_EQ(run(api.read(kTarget)).state, "completed");
     fx.service.on("GET", path, fake::ScriptedResponse::text(200, ""));
     EXPECT_EQ(formatErrorOf([&] { run(api.read(kTarget)); }), "Missing original call result");
+    // Any other status, 2xx or not, is a failure that the client's interceptors see.
+    struct FailureRecorder final : http::Interceptor {
+        std::vector<int> statuses;
+        QCoro::Task<http::FailureStep> onFailure(http::HttpFailure failure, http::HttpClient&) override {
+            statuses.push_back(failure.statusCode());
+            co_return http::FailureStep::next(std::move(failure));
+        }
+    };
+    auto recorder = std::make_shared<FailureRecorder>();
+    fx.client->addInterceptor(recorder);
     fx.service.on("GET", path, jsonAnswer(201, completed()));
     EXPECT_THROW(run(api.read(kTarget)), http::HttpFailure);
     fx.service.on("GET", path, jsonAnswer(404, {{"code", "x"}}));
     EXPECT_THROW(run(api.read(kTarget)), http::HttpFailure);
+    EXPECT_EQ(recorder->statuses, (std::vector<int>{201, 404}));
 }
 
 } // namespace
