@@ -34,7 +34,7 @@ bool isUsableSmsQuote(const Json& quote) {
     const auto estimated = wire::integerAt(quote, "estimated_credits", INT64_MIN, INT64_MAX);
     const auto minimum = wire::integerAt(quote, "minimum_required_credits", INT64_MIN, INT64_MAX);
     const auto version = wire::textAt(quote, "price_version");
-    const auto expiresAt = wire::utcDateTimeAt(quote, "expires_at");
+    const auto expiresAt = wire::dateTimeAt(quote, "expires_at");
     return estimated && minimum && version && !version->isEmpty() && expiresAt &&
            *expiresAt > Clock::instance().now() && *estimated >= *minimum;
 }

@@ -213,6 +213,12 @@ TEST_F(CallEndpointsTest, TheTextMessageQuoteTakes200And402AndChecksUsableQuotes
 
     service.on("POST", "/api/v1/me/billing/quote", ScriptedResponse::json(200, quote(5, 5, 60)));
     EXPECT_EQ(run(api().getSMSQuote("+1", "hi", "+2"))["estimated_credits"], 5);
+    Json localExpiry = quote(5, 5, 60);
+    localExpiry["expires_at"] =
+        sstr(clock.now().addSecs(60).toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")));
+    service.on("POST", "/api/v1/me/billing/quote", ScriptedResponse::json(200, localExpiry));
+    EXPECT_EQ(run(api().getSMSQuote("+1", "hi", "+2"))["estimated_credits"], 5)
+        << "an expiry without zone parses as local time";
 
     Json emptyCode = quote(3, 5, 60);
     emptyCode["code"] = "";

@@ -123,7 +123,7 @@ QCoro::Task<NumberOrderResult> submitOn(http::HttpClient& client, NumberOrderReq
             verifyProtocol(answer.headers);
             throw NumberOrderRejected(order, wire::textAt(*body, "code").value_or(QString()),
                                       wire::textAt(*body, "reason"),
-                                      wire::utcDateTimeAt(*body, "did_next_slot_available_at"));
+                                      wire::dateTimeAt(*body, "did_next_slot_available_at"));
         }
     }
     throw *failure;

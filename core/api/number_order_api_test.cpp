@@ -163,7 +163,8 @@ TEST_F(NumberOrderApiTest, DefinitiveRefusalsRaiseRejectedOthersPassThrough) {
         EXPECT_EQ(e.code, "did_slot_cooldown");
         EXPECT_EQ(e.reason, std::optional<QString>("slot cooling down"));
         ASSERT_TRUE(e.nextSlotAvailableAt);
-        EXPECT_EQ(*e.nextSlotAvailableAt, QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::UTC));
+        EXPECT_EQ(*e.nextSlotAvailableAt, QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::LocalTime))
+            << "the next slot only has to parse: without zone it is local time";
     }
 
     fx.service.on(

@@ -35,6 +35,9 @@ std::optional<qint64> utcMicros(const QString& text);
 std::optional<QDateTime> utcDateTime(const QString& text);
 std::optional<QDateTime> utcDateTimeAt(const Json& object, const char* key);
 QDateTime fromMicros(qint64 micros);
+// A date-time that only has to parse: with a zone as above, without one read
+// as local time.
+std::optional<QDateTime> dateTimeAt(const Json& object, const char* key);
 
 // The one value of a response header; nullopt when missing. A header sent
 // more than once is refused with a FormatException carrying message.
