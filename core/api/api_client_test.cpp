@@ -126,9 +126,10 @@ TEST_F(ApiClientTest, FourFailedRetriesRefreshOnceThenKeepTheSession) {
     EXPECT_EQ(f.statusCode(), 401);
     EXPECT_EQ(service.count("GET", "/api/v1/me/jobs"), 5) << "the request and four attempts";
     EXPECT_EQ(service.count("POST", "/api/v1/auth/refresh"), 1) << "later refreshes come from the 30 s cache";
-    EXPECT_EQ(clock.scheduledDelays(), (std::vector<qint64>{AuthService::refreshTimeoutMs, 500, 1000}))
-        << "the one refresh's bound, then the loop's waits";
+    EXPECT_EQ(clock.scheduledDelays(), (std::vector<qint64>{30000, 500, 1000}))
+        << "the one refresh's 30 s bound, then the loop's waits";
     const auto sent = service.requests("GET", "/api/v1/me/jobs");
+    ASSERT_EQ(sent.size(), 5u);
     EXPECT_EQ(sent[0].header("authorization"), "Bearer tok-1");
     EXPECT_EQ(sent[4].header("authorization"), "Bearer tok-2")
         << "retries carry the token stored at that moment";
