@@ -180,6 +180,37 @@ TEST_F(ApiClientTest, DeviceLimitHoldsOnDeviceManagementUnlessSignedOut) {
     EXPECT_FALSE(PostAuthGate::instance().pending().has_value());
 }
 
+TEST_F(ApiClientTest, ARefreshToADeviceManagementScopeEndsThe401LoopThere) {
+    signIn(QStringLiteral("tok-1"));
+    SessionPresence::instance().set(true);
+    Json limited = tokenAnswer("tok-2");
+    limited["scope"] = "device_mgmt_only";
+    service.on("GET", "/api/v1/me/jobs", ScriptedResponse::json(401, {{"error", "expired"}}));
+    service.on("POST", "/api/v1/auth/refresh", ScriptedResponse::json(200, limited));
+    const auto f = expectFailure(api().get(QStringLiteral("/me/jobs")));
+    EXPECT_EQ(f.statusCode(), 401);
+    EXPECT_EQ(service.count("POST", "/api/v1/auth/refresh"), 1);
+    EXPECT_EQ(service.count("GET", "/api/v1/me/jobs"), 2)
+        << "the loop ends at the refresh that changed the scope";
+    EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/device-management"));
+    EXPECT_EQ(PostAuthGate::instance().pending(), PostAuthDestination::deviceManagement);
+    EXPECT_FALSE(f.request().extras.contains(ApiClient::backoffExtra));
+}
+
+TEST_F(ApiClientTest, RecentAuthenticationIsAskedOnlyByA403) {
+    signIn(QStringLiteral("tok-1"));
+    AppRouter::instance().setCurrent(QStringLiteral("/settings/security"),
+                                     QStringLiteral("/settings/security"));
+    service.on("GET", "/api/v1/me/a", ScriptedResponse::json(400, {{"code", "recent_auth_required"}}));
+    expectFailure(api().get(QStringLiteral("/me/a")));
+    EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/settings/security"));
+    service.on("GET", "/api/v1/me/b", ScriptedResponse::json(403, {{"code", "recent_auth_required"}}));
+    expectFailure(api().get(QStringLiteral("/me/b")));
+    EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/login"));
+    EXPECT_EQ(AppRouter::instance().currentExtra().toInt(),
+              static_cast<int>(LoginReason::recentAuthentication));
+}
+
 TEST_F(ApiClientTest, PendingDeletionOpensTheDeletionScreenWithTheStatus) {
     signIn(QStringLiteral("tok-1"));
     service.on("GET", "/api/v1/me/jobs", ScriptedResponse::json(403, {{"code", "account_pending_deletion"}}));

@@ -53,6 +53,7 @@ TEST_F(NumberOrderApiTest, KnownOrderIsAnsweredFromTheStatusReadAndNeverPosted) 
     EXPECT_EQ(get.queryValue("phone_number"), "+14155550100");
     EXPECT_EQ(get.header("idempotency-key"), requestId.toStdString());
     EXPECT_EQ(get.header("x-number-order-protocol"), "prepaid-v1");
+    expectLimits(fx.sent->requests.at(0), 30000, 70000, false);
 }
 
 TEST_F(NumberOrderApiTest, UnknownOrderIsPostedWithItsFixedKey) {
@@ -95,6 +96,12 @@ TEST_F(NumberOrderApiTest, AnswersThatCannotBeTiedToTheOrderAreRefused) {
         {"other phone", 200,
          [](json b) {
              b["phone_number"] = "+14155550101";
+             return b;
+         },
+         echo(), "Unverified original number-order result"},
+        {"other request id in the body", 200,
+         [](json b) {
+             b["request_id"] = uuidV7().toStdString();
              return b;
          },
          echo(), "Unverified original number-order result"},
@@ -153,7 +160,7 @@ TEST_F(NumberOrderApiTest, DefinitiveRefusalsRaiseRejectedOthersPassThrough) {
                   jsonAnswer(403,
                              {{"code", "did_slot_cooldown"},
                               {"reason", "slot cooling down"},
-                              {"did_next_slot_available_at", "2026-02-01T00:00:00Z"}},
+                              {"did_next_slot_available_at", "2026-02-01T00:00:00"}},
                              {{"X-Number-Order-Protocol", "prepaid-v1"}}));
     try {
         submit();

@@ -183,7 +183,13 @@ TEST_F(ApmTransportTest, PostsOnlyForTheCurrentLoginAndReportsOnlyRealDeliveries
     EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(stale, QStringLiteral("event")))), std::nullopt);
     EXPECT_EQ(service.count("POST", "/api/v1/apm/errors"), 1);
 
-    // A failed post is not a delivery.
+    // Any 2xx answer is a delivery; a failed post is not.
+    for (const int status : {201, 202, 204}) {
+        service.on("POST", "/api/v1/apm/errors", ScriptedResponse::json(status, {}));
+        EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(bound(event), QStringLiteral("event")))),
+                  QStringLiteral("e1"))
+            << status;
+    }
     service.on("POST", "/api/v1/apm/errors", ScriptedResponse::json(500, {}));
     EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(bound(event), QStringLiteral("event")))), std::nullopt);
 
@@ -236,6 +242,8 @@ TEST_F(ApmTransportTest, DualWriteForwardsEveryEnvelopeToTheCollector) {
     ASSERT_EQ(parsed->items.size(), 1u);
     EXPECT_EQ(parsed->items[0].header["length"], envelope.items[0].payload.size());
 
+    service.on("POST", "/api/42/envelope/", ScriptedResponse::json(202, {}));
+    EXPECT_EQ(run(dual->send(envelope)), QStringLiteral("a1")) << "any 2xx is a delivery";
     service.on("POST", "/api/42/envelope/", ScriptedResponse::json(500, {}));
     EXPECT_EQ(run(dual->send(envelope)), std::nullopt);
 }
