@@ -16,6 +16,24 @@ const char* microphoneAnswerText(MicrophoneAnswer answer) {
     return "unavailable";
 }
 
+std::optional<CapabilityStatus> statusFromConsents(const MicrophoneConsents& consents) {
+    if (consents.system == ConsentValue::Deny || consents.systemDesktopApps == ConsentValue::Deny) {
+        return CapabilityStatus::DeniedBySystem;
+    }
+    if (!consents.user && !consents.userDesktopApps) {
+        return std::nullopt;
+    }
+    // Either of the user's switches off keeps this program from the microphone.
+    if (consents.user == ConsentValue::Deny || consents.userDesktopApps == ConsentValue::Deny) {
+        return CapabilityStatus::DeniedByUser;
+    }
+    const auto allows = [](const std::optional<ConsentValue>& v) { return !v || *v == ConsentValue::Allow; };
+    if (allows(consents.user) && allows(consents.userDesktopApps)) {
+        return CapabilityStatus::Allowed;
+    }
+    return CapabilityStatus::PromptRequired;
+}
+
 MicrophoneAnswer checkMicrophoneAccess(MicrophoneBackend& backend, bool test) {
     if (!backend.findDefaultCapture()) {
         return MicrophoneAnswer::Unavailable;

@@ -25,6 +25,23 @@ enum class CapabilityStatus {
 
 enum class CaptureOpenResult { Opened, AccessDenied, Failed };
 
+// One switch of the system's microphone consent store: "Allow", "Deny" or
+// anything else (asking first); nothing when the switch is not set.
+enum class ConsentValue { Allow, Deny, Prompt };
+
+// The switches the consent store holds for a desktop (not packaged) program:
+// the machine's and the user's microphone switch, and under each the switch
+// that lets desktop programs use the microphone.
+struct MicrophoneConsents {
+    std::optional<ConsentValue> system;
+    std::optional<ConsentValue> systemDesktopApps;
+    std::optional<ConsentValue> user;
+    std::optional<ConsentValue> userDesktopApps;
+};
+
+// The access status those switches give; nothing when the user set none.
+std::optional<CapabilityStatus> statusFromConsents(const MicrophoneConsents& consents);
+
 class MicrophoneBackend {
 public:
     virtual ~MicrophoneBackend() = default;

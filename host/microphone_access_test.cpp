@@ -36,6 +36,29 @@ using CS = CapabilityStatus;
 using CO = CaptureOpenResult;
 using MA = MicrophoneAnswer;
 
+TEST(MicrophoneAccess, ConsentSwitchesGiveTheStatus) {
+    using CV = ConsentValue;
+    struct Case {
+        const char* name;
+        MicrophoneConsents consents;
+        std::optional<CS> status;
+    };
+    const Case cases[] = {
+        {"nothing set", {}, std::nullopt},
+        {"machine off", {.system = CV::Deny, .user = CV::Allow}, CS::DeniedBySystem},
+        {"machine desktop apps off", {.systemDesktopApps = CV::Deny, .user = CV::Allow}, CS::DeniedBySystem},
+        {"user off", {.user = CV::Deny, .userDesktopApps = CV::Allow}, CS::DeniedByUser},
+        {"desktop apps off", {.user = CV::Allow, .userDesktopApps = CV::Deny}, CS::DeniedByUser},
+        {"desktop apps off alone", {.userDesktopApps = CV::Deny}, CS::DeniedByUser},
+        {"both on", {.user = CV::Allow, .userDesktopApps = CV::Allow}, CS::Allowed},
+        {"user on, desktop apps unset", {.user = CV::Allow}, CS::Allowed},
+        {"user asks first", {.user = CV::Prompt, .userDesktopApps = CV::Allow}, CS::PromptRequired},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(statusFromConsents(c.consents), c.status) << c.name;
+    }
+}
+
 TEST(MicrophoneAccess, DecidesInTheFixedOrder) {
     struct Case {
         bool device;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <string>
 
 namespace velquin {
 namespace {
@@ -130,7 +132,20 @@ TEST(PseudoEnglish, EveryPlainTextGetsTheFillerCountOfItsLength) {
 }
 
 TEST(CatalogueData, NamedKeysAndTwinsThatFollowThem) {
-    EXPECT_EQ(AppLocalizations::namedKeyCount, 2729);
+    // Every key of the registry has a name of its own and answers; the twins
+    // after the named keys read as one of the named keys.
+    ASSERT_LE(AppLocalizations::namedKeyCount, AppLocalizations::keyCount);
+    std::set<std::string> names;
+    std::set<QString> namedTexts;
+    for (int key = 0; key < AppLocalizations::keyCount; ++key) {
+        EXPECT_TRUE(names.insert(AppLocalizations::keyName(key)).second) << AppLocalizations::keyName(key);
+        EXPECT_FALSE(en.patternAt(key).isEmpty()) << AppLocalizations::keyName(key);
+        if (key < AppLocalizations::namedKeyCount) {
+            namedTexts.insert(en.patternAt(key));
+        } else {
+            EXPECT_TRUE(namedTexts.count(en.patternAt(key)) > 0) << AppLocalizations::keyName(key);
+        }
+    }
     EXPECT_EQ(en.dialogActionCancel(), en.commonCancel());
     EXPECT_EQ(xa.dialogActionCancel(), xa.commonCancel());
     EXPECT_EQ(en.windowTitle(), QStringLiteral("Velquin"));

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/platform_settings.h"
 #include "main/app_root.h"
+#include "main/client_version_start.h"
 #include "main/host_bridge.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,7 @@ extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const Vel
         arguments.append(QString::fromUtf8(argv[i] ? argv[i] : ""));
     }
     HostBridge::instance().attach(host);
+    computeClientVersionAtStart();
     devLog(QStringLiteral("App starting"), QStringLiteral("Main"));
     ProviderContainer& container = processContainer();
     // Registers the packaged fonts synchronously; the task has completed when it returns.

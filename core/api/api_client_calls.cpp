@@ -34,7 +34,7 @@ bool isUsableSmsQuote(const Json& quote) {
     const auto estimated = wire::integerAt(quote, "estimated_credits", INT64_MIN, INT64_MAX);
     const auto minimum = wire::integerAt(quote, "minimum_required_credits", INT64_MIN, INT64_MAX);
     const auto version = wire::textAt(quote, "price_version");
-    const auto expiresAt = wire::utcDateTimeAt(quote, "expires_at");
+    const auto expiresAt = wire::dateTimeAt(quote, "expires_at");
     return estimated && minimum && version && !version->isEmpty() && expiresAt &&
            *expiresAt > Clock::instance().now() && *estimated >= *minimum;
 }
@@ -155,12 +155,9 @@ QCoro::Task<Json> ApiClient::getSMSQuote(QString from, QString text, QString to)
     http::Request r =
         withBody(request("POST", QStringLiteral("/me/billing/quote")),
                  {{"service", "sms"}, {"from", sstr(from)}, {"to", sstr(to)}, {"text", sstr(text)}});
-    r.acceptedStatuses.insert(402);
+    // Another 2xx is a failure, reported through the client's failure handling.
+    r.onlyStatuses = std::set<int>{200, 402};
     http::Response response = co_await http_->fetch(std::move(r));
-    if (response.statusCode != 200 && response.statusCode != 402) {
-        throw http::HttpFailure(response.request, response, http::FailureKind::BadResponse,
-                                QStringLiteral("Unexpected quote status %1").arg(response.statusCode));
-    }
     const Json quote = objectBody(response);
     if (const auto it = quote.find("code");
         it != quote.end() && !it->is_null() && !(it->is_string() && it->get<std::string>().empty())) {

@@ -213,6 +213,12 @@ TEST_F(CallEndpointsTest, TheTextMessageQuoteTakes200And402AndChecksUsableQuotes
 
     service.on("POST", "/api/v1/me/billing/quote", ScriptedResponse::json(200, quote(5, 5, 60)));
     EXPECT_EQ(run(api().getSMSQuote("+1", "hi", "+2"))["estimated_credits"], 5);
+    Json localExpiry = quote(5, 5, 60);
+    localExpiry["expires_at"] =
+        sstr(clock.now().addSecs(60).toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")));
+    service.on("POST", "/api/v1/me/billing/quote", ScriptedResponse::json(200, localExpiry));
+    EXPECT_EQ(run(api().getSMSQuote("+1", "hi", "+2"))["estimated_credits"], 5)
+        << "an expiry without zone parses as local time";
 
     Json emptyCode = quote(3, 5, 60);
     emptyCode["code"] = "";
@@ -225,8 +231,17 @@ TEST_F(CallEndpointsTest, TheTextMessageQuoteTakes200And402AndChecksUsableQuotes
     service.on("POST", "/api/v1/me/billing/quote", ScriptedResponse::json(200, real));
     expectUnconfirmed();
 
-    service.on("POST", "/api/v1/me/billing/quote", ScriptedResponse::json(201, quote(5, 5, 60)));
-    EXPECT_THROW(run(api().getSMSQuote("+1", "hi", "+2")), http::HttpFailure);
+    // Another 2xx takes the client's failure path: its "error" text becomes the message.
+    Json withheld = quote(5, 5, 60);
+    withheld["error"] = "Quote withheld";
+    service.on("POST", "/api/v1/me/billing/quote", ScriptedResponse::json(201, withheld));
+    try {
+        run(api().getSMSQuote("+1", "hi", "+2"));
+        ADD_FAILURE() << "a 201 quote was taken";
+    } catch (const http::HttpFailure& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Quote withheld"));
+        EXPECT_EQ(e.statusCode(), 201);
+    }
     service.on("POST", "/api/v1/me/billing/quote", ScriptedResponse::json(409, refusal));
     EXPECT_THROW(run(api().getSMSQuote("+1", "hi", "+2")), http::HttpFailure);
 }

@@ -75,12 +75,9 @@ QCoro::Task<QString> ApiClient::regenerateInboundAgentWebhookSecret(QString agen
 
 QCoro::Task<Json> ApiClient::getReceptionistActivationQuote(QString agentId) {
     http::Request r = request("GET", apiPath(u"/me/inbound-agents/{}/activation-quote", agentId));
-    r.acceptedStatuses.insert(402);
+    // Another 2xx is a failure, reported through the client's failure handling.
+    r.onlyStatuses = std::set<int>{200, 402};
     http::Response response = co_await http_->fetch(std::move(r));
-    if (response.statusCode != 200 && response.statusCode != 402) {
-        throw http::HttpFailure(response.request, response, http::FailureKind::BadResponse,
-                                QStringLiteral("Unexpected quote status %1").arg(response.statusCode));
-    }
     co_return objectBody(response);
 }
 

@@ -159,10 +159,18 @@ TEST_F(ReceptionistEndpointsTest, TheActivationQuoteAcceptsOnly200And402) {
     service.on("GET", "/api/v1/me/inbound-agents/ag1/activation-quote",
                ScriptedResponse::json(200, {{"minimum_required_credits", 1}}));
     EXPECT_EQ(run(api().getReceptionistActivationQuote("ag1"))["minimum_required_credits"], 1);
-    for (int status : {201, 204, 403, 500}) {
+    service.on("GET", "/api/v1/me/inbound-agents/ag1/activation-quote", ScriptedResponse::json(204, {}));
+    EXPECT_THROW(run(api().getReceptionistActivationQuote("ag1")), http::HttpFailure);
+    for (int status : {201, 403, 500}) {
         service.on("GET", "/api/v1/me/inbound-agents/ag1/activation-quote",
-                   ScriptedResponse::json(status, {{"minimum_required_credits", 1}}));
-        EXPECT_THROW(run(api().getReceptionistActivationQuote("ag1")), http::HttpFailure) << status;
+                   ScriptedResponse::json(status, {{"minimum_required_credits", 1}, {"error", "Not now"}}));
+        try {
+            run(api().getReceptionistActivationQuote("ag1"));
+            ADD_FAILURE() << status;
+        } catch (const http::HttpFailure& e) {
+            // Every refusal takes the client's failure path, which reads the body's "error".
+            EXPECT_EQ(e.message(), QStringLiteral("Not now")) << status;
+        }
     }
 }
 

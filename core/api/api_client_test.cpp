@@ -126,9 +126,10 @@ TEST_F(ApiClientTest, FourFailedRetriesRefreshOnceThenKeepTheSession) {
     EXPECT_EQ(f.statusCode(), 401);
     EXPECT_EQ(service.count("GET", "/api/v1/me/jobs"), 5) << "the request and four attempts";
     EXPECT_EQ(service.count("POST", "/api/v1/auth/refresh"), 1) << "later refreshes come from the 30 s cache";
-    EXPECT_EQ(clock.scheduledDelays(), (std::vector<qint64>{AuthService::refreshTimeoutMs, 500, 1000}))
-        << "the one refresh's bound, then the loop's waits";
+    EXPECT_EQ(clock.scheduledDelays(), (std::vector<qint64>{30000, 500, 1000}))
+        << "the one refresh's 30 s bound, then the loop's waits";
     const auto sent = service.requests("GET", "/api/v1/me/jobs");
+    ASSERT_EQ(sent.size(), 5u);
     EXPECT_EQ(sent[0].header("authorization"), "Bearer tok-1");
     EXPECT_EQ(sent[4].header("authorization"), "Bearer tok-2")
         << "retries carry the token stored at that moment";
@@ -177,6 +178,37 @@ TEST_F(ApiClientTest, DeviceLimitHoldsOnDeviceManagementUnlessSignedOut) {
     expectFailure(api().get(QStringLiteral("/me/jobs")));
     EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/device-management"));
     EXPECT_FALSE(PostAuthGate::instance().pending().has_value());
+}
+
+TEST_F(ApiClientTest, ARefreshToADeviceManagementScopeEndsThe401LoopThere) {
+    signIn(QStringLiteral("tok-1"));
+    SessionPresence::instance().set(true);
+    Json limited = tokenAnswer("tok-2");
+    limited["scope"] = "device_mgmt_only";
+    service.on("GET", "/api/v1/me/jobs", ScriptedResponse::json(401, {{"error", "expired"}}));
+    service.on("POST", "/api/v1/auth/refresh", ScriptedResponse::json(200, limited));
+    const auto f = expectFailure(api().get(QStringLiteral("/me/jobs")));
+    EXPECT_EQ(f.statusCode(), 401);
+    EXPECT_EQ(service.count("POST", "/api/v1/auth/refresh"), 1);
+    EXPECT_EQ(service.count("GET", "/api/v1/me/jobs"), 2)
+        << "the loop ends at the refresh that changed the scope";
+    EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/device-management"));
+    EXPECT_EQ(PostAuthGate::instance().pending(), PostAuthDestination::deviceManagement);
+    EXPECT_FALSE(f.request().extras.contains(ApiClient::backoffExtra));
+}
+
+TEST_F(ApiClientTest, RecentAuthenticationIsAskedOnlyByA403) {
+    signIn(QStringLiteral("tok-1"));
+    AppRouter::instance().setCurrent(QStringLiteral("/settings/security"),
+                                     QStringLiteral("/settings/security"));
+    service.on("GET", "/api/v1/me/a", ScriptedResponse::json(400, {{"code", "recent_auth_required"}}));
+    expectFailure(api().get(QStringLiteral("/me/a")));
+    EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/settings/security"));
+    service.on("GET", "/api/v1/me/b", ScriptedResponse::json(403, {{"code", "recent_auth_required"}}));
+    expectFailure(api().get(QStringLiteral("/me/b")));
+    EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/login"));
+    EXPECT_EQ(AppRouter::instance().currentExtra().toInt(),
+              static_cast<int>(LoginReason::recentAuthentication));
 }
 
 TEST_F(ApiClientTest, PendingDeletionOpensTheDeletionScreenWithTheStatus) {

@@ -78,6 +78,15 @@ TEST_F(BillingReservationTest, ValidSnapshotsAreRead) {
     grown["authorized_credits"] = 200;
     grown["reserved_credits"] = 170;
     EXPECT_EQ(read(grown).holdCeilingCredits, std::optional<qint64>(300));
+
+    // A settled analysis charge is not part of the hold: released = authorised - hold charge - reserved.
+    json analysed = settled();
+    analysed["analysis_charged"] = 10;
+    analysed["credits_charged"] = 40;
+    EXPECT_EQ(read(analysed).holdCharge(), 30);
+    analysed["released_credits"] = 60;
+    EXPECT_EQ(errorOf(analysed), "Inconsistent billing accounting")
+        << "released counted from the whole charge";
 }
 
 TEST_F(BillingReservationTest, RefusedSnapshots) {
@@ -165,6 +174,28 @@ TEST_F(BillingReservationTest, MergeMovesOnlyForward) {
     later["deadline"] = "2026-01-15T12:20:00Z";
     EXPECT_EQ(formatErrorOf([&] { current.accept(read(later)); }), "Billing status regressed");
 
+    // Charges never go down and a confirmed termination stays confirmed.
+    json paying = active();
+    paying["pay_as_used_charged"] = 10;
+    paying["reserved_credits"] = 80;
+    json lessPaid = paying;
+    lessPaid["wallet_revision"] = 6;
+    lessPaid["pay_as_used_charged"] = 5;
+    lessPaid["reserved_credits"] = 75;
+    EXPECT_EQ(formatErrorOf([&] { read(paying).accept(read(lessPaid)); }), "Billing status regressed");
+
+    json lessHeld = settled();
+    lessHeld["credits_charged"] = 20;
+    lessHeld["released_credits"] = 80;
+    EXPECT_EQ(formatErrorOf([&] { current.accept(read(lessHeld)); }), "Billing status regressed");
+
+    json stopping = active();
+    stopping["state"] = "stopping";
+    stopping["termination_confirmed"] = true;
+    json undone = active();
+    undone["wallet_revision"] = 6;
+    EXPECT_EQ(formatErrorOf([&] { read(stopping).accept(read(undone)); }), "Billing status regressed");
+
     json otherPrice = active();
     otherPrice["price_version"] = "p2";
     EXPECT_EQ(formatErrorOf([&] { current.accept(read(otherPrice)); }), "Billing response identity changed");
@@ -208,6 +239,7 @@ TEST(BillingReservationApi, ReadsWithNoCacheAndRefusesOtherAnswers) {
     fx.service.on("GET", path, jsonAnswer(200, body));
     EXPECT_EQ(run(api.status(target)).service, "ai_live");
     EXPECT_EQ(fx.service.requests("GET", path).at(0).header("cache-control"), "no-cache");
+    expectLimits(fx.sent->requests.at(0), 5000, 5000, true);
 
     fx.service.on("GET", path, jsonAnswer(202, body));
     EXPECT_EQ(formatErrorOf([&] { run(api.status(target)); }), "Missing verified billing status");

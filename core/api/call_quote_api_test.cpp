@@ -234,6 +234,7 @@ TEST_F(CallQuoteApiTest, RequestsPerTargetAndAnswerHandling) {
     EXPECT_EQ(get.queryValue("destination"), "+14155550100");
     EXPECT_EQ(get.queryValue("caller_id"), "+14155550199");
     EXPECT_EQ(get.header("cache-control"), "no-cache");
+    expectLimits(fx.sent->requests.at(0), 5000, 5000, true);
 
     fx.service.on("GET", "/api/v1/me/jobs/job1/targets/t1/quote", jsonAnswer(200, jobEstimate()));
     EXPECT_EQ(run(api.quote(CallQuoteTarget::jobCall(3, "job1", "t1"))).service, "job_call");

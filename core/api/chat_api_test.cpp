@@ -87,7 +87,7 @@ TEST_F(ChatApiTest, TheLatestChatIsTheFirstListedWithAnId) {
         "GET", "/api/v1/me/chats",
         ScriptedResponse::json(200, Json::parse(R"({"chats":[{"chat_id":""}],"next_cursor":"more"})")));
     EXPECT_EQ(run(api().getLatestChatId()), std::nullopt);
-    EXPECT_EQ(service.count("GET", "/api/v1/me/chats"), 1 + ChatApi::kMaxPages);
+    EXPECT_EQ(service.count("GET", "/api/v1/me/chats"), 1 + 5) << "five pages at most, then nothing";
 
     service.on("GET", "/api/v1/me/chats", ScriptedResponse::text(200, ""));
     EXPECT_EQ(run(api().getLatestChatId()), std::nullopt);

@@ -324,10 +324,13 @@ QCoro::Task<Response> HttpClient::send(Request request) {
                           reason.isEmpty() ? QStringLiteral("The request was cancelled.") : reason);
     }
     if (!exchange->timedOut.isEmpty()) {
-        throw HttpFailure(request, std::nullopt, FailureKind::Timeout,
-                          QStringLiteral("The %1 time-out of %2 ms was exceeded.")
-                              .arg(exchange->timedOut)
-                              .arg(exchange->limitMs));
+        const TimeoutPhase phase = exchange->timedOut == QLatin1String("connect") ? TimeoutPhase::connect
+                                   : exchange->timedOut == QLatin1String("send")  ? TimeoutPhase::send
+                                                                                  : TimeoutPhase::receive;
+        throw HttpFailure::timeout(request, phase,
+                                   QStringLiteral("The %1 time-out of %2 ms was exceeded.")
+                                       .arg(exchange->timedOut)
+                                       .arg(exchange->limitMs));
     }
 
     const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -350,7 +353,10 @@ QCoro::Task<Response> HttpClient::send(Request request) {
     decodeBody(response, request.responseType);
 
     const int status = response.statusCode;
-    if ((status >= 200 && status <= 299) || request.acceptedStatuses.count(status) > 0) {
+    const bool answer = request.onlyStatuses
+                            ? request.onlyStatuses->count(status) > 0
+                            : (status >= 200 && status <= 299) || request.acceptedStatuses.count(status) > 0;
+    if (answer) {
         co_return response;
     }
     throw HttpFailure(request, std::move(response), FailureKind::BadResponse,

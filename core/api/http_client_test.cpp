@@ -208,6 +208,7 @@ TEST_F(HttpClientTest, ReceiveTimeoutRunsOnTheProcessClock) {
     clock.advance(1);
     ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
     EXPECT_EQ(failure->kind(), FailureKind::Timeout);
+    EXPECT_EQ(failure->timeoutPhase(), TimeoutPhase::receive);
     EXPECT_FALSE(failure->response().has_value());
     service.releaseStalled();
 }

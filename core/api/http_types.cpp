@@ -120,7 +120,15 @@ const Json* HttpFailure::jsonObjectBody() const {
 }
 
 HttpFailure HttpFailure::withMessage(const QString& message, Json error) const {
-    return HttpFailure(request_, response_, kind_, message, std::move(error));
+    HttpFailure out(request_, response_, kind_, message, std::move(error));
+    out.timeoutPhase_ = timeoutPhase_;
+    return out;
+}
+
+HttpFailure HttpFailure::timeout(Request request, TimeoutPhase phase, QString message) {
+    HttpFailure out(std::move(request), std::nullopt, FailureKind::Timeout, std::move(message));
+    out.timeoutPhase_ = phase;
+    return out;
 }
 
 } // namespace velquin::http

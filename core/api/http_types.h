@@ -71,6 +71,9 @@ struct Request {
     ResponseType responseType = ResponseType::Json;
     // Statuses accepted besides 200 to 299.
     std::set<int> acceptedStatuses;
+    // When set, exactly these statuses are answers (acceptedStatuses and the
+    // 2xx range no longer count); any other is a failure like a 500.
+    std::optional<std::set<int>> onlyStatuses;
     // Per-request time-outs in milliseconds; nothing means no limit.
     std::optional<qint64> connectTimeoutMs;
     std::optional<qint64> sendTimeoutMs;
@@ -98,6 +101,8 @@ struct Response {
 };
 
 enum class FailureKind { Cancel, Connection, Timeout, BadResponse, Unknown };
+// Which limit a FailureKind::Timeout exceeded; none for other kinds.
+enum class TimeoutPhase { none, connect, send, receive };
 
 QString failureKindName(FailureKind kind);
 
@@ -113,6 +118,7 @@ public:
     Request& request() { return request_; }
     const std::optional<Response>& response() const { return response_; }
     FailureKind kind() const { return kind_; }
+    TimeoutPhase timeoutPhase() const { return timeoutPhase_; }
     const QString& message() const { return message_; }
     const Json& error() const { return error_; }
     // Status code of the response, 0 without one.
@@ -122,11 +128,14 @@ public:
 
     // The same failure with another message and error value.
     HttpFailure withMessage(const QString& message, Json error) const;
+    // A FailureKind::Timeout of the given limit.
+    static HttpFailure timeout(Request request, TimeoutPhase phase, QString message);
 
 private:
     Request request_;
     std::optional<Response> response_;
     FailureKind kind_;
+    TimeoutPhase timeoutPhase_ = TimeoutPhase::none;
     QString message_;
     Json error_;
     std::string what_;

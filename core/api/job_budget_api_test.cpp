@@ -258,6 +258,14 @@ TEST_F(JobBudgetTest, HintsFollowTheSequenceTable) {
     EXPECT_EQ(stoppedStatus.budget.stopReason, std::optional<QString>("budget_expired"));
     EXPECT_TRUE(stoppedStatus.stopping());
     EXPECT_EQ(stoppedStatus.serverRemainingSeconds(), 0);
+
+    json alreadyStopped = status();
+    alreadyStopped["budget"]["stop_reason"] = "caller_limit";
+    const auto twice =
+        read(alreadyStopped).applyHint(JobBudgetHint::fromJson(hint(4, "stopped", std::nullopt, 0)));
+    EXPECT_EQ(twice.lastAppliedHintSequence, 4);
+    EXPECT_EQ(twice.budget.stopReason, std::optional<QString>("caller_limit"))
+        << "the first stop reason stays";
 }
 
 TEST_F(JobBudgetTest, ApiReadsAndIncomingOffers) {
@@ -266,6 +274,7 @@ TEST_F(JobBudgetTest, ApiReadsAndIncomingOffers) {
     fx.service.on("GET", "/api/v1/me/jobs/job1/targets/t1/budget", jsonAnswer(200, status()));
     EXPECT_EQ(run(api.status(target)).executionId, "ex1");
     EXPECT_EQ(fx.service.requests().at(0).header("cache-control"), "no-cache");
+    expectLimits(fx.sent->requests.at(0), 5000, 5000, true);
     fx.service.on("GET", "/api/v1/me/jobs/job1/targets/t1/budget", jsonAnswer(202, status()));
     EXPECT_EQ(formatErrorOf([&] { run(api.status(target)); }), "Missing job budget evidence");
 
@@ -274,6 +283,7 @@ TEST_F(JobBudgetTest, ApiReadsAndIncomingOffers) {
     offer["sdp_type"] = "offer";
     fx.service.on("GET", "/api/v1/me/webrtc/calls/call:1/offer", jsonAnswer(200, offer));
     const auto budget = run(fetchIncomingCallBudget(*fx.client, "call:1"));
+    expectLimits(fx.sent->requests.back(), 3000, 3000, true);
     ASSERT_TRUE(budget);
     EXPECT_EQ(budget->reservedCredits, 50);
     offer["sdp_type"] = "answer";

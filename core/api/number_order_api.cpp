@@ -16,7 +16,7 @@ const JournalProtocol kProtocol{QStringLiteral("X-Number-Order-Protocol"), QStri
 // Refuses before sending when the journaled order belongs to another service environment.
 http::Request orderRequest(const http::HttpClient& client, const NumberOrderRequest& order, QString method,
                            QString path) {
-    if (client.baseUrl() != QUrl(order.apiBaseUrl())) {
+    if (!sameApiEnvironment(client.baseUrl(), QUrl(order.apiBaseUrl()))) {
         throw FormatException(QStringLiteral("Original API environment changed"));
     }
     return journaledProtocolRequest(kProtocol, order.requestId(), std::move(method), std::move(path));
@@ -123,7 +123,7 @@ QCoro::Task<NumberOrderResult> submitOn(http::HttpClient& client, NumberOrderReq
             verifyProtocol(answer.headers);
             throw NumberOrderRejected(order, wire::textAt(*body, "code").value_or(QString()),
                                       wire::textAt(*body, "reason"),
-                                      wire::utcDateTimeAt(*body, "did_next_slot_available_at"));
+                                      wire::dateTimeAt(*body, "did_next_slot_available_at"));
         }
     }
     throw *failure;

@@ -53,6 +53,7 @@ TEST_F(NumberOrderApiTest, KnownOrderIsAnsweredFromTheStatusReadAndNeverPosted) 
     EXPECT_EQ(get.queryValue("phone_number"), "+14155550100");
     EXPECT_EQ(get.header("idempotency-key"), requestId.toStdString());
     EXPECT_EQ(get.header("x-number-order-protocol"), "prepaid-v1");
+    expectLimits(fx.sent->requests.at(0), 30000, 70000, false);
 }
 
 TEST_F(NumberOrderApiTest, UnknownOrderIsPostedWithItsFixedKey) {
@@ -95,6 +96,12 @@ TEST_F(NumberOrderApiTest, AnswersThatCannotBeTiedToTheOrderAreRefused) {
         {"other phone", 200,
          [](json b) {
              b["phone_number"] = "+14155550101";
+             return b;
+         },
+         echo(), "Unverified original number-order result"},
+        {"other request id in the body", 200,
+         [](json b) {
+             b["request_id"] = uuidV7().toStdString();
              return b;
          },
          echo(), "Unverified original number-order result"},
@@ -153,7 +160,7 @@ TEST_F(NumberOrderApiTest, DefinitiveRefusalsRaiseRejectedOthersPassThrough) {
                   jsonAnswer(403,
                              {{"code", "did_slot_cooldown"},
                               {"reason", "slot cooling down"},
-                              {"did_next_slot_available_at", "2026-02-01T00:00:00Z"}},
+                              {"did_next_slot_available_at", "2026-02-01T00:00:00"}},
                              {{"X-Number-Order-Protocol", "prepaid-v1"}}));
     try {
         submit();
@@ -163,7 +170,8 @@ TEST_F(NumberOrderApiTest, DefinitiveRefusalsRaiseRejectedOthersPassThrough) {
         EXPECT_EQ(e.code, "did_slot_cooldown");
         EXPECT_EQ(e.reason, std::optional<QString>("slot cooling down"));
         ASSERT_TRUE(e.nextSlotAvailableAt);
-        EXPECT_EQ(*e.nextSlotAvailableAt, QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::UTC));
+        EXPECT_EQ(*e.nextSlotAvailableAt, QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::LocalTime))
+            << "the next slot only has to parse: without zone it is local time";
     }
 
     fx.service.on(
@@ -198,7 +206,15 @@ TEST_F(NumberOrderApiTest, ChangedEnvironmentIsRefusedBeforeSending) {
     const NumberOrderRequest elsewhere{"https://api.example.com/api/v1", 1700000000000, "+14155550100",
                                        requestId, "user_1"};
     EXPECT_EQ(formatErrorOf([&] { run(api.submit(elsewhere)); }), "Original API environment changed");
+    const NumberOrderRequest otherPath{fx.apiBase() + "/v2", 1700000000000, "+14155550100", requestId,
+                                       "user_1"};
+    EXPECT_EQ(formatErrorOf([&] { run(api.submit(otherPath)); }), "Original API environment changed");
     EXPECT_TRUE(fx.service.requests().empty());
+
+    // The same environment, written with a trailing slash.
+    fx.service.on("GET", statusPath(), jsonAnswer(200, result("acquired"), echo()));
+    const NumberOrderRequest slashed{fx.apiBase() + "/", 1700000000000, "+14155550100", requestId, "user_1"};
+    EXPECT_TRUE(run(api.submit(slashed)).isAcquired());
 }
 
 TEST(NumberOrderRequest, ConstructionRules) {

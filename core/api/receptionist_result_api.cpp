@@ -8,14 +8,11 @@ namespace velquin {
 QCoro::Task<ReceptionistCallResult> ReceptionistResultApi::read(ReceptionistResultTarget target,
                                                                 CancelTokenPtr cancelToken) {
     http::Request request = freshReadRequest(target.path(), 5000, std::move(cancelToken));
+    // Only these two are answers; any other status is a request failure of the client.
+    request.onlyStatuses = std::set<int>{200, 202};
     auto task = client_.fetch(std::move(request));
     http::Response response = co_await task;
     const int status = response.statusCode;
-    if (status != 200 && status != 202) {
-        // Only these two are answers; any other status is a request failure.
-        throw http::HttpFailure(response.request, response, http::FailureKind::BadResponse,
-                                QStringLiteral("The request failed with status code %1.").arg(status));
-    }
     if (response.body.is_null()) {
         throw FormatException(QStringLiteral("Missing original call result"));
     }

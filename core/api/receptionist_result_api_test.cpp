@@ -89,6 +89,15 @@ TEST(ReceptionistCallResult, ShapeAndStatusAgree) {
 }
 
 TEST(ReceptionistCallResult, SnapshotRules) {
+    // An incomplete call that never got an authorization: nothing may have happened.
+    const auto unauthorized = [](json& r) {
+        r.erase("original_authorization");
+        r.erase("outcome");
+        r["answered"] = false;
+        r["termination_confirmed"] = false;
+        r["outcome_incomplete"] = true;
+        r["failure"] = "caller_dropped";
+    };
     struct Case {
         const char* name;
         std::function<void(json&)> change;
@@ -119,6 +128,37 @@ TEST(ReceptionistCallResult, SnapshotRules) {
         {"incomplete without failure", [](json&) {}, "Contradictory receptionist result", "incomplete"},
         {"human answered with outcome", [](json& r) { r["human_answered"] = true; },
          "Contradictory receptionist result"},
+        {"answered without authorization",
+         [&](json& r) {
+             unauthorized(r);
+             r["answered"] = true;
+         },
+         "Contradictory receptionist result", "incomplete"},
+        {"terminated without authorization",
+         [&](json& r) {
+             unauthorized(r);
+             r["termination_confirmed"] = true;
+         },
+         "Contradictory receptionist result", "incomplete"},
+        {"reconciliation without authorization",
+         [&](json& r) {
+             unauthorized(r);
+             r["reconciliation_required"] = true;
+             r["billing_pending_as_recorded"] = true;
+         },
+         "Contradictory receptionist result", "incomplete"},
+        {"billing pending without authorization",
+         [&](json& r) {
+             unauthorized(r);
+             r["billing_pending_as_recorded"] = true;
+         },
+         "Contradictory receptionist result", "incomplete"},
+        {"outcome without authorization",
+         [&](json& r) {
+             unauthorized(r);
+             r["outcome"] = completed()["result"]["outcome"];
+         },
+         "Contradictory receptionist result", "incomplete"},
     };
     for (const auto& c : cases) {
         json body = completed();
@@ -134,6 +174,8 @@ TEST(ReceptionistCallResult, SnapshotRules) {
     incomplete["state"] = "incomplete";
     incomplete["result"]["failure"] = "caller_dropped";
     EXPECT_NO_THROW(read(incomplete, 200));
+    unauthorized(incomplete["result"]);
+    EXPECT_NO_THROW(read(incomplete, 200)) << "nothing happened, and nothing is claimed";
 }
 
 TEST(ReceptionistCallResult, AcceptAdvancesPendingAndConfirmsFinal) {
@@ -164,14 +206,26 @@ TEST(ReceptionistResultApi, ReadsTheResult) {
     fx.service.on("GET", path, jsonAnswer(202, pendingBody()));
     EXPECT_TRUE(run(api.read(kTarget)).pending());
     EXPECT_EQ(fx.service.requests().at(0).header("cache-control"), "no-cache");
+    expectLimits(fx.sent->requests.at(0), 5000, 5000, true);
     fx.service.on("GET", path, jsonAnswer(200, completed()));
     EXPECT_EQ(run(api.read(kTarget)).state, "completed");
     fx.service.on("GET", path, fake::ScriptedResponse::text(200, ""));
     EXPECT_EQ(formatErrorOf([&] { run(api.read(kTarget)); }), "Missing original call result");
+    // Any other status, 2xx or not, is a failure that the client's interceptors see.
+    struct FailureRecorder final : http::Interceptor {
+        std::vector<int> statuses;
+        QCoro::Task<http::FailureStep> onFailure(http::HttpFailure failure, http::HttpClient&) override {
+            statuses.push_back(failure.statusCode());
+            co_return http::FailureStep::next(std::move(failure));
+        }
+    };
+    auto recorder = std::make_shared<FailureRecorder>();
+    fx.client->addInterceptor(recorder);
     fx.service.on("GET", path, jsonAnswer(201, completed()));
     EXPECT_THROW(run(api.read(kTarget)), http::HttpFailure);
     fx.service.on("GET", path, jsonAnswer(404, {{"code", "x"}}));
     EXPECT_THROW(run(api.read(kTarget)), http::HttpFailure);
+    EXPECT_EQ(recorder->statuses, (std::vector<int>{201, 404}));
 }
 
 } // namespace

@@ -16,7 +16,7 @@ const QString kGroupsPath = QStringLiteral("/me/numbers/requirement-groups");
 
 http::Request submissionRequest(const http::HttpClient& client, const RegulatoryRequest& submission,
                                 QString method, QString path) {
-    if (client.baseUrl() != QUrl(submission.apiBaseUrl())) {
+    if (!sameApiEnvironment(client.baseUrl(), QUrl(submission.apiBaseUrl()))) {
         throw FormatException(QStringLiteral("Original environment changed"));
     }
     return journaledProtocolRequest(kProtocol, submission.requestId(), std::move(method), std::move(path));

@@ -77,6 +77,9 @@ TEST_F(RegulatorySubmissionApiTest, SubmitSendsTheFormOnlyWhileTheServiceHasNotS
     EXPECT_EQ(r.operation, "creating");
     EXPECT_FALSE(r.isTerminal());
     const auto post = fx.service.requests("POST", groups).at(0);
+    for (const http::Request& sentRequest : fx.sent->requests) {
+        expectLimits(sentRequest, 30000, 70000, false);
+    }
     EXPECT_EQ(post.json(), json({{"country", "DE"}, {"values", kValues}}));
     EXPECT_EQ(post.header("idempotency-key"), requestId.toStdString());
     EXPECT_EQ(post.header("x-regulatory-submission-protocol"), "journal-v1");

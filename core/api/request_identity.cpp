@@ -76,6 +76,22 @@ http::Request freshReadRequest(QString path, qint64 limitMs, CancelTokenPtr canc
     return request;
 }
 
+bool sameApiEnvironment(const QUrl& a, const QUrl& b) {
+    const auto path = [](const QUrl& url) {
+        QString p = url.path(QUrl::FullyEncoded);
+        while (p.endsWith(QLatin1Char('/'))) {
+            p.chop(1);
+        }
+        return p;
+    };
+    const auto port = [](const QUrl& url) {
+        const QString scheme = url.scheme().toLower();
+        return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
+    };
+    return a.isValid() && b.isValid() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b) && path(a) == path(b);
+}
+
 http::Request journaledProtocolRequest(const JournalProtocol& protocol, const QString& requestId,
                                        QString method, QString path) {
     http::Request request;

@@ -3,6 +3,7 @@
 #include "core/api/http_types.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 #include <set>
@@ -48,6 +49,10 @@ struct JournalProtocol {
     QString version;
     QString unavailableMessage;
 };
+
+// Whether two API base URLs name the same service environment: scheme, host
+// and port compared as the network sees them, paths without trailing slashes.
+bool sameApiEnvironment(const QUrl& a, const QUrl& b);
 
 // A journaled request under its protocol: the journal's fixed key, the
 // protocol header, 30 s to send, 70 s to answer, redirects not followed.

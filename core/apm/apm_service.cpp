@@ -181,9 +181,10 @@ void APMService::applyIdentityTags() {
 void APMService::setUserContext(const QString& userId, const QString& email) {
     TelemetryAuthBoundary::setAuthenticatedUser(userId);
     userId_ = userId;
-    // The e-mail stays on this side: events carry the user id only.
-    Q_UNUSED(email);
     user_ = Json{{"id", sstr(userId)}};
+    if (!email.isEmpty()) {
+        user_["email"] = sstr(email);
+    }
     rotateSession();
 }
 
@@ -428,14 +429,14 @@ QCoro::Task<void> APMService::sendPendingCrashReports() {
         }
         const QByteArray bytes = file.readAll();
         file.close();
-        // Removed before sending, so a report that crashes us is never retried forever.
-        file.remove();
         crash_handler::Report report;
         if (!crash_handler::parse(bytes, report)) {
+            file.remove();
             continue;
         }
         Json event = Json::parse(report.eventJson.toStdString(), nullptr, false);
         if (!event.is_object()) {
+            file.remove();
             continue;
         }
         const bool bySignal = report.signal != 0;
@@ -443,30 +444,34 @@ QCoro::Task<void> APMService::sendPendingCrashReports() {
                                       : (report.terminateType.isEmpty() ? QStringLiteral("std::terminate")
                                                                         : demangled(report.terminateType));
         event["level"] = "fatal";
+        if (!event.contains("event_id")) {
+            // The id is what a transport confirms a delivery by.
+            event["event_id"] = sstr(newEventId());
+        }
         event["exception"] = {
             {"values",
              {{{"type", sstr(type)},
                {"value",
                 bySignal ? sstr(QStringLiteral("Fatal signal ") + type) : std::string("Uncaught exception")},
                {"mechanism", {{"type", bySignal ? "signalhandler" : "terminate"}, {"handled", false}}}}}}};
-        // Bound to the login of this start only when it is the login that crashed.
-        const Json crashedUser =
-            event.contains("user") ? event["user"].value("id", Json(nullptr)) : Json(nullptr);
-        const auto snapshot = TelemetryAuthBoundary::authenticatedSnapshot();
-        Json routed;
-        if (userId_ && snapshot && crashedUser == sstr(*userId_)) {
-            routed = scrubSecrets(bindSentryEventToAuthenticatedSession(event, *snapshot));
-        } else {
-            routed = scrubSecrets(sanitizeAnonymousSentryEvent(event));
+        // The event rule of this start decides, as for any event prepared now.
+        const std::optional<Json> routed = applyEventRule(event);
+        if (!routed) {
+            file.remove();
+            continue;
         }
         if (!transport_) {
             continue;
         }
         ++sendsInFlight_;
         auto transport = transport_;
-        ApmEnvelope envelope = ApmEnvelope::forDocument(routed, QStringLiteral("event"));
-        co_await transport->send(std::move(envelope));
+        ApmEnvelope envelope = ApmEnvelope::forDocument(*routed, QStringLiteral("event"));
+        const std::optional<QString> delivered = co_await transport->send(std::move(envelope));
         --sendsInFlight_;
+        // Kept until a send is confirmed, so a report found offline goes at a later start.
+        if (delivered) {
+            file.remove();
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include "core/utils/clock.h"
 #include "tools/testing/test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,8 +21,9 @@ class RecordingTransport : public ApmTransport {
 public:
     QCoro::Task<std::optional<QString>> send(ApmEnvelope envelope) override {
         envelopes.push_back(envelope);
-        co_return envelope.eventId();
+        co_return delivers ? std::optional<QString>(envelope.eventId()) : std::nullopt;
     }
+    bool delivers = true;
     Json document(size_t i) const { return Json::parse(envelopes.at(i).items.at(0).payload.toStdString()); }
     std::vector<ApmEnvelope> envelopes;
 };
@@ -104,6 +107,56 @@ TEST_F(APMServiceTest, SignedInEventsCarryCaptureAndIdentityTags) {
     EXPECT_FALSE(apm().tags().contains("user_id"));
     apm().setUserContext(QStringLiteral("user-2"), QStringLiteral("u2@example.com"));
     EXPECT_EQ(apm().tags()["user_id"], "user-2");
+    apm().captureException(QStringLiteral("E"), QStringLiteral("v"));
+    ASSERT_EQ(transport->envelopes.size(), 3u);
+    EXPECT_EQ(transport->document(2)["user"], (Json{{"id", "user-2"}, {"email", "u2@example.com"}}))
+        << "the signed-in user's e-mail travels with the event";
+}
+
+// A report left by an earlier run, in the crash handler's file form.
+void writeCrashReport(const QString& dir, const Json& event) {
+    QFile file(QDir(dir).filePath(QStringLiteral("earlier.crash")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(event.dump()) + "\nsignal=11\n");
+}
+
+TEST_F(APMServiceTest, AnEarlierCrashIsKeptUntilASendIsConfirmed) {
+    writeCrashReport(dir.path(), Json{{"user", {{"id", "user-1"}}}, {"tags", Json::object()}});
+    transport->delivers = false;
+    start();
+    ASSERT_EQ(transport->envelopes.size(), 1u);
+    EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("earlier.crash"))))
+        << "found offline, it is not lost";
+
+    apm().resetForTesting();
+    apm().configure({.crashDirectory = dir.path(), .installCrashHandler = false});
+    apm().setTransportForTesting(transport);
+    transport->delivers = true;
+    start();
+    ASSERT_EQ(transport->envelopes.size(), 2u);
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("earlier.crash"))));
+
+    // A file that is no report at all is dropped, not retried.
+    QFile junk(QDir(dir.path()).filePath(QStringLiteral("junk.crash")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a report");
+    junk.close();
+    run(apm().sendPendingCrashReports());
+    EXPECT_FALSE(junk.exists());
+    EXPECT_EQ(transport->envelopes.size(), 2u);
+}
+
+TEST_F(APMServiceTest, AnEarlierCrashFoundSignedInIsBoundToTheLoginLikeAnyEvent) {
+    writeCrashReport(dir.path(), Json{{"user", {{"id", "user-0"}}},
+                                      {"tags", {{"user_id", "user-0"}}},
+                                      {"message", {{"formatted", "password=hunter2-pass"}}}});
+    start();
+    ASSERT_EQ(transport->envelopes.size(), 1u);
+    const Json event = transport->document(0);
+    ASSERT_TRUE(event.contains("tags")) << "not sanitised while someone is signed in";
+    EXPECT_EQ(event["tags"].value(kTagCaptureUser, std::string()), "user-1");
+    EXPECT_EQ(event["exception"]["values"][0]["type"], "SIGSEGV");
+    EXPECT_EQ(event.dump().find("hunter2-pass"), std::string::npos) << "credentials stay redacted";
 }
 
 TEST_F(APMServiceTest, BreadcrumbRule) {

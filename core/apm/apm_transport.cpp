@@ -94,9 +94,10 @@ std::optional<double> OpenSearchSentryTransport::parseTimestamp(const Json& valu
     return std::nullopt;
 }
 
-Json OpenSearchSentryTransport::errorDocument(const Json& event) const {
+OrderedJson OpenSearchSentryTransport::errorDocument(const Json& event) const {
     const Json entry = firstException(event);
-    Json doc = Json::object();
+    // The member order of the document is fixed.
+    OrderedJson doc = OrderedJson::object();
     doc["error_id"] =
         valueOr(wire::valueAt(event, {"event_id"}), sstr(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     doc["type"] = sstr(determineEventType(event));
@@ -161,8 +162,8 @@ Json OpenSearchSentryTransport::errorDocument(const Json& event) const {
     return doc;
 }
 
-Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) const {
-    Json spans = Json::array();
+OrderedJson OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) const {
+    OrderedJson spans = OrderedJson::array();
     const Json traceId = wire::valueAt(txn, {"contexts", "trace", "trace_id"});
     const Json spanId = wire::valueAt(txn, {"contexts", "trace", "span_id"});
     if (spanId.is_null()) {
@@ -176,22 +177,22 @@ Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) con
     const auto end = toNanos(wire::valueAt(txn, {"timestamp"}));
     if (start && end) {
         const Json status = wire::valueAt(txn, {"contexts", "trace", "status"});
-        Json attributes = {{"service.name", "velquin-mobile"},
-                           {"device.id", deviceJson},
-                           {"platform", valueOr(wire::valueAt(txn, {"platform"}), "unknown")},
-                           {"app.version", wire::valueAt(txn, {"contexts", "app", "app_version"})},
-                           {"os.name", wire::valueAt(txn, {"contexts", "os", "name"})},
-                           {"os.version", wire::valueAt(txn, {"contexts", "os", "version"})},
-                           {"device.model", wire::valueAt(txn, {"contexts", "device", "model"})},
-                           {"user.id", wire::valueAt(txn, {"user", "id"})},
-                           {"session.id", session.isEmpty() ? Json(nullptr) : Json(sstr(session))}};
+        OrderedJson attributes = {{"service.name", "velquin-mobile"},
+                                  {"device.id", deviceJson},
+                                  {"platform", valueOr(wire::valueAt(txn, {"platform"}), "unknown")},
+                                  {"app.version", wire::valueAt(txn, {"contexts", "app", "app_version"})},
+                                  {"os.name", wire::valueAt(txn, {"contexts", "os", "name"})},
+                                  {"os.version", wire::valueAt(txn, {"contexts", "os", "version"})},
+                                  {"device.model", wire::valueAt(txn, {"contexts", "device", "model"})},
+                                  {"user.id", wire::valueAt(txn, {"user", "id"})},
+                                  {"session.id", session.isEmpty() ? Json(nullptr) : Json(sstr(session))}};
         const Json tags = wire::valueAt(txn, {"tags"});
         if (tags.is_object()) {
             for (auto it = tags.begin(); it != tags.end(); ++it) {
                 attributes[it.key()] = it.value();
             }
         }
-        Json span = Json::object();
+        OrderedJson span = OrderedJson::object();
         span["trace_id"] = traceId;
         span["span_id"] = spanId;
         span["parent_span_id"] = nullptr;
@@ -215,7 +216,7 @@ Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) con
                 continue;
             }
             const QString op = wire::text(wire::find(child, {"op"})).value_or(QStringLiteral("unknown"));
-            Json attributes = {
+            OrderedJson attributes = {
                 {"service.name", "velquin-mobile"}, {"device.id", deviceJson}, {"span.op", sstr(op)}};
             if (op.startsWith(QLatin1String("http"))) {
                 using Key = std::pair<const char*, const char*>;
@@ -228,7 +229,7 @@ Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) con
                     }
                 }
             }
-            Json span = Json::object();
+            OrderedJson span = OrderedJson::object();
             span["trace_id"] = traceId;
             span["span_id"] = wire::valueAt(child, {"span_id"});
             span["parent_span_id"] = valueOr(wire::valueAt(child, {"parent_span_id"}), spanId);
@@ -244,11 +245,11 @@ Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) con
     return spans;
 }
 
-Json OpenSearchSentryTransport::traceDocument(const Json& transaction) const {
-    return Json{{"spans", extractSpansFromTransaction(transaction)}};
+OrderedJson OpenSearchSentryTransport::traceDocument(const Json& transaction) const {
+    return OrderedJson{{"spans", extractSpansFromTransaction(transaction)}};
 }
 
-QCoro::Task<std::optional<int>> OpenSearchSentryTransport::post(QString path, Json body,
+QCoro::Task<std::optional<int>> OpenSearchSentryTransport::post(QString path, OrderedJson body,
                                                                 TelemetryAuth credential,
                                                                 TelemetryAuthSnapshot snapshot,
                                                                 QString failureLog) {
@@ -259,7 +260,9 @@ QCoro::Task<std::optional<int>> OpenSearchSentryTransport::post(QString path, Js
     http::Request request;
     request.method = QStringLiteral("POST");
     request.path = path;
-    request.body = std::move(body);
+    // Sent as text: Json would sort the members.
+    request.rawBody = QByteArray::fromStdString(body.dump());
+    request.rawContentType = QStringLiteral("application/json");
     request.headers = boundTelemetryHeaders(credential, snapshot);
     request.connectTimeoutMs = 10000;
     request.receiveTimeoutMs = 10000;
@@ -299,7 +302,7 @@ QCoro::Task<bool> OpenSearchSentryTransport::sendTransactionToBackend(Json docum
                                                                       TelemetryAuthSnapshot snapshot) {
     const QString name =
         wire::text(wire::find(document, {"transaction"})).value_or(QStringLiteral("unknown"));
-    const Json spans = extractSpansFromTransaction(document);
+    const OrderedJson spans = extractSpansFromTransaction(document);
     const QString tag = QString::fromLatin1(kTransportTag);
     devDebug(QStringLiteral("Extracted %1 spans from %2").arg(spans.size()).arg(quoted(name)), tag);
     if (spans.empty()) {
@@ -309,7 +312,7 @@ QCoro::Task<bool> OpenSearchSentryTransport::sendTransactionToBackend(Json docum
     devDebug(QStringLiteral("Posting %1 spans to %2/apm/traces").arg(spans.size()).arg(backendBase_), tag);
     const QString path = QStringLiteral("/apm/traces");
     const QString failureLog = QStringLiteral("Failed to send transaction ") + quoted(name);
-    Json body = Json::object();
+    OrderedJson body = OrderedJson::object();
     body["spans"] = spans;
     const std::optional<int> status = co_await post(path, std::move(body), credential, snapshot, failureLog);
     if (status) {

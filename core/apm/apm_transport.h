@@ -2,6 +2,7 @@
 
 #include "core/apm/apm_envelope.h"
 #include "core/logging/telemetry_auth.h"
+#include "core/logging/telemetry_redaction.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -32,9 +33,9 @@ public:
     const QString& backendBase() const { return backendBase_; }
 
     // The documents, exposed for their own tests.
-    Json errorDocument(const Json& event) const;
-    Json traceDocument(const Json& transaction) const;
-    Json extractSpansFromTransaction(const Json& transaction) const;
+    OrderedJson errorDocument(const Json& event) const;
+    OrderedJson traceDocument(const Json& transaction) const;
+    OrderedJson extractSpansFromTransaction(const Json& transaction) const;
     static QString determineEventType(const Json& event);
     static QString mapOpToKind(const QString& op);
     static std::optional<double> parseTimestamp(const Json& value);
@@ -45,7 +46,7 @@ private:
     QCoro::Task<bool> sendTransactionToBackend(Json document, TelemetryAuth credential,
                                                TelemetryAuthSnapshot snapshot);
     // The answer's status when the post succeeded.
-    QCoro::Task<std::optional<int>> post(QString path, Json body, TelemetryAuth credential,
+    QCoro::Task<std::optional<int>> post(QString path, OrderedJson body, TelemetryAuth credential,
                                          TelemetryAuthSnapshot snapshot, QString failureLog);
 
     QString backendBase_;

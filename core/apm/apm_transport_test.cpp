@@ -84,6 +84,18 @@ TEST_F(ApmTransportTest, ErrorDocumentMapping) {
     EXPECT_EQ(doc["os_name"], "Windows");
     EXPECT_EQ(doc["user_id"], "u");
     EXPECT_EQ(doc["extra"], (Json{{"a", 1}, {"b", 2}}));
+    // The serialised text keeps the document's fixed member order.
+    std::vector<std::string> keys;
+    const OrderedJson sent = OrderedJson::parse(t->errorDocument(event).dump());
+    for (const auto& item : sent.items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"error_id",    "type",           "timestamp",   "platform",
+                                              "level",       "device_id",      "session_id",  "trace_id",
+                                              "span_id",     "exception_type", "message",     "stacktrace",
+                                              "mechanism",   "device_model",   "os_name",     "os_version",
+                                              "app_version", "user_id",        "breadcrumbs", "tags",
+                                              "extra"}));
 
     EXPECT_EQ(
         OpenSearchSentryTransport::determineEventType(Json{{"exception", {{"values", {{{"type", "E"}}}}}}}),
@@ -121,6 +133,14 @@ TEST_F(ApmTransportTest, SpansOfATransaction) {
     };
     const Json spans = t->extractSpansFromTransaction(txn);
     ASSERT_EQ(spans.size(), 3u);
+    std::vector<std::string> spanKeys;
+    const OrderedJson trace = OrderedJson::parse(t->traceDocument(txn).dump());
+    for (const auto& item : trace["spans"][0].items()) {
+        spanKeys.push_back(item.key());
+    }
+    EXPECT_EQ(spanKeys, (std::vector<std::string>{"trace_id", "span_id", "parent_span_id", "name", "kind",
+                                                  "start_time_unix_nano", "end_time_unix_nano", "status",
+                                                  "attributes"}));
     EXPECT_EQ(spans[0]["start_time_unix_nano"], 1500000000);
     EXPECT_EQ(spans[0]["end_time_unix_nano"], 2250000000);
     EXPECT_EQ(spans[0]["status"], "OK");
@@ -163,7 +183,13 @@ TEST_F(ApmTransportTest, PostsOnlyForTheCurrentLoginAndReportsOnlyRealDeliveries
     EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(stale, QStringLiteral("event")))), std::nullopt);
     EXPECT_EQ(service.count("POST", "/api/v1/apm/errors"), 1);
 
-    // A failed post is not a delivery.
+    // Any 2xx answer is a delivery; a failed post is not.
+    for (const int status : {201, 202, 204}) {
+        service.on("POST", "/api/v1/apm/errors", ScriptedResponse::json(status, {}));
+        EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(bound(event), QStringLiteral("event")))),
+                  QStringLiteral("e1"))
+            << status;
+    }
     service.on("POST", "/api/v1/apm/errors", ScriptedResponse::json(500, {}));
     EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(bound(event), QStringLiteral("event")))), std::nullopt);
 
@@ -216,6 +242,8 @@ TEST_F(ApmTransportTest, DualWriteForwardsEveryEnvelopeToTheCollector) {
     ASSERT_EQ(parsed->items.size(), 1u);
     EXPECT_EQ(parsed->items[0].header["length"], envelope.items[0].payload.size());
 
+    service.on("POST", "/api/42/envelope/", ScriptedResponse::json(202, {}));
+    EXPECT_EQ(run(dual->send(envelope)), QStringLiteral("a1")) << "any 2xx is a delivery";
     service.on("POST", "/api/42/envelope/", ScriptedResponse::json(500, {}));
     EXPECT_EQ(run(dual->send(envelope)), std::nullopt);
 }

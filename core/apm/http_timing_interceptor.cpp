@@ -2,6 +2,7 @@
 
 #include "core/apm/telemetry_api_path.h"
 #include "core/logging/dev_log.h"
+#include "core/logging/telemetry_redaction.h"
 #include "core/utils/clock.h"
 
 namespace velquin {
@@ -42,20 +43,22 @@ QCoro::Task<void> sendMetric(QString apiBase, QString deviceId, Metric metric,
     if (!credential.available() || !TelemetryAuthBoundary::stillMatches(metric.snapshot)) {
         co_return;
     }
-    Json dimensions = {{"method", sstr(metric.method)},
-                       {"path", sstr(telemetryApiPath(metric.path))},
-                       {"status_code", std::to_string(metric.status)},
-                       {"platform", "windows"},
-                       {"error", metric.failureMessage.has_value() && !metric.failureMessage->isEmpty()}};
+    // Member order fixed by the metrics document.
+    OrderedJson dimensions = {
+        {"method", sstr(metric.method)},
+        {"path", sstr(telemetryApiPath(metric.path))},
+        {"status_code", std::to_string(metric.status)},
+        {"platform", "windows"},
+        {"error", metric.failureMessage.has_value() && !metric.failureMessage->isEmpty()}};
     if (metric.errorType) {
         dimensions["error_type"] = sstr(*metric.errorType);
     }
-    Json body = Json::object();
+    OrderedJson body = OrderedJson::object();
     body["metric_name"] = "http.client.request.duration";
     body["metric_type"] = "histogram";
     body["value"] = static_cast<double>(metric.durationMs);
     body["service"] = "velquin-client";
-    body["device_id"] = deviceId.isEmpty() ? Json(nullptr) : Json(sstr(deviceId));
+    body["device_id"] = deviceId.isEmpty() ? OrderedJson(nullptr) : OrderedJson(sstr(deviceId));
     body["dimensions"] = dimensions;
     if (metric.traceId) {
         body["trace_id"] = sstr(*metric.traceId);
@@ -66,7 +69,8 @@ QCoro::Task<void> sendMetric(QString apiBase, QString deviceId, Metric metric,
     http::Request request;
     request.method = QStringLiteral("POST");
     request.path = QStringLiteral("/apm/metrics");
-    request.body = std::move(body);
+    request.rawBody = QByteArray::fromStdString(body.dump());
+    request.rawContentType = QStringLiteral("application/json");
     request.headers = boundTelemetryHeaders(credential, metric.snapshot);
     request.connectTimeoutMs = 5000;
     request.receiveTimeoutMs = 5000;
@@ -88,12 +92,14 @@ HTTPTimingInterceptor::HTTPTimingInterceptor(QString apiBaseUrl, std::function<Q
 QString HTTPTimingInterceptor::errorTypeOf(const http::HttpFailure& failure) {
     switch (failure.kind()) {
     case http::FailureKind::Timeout:
-        // The client names the limit that expired in its message.
-        if (failure.message().contains(QLatin1String(" send "))) {
+        switch (failure.timeoutPhase()) {
+        case http::TimeoutPhase::send:
             return QStringLiteral("sendTimeout");
-        }
-        if (failure.message().contains(QLatin1String(" receive "))) {
+        case http::TimeoutPhase::receive:
             return QStringLiteral("receiveTimeout");
+        case http::TimeoutPhase::connect:
+        case http::TimeoutPhase::none:
+            break;
         }
         return QStringLiteral("connectionTimeout");
     case http::FailureKind::Cancel:

@@ -117,15 +117,18 @@ TEST(HTTPTimingErrorTypeTest, TimeoutKindsFollowTheLimit) {
     const auto failure = [](http::FailureKind kind, const char* message) {
         return http::HttpFailure(http::Request{}, std::nullopt, kind, QString::fromLatin1(message));
     };
+    // The kind comes from the typed failure, whatever its message says.
+    const auto timeout = [](http::TimeoutPhase phase) {
+        return http::HttpFailure::timeout(http::Request{}, phase,
+                                          QStringLiteral("The send receive time-out was exceeded."));
+    };
+    EXPECT_EQ(HTTPTimingInterceptor::errorTypeOf(timeout(http::TimeoutPhase::connect)), "connectionTimeout");
+    EXPECT_EQ(HTTPTimingInterceptor::errorTypeOf(timeout(http::TimeoutPhase::send)), "sendTimeout");
+    EXPECT_EQ(HTTPTimingInterceptor::errorTypeOf(timeout(http::TimeoutPhase::receive)), "receiveTimeout");
     EXPECT_EQ(HTTPTimingInterceptor::errorTypeOf(
-                  failure(http::FailureKind::Timeout, "The connect time-out of 5 ms was exceeded.")),
-              "connectionTimeout");
-    EXPECT_EQ(HTTPTimingInterceptor::errorTypeOf(
-                  failure(http::FailureKind::Timeout, "The send time-out of 5 ms was exceeded.")),
-              "sendTimeout");
-    EXPECT_EQ(HTTPTimingInterceptor::errorTypeOf(
-                  failure(http::FailureKind::Timeout, "The receive time-out of 5 ms was exceeded.")),
-              "receiveTimeout");
+                  timeout(http::TimeoutPhase::receive).withMessage(QStringLiteral("rewritten"), nullptr)),
+              "receiveTimeout")
+        << "a rewritten message keeps the kind";
     EXPECT_EQ(HTTPTimingInterceptor::errorTypeOf(failure(http::FailureKind::Cancel, "x")), "cancel");
     EXPECT_EQ(HTTPTimingInterceptor::errorTypeOf(failure(http::FailureKind::Unknown, "x")), "unknown");
 }

@@ -87,6 +87,14 @@ public:
     }
 };
 
+// A plain failure with a message; the error display shows the message.
+class PlainException : public TextException {
+public:
+    explicit PlainException(QString message) : message(std::move(message)) { setWhat(this->message); }
+    QString message;
+    QString toString() const override { return QStringLiteral("Exception: ") + message; }
+};
+
 // A failure whose message already is the sentence the user reads.
 class UserFacingException : public TextException {
 public:

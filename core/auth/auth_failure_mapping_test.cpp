@@ -88,6 +88,11 @@ TEST_F(AuthFailureMappingTest, RecentAuthenticationSendsTheUserToSignIn) {
     AppRouter::instance().setCurrent(QStringLiteral("/mfa-verify"), QStringLiteral("/mfa-verify"));
     mapped<AuthException>(failureWith(403, {{"code", "recent_auth_required"}}));
     EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/mfa-verify"));
+
+    // Only a 403 asks for it.
+    AppRouter::instance().setCurrent(QStringLiteral("/settings"), QStringLiteral("/settings"));
+    mapped<AuthException>(failureWith(400, {{"code", "recent_auth_required"}}));
+    EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/settings"));
 }
 
 TEST_F(AuthFailureMappingTest, AMalformedBodyIsATypeFailure) {

@@ -155,6 +155,10 @@ QCoro::Task<std::optional<AuthTokenResponse>> AuthService::refreshSession() {
         // A copy: every waiter reads the same result.
         co_return std::optional<AuthTokenResponse>(flight->result);
     }
+    if (teardownsRunning_ > 0) {
+        devLog(QStringLiteral("Refresh skipped: the session is being cleared"), kTag);
+        co_return std::nullopt;
+    }
     if (lastRefreshStartMs_ && lastRefreshAnswer_ && now - *lastRefreshStartMs_ < refreshCooldownMs) {
         devLog(QStringLiteral("Refresh on cooldown, returning cached tokens"), kTag,
                {.payload = {{"age_ms", now - *lastRefreshStartMs_}, {"cooldown_ms", refreshCooldownMs}}});
@@ -288,7 +292,7 @@ AuthService::doRefreshSession(std::shared_ptr<CancelToken> cancel) {
     }
     try {
         AuthTokenResponse fresh = AuthTokenResponse::fromJson(response->body);
-        const bool stored = co_await persistForGeneration(fresh, std::nullopt, generation);
+        const bool stored = co_await persistForGeneration(fresh, std::nullopt, generation, cancel);
         if (!stored) {
             devLog(QStringLiteral("Refresh answer dropped: the session ended meanwhile"), kTag);
             co_return std::nullopt;
@@ -335,6 +339,20 @@ QCoro::Task<void> AuthService::forceLogout(QString reason) {
 
 QCoro::Task<void> AuthService::clearLocalSession() {
     ++sessionGeneration_;
+    // While this runs the secure store may still hand out the ending session.
+    struct TeardownMark {
+        QPointer<AuthService> service;
+        ~TeardownMark() {
+            if (service) {
+                --service->teardownsRunning_;
+            }
+        }
+    };
+    ++teardownsRunning_;
+    const TeardownMark mark{this};
+    // First, so no caller during the teardown gets the ended session's answer.
+    lastRefreshStartMs_.reset();
+    lastRefreshAnswer_.reset();
     TelemetryAuthBoundary::clear();
     SessionPresence::instance().set(false);
     if (hooks_.resetEventStreamSession) {
@@ -364,8 +382,6 @@ QCoro::Task<void> AuthService::clearLocalSession() {
     if (!guard) {
         co_return;
     }
-    lastRefreshStartMs_.reset();
-    lastRefreshAnswer_.reset();
     RemoteLogService::instance().clearUserContext();
     APMService::instance().clearUserContext();
     if (hooks_.bridgeClearAuthToken) {
@@ -415,12 +431,20 @@ void AuthService::requestRecentAuthentication() {
                              QVariant::fromValue(static_cast<int>(LoginReason::recentAuthentication)));
 }
 
-QCoro::Task<bool> AuthService::persistSecureAuthFields(AuthTokenResponse tokensIn) {
+QCoro::Task<bool> AuthService::persistSecureAuthFields(AuthTokenResponse tokensIn,
+                                                       std::function<bool()> stop) {
     SecureStorage& secure = tokens().secure();
     try {
-        co_await secure.write(auth_keys::token, tokensIn.accessToken);
-        co_await secure.write(auth_keys::refreshToken, tokensIn.refreshToken);
-        co_await secure.write(auth_keys::userId, tokensIn.userId);
+        const std::pair<QString, QString> fields[] = {{auth_keys::token, tokensIn.accessToken},
+                                                      {auth_keys::refreshToken, tokensIn.refreshToken},
+                                                      {auth_keys::userId, tokensIn.userId}};
+        for (const auto& [key, value] : fields) {
+            if (stop && stop()) {
+                // Superseded: write nothing more; the caller decides what the rest means.
+                co_return false;
+            }
+            co_await secure.write(key, value);
+        }
         co_return true;
     } catch (const SecureStorageError& e) {
         devError(QStringLiteral("Failed to persist auth credentials in secure storage"), kTag,
@@ -449,26 +473,40 @@ QCoro::Task<bool> AuthService::clearSecureAuthFields(bool logFailures) {
 }
 
 QCoro::Task<void> AuthService::persistTokens(AuthTokenResponse tokensIn, std::optional<QString> email) {
-    co_await persistForGeneration(std::move(tokensIn), std::move(email), sessionGeneration_);
+    const bool stored =
+        co_await persistForGeneration(std::move(tokensIn), std::move(email), sessionGeneration_);
+    if (!stored) {
+        // A sign-out overtook the save: the new session is gone, so the sign-in did not happen.
+        throw AuthException(QStringLiteral("The session ended before the sign-in was saved"),
+                            QStringLiteral("auth_request_failed"));
+    }
 }
 
 QCoro::Task<bool> AuthService::persistForGeneration(AuthTokenResponse tokensIn, std::optional<QString> email,
-                                                    quint64 generation) {
-    if (generation != sessionGeneration_) {
+                                                    quint64 generation, std::shared_ptr<CancelToken> cancel) {
+    QPointer<AuthService> guard(this);
+    const auto abandoned = [cancel]() { return cancel && cancel->isCancelled(); };
+    const auto superseded = [guard, generation, abandoned]() {
+        return !guard || generation != guard->sessionGeneration_ || abandoned();
+    };
+    if (superseded()) {
         co_return false;
     }
     TelemetryAuthBoundary::setAuthenticatedUser(tokensIn.userId);
     SessionPresence::instance().set(true);
     AuthTokens& t = tokens();
     auto prefs = container_.read(preferencesProvider);
-    QPointer<AuthService> guard(this);
-    const bool secured = co_await persistSecureAuthFields(tokensIn);
+    const bool secured = co_await persistSecureAuthFields(tokensIn, superseded);
     if (!guard) {
         co_return false;
     }
     if (generation != sessionGeneration_) {
         // Signed out while writing: what was just written may outlive the clear.
         co_await clearSecureAuthFields(false);
+        co_return false;
+    }
+    if (abandoned()) {
+        // An abandoned refresh stores nothing more; a newer one owns the session.
         co_return false;
     }
     if (secured) {
@@ -519,7 +557,7 @@ QCoro::Task<bool> AuthService::persistForGeneration(AuthTokenResponse tokensIn, 
         throw AuthException(QStringLiteral("native_auth_sync_failed"),
                             QStringLiteral("native_auth_sync_failed"));
     }
-    if (generation != sessionGeneration_) {
+    if (superseded()) {
         co_return false;
     }
     const std::optional<QString> telemetryEmail = email ? email : t.getEmail();

@@ -78,9 +78,11 @@ public:
     // Invalidates every user-scoped shared value, in the registry's order.
     static void resetUserScopedProviders(ProviderContainer& container);
 
-    // Stores a new session (every sign-in and refresh goes through here).
+    // Stores a new session (every sign-in goes through here); AuthException
+    // "auth_request_failed" when a sign-out overtook the save.
     QCoro::Task<void> persistTokens(AuthTokenResponse tokens, std::optional<QString> email = std::nullopt);
-    QCoro::Task<bool> persistSecureAuthFields(AuthTokenResponse tokens);
+    // Writes the three secrets; stops (false, nothing cleared) once `stop` answers true.
+    QCoro::Task<bool> persistSecureAuthFields(AuthTokenResponse tokens, std::function<bool()> stop = {});
     QCoro::Task<bool> clearSecureAuthFields(bool logFailures = true);
 
     // {"Authorization": "Bearer <token>"}; AuthException "invalid_token" when none is stored.
@@ -162,9 +164,9 @@ private:
     QCoro::Task<std::optional<AuthTokenResponse>> doRefreshSession(std::shared_ptr<CancelToken> cancel);
     void finishFlight(std::shared_ptr<RefreshFlight> flight, std::optional<AuthTokenResponse> result);
     void abandonStalledFlight(std::shared_ptr<RefreshFlight> flight);
-    // Persists unless a teardown began after `generation`; false when superseded.
+    // Persists unless a teardown began after `generation` or `cancel` fired; false when superseded.
     QCoro::Task<bool> persistForGeneration(AuthTokenResponse tokens, std::optional<QString> email,
-                                           quint64 generation);
+                                           quint64 generation, std::shared_ptr<CancelToken> cancel = nullptr);
     // Sends through the service's own client; an HTTP failure is raised mapped.
     QCoro::Task<http::Response> send(http::Request request, std::optional<QString> email = std::nullopt);
     // Reads a sign-in answer and stores it as the session, unless the service went away meanwhile.
@@ -185,6 +187,7 @@ private:
     std::optional<AuthTokenResponse> lastRefreshAnswer_;
     bool handlingUnauthorized_ = false;
     quint64 sessionGeneration_ = 0;
+    int teardownsRunning_ = 0;
 };
 
 extern const Provider<std::shared_ptr<AuthService>> authServiceProvider;

@@ -8,9 +8,11 @@
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
 #include "core/router/post_auth_gate.h"
+#include "core/services/device_id_manager.h"
 #include "core/utils/clock.h"
 #include "features/phone/caller_id_prefs.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/deferred_secure_storage.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -192,9 +194,9 @@ TEST_F(AuthServiceTest, AStalledRefreshTimesOutAndTheNextCallerStartsAnew) {
     clock.advance(5000);
     auto waiter = start(auth().refreshSession());
     EXPECT_FALSE(waiter->done);
-    EXPECT_EQ(clock.scheduledDelays().back(), AuthService::refreshTimeoutMs) << "bounded from its start";
+    EXPECT_EQ(clock.scheduledDelays().back(), 30000) << "bounded by 30 s from its start";
 
-    clock.advance(AuthService::refreshTimeoutMs - 5000);
+    clock.advance(30000 - 5000);
     ASSERT_TRUE(waitUntil([&] { return waiter->done && runner->done; }));
     EXPECT_EQ(*waiter->value, std::nullopt);
     EXPECT_EQ(*runner->value, std::nullopt) << "the stalled call is cancelled";
@@ -213,7 +215,7 @@ TEST_F(AuthServiceTest, ALoneStalledRefreshEndsAtTheBoundAndTheNextCallerStartsA
     auto runner = start(auth().refreshSession());
     ASSERT_TRUE(waitUntil([&] { return service.count("POST", kRefresh) == 1; }));
 
-    clock.advance(AuthService::refreshTimeoutMs - 1);
+    clock.advance(30000 - 1);
     QCoreApplication::processEvents();
     EXPECT_FALSE(runner->done);
     clock.advance(1);
@@ -296,6 +298,8 @@ TEST_F(AuthServiceTest, PersistBindsTelemetryAndHandsTheCredentialsToTheBridge) 
     EXPECT_EQ(TelemetryAuthBoundary::currentUser(), QStringLiteral("u1"));
     EXPECT_EQ(RemoteLogService::instance().userId(), QStringLiteral("u1"));
     EXPECT_EQ(APMService::instance().userId(), QStringLiteral("u1"));
+    EXPECT_EQ(prefs->getString(auth_keys::userId), QStringLiteral("u1"))
+        << "the user id is also kept in preferences";
 
     hooks.bridgeSetRefreshToken = [](QString) -> QCoro::Task<bool> { co_return false; };
     auth().setSessionHooks(hooks);
@@ -366,6 +370,124 @@ TEST_F(AuthServiceTest, RecentAuthenticationIsAskedOutsideTheSignInScreens) {
     EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/login"));
     EXPECT_EQ(AppRouter::instance().currentExtra().toInt(),
               static_cast<int>(LoginReason::recentAuthentication));
+}
+
+// The same service on a secure store whose writes and removes land later, as the keyring's do.
+class AuthServiceSlowStoreTest : public AuthServiceTest {
+protected:
+    std::shared_ptr<velquin::testing::DeferredSecureStorage> slow =
+        std::make_shared<velquin::testing::DeferredSecureStorage>();
+
+    void SetUp() override {
+        secure = slow;
+        slow->values.insert(DeviceIdManager::storageKey, QStringLiteral("device-1"));
+        AuthServiceTest::SetUp();
+    }
+    void TearDown() override {
+        slow->settleAll();
+        AuthServiceTest::TearDown();
+    }
+    // A successful refresh to tok-2 whose writes settle as they come.
+    void refreshOnce() {
+        service.on("POST", kRefresh, ScriptedResponse::json(200, tokenAnswer("tok-2")));
+        slow->autoSettle = true;
+        ASSERT_EQ(run(auth().refreshSession())->accessToken, QStringLiteral("tok-2"));
+        slow->autoSettle = false;
+    }
+};
+
+template <typename T> struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+template <typename T> std::shared_ptr<Outcome<T>> startCatching(QCoro::Task<T>&& work) {
+    auto state = std::make_shared<Outcome<T>>();
+    [](std::shared_ptr<Outcome<T>> s, QCoro::Task<T> w) -> QCoro::Task<void> {
+        try {
+            s->value = co_await std::move(w);
+        } catch (...) {
+            s->error = std::current_exception();
+        }
+        s->done = true;
+    }(state, std::move(work));
+    return state;
+}
+
+std::shared_ptr<Outcome<bool>> startVoid(QCoro::Task<void>&& work) {
+    return startCatching([](QCoro::Task<void> w) -> QCoro::Task<bool> {
+        co_await std::move(w);
+        co_return true;
+    }(std::move(work)));
+}
+
+TEST_F(AuthServiceSlowStoreTest, ACallerDuringTheTeardownGetsNothingOfTheEndedSession) {
+    storeSession();
+    refreshOnce();
+    auto teardown = startVoid(auth().clearLocalSession());
+    ASSERT_GT(slow->pending(), 0) << "the secure clear is still under way";
+    EXPECT_EQ(run(auth().refreshSession()), std::nullopt);
+    EXPECT_EQ(service.count("POST", kRefresh), 1) << "nothing is refreshed from the store being cleared";
+    slow->settleAll();
+    ASSERT_TRUE(waitUntil([&] { return teardown->done; }));
+    EXPECT_TRUE(noSession(*slow));
+}
+
+TEST_F(AuthServiceSlowStoreTest, ASignInWhoseSaveIsOvertakenBySignOutFails) {
+    service.on("POST", "/api/v1/auth/signin", ScriptedResponse::json(200, tokenAnswer("tok-in")));
+    auto signIn = startCatching(auth().signIn(QStringLiteral("me@example.com"), QStringLiteral("pw")));
+    ASSERT_TRUE(waitUntil([&] { return slow->pending() > 0; })) << "the save has begun";
+    auto teardown = startVoid(auth().clearLocalSession());
+    slow->autoSettle = true;
+    slow->settleAll();
+    ASSERT_TRUE(waitUntil([&] { return signIn->done && teardown->done; }));
+
+    ASSERT_TRUE(signIn->error) << "a dropped session is not a successful sign-in";
+    EXPECT_THROW(std::rethrow_exception(signIn->error), AuthException);
+    EXPECT_TRUE(noSession(*slow)) << "nothing written during the sign-out outlives it";
+    EXPECT_EQ(SessionPresence::instance().present(), std::optional<bool>(false));
+    EXPECT_FALSE(prefs->contains(auth_keys::userId));
+}
+
+TEST_F(AuthServiceSlowStoreTest, ASignInAfterASignOutKeepsItsSessionWhileTheClearLands) {
+    storeSession();
+    auto teardown = startVoid(auth().clearLocalSession());
+    ASSERT_GT(slow->pending(), 0);
+    service.on("POST", "/api/v1/auth/signin", ScriptedResponse::json(200, tokenAnswer("tok-new", "u2")));
+    auto signIn = startCatching(auth().signIn(QStringLiteral("new@example.com"), QStringLiteral("pw")));
+    ASSERT_TRUE(waitUntil([&] { return slow->pending() == 2; })) << "the new save waits behind the clear";
+    slow->autoSettle = true;
+    slow->settleAll();
+    ASSERT_TRUE(waitUntil([&] { return signIn->done && teardown->done; }));
+
+    EXPECT_FALSE(signIn->error);
+    EXPECT_EQ(slow->values.value(auth_keys::token), QStringLiteral("tok-new"));
+    EXPECT_EQ(slow->values.value(auth_keys::userId), QStringLiteral("u2"));
+    EXPECT_EQ(prefs->getString(auth_keys::userId), QStringLiteral("u2"));
+    EXPECT_EQ(prefs->getString(auth_keys::scope), QStringLiteral("full"));
+    EXPECT_EQ(SessionPresence::instance().present(), std::optional<bool>(true));
+    EXPECT_EQ(RemoteLogService::instance().userId(), QStringLiteral("u2"));
+}
+
+TEST_F(AuthServiceSlowStoreTest, ARefreshAbandonedDuringItsSaveStoresNothingMore) {
+    storeSession();
+    service.on("POST", kRefresh, ScriptedResponse::json(200, tokenAnswer("tok-late")));
+    auto abandoned = start(auth().refreshSession());
+    ASSERT_TRUE(waitUntil([&] { return slow->pending() == 1; })) << "the save's first write is under way";
+    clock.advance(30000);
+    slow->settleAll();
+    ASSERT_TRUE(waitUntil([&] { return abandoned->done; }));
+    EXPECT_EQ(*abandoned->value, std::nullopt);
+    EXPECT_EQ(slow->values.value(auth_keys::refreshToken), QStringLiteral("refresh-1"))
+        << "the abandoned flight writes nothing after it was abandoned";
+    EXPECT_FALSE(prefs->contains(auth_keys::scope));
+
+    service.on("POST", kRefresh, ScriptedResponse::json(200, tokenAnswer("tok-2")));
+    slow->autoSettle = true;
+    EXPECT_EQ(run(auth().refreshSession())->accessToken, QStringLiteral("tok-2"))
+        << "no cached answer of the abandoned flight";
+    EXPECT_EQ(slow->values.value(auth_keys::refreshToken), QStringLiteral("r-tok-2"));
 }
 
 TEST(UserScopedProvidersTest, RegisteredValuesAreInvalidatedInTheFixedOrder) {

@@ -1,5 +1,6 @@
 #include "core/auth/browser_loopback_server.h"
 
+#include "core/auth/auth_exceptions.h"
 #include "core/errors/platform_failures.h"
 #include "core/utils/clock.h"
 
@@ -7,8 +8,6 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <qcoro/qcorosignal.h>
 
@@ -32,6 +31,33 @@ QByteArray httpAnswer(int status, const QByteArray& reason, const QByteArray& co
     return out + body;
 }
 
+// The query of a request target, decoded as a form: "+" is a space, then
+// percent escapes.
+QMap<QString, QString> formDecodedQuery(const QByteArray& target) {
+    QMap<QString, QString> params;
+    const qsizetype mark = target.indexOf('?');
+    if (mark < 0) {
+        return params;
+    }
+    QByteArray query = target.mid(mark + 1);
+    if (const qsizetype hash = query.indexOf('#'); hash >= 0) {
+        query.truncate(hash);
+    }
+    const auto decode = [](QByteArray part) {
+        part.replace('+', ' ');
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+    };
+    for (const QByteArray& pair : query.split('&')) {
+        if (pair.isEmpty()) {
+            continue;
+        }
+        const qsizetype eq = pair.indexOf('=');
+        const QString name = decode(eq < 0 ? pair : pair.left(eq));
+        params.insert(name, eq < 0 ? QString() : decode(pair.mid(eq + 1)));
+    }
+    return params;
+}
+
 } // namespace
 
 BrowserLoopbackServer::BrowserLoopbackServer() : server_(new QTcpServer(this)) {
@@ -45,8 +71,8 @@ BrowserLoopbackServer::~BrowserLoopbackServer() = default;
 QCoro::Task<std::unique_ptr<BrowserLoopbackServer>> BrowserLoopbackServer::bind() {
     std::unique_ptr<BrowserLoopbackServer> server(new BrowserLoopbackServer());
     if (!server->server_->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
-        throw std::runtime_error("Could not open the sign-in listener: " +
-                                 server->server_->errorString().toStdString());
+        throw PlainException(QStringLiteral("Could not open the sign-in listener: ") +
+                             server->server_->errorString());
     }
     server->port_ = server->server_->serverPort();
     co_return server;
@@ -80,10 +106,7 @@ void BrowserLoopbackServer::onReadable(QTcpSocket* socket) {
     const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
     QMap<QString, QString> params;
     if (requestLine.size() >= 2) {
-        const QUrl target(QString::fromLatin1(requestLine.at(1)));
-        for (const auto& [name, value] : QUrlQuery(target).queryItems(QUrl::FullyDecoded)) {
-            params.insert(name, value);
-        }
+        params = formDecodedQuery(requestLine.at(1));
     }
     const bool answers = params.contains(QStringLiteral("code")) ||
                          params.contains(QStringLiteral("id_token")) ||
@@ -132,13 +155,13 @@ QCoro::Task<QMap<QString, QString>> BrowserLoopbackServer::waitForRedirect() {
         Clock::instance().cancel(timer);
     }
     if (!self) {
-        throw std::runtime_error("The sign-in listener was closed");
+        throw PlainException(QStringLiteral("The sign-in listener was closed"));
     }
     if (result_) {
         co_return QMap<QString, QString>(*result_);
     }
     if (error_) {
-        throw std::runtime_error("The sign-in listener failed: " + error_->toStdString());
+        throw PlainException(QStringLiteral("The sign-in listener failed: ") + *error_);
     }
     throw TimeoutException(QStringLiteral("No sign-in answer within %1 s").arg(waitTimeoutMs / 1000));
 }

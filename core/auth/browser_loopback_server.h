@@ -24,7 +24,7 @@ public:
 
     ~BrowserLoopbackServer() override;
 
-    // Listens on a port the system picks; throws std::runtime_error when it cannot.
+    // Listens on a port the system picks; throws PlainException when it cannot.
     static QCoro::Task<std::unique_ptr<BrowserLoopbackServer>> bind();
 
     int port() const { return port_; }
@@ -32,7 +32,7 @@ public:
     QString redirectUri() const;
 
     // The redirect's query parameters; TimeoutException after waitTimeoutMs on
-    // the process clock; std::runtime_error for a listener error.
+    // the process clock; PlainException for a listener error.
     QCoro::Task<QMap<QString, QString>> waitForRedirect();
     // Stops listening and drops open connections.
     QCoro::Task<void> close();

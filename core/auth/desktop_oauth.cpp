@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/api/http_client.h"
+#include "core/auth/auth_exceptions.h"
 #include "core/auth/browser_loopback_server.h"
 #include "core/config/env.h"
 #include "core/errors/platform_failures.h"
@@ -109,7 +110,7 @@ QCoro::Task<std::optional<GoogleCredentials>> GoogleDesktopAuth::signIn() {
 
     devLog(QStringLiteral("Google Desktop Sign-In: opening browser"), kGoogleTag);
     if (!openInBrowser(url, opener_)) {
-        throw std::runtime_error("Could not open the system browser for Google Sign-In");
+        throw PlainException(QStringLiteral("Could not open the system browser for Google Sign-In"));
     }
     const QMap<QString, QString> params = co_await listener->waitForRedirect();
     if (params.contains(QStringLiteral("error"))) {
@@ -118,7 +119,7 @@ QCoro::Task<std::optional<GoogleCredentials>> GoogleDesktopAuth::signIn() {
         co_return std::nullopt;
     }
     if (params.value(QStringLiteral("state")) != state) {
-        throw std::runtime_error("Google Sign-In state mismatch");
+        throw PlainException(QStringLiteral("Google Sign-In state mismatch"));
     }
     const QString code = params.value(QStringLiteral("code"));
     if (code.isEmpty()) {
@@ -175,10 +176,8 @@ QCoro::Task<Json> GoogleDesktopAuth::exchangeCode(QString code, QString verifier
     }
     const QString body = QString::fromUtf8(response->bytes);
     if (response->statusCode != 200) {
-        throw std::runtime_error(QStringLiteral("Google token exchange failed (%1): %2")
-                                     .arg(response->statusCode)
-                                     .arg(body)
-                                     .toStdString());
+        throw PlainException(
+            QStringLiteral("Google token exchange failed (%1): %2").arg(response->statusCode).arg(body));
     }
     Json answer = Json::parse(response->bytes.toStdString(), nullptr, false);
     if (!answer.is_object()) {
@@ -236,7 +235,7 @@ QCoro::Task<std::optional<AppleCredentials>> AppleDesktopAuth::signIn() {
 
     devLog(QStringLiteral("Apple Desktop Sign-In: opening browser"), kAppleTag);
     if (!openInBrowser(url, opener_)) {
-        throw std::runtime_error("Could not open the system browser for Apple Sign-In");
+        throw PlainException(QStringLiteral("Could not open the system browser for Apple Sign-In"));
     }
     const QMap<QString, QString> params = co_await listener->waitForRedirect();
     if (params.contains(QStringLiteral("error"))) {
@@ -244,7 +243,7 @@ QCoro::Task<std::optional<AppleCredentials>> AppleDesktopAuth::signIn() {
         co_return std::nullopt;
     }
     if (params.value(QStringLiteral("state")) != state) {
-        throw std::runtime_error("Apple Sign-In state mismatch");
+        throw PlainException(QStringLiteral("Apple Sign-In state mismatch"));
     }
     const QString idToken = params.value(QStringLiteral("id_token"));
     if (idToken.isEmpty()) {

@@ -1,8 +1,10 @@
 #include "core/auth/desktop_oauth.h"
 
 #include "core/auth/browser_loopback_server.h"
+#include "core/errors/error_messages.h"
 #include "core/errors/platform_failures.h"
 #include "core/utils/clock.h"
+#include "l10n/app_localizations.h"
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/test_support.h"
 
@@ -49,6 +51,16 @@ struct Browser {
         return waitUntil([&] { return answer->status != 0; });
     }
 };
+
+// The sentence the error display shows for what the work raised.
+template <typename T> QString shownFailure(QCoro::Task<T>&& work) {
+    try {
+        run(std::move(work));
+    } catch (...) {
+        return getErrorMessage(std::current_exception(), AppLocalizationsEn());
+    }
+    return QStringLiteral("(no failure)");
+}
 
 template <typename T> struct Started {
     std::optional<T> value;
@@ -192,6 +204,10 @@ TEST_F(GoogleDesktopAuthTest, TheCodeIsExchangedWithPkceForTheTokens) {
     const QString verifier = form.queryItemValue(QStringLiteral("code_verifier"));
     EXPECT_EQ(verifier.size(), 86);
     EXPECT_EQ(Pkce::challengeFor(verifier), query.queryItemValue(QStringLiteral("code_challenge")));
+
+    auto late = browser.visit(QUrl(redirect + QStringLiteral("/?code=again&state=x")));
+    ASSERT_TRUE(browser.waitFor(late));
+    EXPECT_EQ(late->status, -1) << "the listener is closed once the flow ends";
 }
 
 TEST_F(GoogleDesktopAuthTest, CancelMismatchAndRefusedExchange) {
@@ -202,12 +218,7 @@ TEST_F(GoogleDesktopAuthTest, CancelMismatchAndRefusedExchange) {
     EXPECT_EQ(run(oauth.getGoogleCredentials()), std::nullopt);
 
     redirectQuery = [](const QUrlQuery&) { return QStringLiteral("code=c&state=forged"); };
-    try {
-        run(oauth.getGoogleCredentials());
-        ADD_FAILURE();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Google Sign-In state mismatch");
-    }
+    EXPECT_EQ(shownFailure(oauth.getGoogleCredentials()), QStringLiteral("Google Sign-In state mismatch"));
     redirectQuery = [](const QUrlQuery& q) {
         return QStringLiteral("code=&state=") + q.queryItemValue(QStringLiteral("state"));
     };
@@ -217,12 +228,8 @@ TEST_F(GoogleDesktopAuthTest, CancelMismatchAndRefusedExchange) {
     redirectQuery = [](const QUrlQuery& q) {
         return QStringLiteral("code=c&state=") + q.queryItemValue(QStringLiteral("state"));
     };
-    try {
-        run(oauth.getGoogleCredentials());
-        ADD_FAILURE();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), R"(Google token exchange failed (400): {"error":"invalid_grant"})");
-    }
+    EXPECT_EQ(shownFailure(oauth.getGoogleCredentials()),
+              QStringLiteral(R"(Google token exchange failed (400): {"error":"invalid_grant"})"));
 }
 
 TEST_F(GoogleDesktopAuthTest, ABrowserThatNeverComesBackIsACancelAfter180Seconds) {
@@ -238,16 +245,33 @@ TEST_F(GoogleDesktopAuthTest, ABrowserThatNeverComesBackIsACancelAfter180Seconds
     EXPECT_EQ(*attempt->value, std::nullopt);
 }
 
+TEST_F(GoogleDesktopAuthTest, AStalledCodeExchangeIsACancelAfter30Seconds) {
+    ManualClock clock;
+    ScopedClockOverride use(clock);
+    ScriptedResponse stalled = ScriptedResponse::json(200, {{"id_token", "late"}});
+    stalled.stall = true;
+    provider.on("POST", "/token", stalled);
+    OAuthService oauth(opener(), config());
+    auto attempt = start(oauth.getGoogleCredentials());
+    ASSERT_TRUE(waitUntil([&] { return provider.count("POST", "/token") == 1; }));
+    // Let the client see its request sent, so the 15 s connection limit is over.
+    waitUntil([] { return false; }, 50);
+    clock.advance(30000 - 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(attempt->done);
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return attempt->done; }));
+    EXPECT_FALSE(attempt->error);
+    EXPECT_EQ(*attempt->value, std::nullopt);
+    provider.releaseStalled();
+}
+
 TEST_F(GoogleDesktopAuthTest, OnlyHttpsLocationsAreOpened) {
     GoogleDesktopConfig plain = config();
     plain.authorizationEndpoint = QUrl(QStringLiteral("http://accounts.example/auth"));
     OAuthService oauth(opener(), plain);
-    try {
-        run(oauth.getGoogleCredentials());
-        ADD_FAILURE();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Could not open the system browser for Google Sign-In");
-    }
+    EXPECT_EQ(shownFailure(oauth.getGoogleCredentials()),
+              QStringLiteral("Could not open the system browser for Google Sign-In"));
     EXPECT_EQ(opens, 0);
 
     struct Case {
@@ -272,6 +296,7 @@ TEST_F(GoogleDesktopAuthTest, OnlyHttpsLocationsAreOpened) {
 TEST(AppleDesktopAuthTest, TheAnswerArrivesThroughTheServiceWithTheNameOnFirstConsent) {
     Browser browser;
     QUrl opened;
+    bool forged = false;
     AppleDesktopConfig config;
     config.clientId = QStringLiteral("com.velquin.web");
     config.callbackUri = QStringLiteral("https://api.velquin.example/api/v1/auth/apple/callback/desktop");
@@ -280,21 +305,21 @@ TEST(AppleDesktopAuthTest, TheAnswerArrivesThroughTheServiceWithTheNameOnFirstCo
         const QUrlQuery q(url);
         const QString state = q.queryItemValue(QStringLiteral("state"));
         const QString port = state.section(QLatin1Char('.'), 1, 1);
-        QUrlQuery answer;
-        answer.addQueryItem(QStringLiteral("state"), state);
-        answer.addQueryItem(QStringLiteral("id_token"), QStringLiteral("apple-id"));
-        answer.addQueryItem(QStringLiteral("user"),
-                            QStringLiteral(R"({"name":{"firstName":"","lastName":"Lovelace"}})"));
-        QUrl forward(QStringLiteral("http://127.0.0.1:%1/").arg(port));
-        forward.setQuery(answer);
-        browser.visit(forward);
+        // The service forwards Apple's form post as a form-encoded query: spaces are "+".
+        const auto form = [](const QString& value) {
+            return QUrl::toPercentEncoding(value, " ").replace(' ', '+');
+        };
+        const QByteArray query =
+            "state=" + form(forged ? state + QStringLiteral("x") : state) + "&id_token=apple-id&user=" +
+            form(QStringLiteral(R"({"name": {"firstName": "Mary Ann", "lastName": "Smith"}})"));
+        browser.visit(QUrl::fromEncoded("http://127.0.0.1:" + port.toLatin1() + "/?" + query));
         return true;
     };
     OAuthService oauth(opener, GoogleDesktopConfig{}, config);
     const auto credentials = run(oauth.getAppleCredentials());
     ASSERT_TRUE(credentials.has_value());
     EXPECT_EQ(credentials->idToken, QStringLiteral("apple-id"));
-    EXPECT_EQ(credentials->name, QStringLiteral("Lovelace"));
+    EXPECT_EQ(credentials->name, QStringLiteral("Mary Ann Smith"));
     EXPECT_EQ(credentials->rawNonce.size(), 43);
 
     const QUrlQuery q(opened);
@@ -309,6 +334,9 @@ TEST(AppleDesktopAuthTest, TheAnswerArrivesThroughTheServiceWithTheNameOnFirstCo
         q.queryItemValue(QStringLiteral("nonce")),
         QString::fromLatin1(
             QCryptographicHash::hash(credentials->rawNonce.toUtf8(), QCryptographicHash::Sha256).toHex()));
+
+    forged = true;
+    EXPECT_EQ(shownFailure(oauth.getAppleCredentials()), QStringLiteral("Apple Sign-In state mismatch"));
 }
 
 TEST(AppleDesktopAuthTest, NameFromTheUserText) {

@@ -15,7 +15,7 @@ const QString kTag = QStringLiteral("PasskeyService");
 std::pair<QString, Json> splitBegin(Json begin, const char* missingMessage) {
     auto it = begin.find("session_id");
     if (it == begin.end() || !it->is_string()) {
-        throw std::runtime_error(missingMessage);
+        throw PlainException(QString::fromLatin1(missingMessage));
     }
     const QString sessionId = qstr(it->get<std::string>());
     begin.erase("session_id");

@@ -2,8 +2,10 @@
 
 #include "core/auth/session_presence.h"
 #include "core/auth/software_authenticator.h"
+#include "core/errors/error_messages.h"
 #include "core/errors/platform_failures.h"
 #include "core/providers/app_providers.h"
+#include "l10n/app_localizations.h"
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/test_support.h"
 
@@ -292,16 +294,25 @@ TEST_F(PasskeyServiceTest, ABeginAnswerWithoutASessionFailsBeforeTheAuthenticato
     PasskeyService withSpy(container.read(authServiceProvider), spy);
     service.on("POST", "/api/v1/auth/passkey/login/begin",
                ScriptedResponse::json(200, {{"challenge", "abc"}}));
+    // The error display shows the failure's own text.
+    const AppLocalizationsEn en;
     try {
         run(withSpy.login());
         ADD_FAILURE();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Missing session ID from passkey login begin");
+    } catch (...) {
+        EXPECT_EQ(getErrorMessage(std::current_exception(), en),
+                  QStringLiteral("Missing session ID from passkey login begin"));
     }
     signIn();
     service.on("POST", "/api/v1/auth/passkey/register/begin",
                ScriptedResponse::json(200, {{"challenge", "abc"}}));
-    EXPECT_THROW(run(withSpy.registerPasskey()), std::runtime_error);
+    try {
+        run(withSpy.registerPasskey());
+        ADD_FAILURE();
+    } catch (...) {
+        EXPECT_EQ(getErrorMessage(std::current_exception(), en),
+                  QStringLiteral("Missing session ID from passkey register begin"));
+    }
     EXPECT_EQ(spy->calls, 0);
 
     // An authenticator failure reaches the caller unchanged.

@@ -47,7 +47,8 @@ LocalDevLogWriter& writerSlot() {
 } // namespace
 
 LogError LogError::of(const std::exception& e) {
-    return LogError{demangle(typeid(e).name()), QString()};
+    // The remote side redacts the text before it leaves the process.
+    return LogError{demangle(typeid(e).name()), QString::fromUtf8(e.what())};
 }
 
 LogError LogError::of(std::exception_ptr e) {

@@ -53,8 +53,8 @@ TEST_F(DevLogTest, WritesLocallyAtSeverityZeroWhateverTheLevel) {
     EXPECT_EQ(local[0].severity, 0);
     EXPECT_EQ(local[1].severity, 0);
     ASSERT_TRUE(local[1].error.has_value());
-    EXPECT_EQ(local[1].error->type, QStringLiteral("std::runtime_error")) << "the type, not the text";
-    EXPECT_TRUE(local[1].error->text.isEmpty());
+    EXPECT_EQ(local[1].error->type, QStringLiteral("std::runtime_error"));
+    EXPECT_EQ(local[1].error->text, QStringLiteral("secret text")) << "the upload redacts it, not the record";
 }
 
 } // namespace

@@ -100,16 +100,16 @@ Json variantToJson(const QVariant& value) {
     return value.typeName() ? Json(value.typeName()) : Json(nullptr);
 }
 
-Json logPayloadToJson(const LogPayload& payload) {
-    Json out = Json::object();
+OrderedJson logPayloadToJson(const LogPayload& payload) {
+    OrderedJson out = OrderedJson::object();
     for (const auto& [key, value] : payload) {
         out[sstr(key)] = variantToJson(value);
     }
     return out;
 }
 
-Json LogEntry::toJson() const {
-    Json out = Json::object();
+OrderedJson LogEntry::toJson() const {
+    OrderedJson out = OrderedJson::object();
     out["log_id"] = sstr(logId);
     out["timestamp"] = sstr(timestamp.toUTC().toString(Qt::ISODateWithMs));
     out["level"] = sstr(logLevelName(level));
@@ -407,14 +407,14 @@ QCoro::Task<RemoteLogService::SendResult> RemoteLogService::trySend(std::vector<
     if (!TelemetryAuthBoundary::stillMatches(snapshot)) {
         co_return SendResult::success;
     }
-    Json logs = Json::array();
+    OrderedJson logs = OrderedJson::array();
     for (const auto& captured : batch) {
         logs.push_back(captured.entry.toJson());
     }
     const QString sessionId = APMService::instance().sessionId();
-    Json body = Json::object();
+    OrderedJson body = OrderedJson::object();
     body["device_id"] = sstr(deviceId_);
-    body["session_id"] = sessionId.isEmpty() ? Json(nullptr) : Json(sstr(sessionId));
+    body["session_id"] = sessionId.isEmpty() ? OrderedJson(nullptr) : OrderedJson(sstr(sessionId));
     body["app_version"] = sstr(appVersion_);
     body["platform"] = sstr(platform_);
     body["logs"] = std::move(logs);
@@ -423,7 +423,9 @@ QCoro::Task<RemoteLogService::SendResult> RemoteLogService::trySend(std::vector<
     http::Request request;
     request.method = QStringLiteral("POST");
     request.path = QStringLiteral("/logs");
-    request.body = std::move(body);
+    // Sent as text: Json would sort the members.
+    request.rawBody = QByteArray::fromStdString(body.dump());
+    request.rawContentType = QStringLiteral("application/json");
     request.headers = boundTelemetryHeaders(credential, snapshot);
     request.connectTimeoutMs = 10000;
     request.receiveTimeoutMs = 10000;

@@ -4,6 +4,7 @@
 #include "core/logging/dev_log.h"
 #include "core/logging/log_database.h"
 #include "core/logging/telemetry_auth.h"
+#include "core/logging/telemetry_redaction.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -27,15 +28,16 @@ struct LogEntry {
     QString loggerName;
     std::optional<QString> traceId;
     std::optional<QString> spanId;
-    Json metadata; // null when there is no payload
+    OrderedJson metadata; // null when there is no payload; keys in the caller's order
     std::optional<QString> errorMessage;
     std::optional<QString> stackTrace;
 
-    Json toJson() const;
+    // Members in the fixed order of the upload.
+    OrderedJson toJson() const;
 };
 
 // A payload as JSON, in the caller's order of keys where JSON keeps one.
-Json logPayloadToJson(const LogPayload& payload);
+OrderedJson logPayloadToJson(const LogPayload& payload);
 Json variantToJson(const QVariant& value);
 
 // What the upload needs from the authentication service, wired at start-up

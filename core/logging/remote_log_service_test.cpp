@@ -105,7 +105,7 @@ TEST_F(RemoteLogServiceTest, UploadBodyAndEntryForm) {
     start();
     logs->log(LogLevel::warn, QStringLiteral("Saved "),
               LogError{QStringLiteral("std::runtime_error"), QString()}, QStringLiteral("Jobs"),
-              {{QStringLiteral("count"), 3}, {QStringLiteral("ok"), true}}, QStringLiteral("frame 1"));
+              {{QStringLiteral("ok"), true}, {QStringLiteral("count"), 3}}, QStringLiteral("frame 1"));
     logs->log(LogLevel::debug, QStringLiteral("bare"), std::nullopt, QStringLiteral("Jobs"), {}, QString());
     run(logs->flush());
     ASSERT_EQ(service.count("POST", kLogs), 1);
@@ -139,6 +139,22 @@ TEST_F(RemoteLogServiceTest, UploadBodyAndEntryForm) {
         EXPECT_FALSE(second.contains(absent)) << absent;
     }
     EXPECT_TRUE(logs->queuedEntries().empty());
+
+    // The text on the wire keeps the fixed member orders and the payload's own order.
+    const auto keysOf = [](const OrderedJson& object) {
+        std::vector<std::string> names;
+        for (const auto& item : object.items()) {
+            names.push_back(item.key());
+        }
+        return names;
+    };
+    const OrderedJson sent = OrderedJson::parse(request.body);
+    EXPECT_EQ(keysOf(sent),
+              (std::vector<std::string>{"device_id", "session_id", "app_version", "platform", "logs"}));
+    EXPECT_EQ(keysOf(sent["logs"][0]),
+              (std::vector<std::string>{"log_id", "timestamp", "level", "message", "logger_name", "trace_id",
+                                        "span_id", "metadata", "error_message", "stack_trace"}));
+    EXPECT_EQ(keysOf(sent["logs"][0]["metadata"]), (std::vector<std::string>{"ok", "count"}));
 }
 
 TEST_F(RemoteLogServiceTest, QueueIsBoundedAtAThousand) {
@@ -350,6 +366,25 @@ TEST_F(RemoteLogServiceTest, StartEmptiesTheDatabase) {
 }
 
 // Secrets planted through the one log call never reach the upload.
+TEST_F(RemoteLogServiceTest, DevLogHandsOnTheMessageItsLevelAndTheErrorText) {
+    start();
+    RemoteLogService::setInstanceForTesting(logs.get());
+    devWarn(QStringLiteral("Saved  "), QStringLiteral("Jobs"),
+            LogError::of(std::runtime_error("failed for a@b.io password=hunter2")), {{"count", 3}});
+    devInfo(QStringLiteral("Opened"), QStringLiteral("Jobs"));
+    devLog(QStringLiteral("local only"), QStringLiteral("Jobs"), {.sendRemote = false});
+    run(logs->flush());
+    ASSERT_EQ(service.count("POST", kLogs), 1);
+    const Json entries = service.requests("POST", kLogs).front().json()["logs"];
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["level"], "warn");
+    EXPECT_EQ(entries[0]["message"], "Saved  ") << "the message, not the formatted line";
+    EXPECT_EQ(entries[0]["error_message"],
+              "std::runtime_error: failed for [REDACTED_EMAIL] [REDACTED_CREDENTIAL]");
+    EXPECT_EQ(entries[1]["level"], "info");
+    EXPECT_EQ(entries[1]["message"], "Opened");
+}
+
 TEST_F(RemoteLogServiceTest, PlantedSecretsNeverLeaveThroughDevLog) {
     start();
     RemoteLogService::setInstanceForTesting(logs.get());

@@ -51,18 +51,14 @@ const RE& bearerPattern() {
     static const RE re(QStringLiteral(R"re(\bBearer\s+[^\s,;]+)re"), RE::CaseInsensitiveOption);
     return re;
 }
-// Also takes compound names ("refresh_token", "new-password") and quoted
-// JSON forms, which the bare word list would let through.
+// Also takes compound names ending in a credential word ("refresh_token",
+// "new-password", "clientSecret") and quoted JSON forms. A quoted value is taken
+// up to its closing quote, anything else up to a blank, comma or semicolon, so
+// no part of a value is left behind.
 const RE& credentialPattern() {
     static const RE re(
         QStringLiteral(
-            R"re(\b(?:[A-Za-z0-9]+[_-])*(password|passwd|token|secret|authorization|verification[_ -]?code)"?\s*[:=]\s*"?[^\s,;"]+)re"),
-        RE::CaseInsensitiveOption);
-    return re;
-}
-const RE& credentialKeyPattern() {
-    static const RE re(
-        QStringLiteral(R"re(password|passwd|token|secret|authorization|cookie|verification[_ -]?code)re"),
+            R"re(\b[A-Za-z0-9_-]*?(password|passwd|token|secret|authorization|verification[_ -]?code)"?\s*[:=]\s*(?:"(?:[^"\\]|\\.)*|[^\s,;]+))re"),
         RE::CaseInsensitiveOption);
     return re;
 }
@@ -104,32 +100,60 @@ QString redactTelemetryText(const QString& text) {
 }
 
 bool isCredentialKey(const QString& key) {
-    return credentialKeyPattern().match(key).hasMatch();
+    // A key names a credential when its last word does ("refreshToken",
+    // "client_secret"), not when one of its words merely appears ("tokenVersion").
+    static const RE camelBoundary(QStringLiteral("([a-z0-9])([A-Z])"));
+    static const RE separators(QStringLiteral(R"re([_\-\s.]+)re"));
+    QString spaced = key;
+    spaced.replace(camelBoundary, QStringLiteral("\\1 \\2"));
+    const QStringList words = spaced.toLower().split(separators, Qt::SkipEmptyParts);
+    if (words.isEmpty()) {
+        return false;
+    }
+    static const QStringList credentialWords = {QStringLiteral("password"),        QStringLiteral("passwd"),
+                                                QStringLiteral("token"),           QStringLiteral("secret"),
+                                                QStringLiteral("authorization"),   QStringLiteral("cookie"),
+                                                QStringLiteral("verificationcode")};
+    const QString& last = words.last();
+    return credentialWords.contains(last) || (last == QLatin1String("code") && words.size() >= 2 &&
+                                              words.at(words.size() - 2) == QLatin1String("verification"));
 }
 
-Json redactTelemetryJson(const Json& value) {
+namespace {
+
+template <typename J> J redactJson(const J& value) {
     if (value.is_string()) {
-        return sstr(redactTelemetryText(qstr(value.get<std::string>())));
+        return sstr(redactTelemetryText(qstr(value.template get<std::string>())));
     }
     if (value.is_array()) {
-        Json out = Json::array();
+        J out = J::array();
         for (const auto& v : value) {
-            out.push_back(redactTelemetryJson(v));
+            out.push_back(redactJson(v));
         }
         return out;
     }
     if (value.is_object()) {
-        Json out = Json::object();
+        J out = J::object();
         for (auto it = value.begin(); it != value.end(); ++it) {
             if (isCredentialKey(qstr(it.key())) && !it.value().is_null() && !it.value().is_structured()) {
                 out[it.key()] = "[REDACTED]";
             } else {
-                out[it.key()] = redactTelemetryJson(it.value());
+                out[it.key()] = redactJson(it.value());
             }
         }
         return out;
     }
     return value;
+}
+
+} // namespace
+
+Json redactTelemetryJson(const Json& value) {
+    return redactJson(value);
+}
+
+OrderedJson redactTelemetryJson(const OrderedJson& value) {
+    return redactJson(value);
 }
 
 Json eventBreadcrumbList(const Json& event) {

@@ -20,6 +20,7 @@ QString redactTelemetryText(const QString& text);
 // Every text in a JSON value passed through redactTelemetryText, and every
 // scalar under a credential-like key (password, token, secret, ...) replaced.
 Json redactTelemetryJson(const Json& value);
+OrderedJson redactTelemetryJson(const OrderedJson& value);
 bool isCredentialKey(const QString& key);
 
 // Crash events (events as crash-reporting JSON documents).

@@ -37,6 +37,14 @@ TEST(TelemetryRedactionTest, TextRules) {
         {QStringLiteral(R"({"password":"hunter2","a":1})"),
          QStringLiteral(R"({"[REDACTED_CREDENTIAL]","a":1})")},
         {QStringLiteral("plain words stay"), QStringLiteral("plain words stay")},
+        // Whole values, quotes and all.
+        {QStringLiteral(R"(password=ab"cd rest)"), QStringLiteral("[REDACTED_CREDENTIAL] rest")},
+        {QStringLiteral(R"({"token":"a\"b, c","n":2})"),
+         QStringLiteral(R"({"[REDACTED_CREDENTIAL]","n":2})")},
+        {QStringLiteral("clientSecret: s3, ok"), QStringLiteral("[REDACTED_CREDENTIAL], ok")},
+        // Words that only contain a credential word are not credentials.
+        {QStringLiteral("tokenVersion=3 cookieJarSize=2 auth_token_present=true"),
+         QStringLiteral("tokenVersion=3 cookieJarSize=2 auth_token_present=true")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(redactTelemetryText(c.in), c.out) << c.in.toStdString();
@@ -55,6 +63,22 @@ TEST(TelemetryRedactionTest, JsonRedactsTextsAndCredentialKeys) {
     EXPECT_EQ(out["nested"]["Password"], "[REDACTED]");
     EXPECT_EQ(out["count"], 3);
     EXPECT_EQ(out["list"][0], "Bearer [REDACTED]");
+
+    struct KeyCase {
+        const char* key;
+        bool redacted;
+    };
+    const KeyCase keys[] = {
+        {"access_token", true},      {"refreshToken", true},        {"new-password", true},
+        {"client_secret", true},     {"Authorization", true},       {"set-cookie", true},
+        {"verificationCode", true},  {"verification_code", true},   {"tokenVersion", false},
+        {"cookieJarSize", false},    {"auth_token_present", false}, {"secretariat", false},
+        {"passwordStrength", false},
+    };
+    for (const KeyCase& k : keys) {
+        const Json redacted = redactTelemetryJson(Json{{k.key, "v-1"}});
+        EXPECT_EQ(redacted[k.key] == "[REDACTED]", k.redacted) << k.key;
+    }
 }
 
 TEST(TelemetryRedactionTest, AnonymousCrashEventDetection) {

@@ -88,7 +88,7 @@ NumberOrderResult NumberOrderResult::fromJson(const Json& map, const NumberOrder
         throw fail();
     }
     return NumberOrderResult{request, *purchaseId,  *status,
-                             code,    *startBefore, wire::utcDateTimeAt(map, "did_next_slot_available_at")};
+                             code,    *startBefore, wire::dateTimeAt(map, "did_next_slot_available_at")};
 }
 
 } // namespace velquin

@@ -116,7 +116,16 @@ std::optional<qint64> TranscriptToolActivity::offsetToMs(const Json& value) {
     if (!okMinutes || !okSeconds) {
         return std::nullopt;
     }
-    return minutes * 60000 + seconds * 1000;
+    // An offset beyond what milliseconds can hold is malformed, not a wrapped number.
+    qint64 minuteMs = 0;
+    qint64 secondMs = 0;
+    qint64 total = 0;
+    if (__builtin_mul_overflow(minutes, qint64(60000), &minuteMs) ||
+        __builtin_mul_overflow(seconds, qint64(1000), &secondMs) ||
+        __builtin_add_overflow(minuteMs, secondMs, &total)) {
+        return std::nullopt;
+    }
+    return total;
 }
 
 std::optional<TranscriptToolActivity> TranscriptToolActivity::fromJson(const Json& object, bool finished,

@@ -159,3 +159,26 @@ TEST(TranscriptToolActivity, Timeline) {
 }
 
 } // namespace
+
+TEST(TranscriptToolActivity, OffsetTexts) {
+    struct Case {
+        json value;
+        std::optional<qint64> ms;
+    };
+    const Case cases[] = {
+        {"1:05", 65000},
+        {"0:20", 20000},
+        {"2", std::nullopt},
+        {"1:2:3", std::nullopt},
+        {"a:1", std::nullopt},
+        {7, std::nullopt},
+        // Out of range for milliseconds: malformed, never a wrapped number.
+        {"153722867280912931:0", std::nullopt},
+        {"0:9223372036854775807", std::nullopt},
+        {"153722867280912:55", qint64(153722867280912) * 60000 + 55000},
+        {"153722867280912:56", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TranscriptToolActivity::offsetToMs(c.value), c.ms) << c.value.dump();
+    }
+}

@@ -303,6 +303,13 @@ TEST_F(AppRouterTest, MoreThanFiveRedirectsEndOnTheErrorPage) {
     router.go(QStringLiteral("/chat"));
     EXPECT_FALSE(router.top()->isError);
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/jobs"));
+    // A sixth hop is one too many.
+    hops = 0;
+    replaceRouteRedirectForTests(QStringLiteral("/jobs"), [&](const RouteState&) -> std::optional<QString> {
+        return ++hops < 4 ? std::optional<QString>(QStringLiteral("/chat")) : std::nullopt;
+    });
+    router.go(QStringLiteral("/chat"));
+    EXPECT_TRUE(router.top()->isError);
     replaceRouteRedirectForTests(QStringLiteral("/chat"), oldChat);
     replaceRouteRedirectForTests(QStringLiteral("/jobs"), oldJobs);
     EXPECT_FALSE(bindRouteBuilder(QStringLiteral("/nowhere"), nullptr));

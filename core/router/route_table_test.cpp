@@ -94,6 +94,8 @@ TEST(RouteRedirectTest, GlobalRedirectCases) {
         {"/build", D::home, true, std::nullopt},
         {"/settings", std::nullopt, true, std::nullopt},
         {"/login", std::nullopt, false, std::nullopt},
+        {"/reset-password", std::nullopt, false, std::nullopt},
+        {"/mfa-verify", std::nullopt, false, std::nullopt},
         {"/call", std::nullopt, false, std::nullopt},
         {"/device-management/x", std::nullopt, false, std::nullopt},
         {"/callback", std::nullopt, false, QStringLiteral("/login")},

@@ -110,15 +110,20 @@ std::optional<IncomingRingTarget> IncomingRingTarget::from(const Json& payload,
     if (!payload.is_object()) {
         return std::nullopt;
     }
+    // A JSON null is an absent member.
+    const auto present = [&payload](const char* key) {
+        const auto it = payload.find(key);
+        return it != payload.end() && !it->is_null();
+    };
     std::optional<QString> userId;
-    if (payload.contains("user_id")) {
+    if (present("user_id")) {
         userId = wire::textAt(payload, "user_id");
     } else {
         userId = streamOwner;
     }
     const std::optional<QString> deviceId = wire::textAt(payload, "device_id");
     std::optional<QString> kind = QStringLiteral("call_incoming");
-    if (payload.contains("notification_kind")) {
+    if (present("notification_kind")) {
         kind = wire::textAt(payload, "notification_kind");
     }
     if (!userId || userId->isEmpty() || (streamOwner && *streamOwner != *userId)) {

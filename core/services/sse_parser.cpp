@@ -1,6 +1,21 @@
 #include "core/services/sse_parser.h"
 
+#include <QStringDecoder>
+
 namespace velquin {
+
+QString SSELineSplitter::decodeLine(QByteArrayView bytes) {
+    if (atStreamStart_) {
+        atStreamStart_ = false;
+        if (bytes.startsWith("\xEF\xBB\xBF")) {
+            bytes = bytes.sliced(3);
+        }
+    }
+    // QString::fromUtf8 would drop a byte-order mark at the start of every line.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
 
 bool SSELineSplitter::feed(QByteArrayView chunk, const LineSink& sink) {
     const char* bytes = chunk.data();
@@ -24,12 +39,15 @@ bool SSELineSplitter::feed(QByteArrayView chunk, const LineSink& sink) {
                 lineStart = i + 1;
                 continue;
             }
+            if (partial_.size() + (i - lineStart) > maxLineBytes) {
+                throw SSELineTooLong();
+            }
             QString line;
             if (partial_.isEmpty()) {
-                line = QString::fromUtf8(bytes + lineStart, i - lineStart);
+                line = decodeLine(QByteArrayView(bytes + lineStart, i - lineStart));
             } else {
                 partial_.append(bytes + lineStart, i - lineStart);
-                line = QString::fromUtf8(partial_);
+                line = decodeLine(partial_);
                 partial_.clear();
             }
             lineStart = i + 1;
@@ -64,6 +82,9 @@ bool SSELineSplitter::feed(QByteArrayView chunk, const LineSink& sink) {
             throw SSEMalformedUtf8();
         }
     }
+    if (partial_.size() + (size - lineStart) > maxLineBytes) {
+        throw SSELineTooLong();
+    }
     partial_.append(bytes + lineStart, size - lineStart);
     return true;
 }
@@ -73,7 +94,7 @@ void SSELineSplitter::finish(const LineSink& sink) {
         throw SSEMalformedUtf8();
     }
     if (!partial_.isEmpty()) {
-        const QString line = QString::fromUtf8(partial_);
+        const QString line = decodeLine(partial_);
         partial_.clear();
         sink(line);
     }
@@ -81,6 +102,7 @@ void SSELineSplitter::finish(const LineSink& sink) {
 
 void SSELineSplitter::reset() {
     partial_.clear();
+    atStreamStart_ = true;
     skipLineFeed_ = false;
     needed_ = 0;
     lower_ = 0x80;
@@ -89,6 +111,9 @@ void SSELineSplitter::reset() {
 
 void SSEEventParser::processLine(QStringView line) {
     if (line.isEmpty()) {
+        if (id_) {
+            onId_(*id_);
+        }
         if (type_ && !data_.isEmpty()) {
             SSEEvent event{std::move(*type_), std::move(id_), std::move(data_)};
             reset();
@@ -102,7 +127,6 @@ void SSEEventParser::processLine(QStringView line) {
         type_ = line.mid(6).trimmed().toString();
     } else if (line.startsWith(u"id:")) {
         id_ = line.mid(3).trimmed().toString();
-        onId_(*id_);
     } else if (line.startsWith(u"data:")) {
         data_.append(line.mid(5).trimmed());
     }

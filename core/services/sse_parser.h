@@ -11,22 +11,37 @@
 
 namespace velquin {
 
-// The stream carried a byte sequence that is not strict UTF-8.
-class SSEMalformedUtf8 : public std::runtime_error {
+// The stream's bytes cannot be cut into lines.
+class SSEStreamError : public std::runtime_error {
 public:
-    SSEMalformedUtf8() : std::runtime_error("malformed UTF-8 in event stream") {}
+    using std::runtime_error::runtime_error;
+};
+
+// The stream carried a byte sequence that is not strict UTF-8.
+class SSEMalformedUtf8 : public SSEStreamError {
+public:
+    SSEMalformedUtf8() : SSEStreamError("malformed UTF-8 in event stream") {}
+};
+
+// A line longer than the splitter holds.
+class SSELineTooLong : public SSEStreamError {
+public:
+    SSELineTooLong() : SSEStreamError("event stream line too long") {}
 };
 
 // Cuts the event stream's bytes into lines at LF, CR or CRLF, checking strict
 // UTF-8 on the way. A line end or a multi-byte sequence may be split across
-// chunks.
+// chunks. A byte-order mark is dropped only at the start of the stream.
 class SSELineSplitter {
 public:
+    static constexpr qsizetype maxLineBytes = 8 * 1024 * 1024;
+
     // Return false to stop taking lines from the current chunk.
     using LineSink = std::function<bool(const QString& line)>;
 
-    // Throws SSEMalformedUtf8 at the first bad byte; the lines before it have
-    // been handed out. Answers false when the sink stopped early.
+    // Throws SSEMalformedUtf8 at the first bad byte and SSELineTooLong for a
+    // line over maxLineBytes; the lines before it have been handed out.
+    // Answers false when the sink stopped early.
     bool feed(QByteArrayView chunk, const LineSink& sink);
     // End of the stream: hands out an unterminated last line. Throws when a
     // multi-byte sequence was cut off.
@@ -34,7 +49,10 @@ public:
     void reset();
 
 private:
+    QString decodeLine(QByteArrayView bytes);
+
     QByteArray partial_;
+    bool atStreamStart_ = true;
     bool skipLineFeed_ = false;
     int needed_ = 0;
     unsigned char lower_ = 0x80;
@@ -50,6 +68,8 @@ struct SSEEvent {
 // The stream's field parsing: "event:", "id:" and "data:" lines (each value
 // trimmed, data lines joined without separators) until a blank line. Events
 // without a type or without data are dropped; every other line is ignored.
+// An event's id is handed on when the event completes, dispatched or dropped,
+// so a stream cut before the blank line never resumes after it.
 class SSEEventParser {
 public:
     using IdSink = std::function<void(const QString& id)>;

@@ -43,6 +43,18 @@ TEST(SSELineSplitterTest, LineEndsAndSequencesSplitAcrossChunks) {
          {"x" + euro.left(1), euro.mid(1, 1), euro.mid(2) + "\n"},
          {QStringLiteral("x\u20AC")}},
         {"four-byte sequence split", {emoji.left(2), emoji.mid(2) + "\n"}, {QString::fromUtf8(emoji)}},
+        {"byte-order mark at the stream's start dropped",
+         {"\xEF\xBB\xBF"
+          "id: 1\n"},
+         {"id: 1"}},
+        {"byte-order mark split at the start",
+         {"\xEF", "\xBB\xBF"
+                  "id: 1\n"},
+         {"id: 1"}},
+        {"byte-order mark on a later line kept",
+         {"a\n\xEF\xBB\xBF"
+          "id: 1\n"},
+         {"a", QStringLiteral("\uFEFFid: 1")}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(linesOf(c.chunks), c.lines) << c.name;
@@ -86,6 +98,18 @@ TEST(SSELineSplitterTest, LinesBeforeTheBadByteAreHandedOutAndASinkCanStop) {
     EXPECT_EQ(lines, (std::vector<QString>{"a"}));
 }
 
+TEST(SSELineSplitterTest, ALineOverTheBoundIsAStreamError) {
+    const QByteArray atBound(SSELineSplitter::maxLineBytes, 'x');
+    EXPECT_EQ(linesOf({atBound.left(100), atBound.mid(100) + "\n"}).front().size(),
+              SSELineSplitter::maxLineBytes);
+
+    SSELineSplitter splitter;
+    auto sink = [](const QString&) { return true; };
+    splitter.feed(atBound, sink);
+    EXPECT_THROW(splitter.feed("x", sink), SSELineTooLong) << "refused before the line end arrives";
+    EXPECT_THROW(linesOf({atBound + "x\n"}), SSELineTooLong);
+}
+
 struct Parsed {
     std::vector<SSEEvent> events;
     std::vector<QString> ids;
@@ -126,6 +150,28 @@ TEST(SSEEventParserTest, AnIdCountsEvenWhenItsEventIsDropped) {
     EXPECT_EQ(p.ids, (std::vector<QString>{"7"}));
     ASSERT_EQ(p.events.size(), 1u);
     EXPECT_FALSE(p.events[0].id.has_value()) << "a blank line clears the current id";
+}
+
+TEST(SSEEventParserTest, AnIdCountsOnlyOnceItsEventCompletes) {
+    std::vector<QString> ids;
+    std::vector<QString> types;
+    SSEEventParser parser([&](const QString& id) { ids.push_back(id); },
+                          [&](SSEEvent e) {
+                              EXPECT_EQ(ids.size(), 1u) << "the id is taken before the event is handed on";
+                              types.push_back(e.type);
+                          });
+    for (const char* line : {"event: job_status", "id: 8", "data: {}"}) {
+        parser.processLine(QString::fromLatin1(line));
+    }
+    EXPECT_TRUE(ids.empty()) << "a stream cut here must not resume after event 8";
+    parser.processLine(u"");
+    EXPECT_EQ(ids, (std::vector<QString>{"8"}));
+    EXPECT_EQ(types, (std::vector<QString>{"job_status"}));
+
+    parser.processLine(u"id: 9");
+    parser.reset();
+    parser.processLine(u"");
+    EXPECT_EQ(ids, (std::vector<QString>{"8"})) << "an event lost with its connection leaves the id";
 }
 
 } // namespace

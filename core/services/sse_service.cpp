@@ -1,5 +1,6 @@
 #include "core/services/sse_service.h"
 
+#include "core/api/http_types.h"
 #include "core/auth/auth_tokens.h"
 #include "core/auth/session_presence.h"
 #include "core/logging/dev_log.h"
@@ -117,7 +118,10 @@ QCoro::Task<void> SSEService::connect() {
         if (!guard || !isCurrent(generation)) {
             co_return;
         }
-        QUrl url(container_.read(apiUrlSettingProvider) + QStringLiteral("/me/events/stream"));
+        // Joined as the HTTP client joins its paths, whatever slashes the setting ends with.
+        http::Request target;
+        target.path = QStringLiteral("/me/events/stream");
+        QUrl url = target.resolvedUrl(QUrl(container_.read(apiUrlSettingProvider)));
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("device_id"),
                            QString::fromLatin1(QUrl::toPercentEncoding(deviceId)));
@@ -231,7 +235,7 @@ void SSEService::processChunk(quint64 generation, QByteArrayView chunk) {
             parser_.processLine(line);
             return isCurrent(generation);
         });
-    } catch (const SSEMalformedUtf8& e) {
+    } catch (const SSEStreamError& e) {
         if (isCurrent(generation)) {
             handleError(LogError::of(e));
         }
@@ -269,7 +273,7 @@ void SSEService::onFinished(quint64 generation) {
             }
             return isCurrent(generation);
         });
-    } catch (const SSEMalformedUtf8& e) {
+    } catch (const SSEStreamError& e) {
         if (isCurrent(generation)) {
             handleError(LogError::of(e));
         }

@@ -120,13 +120,34 @@ TEST_F(SSEServiceTest, OpensThePlainStreamRequestAndDispatchesItsEvents) {
     EXPECT_TRUE(logged(QStringLiteral("SSE already connected or connecting")));
     EXPECT_EQ(requests(), 1);
 
+    // Lost between its id and its end: event 6 was never delivered.
+    stream->send("event: job_status\nid: 6\ndata: {\"data\":{}}\n");
     stream->close();
     ASSERT_TRUE(waitState(SSEConnectionState::reconnecting));
     EXPECT_TRUE(logged(QStringLiteral("SSE stream ended")));
     EXPECT_TRUE(logged(backoffLine(1, 1)));
     clock.advance(1000);
     ASSERT_TRUE(waitState(SSEConnectionState::connected));
-    EXPECT_EQ(request(1).queryValue("last_event_id"), "5") << "the last event id survives a reconnect";
+    EXPECT_EQ(request(1).queryValue("last_event_id"), "5")
+        << "the reconnect resumes after the last completed event";
+    EXPECT_EQ(jobs.size(), 1u);
+}
+
+TEST_F(SSEServiceTest, TheStreamAddressIsJoinedLikeEveryRequest) {
+    auto stream = service.onEventStream(kStream);
+    for (const char* ending : {"/", "//"}) {
+        sse->disconnect();
+        ProviderContainer slashed{{apiUrlSettingProvider.overrideWithValue(
+                                       QString::fromStdString(service.apiBase()) + QLatin1String(ending)),
+                                   preferencesProvider.overrideWithValue(prefs),
+                                   secureStorageProvider.overrideWithValue(secure)}};
+        auto other = std::make_shared<SSEService>(slashed, slashed.read(notificationDeliveryProvider));
+        const int before = requests();
+        other->connect();
+        EXPECT_TRUE(waitUntil([&] { return requests() == before + 1; })) << ending;
+        EXPECT_TRUE(waitUntil([&] { return other->state() == SSEConnectionState::connected; })) << ending;
+        other->disconnect();
+    }
 }
 
 TEST_F(SSEServiceTest, FailuresBackOffUpToThirtySecondsAndASuccessResetsTheDelay) {

@@ -4,9 +4,13 @@
 #include "tools/testing/test_support.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <mutex>
+#include <vector>
 
 using namespace velquin;
 
@@ -147,6 +151,61 @@ TEST_F(RecordStorageTest, AbortSignalReachesCallerWithDataAndOtherErrorsBecomeSt
                                      })),
         RecordStorageException);
     EXPECT_EQ(run(read(*store, "a")), std::optional<QString>(QStringLiteral("original")));
+
+    // A write statement that fails inside the transaction is a failure, not a success.
+    RawFile raw(filePath());
+    ASSERT_TRUE(
+        raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON pending BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    EXPECT_THROW(run(put(*store, "b", QStringLiteral("refused"))), RecordStorageException);
+    ASSERT_TRUE(raw.exec("DROP TRIGGER refuse"));
+    EXPECT_EQ(run(read(*store, "b")), std::nullopt);
+}
+
+// Every connection opened in this process while it is registered.
+std::mutex gOpenedMutex;
+std::vector<sqlite3*> gOpened;
+int captureConnection(sqlite3* db, char**, const sqlite3_api_routines*) {
+    std::lock_guard lock(gOpenedMutex);
+    gOpened.push_back(db);
+    return SQLITE_OK;
+}
+
+TEST_F(RecordStorageTest, TheStoreSyncsEveryCommitFully) {
+    const auto hook = reinterpret_cast<void (*)()>(&captureConnection);
+    sqlite3_auto_extension(hook);
+    auto store = createRecordStorage(name);
+    run(put(*store, "a", QStringLiteral("v")));
+    sqlite3_cancel_auto_extension(hook);
+    std::vector<sqlite3*> opened;
+    {
+        std::lock_guard lock(gOpenedMutex);
+        opened.swap(gOpened);
+    }
+    int synchronous = -1;
+    for (sqlite3* db : opened) {
+        const char* file = sqlite3_db_filename(db, "main");
+        if (!file || QString::fromUtf8(file) != QFileInfo(filePath()).absoluteFilePath()) {
+            continue;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA synchronous", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            synchronous = sqlite3_column_int(stmt, 0);
+        }
+        sqlite3_finalize(stmt);
+    }
+    EXPECT_EQ(synchronous, 2) << "synchronous = FULL on the store's own connection";
+}
+
+TEST_F(RecordStorageTest, EveryTransactionTakesTheWriteLockAtItsStart) {
+    auto store = createRecordStorage(name);
+    run(put(*store, "a", QStringLiteral("v")));
+    RawFile other(filePath());
+    ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));
+    // Even a transaction that only reads waits for no one: it fails rather than read beside a writer.
+    EXPECT_THROW(run(read(*store, "a")), RecordStorageException);
+    ASSERT_TRUE(other.exec("ROLLBACK"));
+    EXPECT_EQ(run(read(*store, "a")), std::optional<QString>(QStringLiteral("v")));
 }
 
 TEST_F(RecordStorageTest, NonTextRowFailsEveryTransactionUntilRemoved) {

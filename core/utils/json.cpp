@@ -122,11 +122,15 @@ std::optional<QString> nonEmpty(std::optional<QString> text) {
     return text;
 }
 
-std::optional<qint64> utcMicros(const QString& text) {
+namespace {
+
+// Microseconds since the epoch; a text without zone is read as local time
+// unless a zone is required.
+std::optional<qint64> isoMicros(const QString& text, bool zoneRequired) {
     static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
-        R"((\d{4})-(\d{2})-(\d{2})[Tt ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?([Zz]|[+-]\d{2}(?::?\d{2})?))")));
+        R"((\d{4})-(\d{2})-(\d{2})[Tt ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?([Zz]|[+-]\d{2}(?::?\d{2})?)?)")));
     const auto m = re.match(text);
-    if (!m.hasMatch()) {
+    if (!m.hasMatch() || (zoneRequired && m.captured(8).isEmpty())) {
         return std::nullopt;
     }
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
@@ -144,6 +148,13 @@ std::optional<qint64> utcMicros(const QString& text) {
     }
     qint64 offsetSeconds = 0;
     const QString zone = m.captured(8);
+    if (zone.isEmpty()) {
+        const QDateTime local(date, QTime(hour, minute, second), Qt::LocalTime);
+        if (!local.isValid()) {
+            return std::nullopt;
+        }
+        return local.toSecsSinceEpoch() * 1000000LL + micros;
+    }
     if (zone.compare(QStringLiteral("Z"), Qt::CaseInsensitive) != 0) {
         const int sign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
         const QString digits = zone.mid(1).remove(QLatin1Char(':'));
@@ -159,6 +170,18 @@ std::optional<qint64> utcMicros(const QString& text) {
         return std::nullopt;
     }
     return (utc.toSecsSinceEpoch() - offsetSeconds) * 1000000LL + micros;
+}
+
+} // namespace
+
+std::optional<qint64> utcMicros(const QString& text) {
+    return isoMicros(text, true);
+}
+
+std::optional<QDateTime> dateTimeAt(const Json& object, const char* key) {
+    const auto t = textAt(object, key);
+    const auto micros = t ? isoMicros(*t, false) : std::nullopt;
+    return micros ? std::optional<QDateTime>(fromMicros(*micros)) : std::nullopt;
 }
 
 QDateTime fromMicros(qint64 micros) {

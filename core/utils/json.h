@@ -24,6 +24,8 @@
 namespace velquin {
 
 using Json = nlohmann::json;
+// For documents whose member order is fixed (request bodies, telemetry, stored records).
+using OrderedJson = nlohmann::ordered_json;
 
 // JSON text <-> Qt text.
 inline QString qstr(const std::string& s) {
@@ -76,6 +78,9 @@ std::optional<qint64> utcMicros(const QString& text);
 std::optional<QDateTime> utcDateTime(const QString& text);
 std::optional<QDateTime> utcDateTimeAt(const Json& object, const char* key);
 QDateTime fromMicros(qint64 micros);
+// A date-time that only has to parse: with a zone as above, without one read
+// as local time.
+std::optional<QDateTime> dateTimeAt(const Json& object, const char* key);
 
 // ---- field reads: absent or null is nullopt, another kind throws JsonTypeError ----
 void requireObject(const Json& value, const char* what);

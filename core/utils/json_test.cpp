@@ -33,6 +33,13 @@ TEST(Json, UtcDateTimesNeedAZone) {
                             "2026-01-15", "2026-01-15T12:00:00Z\n", "yesterday", ""}) {
         EXPECT_FALSE(wire::utcMicros(bad)) << bad;
     }
+    // Where a time only has to parse, one without zone is local time.
+    const Json times{
+        {"utc", "2026-01-15T12:00:00Z"}, {"local", "2026-01-15T12:00:00"}, {"bad", "2026-01-15"}};
+    EXPECT_EQ(wire::dateTimeAt(times, "utc"), QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC));
+    EXPECT_EQ(wire::dateTimeAt(times, "local"), QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::LocalTime));
+    EXPECT_FALSE(wire::dateTimeAt(times, "bad"));
+    EXPECT_FALSE(wire::utcDateTimeAt(times, "local")) << "a required zone stays required";
 }
 
 TEST(Json, FullMatchHasNoNewlineSlack) {

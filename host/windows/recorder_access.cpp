@@ -14,6 +14,10 @@ namespace {
 
 constexpr const wchar_t* kConsentKey =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\microphone";
+// The "desktop apps may use the microphone" switch, which governs this program.
+constexpr const wchar_t* kDesktopAppsConsentKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\microphone\\"
+    L"NonPackaged";
 
 template <typename T> void release(T*& object) {
     if (object) {
@@ -23,13 +27,19 @@ template <typename T> void release(T*& object) {
 }
 
 // "Allow", "Deny" or "Prompt" under the consent store, or nothing.
-std::optional<std::wstring> readConsent(HKEY root) {
+std::optional<ConsentValue> readConsent(HKEY root, const wchar_t* key) {
     wchar_t value[32] = {};
     DWORD bytes = sizeof(value);
-    if (RegGetValueW(root, kConsentKey, L"Value", RRF_RT_REG_SZ, nullptr, value, &bytes) != ERROR_SUCCESS) {
+    if (RegGetValueW(root, key, L"Value", RRF_RT_REG_SZ, nullptr, value, &bytes) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    return std::wstring(value);
+    if (std::wcscmp(value, L"Allow") == 0) {
+        return ConsentValue::Allow;
+    }
+    if (std::wcscmp(value, L"Deny") == 0) {
+        return ConsentValue::Deny;
+    }
+    return ConsentValue::Prompt;
 }
 
 class CoreAudioBackend : public MicrophoneBackend {
@@ -47,24 +57,14 @@ public:
         return SUCCEEDED(found) && endpoint_;
     }
 
-    // The machine-wide switch is the system's denial, the user's switch the
-    // user's; "Allow" in the user's store is access granted.
+    // The machine-wide switches are the system's denial, the user's switches
+    // the user's; a desktop program also needs the desktop-apps switch.
     std::optional<CapabilityStatus> accessStatus() override {
-        const std::optional<std::wstring> system = readConsent(HKEY_LOCAL_MACHINE);
-        if (system && *system == L"Deny") {
-            return CapabilityStatus::DeniedBySystem;
-        }
-        const std::optional<std::wstring> user = readConsent(HKEY_CURRENT_USER);
-        if (!user) {
-            return std::nullopt;
-        }
-        if (*user == L"Deny") {
-            return CapabilityStatus::DeniedByUser;
-        }
-        if (*user == L"Allow") {
-            return CapabilityStatus::Allowed;
-        }
-        return CapabilityStatus::PromptRequired;
+        return statusFromConsents(
+            {.system = readConsent(HKEY_LOCAL_MACHINE, kConsentKey),
+             .systemDesktopApps = readConsent(HKEY_LOCAL_MACHINE, kDesktopAppsConsentKey),
+             .user = readConsent(HKEY_CURRENT_USER, kConsentKey),
+             .userDesktopApps = readConsent(HKEY_CURRENT_USER, kDesktopAppsConsentKey)});
     }
 
     CaptureOpenResult openDefaultCapture() override {
