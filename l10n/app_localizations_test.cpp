@@ -130,7 +130,7 @@ TEST(PseudoEnglish, EveryPlainTextGetsTheFillerCountOfItsLength) {
 }
 
 TEST(CatalogueData, NamedKeysAndTwinsThatFollowThem) {
-    EXPECT_EQ(AppLocalizations::namedKeyCount, 2729);
+    EXPECT_EQ(AppLocalizations::namedKeyCount, 2745);
     EXPECT_EQ(en.dialogActionCancel(), en.commonCancel());
     EXPECT_EQ(xa.dialogActionCancel(), xa.commonCancel());
     EXPECT_EQ(en.windowTitle(), QStringLiteral("Velquin"));
