@@ -232,11 +232,14 @@ struct Parser {
             chosen = choosePluralForm(localeName, arg.isInteger() ? arg.integer() : arg.text().toLongLong(),
                                       names);
         } else {
+            // The whole value first, then the part after its last '.', so an enum's
+            // qualified name ("BillingCadence.yearly") selects like its bare name.
             const QString value = arg.text();
+            const QString tail = value.mid(value.lastIndexOf(QLatin1Char('.')) + 1);
             chosen = QStringLiteral("other");
-            for (const QString& n : names) {
-                if (n == value) {
-                    chosen = n;
+            for (const QString& candidate : {value, tail}) {
+                if (std::find(names.begin(), names.end(), candidate) != names.end()) {
+                    chosen = candidate;
                     break;
                 }
             }

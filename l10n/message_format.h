@@ -28,7 +28,8 @@ private:
 
 // Formats a catalogue pattern whose placeholders name arguments by position:
 // {0}, {0, number}, {0, plural, zero{..} one{..} two{..} few{..} many{..} other{..}},
-// {0, select, case{..} other{..}}; '{' '}' quote braces and '' is one apostrophe.
+// {0, select, case{..} other{..}} (the whole value, else the part after its last '.',
+// else other); '{' '}' quote braces and '' is one apostrophe.
 // Never fails: a malformed piece is kept as written.
 QString formatMessage(QStringView pattern, const QString& localeName, std::span<const MessageArg> args);
 QString formatMessage(QStringView pattern, const QString& localeName, std::initializer_list<MessageArg> args);

@@ -82,6 +82,12 @@ TEST(MessageFormat, SelectTakesTheMatchingCaseElseOther) {
     EXPECT_EQ(formatMessage(p, en, {MessageArg(QStringLiteral("monthly"))}), QStringLiteral("a month"));
     EXPECT_EQ(formatMessage(p, en, {MessageArg(QString())}), QStringLiteral("a month"));
     EXPECT_EQ(formatMessage(p, en, {MessageArg(QStringLiteral("Yearly"))}), QStringLiteral("a month"));
+    // A qualified value selects by the part after its last '.'.
+    EXPECT_EQ(formatMessage(p, en, {MessageArg(QStringLiteral("BillingCadence.yearly"))}),
+              QStringLiteral("a year"));
+    EXPECT_EQ(formatMessage(p, en, {MessageArg(QStringLiteral("a.yearly.monthly"))}),
+              QStringLiteral("a month"));
+    EXPECT_EQ(formatMessage(p, en, {MessageArg(QStringLiteral("yearly."))}), QStringLiteral("a month"));
 }
 
 TEST(MessageFormat, EmbeddedChoicesAndOtherArgumentsInsideForms) {
