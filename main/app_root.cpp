@@ -62,14 +62,14 @@ AppRoot::AppRoot(ProviderContainer& container, AppRouter& router, QWidget* paren
 
     // The locale state is loaded once; the catalogue follows every change.
     (void)container_.read(localeNotifierProvider);
-    container_.watch(appLocalizationsProvider, this,
-                     [this](const std::shared_ptr<const AppLocalizations>& catalogue) {
-                         if (catalogue) {
-                             applyCatalogue(*catalogue);
-                         }
-                     });
+    catalogueWatch_ = container_.watch(appLocalizationsProvider, this,
+                                       [this](const std::shared_ptr<const AppLocalizations>& catalogue) {
+                                           if (catalogue) {
+                                               applyCatalogue(*catalogue);
+                                           }
+                                       });
 
-    container_.watch(themeModeProvider, this, [this](ThemeMode mode) {
+    themeWatch_ = container_.watch(themeModeProvider, this, [this](ThemeMode mode) {
         mode_ = mode;
         applyTheme();
     });

@@ -39,6 +39,8 @@ private:
     ThemeMode mode_ = ThemeMode::system;
     Brightness brightness_ = Brightness::light;
     bool themed_ = false;
+    ProviderSubscription catalogueWatch_;
+    ProviderSubscription themeWatch_;
 };
 
 // The main window's events as the host offers them: a close is claimed and

@@ -160,9 +160,12 @@ private:
                 if (attempt.waitMs > 0) {
                     devLog(QStringLiteral("401 backoff before retry"), kTag,
                            {.payload = {{"attempt", number}, {"delay_ms", attempt.waitMs}}});
-                    co_await delay(attempt.waitMs);
+                    // A cancelled request stops waiting; the retry below then fails as cancelled.
+                    auto wait = delay(attempt.waitMs, request.cancelToken);
+                    co_await wait;
                 }
-                if (attempt.refresh) {
+                const bool cancelled = request.cancelToken && request.cancelToken->isCancelled();
+                if (attempt.refresh && !cancelled) {
                     devLog(QStringLiteral("Attempting token refresh before retry"), kTag,
                            {.payload = {{"attempt", number}}});
                     auto auth = container_.read(authServiceProvider);

@@ -109,243 +109,299 @@ public:
     // an answer of another shape fails with JsonTypeError.
 
     // --- Profile, devices and account security ---
-    QCoro::Task<Json> getProfile();
-    QCoro::Task<void> updateProfile(Json changes);
+    QCoro::Task<Json> getProfile(CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> updateProfile(Json changes, CancelTokenPtr cancelToken = {});
     QCoro::Task<void> updateFirstRunPreferences(std::vector<VelquinCapability> preferredCapabilities,
-                                                VelquinCapability primaryCapability);
-    QCoro::Task<Json> uploadAvatar(QString filePath);
-    QCoro::Task<void> deleteAvatar();
-    QCoro::Task<Json> registerDevice(QString appLocale, QString deviceId, QString osLocale, QString pushEnv);
-    QCoro::Task<Json> updateDeviceTokens(QString appLocale, QString deviceId, QString osLocale);
-    QCoro::Task<Json> listDevices();
-    QCoro::Task<Json> checkDeviceSpace();
-    QCoro::Task<Json> removeDevice(QString deviceId);
-    QCoro::Task<void> updateDeviceNotifications(QString deviceId, bool muted);
-    QCoro::Task<std::optional<bool>> getDeviceMeetingComputerAudio(QString expectedUserId);
+                                                VelquinCapability primaryCapability,
+                                                CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> uploadAvatar(QString filePath, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> deleteAvatar(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> registerDevice(QString appLocale, QString deviceId, QString osLocale, QString pushEnv,
+                                     CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> updateDeviceTokens(QString appLocale, QString deviceId, QString osLocale,
+                                         CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> listDevices(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> checkDeviceSpace(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> removeDevice(QString deviceId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> updateDeviceNotifications(QString deviceId, bool muted,
+                                                CancelTokenPtr cancelToken = {});
+    QCoro::Task<std::optional<bool>> getDeviceMeetingComputerAudio(QString expectedUserId,
+                                                                   CancelTokenPtr cancelToken = {});
     // The value in force after the change, which may differ from include with onlyIfUnset.
-    QCoro::Task<bool> updateDeviceMeetingComputerAudio(QString expectedUserId, bool onlyIfUnset,
-                                                       bool include);
-    QCoro::Task<Json> getDailyCodeStatus();
-    QCoro::Task<Json> setupDailyCode(QString secret);
-    QCoro::Task<Json> setCustomPassword(qint64 expirationDays, QString password);
-    QCoro::Task<Json> deleteCustomPassword();
-    QCoro::Task<Json> getDeletionStatus();
-    QCoro::Task<void> cancelDeletion();
-    QCoro::Task<Json> getWorkflowReadiness();
-    QCoro::Task<Json> listRecentNotifications();
+    QCoro::Task<bool> updateDeviceMeetingComputerAudio(QString expectedUserId, bool onlyIfUnset, bool include,
+                                                       CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getDailyCodeStatus(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> setupDailyCode(QString secret, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> setCustomPassword(qint64 expirationDays, QString password,
+                                        CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> deleteCustomPassword(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getDeletionStatus(CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> cancelDeletion(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getWorkflowReadiness(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> listRecentNotifications(CancelTokenPtr cancelToken = {});
 
     // --- Jobs, templates and blocked numbers ---
-    QCoro::Task<Json> listJobSummaries(std::optional<QString> status = std::nullopt);
-    QCoro::Task<Json> getJob(QString jobId);
-    QCoro::Task<Json> createJob(Json jobBody);
+    QCoro::Task<Json> listJobSummaries(std::optional<QString> status = std::nullopt,
+                                       CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getJob(QString jobId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> createJob(Json jobBody, CancelTokenPtr cancelToken = {});
     // jobRequestOptions of the id plus "X-Velquin-Job-Id-Mode" = "server".
     static RequestOptions serverJobIdOptions(const std::optional<QString>& requestId);
-    QCoro::Task<Json> getJobRequest(QString requestId);
-    QCoro::Task<Json> updateJob(QString jobId, Json changes);
-    QCoro::Task<void> updateJobStatus(QString jobId, QString status);
-    QCoro::Task<void> deleteJob(QString jobId);
-    QCoro::Task<void> retryJobTarget(QString jobId, int targetIndex);
-    QCoro::Task<Json> rescheduleJobTarget(QString jobId, int targetIndex, Json changes);
-    QCoro::Task<QString> exportJobResults(QString jobId);
+    QCoro::Task<Json> getJobRequest(QString requestId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> updateJob(QString jobId, Json changes, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> updateJobStatus(QString jobId, QString status, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> deleteJob(QString jobId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> retryJobTarget(QString jobId, int targetIndex, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> rescheduleJobTarget(QString jobId, int targetIndex, Json changes,
+                                          CancelTokenPtr cancelToken = {});
+    QCoro::Task<QString> exportJobResults(QString jobId, CancelTokenPtr cancelToken = {});
     QCoro::Task<JobBudgetStatus> getJobBudget(JobBudgetTarget target, CancelTokenPtr cancelToken = {});
-    QCoro::Task<Json> listJobTemplates();
-    QCoro::Task<Json> getJobTemplate(QString templateId);
-    QCoro::Task<Json> createJobTemplate(Json jobTemplate);
-    QCoro::Task<Json> updateJobTemplate(QString templateId, Json jobTemplate);
-    QCoro::Task<void> deleteJobTemplate(QString templateId);
-    QCoro::Task<Json> getDNCList();
-    QCoro::Task<Json> addDNC(QString phone, QString note = QString());
-    QCoro::Task<void> removeDNC(QString phone);
+    QCoro::Task<Json> listJobTemplates(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getJobTemplate(QString templateId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> createJobTemplate(Json jobTemplate, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> updateJobTemplate(QString templateId, Json jobTemplate,
+                                        CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> deleteJobTemplate(QString templateId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getDNCList(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> addDNC(QString phone, QString note = QString(), CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> removeDNC(QString phone, CancelTokenPtr cancelToken = {});
 
     // --- Calls, conversations, text messages and contacts ---
-    QCoro::Task<Json> getCallHistory(std::optional<QString> cursor = std::nullopt);
+    QCoro::Task<Json> getCallHistory(std::optional<QString> cursor = std::nullopt,
+                                     CancelTokenPtr cancelToken = {});
     // Never fails: no value for any failure or an answer without numeric "credits".
     QCoro::Task<std::optional<double>> getRate(QString destination,
-                                               std::optional<QString> source = std::nullopt);
+                                               std::optional<QString> source = std::nullopt,
+                                               CancelTokenPtr cancelToken = {});
     QCoro::Task<CallQuote> getCallQuote(CallQuoteTarget target, CancelTokenPtr cancelToken = {});
-    QCoro::Task<Json> getAINumbers();
-    QCoro::Task<Json> triggerRecording(QString callId);
-    QCoro::Task<Json> pauseRecording(QString callId);
-    QCoro::Task<Json> stopRecording(QString callId);
+    QCoro::Task<Json> getAINumbers(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> triggerRecording(QString callId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> pauseRecording(QString callId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> stopRecording(QString callId, CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> getConversations(std::optional<QString> actor = std::nullopt,
                                        std::optional<QString> cursor = std::nullopt,
-                                       std::optional<QString> type = std::nullopt);
-    QCoro::Task<Json> getConversation(QString conversationId);
-    QCoro::Task<Json> searchConversations(ConversationSearchQuery query);
-    QCoro::Task<Json> getLiveTranscript(QString conversationId, qint64 since = 0);
+                                       std::optional<QString> type = std::nullopt,
+                                       CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getConversation(QString conversationId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> searchConversations(ConversationSearchQuery query, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getLiveTranscript(QString conversationId, qint64 since = 0,
+                                        CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> askConversation(QString conversationId, QString question,
-                                      std::optional<QString> requestId);
-    QCoro::Task<void> deleteConversation(QString conversationId);
-    QCoro::Task<Json> getSMSConversations();
-    QCoro::Task<Json> getSMSMessages(QString peerPhone, std::optional<QString> cursor = std::nullopt);
+                                      std::optional<QString> requestId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> deleteConversation(QString conversationId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getSMSConversations(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getSMSMessages(QString peerPhone, std::optional<QString> cursor = std::nullopt,
+                                     CancelTokenPtr cancelToken = {});
     // Throws FormatException "Unconfirmed SMS quote" for an answer that is not a usable quote.
-    QCoro::Task<Json> getSMSQuote(QString from, QString text, QString to);
-    QCoro::Task<Json> sendSMS(QString messageText, QString from, std::optional<QString> requestId,
-                              QString to);
-    QCoro::Task<Json> getSMSRequestResult(QString requestId);
+    QCoro::Task<Json> getSMSQuote(QString from, QString text, QString to, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> sendSMS(QString messageText, QString from, std::optional<QString> requestId, QString to,
+                              CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getSMSRequestResult(QString requestId, CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> getContacts(int limit, std::optional<QString> cursor = std::nullopt,
-                                  std::optional<QDateTime> updatedSince = std::nullopt);
-    QCoro::Task<Json> getContact(QString contactId);
-    QCoro::Task<Json> createContact(QString email, QString firstName, QString lastName, QString phone);
+                                  std::optional<QDateTime> updatedSince = std::nullopt,
+                                  CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getContact(QString contactId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> createContact(QString email, QString firstName, QString lastName, QString phone,
+                                    CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> updateContact(QString contactId, QString email, QString firstName, QString lastName,
-                                    QString phone);
-    QCoro::Task<Json> deleteContact(QString contactId);
+                                    QString phone, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> deleteContact(QString contactId, CancelTokenPtr cancelToken = {});
 
     // --- Actions, events, calendars, reminders and chat ---
-    QCoro::Task<Json> searchActions(QString category, QString cursor, QString dueDateFrom, QString dueDateTo);
-    QCoro::Task<Json> searchEvents(QString category, QString cursor, QString dateFrom, QString dateTo);
-    QCoro::Task<Json> searchActionsUnified(UnifiedActionSearchQuery query);
+    QCoro::Task<Json> searchActions(QString category, QString cursor, QString dueDateFrom, QString dueDateTo,
+                                    CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> searchEvents(QString category, QString cursor, QString dateFrom, QString dateTo,
+                                   CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> searchActionsUnified(UnifiedActionSearchQuery query, CancelTokenPtr cancelToken = {});
     // Never a type failure: anything but an object reads as an empty object.
-    QCoro::Task<Json> getAction(QString actionId);
-    QCoro::Task<Json> getEvent(QString eventId);
-    QCoro::Task<QStringList> getActors(QString itemType);
-    QCoro::Task<QStringList> getCategories();
+    QCoro::Task<Json> getAction(QString actionId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getEvent(QString eventId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<QStringList> getActors(QString itemType, CancelTokenPtr cancelToken = {});
+    QCoro::Task<QStringList> getCategories(CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> getHistory(std::optional<QString> cursor = std::nullopt,
-                                 std::optional<QString> type = std::nullopt);
+                                 std::optional<QString> type = std::nullopt, CancelTokenPtr cancelToken = {});
     // The object elements of the answer list.
-    QCoro::Task<Json> getCalendars();
-    QCoro::Task<Json> createCalendar(QString name);
+    QCoro::Task<Json> getCalendars(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> createCalendar(QString name, CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> updateCalendar(QString calendarName, std::optional<QString> color = std::nullopt,
-                                     std::optional<bool> visible = std::nullopt);
-    QCoro::Task<void> updateCalendarSync(QString providerCalendarId, bool enabled);
-    QCoro::Task<Json> getReminders();
+                                     std::optional<bool> visible = std::nullopt,
+                                     CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> updateCalendarSync(QString providerCalendarId, bool enabled,
+                                         CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getReminders(CancelTokenPtr cancelToken = {});
     // The list under "reminders"; an empty list for an empty answer.
-    QCoro::Task<Json> getRemindersByEvent(QString eventId);
-    QCoro::Task<Json> createReminder(QString eventId, QString meetingName, QDateTime reminderTime);
-    QCoro::Task<void> deleteReminder(QString reminderId);
-    QCoro::Task<Json> chat(QString message, QString chatId, std::optional<QString> requestId);
-    QCoro::Task<ChatTurnsPage> getChatTurns(QString chatId, std::optional<QString> cursor = std::nullopt);
-    QCoro::Task<std::optional<QString>> getLatestChatId();
-    QCoro::Task<void> deleteChat(QString chatId);
+    QCoro::Task<Json> getRemindersByEvent(QString eventId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> createReminder(QString eventId, QString meetingName, QDateTime reminderTime,
+                                     CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> deleteReminder(QString reminderId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> chat(QString message, QString chatId, std::optional<QString> requestId,
+                           CancelTokenPtr cancelToken = {});
+    QCoro::Task<ChatTurnsPage> getChatTurns(QString chatId, std::optional<QString> cursor = std::nullopt,
+                                            CancelTokenPtr cancelToken = {});
+    QCoro::Task<std::optional<QString>> getLatestChatId(CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> deleteChat(QString chatId, CancelTokenPtr cancelToken = {});
     // The assistant's tool-server choice of an answer body (null gives none).
     static std::vector<MCPServerSelection> toolChoice(const Json& body);
 
     // --- Phone numbers and regulatory documents ---
-    QCoro::Task<Json> getRegisteredNumbers();
-    QCoro::Task<void> sendVerificationCode(QString phone);
-    QCoro::Task<Json> addRegisteredNumber(QString code, QString country, QString label, QString phone);
-    QCoro::Task<void> deleteRegisteredNumber(QString phone);
-    QCoro::Task<void> setPrimaryNumber(QString phone);
-    QCoro::Task<Json> startOutboundVerification(QString phone);
-    QCoro::Task<Json> completeOutboundVerification(QString phone, QString code);
-    QCoro::Task<Json> getNumberCountries();
+    QCoro::Task<Json> getRegisteredNumbers(CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> sendVerificationCode(QString phone, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> addRegisteredNumber(QString code, QString country, QString label, QString phone,
+                                          CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> deleteRegisteredNumber(QString phone, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> setPrimaryNumber(QString phone, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> startOutboundVerification(QString phone, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> completeOutboundVerification(QString phone, QString code,
+                                                   CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getNumberCountries(CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> searchAvailableNumbers(QString contains, QString country, QString endsWith,
-                                             QString startsWith);
-    QCoro::Task<NumberOrderResult> orderPhoneNumber(NumberOrderRequest request);
-    QCoro::Task<std::optional<NumberOrderResult>> getNumberOrderStatus(NumberOrderRequest request);
-    QCoro::Task<std::optional<NumberRelease>> getNumberRelease(NumberReleaseTarget target);
-    QCoro::Task<NumberReleaseSchedule> getNumberReleaseSchedule(NumberReleaseTarget target);
-    QCoro::Task<NumberReleaseSchedule>
-    scheduleNumberRelease(NumberReleaseTarget target, NumberReleaseSchedule preview, QString idempotencyKey);
+                                             QString startsWith, CancelTokenPtr cancelToken = {});
+    QCoro::Task<NumberOrderResult> orderPhoneNumber(NumberOrderRequest request,
+                                                    CancelTokenPtr cancelToken = {});
+    QCoro::Task<std::optional<NumberOrderResult>> getNumberOrderStatus(NumberOrderRequest request,
+                                                                       CancelTokenPtr cancelToken = {});
+    QCoro::Task<std::optional<NumberRelease>> getNumberRelease(NumberReleaseTarget target,
+                                                               CancelTokenPtr cancelToken = {});
+    QCoro::Task<NumberReleaseSchedule> getNumberReleaseSchedule(NumberReleaseTarget target,
+                                                                CancelTokenPtr cancelToken = {});
+    QCoro::Task<NumberReleaseSchedule> scheduleNumberRelease(NumberReleaseTarget target,
+                                                             NumberReleaseSchedule preview,
+                                                             QString idempotencyKey,
+                                                             CancelTokenPtr cancelToken = {});
     // Throws FormatException "Missing rental assignment" before sending, and
     // "Unverified number restoration" or "Unknown number restoration status" after.
-    QCoro::Task<NumberRestoreStatus> restoreRentedNumber(QString purchaseId, QString generation);
-    QCoro::Task<Json> getNumberRequirements(QString country);
-    QCoro::Task<Json> getRequirementGroupStatus(QString country);
-    QCoro::Task<Json> createRegulatoryAddress(Json address);
-    QCoro::Task<Json> uploadRegulatoryDocument(QString filePath, QString fileName);
-    QCoro::Task<RegulatoryResult> createRequirementGroup(RegulatoryRequest request, Json values);
-    QCoro::Task<std::optional<RegulatoryResult>> getRegulatorySubmission(RegulatoryRequest request);
-    QCoro::Task<RegulatoryResult> cancelRegulatorySubmission(RegulatoryRequest request);
-    QCoro::Task<RegulatoryResult> resumeRegulatorySubmission(RegulatoryRequest request);
+    QCoro::Task<NumberRestoreStatus> restoreRentedNumber(QString purchaseId, QString generation,
+                                                         CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getNumberRequirements(QString country, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getRequirementGroupStatus(QString country, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> createRegulatoryAddress(Json address, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> uploadRegulatoryDocument(QString filePath, QString fileName,
+                                               CancelTokenPtr cancelToken = {});
+    QCoro::Task<RegulatoryResult> createRequirementGroup(RegulatoryRequest request, Json values,
+                                                         CancelTokenPtr cancelToken = {});
+    QCoro::Task<std::optional<RegulatoryResult>> getRegulatorySubmission(RegulatoryRequest request,
+                                                                         CancelTokenPtr cancelToken = {});
+    QCoro::Task<RegulatoryResult> cancelRegulatorySubmission(RegulatoryRequest request,
+                                                             CancelTokenPtr cancelToken = {});
+    QCoro::Task<RegulatoryResult> resumeRegulatorySubmission(RegulatoryRequest request,
+                                                             CancelTokenPtr cancelToken = {});
 
     // --- Plans, credits and payments ---
-    QCoro::Task<Json> getSubscriptions();
-    QCoro::Task<Json> getPlans();
-    QCoro::Task<Json> getBundles();
-    QCoro::Task<Json> getCreditPacks();
-    QCoro::Task<Json> getCreditRates();
-    QCoro::Task<Json> getPrepaidWallet();
+    QCoro::Task<Json> getSubscriptions(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getPlans(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getBundles(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getCreditPacks(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getCreditRates(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getPrepaidWallet(CancelTokenPtr cancelToken = {});
     QCoro::Task<BillingReservationStatus> getBillingReservation(BillingReservationTarget target,
                                                                 CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> purchaseStripeSubscription(QString billingPeriod, QString cancelUrl, QString productId,
-                                                 QString successUrl);
+                                                 QString successUrl, CancelTokenPtr cancelToken = {});
     // The checkout address; the repeat key travels in the body, not as a header.
     QCoro::Task<QString> purchaseStripeCreditPack(QString cancelUrl, QString idempotencyKey, QString packId,
-                                                  QString successUrl);
-    QCoro::Task<Json> resumeStripeSubscription();
-    QCoro::Task<Json> cancelStripeDowngrade();
-    QCoro::Task<QString> createStripeSetupSession(QString cancelUrl, QString successUrl);
-    QCoro::Task<std::vector<StripeInvoice>> listStripeInvoices();
-    QCoro::Task<std::vector<StripePaymentMethod>> listStripePaymentMethods();
-    QCoro::Task<void> detachStripePaymentMethod(QString paymentMethodId);
-    QCoro::Task<void> setDefaultStripePaymentMethod(QString paymentMethodId);
+                                                  QString successUrl, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> resumeStripeSubscription(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> cancelStripeDowngrade(CancelTokenPtr cancelToken = {});
+    QCoro::Task<QString> createStripeSetupSession(QString cancelUrl, QString successUrl,
+                                                  CancelTokenPtr cancelToken = {});
+    QCoro::Task<std::vector<StripeInvoice>> listStripeInvoices(CancelTokenPtr cancelToken = {});
+    QCoro::Task<std::vector<StripePaymentMethod>> listStripePaymentMethods(CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> detachStripePaymentMethod(QString paymentMethodId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> setDefaultStripePaymentMethod(QString paymentMethodId, CancelTokenPtr cancelToken = {});
     // Whether the overlapping plan has ended.
     QCoro::Task<bool> cancelOverlappingStripePlan(QString group,
-                                                  std::optional<QString> chainId = std::nullopt);
-    QCoro::Task<ChangeOptions> getChangeOptions(QString group);
-    QCoro::Task<ChangePreview> previewSubscriptionChange(QString group, ChangePreviewRequest request);
-    QCoro::Task<ChangeResult> confirmSubscriptionChange(QString group, ChangeConfirmRequest request);
-    QCoro::Task<ChangeAttemptStatus> getSubscriptionChangeAttempt(QString group, QString attemptId);
-    QCoro::Task<ChangeResult> continueSubscriptionChange(QString group, QString attemptId);
-    QCoro::Task<ChangeResult> undoSubscriptionChange(QString group);
-    QCoro::Task<ChangeResult> resumeSubscription(QString group);
-    QCoro::Task<NumberKeepResult> keepNumbers(QStringList assignmentIds, QString group);
+                                                  std::optional<QString> chainId = std::nullopt,
+                                                  CancelTokenPtr cancelToken = {});
+    QCoro::Task<ChangeOptions> getChangeOptions(QString group, CancelTokenPtr cancelToken = {});
+    QCoro::Task<ChangePreview> previewSubscriptionChange(QString group, ChangePreviewRequest request,
+                                                         CancelTokenPtr cancelToken = {});
+    QCoro::Task<ChangeResult> confirmSubscriptionChange(QString group, ChangeConfirmRequest request,
+                                                        CancelTokenPtr cancelToken = {});
+    QCoro::Task<ChangeAttemptStatus> getSubscriptionChangeAttempt(QString group, QString attemptId,
+                                                                  CancelTokenPtr cancelToken = {});
+    QCoro::Task<ChangeResult> continueSubscriptionChange(QString group, QString attemptId,
+                                                         CancelTokenPtr cancelToken = {});
+    QCoro::Task<ChangeResult> undoSubscriptionChange(QString group, CancelTokenPtr cancelToken = {});
+    QCoro::Task<ChangeResult> resumeSubscription(QString group, CancelTokenPtr cancelToken = {});
+    QCoro::Task<NumberKeepResult> keepNumbers(QStringList assignmentIds, QString group,
+                                              CancelTokenPtr cancelToken = {});
 
     // --- Integrations, tool servers, API keys and connected apps ---
-    QCoro::Task<Json> getGoogleAuthUrl();
-    QCoro::Task<Json> getOutlookAuthUrl();
-    QCoro::Task<Json> getNotionAuthUrl();
-    QCoro::Task<void> completeIntegrationOAuth(QString state, QString code);
-    QCoro::Task<Json> updateGoogleSettings(GoogleSettingsUpdate settings = {});
-    QCoro::Task<Json> updateOutlookSettings(OutlookSettingsUpdate settings = {});
+    QCoro::Task<Json> getGoogleAuthUrl(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getOutlookAuthUrl(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getNotionAuthUrl(CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> completeIntegrationOAuth(QString state, QString code, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> updateGoogleSettings(GoogleSettingsUpdate settings = {},
+                                           CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> updateOutlookSettings(OutlookSettingsUpdate settings = {},
+                                            CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> updateNotionSettings(std::optional<bool> readEnabled = std::nullopt,
-                                           std::optional<bool> saveConversationsEnabled = std::nullopt);
-    QCoro::Task<Json> listGoogleCalendars();
-    QCoro::Task<Json> listOutlookCalendars();
-    QCoro::Task<void> updateOutlookCalendarSync(QString calendarId, bool enabled);
-    QCoro::Task<Json> disconnectGoogle();
-    QCoro::Task<Json> disconnectOutlook();
-    QCoro::Task<Json> disconnectNotion();
-    QCoro::Task<Json> listMCPServers();
-    QCoro::Task<Json> getMCPServer(QString serverId);
-    QCoro::Task<Json> createMCPServer(Json server);
-    QCoro::Task<Json> updateMCPServer(QString serverId, Json server);
-    QCoro::Task<void> deleteMCPServer(QString serverId);
-    QCoro::Task<void> updateMCPServerScopes(QString serverId, QStringList scopes);
-    QCoro::Task<Json> startMCPServerOAuth(QString serverId);
-    QCoro::Task<Json> discoverMCPServerTools(QString serverId);
-    QCoro::Task<Json> getMcpCatalog();
+                                           std::optional<bool> saveConversationsEnabled = std::nullopt,
+                                           CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> listGoogleCalendars(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> listOutlookCalendars(CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> updateOutlookCalendarSync(QString calendarId, bool enabled,
+                                                CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> disconnectGoogle(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> disconnectOutlook(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> disconnectNotion(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> listMCPServers(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getMCPServer(QString serverId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> createMCPServer(Json server, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> updateMCPServer(QString serverId, Json server, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> deleteMCPServer(QString serverId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> updateMCPServerScopes(QString serverId, QStringList scopes,
+                                            CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> startMCPServerOAuth(QString serverId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> discoverMCPServerTools(QString serverId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getMcpCatalog(CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> connectMcpCatalog(QString entryId, std::optional<QString> bearerToken = std::nullopt,
                                         std::optional<Json> inputs = std::nullopt,
-                                        std::optional<QStringList> scopes = std::nullopt);
-    QCoro::Task<Json> getMcpTools();
-    QCoro::Task<std::vector<MCPServerSelection>> getAssistantMcpTools();
+                                        std::optional<QStringList> scopes = std::nullopt,
+                                        CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getMcpTools(CancelTokenPtr cancelToken = {});
+    QCoro::Task<std::vector<MCPServerSelection>> getAssistantMcpTools(CancelTokenPtr cancelToken = {});
     QCoro::Task<std::vector<MCPServerSelection>>
-    putAssistantMcpTools(std::vector<MCPServerSelection> selections);
-    QCoro::Task<Json> listAPIKeys();
-    QCoro::Task<Json> createAPIKey(qint64 expiresInDays, QString name, QStringList scopes);
-    QCoro::Task<Json> updateAPIKey(QString keyId, QStringList expectedScopes, QStringList scopes);
-    QCoro::Task<void> deleteAPIKey(QString keyId);
-    QCoro::Task<Json> listOAuthGrants();
-    QCoro::Task<void> revokeOAuthGrant(QString grantId);
+    putAssistantMcpTools(std::vector<MCPServerSelection> selections, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> listAPIKeys(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> createAPIKey(qint64 expiresInDays, QString name, QStringList scopes,
+                                   CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> updateAPIKey(QString keyId, QStringList expectedScopes, QStringList scopes,
+                                   CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> deleteAPIKey(QString keyId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> listOAuthGrants(CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> revokeOAuthGrant(QString grantId, CancelTokenPtr cancelToken = {});
 
     // --- Receptionist, voice and voicemail ---
-    QCoro::Task<Json> listInboundAgents();
-    QCoro::Task<Json> getInboundAgent(QString agentId);
+    QCoro::Task<Json> listInboundAgents(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getInboundAgent(QString agentId, CancelTokenPtr cancelToken = {});
     // No value when the service answers 404.
-    QCoro::Task<std::optional<Json>> getInboundAgentByDID(QString phone);
-    QCoro::Task<Json> updateInboundAgent(QString agentId, Json update);
-    QCoro::Task<void> setInboundAgentEnabled(QString agentId, bool enabled);
-    QCoro::Task<void> deleteInboundAgent(QString agentId);
-    QCoro::Task<Json> listInboundAgentTemplates(std::optional<QString> category = std::nullopt);
-    QCoro::Task<Json> cloneInboundAgentTemplate(QString templateId, QString businessName, QString phone);
-    QCoro::Task<QString> regenerateInboundAgentWebhookSecret(QString agentId);
+    QCoro::Task<std::optional<Json>> getInboundAgentByDID(QString phone, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> updateInboundAgent(QString agentId, Json update, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> setInboundAgentEnabled(QString agentId, bool enabled, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> deleteInboundAgent(QString agentId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> listInboundAgentTemplates(std::optional<QString> category = std::nullopt,
+                                                CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> cloneInboundAgentTemplate(QString templateId, QString businessName, QString phone,
+                                                CancelTokenPtr cancelToken = {});
+    QCoro::Task<QString> regenerateInboundAgentWebhookSecret(QString agentId,
+                                                             CancelTokenPtr cancelToken = {});
     // HTTP 402 is an answer too: the caller reads its keys.
-    QCoro::Task<Json> getReceptionistActivationQuote(QString agentId);
+    QCoro::Task<Json> getReceptionistActivationQuote(QString agentId, CancelTokenPtr cancelToken = {});
     QCoro::Task<ReceptionistCallResult> getReceptionistCallResult(ReceptionistResultTarget target,
                                                                   CancelTokenPtr cancelToken = {});
-    QCoro::Task<Json> listRecordingOptOuts();
-    QCoro::Task<void> deleteRecordingOptOut(QString phone);
-    QCoro::Task<Json> getAIModels(QString service);
-    QCoro::Task<Json> getVoiceRecognitionSample();
-    QCoro::Task<Json> uploadVoiceRecognitionSample(QString filePath);
-    QCoro::Task<void> deleteVoiceRecognitionSample();
-    QCoro::Task<Json> getVoicemailGreeting();
-    QCoro::Task<Json> uploadVoicemailGreeting(QString filePath);
-    QCoro::Task<Json> generateVoicemailGreeting(std::optional<QString> requestId);
-    QCoro::Task<Json> getVoicemailGreetingRequest(QString requestId);
-    QCoro::Task<Json> recoverDefaultVoicemailGreeting();
+    QCoro::Task<Json> listRecordingOptOuts(CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> deleteRecordingOptOut(QString phone, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getAIModels(QString service, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getVoiceRecognitionSample(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> uploadVoiceRecognitionSample(QString filePath, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> deleteVoiceRecognitionSample(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getVoicemailGreeting(CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> uploadVoicemailGreeting(QString filePath, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> generateVoicemailGreeting(std::optional<QString> requestId,
+                                                CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> getVoicemailGreetingRequest(QString requestId, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> recoverDefaultVoicemailGreeting(CancelTokenPtr cancelToken = {});
 
     static inline const QString defaultGreetingRequestId = QStringLiteral("voicemail-default-v1");
     static inline const QString backoffExtra = QStringLiteral("_401_backoff_active");

@@ -51,22 +51,24 @@ std::optional<QString> localTimeZoneName() {
 } // namespace
 
 QCoro::Task<Json> ApiClient::searchActions(QString category, QString cursor, QString dueDateFrom,
-                                           QString dueDateTo) {
+                                           QString dueDateTo, CancelTokenPtr cancelToken) {
     co_return objectBody(
         co_await http_->fetch(request("GET", QStringLiteral("/me/actions/search"),
                                       feedSearchQuery(category, QStringLiteral("due_date_from"), dueDateFrom,
-                                                      QStringLiteral("due_date_to"), dueDateTo, cursor))));
+                                                      QStringLiteral("due_date_to"), dueDateTo, cursor)),
+                              cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::searchEvents(QString category, QString cursor, QString dateFrom,
-                                          QString dateTo) {
+QCoro::Task<Json> ApiClient::searchEvents(QString category, QString cursor, QString dateFrom, QString dateTo,
+                                          CancelTokenPtr cancelToken) {
     co_return objectBody(
         co_await http_->fetch(request("GET", QStringLiteral("/me/events/search"),
                                       feedSearchQuery(category, QStringLiteral("date_from"), dateFrom,
-                                                      QStringLiteral("date_to"), dateTo, cursor))));
+                                                      QStringLiteral("date_to"), dateTo, cursor)),
+                              cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::searchActionsUnified(UnifiedActionSearchQuery q) {
+QCoro::Task<Json> ApiClient::searchActionsUnified(UnifiedActionSearchQuery q, CancelTokenPtr cancelToken) {
     Query query;
     addIfNonEmpty(query, "q", q.query);
     addIfNonEmpty(query, "status", q.status);
@@ -76,40 +78,42 @@ QCoro::Task<Json> ApiClient::searchActionsUnified(UnifiedActionSearchQuery q) {
     addIfNonEmpty(query, "date_to", q.dateTo);
     query.append({QStringLiteral("limit"), QStringLiteral("20")});
     addIfNonEmpty(query, "cursor", q.cursor);
-    co_return objectBody(
-        co_await http_->fetch(request("GET", QStringLiteral("/me/actions/search/unified"), query)));
+    co_return objectBody(co_await http_->fetch(
+        request("GET", QStringLiteral("/me/actions/search/unified"), query), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::getAction(QString actionId) {
+QCoro::Task<Json> ApiClient::getAction(QString actionId, CancelTokenPtr cancelToken) {
     http::Request req = request("GET", apiPath(u"/me/actions/{}", actionId));
-    co_return itemOrEmpty(co_await http_->fetch(std::move(req)));
+    co_return itemOrEmpty(co_await http_->fetch(std::move(req), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::getEvent(QString eventId) {
+QCoro::Task<Json> ApiClient::getEvent(QString eventId, CancelTokenPtr cancelToken) {
     http::Request req = request("GET", apiPath(u"/me/events/{}", eventId));
-    co_return itemOrEmpty(co_await http_->fetch(std::move(req)));
+    co_return itemOrEmpty(co_await http_->fetch(std::move(req), cancelToken));
 }
 
-QCoro::Task<QStringList> ApiClient::getActors(QString itemType) {
+QCoro::Task<QStringList> ApiClient::getActors(QString itemType, CancelTokenPtr cancelToken) {
     http::Request req = request("GET", QStringLiteral("/me/actors"), {{QStringLiteral("type"), itemType}});
-    co_return textList(co_await http_->fetch(std::move(req)));
+    co_return textList(co_await http_->fetch(std::move(req), cancelToken));
 }
 
-QCoro::Task<QStringList> ApiClient::getCategories() {
-    co_return textList(co_await http_->fetch(request("GET", QStringLiteral("/me/categories"))));
+QCoro::Task<QStringList> ApiClient::getCategories(CancelTokenPtr cancelToken) {
+    co_return textList(co_await http_->fetch(request("GET", QStringLiteral("/me/categories")), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::getHistory(std::optional<QString> cursor, std::optional<QString> type) {
+QCoro::Task<Json> ApiClient::getHistory(std::optional<QString> cursor, std::optional<QString> type,
+                                        CancelTokenPtr cancelToken) {
     Query query{{QStringLiteral("limit"), QStringLiteral("20")}};
     addIfGiven(query, "cursor", cursor);
     addIfGiven(query, "type", type);
-    co_return objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/history"), query)));
+    co_return objectBody(
+        co_await http_->fetch(request("GET", QStringLiteral("/me/history"), query), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::getCalendars() {
+QCoro::Task<Json> ApiClient::getCalendars(CancelTokenPtr cancelToken) {
     Json calendars = Json::array();
     for (const Json& item :
-         listBody(co_await http_->fetch(request("GET", QStringLiteral("/me/calendars"))))) {
+         listBody(co_await http_->fetch(request("GET", QStringLiteral("/me/calendars")), cancelToken))) {
         if (item.is_object()) {
             calendars.push_back(item);
         }
@@ -117,13 +121,13 @@ QCoro::Task<Json> ApiClient::getCalendars() {
     co_return calendars;
 }
 
-QCoro::Task<Json> ApiClient::createCalendar(QString name) {
+QCoro::Task<Json> ApiClient::createCalendar(QString name, CancelTokenPtr cancelToken) {
     http::Request req = withBody(request("POST", QStringLiteral("/me/calendars")), {{"name", sstr(name)}});
-    co_return objectBody(co_await http_->fetch(std::move(req)));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
 QCoro::Task<Json> ApiClient::updateCalendar(QString calendarName, std::optional<QString> color,
-                                            std::optional<bool> visible) {
+                                            std::optional<bool> visible, CancelTokenPtr cancelToken) {
     Json body = Json::object();
     if (color) {
         body["color"] = sstr(*color);
@@ -132,23 +136,24 @@ QCoro::Task<Json> ApiClient::updateCalendar(QString calendarName, std::optional<
         body["visible"] = *visible;
     }
     http::Request req = withBody(request("PATCH", apiPath(u"/me/calendars/{}", calendarName)), body);
-    co_return objectBody(co_await http_->fetch(std::move(req)));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
-QCoro::Task<void> ApiClient::updateCalendarSync(QString providerCalendarId, bool enabled) {
+QCoro::Task<void> ApiClient::updateCalendarSync(QString providerCalendarId, bool enabled,
+                                                CancelTokenPtr cancelToken) {
     http::Request req = withBody(request("PATCH", apiPath(u"/me/google/calendars/{}", providerCalendarId)),
                                  {{"sync_enabled", enabled}});
-    co_await http_->fetch(std::move(req));
+    co_await http_->fetch(std::move(req), cancelToken);
 }
 
-QCoro::Task<Json> ApiClient::getReminders() {
-    co_return objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/reminders"))));
+QCoro::Task<Json> ApiClient::getReminders(CancelTokenPtr cancelToken) {
+    co_return objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/reminders")), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::getRemindersByEvent(QString eventId) {
+QCoro::Task<Json> ApiClient::getRemindersByEvent(QString eventId, CancelTokenPtr cancelToken) {
     http::Request req =
         request("GET", QStringLiteral("/me/reminders"), {{QStringLiteral("event_id"), eventId}});
-    const Json body = objectOrEmpty(co_await http_->fetch(std::move(req)));
+    const Json body = objectOrEmpty(co_await http_->fetch(std::move(req), cancelToken));
     const Json reminders = wire::optListAt(body, "reminders").value_or(Json::array());
     for (const Json& item : reminders) {
         wire::requireObject(item, "reminder");
@@ -156,35 +161,38 @@ QCoro::Task<Json> ApiClient::getRemindersByEvent(QString eventId) {
     co_return reminders;
 }
 
-QCoro::Task<Json> ApiClient::createReminder(QString eventId, QString meetingName, QDateTime reminderTime) {
+QCoro::Task<Json> ApiClient::createReminder(QString eventId, QString meetingName, QDateTime reminderTime,
+                                            CancelTokenPtr cancelToken) {
     http::Request req = withBody(request("POST", QStringLiteral("/me/reminders")),
                                  {{"meeting_name", sstr(meetingName)},
                                   {"reminder_time", sstr(reminderTime.toUTC().toString(Qt::ISODateWithMs))},
                                   {"event_id", sstr(eventId)}});
-    co_return objectBody(co_await http_->fetch(std::move(req)));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
-QCoro::Task<void> ApiClient::deleteReminder(QString reminderId) {
+QCoro::Task<void> ApiClient::deleteReminder(QString reminderId, CancelTokenPtr cancelToken) {
     http::Request req = request("DELETE", apiPath(u"/me/reminders/{}", reminderId));
-    co_await http_->fetch(std::move(req));
+    co_await http_->fetch(std::move(req), cancelToken);
 }
 
-QCoro::Task<Json> ApiClient::chat(QString message, QString chatId, std::optional<QString> requestId) {
+QCoro::Task<Json> ApiClient::chat(QString message, QString chatId, std::optional<QString> requestId,
+                                  CancelTokenPtr cancelToken) {
     const auto timeZone = localTimeZoneName();
     co_return co_await ChatApi(*http_).send(std::move(message), std::move(chatId), std::move(requestId),
-                                            timeZone);
+                                            timeZone, cancelToken);
 }
 
-QCoro::Task<ChatTurnsPage> ApiClient::getChatTurns(QString chatId, std::optional<QString> cursor) {
-    co_return co_await ChatApi(*http_).turns(std::move(chatId), std::move(cursor));
+QCoro::Task<ChatTurnsPage> ApiClient::getChatTurns(QString chatId, std::optional<QString> cursor,
+                                                   CancelTokenPtr cancelToken) {
+    co_return co_await ChatApi(*http_).turns(std::move(chatId), std::move(cursor), cancelToken);
 }
 
-QCoro::Task<std::optional<QString>> ApiClient::getLatestChatId() {
-    co_return co_await ChatApi(*http_).latestChatId();
+QCoro::Task<std::optional<QString>> ApiClient::getLatestChatId(CancelTokenPtr cancelToken) {
+    co_return co_await ChatApi(*http_).latestChatId(cancelToken);
 }
 
-QCoro::Task<void> ApiClient::deleteChat(QString chatId) {
-    co_await ChatApi(*http_).remove(std::move(chatId));
+QCoro::Task<void> ApiClient::deleteChat(QString chatId, CancelTokenPtr cancelToken) {
+    co_await ChatApi(*http_).remove(std::move(chatId), cancelToken);
 }
 
 std::vector<MCPServerSelection> ApiClient::toolChoice(const Json& body) {

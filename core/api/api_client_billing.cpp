@@ -36,26 +36,29 @@ template <typename Record> std::vector<Record> records(const http::Response& res
 
 } // namespace
 
-QCoro::Task<Json> ApiClient::getPlans() {
-    co_return catalogueList(co_await http_->fetch(request("GET", QStringLiteral("/me/plans"))), "plans");
+QCoro::Task<Json> ApiClient::getPlans(CancelTokenPtr cancelToken) {
+    co_return catalogueList(co_await http_->fetch(request("GET", QStringLiteral("/me/plans")), cancelToken),
+                            "plans");
 }
 
-QCoro::Task<Json> ApiClient::getBundles() {
-    co_return catalogueList(co_await http_->fetch(request("GET", QStringLiteral("/me/bundles"))), "bundles");
+QCoro::Task<Json> ApiClient::getBundles(CancelTokenPtr cancelToken) {
+    co_return catalogueList(co_await http_->fetch(request("GET", QStringLiteral("/me/bundles")), cancelToken),
+                            "bundles");
 }
 
-QCoro::Task<Json> ApiClient::getCreditPacks() {
-    co_return catalogueList(co_await http_->fetch(request("GET", QStringLiteral("/me/credit-packs"))),
-                            "packs");
+QCoro::Task<Json> ApiClient::getCreditPacks(CancelTokenPtr cancelToken) {
+    co_return catalogueList(
+        co_await http_->fetch(request("GET", QStringLiteral("/me/credit-packs")), cancelToken), "packs");
 }
 
-QCoro::Task<Json> ApiClient::getCreditRates() {
-    co_return catalogueList(co_await http_->fetch(request("GET", QStringLiteral("/me/credit-rates"))),
-                            "rates");
+QCoro::Task<Json> ApiClient::getCreditRates(CancelTokenPtr cancelToken) {
+    co_return catalogueList(
+        co_await http_->fetch(request("GET", QStringLiteral("/me/credit-rates")), cancelToken), "rates");
 }
 
-QCoro::Task<Json> ApiClient::getPrepaidWallet() {
-    co_return objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/billing/wallet"))));
+QCoro::Task<Json> ApiClient::getPrepaidWallet(CancelTokenPtr cancelToken) {
+    co_return objectBody(
+        co_await http_->fetch(request("GET", QStringLiteral("/me/billing/wallet")), cancelToken));
 }
 
 QCoro::Task<BillingReservationStatus> ApiClient::getBillingReservation(BillingReservationTarget target,
@@ -64,112 +67,129 @@ QCoro::Task<BillingReservationStatus> ApiClient::getBillingReservation(BillingRe
 }
 
 QCoro::Task<Json> ApiClient::purchaseStripeSubscription(QString billingPeriod, QString cancelUrl,
-                                                        QString productId, QString successUrl) {
+                                                        QString productId, QString successUrl,
+                                                        CancelTokenPtr cancelToken) {
     http::Request req = withBody(request("POST", QStringLiteral("/me/purchases/stripe/checkout"),
                                          {{QStringLiteral("platform"), QStringLiteral("windows")}}),
                                  {{"product_id", sstr(productId)},
                                   {"billing_period", sstr(billingPeriod)},
                                   {"success_url", sstr(successUrl)},
                                   {"cancel_url", sstr(cancelUrl)}});
-    co_return objectBody(co_await http_->fetch(std::move(req)));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
 QCoro::Task<QString> ApiClient::purchaseStripeCreditPack(QString cancelUrl, QString idempotencyKey,
-                                                         QString packId, QString successUrl) {
+                                                         QString packId, QString successUrl,
+                                                         CancelTokenPtr cancelToken) {
     http::Request req = withBody(request("POST", QStringLiteral("/me/purchases/stripe/credit-pack")),
                                  {{"pack_id", sstr(packId)},
                                   {"success_url", sstr(successUrl)},
                                   {"cancel_url", sstr(cancelUrl)},
                                   {"idempotency_key", sstr(idempotencyKey)}});
-    const Json answer = objectBody(co_await http_->fetch(std::move(req)));
+    const Json answer = objectBody(co_await http_->fetch(std::move(req), cancelToken));
     co_return wire::requiredTextAt(answer, "checkout_url");
 }
 
-QCoro::Task<Json> ApiClient::resumeStripeSubscription() {
+QCoro::Task<Json> ApiClient::resumeStripeSubscription(CancelTokenPtr cancelToken) {
     co_return objectBody(
-        co_await http_->fetch(request("POST", QStringLiteral("/me/purchases/stripe/resume"))));
+        co_await http_->fetch(request("POST", QStringLiteral("/me/purchases/stripe/resume")), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::cancelStripeDowngrade() {
-    co_return objectBody(
-        co_await http_->fetch(request("POST", QStringLiteral("/me/purchases/stripe/cancel-downgrade"))));
+QCoro::Task<Json> ApiClient::cancelStripeDowngrade(CancelTokenPtr cancelToken) {
+    co_return objectBody(co_await http_->fetch(
+        request("POST", QStringLiteral("/me/purchases/stripe/cancel-downgrade")), cancelToken));
 }
 
-QCoro::Task<QString> ApiClient::createStripeSetupSession(QString cancelUrl, QString successUrl) {
+QCoro::Task<QString> ApiClient::createStripeSetupSession(QString cancelUrl, QString successUrl,
+                                                         CancelTokenPtr cancelToken) {
     http::Request req =
         withBody(request("POST", QStringLiteral("/me/purchases/stripe/payment-methods/setup-session")),
                  {{"success_url", sstr(successUrl)}, {"cancel_url", sstr(cancelUrl)}});
-    const Json answer = objectBody(co_await http_->fetch(std::move(req)));
+    const Json answer = objectBody(co_await http_->fetch(std::move(req), cancelToken));
     co_return wire::requiredTextAt(answer, "checkout_url");
 }
 
-QCoro::Task<std::vector<StripeInvoice>> ApiClient::listStripeInvoices() {
+QCoro::Task<std::vector<StripeInvoice>> ApiClient::listStripeInvoices(CancelTokenPtr cancelToken) {
     co_return records<StripeInvoice>(
-        co_await http_->fetch(request("GET", QStringLiteral("/me/purchases/stripe/invoices"))), "invoices");
+        co_await http_->fetch(request("GET", QStringLiteral("/me/purchases/stripe/invoices")), cancelToken),
+        "invoices");
 }
 
-QCoro::Task<std::vector<StripePaymentMethod>> ApiClient::listStripePaymentMethods() {
+QCoro::Task<std::vector<StripePaymentMethod>>
+ApiClient::listStripePaymentMethods(CancelTokenPtr cancelToken) {
     co_return records<StripePaymentMethod>(
-        co_await http_->fetch(request("GET", QStringLiteral("/me/purchases/stripe/payment-methods"))),
+        co_await http_->fetch(request("GET", QStringLiteral("/me/purchases/stripe/payment-methods")),
+                              cancelToken),
         "methods");
 }
 
-QCoro::Task<void> ApiClient::detachStripePaymentMethod(QString paymentMethodId) {
+QCoro::Task<void> ApiClient::detachStripePaymentMethod(QString paymentMethodId, CancelTokenPtr cancelToken) {
     http::Request req =
         request("DELETE", apiPath(u"/me/purchases/stripe/payment-methods/{}", paymentMethodId));
-    co_await http_->fetch(std::move(req));
+    co_await http_->fetch(std::move(req), cancelToken);
 }
 
-QCoro::Task<void> ApiClient::setDefaultStripePaymentMethod(QString paymentMethodId) {
+QCoro::Task<void> ApiClient::setDefaultStripePaymentMethod(QString paymentMethodId,
+                                                           CancelTokenPtr cancelToken) {
     http::Request req =
         withBody(request("PATCH", QStringLiteral("/me/purchases/stripe/default-payment-method")),
                  {{"payment_method_id", sstr(paymentMethodId)}});
-    co_await http_->fetch(std::move(req));
+    co_await http_->fetch(std::move(req), cancelToken);
 }
 
-QCoro::Task<Json> ApiClient::getSubscriptions() {
-    co_return co_await SubscriptionChangeApi(*http_).subscriptions(PlanChangePlatform::web);
+QCoro::Task<Json> ApiClient::getSubscriptions(CancelTokenPtr cancelToken) {
+    co_return co_await SubscriptionChangeApi(*http_).subscriptions(PlanChangePlatform::web, cancelToken);
 }
 
-QCoro::Task<bool> ApiClient::cancelOverlappingStripePlan(QString group, std::optional<QString> chainId) {
-    co_return co_await SubscriptionChangeApi(*http_).cancelOverlappingStripePlan(std::move(group),
-                                                                                 std::move(chainId));
+QCoro::Task<bool> ApiClient::cancelOverlappingStripePlan(QString group, std::optional<QString> chainId,
+                                                         CancelTokenPtr cancelToken) {
+    co_return co_await SubscriptionChangeApi(*http_).cancelOverlappingStripePlan(
+        std::move(group), std::move(chainId), cancelToken);
 }
 
-QCoro::Task<ChangeOptions> ApiClient::getChangeOptions(QString group) {
-    co_return co_await SubscriptionChangeApi(*http_).changeOptions(std::move(group), PlanChangePlatform::web);
+QCoro::Task<ChangeOptions> ApiClient::getChangeOptions(QString group, CancelTokenPtr cancelToken) {
+    co_return co_await SubscriptionChangeApi(*http_).changeOptions(std::move(group), PlanChangePlatform::web,
+                                                                   cancelToken);
 }
 
-QCoro::Task<ChangePreview> ApiClient::previewSubscriptionChange(QString group, ChangePreviewRequest request) {
+QCoro::Task<ChangePreview> ApiClient::previewSubscriptionChange(QString group, ChangePreviewRequest request,
+                                                                CancelTokenPtr cancelToken) {
     co_return co_await SubscriptionChangeApi(*http_).preview(std::move(group), std::move(request),
-                                                             PlanChangePlatform::web);
+                                                             PlanChangePlatform::web, cancelToken);
 }
 
-QCoro::Task<ChangeResult> ApiClient::confirmSubscriptionChange(QString group, ChangeConfirmRequest request) {
+QCoro::Task<ChangeResult> ApiClient::confirmSubscriptionChange(QString group, ChangeConfirmRequest request,
+                                                               CancelTokenPtr cancelToken) {
     co_return co_await SubscriptionChangeApi(*http_).confirm(std::move(group), std::move(request),
-                                                             PlanChangePlatform::web);
+                                                             PlanChangePlatform::web, cancelToken);
 }
 
-QCoro::Task<ChangeAttemptStatus> ApiClient::getSubscriptionChangeAttempt(QString group, QString attemptId) {
+QCoro::Task<ChangeAttemptStatus> ApiClient::getSubscriptionChangeAttempt(QString group, QString attemptId,
+                                                                         CancelTokenPtr cancelToken) {
     co_return co_await SubscriptionChangeApi(*http_).attempt(std::move(group), std::move(attemptId),
-                                                             PlanChangePlatform::web);
+                                                             PlanChangePlatform::web, cancelToken);
 }
 
-QCoro::Task<ChangeResult> ApiClient::continueSubscriptionChange(QString group, QString attemptId) {
+QCoro::Task<ChangeResult> ApiClient::continueSubscriptionChange(QString group, QString attemptId,
+                                                                CancelTokenPtr cancelToken) {
     co_return co_await SubscriptionChangeApi(*http_).continueSwitch(std::move(group), std::move(attemptId),
-                                                                    PlanChangePlatform::web);
+                                                                    PlanChangePlatform::web, cancelToken);
 }
 
-QCoro::Task<ChangeResult> ApiClient::undoSubscriptionChange(QString group) {
-    co_return co_await SubscriptionChangeApi(*http_).undo(std::move(group), PlanChangePlatform::web);
+QCoro::Task<ChangeResult> ApiClient::undoSubscriptionChange(QString group, CancelTokenPtr cancelToken) {
+    co_return co_await SubscriptionChangeApi(*http_).undo(std::move(group), PlanChangePlatform::web,
+                                                          cancelToken);
 }
 
-QCoro::Task<ChangeResult> ApiClient::resumeSubscription(QString group) {
-    co_return co_await SubscriptionChangeApi(*http_).resume(std::move(group), PlanChangePlatform::web);
+QCoro::Task<ChangeResult> ApiClient::resumeSubscription(QString group, CancelTokenPtr cancelToken) {
+    co_return co_await SubscriptionChangeApi(*http_).resume(std::move(group), PlanChangePlatform::web,
+                                                            cancelToken);
 }
 
-QCoro::Task<NumberKeepResult> ApiClient::keepNumbers(QStringList assignmentIds, QString group) {
-    co_return co_await SubscriptionChangeApi(*http_).keepNumbers(std::move(assignmentIds), std::move(group));
+QCoro::Task<NumberKeepResult> ApiClient::keepNumbers(QStringList assignmentIds, QString group,
+                                                     CancelTokenPtr cancelToken) {
+    co_return co_await SubscriptionChangeApi(*http_).keepNumbers(std::move(assignmentIds), std::move(group),
+                                                                 cancelToken);
 }
 
 } // namespace velquin

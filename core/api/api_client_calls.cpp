@@ -45,18 +45,21 @@ Json recordingBody(const QString& callId) {
 
 } // namespace
 
-QCoro::Task<Json> ApiClient::getCallHistory(std::optional<QString> cursor) {
+QCoro::Task<Json> ApiClient::getCallHistory(std::optional<QString> cursor, CancelTokenPtr cancelToken) {
     Query query{{QStringLiteral("limit"), QStringLiteral("30")}};
     addIfGiven(query, "cursor", cursor);
-    co_return objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/call-history"), query)));
+    co_return objectBody(
+        co_await http_->fetch(request("GET", QStringLiteral("/me/call-history"), query), cancelToken));
 }
 
-QCoro::Task<std::optional<double>> ApiClient::getRate(QString destination, std::optional<QString> source) {
+QCoro::Task<std::optional<double>> ApiClient::getRate(QString destination, std::optional<QString> source,
+                                                      CancelTokenPtr cancelToken) {
     // The keypad just shows no rate: nothing of this exchange may fail the caller.
     try {
         Query query{{QStringLiteral("destination"), destination}};
         addIfGiven(query, "source", source);
-        const http::Response response = co_await http_->fetch(request("GET", QStringLiteral("/rate"), query));
+        const http::Response response =
+            co_await http_->fetch(request("GET", QStringLiteral("/rate"), query), cancelToken);
         if (response.body.is_object()) {
             const auto it = response.body.find("credits");
             if (it != response.body.end() && it->is_number()) {
@@ -68,40 +71,42 @@ QCoro::Task<std::optional<double>> ApiClient::getRate(QString destination, std::
     co_return std::nullopt;
 }
 
-QCoro::Task<Json> ApiClient::getAINumbers() {
-    co_return objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/ai-numbers"))));
+QCoro::Task<Json> ApiClient::getAINumbers(CancelTokenPtr cancelToken) {
+    co_return objectBody(
+        co_await http_->fetch(request("GET", QStringLiteral("/me/ai-numbers")), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::triggerRecording(QString callId) {
+QCoro::Task<Json> ApiClient::triggerRecording(QString callId, CancelTokenPtr cancelToken) {
     co_return objectBody(co_await http_->fetch(
-        withBody(request("POST", QStringLiteral("/call/record")), recordingBody(callId))));
+        withBody(request("POST", QStringLiteral("/call/record")), recordingBody(callId)), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::pauseRecording(QString callId) {
+QCoro::Task<Json> ApiClient::pauseRecording(QString callId, CancelTokenPtr cancelToken) {
     co_return objectBody(co_await http_->fetch(
-        withBody(request("POST", QStringLiteral("/call/record-pause")), recordingBody(callId))));
+        withBody(request("POST", QStringLiteral("/call/record-pause")), recordingBody(callId)), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::stopRecording(QString callId) {
+QCoro::Task<Json> ApiClient::stopRecording(QString callId, CancelTokenPtr cancelToken) {
     co_return objectBody(co_await http_->fetch(
-        withBody(request("POST", QStringLiteral("/call/record-stop")), recordingBody(callId))));
+        withBody(request("POST", QStringLiteral("/call/record-stop")), recordingBody(callId)), cancelToken));
 }
 
 QCoro::Task<Json> ApiClient::getConversations(std::optional<QString> actor, std::optional<QString> cursor,
-                                              std::optional<QString> type) {
+                                              std::optional<QString> type, CancelTokenPtr cancelToken) {
     Query query{{QStringLiteral("limit"), QStringLiteral("20")}};
     addIfGiven(query, "cursor", cursor);
     addIfGiven(query, "type", type);
     addIfGiven(query, "actor", actor);
-    co_return objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/conversations"), query)));
+    co_return objectBody(
+        co_await http_->fetch(request("GET", QStringLiteral("/me/conversations"), query), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::getConversation(QString conversationId) {
+QCoro::Task<Json> ApiClient::getConversation(QString conversationId, CancelTokenPtr cancelToken) {
     http::Request req = request("GET", apiPath(u"/me/conversations/{}", conversationId));
-    co_return objectBody(co_await http_->fetch(std::move(req)));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::searchConversations(ConversationSearchQuery q) {
+QCoro::Task<Json> ApiClient::searchConversations(ConversationSearchQuery q, CancelTokenPtr cancelToken) {
     Query query;
     addIfNonEmpty(query, "q", q.query);
     addIfNonEmpty(query, "type", q.type);
@@ -112,52 +117,54 @@ QCoro::Task<Json> ApiClient::searchConversations(ConversationSearchQuery q) {
     addIfNonEmpty(query, "date_to", q.dateTo);
     query.append({QStringLiteral("limit"), QStringLiteral("20")});
     addIfNonEmpty(query, "cursor", q.cursor);
-    co_return objectBody(
-        co_await http_->fetch(request("GET", QStringLiteral("/me/conversations/search"), query)));
+    co_return objectBody(co_await http_->fetch(
+        request("GET", QStringLiteral("/me/conversations/search"), query), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::getLiveTranscript(QString conversationId, qint64 since) {
+QCoro::Task<Json> ApiClient::getLiveTranscript(QString conversationId, qint64 since,
+                                               CancelTokenPtr cancelToken) {
     Query query;
     if (since >= 1) {
         query.append({QStringLiteral("since"), QString::number(since)});
     }
     http::Request req =
         request("GET", apiPath(u"/me/conversations/{}/live-transcript", conversationId), query);
-    co_return objectBody(co_await http_->fetch(std::move(req)));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
 QCoro::Task<Json> ApiClient::askConversation(QString conversationId, QString question,
-                                             std::optional<QString> requestId) {
+                                             std::optional<QString> requestId, CancelTokenPtr cancelToken) {
     const RequestOptions options = fundedRequestOptions(requestId);
     http::Request r = withBody(request("POST", apiPath(u"/me/conversations/{}/ask", conversationId)),
                                {{"question", sstr(question)}});
     options.applyTo(r);
-    co_return objectBody(co_await http_->fetch(std::move(r)));
+    co_return objectBody(co_await http_->fetch(std::move(r), cancelToken));
 }
 
-QCoro::Task<void> ApiClient::deleteConversation(QString conversationId) {
+QCoro::Task<void> ApiClient::deleteConversation(QString conversationId, CancelTokenPtr cancelToken) {
     http::Request req = request("DELETE", apiPath(u"/me/conversations/{}", conversationId));
-    co_await http_->fetch(std::move(req));
+    co_await http_->fetch(std::move(req), cancelToken);
 }
 
-QCoro::Task<Json> ApiClient::getSMSConversations() {
-    co_return objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/sms"))));
+QCoro::Task<Json> ApiClient::getSMSConversations(CancelTokenPtr cancelToken) {
+    co_return objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/sms")), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::getSMSMessages(QString peerPhone, std::optional<QString> cursor) {
+QCoro::Task<Json> ApiClient::getSMSMessages(QString peerPhone, std::optional<QString> cursor,
+                                            CancelTokenPtr cancelToken) {
     Query query{{QStringLiteral("limit"), QStringLiteral("50")}};
     addIfGiven(query, "cursor", cursor);
     http::Request req = request("GET", apiPath(u"/me/sms/{}", peerPhone), query);
-    co_return objectBody(co_await http_->fetch(std::move(req)));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::getSMSQuote(QString from, QString text, QString to) {
+QCoro::Task<Json> ApiClient::getSMSQuote(QString from, QString text, QString to, CancelTokenPtr cancelToken) {
     http::Request r =
         withBody(request("POST", QStringLiteral("/me/billing/quote")),
                  {{"service", "sms"}, {"from", sstr(from)}, {"to", sstr(to)}, {"text", sstr(text)}});
     // Another 2xx is a failure, reported through the client's failure handling.
     r.onlyStatuses = std::set<int>{200, 402};
-    http::Response response = co_await http_->fetch(std::move(r));
+    http::Response response = co_await http_->fetch(std::move(r), cancelToken);
     const Json quote = objectBody(response);
     if (const auto it = quote.find("code");
         it != quote.end() && !it->is_null() && !(it->is_string() && it->get<std::string>().empty())) {
@@ -170,50 +177,52 @@ QCoro::Task<Json> ApiClient::getSMSQuote(QString from, QString text, QString to)
 }
 
 QCoro::Task<Json> ApiClient::sendSMS(QString messageText, QString from, std::optional<QString> requestId,
-                                     QString to) {
+                                     QString to, CancelTokenPtr cancelToken) {
     const RequestOptions options = fundedRequestOptions(requestId);
     http::Request r = withBody(request("POST", QStringLiteral("/me/sms")),
                                {{"to", sstr(to)}, {"body", sstr(messageText)}, {"from", sstr(from)}});
     options.applyTo(r);
-    co_return objectBody(co_await http_->fetch(std::move(r)));
+    co_return objectBody(co_await http_->fetch(std::move(r), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::getSMSRequestResult(QString requestId) {
+QCoro::Task<Json> ApiClient::getSMSRequestResult(QString requestId, CancelTokenPtr cancelToken) {
     http::Request req = request("GET", apiPath(u"/me/sms/requests/{}", requestId));
-    co_return objectBody(co_await http_->fetch(std::move(req)));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
 QCoro::Task<Json> ApiClient::getContacts(int limit, std::optional<QString> cursor,
-                                         std::optional<QDateTime> updatedSince) {
+                                         std::optional<QDateTime> updatedSince, CancelTokenPtr cancelToken) {
     Query query{{QStringLiteral("limit"), QString::number(limit)}};
     addIfGiven(query, "cursor", cursor);
     if (updatedSince) {
         query.append({QStringLiteral("updated_since"), updatedSince->toUTC().toString(Qt::ISODateWithMs)});
     }
-    co_return objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/contacts"), query)));
+    co_return objectBody(
+        co_await http_->fetch(request("GET", QStringLiteral("/me/contacts"), query), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::getContact(QString contactId) {
+QCoro::Task<Json> ApiClient::getContact(QString contactId, CancelTokenPtr cancelToken) {
     http::Request req = request("GET", apiPath(u"/me/contacts/{}", contactId));
-    co_return objectBody(co_await http_->fetch(std::move(req)));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::createContact(QString email, QString firstName, QString lastName,
-                                           QString phone) {
+QCoro::Task<Json> ApiClient::createContact(QString email, QString firstName, QString lastName, QString phone,
+                                           CancelTokenPtr cancelToken) {
     co_return objectBody(co_await http_->fetch(withBody(request("POST", QStringLiteral("/me/contacts")),
-                                                        contactBody(email, firstName, lastName, phone))));
+                                                        contactBody(email, firstName, lastName, phone)),
+                                               cancelToken));
 }
 
 QCoro::Task<Json> ApiClient::updateContact(QString contactId, QString email, QString firstName,
-                                           QString lastName, QString phone) {
+                                           QString lastName, QString phone, CancelTokenPtr cancelToken) {
     http::Request req = withBody(request("PUT", apiPath(u"/me/contacts/{}", contactId)),
                                  contactBody(email, firstName, lastName, phone));
-    co_return objectBody(co_await http_->fetch(std::move(req)));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::deleteContact(QString contactId) {
+QCoro::Task<Json> ApiClient::deleteContact(QString contactId, CancelTokenPtr cancelToken) {
     http::Request req = request("DELETE", apiPath(u"/me/contacts/{}", contactId));
-    co_return objectBody(co_await http_->fetch(std::move(req)));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
 QCoro::Task<CallQuote> ApiClient::getCallQuote(CallQuoteTarget target, CancelTokenPtr cancelToken) {

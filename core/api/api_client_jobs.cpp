@@ -28,109 +28,112 @@ RequestOptions ApiClient::serverJobIdOptions(const std::optional<QString>& reque
     return options;
 }
 
-QCoro::Task<Json> ApiClient::listJobSummaries(std::optional<QString> status) {
+QCoro::Task<Json> ApiClient::listJobSummaries(std::optional<QString> status, CancelTokenPtr cancelToken) {
     Query query{{QStringLiteral("limit"), QStringLiteral("50")}};
     addIfGiven(query, "status", status);
     query.append({QStringLiteral("view"), QStringLiteral("summary")});
-    co_return objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/jobs"), query)));
+    co_return objectBody(
+        co_await http_->fetch(request("GET", QStringLiteral("/me/jobs"), query), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::getJob(QString jobId) {
+QCoro::Task<Json> ApiClient::getJob(QString jobId, CancelTokenPtr cancelToken) {
     http::Request req = request("GET", apiPath(u"/me/jobs/{}", jobId));
-    co_return objectBody(co_await http_->fetch(std::move(req)));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::createJob(Json jobBody) {
+QCoro::Task<Json> ApiClient::createJob(Json jobBody, CancelTokenPtr cancelToken) {
     const RequestOptions options = serverJobIdOptions(wire::textAt(jobBody, "request_id"));
     http::Request r = withBody(request("POST", QStringLiteral("/me/jobs")), std::move(jobBody));
     options.applyTo(r);
-    co_return objectBody(co_await http_->fetch(std::move(r)));
+    co_return objectBody(co_await http_->fetch(std::move(r), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::getJobRequest(QString requestId) {
+QCoro::Task<Json> ApiClient::getJobRequest(QString requestId, CancelTokenPtr cancelToken) {
     const RequestOptions options = serverJobIdOptions(requestId);
     http::Request r = request("GET", apiPath(u"/me/jobs/requests/{}", requestId));
     options.applyTo(r);
-    co_return objectBody(co_await http_->fetch(std::move(r)));
+    co_return objectBody(co_await http_->fetch(std::move(r), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::updateJob(QString jobId, Json changes) {
+QCoro::Task<Json> ApiClient::updateJob(QString jobId, Json changes, CancelTokenPtr cancelToken) {
     http::Request req = withBody(request("PUT", apiPath(u"/me/jobs/{}", jobId)), std::move(changes));
-    co_return objectBody(co_await http_->fetch(std::move(req)));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
-QCoro::Task<void> ApiClient::updateJobStatus(QString jobId, QString status) {
+QCoro::Task<void> ApiClient::updateJobStatus(QString jobId, QString status, CancelTokenPtr cancelToken) {
     http::Request req =
         withBody(request("PATCH", apiPath(u"/me/jobs/{}/status", jobId)), {{"status", sstr(status)}});
-    co_await http_->fetch(std::move(req));
+    co_await http_->fetch(std::move(req), cancelToken);
 }
 
-QCoro::Task<void> ApiClient::deleteJob(QString jobId) {
+QCoro::Task<void> ApiClient::deleteJob(QString jobId, CancelTokenPtr cancelToken) {
     http::Request req = request("DELETE", apiPath(u"/me/jobs/{}", jobId));
-    co_await http_->fetch(std::move(req));
+    co_await http_->fetch(std::move(req), cancelToken);
 }
 
-QCoro::Task<void> ApiClient::retryJobTarget(QString jobId, int targetIndex) {
+QCoro::Task<void> ApiClient::retryJobTarget(QString jobId, int targetIndex, CancelTokenPtr cancelToken) {
     http::Request req =
         request("POST", apiPath(u"/me/jobs/{}/targets/{}/retry", jobId, targetSegment(targetIndex)));
-    co_await http_->fetch(std::move(req));
+    co_await http_->fetch(std::move(req), cancelToken);
 }
 
-QCoro::Task<Json> ApiClient::rescheduleJobTarget(QString jobId, int targetIndex, Json changes) {
+QCoro::Task<Json> ApiClient::rescheduleJobTarget(QString jobId, int targetIndex, Json changes,
+                                                 CancelTokenPtr cancelToken) {
     http::Request req = withBody(
         request("PATCH", apiPath(u"/me/jobs/{}/targets/{}/schedule", jobId, targetSegment(targetIndex))),
         std::move(changes));
-    co_return objectOrEmpty(co_await http_->fetch(std::move(req)));
+    co_return objectOrEmpty(co_await http_->fetch(std::move(req), cancelToken));
 }
 
-QCoro::Task<QString> ApiClient::exportJobResults(QString jobId) {
+QCoro::Task<QString> ApiClient::exportJobResults(QString jobId, CancelTokenPtr cancelToken) {
     http::Request r = request("GET", apiPath(u"/me/jobs/{}/export", jobId),
                               {{QStringLiteral("format"), QStringLiteral("csv")}});
     r.responseType = http::ResponseType::PlainText;
-    co_return (co_await http_->fetch(std::move(r))).text;
+    co_return (co_await http_->fetch(std::move(r), cancelToken)).text;
 }
 
-QCoro::Task<Json> ApiClient::listJobTemplates() {
+QCoro::Task<Json> ApiClient::listJobTemplates(CancelTokenPtr cancelToken) {
     http::Request req = request("GET", QStringLiteral("/me/job-templates"),
                                 {{QStringLiteral("limit"), QStringLiteral("50")}});
-    co_return objectBody(co_await http_->fetch(std::move(req)));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::getJobTemplate(QString templateId) {
+QCoro::Task<Json> ApiClient::getJobTemplate(QString templateId, CancelTokenPtr cancelToken) {
     http::Request req = request("GET", apiPath(u"/me/job-templates/{}", templateId));
-    co_return objectBody(co_await http_->fetch(std::move(req)));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::createJobTemplate(Json jobTemplate) {
+QCoro::Task<Json> ApiClient::createJobTemplate(Json jobTemplate, CancelTokenPtr cancelToken) {
     co_return objectBody(co_await http_->fetch(
-        withBody(request("POST", QStringLiteral("/me/job-templates")), std::move(jobTemplate))));
+        withBody(request("POST", QStringLiteral("/me/job-templates")), std::move(jobTemplate)), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::updateJobTemplate(QString templateId, Json jobTemplate) {
+QCoro::Task<Json> ApiClient::updateJobTemplate(QString templateId, Json jobTemplate,
+                                               CancelTokenPtr cancelToken) {
     http::Request req =
         withBody(request("PUT", apiPath(u"/me/job-templates/{}", templateId)), std::move(jobTemplate));
-    co_return objectBody(co_await http_->fetch(std::move(req)));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
-QCoro::Task<void> ApiClient::deleteJobTemplate(QString templateId) {
+QCoro::Task<void> ApiClient::deleteJobTemplate(QString templateId, CancelTokenPtr cancelToken) {
     http::Request req = request("DELETE", apiPath(u"/me/job-templates/{}", templateId));
-    co_await http_->fetch(std::move(req));
+    co_await http_->fetch(std::move(req), cancelToken);
 }
 
-QCoro::Task<Json> ApiClient::getDNCList() {
-    co_return objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/dnc"))));
+QCoro::Task<Json> ApiClient::getDNCList(CancelTokenPtr cancelToken) {
+    co_return objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/dnc")), cancelToken));
 }
 
-QCoro::Task<Json> ApiClient::addDNC(QString phone, QString note) {
+QCoro::Task<Json> ApiClient::addDNC(QString phone, QString note, CancelTokenPtr cancelToken) {
     Json body{{"phone", sstr(phone)}};
     putIfNonEmpty(body, "note", note);
     co_return objectOrEmpty(
-        co_await http_->fetch(withBody(request("POST", QStringLiteral("/me/dnc")), body)));
+        co_await http_->fetch(withBody(request("POST", QStringLiteral("/me/dnc")), body), cancelToken));
 }
 
-QCoro::Task<void> ApiClient::removeDNC(QString phone) {
+QCoro::Task<void> ApiClient::removeDNC(QString phone, CancelTokenPtr cancelToken) {
     http::Request req = request("DELETE", apiPath(u"/me/dnc/{}", phone));
-    co_await http_->fetch(std::move(req));
+    co_await http_->fetch(std::move(req), cancelToken);
 }
 
 QCoro::Task<JobBudgetStatus> ApiClient::getJobBudget(JobBudgetTarget target, CancelTokenPtr cancelToken) {

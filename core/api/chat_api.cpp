@@ -11,7 +11,8 @@ using namespace api_detail;
 namespace {} // namespace
 
 QCoro::Task<Json> ChatApi::send(QString message, std::optional<QString> chatId,
-                                std::optional<QString> repeatKey, std::optional<QString> timeZone) {
+                                std::optional<QString> repeatKey, std::optional<QString> timeZone,
+                                CancelTokenPtr cancelToken) {
     const RequestOptions options = fundedRequestOptions(repeatKey);
     Json body = Json::object();
     if (chatId && !chatId->isEmpty()) {
@@ -23,20 +24,22 @@ QCoro::Task<Json> ChatApi::send(QString message, std::optional<QString> chatId,
     }
     http::Request r = withBody(request("POST", QStringLiteral("/me/chat")), std::move(body));
     options.applyTo(r);
-    co_return objectBody(co_await client_.fetch(std::move(r)));
+    co_return objectBody(co_await client_.fetch(std::move(r), cancelToken));
 }
 
-QCoro::Task<Json> ChatApi::page(QString path, std::optional<QString> cursor) {
+QCoro::Task<Json> ChatApi::page(QString path, std::optional<QString> cursor, CancelTokenPtr cancelToken) {
     Query query;
     addIfGiven(query, "cursor", cursor);
-    co_return objectOrEmpty(co_await client_.fetch(request("GET", std::move(path), std::move(query))));
+    co_return objectOrEmpty(
+        co_await client_.fetch(request("GET", std::move(path), std::move(query)), cancelToken));
 }
 
-QCoro::Task<ChatTurnsPage> ChatApi::turns(QString chatId, std::optional<QString> cursor) {
+QCoro::Task<ChatTurnsPage> ChatApi::turns(QString chatId, std::optional<QString> cursor,
+                                          CancelTokenPtr cancelToken) {
     const QString path = apiPath(u"/me/chats/{}", chatId);
     ChatTurnsPage result;
     for (int read = 1;; ++read) {
-        const Json answer = co_await page(path, cursor);
+        const Json answer = co_await page(path, cursor, cancelToken);
         result = {};
         for (const Json& entry : wire::optListAt(answer, "turns").value_or(Json::array())) {
             if (entry.is_object()) {
@@ -51,10 +54,10 @@ QCoro::Task<ChatTurnsPage> ChatApi::turns(QString chatId, std::optional<QString>
     }
 }
 
-QCoro::Task<std::optional<QString>> ChatApi::latestChatId() {
+QCoro::Task<std::optional<QString>> ChatApi::latestChatId(CancelTokenPtr cancelToken) {
     std::optional<QString> cursor;
     for (int read = 1; read <= kMaxPages; ++read) {
-        const Json answer = co_await page(QStringLiteral("/me/chats"), cursor);
+        const Json answer = co_await page(QStringLiteral("/me/chats"), cursor, cancelToken);
         for (const Json& entry : wire::optListAt(answer, "chats").value_or(Json::array())) {
             if (entry.is_object()) {
                 if (auto id = wire::nonEmpty(wire::textAt(entry, "chat_id"))) {
@@ -70,8 +73,8 @@ QCoro::Task<std::optional<QString>> ChatApi::latestChatId() {
     co_return std::nullopt;
 }
 
-QCoro::Task<void> ChatApi::remove(QString chatId) {
-    co_await client_.fetch(request("DELETE", apiPath(u"/me/chats/{}", chatId)));
+QCoro::Task<void> ChatApi::remove(QString chatId, CancelTokenPtr cancelToken) {
+    co_await client_.fetch(request("DELETE", apiPath(u"/me/chats/{}", chatId)), cancelToken);
 }
 
 } // namespace velquin

@@ -95,6 +95,14 @@ QCoro::Task<Response> HttpClient::fetch(Request request) {
     throw *failure;
 }
 
+QCoro::Task<Response> HttpClient::fetch(Request request, CancelTokenPtr cancelToken) {
+    // Not a coroutine: the token is moved out of the parameter at once.
+    if (cancelToken) {
+        request.cancelToken = std::move(cancelToken);
+    }
+    return fetch(std::move(request));
+}
+
 QCoro::Task<Response> HttpClient::get(QString path, QList<QPair<QString, QString>> query) {
     Request r;
     r.path = std::move(path);

@@ -78,8 +78,12 @@ public:
     void addInterceptor(std::shared_ptr<Interceptor> interceptor);
     const std::vector<std::shared_ptr<Interceptor>>& interceptors() const { return interceptors_; }
 
-    // Sends the request through the whole chain. Throws HttpFailure.
+    // Sends the request through the whole chain. Throws HttpFailure. A
+    // request that carries a cancel token is aborted when the token fires
+    // (a failure of kind Cancel).
     QCoro::Task<Response> fetch(Request request);
+    // The same with cancelToken put on the request (when given).
+    QCoro::Task<Response> fetch(Request request, CancelTokenPtr cancelToken);
 
     QCoro::Task<Response> get(QString path, QList<QPair<QString, QString>> query = {});
     QCoro::Task<Response> post(QString path, Json body = Json::object());

@@ -54,7 +54,8 @@ bool isDefinitiveRefusal(int status, const Json& body) {
 
 // The coroutines hold the HTTP client, not the api object, so a temporary
 // NumberOrderApi may be awaited safely.
-QCoro::Task<std::optional<NumberOrderResult>> statusOn(http::HttpClient& client, NumberOrderRequest order) {
+QCoro::Task<std::optional<NumberOrderResult>> statusOn(http::HttpClient& client, NumberOrderRequest order,
+                                                       CancelTokenPtr cancelToken) {
     http::Request request = orderRequest(client, order, QStringLiteral("GET"),
                                          apiPath(u"/me/numbers/orders/{}", order.requestId()));
     request.query.append({QStringLiteral("phone_number"), order.phoneNumber()});
@@ -62,7 +63,7 @@ QCoro::Task<std::optional<NumberOrderResult>> statusOn(http::HttpClient& client,
     std::optional<http::HttpFailure> failure;
     std::optional<http::Response> response;
     try {
-        auto task = client.fetch(std::move(request));
+        auto task = client.fetch(std::move(request), cancelToken);
         response = co_await task;
     } catch (const http::HttpFailure& f) {
         failure = f;
@@ -82,9 +83,10 @@ QCoro::Task<std::optional<NumberOrderResult>> statusOn(http::HttpClient& client,
     throw *failure;
 }
 
-QCoro::Task<NumberOrderResult> submitOn(http::HttpClient& client, NumberOrderRequest order) {
+QCoro::Task<NumberOrderResult> submitOn(http::HttpClient& client, NumberOrderRequest order,
+                                        CancelTokenPtr cancelToken) {
     {
-        auto statusTask = statusOn(client, order);
+        auto statusTask = statusOn(client, order, cancelToken);
         std::optional<NumberOrderResult> known = co_await statusTask;
         // A known order is never sent again, whatever its state.
         if (known) {
@@ -98,7 +100,7 @@ QCoro::Task<NumberOrderResult> submitOn(http::HttpClient& client, NumberOrderReq
     std::optional<http::HttpFailure> failure;
     std::optional<http::Response> response;
     try {
-        auto task = client.fetch(std::move(request));
+        auto task = client.fetch(std::move(request), cancelToken);
         response = co_await task;
     } catch (const http::HttpFailure& f) {
         failure = f;
@@ -131,12 +133,14 @@ QCoro::Task<NumberOrderResult> submitOn(http::HttpClient& client, NumberOrderReq
 
 } // namespace
 
-QCoro::Task<std::optional<NumberOrderResult>> NumberOrderApi::status(NumberOrderRequest request) {
-    return statusOn(client_, std::move(request));
+QCoro::Task<std::optional<NumberOrderResult>> NumberOrderApi::status(NumberOrderRequest request,
+                                                                     CancelTokenPtr cancelToken) {
+    return statusOn(client_, std::move(request), cancelToken);
 }
 
-QCoro::Task<NumberOrderResult> NumberOrderApi::submit(NumberOrderRequest request) {
-    return submitOn(client_, std::move(request));
+QCoro::Task<NumberOrderResult> NumberOrderApi::submit(NumberOrderRequest request,
+                                                      CancelTokenPtr cancelToken) {
+    return submitOn(client_, std::move(request), cancelToken);
 }
 
 } // namespace velquin

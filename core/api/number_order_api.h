@@ -15,9 +15,10 @@ public:
     explicit NumberOrderApi(http::HttpClient& client) : client_(client) {}
 
     // The service's result, or nullopt when it does not know the order.
-    QCoro::Task<std::optional<NumberOrderResult>> status(NumberOrderRequest request);
+    QCoro::Task<std::optional<NumberOrderResult>> status(NumberOrderRequest request,
+                                                         CancelTokenPtr cancelToken = {});
     // Throws NumberOrderRejected on a definitive refusal.
-    QCoro::Task<NumberOrderResult> submit(NumberOrderRequest request);
+    QCoro::Task<NumberOrderResult> submit(NumberOrderRequest request, CancelTokenPtr cancelToken = {});
 
 private:
     http::HttpClient& client_;

@@ -6,14 +6,15 @@
 
 namespace velquin {
 
-QCoro::Task<std::optional<NumberRelease>> NumberReleaseApi::status(NumberReleaseTarget target) {
+QCoro::Task<std::optional<NumberRelease>> NumberReleaseApi::status(NumberReleaseTarget target,
+                                                                   CancelTokenPtr cancelToken) {
     http::Request request;
     request.path = target.path();
     request.query.append({QStringLiteral("purchase_id"), target.purchaseId()});
     std::optional<http::HttpFailure> failure;
     std::optional<http::Response> response;
     try {
-        auto task = client_.fetch(std::move(request));
+        auto task = client_.fetch(std::move(request), cancelToken);
         response = co_await task;
     } catch (const http::HttpFailure& f) {
         failure = f;
@@ -36,11 +37,12 @@ QCoro::Task<std::optional<NumberRelease>> NumberReleaseApi::status(NumberRelease
     throw *failure;
 }
 
-QCoro::Task<NumberReleaseSchedule> NumberReleaseApi::preview(NumberReleaseTarget target) {
+QCoro::Task<NumberReleaseSchedule> NumberReleaseApi::preview(NumberReleaseTarget target,
+                                                             CancelTokenPtr cancelToken) {
     http::Request request;
     request.path = target.schedulePath();
     request.query.append({QStringLiteral("purchase_id"), target.purchaseId()});
-    auto task = client_.fetch(std::move(request));
+    auto task = client_.fetch(std::move(request), cancelToken);
     const http::Response response = co_await task;
     if (response.statusCode != 200 || response.body.is_null()) {
         throw FormatException(QStringLiteral("Missing release schedule"));
@@ -49,7 +51,8 @@ QCoro::Task<NumberReleaseSchedule> NumberReleaseApi::preview(NumberReleaseTarget
 }
 
 QCoro::Task<NumberReleaseSchedule> NumberReleaseApi::schedule(NumberReleaseTarget target,
-                                                              NumberReleaseSchedule preview, QString key) {
+                                                              NumberReleaseSchedule preview, QString key,
+                                                              CancelTokenPtr cancelToken) {
     if (preview.purchaseId != target.purchaseId() || preview.phone != target.phone() ||
         preview.isScheduled()) {
         throw FormatException(QStringLiteral("Release preview changed"));
@@ -61,7 +64,7 @@ QCoro::Task<NumberReleaseSchedule> NumberReleaseApi::schedule(NumberReleaseTarge
     request.body = Json{{"purchase_id", sstr(target.purchaseId())},
                         {"release_at", sstr(preview.releaseAtText)},
                         {"preview_version", sstr(preview.previewVersion)}};
-    auto task = client_.fetch(std::move(request));
+    auto task = client_.fetch(std::move(request), cancelToken);
     const http::Response response = co_await task;
     if (response.statusCode != 200 || response.body.is_null()) {
         throw FormatException(QStringLiteral("Missing release schedule confirmation"));

@@ -14,11 +14,12 @@ public:
     explicit NumberReleaseApi(http::HttpClient& client) : client_(client) {}
 
     // nullopt when the number has no release.
-    QCoro::Task<std::optional<NumberRelease>> status(NumberReleaseTarget target);
-    QCoro::Task<NumberReleaseSchedule> preview(NumberReleaseTarget target);
+    QCoro::Task<std::optional<NumberRelease>> status(NumberReleaseTarget target,
+                                                     CancelTokenPtr cancelToken = {});
+    QCoro::Task<NumberReleaseSchedule> preview(NumberReleaseTarget target, CancelTokenPtr cancelToken = {});
     // Confirms exactly the previewed schedule under the caller's key.
     QCoro::Task<NumberReleaseSchedule> schedule(NumberReleaseTarget target, NumberReleaseSchedule preview,
-                                                QString key);
+                                                QString key, CancelTokenPtr cancelToken = {});
 
 private:
     http::HttpClient& client_;

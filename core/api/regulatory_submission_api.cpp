@@ -44,15 +44,15 @@ RegulatoryResult decode(const http::Response& response, const RegulatoryRequest&
 
 // The coroutines hold the HTTP client, not the api object, so a temporary
 // RegulatorySubmissionApi may be awaited safely.
-QCoro::Task<std::optional<RegulatoryResult>> statusOn(http::HttpClient& client,
-                                                      RegulatoryRequest submission) {
+QCoro::Task<std::optional<RegulatoryResult>> statusOn(http::HttpClient& client, RegulatoryRequest submission,
+                                                      CancelTokenPtr cancelToken) {
     http::Request request = submissionRequest(client, submission, QStringLiteral("GET"), kGroupsPath);
     request.query.append({QStringLiteral("country"), submission.country()});
     request.query.append({QStringLiteral("request_id"), submission.requestId()});
     std::optional<http::HttpFailure> failure;
     std::optional<http::Response> response;
     try {
-        auto task = client.fetch(std::move(request));
+        auto task = client.fetch(std::move(request), cancelToken);
         response = co_await task;
     } catch (const http::HttpFailure& f) {
         failure = f;
@@ -70,18 +70,19 @@ QCoro::Task<std::optional<RegulatoryResult>> statusOn(http::HttpClient& client,
 }
 
 QCoro::Task<RegulatoryResult> sendOn(http::HttpClient& client, RegulatoryRequest submission,
-                                     http::Request request) {
-    auto task = client.fetch(std::move(request));
+                                     http::Request request, CancelTokenPtr cancelToken) {
+    auto task = client.fetch(std::move(request), cancelToken);
     const http::Response response = co_await task;
     co_return decode(response, submission);
 }
 
-QCoro::Task<RegulatoryResult> submitOn(http::HttpClient& client, RegulatoryRequest submission, Json values) {
+QCoro::Task<RegulatoryResult> submitOn(http::HttpClient& client, RegulatoryRequest submission, Json values,
+                                       CancelTokenPtr cancelToken) {
     if (regulatoryInputDigest(submission.country(), values) != submission.inputDigest()) {
         throw FormatException(QStringLiteral("Original form changed"));
     }
     {
-        auto statusTask = statusOn(client, submission);
+        auto statusTask = statusOn(client, submission, cancelToken);
         std::optional<RegulatoryResult> known = co_await statusTask;
         // Created or on its way: the form is not sent a second time.
         if (known && known->operation != QLatin1String("prepared")) {
@@ -90,13 +91,14 @@ QCoro::Task<RegulatoryResult> submitOn(http::HttpClient& client, RegulatoryReque
     }
     http::Request request = submissionRequest(client, submission, QStringLiteral("POST"), kGroupsPath);
     request.body = Json{{"country", sstr(submission.country())}, {"values", values}};
-    auto task = sendOn(client, submission, std::move(request));
+    auto task = sendOn(client, submission, std::move(request), cancelToken);
     co_return co_await task;
 }
 
-QCoro::Task<RegulatoryResult> resumeOn(http::HttpClient& client, RegulatoryRequest submission) {
+QCoro::Task<RegulatoryResult> resumeOn(http::HttpClient& client, RegulatoryRequest submission,
+                                       CancelTokenPtr cancelToken) {
     {
-        auto statusTask = statusOn(client, submission);
+        auto statusTask = statusOn(client, submission, cancelToken);
         std::optional<RegulatoryResult> known = co_await statusTask;
         if (!known || !known->canResume()) {
             throw StateError(QStringLiteral("No known unsubmitted group"));
@@ -106,13 +108,14 @@ QCoro::Task<RegulatoryResult> resumeOn(http::HttpClient& client, RegulatoryReque
         submissionRequest(client, submission, QStringLiteral("POST"),
                           apiPath(u"/me/numbers/requirement-groups/{}/resume", submission.requestId()));
     request.query.append({QStringLiteral("country"), submission.country()});
-    auto task = sendOn(client, submission, std::move(request));
+    auto task = sendOn(client, submission, std::move(request), cancelToken);
     co_return co_await task;
 }
 
-QCoro::Task<RegulatoryResult> cancelOn(http::HttpClient& client, RegulatoryRequest submission) {
+QCoro::Task<RegulatoryResult> cancelOn(http::HttpClient& client, RegulatoryRequest submission,
+                                       CancelTokenPtr cancelToken) {
     {
-        auto statusTask = statusOn(client, submission);
+        auto statusTask = statusOn(client, submission, cancelToken);
         std::optional<RegulatoryResult> known = co_await statusTask;
         if (known && known->isTerminal()) {
             co_return std::move(*known);
@@ -125,26 +128,30 @@ QCoro::Task<RegulatoryResult> cancelOn(http::HttpClient& client, RegulatoryReque
         submissionRequest(client, submission, QStringLiteral("POST"),
                           apiPath(u"/me/numbers/requirement-groups/{}/cancel", submission.requestId()));
     request.query.append({QStringLiteral("country"), submission.country()});
-    auto task = sendOn(client, submission, std::move(request));
+    auto task = sendOn(client, submission, std::move(request), cancelToken);
     co_return co_await task;
 }
 
 } // namespace
 
-QCoro::Task<std::optional<RegulatoryResult>> RegulatorySubmissionApi::status(RegulatoryRequest request) {
-    return statusOn(client_, std::move(request));
+QCoro::Task<std::optional<RegulatoryResult>> RegulatorySubmissionApi::status(RegulatoryRequest request,
+                                                                             CancelTokenPtr cancelToken) {
+    return statusOn(client_, std::move(request), cancelToken);
 }
 
-QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::submit(RegulatoryRequest request, Json values) {
-    return submitOn(client_, std::move(request), std::move(values));
+QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::submit(RegulatoryRequest request, Json values,
+                                                              CancelTokenPtr cancelToken) {
+    return submitOn(client_, std::move(request), std::move(values), cancelToken);
 }
 
-QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::resume(RegulatoryRequest request) {
-    return resumeOn(client_, std::move(request));
+QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::resume(RegulatoryRequest request,
+                                                              CancelTokenPtr cancelToken) {
+    return resumeOn(client_, std::move(request), cancelToken);
 }
 
-QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::cancel(RegulatoryRequest request) {
-    return cancelOn(client_, std::move(request));
+QCoro::Task<RegulatoryResult> RegulatorySubmissionApi::cancel(RegulatoryRequest request,
+                                                              CancelTokenPtr cancelToken) {
+    return cancelOn(client_, std::move(request), cancelToken);
 }
 
 } // namespace velquin

@@ -14,12 +14,14 @@ class RegulatorySubmissionApi {
 public:
     explicit RegulatorySubmissionApi(http::HttpClient& client) : client_(client) {}
 
-    QCoro::Task<std::optional<RegulatoryResult>> status(RegulatoryRequest request);
-    QCoro::Task<RegulatoryResult> submit(RegulatoryRequest request, Json values);
+    QCoro::Task<std::optional<RegulatoryResult>> status(RegulatoryRequest request,
+                                                        CancelTokenPtr cancelToken = {});
+    QCoro::Task<RegulatoryResult> submit(RegulatoryRequest request, Json values,
+                                         CancelTokenPtr cancelToken = {});
     // Throws StateError "No known unsubmitted group" unless the group is created and unsubmitted.
-    QCoro::Task<RegulatoryResult> resume(RegulatoryRequest request);
+    QCoro::Task<RegulatoryResult> resume(RegulatoryRequest request, CancelTokenPtr cancelToken = {});
     // Throws StateError "Provider work may already have started" once past "prepared".
-    QCoro::Task<RegulatoryResult> cancel(RegulatoryRequest request);
+    QCoro::Task<RegulatoryResult> cancel(RegulatoryRequest request, CancelTokenPtr cancelToken = {});
 
 private:
     http::HttpClient& client_;

@@ -17,24 +17,31 @@ public:
     explicit SubscriptionChangeApi(http::HttpClient& client) : client_(client) {}
 
     // Throws FormatException "Invalid subscriptions answer" for a non-object answer.
-    QCoro::Task<Json> subscriptions(PlanChangePlatform platform);
-    QCoro::Task<ChangeOptions> changeOptions(QString group, PlanChangePlatform platform);
+    QCoro::Task<Json> subscriptions(PlanChangePlatform platform, CancelTokenPtr cancelToken = {});
+    QCoro::Task<ChangeOptions> changeOptions(QString group, PlanChangePlatform platform,
+                                             CancelTokenPtr cancelToken = {});
     QCoro::Task<ChangePreview> preview(QString group, ChangePreviewRequest request,
-                                       PlanChangePlatform platform);
+                                       PlanChangePlatform platform, CancelTokenPtr cancelToken = {});
     QCoro::Task<ChangeResult> confirm(QString group, ChangeConfirmRequest request,
-                                      PlanChangePlatform platform);
-    QCoro::Task<ChangeAttemptStatus> attempt(QString group, QString attemptId, PlanChangePlatform platform);
-    QCoro::Task<ChangeResult> continueSwitch(QString group, QString attemptId, PlanChangePlatform platform);
-    QCoro::Task<ChangeResult> undo(QString group, PlanChangePlatform platform);
-    QCoro::Task<ChangeResult> resume(QString group, PlanChangePlatform platform);
-    QCoro::Task<NumberKeepResult> keepNumbers(QStringList assignmentIds, QString group);
+                                      PlanChangePlatform platform, CancelTokenPtr cancelToken = {});
+    QCoro::Task<ChangeAttemptStatus> attempt(QString group, QString attemptId, PlanChangePlatform platform,
+                                             CancelTokenPtr cancelToken = {});
+    QCoro::Task<ChangeResult> continueSwitch(QString group, QString attemptId, PlanChangePlatform platform,
+                                             CancelTokenPtr cancelToken = {});
+    QCoro::Task<ChangeResult> undo(QString group, PlanChangePlatform platform,
+                                   CancelTokenPtr cancelToken = {});
+    QCoro::Task<ChangeResult> resume(QString group, PlanChangePlatform platform,
+                                     CancelTokenPtr cancelToken = {});
+    QCoro::Task<NumberKeepResult> keepNumbers(QStringList assignmentIds, QString group,
+                                              CancelTokenPtr cancelToken = {});
     // Whether the overlapping plan has ended.
-    QCoro::Task<bool> cancelOverlappingStripePlan(QString group, std::optional<QString> chainId);
+    QCoro::Task<bool> cancelOverlappingStripePlan(QString group, std::optional<QString> chainId,
+                                                  CancelTokenPtr cancelToken = {});
 
 private:
     // The answer object of one plan-change request.
-    QCoro::Task<http::Response> send(http::Request request);
-    QCoro::Task<ChangeResult> sendChange(http::Request request);
+    QCoro::Task<http::Response> send(http::Request request, CancelTokenPtr cancelToken = {});
+    QCoro::Task<ChangeResult> sendChange(http::Request request, CancelTokenPtr cancelToken = {});
     http::HttpClient& client_;
 };
 

@@ -1,5 +1,7 @@
 #include "core/providers/provider_container.h"
 
+#include "core/utils/clock.h"
+
 #include <algorithm>
 
 namespace velquin {
@@ -7,10 +9,18 @@ namespace velquin {
 ProviderElementBase::ProviderElementBase(ProviderContainer& container, const ProviderBase& provider)
     : container_(&container), provider_(&provider) {}
 
-ProviderElementBase::~ProviderElementBase() = default;
+ProviderElementBase::~ProviderElementBase() {
+    lifeToken_.reset();
+}
 
 void ProviderElementBase::ensureBuilt() {
-    if (built_ || disposed_) {
+    if (disposed_) {
+        return;
+    }
+    if (stale_) {
+        refreshStale();
+    }
+    if (built_) {
         return;
     }
     if (building_) {
@@ -18,6 +28,9 @@ void ProviderElementBase::ensureBuilt() {
     }
     building_ = true;
     ++generation_;
+    // Taken before the build: a watched value that changes while this one
+    // builds makes it stale the next time, never silently current.
+    builtAt_ = container_->changes_;
     Ref ref(*this);
     try {
         build(ref);
@@ -28,6 +41,60 @@ void ProviderElementBase::ensureBuilt() {
     }
     building_ = false;
     built_ = true;
+}
+
+void ProviderElementBase::refreshStale() {
+    stale_ = false;
+    if (!built_) {
+        return;
+    }
+    bool dependencyChanged = false;
+    const auto dependencies = dependencies_;
+    for (auto* dependency : dependencies) {
+        if (dependency->stale_) {
+            dependency->refreshStale();
+        }
+        if (dependency->changedAt_ > builtAt_) {
+            dependencyChanged = true;
+            break;
+        }
+    }
+    if (!dependencyChanged) {
+        return;
+    }
+    keepForComparison();
+    tearDown();
+    built_ = false;
+    clearValue();
+    const quint64 before = changedAt_;
+    changedAt_ = container_->nextChange();
+    ensureBuilt();
+    if (equalsKept()) {
+        changedAt_ = before;
+    }
+}
+
+void ProviderElementBase::dropStale() {
+    stale_ = false;
+    if (!built_) {
+        return;
+    }
+    tearDown();
+    built_ = false;
+    clearValue();
+    changedAt_ = container_->nextChange();
+}
+
+bool ProviderElementBase::isFollowed() const {
+    if (hasListeners() || hasWaiters()) {
+        return true;
+    }
+    return std::any_of(dependents_.begin(), dependents_.end(),
+                       [](const ProviderElementBase* dependent) { return dependent->isFollowed(); });
+}
+
+bool ProviderElementBase::isIdle() const {
+    return listeners_.empty() && dependents_.empty() && !hasWaiters() && !building_;
 }
 
 QObject* ProviderElementBase::lifetime() {
@@ -52,47 +119,34 @@ void ProviderElementBase::tearDown() {
         (*it)();
     }
     lifetime_.reset();
-    for (auto* dependency : dependencies_) {
-        dependency->dependents_.erase(this);
-    }
+    auto dependencies = std::move(dependencies_);
     dependencies_.clear();
+    for (auto* dependency : dependencies) {
+        dependency->dependents_.erase(this);
+        if (dependency->dependents_.empty()) {
+            container_->touch(*dependency);
+        }
+    }
     ++generation_;
 }
 
 void ProviderElementBase::invalidate() {
-    if (disposed_) {
-        return;
-    }
-    const bool wasBuilt = built_;
-    tearDown();
-    built_ = false;
-    clearValue();
-    // Dependents read this value: they rebuild too.
-    auto dependents = dependents_;
-    for (auto* dependent : dependents) {
-        dependent->invalidate();
-    }
-    if (wasBuilt && hasListeners()) {
-        ensureBuilt();
-        notifyListenersOnly();
-    }
+    container_->invalidateElement(*this);
 }
 
 void ProviderElementBase::notifyChanged() {
-    auto dependents = dependents_;
-    for (auto* dependent : dependents) {
-        dependent->invalidate();
-    }
-    notifyListenersOnly();
+    container_->valueChanged(*this);
+}
+
+void ProviderElementBase::waitersDone() {
+    container_->touch(*this);
 }
 
 void ProviderElementBase::notifyListenersOnly() {
     auto copy = listeners_;
     for (const auto& listener : copy) {
         // A listener removed by an earlier one in this round is not called.
-        const bool stillThere = std::any_of(listeners_.begin(), listeners_.end(),
-                                            [&](const Listener& l) { return l.id == listener.id; });
-        if (stillThere) {
+        if (hasListener(listener.id)) {
             (*listener.fn)();
         }
     }
@@ -105,6 +159,7 @@ void ProviderElementBase::dispose() {
     tearDown();
     disposed_ = true;
     built_ = false;
+    stale_ = false;
     listeners_.clear();
     clearValue();
 }
@@ -116,7 +171,14 @@ quint64 ProviderElementBase::addListener(std::function<void()> fn) {
 }
 
 void ProviderElementBase::removeListener(quint64 id) {
-    std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
+    const auto removed = std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
+    if (removed > 0 && listeners_.empty()) {
+        container_->touch(*this);
+    }
+}
+
+bool ProviderElementBase::hasListener(quint64 id) const {
+    return std::any_of(listeners_.begin(), listeners_.end(), [id](const Listener& l) { return l.id == id; });
 }
 
 void ProviderSubscription::close() {
@@ -134,6 +196,9 @@ ProviderContainer::ProviderContainer(std::vector<ProviderOverride> overrides) {
 
 ProviderContainer::~ProviderContainer() {
     alive_.reset();
+    if (sweepTimer_) {
+        sweepTimer_->stop();
+    }
     for (auto it = creationOrder_.rbegin(); it != creationOrder_.rend(); ++it) {
         (*it)->dispose();
     }
@@ -148,6 +213,7 @@ ProviderElementBase& ProviderContainer::elementFor(const ProviderBase& provider)
         creationOrder_.push_back(element.get());
         it = elements_.emplace(&provider, std::move(element)).first;
     }
+    touch(*it->second);
     return *it->second;
 }
 
@@ -165,8 +231,200 @@ void ProviderContainer::invalidateFamilyKey(const void* family) {
             members.push_back(element.get());
         }
     }
-    for (auto* member : members) {
-        member->invalidate();
+    // Every member is marked before anything rebuilds: one round of changes.
+    const bool outer = !flushing_;
+    flushing_ = true;
+    try {
+        for (auto* member : members) {
+            member->invalidate();
+        }
+    } catch (...) {
+        flushing_ = !outer;
+        throw;
+    }
+    if (outer) {
+        flushing_ = false;
+        flush();
+    }
+}
+
+void ProviderContainer::invalidateElement(ProviderElementBase& element) {
+    if (element.disposed_) {
+        return;
+    }
+    element.tearDown();
+    element.built_ = false;
+    element.stale_ = false;
+    element.clearValue();
+    element.changedAt_ = nextChange();
+    pending_.push_back(&element);
+    markDependentsStale(element);
+    flush();
+}
+
+void ProviderContainer::valueChanged(ProviderElementBase& element) {
+    if (element.disposed_) {
+        return;
+    }
+    element.changedAt_ = nextChange();
+    pending_.push_back(&element);
+    markDependentsStale(element);
+    flush();
+}
+
+void ProviderContainer::markDependentsStale(ProviderElementBase& element) {
+    for (auto* dependent : element.dependents_) {
+        if (!dependent->stale_) {
+            dependent->stale_ = true;
+            pending_.push_back(dependent);
+            markDependentsStale(*dependent);
+        }
+    }
+}
+
+namespace {
+
+// Each element after every element of the round that it watches.
+std::vector<ProviderElementBase*> dependencyOrder(
+    const std::vector<ProviderElementBase*>& round,
+    const std::function<const std::set<ProviderElementBase*>&(ProviderElementBase*)>& dependentsOf) {
+    const std::set<ProviderElementBase*> members(round.begin(), round.end());
+    std::set<ProviderElementBase*> visited;
+    std::vector<ProviderElementBase*> postOrder;
+    std::function<void(ProviderElementBase*)> visit = [&](ProviderElementBase* element) {
+        if (!visited.insert(element).second) {
+            return;
+        }
+        for (auto* dependent : dependentsOf(element)) {
+            if (members.count(dependent) > 0) {
+                visit(dependent);
+            }
+        }
+        postOrder.push_back(element);
+    };
+    for (auto* element : round) {
+        visit(element);
+    }
+    return {postOrder.rbegin(), postOrder.rend()};
+}
+
+} // namespace
+
+void ProviderContainer::flush() {
+    // A change made while a round runs (a listener setting another value)
+    // joins the next round of the same flush.
+    if (flushing_) {
+        return;
+    }
+    flushing_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    std::exception_ptr firstError;
+    while (!pending_.empty()) {
+        const auto round = std::exchange(pending_, {});
+        const auto order =
+            dependencyOrder(round, [](ProviderElementBase* e) -> const std::set<ProviderElementBase*>& {
+                return e->dependents_;
+            });
+        for (auto* element : order) {
+            try {
+                if (element->isFollowed()) {
+                    element->ensureBuilt();
+                } else if (element->stale_) {
+                    element->dropStale();
+                }
+            } catch (...) {
+                if (!firstError) {
+                    firstError = std::current_exception();
+                }
+            }
+        }
+        for (auto* element : order) {
+            if (alive.expired()) {
+                return;
+            }
+            // Made stale again by a listener: told in the next round, once.
+            if (element->stale_) {
+                continue;
+            }
+            if (element->changedAt_ > element->notifiedAt_) {
+                element->notifiedAt_ = element->changedAt_;
+                try {
+                    element->notifyListenersOnly();
+                } catch (...) {
+                    if (!firstError) {
+                        firstError = std::current_exception();
+                    }
+                }
+            }
+        }
+    }
+    flushing_ = false;
+    if (firstError) {
+        std::rethrow_exception(firstError);
+    }
+}
+
+void ProviderContainer::touch(ProviderElementBase& element) {
+    const auto idleMs = element.provider().idleDisposeMs();
+    if (!idleMs || !alive_ || element.disposed_) {
+        return;
+    }
+    element.lastUsedMs_ = Clock::instance().elapsedMs();
+    scheduleSweep(*idleMs);
+}
+
+void ProviderContainer::scheduleSweep(qint64 inMs) {
+    if (sweeping_) {
+        return;
+    }
+    const qint64 due = Clock::instance().elapsedMs() + inMs;
+    if (sweepTimer_ && sweepTimer_->isActive() && sweepDueMs_ <= due) {
+        return;
+    }
+    if (!sweepTimer_) {
+        sweepContext_ = std::make_unique<QObject>();
+        sweepTimer_ = new ClockTimer(sweepContext_.get());
+        sweepTimer_->setSingleShot(true);
+        QObject::connect(sweepTimer_, &ClockTimer::timeout, sweepContext_.get(), [this]() { sweep(); });
+    }
+    sweepDueMs_ = due;
+    sweepTimer_->start(std::max<qint64>(inMs, 0));
+}
+
+void ProviderContainer::sweep() {
+    // Values are never dropped in the middle of a round of changes.
+    if (flushing_) {
+        scheduleSweep(0);
+        return;
+    }
+    sweeping_ = true;
+    const qint64 now = Clock::instance().elapsedMs();
+    std::vector<ProviderElementBase*> expired;
+    for (auto* element : creationOrder_) {
+        const auto idleMs = element->provider().idleDisposeMs();
+        if (idleMs && element->isIdle() && now - element->lastUsedMs_ >= *idleMs) {
+            expired.push_back(element);
+        }
+    }
+    for (auto* element : expired) {
+        const ProviderBase* provider = &element->provider();
+        element->dispose();
+        std::erase(creationOrder_, element);
+        elements_.erase(provider);
+    }
+    sweeping_ = false;
+    // The next due time among members that are still idle; members in use
+    // schedule a sweep again when their last watcher or reader goes.
+    std::optional<qint64> next;
+    for (auto* element : creationOrder_) {
+        const auto idleMs = element->provider().idleDisposeMs();
+        if (idleMs && element->isIdle()) {
+            const qint64 wait = element->lastUsedMs_ + *idleMs - now;
+            next = next ? std::min(*next, wait) : wait;
+        }
+    }
+    if (next) {
+        scheduleSweep(*next);
     }
 }
 

@@ -4,6 +4,14 @@
 // container, track what they watch, rebuild when a dependency changes, and
 // release timers and subscriptions when they are invalidated or the
 // container goes away. Listeners are bound to a QObject's lifetime.
+//
+// A change is propagated in two steps: everything that depends on it is
+// marked stale first, then what someone follows is rebuilt (each value after
+// the values it watches) and only then are listeners told, once each. So a
+// listener never sees a half-updated graph, and a value rebuilt to an equal
+// one tells nobody.
+
+#include "core/utils/task_scope.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,6 +32,7 @@
 
 namespace velquin {
 
+class ClockTimer;
 class ProviderContainer;
 class ProviderElementBase;
 class Ref;
@@ -39,12 +48,17 @@ public:
     // The family this provider is a member of, or null.
     const void* family() const { return family_; }
     void setFamily(const void* family) { family_ = family; }
+    // Set on members of an auto-disposing family: how long the value may stay
+    // unwatched and unread before the container drops it.
+    std::optional<qint64> idleDisposeMs() const { return idleDisposeMs_; }
+    void setIdleDisposeMs(std::optional<qint64> ms) { idleDisposeMs_ = ms; }
 
     virtual std::unique_ptr<ProviderElementBase> createElement(ProviderContainer& container) const = 0;
 
 private:
     QString name_;
     const void* family_ = nullptr;
+    std::optional<qint64> idleDisposeMs_;
 };
 
 // Replaces how one provider builds its value inside one container (tests).
@@ -66,14 +80,17 @@ public:
     ProviderContainer& container() const { return *container_; }
     const ProviderBase& provider() const { return *provider_; }
 
+    // Builds the value when there is none, after bringing a value marked
+    // stale up to date.
     void ensureBuilt();
     // Drops the value and everything the build set up; rebuilds at once when
-    // someone listens, else at the next read.
+    // someone follows it, else at the next read.
     void invalidate();
     void dispose();
 
     quint64 addListener(std::function<void()> fn);
     void removeListener(quint64 id);
+    bool hasListener(quint64 id) const;
     bool hasListeners() const { return !listeners_.empty(); }
 
     // Called by subclasses after the value changed.
@@ -83,21 +100,46 @@ public:
     void addDisposer(std::function<void()> fn) { disposers_.push_back(std::move(fn)); }
     void addDependency(ProviderElementBase* dependency);
     quint64 generation() const { return generation_; }
+    // Expires when this element is destroyed (the container ended or dropped it).
+    std::weak_ptr<bool> lifeToken() const { return lifeToken_; }
 
 protected:
     virtual void build(Ref& ref) = 0;
     virtual void clearValue() = 0;
+    // Around a rebuild caused by a dependency: keep the old value, then say
+    // whether the new one equals it (only values that can be compared).
+    virtual void keepForComparison() {}
+    virtual bool equalsKept() { return false; }
+    // Someone awaits the value without listening (a future being awaited).
+    virtual bool hasWaiters() const { return false; }
+    // Called by subclasses when the last waiter was served.
+    void waitersDone();
 
 private:
     void tearDown();
     void notifyListenersOnly();
+    // Rebuilds a stale value when a value it watches changed.
+    void refreshStale();
+    // Drops a stale value nobody follows; it is built again when read.
+    void dropStale();
+    // Listened to, awaited, or watched by something that is.
+    bool isFollowed() const;
+    bool isIdle() const;
 
     ProviderContainer* container_;
     const ProviderBase* provider_;
     bool built_ = false;
     bool building_ = false;
     bool disposed_ = false;
+    bool stale_ = false;
     quint64 generation_ = 0;
+    // Change counter of the container when this value was last built, last
+    // changed and last told to its listeners.
+    quint64 builtAt_ = 0;
+    quint64 changedAt_ = 0;
+    quint64 notifiedAt_ = 0;
+    qint64 lastUsedMs_ = 0;
+    std::shared_ptr<bool> lifeToken_ = std::make_shared<bool>(true);
     std::vector<std::function<void()>> disposers_;
     std::unique_ptr<QObject> lifetime_;
     std::set<ProviderElementBase*> dependencies_;
@@ -112,14 +154,16 @@ private:
     friend class ProviderContainer;
 };
 
-// A handle on one listener; closing it stops the calls.
-class ProviderSubscription {
+// A handle on one listener; closing it stops the calls. Dropping the handle
+// leaves the listener in place until its owner goes (for ever without an
+// owner), so a discarded one is a warning.
+class [[nodiscard]] ProviderSubscription {
 public:
     ProviderSubscription() = default;
     ProviderSubscription(std::weak_ptr<bool> alive, ProviderElementBase* element, quint64 id)
         : alive_(std::move(alive)), element_(element), id_(id) {}
     void close();
-    bool isOpen() const { return id_ != 0 && !alive_.expired(); }
+    bool isOpen() const { return id_ != 0 && !alive_.expired() && element_->hasListener(id_); }
 
 private:
     std::weak_ptr<bool> alive_;
@@ -138,17 +182,19 @@ public:
     template <typename P> decltype(auto) read(const P& provider) { return element(provider).value(); }
 
     // Calls fn with every later value while owner lives (and the current one
-    // first when fireImmediately is set).
+    // first when fireImmediately is set). Builds the value first, so what it
+    // watches is known and its changes reach fn.
     template <typename P, typename F>
     ProviderSubscription listen(const P& provider, QObject* owner, F fn, bool fireImmediately = false) {
         auto& el = element(provider);
+        el.ensureBuilt();
         auto* raw = &el;
         const quint64 id = el.addListener([raw, fn]() mutable { fn(raw->value()); });
-        ProviderSubscription subscription(alive_, raw, id);
+        ProviderSubscription subscription(el.lifeToken(), raw, id);
         if (owner) {
-            std::weak_ptr<bool> alive = alive_;
-            QObject::connect(owner, &QObject::destroyed, owner, [alive, raw, id]() {
-                if (!alive.expired()) {
+            std::weak_ptr<bool> life = el.lifeToken();
+            QObject::connect(owner, &QObject::destroyed, owner, [life, raw, id]() {
+                if (!life.expired()) {
                     raw->removeListener(id);
                 }
             });
@@ -181,12 +227,32 @@ public:
     ProviderElementBase& elementFor(const ProviderBase& provider);
 
 private:
+    friend class ProviderElementBase;
+
     void invalidateFamilyKey(const void* family);
+    quint64 nextChange() { return ++changes_; }
+    // The two steps of a change: mark, then rebuild and tell.
+    void invalidateElement(ProviderElementBase& element);
+    void valueChanged(ProviderElementBase& element);
+    void markDependentsStale(ProviderElementBase& element);
+    void flush();
+    // Auto-disposing family members.
+    void touch(ProviderElementBase& element);
+    void scheduleSweep(qint64 inMs);
+    void sweep();
 
     std::map<const ProviderBase*, std::unique_ptr<ProviderElementBase>> elements_;
     std::vector<ProviderElementBase*> creationOrder_;
     std::map<const ProviderBase*, ProviderOverride> overrides_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    quint64 changes_ = 0;
+    // Changed or marked elements not yet flushed, in marking order.
+    std::vector<ProviderElementBase*> pending_;
+    bool flushing_ = false;
+    bool sweeping_ = false;
+    std::unique_ptr<QObject> sweepContext_;
+    ClockTimer* sweepTimer_ = nullptr;
+    qint64 sweepDueMs_ = 0;
 };
 
 // Given to every create function: read or watch other providers, register
@@ -242,8 +308,25 @@ public:
 
 protected:
     void clearValue() override { value_.reset(); }
+    void keepForComparison() override {
+        if constexpr (EqualityComparable<T>) {
+            kept_ = std::move(value_);
+        }
+    }
+    bool equalsKept() override {
+        if constexpr (EqualityComparable<T>) {
+            const bool same = kept_ && value_ && *kept_ == *value_;
+            kept_.reset();
+            return same;
+        } else {
+            return false;
+        }
+    }
     void assign(T v) { value_ = std::move(v); }
     std::optional<T> value_;
+
+private:
+    std::optional<T> kept_;
 };
 
 // A value built by a create function from a Ref.
@@ -312,8 +395,8 @@ public:
 // ---- state notifiers -----------------------------------------------------
 
 // Holds one immutable state record; a change replaces the record and tells
-// listeners. Coroutines of a notifier hold a weak_ptr and check it after
-// every co_await.
+// listeners. A notifier starts its coroutines through tasks(), whose guard
+// they check after every co_await; dispose cancels them.
 template <typename S> class StateNotifier : public std::enable_shared_from_this<StateNotifier<S>> {
 public:
     explicit StateNotifier(S initial) : state_(std::move(initial)), scope_(std::make_unique<QObject>()) {}
@@ -323,6 +406,8 @@ public:
     bool mounted() const { return mounted_; }
     // Destroyed at dispose: the owner of the notifier's timers and connections.
     QObject* scope() const { return scope_.get(); }
+    // The notifier's work; disposed (its requests aborted) with the notifier.
+    TaskScope& tasks() { return tasks_; }
 
     quint64 addListener(std::function<void(const S&)> fn) {
         const quint64 id = nextId_++;
@@ -336,6 +421,7 @@ public:
     virtual void dispose() {
         mounted_ = false;
         listeners_.clear();
+        tasks_.dispose();
         scope_.reset();
     }
 
@@ -360,6 +446,7 @@ private:
     S state_;
     bool mounted_ = true;
     std::unique_ptr<QObject> scope_;
+    TaskScope tasks_;
     std::vector<std::pair<quint64, std::shared_ptr<std::function<void(const S&)>>>> listeners_;
     quint64 nextId_ = 1;
 };
@@ -467,10 +554,15 @@ protected:
         notifyChanged();
         auto waiters = std::move(waiters_);
         waiters_.clear();
+        std::weak_ptr<bool> alive = alive_;
         for (auto& w : waiters) {
             w();
         }
+        if (!waiters.empty() && !alive.expired() && waiters_.empty()) {
+            this->waitersDone();
+        }
     }
+    bool hasWaiters() const override { return !waiters_.empty(); }
     void clearValue() override {
         std::optional<T> previous = current_.value;
         current_ = AsyncValue<T>::loading(std::move(previous));
@@ -606,22 +698,35 @@ private:
 
 // ---- families ------------------------------------------------------------
 
+// A family whose members a container drops once nobody has watched, listened
+// to, awaited or read them for idleMs; the next read builds them afresh. For
+// families keyed by an id, which would otherwise grow for the whole session.
+struct AutoDispose {
+    qint64 idleMs = 0;
+};
+
 // Providers keyed by an argument. family(arg) gives the same provider for
 // equal arguments, so its value is shared; invalidateFamily drops them all.
 template <typename Arg, typename P> class ProviderFamily {
 public:
     template <typename Create>
-    ProviderFamily(QString name, Create create)
+    ProviderFamily(QString name, Create create, std::optional<AutoDispose> autoDispose = std::nullopt)
         : name_(std::move(name)), make_([create](const Arg& arg, const QString& n) {
               return std::make_unique<P>(
                   n, [create, arg](auto&&... a) { return create(std::forward<decltype(a)>(a)..., arg); });
-          }) {}
+          }),
+          autoDispose_(autoDispose) {}
 
+    // The member objects themselves stay (a name and the create function):
+    // callers may hold references to them; only their values are dropped.
     const P& operator()(const Arg& arg) const {
         auto it = members_.find(arg);
         if (it == members_.end()) {
             auto member = make_(arg, name_);
             member->setFamily(this);
+            if (autoDispose_) {
+                member->setIdleDisposeMs(autoDispose_->idleMs);
+            }
             it = members_.emplace(arg, std::move(member)).first;
         }
         return *it->second;
@@ -630,6 +735,7 @@ public:
 private:
     QString name_;
     std::function<std::unique_ptr<P>(const Arg&, const QString&)> make_;
+    std::optional<AutoDispose> autoDispose_;
     mutable std::map<Arg, std::unique_ptr<P>> members_;
 };
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 namespace velquin {
 namespace {
 
@@ -38,7 +40,7 @@ TEST_F(ProviderContainerTest, WatchedChangesRebuildDependentsAndNotifyListeners)
     ProviderContainer c;
     QObject owner;
     std::vector<QString> seen;
-    c.watch(labelProvider, &owner, [&](const QString& v) { seen.push_back(v); });
+    auto subscription = c.watch(labelProvider, &owner, [&](const QString& v) { seen.push_back(v); });
     EXPECT_EQ(seen, (std::vector<QString>{"2"})) << "a watcher gets the current value first";
 
     counterProvider.set(c, 5);
@@ -54,7 +56,7 @@ TEST_F(ProviderContainerTest, ListenerEndsWithItsOwner) {
     int calls = 0;
     {
         QObject owner;
-        c.listen(counterProvider, &owner, [&](int) { ++calls; });
+        auto bound = c.listen(counterProvider, &owner, [&](int) { ++calls; });
         counterProvider.set(c, 2);
         EXPECT_EQ(calls, 1);
     }
@@ -63,7 +65,9 @@ TEST_F(ProviderContainerTest, ListenerEndsWithItsOwner) {
 
     QObject owner;
     auto subscription = c.listen(counterProvider, &owner, [&](int) { ++calls; });
+    EXPECT_TRUE(subscription.isOpen());
     subscription.close();
+    EXPECT_FALSE(subscription.isOpen());
     counterProvider.set(c, 4);
     EXPECT_EQ(calls, 1);
 }
@@ -72,7 +76,7 @@ TEST_F(ProviderContainerTest, OwnerOutlivingTheContainerIsSafe) {
     QObject owner;
     {
         ProviderContainer c;
-        c.listen(counterProvider, &owner, [](int) {});
+        auto subscription = c.listen(counterProvider, &owner, [](int) {});
     }
     SUCCEED(); // destroying owner after the container must not touch it
 }
@@ -182,7 +186,7 @@ TEST_F(ProviderContainerTest, StateNotifierPublishesCopiesAndStopsWhenDisposed) 
     ProviderContainer c;
     QObject owner;
     std::vector<int> seen;
-    c.watch(countProvider, &owner, [&](const CountState& s) { seen.push_back(s.count); });
+    auto subscription = c.watch(countProvider, &owner, [&](const CountState& s) { seen.push_back(s.count); });
     auto notifier = countProvider.notifier(c);
     notifier->increment();
     notifier->increment();
@@ -212,6 +216,168 @@ TEST_F(ProviderContainerTest, StreamProviderFollowsItsSourceUntilDisposed) {
     EXPECT_EQ(*c.read(stream).value, 3);
     c.invalidate(stream);
     EXPECT_FALSE(static_cast<bool>(source.sink));
+}
+
+// ---- propagation of changes ----------------------------------------------
+
+const StateProvider<int> sourceProvider(QStringLiteral("source"), [](Ref&) { return 1; });
+const Provider<int> tensProvider(QStringLiteral("tens"),
+                                 [](Ref& ref) { return ref.watch(sourceProvider) * 10; });
+const Provider<int> hundredsProvider(QStringLiteral("hundreds"),
+                                     [](Ref& ref) { return ref.watch(sourceProvider) * 100; });
+using Pair = std::pair<int, int>;
+const Provider<Pair> pairProvider(QStringLiteral("pair"), [](Ref& ref) {
+    return Pair{ref.watch(tensProvider), ref.watch(hundredsProvider)};
+});
+int g_parityBuilds = 0;
+const Provider<bool> evenProvider(QStringLiteral("even"),
+                                  [](Ref& ref) { return ref.watch(sourceProvider) % 2 == 0; });
+const Provider<QString> parityLabelProvider(QStringLiteral("parityLabel"), [](Ref& ref) {
+    ++g_parityBuilds;
+    return ref.watch(evenProvider) ? QStringLiteral("even") : QStringLiteral("odd");
+});
+
+TEST_F(ProviderContainerTest, ADiamondIsToldOnceWithConsistentValues) {
+    ProviderContainer c;
+    QObject owner;
+    std::vector<Pair> seen;
+    auto subscription = c.watch(pairProvider, &owner, [&](const Pair& p) { seen.push_back(p); });
+    sourceProvider.set(c, 2);
+    sourceProvider.set(c, 3);
+    EXPECT_EQ(seen, (std::vector<Pair>{{10, 100}, {20, 200}, {30, 300}}));
+
+    // Invalidating the source itself rebuilds it to its initial value: one round too.
+    c.invalidate(sourceProvider);
+    EXPECT_EQ(seen.back(), (Pair{10, 100}));
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST_F(ProviderContainerTest, ARebuildToAnEqualValueStopsThere) {
+    g_parityBuilds = 0;
+    ProviderContainer c;
+    QObject owner;
+    std::vector<QString> seen;
+    auto subscription = c.watch(parityLabelProvider, &owner, [&](const QString& v) { seen.push_back(v); });
+    sourceProvider.set(c, 3); // still odd
+    EXPECT_EQ(seen, (std::vector<QString>{"odd"}));
+    EXPECT_EQ(g_parityBuilds, 1) << "nothing it watches changed, so it is not rebuilt";
+    sourceProvider.set(c, 4);
+    EXPECT_EQ(seen, (std::vector<QString>{"odd", "even"}));
+}
+
+TEST_F(ProviderContainerTest, AChangeMadeByAListenerIsToldTogetherWithTheOneBeforeIt) {
+    const StateProvider<int> mirror(QStringLiteral("mirror"), [](Ref&) { return 0; });
+    const Provider<Pair> both(QStringLiteral("both"), [&](Ref& ref) {
+        return Pair{ref.watch(sourceProvider), ref.watch(mirror)};
+    });
+    ProviderContainer c;
+    QObject owner;
+    auto copying = c.listen(sourceProvider, &owner, [&](int v) { mirror.set(c, v); });
+    std::vector<Pair> seen;
+    auto watching = c.watch(both, &owner, [&](const Pair& p) { seen.push_back(p); });
+    sourceProvider.set(c, 7);
+    EXPECT_EQ(seen, (std::vector<Pair>{{1, 0}, {7, 7}}))
+        << "the change made by a listener joins the same flush: one consistent notification";
+}
+
+TEST_F(ProviderContainerTest, ListenBuildsWhatItListensTo) {
+    ProviderContainer c;
+    QObject owner;
+    std::vector<int> seen;
+    // Nobody has read the derived value yet: listening builds it, so its
+    // dependency on the source is known and the change arrives.
+    auto subscription = c.listen(tensProvider, &owner, [&](int v) { seen.push_back(v); });
+    EXPECT_TRUE(seen.empty()) << "listen does not fire at once";
+    sourceProvider.set(c, 4);
+    EXPECT_EQ(seen, (std::vector<int>{40}));
+}
+
+TEST_F(ProviderContainerTest, AnAwaitedFutureWhoseInputChangesLoadsAgainInsteadOfHanging) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    const FutureProvider<int> doubledLater(QStringLiteral("doubledLater"), [](Ref& ref) -> QCoro::Task<int> {
+        const int v = ref.watch(sourceProvider);
+        co_await delay(1000);
+        co_return v * 2;
+    });
+    ProviderContainer c;
+    QTimer::singleShot(0, [&] {
+        sourceProvider.set(c, 5);
+        clock.advance(1000);
+    });
+    EXPECT_EQ(run(doubledLater.future(c), 5000), 10);
+}
+
+// ---- auto-disposing families ---------------------------------------------
+
+class AutoDisposeFamilyTest : public ProviderContainerTest {
+protected:
+    ManualClock clock;
+    ScopedClockOverride useClock{clock};
+    int builds = 0;
+    int disposed = 0;
+    ProviderFamily<QString, Provider<QString>> detail{QStringLiteral("detail"),
+                                                      [this](Ref& ref, const QString& id) {
+                                                          ++builds;
+                                                          ref.onDispose([this] { ++disposed; });
+                                                          return QStringLiteral("detail ") + id;
+                                                      },
+                                                      AutoDispose{1000}};
+};
+
+TEST_F(AutoDisposeFamilyTest, AMemberNobodyUsesIsDroppedAfterTheIdleTime) {
+    ProviderContainer c;
+    EXPECT_EQ(c.read(detail(QStringLiteral("a"))), QStringLiteral("detail a"));
+    clock.advance(600);
+    c.read(detail(QStringLiteral("a"))); // a read counts as use
+    clock.advance(600);
+    EXPECT_TRUE(c.exists(detail(QStringLiteral("a"))));
+    clock.advance(400);
+    EXPECT_FALSE(c.exists(detail(QStringLiteral("a"))));
+    EXPECT_EQ(disposed, 1) << "what its build set up went with it";
+    EXPECT_EQ(c.read(detail(QStringLiteral("a"))), QStringLiteral("detail a"));
+    EXPECT_EQ(builds, 2) << "the next read builds it afresh";
+}
+
+TEST_F(AutoDisposeFamilyTest, WatchedOrListenedMembersStayUntilTheirLastFollowerGoes) {
+    const Provider<int> length(QStringLiteral("length"), [&](Ref& ref) {
+        return static_cast<int>(ref.watch(detail(QStringLiteral("w"))).size());
+    });
+    ProviderContainer c;
+    EXPECT_EQ(c.read(length), 8);
+    auto owner = std::make_unique<QObject>();
+    auto subscription = c.listen(detail(QStringLiteral("l")), owner.get(), [](const QString&) {});
+
+    clock.advance(60000);
+    EXPECT_TRUE(c.exists(detail(QStringLiteral("w")))) << "watched by a value that lives";
+    EXPECT_TRUE(c.exists(detail(QStringLiteral("l")))) << "listened to";
+
+    subscription.close();
+    c.invalidate(length); // no longer watches the member until read again
+    clock.advance(999);
+    EXPECT_TRUE(c.exists(detail(QStringLiteral("l"))));
+    EXPECT_TRUE(c.exists(detail(QStringLiteral("w"))));
+    clock.advance(1);
+    EXPECT_FALSE(c.exists(detail(QStringLiteral("l"))));
+    EXPECT_FALSE(c.exists(detail(QStringLiteral("w"))));
+    owner.reset(); // the owner's end reaches a dropped member safely
+    EXPECT_FALSE(subscription.isOpen());
+}
+
+TEST_F(AutoDisposeFamilyTest, AnAwaitedMemberIsNotDroppedWhileItLoads) {
+    ProviderFamily<int, FutureProvider<int>> slow(
+        QStringLiteral("slow"),
+        [](Ref&, int id) -> QCoro::Task<int> {
+            co_await delay(5000);
+            co_return id;
+        },
+        AutoDispose{1000});
+    ProviderContainer c;
+    clock.setAutoAdvance(true);
+    EXPECT_EQ(run(slow(7).future(c)), 7) << "not dropped (which fails the wait) while awaited";
+    clock.setAutoAdvance(false);
+    clock.advance(1000);
+    EXPECT_FALSE(c.exists(slow(7)));
 }
 
 } // namespace

@@ -2,12 +2,48 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 
 namespace velquin::fake {
 
 namespace {
+
+// The accepted socket of this process whose peer is the client's port on
+// loopback, or -1. The server library does not hand its sockets to handlers.
+int connectionSocket(int localPort, int remotePort) {
+    for (int fd = 0; fd < 4096; ++fd) {
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t localSize = sizeof local;
+        socklen_t peerSize = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+            local.sin_family != AF_INET) {
+            continue;
+        }
+        if (ntohs(local.sin_port) == localPort && ntohs(peer.sin_port) == remotePort) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// The client closed its side (a hang-up shows as end of input; the server
+// would only notice when a write finally fails, which on loopback can take long).
+bool peerClosed(int fd) {
+    if (fd < 0) {
+        return false;
+    }
+    pollfd p{fd, POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
@@ -149,6 +185,43 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
 
         if (answer.delayMs > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+        }
+        if (answer.hold) {
+            res.status = answer.status;
+            for (const auto& [k, v] : answer.headers) {
+                res.set_header(k, v);
+            }
+            int generation = 0;
+            {
+                std::lock_guard lock(mutex_);
+                generation = releaseGeneration_;
+            }
+            const int connection = connectionSocket(port_, req.remote_port);
+            res.set_chunked_content_provider(
+                answer.contentType,
+                [this, body = answer.body, generation, connection](size_t, httplib::DataSink& sink) {
+                    bool released = false;
+                    {
+                        std::unique_lock lock(mutex_);
+                        released = stallCv_.wait_for(lock, std::chrono::milliseconds(20), [&] {
+                            return released_ || releaseGeneration_ != generation;
+                        });
+                    }
+                    if (released) {
+                        if (!body.empty() && !sink.write(body.data(), body.size())) {
+                            return false;
+                        }
+                        sink.done();
+                        return true;
+                    }
+                    if (peerClosed(connection)) {
+                        std::lock_guard lock(mutex_);
+                        ++hangUps_;
+                        return false;
+                    }
+                    return sink.write(" ", 1);
+                });
+            return;
         }
         if (answer.stall) {
             std::unique_lock lock(mutex_);
@@ -302,6 +375,11 @@ int FakeService::count(const std::string& method, const std::string& path) const
 void FakeService::clearRequests() {
     std::lock_guard lock(mutex_);
     requests_.clear();
+}
+
+int FakeService::hangUps() const {
+    std::lock_guard lock(mutex_);
+    return hangUps_;
 }
 
 void FakeService::releaseStalled() {

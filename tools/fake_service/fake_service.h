@@ -43,6 +43,11 @@ struct ScriptedResponse {
     int delayMs = 0;
     // Hold the answer until releaseStalled() or the service stops.
     bool stall = false;
+    // Send the status and headers at once, then hold the body back until
+    // releaseStalled() (a space now and then keeps the answer moving; JSON
+    // readers skip it). A client closing the connection meanwhile ends the
+    // answer and counts in hangUps().
+    bool hold = false;
 
     static ScriptedResponse json(int status, const nlohmann::json& body);
     static ScriptedResponse text(int status, std::string body);
@@ -102,6 +107,8 @@ public:
     int count(const std::string& method, const std::string& path) const;
     void clearRequests();
     void releaseStalled();
+    // Held answers whose client closed the connection before the release.
+    int hangUps() const;
 
 private:
     struct Route {
@@ -119,6 +126,7 @@ private:
     std::condition_variable stallCv_;
     bool released_ = false;
     int releaseGeneration_ = 0;
+    int hangUps_ = 0;
     std::map<std::pair<std::string, std::string>, Route> routes_;
     Handler unmatched_;
     std::vector<RecordedRequest> requests_;
