@@ -3,9 +3,9 @@
 #include "core/api/http_types.h"
 #include "core/auth/auth_exceptions.h"
 #include "core/errors/platform_failures.h"
+#include "core/models/prepaid_refusal.h"
 #include "core/services/method_channel.h"
 #include "core/utils/format_exception.h"
-#include "features/billing/prepaid_refusal.h"
 #include "features/inbound_agents/owner_text_number_refusal.h"
 #include "l10n/app_localizations.h"
 
