@@ -7,6 +7,7 @@
 #include "main/app_entry.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace velquin {
 

@@ -17,7 +17,7 @@ add_custom_command(
   COMMENT "Generating the message catalogue"
   VERBATIM)
 
-target_sources(app PRIVATE ${VELQUIN_L10N_OUT}/app_localizations.h ${VELQUIN_L10N_OUT}/app_localizations.cpp)
+target_sources(app_base PRIVATE ${VELQUIN_L10N_OUT}/app_localizations.h ${VELQUIN_L10N_OUT}/app_localizations.cpp)
 # The generated accessors are thousands of one-line bodies: no precompiled header needed.
 set_source_files_properties(${VELQUIN_L10N_OUT}/app_localizations.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 

@@ -9,7 +9,8 @@ if(BUILD_TESTING)
 
   function(velquin_telemetry_wire_crash_child)
     if(TARGET core_tests)
-      add_dependencies(core_tests apm_crash_child)
+      # Needed by the test run, not by the compiles: a link dependency only.
+      set_property(TARGET core_tests APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:apm_crash_child>)
       target_compile_definitions(core_tests PRIVATE VELQUIN_APM_CRASH_CHILD="$<TARGET_FILE:apm_crash_child>")
     endif()
   endfunction()

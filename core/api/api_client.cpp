@@ -6,13 +6,12 @@
 #include "core/apm/telemetry_api_path.h"
 #include "core/auth/auth_service.h"
 #include "core/auth/auth_tokens.h"
+#include "core/auth/session_navigation.h"
 #include "core/auth/session_presence.h"
 #include "core/config/env.h"
 #include "core/i18n/locale_provider.h"
 #include "core/logging/dev_log.h"
 #include "core/providers/app_providers.h"
-#include "core/router/app_router.h"
-#include "core/router/post_auth_gate.h"
 #include "core/utils/clock.h"
 
 #include <QPointer>
@@ -24,9 +23,9 @@ namespace {
 const QString kTag = QStringLiteral("ApiClient");
 
 void holdOnDeviceManagement() {
-    AppRouter::instance().go(QStringLiteral("/device-management"));
+    sessionNavigation().goTo(QStringLiteral("/device-management"));
     if (SessionPresence::instance().present() != std::optional<bool>(false)) {
-        PostAuthGate::instance().set(PostAuthDestination::deviceManagement);
+        sessionNavigation().holdOnDeviceManagement();
     }
 }
 
@@ -40,7 +39,7 @@ QCoro::Task<void> showPendingDeletion(std::shared_ptr<AuthService> auth) {
     } catch (...) {
         // Both values stay empty when the status cannot be read.
     }
-    AppRouter::instance().go(QStringLiteral("/account-deletion"), extra);
+    sessionNavigation().goTo(QStringLiteral("/account-deletion"), extra);
 }
 
 } // namespace

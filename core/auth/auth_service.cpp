@@ -2,20 +2,19 @@
 
 #include "core/api/client_version.h"
 #include "core/apm/apm_service.h"
+#include "core/apm/remote_log_service.h"
+#include "core/auth/session_navigation.h"
 #include "core/auth/session_presence.h"
+#include "core/auth/sign_out_cleanup.h"
 #include "core/auth/user_scoped_providers.h"
 #include "core/config/env.h"
 #include "core/logging/dev_log.h"
-#include "core/logging/remote_log_service.h"
 #include "core/logging/telemetry_auth.h"
 #include "core/providers/app_providers.h"
-#include "core/router/app_router.h"
-#include "core/router/post_auth_gate.h"
 #include "core/services/device_id_manager.h"
 #include "core/services/sse_auth_bridge.h"
 #include "core/services/sse_service.h"
 #include "core/utils/clock.h"
-#include "features/phone/caller_id_prefs.h"
 
 namespace velquin {
 
@@ -328,13 +327,13 @@ QCoro::Task<void> AuthService::forceLogout(QString reason) {
         QStringLiteral("/verify"),         QStringLiteral("/device-challenge"),
         QStringLiteral("/splash"),         QStringLiteral("/forgot-password"),
         QStringLiteral("/reset-password"), QStringLiteral("/account-deletion")};
-    const QString pattern = AppRouter::instance().currentRoutePattern();
+    const QString pattern = sessionNavigation().routePattern();
     for (const QString& prefix : signedOutRoutes) {
         if (pattern.startsWith(prefix)) {
             co_return;
         }
     }
-    AppRouter::instance().go(QStringLiteral("/login"));
+    sessionNavigation().goTo(QStringLiteral("/login"));
 }
 
 QCoro::Task<void> AuthService::clearLocalSession() {
@@ -358,7 +357,7 @@ QCoro::Task<void> AuthService::clearLocalSession() {
     if (hooks_.resetEventStreamSession) {
         hooks_.resetEventStreamSession();
     }
-    PostAuthGate::instance().clear();
+    sessionNavigation().clearGate();
     AuthTokens& t = tokens();
     auto prefs = container_.read(preferencesProvider);
     prefs->remove(auth_keys::userId);
@@ -378,7 +377,10 @@ QCoro::Task<void> AuthService::clearLocalSession() {
           auth_keys::deviceLimit, auth_keys::tokenVersion}) {
         prefs->remove(key);
     }
-    co_await clearAccountCallerIdPrefs(prefs);
+    for (const SignOutCleanup& cleanup : signOutCleanups()) {
+        QCoro::Task<void> cleared = cleanup(prefs);
+        co_await std::move(cleared);
+    }
     if (!guard) {
         co_return;
     }
@@ -422,12 +424,12 @@ QCoro::Task<void> AuthService::logout() {
 }
 
 void AuthService::requestRecentAuthentication() {
-    const QString path = AppRouter::instance().currentPath();
+    const QString path = sessionNavigation().path();
     if (path == QLatin1String("/login") || path == QLatin1String("/mfa-verify") ||
         path == QLatin1String("/device-challenge")) {
         return;
     }
-    AppRouter::instance().go(QStringLiteral("/login"),
+    sessionNavigation().goTo(QStringLiteral("/login"),
                              QVariant::fromValue(static_cast<int>(LoginReason::recentAuthentication)));
 }
 

@@ -1,9 +1,10 @@
 #include "core/auth/auth_service.h"
 
 #include "core/apm/apm_service.h"
+#include "core/apm/remote_log_service.h"
+#include "core/auth/session_navigation.h"
 #include "core/auth/session_presence.h"
 #include "core/auth/user_scoped_providers.h"
-#include "core/logging/remote_log_service.h"
 #include "core/logging/telemetry_auth.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
@@ -355,6 +356,31 @@ TEST_F(AuthServiceTest, ForcedSignOutStaysOnSignedOutRoutes) {
         EXPECT_EQ(AppRouter::instance().currentPath(), QString::fromLatin1(c.after)) << c.path;
         EXPECT_TRUE(noSession(*secure)) << c.path;
     }
+}
+
+// The auth layer moves the screen only through the session navigation hooks:
+// with recording hooks in place the router itself is never touched.
+TEST_F(AuthServiceTest, NavigationGoesThroughTheSessionHooks) {
+    const SessionNavigation installed = sessionNavigation();
+    struct Restore {
+        SessionNavigation hooks;
+        ~Restore() { sessionNavigation() = hooks; }
+    } restore{installed};
+    AppRouter::instance().setCurrent(QStringLiteral("/home"), QStringLiteral("/home"));
+    std::vector<QString> visited;
+    int gateCleared = 0;
+    sessionNavigation().go = [&](const QString& location, const QVariant&) { visited.push_back(location); };
+    sessionNavigation().currentPath = [] { return QStringLiteral("/settings/security"); };
+    sessionNavigation().currentRoutePattern = [] { return QStringLiteral("/settings/security"); };
+    sessionNavigation().clearPostAuthGate = [&] { ++gateCleared; };
+
+    auth().requestRecentAuthentication();
+    storeSession();
+    run(auth().forceLogout(QStringLiteral("token_version_mismatch")));
+
+    EXPECT_EQ(visited, (std::vector<QString>{QStringLiteral("/login"), QStringLiteral("/login")}));
+    EXPECT_GE(gateCleared, 1);
+    EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/home"));
 }
 
 TEST_F(AuthServiceTest, RecentAuthenticationIsAskedOutsideTheSignInScreens) {

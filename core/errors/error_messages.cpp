@@ -3,9 +3,10 @@
 #include "core/api/http_types.h"
 #include "core/auth/auth_exceptions.h"
 #include "core/errors/platform_failures.h"
+#include "core/models/prepaid_refusal.h"
 #include "core/services/method_channel.h"
 #include "core/utils/format_exception.h"
-#include "features/billing/prepaid_refusal.h"
+#include "core/widgets/error_sentence.h"
 #include "features/inbound_agents/owner_text_number_refusal.h"
 #include "l10n/app_localizations.h"
 
@@ -19,6 +20,14 @@
 namespace velquin {
 
 namespace {
+
+// Kit blocks (list error rows, recovery views) read failures through this.
+[[maybe_unused]] const bool g_errorSentenceInstalled = [] {
+    publicErrorSentenceHook() = [](std::exception_ptr error, const AppLocalizations& l10n) {
+        return getPublicErrorMessage(std::move(error), l10n);
+    };
+    return true;
+}();
 
 std::optional<QString> bodyCode(const http::HttpFailure& failure) {
     const Json* body = failure.jsonObjectBody();

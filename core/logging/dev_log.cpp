@@ -1,7 +1,5 @@
 #include "core/logging/dev_log.h"
 
-#include "core/logging/remote_log_service.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,6 +40,11 @@ QString demangle(const char* name) {
 LocalDevLogWriter& writerSlot() {
     static LocalDevLogWriter writer;
     return writer;
+}
+
+RemoteDevLogSink& remoteSinkSlot() {
+    static RemoteDevLogSink sink;
+    return sink;
 }
 
 } // namespace
@@ -131,13 +134,16 @@ void writeLocalDevLog(const LocalLogEntry& entry) {
     }
 }
 
+void setRemoteDevLogSink(RemoteDevLogSink sink) {
+    remoteSinkSlot() = std::move(sink);
+}
+
 void devLog(const QString& message, const QString& tag, LogOptions options) {
     try {
         writeLocalDevLog(LocalLogEntry{formatDevLogLine(message, options.payload), tag, 0, options.error,
                                        options.stackTrace});
-        if (options.sendRemote) {
-            RemoteLogService::instance().log(options.level, message, options.error, tag, options.payload,
-                                             options.stackTrace);
+        if (options.sendRemote && remoteSinkSlot()) {
+            remoteSinkSlot()(options.level, message, options.error, tag, options.payload, options.stackTrace);
         }
     } catch (...) {
         // Logging never fails its caller.

@@ -67,4 +67,11 @@ using LocalDevLogWriter = std::function<void(const LocalLogEntry&)>;
 void setLocalDevLogWriter(LocalDevLogWriter writer); // an empty writer restores the default
 void writeLocalDevLog(const LocalLogEntry& entry);
 
+// Where records bound for the remote log go. The upload service, which sits
+// above this layer, installs itself when the library loads.
+using RemoteDevLogSink =
+    std::function<void(LogLevel level, const QString& message, const std::optional<LogError>& error,
+                       const QString& tag, const LogPayload& payload, const QString& stackTrace)>;
+void setRemoteDevLogSink(RemoteDevLogSink sink);
+
 } // namespace velquin

@@ -2,16 +2,32 @@
 
 #include "core/utils/json.h"
 
+#include <QDateTime>
+#include <QString>
+
+#include <exception>
 #include <optional>
 #include <set>
 
 namespace velquin {
 
-// The prepaid refusals that a paid request can meet before the service admits it.
+class AppLocalizations;
+namespace http {
+class HttpFailure;
+}
+
+// The service's refusals of paid work, each an HTTP status, a body code and an optional reason.
 enum class PrepaidRefusalKind {
-    insufficientCredits, // "insufficient_credits", HTTP 402
-    fundsReserved,       // "funds_reserved", HTTP 409
-    pricingUnavailable,  // "pricing_unavailable", HTTP 503
+    insufficientCredits,
+    creditsPaced,
+    unpaidUsageLimit,
+    fundsReserved,
+    creditsHeld,
+    concurrencyLimit,
+    peerBusy,
+    pricingUnavailable,
+    billingUnavailable,
+    clientUpdateRequired,
 };
 
 // The first kind without a reason that the status and code name.
@@ -22,5 +38,29 @@ std::optional<PrepaidRefusalKind> prepaidRefusalKindFor(int status, const Json& 
 // "request_id", "reservation_id", "status", "job_id", "purchase_id") and whose
 // status and code name one of kinds.
 bool isDefinitivePreAdmissionRefusal(int status, const Json& body, const std::set<PrepaidRefusalKind>& kinds);
+
+struct PrepaidRefusal {
+    PrepaidRefusalKind kind;
+    // concurrencyLimit only: the plan's limit of simultaneous calls, 1 to 1000.
+    std::optional<int> limit;
+    // concurrencyLimit only: whether a bigger plan raises the limit.
+    bool raisable = false;
+    // creditsPaced and unpaidUsageLimit only: when credits become available (UTC).
+    std::optional<QDateTime> availableAt;
+    // When the refusal was read (local time).
+    QDateTime at;
+
+    // The kind the status and code name: a kind with a matching reason wins, else the
+    // first matching kind without a reason; nothing when no kind matches.
+    static std::optional<PrepaidRefusal>
+    fromStatusCode(int status, const QString& code, const Json& reason = nullptr, const Json& limit = nullptr,
+                   const Json& raisable = nullptr, const Json& availableAt = nullptr);
+    // Reads an HTTP failure whose body is a JSON object; nothing for any other error.
+    static std::optional<PrepaidRefusal> fromError(std::exception_ptr error);
+    static std::optional<PrepaidRefusal> fromError(const http::HttpFailure& failure);
+
+    // The sentence shown when a call did not start because of this refusal.
+    QString callMessage(const AppLocalizations& l10n) const;
+};
 
 } // namespace velquin

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 #include <optional>
 

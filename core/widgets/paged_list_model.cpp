@@ -1,6 +1,6 @@
 #include "core/widgets/paged_list_model.h"
 
-#include "core/errors/error_messages.h"
+#include "core/widgets/error_sentence.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
@@ -59,7 +59,7 @@ int PagedListModel::rowOfId(const QString& id) const {
 }
 
 QString PagedListModel::errorSentence() const {
-    return getPublicErrorMessage(error_, catalogueFor(context_));
+    return publicErrorSentence(error_, catalogueFor(context_));
 }
 
 ListRowText PagedListModel::rowText(int row) const {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/errors/error_utils.h"
 #include "core/providers/provider_container.h"
-#include "core/utils/error_utils.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/api/http_types.h"
 #include "core/logging/dev_log.h"
 #include "core/logging/log_database.h"
 #include "core/logging/telemetry_auth.h"
-#include "core/logging/telemetry_redaction.h"
+#include "core/utils/json.h"
 
 #include <QDateTime>
 #include <QObject>

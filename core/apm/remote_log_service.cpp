@@ -1,4 +1,4 @@
-#include "core/logging/remote_log_service.h"
+#include "core/apm/remote_log_service.h"
 
 #include "core/api/http_client.h"
 #include "core/apm/apm_service.h"
@@ -135,7 +135,16 @@ OrderedJson LogEntry::toJson() const {
 
 namespace {
 RemoteLogService* g_instanceOverride = nullptr;
-}
+
+// devLog hands its remote records here from the first log line on.
+[[maybe_unused]] const bool g_sinkInstalled = [] {
+    setRemoteDevLogSink([](LogLevel level, const QString& message, const std::optional<LogError>& error,
+                           const QString& tag, const LogPayload& payload, const QString& stackTrace) {
+        RemoteLogService::instance().log(level, message, error, tag, payload, stackTrace);
+    });
+    return true;
+}();
+} // namespace
 
 RemoteLogService& RemoteLogService::instance() {
     if (g_instanceOverride) {

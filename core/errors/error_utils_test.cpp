@@ -1,7 +1,7 @@
-#include "core/utils/error_utils.h"
+#include "core/errors/error_utils.h"
 
 #include "core/api/http_types.h"
-#include "core/utils/api_error_listen.h"
+#include "core/errors/api_error_listen.h"
 #include "core/utils/clock.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "l10n/locale_resolution.h"

@@ -1,4 +1,4 @@
-#include "core/utils/error_utils.h"
+#include "core/errors/error_utils.h"
 
 #include "core/api/http_types.h"
 #include "core/errors/error_messages.h"

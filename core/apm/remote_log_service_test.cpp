@@ -1,4 +1,4 @@
-#include "core/logging/remote_log_service.h"
+#include "core/apm/remote_log_service.h"
 
 #include "core/utils/clock.h"
 #include "tools/fake_service/fake_service.h"

@@ -1,0 +1,10 @@
+#include "core/auth/session_navigation.h"
+
+namespace velquin {
+
+SessionNavigation& sessionNavigation() {
+    static SessionNavigation hooks;
+    return hooks;
+}
+
+} // namespace velquin
