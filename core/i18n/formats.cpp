@@ -216,6 +216,19 @@ QString formatCountForTag(qint64 number, const QString& tag) {
     return fromIcu(out);
 }
 
+QString formatDecimalForTag(double number, const QString& tag) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(
+        icu::NumberFormat::createInstance(icu::Locale(effectiveTag(tag).toLatin1().constData()), status));
+    if (U_FAILURE(status) || !format) {
+        return QString::number(number, 'g', 15);
+    }
+    format->setMaximumFractionDigits(3);
+    icu::UnicodeString out;
+    format->format(number, out);
+    return fromIcu(out);
+}
+
 QString formatCount(const QWidget* context, qint64 number) {
     return formatCountForTag(number, localeTagOf(context));
 }
