@@ -120,6 +120,11 @@ TEST_F(JobTemplateTest, ReadingDefaultsTimesAndVariables) {
     EXPECT_FALSE(read(R"({"updated_at":true})").updatedAt);
     EXPECT_EQ(read(R"({"created_at":false})").createdAt, clock.now());
 
+    const JobTemplate unknownSection = read(
+        R"({"name":"n","voicemail_template":{"text":5},"mission_template":{"objective":"o","extra":[1]}})");
+    EXPECT_EQ(unknownSection.toJson().dump(), R"({"name":"n","mission_template":{"objective":"o"}})")
+        << "keys outside the tables are ignored; the known sections are kept";
+
     const JobTemplate t = read(R"({"variables":[5,{"key":"   "},{"key":" name ","label":"  ","source":" "},
         {"key":"who","label":" Your name ","source":"profile","optional":true,"example":"Ann"}],
         "Variables":[{"key":"camel"}],"McpServerSelections":[{"server_id":"x"}],
