@@ -73,8 +73,9 @@ AsyncValue<JobSummaryList> JobsListEntry::asAsyncValue() const {
 }
 
 bool JobsListEntry::operator==(const JobsListEntry& other) const {
-    const bool sameRows = jobs == other.jobs || (jobs && other.jobs && *jobs == *other.jobs);
-    return sameRows && isLoading == other.isLoading && error == other.error;
+    // Rows are compared by identity: every change builds a new list, and a
+    // mutation that changes nothing keeps the old one.
+    return jobs == other.jobs && isLoading == other.isLoading && error == other.error;
 }
 
 const JobsListEntry& JobsListState::operator[](const JobsFilterKey& key) const {

@@ -44,6 +44,7 @@ struct JobsListEntry {
                            std::exception_ptr newError = nullptr) const;
     // Loading without rows, else the rows; an error keeps the rows as previous data.
     AsyncValue<JobSummaryList> asAsyncValue() const;
+    // The same row list (by identity), loading flag and error.
     bool operator==(const JobsListEntry& other) const;
 };
 

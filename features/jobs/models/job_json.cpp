@@ -36,16 +36,36 @@ JsonReader::JsonReader(const Json& value, const char* what, Fallback fallback)
     if (!value.is_object()) {
         throw JsonTypeError(std::string(what) + " is not a JSON object");
     }
+    // Members are sorted by key, so upper-camel keys, if any, start at "A":
+    // without one, no fallback lookup can succeed and all are skipped.
+    if (fallback_ == Fallback::pascal) {
+        const auto& members = value.get_ref<const Json::object_t&>();
+        const auto first = members.lower_bound("A");
+        hasPascalKeys_ = first != members.end() && first->first[0] <= 'Z';
+    }
 }
 
 const Json* JsonReader::find(const char* key) const {
     if (const Json* v = nonNull(wire::find(*object_, key))) {
         return v;
     }
-    if (fallback_ == Fallback::snakeOnly) {
+    if (fallback_ == Fallback::snakeOnly || !hasPascalKeys_) {
         return nullptr;
     }
-    return nonNull(wire::find(*object_, pascalCase(key).c_str()));
+    // Built on the stack: a record reads every key, most of them absent.
+    char pascal[64];
+    size_t n = 0;
+    bool upper = true;
+    for (const char* p = key; *p && n + 1 < sizeof pascal; ++p) {
+        if (*p == '_') {
+            upper = true;
+            continue;
+        }
+        pascal[n++] = upper && *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 'a' + 'A') : *p;
+        upper = false;
+    }
+    pascal[n] = '\0';
+    return nonNull(wire::find(*object_, pascal));
 }
 
 const Json* JsonReader::find(const char* key, const char* fallback) const {

@@ -125,6 +125,7 @@ private:
     const Json* object_;
     const char* what_;
     Fallback fallback_;
+    bool hasPascalKeys_ = false;
 };
 
 // "follow_up" -> "FollowUp".
@@ -141,6 +142,10 @@ std::optional<QDateTime> parseIsoDateTime(const QString& text);
 std::optional<QDateTime> strictTimeValue(const Json& value, const char* what);
 // The current local time (of the process clock).
 QDateTime nowLocal();
+// The time, or the current local time when there is none (read only then: it is not cheap).
+inline QDateTime orNow(const std::optional<QDateTime>& time) {
+    return time ? *time : nowLocal();
+}
 // Whole Unix seconds, the fraction dropped.
 qint64 unixSeconds(const QDateTime& time);
 

@@ -47,7 +47,7 @@ JobAttempt JobAttempt::fromJson(const Json& json) {
     const JsonReader r(json, "attempt");
     JobAttempt a;
     a.attemptNumber = r.integer("attempt_number").value_or(0);
-    a.startedAt = r.time("started_at").value_or(nowLocal());
+    a.startedAt = orNow(r.time("started_at"));
     a.endedAt = r.time("ended_at");
     a.durationSeconds = r.integer("duration_seconds");
     a.disposition = r.text("disposition");
@@ -107,8 +107,8 @@ JobResponse JobResponse::fromJson(const Json& json) {
     j.constraints = r.record("constraints", JobConstraints::fromJson);
     j.scheduling = r.record("scheduling", JobScheduling::fromJson);
     j.aggregateResults = r.record("aggregate_results", JobAggregateResults::fromJson);
-    j.createdAt = r.time("created_at").value_or(nowLocal());
-    j.updatedAt = r.time("updated_at").value_or(nowLocal());
+    j.createdAt = orNow(r.time("created_at"));
+    j.updatedAt = orNow(r.time("updated_at"));
     j.callerId = r.text("caller_id");
     j.aiModel = r.text("ai_model", "AIModel");
     j.aiVoice = r.text("ai_voice", "AIVoice");

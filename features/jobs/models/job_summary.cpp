@@ -94,7 +94,7 @@ JobSummary JobSummary::fromJson(const Json& item) {
     }
     s.objective = wire::text(objective).value_or(QString());
     s.status = nonEmptyText(member(item, "status", "Status")).value_or(QStringLiteral("draft"));
-    s.createdAt = summaryTime(member(item, "created_at", "CreatedAt")).value_or(nowLocal());
+    s.createdAt = orNow(summaryTime(member(item, "created_at", "CreatedAt")));
     s.updatedAt = summaryTime(member(item, "updated_at", "UpdatedAt")).value_or(s.createdAt);
     s.finishedTargets = summaryCount(member(item, "finished_targets", "FinishedTargets")).value_or(0);
     s.totalTargets = total.value_or(0);

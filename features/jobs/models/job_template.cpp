@@ -88,7 +88,7 @@ JobTemplate JobTemplate::fromJson(const Json& json) {
     t.postCallActionsTemplate = r.record("post_call_actions_template", PostCallActionsTemplate::fromJson);
     t.chainConfig = r.record("chain_config", "ChainConfig", ChainConfigTemplate::fromJson);
     t.usageCount = r.integer("usage_count");
-    t.createdAt = r.time("created_at").value_or(nowLocal());
+    t.createdAt = orNow(r.time("created_at"));
     t.updatedAt = r.time("updated_at");
     t.tags = r.texts("tags");
     t.aiModel = r.text("ai_model", "AIModel");
