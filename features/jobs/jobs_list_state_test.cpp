@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include <atomic>
 #include <mutex>
 
@@ -347,6 +349,22 @@ TEST_F(JobsListTest, EventsWithoutRowsOnlyRecordWhetherTheyHadCounts) {
     notifier()->detach(std::nullopt);
     attachAndWait(std::nullopt);
     EXPECT_EQ(requests(), 2);
+}
+
+TEST_F(JobsListTest, ComingBackToTheForegroundRefreshes) {
+    setPage("", Json::array({row("a", "queued", 300)}));
+    attachAndWait(std::nullopt);
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    ASSERT_TRUE(app);
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(requests(), 1);
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil([&] { return requests() == 2 && loaded(std::nullopt); }));
+
+    UserScopedProviders::resetAll(*container);
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationActive);
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(requests(), 2) << "a disposed notifier no longer observes the application";
 }
 
 TEST_F(JobsListTest, ReplacedWhenTheSignedInUserChanges) {
