@@ -1,11 +1,15 @@
-// Google Benchmark entry: a QCoreApplication so Qt types and the event loop
-// work inside benchmarks.
-#include <QCoreApplication>
+// Google Benchmark entry: a QApplication so Qt types, the event loop and
+// widgets (drawn offscreen unless a platform is chosen) work inside
+// benchmarks.
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

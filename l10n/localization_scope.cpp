@@ -1,5 +1,6 @@
 #include "l10n/localization_scope.h"
 
+#include <QLocale>
 #include <QVariant>
 #include <QWidget>
 
@@ -12,9 +13,19 @@ constexpr const char* kScopeProperty = "velquinCatalogueLocale";
 }
 
 void installLocalizationScope(QWidget* scope, const AppLocalizations& catalogue) {
-    if (scope) {
-        scope->setProperty(kScopeProperty, static_cast<int>(catalogue.catalogueLocale()));
+    if (!scope) {
+        return;
     }
+    const QVariant before = scope->property(kScopeProperty);
+    const int id = static_cast<int>(catalogue.catalogueLocale());
+    if (before.isValid() && before.toInt() == id) {
+        return;
+    }
+    scope->setProperty(kScopeProperty, id);
+    // The widget locale carries the change down the subtree as Qt's own
+    // locale-change event, which screens answer by setting their texts again
+    // (and the standard controls by formatting in the new locale).
+    scope->setLocale(QLocale(catalogue.localeName()));
 }
 
 AppLocalizations AppLocalizations::of(const QWidget* place) {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,145 @@ TEST_F(FrameTest, KeyboardCoversKeepsTheChildHeightAndOldPadding) {
     EXPECT_EQ(child->height(), 500 + static_cast<int>(300 / covers->devicePixelRatioF()));
     EXPECT_EQ(MediaData::of(child).padding.bottom(), 34);
     KeyboardCovers::setBottomInsetSource([] { return 0.0; });
+}
+
+// Layout requests travel one level per turn of the event loop.
+void settle() {
+    for (int i = 0; i < 8; ++i)
+        QApplication::processEvents();
+}
+
+// A word-wrapped paragraph: its height at a width grows with its text.
+QLabel* paragraph(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
+}
+
+QString words(int n) {
+    QStringList out;
+    for (int i = 0; i < n; ++i)
+        out << QStringLiteral("word");
+    return out.join(QLatin1Char(' '));
+}
+
+TEST_F(FrameTest, ContentFramesGrowWithTheirContent) {
+    // A page column: a header, constrained content, and the rest.
+    auto* page = new QWidget(&window);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QLabel* text = paragraph(words(5));
+    auto* constrained = new ConstrainedContent(text, 600, false);
+    column->addWidget(constrained);
+    // The rest of the page takes the spare height; the content keeps its own.
+    auto* rest = new QWidget;
+    rest->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    column->addWidget(rest);
+    page->setGeometry(0, 0, 1000, 800);
+    window.show();
+    settle();
+    const int before = constrained->height();
+    EXPECT_EQ(text->width(), 600);
+    EXPECT_EQ(text->x(), 200);
+    EXPECT_EQ(constrained->heightForWidth(1000), text->heightForWidth(600));
+
+    text->setText(words(400)); // many lines at 600
+    settle();
+    EXPECT_GT(constrained->height(), before * 4);
+    EXPECT_EQ(text->height(), text->heightForWidth(600));
+    EXPECT_EQ(constrained->height(), text->height());
+
+    // The scroll range follows content that grows after it was shown.
+    auto* body = new QWidget;
+    body->setMinimumHeight(100);
+    auto* scroll = new ScrollableCenter(body, &window);
+    scroll->setGeometry(0, 0, 300, 400);
+    scroll->show();
+    settle();
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(body->y(), 24 + (352 - 100) / 2) << "centred while it fits";
+    body->setMinimumHeight(600);
+    settle();
+    EXPECT_EQ(body->y(), 24) << "from the top once taller";
+    EXPECT_EQ(body->height(), 600);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 600 + 48 - scroll->viewport()->height());
+
+    // The same with a growing paragraph inside constrained content, as screens use it.
+    QLabel* long_ = paragraph(words(5));
+    auto* centred = new ScrollableCenter(new ConstrainedContent(long_, 440), &window);
+    centred->setGeometry(0, 0, 500, 300);
+    centred->show();
+    settle();
+    EXPECT_EQ(centred->verticalScrollBar()->maximum(), 0);
+    long_->setText(words(600));
+    settle();
+    EXPECT_GT(centred->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(long_->height(), long_->heightForWidth(long_->width()));
+}
+
+TEST_F(FrameTest, MasterDetailAndTheSplitGrowWithTheirPanes) {
+    auto* page = new QWidget(&window);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    QLabel* list = paragraph(words(3));
+    auto* layout = new MasterDetailLayout(list, {});
+    column->addWidget(layout);
+    column->addStretch(1);
+    page->setGeometry(0, 0, 1000, 700);
+    window.show();
+    settle();
+    ASSERT_EQ(layout->form(), MasterDetailLayout::Form::sideBySide);
+    QLabel* detail = paragraph(words(3));
+    layout->setDetail(detail);
+    settle();
+    const int before = layout->height();
+    detail->setText(words(500)); // a long detail at three fifths of the width
+    settle();
+    EXPECT_GT(layout->height(), before);
+    EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
+    EXPECT_GE(layout->heightForWidth(1000), detail->heightForWidth(detail->width()));
+
+    // The split alone: a page that needs more room raises the split's minimum.
+    auto* start = new QWidget;
+    auto* end = new QWidget;
+    auto* split = new FoldSplit(start, end, 1, 1);
+    auto* holder = new QWidget(&window);
+    auto* holderColumn = new QVBoxLayout(holder);
+    holderColumn->setContentsMargins(0, 0, 0, 0);
+    holderColumn->addWidget(split);
+    holderColumn->addStretch(1);
+    holder->setGeometry(0, 0, 801, 600);
+    holder->show();
+    start->setMinimumHeight(50);
+    settle();
+    EXPECT_EQ(split->height(), 50);
+    end->setMinimumHeight(220);
+    settle();
+    EXPECT_EQ(split->height(), 220);
+    EXPECT_EQ(start->height(), 220);
+    EXPECT_EQ(split->minimumSizeHint().height(), 220);
+}
+
+TEST_F(FrameTest, TheMiddleFoldSplitsTheWindowInTwoPages) {
+    const DisplayFeature fold = middleFold(QSizeF(1001, 800));
+    EXPECT_EQ(fold.type, DisplayFeature::Type::fold);
+    EXPECT_EQ(fold.state, DisplayFeature::State::postureFlat);
+    EXPECT_EQ(fold.bounds, QRectF(500.5, 0, 0, 800));
+    MediaData m = MediaData::of(&window);
+    m.size = QSizeF(1001, 800);
+    m.displayFeatures = {fold};
+    MediaScope::publish(&window, m);
+    auto* start = new QWidget;
+    auto* end = new QWidget;
+    auto* split = new FoldSplit(start, end, 2, 3, &window);
+    split->setGeometry(0, 0, 1001, 400);
+    window.show();
+    split->measureNow();
+    ASSERT_EQ(verticalFoldOf(split), 500.5);
+    ASSERT_TRUE(split->currentSplit());
+    EXPECT_EQ(split->currentSplit()->page, 500);
+    EXPECT_EQ(start->width(), end->width()) << "equal pages, whatever the flexes";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/adaptive/fold_layouts.h"
 
 #include "core/adaptive/media_data.h"
+#include "core/adaptive/owner_placed_layout.h"
 #include "core/theme/app_colors.h"
 
 #include <QPainter>
@@ -23,7 +24,25 @@ void setGeometryF(QWidget* w, qreal x, qreal y, qreal width, qreal height) {
         w->show();
     }
 }
+
+QSize hintOf(const QWidget* w) {
+    return w ? w->sizeHint().expandedTo(QSize(0, 0)) : QSize(0, 0);
+}
+
+QSize minimumOf(const QWidget* w) {
+    return w ? w->minimumSizeHint().expandedTo(w->minimumSize()).expandedTo(QSize(0, 0)) : QSize(0, 0);
+}
+
+// Two pages side by side around a 1-pixel line.
+QSize besideEachOther(QSize a, QSize b) {
+    return {a.width() + 1 + b.width(), std::max(a.height(), b.height())};
+}
 } // namespace
+
+DisplayFeature middleFold(const QSizeF& size) {
+    return DisplayFeature{QRectF(size.width() / 2, 0, 0, size.height()), DisplayFeature::Type::fold,
+                          DisplayFeature::State::postureFlat};
+}
 
 std::optional<qreal> verticalFoldOf(const QWidget* context) {
     for (const DisplayFeature& f : MediaData::of(context).displayFeatures) {
@@ -51,7 +70,31 @@ std::optional<FoldSplitLengths> computeFoldSplit(qreal f, qreal c, qreal V, qrea
     return FoldSplitLengths{x - 0.5 - g, g, W - x - 0.5 - g};
 }
 
-FoldAwareLayout::FoldAwareLayout(QWidget* parent) : QWidget(parent) {}
+FoldAwareLayout::FoldAwareLayout(QWidget* parent) : QWidget(parent) {
+    OwnerPlacedLayout::Hooks hooks;
+    hooks.place = [this](const QRect&) { update(); };
+    hooks.sizeHint = [this] { return contentSizeHint(); };
+    hooks.minimumSize = [this] { return contentMinimumSize(); };
+    hooks.heightForWidth = [this](int width) { return contentHeightForWidth(width); };
+    new OwnerPlacedLayout(this, std::move(hooks));
+}
+
+FoldAwareLayout::~FoldAwareLayout() {
+    // The pages' own layouts may still ask while the subclass is gone.
+    if (auto* own = dynamic_cast<OwnerPlacedLayout*>(layout())) {
+        own->detach();
+    }
+}
+
+std::optional<FoldSplitLengths> FoldAwareLayout::splitAt(qreal width) const {
+    const std::optional<qreal> f = verticalFoldOf(this);
+    if (!f) {
+        return std::nullopt;
+    }
+    const MediaData m = MediaData::of(this);
+    return computeFoldSplit(*f, leftEdge_.value_or(0), m.size.width(), m.padding.left(), m.padding.right(),
+                            width);
+}
 
 bool FoldAwareLayout::event(QEvent* e) {
     if (e->type() == QEvent::ParentChange || e->type() == QEvent::Show) {
@@ -64,11 +107,6 @@ bool FoldAwareLayout::event(QEvent* e) {
         update();
     }
     return QWidget::event(e);
-}
-
-void FoldAwareLayout::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    update();
 }
 
 void FoldAwareLayout::moveEvent(QMoveEvent* e) {
@@ -87,9 +125,7 @@ void FoldAwareLayout::update() {
         place(std::nullopt);
         return;
     }
-    const MediaData m = MediaData::of(this);
-    split_ = computeFoldSplit(*f, leftEdge_.value_or(0), m.size.width(), m.padding.left(), m.padding.right(),
-                              width());
+    split_ = splitAt(width());
     place(split_);
     queueMeasure();
 }
@@ -146,6 +182,31 @@ void FoldSplit::setFlexes(int startFlex, int endFlex) {
     update();
 }
 
+std::pair<int, int> FoldSplit::paneWidths(int width) const {
+    if (const auto split = splitAt(width)) {
+        return {px(split->page), px(split->page)};
+    }
+    const int firstFlex = rightToLeft() ? endFlex_ : startFlex_;
+    const int total = std::max(1, startFlex_ + endFlex_);
+    const int first = px(std::max<qreal>(0, width - 1) * firstFlex / total);
+    return {first, std::max(0, width - first - 1)};
+}
+
+QSize FoldSplit::contentSizeHint() const {
+    return besideEachOther(hintOf(start_), hintOf(end_));
+}
+
+QSize FoldSplit::contentMinimumSize() const {
+    return besideEachOther(minimumOf(start_), minimumOf(end_));
+}
+
+int FoldSplit::contentHeightForWidth(int width) const {
+    const auto [firstW, secondW] = paneWidths(width);
+    const QWidget* first = rightToLeft() ? end_.data() : start_.data();
+    const QWidget* second = rightToLeft() ? start_.data() : end_.data();
+    return std::max(preferredHeightAt(first, firstW), preferredHeightAt(second, secondW));
+}
+
 void FoldSplit::place(const std::optional<FoldSplitLengths>& split) {
     const qreal W = width();
     const qreal H = height();
@@ -175,6 +236,22 @@ FoldPages::FoldPages(QWidget* child, QWidget* start, QWidget* end, QWidget* pare
     }
 }
 
+QSize FoldPages::contentSizeHint() const {
+    return currentSplit() ? besideEachOther(hintOf(start_), hintOf(end_)) : hintOf(child_);
+}
+
+QSize FoldPages::contentMinimumSize() const {
+    return currentSplit() ? besideEachOther(minimumOf(start_), minimumOf(end_)) : minimumOf(child_);
+}
+
+int FoldPages::contentHeightForWidth(int width) const {
+    if (const auto split = splitAt(width)) {
+        const int page = px(split->page);
+        return std::max(preferredHeightAt(start_, page), preferredHeightAt(end_, page));
+    }
+    return preferredHeightAt(child_, width);
+}
+
 void FoldPages::place(const std::optional<FoldSplitLengths>& split) {
     if (!split) {
         if (start_)
@@ -200,6 +277,19 @@ FoldStartPage::FoldStartPage(QWidget* child, QWidget* parent) : FoldAwareLayout(
         child->setParent(this);
 }
 
+QSize FoldStartPage::contentSizeHint() const {
+    return hintOf(child_);
+}
+
+QSize FoldStartPage::contentMinimumSize() const {
+    return minimumOf(child_);
+}
+
+int FoldStartPage::contentHeightForWidth(int width) const {
+    const auto split = splitAt(width);
+    return preferredHeightAt(child_, split ? px(split->page) : width);
+}
+
 void FoldStartPage::place(const std::optional<FoldSplitLengths>& split) {
     if (!split) {
         setGeometryF(child_, 0, 0, width(), height());
@@ -216,6 +306,21 @@ FoldRow::FoldRow(QWidget* child, QWidget* start, QWidget* end, QWidget* parent)
         if (w)
             w->setParent(this);
     }
+}
+
+QSize FoldRow::contentSizeHint() const {
+    return currentSplit() ? besideEachOther(hintOf(start_), hintOf(end_)) : hintOf(child_);
+}
+
+QSize FoldRow::contentMinimumSize() const {
+    return currentSplit() ? besideEachOther(minimumOf(start_), minimumOf(end_)) : minimumOf(child_);
+}
+
+int FoldRow::contentHeightForWidth(int width) const {
+    if (splitAt(width)) {
+        return std::max(hintOf(start_).height(), hintOf(end_).height());
+    }
+    return preferredHeightAt(child_, width);
 }
 
 void FoldRow::place(const std::optional<FoldSplitLengths>& split) {

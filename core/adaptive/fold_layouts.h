@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/adaptive/media_data.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -19,6 +21,11 @@ struct FoldSplitLengths {
 // The window x of the centre of the first fold or hinge taller than wide.
 std::optional<qreal> verticalFoldOf(const QWidget* context);
 
+// A flat fold of no width down the middle of a window of the given size:
+// what splits a wide landscape window into two pages where the platform has
+// a native navigation edge (never on the desktop).
+DisplayFeature middleFold(const QSizeF& size);
+
 // The fold split for a component whose left edge is at leftEdge in window
 // coordinates, offered width W, in a window V wide with safe insets l and r;
 // none when a page would be narrower than 240 or W is not finite.
@@ -27,11 +34,13 @@ std::optional<FoldSplitLengths> computeFoldSplit(qreal foldX, qreal leftEdge, qr
 
 // Shared measuring of the four fold-aware layouts: after each layout it
 // measures its own left edge in the window and rebuilds when that moved by
-// more than half a pixel.
+// more than half a pixel. Each is laid out by a real layout, so its size
+// hints and height-for-width follow its pages and it grows with them.
 class FoldAwareLayout : public QWidget {
     Q_OBJECT
 public:
     explicit FoldAwareLayout(QWidget* parent = nullptr);
+    ~FoldAwareLayout() override;
 
     std::optional<FoldSplitLengths> currentSplit() const { return split_; }
     std::optional<qreal> measuredLeftEdge() const { return leftEdge_; }
@@ -40,11 +49,16 @@ public:
     void measureNow();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool event(QEvent* event) override;
     void update();
     virtual void place(const std::optional<FoldSplitLengths>& split) = 0;
+    // The layout's hints, from the pages in the form the width gives.
+    virtual QSize contentSizeHint() const = 0;
+    virtual QSize contentMinimumSize() const = 0;
+    virtual int contentHeightForWidth(int width) const = 0;
+    // The fold split this layout would take at that width (none in the plain form).
+    std::optional<FoldSplitLengths> splitAt(qreal width) const;
     bool rightToLeft() const { return layoutDirection() == Qt::RightToLeft; }
 
 private:
@@ -75,8 +89,13 @@ public:
 
 protected:
     void place(const std::optional<FoldSplitLengths>& split) override;
+    QSize contentSizeHint() const override;
+    QSize contentMinimumSize() const override;
+    int contentHeightForWidth(int width) const override;
 
 private:
+    // Widths of the first and second page (in reading order on screen) at a width.
+    std::pair<int, int> paneWidths(int width) const;
     QPointer<QWidget> start_;
     QPointer<QWidget> end_;
     FoldHairline* hairline_;
@@ -90,6 +109,9 @@ public:
 
 protected:
     void place(const std::optional<FoldSplitLengths>& split) override;
+    QSize contentSizeHint() const override;
+    QSize contentMinimumSize() const override;
+    int contentHeightForWidth(int width) const override;
 
 private:
     QPointer<QWidget> child_, start_, end_;
@@ -102,6 +124,9 @@ public:
 
 protected:
     void place(const std::optional<FoldSplitLengths>& split) override;
+    QSize contentSizeHint() const override;
+    QSize contentMinimumSize() const override;
+    int contentHeightForWidth(int width) const override;
 
 private:
     QPointer<QWidget> child_;
@@ -113,6 +138,9 @@ public:
 
 protected:
     void place(const std::optional<FoldSplitLengths>& split) override;
+    QSize contentSizeHint() const override;
+    QSize contentMinimumSize() const override;
+    int contentHeightForWidth(int width) const override;
 
 private:
     QPointer<QWidget> child_, start_, end_;

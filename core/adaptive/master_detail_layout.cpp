@@ -2,8 +2,11 @@
 
 #include "core/adaptive/fold_layouts.h"
 #include "core/adaptive/media_data.h"
+#include "core/adaptive/owner_placed_layout.h"
 #include "core/adaptive/window_size_class.h"
+#include "core/constants/icon_glyphs.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "l10n/app_localizations.h"
@@ -12,10 +15,10 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace velquin {
@@ -33,6 +36,12 @@ AppLocalizations catalogueFor(const QWidget* w) {
 MasterDetailLayout::MasterDetailLayout(QWidget* master, Options options, QWidget* parent)
     : QWidget(parent), master_(master), options_(std::move(options)), detailPane_(new QWidget(this)),
       turnsScope_(PanesTakeTurnsScope::publish(this, PanesTakeTurns{false})) {
+    OwnerPlacedLayout::Hooks hooks;
+    hooks.place = [this](const QRect&) { relayout(); };
+    hooks.sizeHint = [this] { return contentHint(false); };
+    hooks.minimumSize = [this] { return contentHint(true); };
+    hooks.heightForWidth = [this](int width) { return contentHeightForWidth(width); };
+    new OwnerPlacedLayout(this, std::move(hooks));
     if (master) {
         master->setParent(this);
     }
@@ -46,7 +55,7 @@ MasterDetailLayout::MasterDetailLayout(QWidget* master, Options options, QWidget
         row->addStretch(1);
         auto* close = new QToolButton(closeRow_);
         close->setObjectName(QStringLiteral("masterDetail.close"));
-        close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        close->setIcon(appIcon(icon_glyphs::close, &AppColors::textPrimary));
         close->setIconSize(QSize(24, 24));
         // The toolkit's own localised close text.
         close->setToolTip(QCoreApplication::translate("QPlatformTheme", "Close"));
@@ -65,6 +74,54 @@ MasterDetailLayout::MasterDetailLayout(QWidget* master, Options options, QWidget
     split_ = new FoldSplit(nullptr, nullptr, 2, 3, this);
     split_->hide();
     relayout();
+}
+
+MasterDetailLayout::~MasterDetailLayout() {
+    if (auto* own = dynamic_cast<OwnerPlacedLayout*>(layout())) {
+        own->detach();
+    }
+}
+
+MasterDetailLayout::Form MasterDetailLayout::formAt(int width) const {
+    if (!isExpandedOrLarger(this) || options_.masterOnly) {
+        return Form::masterAlone;
+    }
+    return width >= kSideBySideMinWidth ? Form::sideBySide : Form::takingTurns;
+}
+
+QSize MasterDetailLayout::contentHint(bool minimum) const {
+    auto of = [minimum](const QWidget* w) {
+        if (!w)
+            return QSize(0, 0);
+        const QSize s = minimum ? w->minimumSizeHint().expandedTo(w->minimumSize()) : w->sizeHint();
+        return s.expandedTo(QSize(0, 0));
+    };
+    switch (form_) {
+    case Form::masterAlone:
+        return of(master_);
+    case Form::takingTurns:
+        return detail_ ? of(detailPane_) : of(master_);
+    case Form::sideBySide:
+        break;
+    }
+    const QSize a = of(master_);
+    const QSize b = of(detailPane_);
+    return {a.width() + 1 + b.width(), std::max(a.height(), b.height())};
+}
+
+int MasterDetailLayout::contentHeightForWidth(int width) const {
+    switch (formAt(width)) {
+    case Form::masterAlone:
+        return preferredHeightAt(master_, width);
+    case Form::takingTurns:
+        return detail_ ? preferredHeightAt(detailPane_, width) : preferredHeightAt(master_, width);
+    case Form::sideBySide:
+        break;
+    }
+    // Two fifths and three fifths around the hairline, as the split places them.
+    const int masterW = static_cast<int>(std::lround(std::max(0, width - 1) * 2.0 / 5.0));
+    return std::max(preferredHeightAt(master_, masterW),
+                    preferredHeightAt(detailPane_, std::max(0, width - masterW - 1)));
 }
 
 void MasterDetailLayout::setDetail(QWidget* detail) {
@@ -99,11 +156,6 @@ bool MasterDetailLayout::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-void MasterDetailLayout::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    relayout();
-}
-
 bool MasterDetailLayout::panesTakeTurns(const QWidget* context) {
     // The layout's own scope sits on the layout; look from the parent of a
     // pane upwards.
@@ -125,8 +177,9 @@ void MasterDetailLayout::relayout() {
             w->hide();
         }
     }
-    const bool alone = !isExpandedOrLarger(this) || options_.masterOnly;
-    const bool sideBySide = !alone && width() >= kSideBySideMinWidth;
+    const Form target = formAt(width());
+    const bool alone = target == Form::masterAlone;
+    const bool sideBySide = target == Form::sideBySide;
     if (!content && sideBySide) {
         if (!defaultPlaceholder_) {
             auto* label =
@@ -140,8 +193,6 @@ void MasterDetailLayout::relayout() {
             QPalette pal = label->palette();
             pal.setColor(QPalette::WindowText, AppColors::of(this).textSecondary);
             label->setPalette(pal);
-            label->setStyleSheet(
-                QStringLiteral("color: %1;").arg(AppColors::of(this).textSecondary.name(QColor::HexArgb)));
             defaultPlaceholder_ = label;
         }
         content = defaultPlaceholder_;
@@ -225,7 +276,10 @@ void MasterDetailLayout::relayout() {
                 Qt::QueuedConnection);
         }
     }
-    form_ = next;
+    if (form_ != next) {
+        form_ = next;
+        updateGeometry(); // another form, other hints
+    }
     turnsScope_->set(PanesTakeTurns{next == Form::takingTurns});
 }
 

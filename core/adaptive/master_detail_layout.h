@@ -33,6 +33,7 @@ public:
     static constexpr int kSideBySideMinWidth = 641;
 
     MasterDetailLayout(QWidget* master, Options options, QWidget* parent = nullptr);
+    ~MasterDetailLayout() override;
 
     // Null clears the selection. The layout takes ownership.
     void setDetail(QWidget* detail);
@@ -51,12 +52,17 @@ public:
     static qreal paneBottomClearance(const QWidget* context);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     void relayout();
     QWidget* detailContent() const;
+    // The form a given width of the layout takes.
+    Form formAt(int width) const;
+    // Laid out by a real layout: the hints are those of the panes in the
+    // form the width gives, so the layout grows with what it shows.
+    QSize contentHint(bool minimum) const;
+    int contentHeightForWidth(int width) const;
 
     QPointer<QWidget> master_;
     QPointer<QWidget> detail_;

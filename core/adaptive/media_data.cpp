@@ -66,7 +66,12 @@ MediaData MediaData::of(const QWidget* context) {
 }
 
 MediaData MediaData::depend(QWidget* dependant, std::function<void()> onChange) {
-    if (const MediaData* m = MediaScope::depend(dependant, std::move(onChange))) {
+    const std::type_index site(onChange ? onChange.target_type() : typeid(void));
+    return dependAt(dependant, site, std::move(onChange));
+}
+
+MediaData MediaData::dependAt(QWidget* dependant, std::type_index site, std::function<void()> onChange) {
+    if (const MediaData* m = MediaScope::dependAt(dependant, site, std::move(onChange))) {
         return *m;
     }
     return fromWindow(dependant ? dependant->window() : nullptr);

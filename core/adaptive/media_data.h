@@ -40,7 +40,9 @@ struct MediaData {
     // platform settings as they are now.
     static MediaData of(const QWidget* context);
     // Also calls onChange whenever the nearest published metrics change.
+    // Depending again from the same place connects once (see AmbientScope).
     static MediaData depend(QWidget* dependant, std::function<void()> onChange);
+    static MediaData dependAt(QWidget* dependant, std::type_index site, std::function<void()> onChange);
 };
 
 using MediaScope = AmbientScope<MediaData>;

@@ -26,7 +26,9 @@ WindowSizeClass windowSizeClassOf(const QWidget* context) {
 
 WindowSizeClass dependOnWindowSizeClass(QWidget* dependant, std::function<void(WindowSizeClass)> onChange) {
     auto last = std::make_shared<WindowSizeClass>(windowSizeClassOf(dependant));
-    MediaData::depend(dependant, [dependant, last, onChange]() {
+    // Named by the caller's callback: two callers on one widget are two dependencies.
+    const std::type_index site(onChange ? onChange.target_type() : typeid(void));
+    MediaData::dependAt(dependant, site, [dependant, last, onChange]() {
         const WindowSizeClass now = windowSizeClassOf(dependant);
         if (now != *last) {
             *last = now;

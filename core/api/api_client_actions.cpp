@@ -149,9 +149,9 @@ QCoro::Task<Json> ApiClient::getRemindersByEvent(QString eventId) {
     http::Request req =
         request("GET", QStringLiteral("/me/reminders"), {{QStringLiteral("event_id"), eventId}});
     const Json body = objectOrEmpty(co_await http_->fetch(std::move(req)));
-    const Json reminders = listUnder(body, "reminders");
+    const Json reminders = wire::optListAt(body, "reminders").value_or(Json::array());
     for (const Json& item : reminders) {
-        json_read::requireObject(item, "reminder");
+        wire::requireObject(item, "reminder");
     }
     co_return reminders;
 }
@@ -192,8 +192,8 @@ std::vector<MCPServerSelection> ApiClient::toolChoice(const Json& body) {
     if (body.is_null()) {
         return selections;
     }
-    json_read::requireObject(body, "tool choice");
-    for (const Json& item : api_detail::listUnder(body, "mcp_server_selections")) {
+    wire::requireObject(body, "tool choice");
+    for (const Json& item : wire::optListAt(body, "mcp_server_selections").value_or(Json::array())) {
         if (item.is_object()) {
             selections.push_back(MCPServerSelection::fromJson(item));
         }

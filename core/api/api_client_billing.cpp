@@ -26,7 +26,7 @@ Json catalogueList(const http::Response& response, const char* key) {
 
 template <typename Record> std::vector<Record> records(const http::Response& response, const char* key) {
     std::vector<Record> result;
-    for (const Json& item : listUnder(objectBody(response), key)) {
+    for (const Json& item : wire::optListAt(objectBody(response), key).value_or(Json::array())) {
         if (item.is_object()) {
             result.push_back(Record::fromJson(item));
         }
@@ -82,7 +82,7 @@ QCoro::Task<QString> ApiClient::purchaseStripeCreditPack(QString cancelUrl, QStr
                                   {"cancel_url", sstr(cancelUrl)},
                                   {"idempotency_key", sstr(idempotencyKey)}});
     const Json answer = objectBody(co_await http_->fetch(std::move(req)));
-    co_return requiredText(answer, "checkout_url");
+    co_return wire::requiredTextAt(answer, "checkout_url");
 }
 
 QCoro::Task<Json> ApiClient::resumeStripeSubscription() {
@@ -100,7 +100,7 @@ QCoro::Task<QString> ApiClient::createStripeSetupSession(QString cancelUrl, QStr
         withBody(request("POST", QStringLiteral("/me/purchases/stripe/payment-methods/setup-session")),
                  {{"success_url", sstr(successUrl)}, {"cancel_url", sstr(cancelUrl)}});
     const Json answer = objectBody(co_await http_->fetch(std::move(req)));
-    co_return requiredText(answer, "checkout_url");
+    co_return wire::requiredTextAt(answer, "checkout_url");
 }
 
 QCoro::Task<std::vector<StripeInvoice>> ApiClient::listStripeInvoices() {

@@ -6,7 +6,7 @@
 #include "core/api/call_quote_api.h"
 #include "core/utils/clock.h"
 #include "core/utils/format_exception.h"
-#include "core/utils/wire_json.h"
+#include "core/utils/json.h"
 
 namespace velquin {
 

@@ -80,15 +80,15 @@ QCoro::Task<Json> ApiClient::updateNotionSettings(std::optional<bool> readEnable
 }
 
 QCoro::Task<Json> ApiClient::listGoogleCalendars() {
-    co_return listUnder(
-        objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/google/calendars")))),
-        "calendars");
+    const Json answer =
+        objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/google/calendars"))));
+    co_return wire::optListAt(answer, "calendars").value_or(Json::array());
 }
 
 QCoro::Task<Json> ApiClient::listOutlookCalendars() {
-    co_return listUnder(
-        objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/outlook/calendars")))),
-        "calendars");
+    const Json answer =
+        objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/outlook/calendars"))));
+    co_return wire::optListAt(answer, "calendars").value_or(Json::array());
 }
 
 QCoro::Task<void> ApiClient::updateOutlookCalendarSync(QString calendarId, bool enabled) {

@@ -11,15 +11,6 @@ using namespace api_detail;
 
 namespace {
 
-std::optional<QString> requestIdOf(const Json& body) {
-    if (body.is_object()) {
-        if (const auto it = body.find("request_id"); it != body.end() && it->is_string()) {
-            return qstr(it->get<std::string>());
-        }
-    }
-    return std::nullopt;
-}
-
 QString targetSegment(int index) {
     return QString::number(index);
 }
@@ -50,7 +41,7 @@ QCoro::Task<Json> ApiClient::getJob(QString jobId) {
 }
 
 QCoro::Task<Json> ApiClient::createJob(Json jobBody) {
-    const RequestOptions options = serverJobIdOptions(requestIdOf(jobBody));
+    const RequestOptions options = serverJobIdOptions(wire::textAt(jobBody, "request_id"));
     http::Request r = withBody(request("POST", QStringLiteral("/me/jobs")), std::move(jobBody));
     options.applyTo(r);
     co_return objectBody(co_await http_->fetch(std::move(r)));

@@ -7,7 +7,7 @@
 #include "core/api/number_release_api.h"
 #include "core/api/regulatory_submission_api.h"
 #include "core/utils/format_exception.h"
-#include "core/utils/wire_json.h"
+#include "core/utils/json.h"
 
 namespace velquin {
 

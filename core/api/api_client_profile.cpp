@@ -20,7 +20,7 @@ const QString kExpectedUserHeader = QStringLiteral("X-Expected-User-Id");
 QCoro::Task<Json> ApiClient::getProfile() {
     auto prefs = container_.read(preferencesProvider);
     Json profile = objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/profile"))));
-    if (const auto name = json_read::optString(profile, "name"); name && !name->isEmpty()) {
+    if (const auto name = wire::optTextAt(profile, "name"); name && !name->isEmpty()) {
         prefs->setValue(QStringLiteral("user_display_name"), *name);
     }
     co_return profile;
@@ -99,7 +99,7 @@ QCoro::Task<std::optional<bool>> ApiClient::getDeviceMeetingComputerAudio(QStrin
     http::Request r = request("GET", QStringLiteral("/me/device/meeting-audio"));
     r.headers.set(kExpectedUserHeader, expectedUserId);
     const Json body = objectOrEmpty(co_await http_->fetch(std::move(r)));
-    co_return json_read::optBool(body, "include_computer_audio");
+    co_return wire::optBooleanAt(body, "include_computer_audio");
 }
 
 QCoro::Task<bool> ApiClient::updateDeviceMeetingComputerAudio(QString expectedUserId, bool onlyIfUnset,

@@ -70,7 +70,7 @@ QCoro::Task<Json> ApiClient::cloneInboundAgentTemplate(QString templateId, QStri
 QCoro::Task<QString> ApiClient::regenerateInboundAgentWebhookSecret(QString agentId) {
     http::Request req = request("POST", apiPath(u"/me/inbound-agents/{}/regenerate-webhook-secret", agentId));
     const Json answer = objectBody(co_await http_->fetch(std::move(req)));
-    co_return json_read::optString(answer, "secret").value_or(QString());
+    co_return wire::optTextAt(answer, "secret").value_or(QString());
 }
 
 QCoro::Task<Json> ApiClient::getReceptionistActivationQuote(QString agentId) {
@@ -85,9 +85,9 @@ QCoro::Task<Json> ApiClient::getReceptionistActivationQuote(QString agentId) {
 }
 
 QCoro::Task<Json> ApiClient::listRecordingOptOuts() {
-    co_return listUnder(
-        objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/recording-optouts")))),
-        "entries");
+    const Json answer =
+        objectBody(co_await http_->fetch(request("GET", QStringLiteral("/me/recording-optouts"))));
+    co_return wire::optListAt(answer, "entries").value_or(Json::array());
 }
 
 QCoro::Task<void> ApiClient::deleteRecordingOptOut(QString phone) {

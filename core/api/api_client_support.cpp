@@ -21,7 +21,7 @@ http::Request withBody(http::Request request, Json body) {
 }
 
 Json objectBody(const http::Response& response) {
-    json_read::requireObject(response.body, "answer");
+    wire::requireObject(response.body, "answer");
     return response.body;
 }
 
@@ -37,21 +37,6 @@ Json listBody(const http::Response& response) {
         throw JsonTypeError("answer is not a JSON list");
     }
     return response.body;
-}
-
-Json listUnder(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) {
-        return Json::array();
-    }
-    if (!it->is_array()) {
-        throw JsonTypeError(std::string("\"") + key + "\" is not a JSON list");
-    }
-    return *it;
-}
-
-QString requiredText(const Json& object, const char* key) {
-    return json_read::requiredString(object, key);
 }
 
 void addIfGiven(Query& query, const char* key, const std::optional<QString>& value) {

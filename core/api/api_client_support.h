@@ -3,7 +3,6 @@
 // Small shared pieces of the endpoint methods of ApiClient.
 
 #include "core/api/http_types.h"
-#include "core/models/auth_token_response.h"
 
 #include <QString>
 
@@ -23,10 +22,6 @@ Json objectBody(const http::Response& response);
 Json objectOrEmpty(const http::Response& response);
 // The decoded answer as a JSON list; anything else is a JsonTypeError.
 Json listBody(const http::Response& response);
-// The list under key of an object: absent or null gives an empty list.
-Json listUnder(const Json& object, const char* key);
-// The text under key, which must be a text.
-QString requiredText(const Json& object, const char* key);
 
 void addIfGiven(Query& query, const char* key, const std::optional<QString>& value);
 void addIfNonEmpty(Query& query, const char* key, const QString& value);

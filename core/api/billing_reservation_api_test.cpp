@@ -1,8 +1,8 @@
 #include "core/api/billing_reservation_api.h"
 
 #include "core/api/verified_client_test_support.h"
+#include "core/utils/json.h"
 #include "core/utils/uuid.h"
-#include "core/utils/wire_json.h"
 
 #include <gtest/gtest.h>
 

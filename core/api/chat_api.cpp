@@ -8,17 +8,7 @@ namespace velquin {
 
 using namespace api_detail;
 
-namespace {
-
-std::optional<QString> nonEmptyTextAt(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it != object.end() && it->is_string() && !it->get<std::string>().empty()) {
-        return qstr(it->get<std::string>());
-    }
-    return std::nullopt;
-}
-
-} // namespace
+namespace {} // namespace
 
 QCoro::Task<Json> ChatApi::send(QString message, std::optional<QString> chatId,
                                 std::optional<QString> repeatKey, std::optional<QString> timeZone) {
@@ -48,12 +38,12 @@ QCoro::Task<ChatTurnsPage> ChatApi::turns(QString chatId, std::optional<QString>
     for (int read = 1;; ++read) {
         const Json answer = co_await page(path, cursor);
         result = {};
-        for (const Json& entry : listUnder(answer, "turns")) {
+        for (const Json& entry : wire::optListAt(answer, "turns").value_or(Json::array())) {
             if (entry.is_object()) {
                 result.turns.push_back(ChatTurn::fromJson(entry));
             }
         }
-        result.nextCursor = nonEmptyTextAt(answer, "next_cursor");
+        result.nextCursor = wire::nonEmpty(wire::textAt(answer, "next_cursor"));
         if (!result.turns.empty() || !result.nextCursor || read >= kMaxPages) {
             co_return result;
         }
@@ -65,14 +55,14 @@ QCoro::Task<std::optional<QString>> ChatApi::latestChatId() {
     std::optional<QString> cursor;
     for (int read = 1; read <= kMaxPages; ++read) {
         const Json answer = co_await page(QStringLiteral("/me/chats"), cursor);
-        for (const Json& entry : listUnder(answer, "chats")) {
+        for (const Json& entry : wire::optListAt(answer, "chats").value_or(Json::array())) {
             if (entry.is_object()) {
-                if (auto id = nonEmptyTextAt(entry, "chat_id")) {
+                if (auto id = wire::nonEmpty(wire::textAt(entry, "chat_id"))) {
                     co_return id;
                 }
             }
         }
-        cursor = nonEmptyTextAt(answer, "next_cursor");
+        cursor = wire::nonEmpty(wire::textAt(answer, "next_cursor"));
         if (!cursor) {
             break;
         }

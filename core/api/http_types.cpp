@@ -1,5 +1,7 @@
 #include "core/api/http_types.h"
 
+#include "core/utils/format_exception.h"
+
 #include <QMimeDatabase>
 #include <QUrlQuery>
 
@@ -38,6 +40,19 @@ std::optional<QString> Headers::value(const QString& name) const {
 
 QString Headers::valueOr(const QString& name, const QString& fallback) const {
     return value(name).value_or(fallback);
+}
+
+std::optional<QString> singleHeader(const Headers& headers, const QString& name, const QString& message) {
+    std::optional<QString> found;
+    for (const auto& [n, v] : headers.entries()) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0) {
+            if (found) {
+                throw FormatException(message);
+            }
+            found = v;
+        }
+    }
+    return found;
 }
 
 QString mediaTypeForFileName(const QString& fileName) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/cancel_token.h"
+#include "core/utils/json.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,8 +10,6 @@
 #include <QUrl>
 #include <QVariantMap>
 
-#include <nlohmann/json.hpp>
-
 #include <exception>
 #include <optional>
 #include <set>
@@ -18,16 +17,6 @@
 #include <vector>
 
 namespace velquin {
-
-using Json = nlohmann::json;
-
-// JSON text <-> Qt text helpers for wire JSON.
-inline QString qstr(const std::string& s) {
-    return QString::fromStdString(s);
-}
-inline std::string sstr(const QString& s) {
-    return s.toStdString();
-}
 
 namespace http {
 
@@ -64,6 +53,10 @@ struct MultipartBody {
 };
 
 QString mediaTypeForFileName(const QString& fileName);
+
+// The one value of a response header; nullopt when missing. A header sent
+// more than once is refused with a FormatException carrying message.
+std::optional<QString> singleHeader(const Headers& headers, const QString& name, const QString& message);
 
 struct Request {
     QString method = QStringLiteral("GET");

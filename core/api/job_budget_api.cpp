@@ -3,7 +3,7 @@
 #include "core/api/api_path.h"
 #include "core/api/request_identity.h"
 #include "core/utils/format_exception.h"
-#include "core/utils/wire_json.h"
+#include "core/utils/json.h"
 
 namespace velquin {
 

@@ -4,7 +4,7 @@
 #include "core/api/request_identity.h"
 #include "core/models/prepaid_refusal.h"
 #include "core/utils/format_exception.h"
-#include "core/utils/wire_json.h"
+#include "core/utils/json.h"
 
 namespace velquin {
 

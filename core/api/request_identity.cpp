@@ -1,8 +1,8 @@
 #include "core/api/request_identity.h"
 
 #include "core/utils/format_exception.h"
+#include "core/utils/json.h"
 #include "core/utils/uuid.h"
-#include "core/utils/wire_json.h"
 
 namespace velquin {
 
@@ -47,7 +47,7 @@ RequestOptions jobRequestOptions(const std::optional<QString>& requestId) {
 }
 
 std::optional<QString> responseIdempotencyKey(const http::Headers& headers, const QString& message) {
-    return wire::singleHeader(headers, kIdempotencyKeyHeader, message);
+    return http::singleHeader(headers, kIdempotencyKeyHeader, message);
 }
 
 void verifyGreetingMutationIdentity(const http::Headers& headers, const QString& key) {
@@ -92,7 +92,7 @@ http::Request journaledProtocolRequest(const JournalProtocol& protocol, const QS
 }
 
 void verifyJournalProtocol(const JournalProtocol& protocol, const http::Headers& headers) {
-    if (wire::singleHeader(headers, protocol.header, protocol.unavailableMessage) != protocol.version) {
+    if (http::singleHeader(headers, protocol.header, protocol.unavailableMessage) != protocol.version) {
         throw FormatException(protocol.unavailableMessage);
     }
 }

@@ -13,6 +13,15 @@ QString keyOf(const RequestOptions& options) {
     return options.headers.valueOr(kIdempotencyKeyHeader);
 }
 
+TEST(SingleHeader, MissingOneOrRepeated) {
+    http::Headers headers;
+    headers.add("x-a", "1");
+    EXPECT_EQ(http::singleHeader(headers, "X-A", "m"), std::optional<QString>("1"));
+    EXPECT_FALSE(http::singleHeader(headers, "X-B", "m"));
+    headers.add("X-A", "1");
+    EXPECT_THROW(http::singleHeader(headers, "x-a", "m"), FormatException);
+}
+
 TEST(FundedRequestOptions, UsesTheGivenKeyOrAFreshVersion4) {
     EXPECT_EQ(keyOf(fundedRequestOptions(QStringLiteral("voicemail-default-v1"))), "voicemail-default-v1");
     EXPECT_EQ(keyOf(fundedRequestOptions(QString(128, QLatin1Char('a')))), QString(128, QLatin1Char('a')));

@@ -10,20 +10,6 @@ using namespace api_detail;
 
 namespace {
 
-QString codeOf(const Json& body) {
-    if (body.is_object()) {
-        if (const auto it = body.find("code"); it != body.end() && it->is_string()) {
-            return qstr(it->get<std::string>());
-        }
-    }
-    return QString();
-}
-
-QString stateOf(const Json& body) {
-    const auto it = body.find("state");
-    return it != body.end() && it->is_string() ? qstr(it->get<std::string>()) : QString();
-}
-
 Query platformQuery(PlanChangePlatform platform) {
     return {{QStringLiteral("platform"), wireName(platform)}};
 }
@@ -39,7 +25,9 @@ QCoro::Task<http::Response> SubscriptionChangeApi::send(http::Request request) {
         if (!failure.response()) {
             throw;
         }
-        refusal.emplace(failure.statusCode(), codeOf(failure.response()->body), failure.response()->body);
+        refusal.emplace(failure.statusCode(),
+                        wire::textAt(failure.response()->body, "code").value_or(QString()),
+                        failure.response()->body);
     }
     if (refusal) {
         throw *refusal;
@@ -56,8 +44,10 @@ QCoro::Task<http::Response> SubscriptionChangeApi::send(http::Request request) {
 QCoro::Task<ChangeResult> SubscriptionChangeApi::sendChange(http::Request request) {
     request.acceptedStatuses.insert(402);
     const http::Response response = co_await send(std::move(request));
-    if (response.statusCode == 402 && stateOf(response.body) != QLatin1String("payment_action_required")) {
-        throw PlanChangeApiException(402, codeOf(response.body), response.body);
+    if (response.statusCode == 402 && wire::textAt(response.body, "state").value_or(QString()) !=
+                                          QLatin1String("payment_action_required")) {
+        throw PlanChangeApiException(402, wire::textAt(response.body, "code").value_or(QString()),
+                                     response.body);
     }
     co_return ChangeResult::fromJson(response.body);
 }
@@ -137,7 +127,8 @@ QCoro::Task<bool> SubscriptionChangeApi::cancelOverlappingStripePlan(QString gro
     const http::Response response = co_await send(std::move(req));
     const auto success = response.body.find("success");
     if (success == response.body.end() || !success->is_boolean() || !success->get<bool>()) {
-        throw PlanChangeApiException(response.statusCode, codeOf(response.body), response.body);
+        throw PlanChangeApiException(response.statusCode,
+                                     wire::textAt(response.body, "code").value_or(QString()), response.body);
     }
     const auto ended = response.body.find("ended");
     co_return ended != response.body.end() && ended->is_boolean() && ended->get<bool>();

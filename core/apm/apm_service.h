@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/api/http_types.h"
 #include "core/apm/apm_envelope.h"
 #include "core/apm/apm_span.h"
+#include "core/utils/json.h"
 
 #include <QString>
 

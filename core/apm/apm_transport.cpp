@@ -15,34 +15,12 @@ namespace {
 
 const char* kTransportTag = "SentryTransport";
 
-Json at(const Json& v, std::initializer_list<const char*> path) {
-    const Json* cur = &v;
-    for (const char* key : path) {
-        if (!cur->is_object()) {
-            return nullptr;
-        }
-        auto it = cur->find(key);
-        if (it == cur->end()) {
-            return nullptr;
-        }
-        cur = &*it;
-    }
-    return *cur;
-}
-
 Json firstException(const Json& event) {
-    const Json values = at(event, {"exception", "values"});
+    const Json values = wire::valueAt(event, {"exception", "values"});
     if (values.is_array() && !values.empty()) {
         return values[0];
     }
     return nullptr;
-}
-
-QString textOf(const Json& v, const QString& fallback) {
-    if (v.is_string()) {
-        return qstr(v.get<std::string>());
-    }
-    return fallback;
 }
 
 Json valueOr(const Json& v, Json fallback) {
@@ -73,7 +51,7 @@ QString OpenSearchSentryTransport::determineEventType(const Json& event) {
     if (entry.is_null()) {
         return QStringLiteral("error");
     }
-    const QString mechanism = textOf(at(entry, {"mechanism", "type"}), QString());
+    const QString mechanism = wire::text(wire::find(entry, {"mechanism", "type"})).value_or(QString());
     if (mechanism == QLatin1String("ANR") || mechanism == QLatin1String("anr")) {
         return QStringLiteral("anr");
     }
@@ -120,41 +98,41 @@ Json OpenSearchSentryTransport::errorDocument(const Json& event) const {
     const Json entry = firstException(event);
     Json doc = Json::object();
     doc["error_id"] =
-        valueOr(at(event, {"event_id"}), sstr(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        valueOr(wire::valueAt(event, {"event_id"}), sstr(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     doc["type"] = sstr(determineEventType(event));
-    doc["timestamp"] =
-        valueOr(at(event, {"timestamp"}), sstr(Clock::instance().now().toUTC().toString(Qt::ISODateWithMs)));
-    doc["platform"] = valueOr(at(event, {"platform"}), "unknown");
-    doc["level"] = valueOr(at(event, {"level"}), "error");
+    doc["timestamp"] = valueOr(wire::valueAt(event, {"timestamp"}),
+                               sstr(Clock::instance().now().toUTC().toString(Qt::ISODateWithMs)));
+    doc["platform"] = valueOr(wire::valueAt(event, {"platform"}), "unknown");
+    doc["level"] = valueOr(wire::valueAt(event, {"level"}), "error");
     const QString device = deviceId_ ? deviceId_() : QString();
     doc["device_id"] = device.isEmpty() ? Json(nullptr) : Json(sstr(device));
     const QString session = sessionId_ ? sessionId_() : QString();
     doc["session_id"] = session.isEmpty() ? Json(nullptr) : Json(sstr(session));
-    const Json traceId = at(event, {"contexts", "trace", "trace_id"});
+    const Json traceId = wire::valueAt(event, {"contexts", "trace", "trace_id"});
     if (!traceId.is_null()) {
         doc["trace_id"] = traceId;
     }
-    const Json spanId = at(event, {"contexts", "trace", "span_id"});
+    const Json spanId = wire::valueAt(event, {"contexts", "trace", "span_id"});
     if (!spanId.is_null()) {
         doc["span_id"] = spanId;
     }
-    doc["exception_type"] = at(entry, {"type"});
-    Json message = at(entry, {"value"});
+    doc["exception_type"] = wire::valueAt(entry, {"type"});
+    Json message = wire::valueAt(entry, {"value"});
     if (message.is_null()) {
-        message = at(event, {"message", "formatted"});
+        message = wire::valueAt(event, {"message", "formatted"});
     }
-    if (message.is_null() && at(event, {"message"}).is_string()) {
-        message = at(event, {"message"});
+    if (message.is_null() && wire::valueAt(event, {"message"}).is_string()) {
+        message = wire::valueAt(event, {"message"});
     }
     doc["message"] = message;
-    const Json frames = at(entry, {"stacktrace", "frames"});
+    const Json frames = wire::valueAt(entry, {"stacktrace", "frames"});
     if (frames.is_array()) {
         QStringList lines;
         for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
-            const Json line = at(*it, {"lineno"});
+            const Json line = wire::valueAt(*it, {"lineno"});
             lines << QStringLiteral("  at %1 (%2:%3)")
-                         .arg(textOf(at(*it, {"function"}), QStringLiteral("unknown")),
-                              textOf(at(*it, {"filename"}), QStringLiteral("unknown")),
+                         .arg(wire::text(wire::find(*it, {"function"})).value_or(QStringLiteral("unknown")),
+                              wire::text(wire::find(*it, {"filename"})).value_or(QStringLiteral("unknown")),
                               line.is_number_integer() ? QString::number(line.get<qint64>())
                                                        : QStringLiteral("?"));
         }
@@ -162,16 +140,17 @@ Json OpenSearchSentryTransport::errorDocument(const Json& event) const {
     } else {
         doc["stacktrace"] = nullptr;
     }
-    doc["mechanism"] = at(entry, {"mechanism", "type"});
-    doc["device_model"] = at(event, {"contexts", "device", "model"});
-    doc["os_name"] = at(event, {"contexts", "os", "name"});
-    doc["os_version"] = at(event, {"contexts", "os", "version"});
-    doc["app_version"] = at(event, {"contexts", "app", "app_version"});
-    doc["user_id"] = at(event, {"user", "id"});
-    doc["breadcrumbs"] = at(event, {"breadcrumbs"});
-    doc["tags"] = at(event, {"tags"});
+    doc["mechanism"] = wire::valueAt(entry, {"mechanism", "type"});
+    doc["device_model"] = wire::valueAt(event, {"contexts", "device", "model"});
+    doc["os_name"] = wire::valueAt(event, {"contexts", "os", "name"});
+    doc["os_version"] = wire::valueAt(event, {"contexts", "os", "version"});
+    doc["app_version"] = wire::valueAt(event, {"contexts", "app", "app_version"});
+    doc["user_id"] = wire::valueAt(event, {"user", "id"});
+    doc["breadcrumbs"] = wire::valueAt(event, {"breadcrumbs"});
+    doc["tags"] = wire::valueAt(event, {"tags"});
     Json extra = Json::object();
-    for (const Json& source : {at(event, {"contexts", "extra"}), at(event, {"extra"})}) {
+    for (const Json& source :
+         {wire::valueAt(event, {"contexts", "extra"}), wire::valueAt(event, {"extra"})}) {
         if (source.is_object()) {
             for (auto it = source.begin(); it != source.end(); ++it) {
                 extra[it.key()] = it.value();
@@ -184,8 +163,8 @@ Json OpenSearchSentryTransport::errorDocument(const Json& event) const {
 
 Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) const {
     Json spans = Json::array();
-    const Json traceId = at(txn, {"contexts", "trace", "trace_id"});
-    const Json spanId = at(txn, {"contexts", "trace", "span_id"});
+    const Json traceId = wire::valueAt(txn, {"contexts", "trace", "trace_id"});
+    const Json spanId = wire::valueAt(txn, {"contexts", "trace", "span_id"});
     if (spanId.is_null()) {
         return spans;
     }
@@ -193,20 +172,20 @@ Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) con
     const Json deviceJson = device.isEmpty() ? Json(nullptr) : Json(sstr(device));
     const QString session = sessionId_ ? sessionId_() : QString();
 
-    const auto start = toNanos(at(txn, {"start_timestamp"}));
-    const auto end = toNanos(at(txn, {"timestamp"}));
+    const auto start = toNanos(wire::valueAt(txn, {"start_timestamp"}));
+    const auto end = toNanos(wire::valueAt(txn, {"timestamp"}));
     if (start && end) {
-        const Json status = at(txn, {"contexts", "trace", "status"});
+        const Json status = wire::valueAt(txn, {"contexts", "trace", "status"});
         Json attributes = {{"service.name", "velquin-mobile"},
                            {"device.id", deviceJson},
-                           {"platform", valueOr(at(txn, {"platform"}), "unknown")},
-                           {"app.version", at(txn, {"contexts", "app", "app_version"})},
-                           {"os.name", at(txn, {"contexts", "os", "name"})},
-                           {"os.version", at(txn, {"contexts", "os", "version"})},
-                           {"device.model", at(txn, {"contexts", "device", "model"})},
-                           {"user.id", at(txn, {"user", "id"})},
+                           {"platform", valueOr(wire::valueAt(txn, {"platform"}), "unknown")},
+                           {"app.version", wire::valueAt(txn, {"contexts", "app", "app_version"})},
+                           {"os.name", wire::valueAt(txn, {"contexts", "os", "name"})},
+                           {"os.version", wire::valueAt(txn, {"contexts", "os", "version"})},
+                           {"device.model", wire::valueAt(txn, {"contexts", "device", "model"})},
+                           {"user.id", wire::valueAt(txn, {"user", "id"})},
                            {"session.id", session.isEmpty() ? Json(nullptr) : Json(sstr(session))}};
-        const Json tags = at(txn, {"tags"});
+        const Json tags = wire::valueAt(txn, {"tags"});
         if (tags.is_object()) {
             for (auto it = tags.begin(); it != tags.end(); ++it) {
                 attributes[it.key()] = it.value();
@@ -216,7 +195,7 @@ Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) con
         span["trace_id"] = traceId;
         span["span_id"] = spanId;
         span["parent_span_id"] = nullptr;
-        span["name"] = valueOr(at(txn, {"transaction"}), "unknown");
+        span["name"] = valueOr(wire::valueAt(txn, {"transaction"}), "unknown");
         span["kind"] = "INTERNAL";
         span["start_time_unix_nano"] = *start;
         span["end_time_unix_nano"] = *end;
@@ -224,18 +203,18 @@ Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) con
         span["attributes"] = attributes;
         spans.push_back(span);
     }
-    const Json children = at(txn, {"spans"});
+    const Json children = wire::valueAt(txn, {"spans"});
     if (children.is_array()) {
         for (const Json& child : children) {
-            if (!child.is_object() || at(child, {"span_id"}).is_null()) {
+            if (!child.is_object() || wire::valueAt(child, {"span_id"}).is_null()) {
                 continue;
             }
-            const auto childStart = toNanos(at(child, {"start_timestamp"}));
-            const auto childEnd = toNanos(at(child, {"timestamp"}));
+            const auto childStart = toNanos(wire::valueAt(child, {"start_timestamp"}));
+            const auto childEnd = toNanos(wire::valueAt(child, {"timestamp"}));
             if (!childStart || !childEnd) {
                 continue;
             }
-            const QString op = textOf(at(child, {"op"}), QStringLiteral("unknown"));
+            const QString op = wire::text(wire::find(child, {"op"})).value_or(QStringLiteral("unknown"));
             Json attributes = {
                 {"service.name", "velquin-mobile"}, {"device.id", deviceJson}, {"span.op", sstr(op)}};
             if (op.startsWith(QLatin1String("http"))) {
@@ -243,7 +222,7 @@ Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) con
                 for (const Key& key : {Key{"method", "http.method"}, Key{"url", "http.url"},
                                        Key{"status_code", "http.status_code"}}) {
                     const auto& [from, to] = key;
-                    const Json v = at(child, {"data", from});
+                    const Json v = wire::valueAt(child, {"data", from});
                     if (!v.is_null()) {
                         attributes[to] = v;
                     }
@@ -251,13 +230,13 @@ Json OpenSearchSentryTransport::extractSpansFromTransaction(const Json& txn) con
             }
             Json span = Json::object();
             span["trace_id"] = traceId;
-            span["span_id"] = at(child, {"span_id"});
-            span["parent_span_id"] = valueOr(at(child, {"parent_span_id"}), spanId);
-            span["name"] = valueOr(at(child, {"description"}), sstr(op));
+            span["span_id"] = wire::valueAt(child, {"span_id"});
+            span["parent_span_id"] = valueOr(wire::valueAt(child, {"parent_span_id"}), spanId);
+            span["name"] = valueOr(wire::valueAt(child, {"description"}), sstr(op));
             span["kind"] = sstr(mapOpToKind(op));
             span["start_time_unix_nano"] = *childStart;
             span["end_time_unix_nano"] = *childEnd;
-            span["status"] = at(child, {"status"}) == "ok" ? "OK" : "ERROR";
+            span["status"] = wire::valueAt(child, {"status"}) == "ok" ? "OK" : "ERROR";
             span["attributes"] = attributes;
             spans.push_back(span);
         }
@@ -318,7 +297,8 @@ QCoro::Task<bool> OpenSearchSentryTransport::sendEventToBackend(Json document, T
 
 QCoro::Task<bool> OpenSearchSentryTransport::sendTransactionToBackend(Json document, TelemetryAuth credential,
                                                                       TelemetryAuthSnapshot snapshot) {
-    const QString name = textOf(at(document, {"transaction"}), QStringLiteral("unknown"));
+    const QString name =
+        wire::text(wire::find(document, {"transaction"})).value_or(QStringLiteral("unknown"));
     const Json spans = extractSpansFromTransaction(document);
     const QString tag = QString::fromLatin1(kTransportTag);
     devDebug(QStringLiteral("Extracted %1 spans from %2").arg(spans.size()).arg(quoted(name)), tag);

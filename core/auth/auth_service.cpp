@@ -110,8 +110,7 @@ std::exception_ptr AuthService::handleHttpFailure(const http::HttpFailure& failu
             AuthException(QStringLiteral("auth_request_failed"), QStringLiteral("auth_request_failed")));
     }
     try {
-        const QString code =
-            json_read::optString(*body, "code").value_or(QStringLiteral("auth_request_failed"));
+        const QString code = wire::optTextAt(*body, "code").value_or(QStringLiteral("auth_request_failed"));
         if (code == QLatin1String("recent_auth_required") && failure.statusCode() == 403) {
             requestRecentAuthentication();
         }
@@ -120,8 +119,8 @@ std::exception_ptr AuthService::handleHttpFailure(const http::HttpFailure& failu
         }
         if (code == QLatin1String("account_locked")) {
             return std::make_exception_ptr(AccountLockedException(
-                json_read::optInt(*body, "retry_after").value_or(60),
-                json_read::optString(*body, "error").value_or(QStringLiteral("account_locked"))));
+                wire::optIntegerAt(*body, "retry_after").value_or(60),
+                wire::optTextAt(*body, "error").value_or(QStringLiteral("account_locked"))));
         }
         if (code == QLatin1String("device_challenge_required")) {
             auto challenge = DeviceChallengeResponse::fromJson(*body);
@@ -129,7 +128,7 @@ std::exception_ptr AuthService::handleHttpFailure(const http::HttpFailure& failu
                    {.payload = {{"email_hint", challenge.emailHint}}});
             return std::make_exception_ptr(DeviceChallengeException(std::move(challenge), std::move(email)));
         }
-        const QString message = json_read::optString(*body, "error").value_or(code);
+        const QString message = wire::optTextAt(*body, "error").value_or(code);
         devLog(QStringLiteral("Auth error"), kTag, {.payload = {{"error", message}, {"code", code}}});
         return std::make_exception_ptr(AuthException(message, code));
     } catch (const JsonTypeError&) {

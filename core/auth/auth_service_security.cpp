@@ -10,7 +10,7 @@ namespace {
 const QString kTag = QStringLiteral("AuthService");
 
 QStringList backupCodes(const Json& body) {
-    json_read::requireObject(body, "backup codes answer");
+    wire::requireObject(body, "backup codes answer");
     auto it = body.find("backup_codes");
     if (it == body.end() || !it->is_array()) {
         throw JsonTypeError("\"backup_codes\" is not a list");
@@ -27,7 +27,7 @@ QStringList backupCodes(const Json& body) {
 
 // The begin answer with the ceremony's session id from "x-webauthn-session".
 Json withSessionId(const http::Response& response) {
-    json_read::requireObject(response.body, "passkey options");
+    wire::requireObject(response.body, "passkey options");
     Json options = response.body;
     if (const auto session = response.headers.value(QStringLiteral("x-webauthn-session"))) {
         options["session_id"] = sstr(*session);
@@ -142,7 +142,7 @@ QCoro::Task<std::vector<PasskeyInfo>> AuthService::getPasskeys() {
     devLog(QStringLiteral("getPasskeys request"), kTag);
     auto request = co_await authed(QStringLiteral("GET"), QStringLiteral("/auth/passkeys"));
     const auto response = co_await send(std::move(request));
-    json_read::requireObject(response.body, "passkeys answer");
+    wire::requireObject(response.body, "passkeys answer");
     auto it = response.body.find("passkeys");
     if (it == response.body.end() || !it->is_array()) {
         throw JsonTypeError("\"passkeys\" is not a list");
@@ -197,7 +197,7 @@ QCoro::Task<bool> AuthService::confirmEmailChange(QString code) {
 QCoro::Task<Json> AuthService::identityStatus() {
     auto request = co_await authed(QStringLiteral("GET"), QStringLiteral("/auth/identities"));
     const auto response = co_await send(std::move(request));
-    json_read::requireObject(response.body, "identities answer");
+    wire::requireObject(response.body, "identities answer");
     co_return response.body;
 }
 

@@ -385,7 +385,7 @@ TEST(UserScopedProvidersTest, RegisteredValuesAreInvalidatedInTheFixedOrder) {
     AuthService::resetUserScopedProviders(container);
     EXPECT_EQ(invalidated, (QStringList{QStringLiteral("profileProvider"), QStringLiteral("historyProvider"),
                                         QStringLiteral("contactsCacheProvider")}));
-    EXPECT_EQ(UserScopedProviders::order().size(), 28);
+    EXPECT_EQ(UserScopedProviders::order().size(), 29);
     EXPECT_EQ(UserScopedProviders::order().first(), QStringLiteral("profileProvider"));
     EXPECT_EQ(UserScopedProviders::order().last(), QStringLiteral("contactsCacheProvider"));
 }

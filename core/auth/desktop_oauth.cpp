@@ -39,14 +39,6 @@ QByteArray formEncode(const QList<QPair<QString, QString>>& fields) {
     return out;
 }
 
-std::optional<QString> textOf(const Json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) {
-        return std::nullopt;
-    }
-    return qstr(it->get<std::string>());
-}
-
 // Both flows close the listener on every way out.
 struct ListenerCloser {
     BrowserLoopbackServer* server;
@@ -133,7 +125,7 @@ QCoro::Task<std::optional<GoogleCredentials>> GoogleDesktopAuth::signIn() {
         co_return std::nullopt;
     }
     const Json answer = co_await exchangeCode(code, pkce.codeVerifier, redirectUri);
-    GoogleCredentials credentials{textOf(answer, "id_token"), textOf(answer, "access_token")};
+    GoogleCredentials credentials{wire::textAt(answer, "id_token"), wire::textAt(answer, "access_token")};
     devLog(QStringLiteral("Google Desktop Sign-In: success"), kGoogleTag,
            {.payload = {{"hasIdToken", credentials.idToken.has_value()},
                         {"hasAccessToken", credentials.accessToken.has_value()}}});
@@ -212,7 +204,7 @@ std::optional<QString> AppleDesktopAuth::nameFromUser(const QString& userJson) {
     }
     QStringList parts;
     for (const char* key : {"firstName", "lastName"}) {
-        if (const auto part = textOf(*name, key); part && !part->isEmpty()) {
+        if (const auto part = wire::textAt(*name, key); part && !part->isEmpty()) {
             parts << *part;
         }
     }

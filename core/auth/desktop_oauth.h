@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/api/http_types.h"
 #include "core/auth/browser_opener.h"
 #include "core/providers/provider_container.h"
+#include "core/utils/json.h"
 
 #include <QByteArray>
 #include <QString>

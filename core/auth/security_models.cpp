@@ -4,8 +4,6 @@
 
 namespace velquin {
 
-using namespace json_read;
-
 namespace {
 
 std::optional<QDateTime> parseLocal(const QString& text) {
@@ -22,16 +20,16 @@ std::optional<QDateTime> parseLocal(const QString& text) {
 } // namespace
 
 MFAStatusResponse MFAStatusResponse::fromJson(const Json& json) {
-    requireObject(json, "second-factor status");
+    wire::requireObject(json, "second-factor status");
     MFAStatusResponse r;
-    r.totpEnabled = optBool(json, "totp_enabled").value_or(false);
-    r.backupCodesRemaining = optInt(json, "backup_codes_remaining").value_or(0);
+    r.totpEnabled = wire::optBooleanAt(json, "totp_enabled").value_or(false);
+    r.backupCodesRemaining = wire::optIntegerAt(json, "backup_codes_remaining").value_or(0);
     return r;
 }
 
 MFASetupResponse MFASetupResponse::fromJson(const Json& json) {
-    requireObject(json, "second-factor setup");
-    return {requiredString(json, "secret"), requiredString(json, "provisioning_uri")};
+    wire::requireObject(json, "second-factor setup");
+    return {wire::requiredTextAt(json, "secret"), wire::requiredTextAt(json, "provisioning_uri")};
 }
 
 Json MFAChangeProof::toJson() const {
@@ -42,12 +40,12 @@ Json MFAChangeProof::toJson() const {
 }
 
 PasskeyInfo PasskeyInfo::fromJson(const Json& json) {
-    requireObject(json, "passkey");
+    wire::requireObject(json, "passkey");
     PasskeyInfo r;
-    r.credentialId = requiredString(json, "credential_id");
-    r.displayName = requiredString(json, "display_name");
-    r.createdAt = requiredString(json, "created_at");
-    r.lastUsedAt = optString(json, "last_used_at");
+    r.credentialId = wire::requiredTextAt(json, "credential_id");
+    r.displayName = wire::requiredTextAt(json, "display_name");
+    r.createdAt = wire::requiredTextAt(json, "created_at");
+    r.lastUsedAt = wire::optTextAt(json, "last_used_at");
     return r;
 }
 

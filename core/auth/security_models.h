@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/api/http_types.h"
+#include "core/utils/json.h"
 
 #include <QDateTime>
 #include <QString>

@@ -19,6 +19,7 @@ const QStringList& UserScopedProviders::order() {
     static const QStringList names = {
         QStringLiteral("profileProvider"),
         QStringLiteral("aiNumbersProvider"),
+        QStringLiteral("aiNumbersCacheProvider"),
         QStringLiteral("securityCodeStatusProvider"),
         QStringLiteral("subscriptionsProvider"),
         QStringLiteral("walletServiceAvailabilityProvider"),

@@ -14,8 +14,7 @@ QByteArray fromBase64Url(const QString& text) {
 }
 
 QString text(const Json& options, const char* key) {
-    auto it = options.find(key);
-    return it != options.end() && it->is_string() ? qstr(it->get<std::string>()) : QString();
+    return wire::textAt(options, key).value_or(QString());
 }
 
 QByteArray clientData(const QString& type, const QString& challenge, const QString& rpId) {

@@ -25,6 +25,11 @@ inline constexpr char16_t phoneOutgoing = 0xF3FB;
 inline constexpr char16_t phoneMissed = 0xF3FA;
 inline constexpr char16_t voicemail = 0xF57D;
 inline constexpr char16_t messageProcessing = 0xF366; // AI chat
+inline constexpr char16_t close = 0xF156;
+inline constexpr char16_t alertCircleOutline = 0xF5D6; // warning-circle
+inline constexpr char16_t checkCircleOutline = 0xF5E1;
+inline constexpr char16_t chevronLeft = 0xF141;
+inline constexpr char16_t chevronRight = 0xF142;
 
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));

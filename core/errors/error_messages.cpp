@@ -20,20 +20,9 @@ namespace velquin {
 
 namespace {
 
-std::optional<QString> jsonText(const Json& object, const char* key) {
-    if (!object.is_object()) {
-        return std::nullopt;
-    }
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) {
-        return std::nullopt;
-    }
-    return qstr(it->get<std::string>());
-}
-
 std::optional<QString> bodyCode(const http::HttpFailure& failure) {
     const Json* body = failure.jsonObjectBody();
-    return body ? jsonText(*body, "code") : std::nullopt;
+    return body ? wire::textAt(*body, "code") : std::nullopt;
 }
 
 bool codeIn(const std::optional<QString>& code, std::initializer_list<const char*> codes) {
@@ -122,12 +111,12 @@ QString httpMessage(const http::HttpFailure& failure, const AppLocalizations& l1
     if (!body) {
         return l10n.coreErrorUnexpected();
     }
-    if (const std::optional<QString> code = jsonText(*body, "code")) {
+    if (const std::optional<QString> code = wire::textAt(*body, "code")) {
         if (std::optional<QString> message = serviceCodeMessage(failure, *code, l10n)) {
             return *message;
         }
     }
-    const QString error = jsonText(*body, "error").value_or(QString()).trimmed();
+    const QString error = wire::textAt(*body, "error").value_or(QString()).trimmed();
     if (error.isEmpty()) {
         return l10n.coreErrorUnexpected();
     }

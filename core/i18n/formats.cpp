@@ -12,6 +12,7 @@
 #include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
 
+#include <QHash>
 #include <QSet>
 
 #include <cstdlib>
@@ -61,29 +62,59 @@ QString effectiveTag(const QString& tag) {
     return def.isEmpty() ? QStringLiteral("en") : formattingTagFor(def);
 }
 
+// ICU's generators and formatters take far longer to build than to use
+// (a fresh date format costs about half a millisecond), so each is built
+// once per locale and skeleton or pattern and kept. ICU formatters are not
+// safe to share between threads: every thread keeps its own.
 QString patternFor(const char* skeleton, const QString& tag) {
+    const QString locale = effectiveTag(tag);
+    thread_local QHash<QString, QString> patterns;
+    const QString key = locale + QLatin1Char('|') + QLatin1String(skeleton);
+    if (const auto it = patterns.constFind(key); it != patterns.constEnd()) {
+        return *it;
+    }
+    thread_local QHash<QString, std::shared_ptr<icu::DateTimePatternGenerator>> generators;
+    std::shared_ptr<icu::DateTimePatternGenerator>& gen = generators[locale];
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(effectiveTag(tag).toLatin1().constData());
-    std::unique_ptr<icu::DateTimePatternGenerator> gen(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status) || !gen) {
+    if (!gen) {
+        gen.reset(icu::DateTimePatternGenerator::createInstance(icu::Locale(locale.toLatin1().constData()),
+                                                                status));
+        if (U_FAILURE(status)) {
+            gen.reset();
+        }
+    }
+    if (!gen) {
+        generators.remove(locale);
         return QString::fromLatin1(skeleton);
     }
+    status = U_ZERO_ERROR;
     const icu::UnicodeString pattern = gen->getBestPattern(icu::UnicodeString(skeleton), status);
-    return U_FAILURE(status) ? QString::fromLatin1(skeleton) : fromIcu(pattern);
+    const QString out = U_FAILURE(status) ? QString::fromLatin1(skeleton) : fromIcu(pattern);
+    patterns.insert(key, out);
+    return out;
 }
 
 QString formatWithPattern(const QDateTime& time, const QString& pattern, const QString& tag) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(effectiveTag(tag).toLatin1().constData());
-    icu::SimpleDateFormat format(toIcu(pattern), locale, status);
-    if (U_FAILURE(status)) {
-        return time.toString(Qt::ISODate);
+    const QString locale = effectiveTag(tag);
+    thread_local QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> formats;
+    std::shared_ptr<icu::SimpleDateFormat>& format = formats[locale + QLatin1Char('|') + pattern];
+    if (!format) {
+        UErrorCode status = U_ZERO_ERROR;
+        format = std::make_shared<icu::SimpleDateFormat>(toIcu(pattern),
+                                                         icu::Locale(locale.toLatin1().constData()), status);
+        if (U_FAILURE(status)) {
+            formats.remove(locale + QLatin1Char('|') + pattern);
+            return time.toString(Qt::ISODate);
+        }
     }
     // The time value as it stands: its own offset from UTC.
-    format.adoptTimeZone(new icu::SimpleTimeZone(time.offsetFromUtc() * 1000, icu::UnicodeString("local")));
+    const int offsetMs = time.offsetFromUtc() * 1000;
+    if (format->getTimeZone().getRawOffset() != offsetMs ||
+        format->getTimeZone().getDynamicClassID() != icu::SimpleTimeZone::getStaticClassID()) {
+        format->adoptTimeZone(new icu::SimpleTimeZone(offsetMs, icu::UnicodeString("local")));
+    }
     icu::UnicodeString out;
-    format.format(static_cast<UDate>(time.toMSecsSinceEpoch()), out);
+    format->format(static_cast<UDate>(time.toMSecsSinceEpoch()), out);
     return fromIcu(out);
 }
 
@@ -98,7 +129,8 @@ QString dateAndTime(const QDateTime& time, const char* dateSkeleton, bool use24,
 
 } // namespace
 
-QString formattingTagFor(const QString& raw) {
+namespace {
+QString resolveFormattingTag(const QString& raw) {
     const AppLocale parsed = l10n::normalizeLocale(parseBcp47(raw));
     QString tag = parsed.language;
     if (!parsed.script.isEmpty()) {
@@ -114,6 +146,17 @@ QString formattingTagFor(const QString& raw) {
         return parsed.language;
     }
     return QStringLiteral("en");
+}
+} // namespace
+
+QString formattingTagFor(const QString& raw) {
+    thread_local QHash<QString, QString> resolved;
+    if (const auto it = resolved.constFind(raw); it != resolved.constEnd()) {
+        return *it;
+    }
+    QString tag = resolveFormattingTag(raw);
+    resolved.insert(raw, tag);
+    return tag;
 }
 
 QString localeTagOf(const QWidget* context) {
@@ -205,11 +248,16 @@ QString formatRelativeListTime(const QWidget* context, const QDateTime& time) {
 }
 
 QString formatCountForTag(qint64 number, const QString& tag) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(
-        icu::NumberFormat::createInstance(icu::Locale(effectiveTag(tag).toLatin1().constData()), status));
-    if (U_FAILURE(status) || !format) {
-        return QString::number(number);
+    const QString locale = effectiveTag(tag);
+    thread_local QHash<QString, std::shared_ptr<icu::NumberFormat>> formats;
+    std::shared_ptr<icu::NumberFormat>& format = formats[locale];
+    if (!format) {
+        UErrorCode status = U_ZERO_ERROR;
+        format.reset(icu::NumberFormat::createInstance(icu::Locale(locale.toLatin1().constData()), status));
+        if (U_FAILURE(status) || !format) {
+            formats.remove(locale);
+            return QString::number(number);
+        }
     }
     icu::UnicodeString out;
     format->format(static_cast<int64_t>(number), out);
@@ -217,13 +265,18 @@ QString formatCountForTag(qint64 number, const QString& tag) {
 }
 
 QString formatDecimalForTag(double number, const QString& tag) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(
-        icu::NumberFormat::createInstance(icu::Locale(effectiveTag(tag).toLatin1().constData()), status));
-    if (U_FAILURE(status) || !format) {
-        return QString::number(number, 'g', 15);
+    const QString locale = effectiveTag(tag);
+    thread_local QHash<QString, std::shared_ptr<icu::NumberFormat>> formats;
+    std::shared_ptr<icu::NumberFormat>& format = formats[locale];
+    if (!format) {
+        UErrorCode status = U_ZERO_ERROR;
+        format.reset(icu::NumberFormat::createInstance(icu::Locale(locale.toLatin1().constData()), status));
+        if (U_FAILURE(status) || !format) {
+            formats.remove(locale);
+            return QString::number(number, 'g', 15);
+        }
+        format->setMaximumFractionDigits(3);
     }
-    format->setMaximumFractionDigits(3);
     icu::UnicodeString out;
     format->format(number, out);
     return fromIcu(out);

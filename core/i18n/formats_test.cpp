@@ -48,6 +48,22 @@ TEST(FormatsTest, DatesAndTimesBySkeletonInSeveralLocales) {
               QStringLiteral("Thu, Mar 5 14:30"));
 }
 
+TEST(FormatsTest, KeptFormattersFollowEachTimesOwnOffset) {
+    // One kept formatter per locale and pattern: a later time in another
+    // offset must not be shown in the earlier one's.
+    const QDateTime berlin = kAt.toOffsetFromUtc(3600);
+    const QDateTime newYork = kAt.toOffsetFromUtc(-5 * 3600);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(formatTime(kAt, true, QStringLiteral("en")), QStringLiteral("14:30"));
+        EXPECT_EQ(formatTime(berlin, true, QStringLiteral("en")), QStringLiteral("15:30"));
+        EXPECT_EQ(formatTime(newYork, true, QStringLiteral("en")), QStringLiteral("09:30"));
+        EXPECT_EQ(formatShortDate(kAt.toOffsetFromUtc(10 * 3600), QStringLiteral("en")),
+                  QStringLiteral("Mar 6"));
+        EXPECT_EQ(formatCountForTag(1234567, QStringLiteral("de")), QStringLiteral("1.234.567"));
+        EXPECT_EQ(formatCountForTag(1234567, QStringLiteral("en")), QStringLiteral("1,234,567"));
+    }
+}
+
 TEST(FormatsTest, LocaleTagFollowsTheScopeThenTheDefault) {
     setDefaultFormattingLocaleTag(QString());
     QWidget bare;

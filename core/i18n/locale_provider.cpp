@@ -106,34 +106,37 @@ AppLocale nearestSupportedLocale(const AppLocale& locale) {
 }
 
 AppLocale resolveSupportedLocale(const std::vector<AppLocale>& device) {
-    // The toolkit's basic list resolution: an exact match wins; then language
-    // and script, or language and region; a language-only match of an earlier
-    // preference stands unless a later one matches better.
+    // The preferred locales in order: the first whose language the app speaks
+    // decides, and within that language an exact match beats language and
+    // script or region, which beats the language alone. A later preference
+    // never overrides an earlier one, even when it matches exactly
+    // ([de-AT, pt-BR] is German).
     const auto& apps = appLocales();
-    std::optional<AppLocale> languageOnly;
     for (const AppLocale& raw : device) {
         const AppLocale d = l10n::normalizeLocale(raw);
+        const AppLocale* best = nullptr;
+        int bestRank = 0;
         for (const AppLocale& a : apps) {
+            if (a.language != d.language) {
+                continue;
+            }
+            int rank = 1;
             if (a == d) {
-                return nearestSupportedLocale(a);
+                rank = 3;
+            } else if ((!d.script.isEmpty() && a.script == d.script) ||
+                       (!d.region.isEmpty() && a.region == d.region)) {
+                rank = 2;
+            }
+            if (rank > bestRank) {
+                best = &a;
+                bestRank = rank;
             }
         }
-        for (const AppLocale& a : apps) {
-            if (a.language == d.language && ((!d.script.isEmpty() && a.script == d.script) ||
-                                             (!d.region.isEmpty() && a.region == d.region))) {
-                return nearestSupportedLocale(a);
-            }
-        }
-        if (!languageOnly) {
-            for (const AppLocale& a : apps) {
-                if (a.language == d.language) {
-                    languageOnly = a;
-                    break;
-                }
-            }
+        if (best) {
+            return nearestSupportedLocale(*best);
         }
     }
-    return nearestSupportedLocale(languageOnly.value_or(apps.front()));
+    return nearestSupportedLocale(apps.front());
 }
 
 namespace {
@@ -190,11 +193,7 @@ std::optional<AppLocale> screenshotLocaleOverride() {
     if (value.isEmpty()) {
         return std::nullopt;
     }
-    const AppLocale parsed = l10n::normalizeLocale(parseBcp47(value));
-    if (parsed.language == QLatin1String("en") && parsed.region == QLatin1String("XA")) {
-        return AppLocale{QStringLiteral("en"), {}, QStringLiteral("XA")};
-    }
-    return nearestSupportedLocale(parsed);
+    return nearestSupportedLocale(parseBcp47(value));
 }
 
 QString defaultFormattingLocaleTag() {

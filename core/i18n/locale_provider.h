@@ -58,9 +58,9 @@ std::vector<AppLocale> devicePreferredLocales();
 void setDevicePreferredLocalesSource(std::function<std::vector<AppLocale>()> source);
 AppLocale resolvedDeviceLocale();
 
-// From SCREENSHOT_LOCALE, else the start argument
-// "--velquin-screenshot-locale=". Pseudo-English ("en-XA") is kept as such
-// so that its catalogue can be reached; anything else maps to an app locale.
+// From SCREENSHOT_LOCALE (trimmed), else the first start argument that
+// begins with "--velquin-screenshot-locale=" (its rest, trimmed), mapped to
+// the nearest of the app locales; none when both are blank.
 std::optional<AppLocale> screenshotLocaleOverride();
 void setStartArgumentsForTests(std::optional<QStringList> arguments);
 

@@ -34,11 +34,29 @@ TEST(LocaleMatchingTest, MatchesTheNearestAppLocale) {
             << r.in.languageTag().toStdString();
     }
     EXPECT_EQ(nearestSupportedLocale(loc("sv")).languageTag(), QStringLiteral("en"));
-    EXPECT_EQ(resolveSupportedLocale({loc("fr", "", "CA"), loc("en", "", "US")}).languageTag(),
-              QStringLiteral("fr"));
-    EXPECT_EQ(resolveSupportedLocale({loc("sv"), loc("pt", "", "BR")}).languageTag(),
-              QStringLiteral("pt-BR"));
-    EXPECT_EQ(resolveSupportedLocale({}).languageTag(), QStringLiteral("en"));
+}
+
+TEST(LocaleMatchingTest, TheFirstSpokenPreferredLanguageDecidesTheDeviceLocale) {
+    struct Row {
+        std::vector<AppLocale> device;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {{loc("fr", "", "CA"), loc("en", "", "US")}, "fr"},
+        // A later exact match does not beat an earlier preferred language.
+        {{loc("de", "", "AT"), loc("pt", "", "BR")}, "de"},
+        {{loc("pt", "", "PT"), loc("pt", "", "BR")}, "pt"},
+        {{loc("pt", "", "BR"), loc("pt")}, "pt-BR"},
+        // Unspoken languages are skipped.
+        {{loc("sv"), loc("pt", "", "BR")}, "pt-BR"},
+        {{loc("zh", "", "TW"), loc("en")}, "zh-Hans"},
+        {{loc("iw", "", "IL"), loc("sv")}, "en"},
+        {{}, "en"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(resolveSupportedLocale(r.device).languageTag(), QString::fromLatin1(r.expected))
+            << r.expected;
+    }
 }
 
 TEST(LocaleMatchingTest, ParsesTags) {
@@ -133,10 +151,39 @@ TEST_F(LocaleNotifierTest, ScreenshotOverrideWins) {
     setStartArgumentsForTests(
         QStringList{QStringLiteral("velquin"), QStringLiteral("--velquin-screenshot-locale= ja ")});
     EXPECT_EQ(make()->state().languageTag(), QStringLiteral("ja"));
-    // Pseudo-English is reachable through the switch.
-    setStartArgumentsForTests(QStringList{QStringLiteral("--velquin-screenshot-locale=en-XA")});
+}
+
+TEST_F(LocaleNotifierTest, ScreenshotOverrideMapsToTheNearestAppLocale) {
+    struct Row {
+        const char* environment;
+        QStringList arguments;
+        std::optional<QString> expected;
+    };
+    const QString prefix = QStringLiteral("--velquin-screenshot-locale=");
+    const Row rows[] = {
+        {" pt_BR ", {}, QStringLiteral("pt-BR")},
+        {"zh-TW", {}, QStringLiteral("zh-Hans")},
+        {"sv", {}, QStringLiteral("en")},
+        // Pseudo-English is not one of the app locales.
+        {"en-XA", {}, QStringLiteral("en")},
+        // The variable wins over the argument; a blank one does not count.
+        {"de", {prefix + QStringLiteral("ja")}, QStringLiteral("de")},
+        {" ", {QStringLiteral("velquin"), prefix + QStringLiteral(" es-MX ")}, QStringLiteral("es")},
+        // The first argument with the prefix counts, even when blank.
+        {"", {prefix + QStringLiteral("it"), prefix + QStringLiteral("fr")}, QStringLiteral("it")},
+        {"", {prefix + QStringLiteral("  "), prefix + QStringLiteral("fr")}, std::nullopt},
+        {"", {QStringLiteral("-velquin-screenshot-locale=fr")}, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        qputenv("SCREENSHOT_LOCALE", r.environment);
+        setStartArgumentsForTests(r.arguments);
+        const auto forced = screenshotLocaleOverride();
+        EXPECT_EQ(forced ? std::optional<QString>(forced->languageTag()) : std::nullopt, r.expected)
+            << r.environment << " " << r.arguments.join(QLatin1Char(' ')).toStdString();
+    }
+    qputenv("SCREENSHOT_LOCALE", "en-XA");
     make();
-    EXPECT_EQ(container->read(appLocalizationsProvider)->localeName(), QStringLiteral("en_XA"));
+    EXPECT_EQ(container->read(appLocalizationsProvider)->localeName(), QStringLiteral("en"));
 }
 
 TEST_F(LocaleNotifierTest, CurrentCatalogueFallsBackToEnglish) {

@@ -81,25 +81,8 @@ QString replaceEach(const QString& text, const RE& re, const std::function<QStri
     return out;
 }
 
-Json objectOr(const Json& v, const char* key) {
-    if (v.is_object()) {
-        auto it = v.find(key);
-        if (it != v.end()) {
-            return *it;
-        }
-    }
-    return nullptr;
-}
-
-std::optional<QString> jsonText(const Json& v) {
-    if (v.is_string()) {
-        return qstr(v.get<std::string>());
-    }
-    return std::nullopt;
-}
-
 Json redactedUrlOr(const Json& v, const char* fallback) {
-    if (auto text = jsonText(v)) {
+    if (auto text = wire::text(&v)) {
         if (auto r = redactTelemetryUrl(*text)) {
             return sstr(*r);
         }
@@ -150,21 +133,21 @@ Json redactTelemetryJson(const Json& value) {
 }
 
 Json eventBreadcrumbList(const Json& event) {
-    const Json crumbs = objectOr(event, "breadcrumbs");
+    const Json crumbs = wire::valueAt(event, "breadcrumbs");
     if (crumbs.is_array()) {
         return crumbs;
     }
-    const Json values = objectOr(crumbs, "values");
+    const Json values = wire::valueAt(crumbs, "values");
     return values.is_array() ? values : Json::array();
 }
 
 bool isAnonymousCrashEvent(const Json& event) {
-    const Json values = objectOr(objectOr(event, "exception"), "values");
+    const Json values = wire::valueAt(event, {"exception", "values"});
     if (values.is_array() && !values.empty()) {
         return true;
     }
     // A thrown object counts by itself, wrapped with its mechanism or not.
-    Json thrown = objectOr(event, "throwable");
+    Json thrown = wire::valueAt(event, "throwable");
     if (thrown.is_object() && thrown.contains("throwable")) {
         thrown = thrown["throwable"];
     }
@@ -175,15 +158,15 @@ Json sanitizeAnonymousSentryEvent(const Json& event) {
     Json out = Json::object();
     for (const char* key : {"event_id", "timestamp", "platform", "release", "dist", "environment", "modules",
                             "level", "sdk", "debug_meta", "threads", "type"}) {
-        const Json v = objectOr(event, key);
+        const Json v = wire::valueAt(event, key);
         if (!v.is_null()) {
             out[key] = v;
         }
     }
-    const Json contexts = objectOr(event, "contexts");
+    const Json contexts = wire::valueAt(event, "contexts");
     Json keptContexts = Json::object();
     for (const char* key : {"app", "device", "os", "runtime", "trace"}) {
-        const Json v = objectOr(contexts, key);
+        const Json v = wire::valueAt(contexts, key);
         if (!v.is_null()) {
             keptContexts[key] = v;
         }
@@ -191,30 +174,30 @@ Json sanitizeAnonymousSentryEvent(const Json& event) {
     if (!keptContexts.empty()) {
         out["contexts"] = keptContexts;
     }
-    if (auto name = jsonText(objectOr(event, "transaction"))) {
+    if (auto name = wire::textAt(event, "transaction")) {
         if (auto r = redactTelemetryUrl(*name)) {
             out["transaction"] = sstr(*r);
         }
     }
     Json crumbs = Json::array();
     for (const auto& crumb : eventBreadcrumbList(event)) {
-        if (objectOr(crumb, "category") != "navigation") {
+        if (wire::valueAt(crumb, "category") != "navigation") {
             continue;
         }
-        const Json data = objectOr(crumb, "data");
+        const Json data = wire::valueAt(crumb, "data");
         Json rebuilt = {{"category", "navigation"}, {"type", "navigation"}};
         for (const char* key : {"level", "timestamp"}) {
-            const Json v = objectOr(crumb, key);
+            const Json v = wire::valueAt(crumb, key);
             if (!v.is_null()) {
                 rebuilt[key] = v;
             }
         }
-        rebuilt["data"] = {{"from", redactedUrlOr(objectOr(data, "from"), "app_root")},
-                           {"to", redactedUrlOr(objectOr(data, "to"), "unnamed_route")}};
+        rebuilt["data"] = {{"from", redactedUrlOr(wire::valueAt(data, "from"), "app_root")},
+                           {"to", redactedUrlOr(wire::valueAt(data, "to"), "unnamed_route")}};
         crumbs.push_back(rebuilt);
     }
     out["breadcrumbs"] = {{"values", crumbs}};
-    const Json values = objectOr(objectOr(event, "exception"), "values");
+    const Json values = wire::valueAt(event, {"exception", "values"});
     if (values.is_array()) {
         Json kept = Json::array();
         for (Json entry : values) {
@@ -239,12 +222,12 @@ Json bindSentryEventToAuthenticatedSession(const Json& event, const TelemetryAut
 }
 
 std::optional<TelemetryAuthSnapshot> sentryEventCaptureSnapshot(const Json& event) {
-    const Json tags = objectOr(event, "tags");
+    const Json tags = wire::valueAt(event, "tags");
     if (!tags.is_object()) {
         return std::nullopt;
     }
-    const auto user = jsonText(objectOr(tags, kTagCaptureUser));
-    const Json epochValue = objectOr(tags, kTagAuthEpoch);
+    const auto user = wire::textAt(tags, kTagCaptureUser);
+    const Json epochValue = wire::valueAt(tags, kTagAuthEpoch);
     QString epochText;
     if (epochValue.is_string()) {
         epochText = qstr(epochValue.get<std::string>());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/api/http_types.h"
 #include "core/logging/telemetry_auth.h"
+#include "core/utils/json.h"
 
 #include <QString>
 

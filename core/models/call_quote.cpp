@@ -1,7 +1,7 @@
 #include "core/models/call_quote.h"
 
 #include "core/utils/format_exception.h"
-#include "core/utils/wire_json.h"
+#include "core/utils/json.h"
 
 #include <QHash>
 #include <QSet>

@@ -5,13 +5,13 @@
 namespace velquin {
 
 ChatTurn ChatTurn::fromJson(const Json& json) {
-    json_read::requireObject(json, "chat turn");
+    wire::requireObject(json, "chat turn");
     ChatTurn turn;
-    turn.message = json_read::optString(json, "message").value_or(QString());
-    turn.reply = json_read::optString(json, "reply").value_or(QString());
+    turn.message = wire::optTextAt(json, "message").value_or(QString());
+    turn.reply = wire::optTextAt(json, "reply").value_or(QString());
     const auto partial = json.find("partial");
     turn.partial = partial != json.end() && partial->is_boolean() && partial->get<bool>();
-    turn.stopReason = json_read::optString(json, "stop_reason");
+    turn.stopReason = wire::optTextAt(json, "stop_reason");
     return turn;
 }
 

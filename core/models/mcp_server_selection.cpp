@@ -5,10 +5,10 @@
 namespace velquin {
 
 MCPServerSelection MCPServerSelection::fromJson(const Json& json) {
-    json_read::requireObject(json, "tool-server selection");
+    wire::requireObject(json, "tool-server selection");
     MCPServerSelection s;
-    s.serverId = json_read::optString(json, "server_id").value_or(QString());
-    s.aliasPrefix = json_read::optString(json, "alias_prefix").value_or(QString());
+    s.serverId = wire::optTextAt(json, "server_id").value_or(QString());
+    s.aliasPrefix = wire::optTextAt(json, "alias_prefix").value_or(QString());
     if (const auto it = json.find("enabled_tool_names"); it != json.end() && it->is_array()) {
         for (const auto& name : *it) {
             if (name.is_string()) {

@@ -1,8 +1,8 @@
 #include "core/models/number_order.h"
 
 #include "core/utils/format_exception.h"
+#include "core/utils/json.h"
 #include "core/utils/uuid.h"
-#include "core/utils/wire_json.h"
 
 #include <QUrl>
 

@@ -2,8 +2,8 @@
 
 #include "core/api/api_path.h"
 #include "core/utils/format_exception.h"
+#include "core/utils/json.h"
 #include "core/utils/uuid.h"
-#include "core/utils/wire_json.h"
 
 #include <QUrl>
 #include <QUuid>

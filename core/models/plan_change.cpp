@@ -1,7 +1,7 @@
 #include "core/models/plan_change.h"
 
 #include "core/models/auth_token_response.h"
-#include "core/utils/wire_json.h"
+#include "core/utils/json.h"
 
 namespace velquin {
 
@@ -37,30 +37,30 @@ Json ChangeConfirmRequest::toJson() const {
 }
 
 ChangeOptions ChangeOptions::fromJson(const Json& json) {
-    json_read::requireObject(json, "change options");
+    wire::requireObject(json, "change options");
     return {json};
 }
 
 ChangePreview ChangePreview::fromJson(const Json& json) {
-    json_read::requireObject(json, "change preview");
+    wire::requireObject(json, "change preview");
     return {json};
 }
 
 ChangeResult ChangeResult::fromJson(const Json& json) {
-    json_read::requireObject(json, "change result");
-    return {json_read::optString(json, "state").value_or(QString()), json};
+    wire::requireObject(json, "change result");
+    return {wire::optTextAt(json, "state").value_or(QString()), json};
 }
 
 ChangeAttemptStatus ChangeAttemptStatus::fromJson(const Json& json) {
-    json_read::requireObject(json, "change attempt");
-    return {json_read::optString(json, "state").value_or(QString()),
-            json_read::optString(json, "hosted_invoice_url"), json};
+    wire::requireObject(json, "change attempt");
+    return {wire::optTextAt(json, "state").value_or(QString()), wire::optTextAt(json, "hosted_invoice_url"),
+            json};
 }
 
 NumberKeepResult NumberKeepResult::fromJson(const Json& json) {
-    json_read::requireObject(json, "number keep result");
+    wire::requireObject(json, "number keep result");
     NumberKeepResult result;
-    result.keep = json_read::optInt(json, "keep").value_or(0);
+    result.keep = wire::optIntegerAt(json, "keep").value_or(0);
     result.effectiveAt = wire::utcDateTimeAt(json, "effective_at");
     return result;
 }

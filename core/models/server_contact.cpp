@@ -4,8 +4,6 @@
 
 namespace velquin {
 
-using namespace json_read;
-
 namespace {
 
 template <typename Entry> std::vector<Entry> entries(const Json& json, const char* key) {
@@ -26,8 +24,9 @@ template <typename Entry> std::vector<Entry> entries(const Json& json, const cha
 } // namespace
 
 ContactPhoneNumber ContactPhoneNumber::fromJson(const Json& json) {
-    requireObject(json, "contact phone number");
-    return {optString(json, "number").value_or(QString()), optString(json, "label").value_or(QString())};
+    wire::requireObject(json, "contact phone number");
+    return {wire::optTextAt(json, "number").value_or(QString()),
+            wire::optTextAt(json, "label").value_or(QString())};
 }
 
 Json ContactPhoneNumber::toJson() const {
@@ -39,8 +38,9 @@ QString ContactPhoneNumber::toString() const {
 }
 
 ContactEmail ContactEmail::fromJson(const Json& json) {
-    requireObject(json, "contact e-mail");
-    return {optString(json, "address").value_or(QString()), optString(json, "label").value_or(QString())};
+    wire::requireObject(json, "contact e-mail");
+    return {wire::optTextAt(json, "address").value_or(QString()),
+            wire::optTextAt(json, "label").value_or(QString())};
 }
 
 Json ContactEmail::toJson() const {
@@ -52,15 +52,15 @@ QString ContactEmail::toString() const {
 }
 
 ServerContact ServerContact::fromJson(const Json& json) {
-    requireObject(json, "contact");
+    wire::requireObject(json, "contact");
     ServerContact c;
-    c.contactId = optString(json, "contact_id").value_or(QString());
-    c.displayName = optString(json, "display_name").value_or(QString());
+    c.contactId = wire::optTextAt(json, "contact_id").value_or(QString());
+    c.displayName = wire::optTextAt(json, "display_name").value_or(QString());
     c.phoneNumbers = entries<ContactPhoneNumber>(json, "phone_numbers");
     c.emails = entries<ContactEmail>(json, "emails");
-    c.avatarUrl = optString(json, "avatar_url");
-    c.source = optString(json, "source").value_or(QStringLiteral("device_sync"));
-    if (const auto deleted = optString(json, "deleted_at")) {
+    c.avatarUrl = wire::optTextAt(json, "avatar_url");
+    c.source = wire::optTextAt(json, "source").value_or(QStringLiteral("device_sync"));
+    if (const auto deleted = wire::optTextAt(json, "deleted_at")) {
         const QDateTime parsed = QDateTime::fromString(*deleted, Qt::ISODateWithMs);
         if (parsed.isValid()) {
             c.deletedAt = parsed;

@@ -27,39 +27,31 @@ qint64 wholeNumber(const Json& object, const char* key, qint64 fallback) {
     throw JsonTypeError(std::string("\"") + key + "\" is not a number");
 }
 
-std::optional<QString> nonEmptyText(const Json& object, const char* key) {
-    auto value = json_read::optString(object, key);
-    if (value && value->isEmpty()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 } // namespace
 
 StripeInvoice StripeInvoice::fromJson(const Json& json) {
-    json_read::requireObject(json, "invoice");
-    json_read::optString(json, "id");
+    wire::requireObject(json, "invoice");
+    wire::optTextAt(json, "id");
     StripeInvoice invoice;
-    invoice.number = json_read::optString(json, "number").value_or(QString());
-    invoice.currency = json_read::optString(json, "currency").value_or(QStringLiteral("usd")).toLower();
-    invoice.status = json_read::optString(json, "status").value_or(QString());
+    invoice.number = wire::optTextAt(json, "number").value_or(QString());
+    invoice.currency = wire::optTextAt(json, "currency").value_or(QStringLiteral("usd")).toLower();
+    invoice.status = wire::optTextAt(json, "status").value_or(QString());
     invoice.amountPaid = wholeNumber(json, "amount_paid", 0);
     invoice.created = QDateTime::fromSecsSinceEpoch(wholeNumber(json, "created", 0)).toLocalTime();
-    invoice.hostedInvoiceUrl = nonEmptyText(json, "hosted_invoice_url");
-    invoice.invoicePdf = nonEmptyText(json, "invoice_pdf");
+    invoice.hostedInvoiceUrl = wire::nonEmpty(wire::optTextAt(json, "hosted_invoice_url"));
+    invoice.invoicePdf = wire::nonEmpty(wire::optTextAt(json, "invoice_pdf"));
     return invoice;
 }
 
 StripePaymentMethod StripePaymentMethod::fromJson(const Json& json) {
-    json_read::requireObject(json, "payment method");
+    wire::requireObject(json, "payment method");
     StripePaymentMethod method;
-    method.id = json_read::optString(json, "id").value_or(QString());
-    method.brand = json_read::optString(json, "brand").value_or(QString());
-    method.last4 = json_read::optString(json, "last4").value_or(QString());
+    method.id = wire::optTextAt(json, "id").value_or(QString());
+    method.brand = wire::optTextAt(json, "brand").value_or(QString());
+    method.last4 = wire::optTextAt(json, "last4").value_or(QString());
     method.expMonth = wholeNumber(json, "exp_month", 0);
     method.expYear = wholeNumber(json, "exp_year", 0);
-    method.isDefault = json_read::optBool(json, "is_default").value_or(false);
+    method.isDefault = wire::optBooleanAt(json, "is_default").value_or(false);
     return method;
 }
 

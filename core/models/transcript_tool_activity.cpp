@@ -1,7 +1,7 @@
 #include "core/models/transcript_tool_activity.h"
 
 #include "core/models/auth_token_response.h"
-#include "core/utils/wire_json.h"
+#include "core/utils/json.h"
 
 #include <QSet>
 
@@ -13,18 +13,6 @@ namespace velquin {
 namespace {
 
 constexpr size_t kMaxActivities = 40;
-
-// A text at key; nullopt when absent or null; a type error for anything else.
-std::optional<QString> typedText(const Json& object, const char* key) {
-    const Json* value = wire::find(object, key);
-    if (!value || value->is_null()) {
-        return std::nullopt;
-    }
-    if (!value->is_string()) {
-        throw JsonTypeError(std::string("\"") + key + "\" is not a text");
-    }
-    return QString::fromStdString(value->get<std::string>());
-}
 
 // An integral or fractional number, cut toward zero.
 std::optional<qint64> truncatedNumber(const Json* value) {
@@ -75,9 +63,9 @@ std::vector<ToolActivitySource> readSources(const Json* list, const char* titleK
         if (!entry.is_object()) {
             continue;
         }
-        const QString address = typedText(entry, addressKey).value_or(QString());
-        const QString title = typedText(entry, titleKey).value_or(QString()).trimmed();
-        const auto dateText = typedText(entry, dateKey);
+        const QString address = wire::optTextAt(entry, addressKey).value_or(QString());
+        const QString title = wire::optTextAt(entry, titleKey).value_or(QString()).trimmed();
+        const auto dateText = wire::optTextAt(entry, dateKey);
         const QUrl url(address, QUrl::StrictMode);
         if (!url.isValid() ||
             (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
@@ -142,16 +130,16 @@ std::optional<TranscriptToolActivity> TranscriptToolActivity::fromJson(const Jso
     }
     TranscriptToolActivity a;
     a.id = *id;
-    const auto visibility = typedText(object, "visibility");
+    const auto visibility = wire::optTextAt(object, "visibility");
     if (visibility && *visibility != QLatin1String("shown") && *visibility != QLatin1String("system")) {
         return std::nullopt;
     }
     a.system = visibility == QStringLiteral("system");
-    a.kind = typedText(object, "kind").value_or(QString());
-    a.tool = typedText(object, "tool").value_or(QString());
-    a.entity = typedText(object, "entity").value_or(QString());
-    a.account = typedText(object, "account").value_or(QString()).trimmed();
-    if (const auto started = typedText(object, "started_at")) {
+    a.kind = wire::optTextAt(object, "kind").value_or(QString());
+    a.tool = wire::optTextAt(object, "tool").value_or(QString());
+    a.entity = wire::optTextAt(object, "entity").value_or(QString());
+    a.account = wire::optTextAt(object, "account").value_or(QString()).trimmed();
+    if (const auto started = wire::optTextAt(object, "started_at")) {
         a.startedAt = isoTime(*started);
     }
 

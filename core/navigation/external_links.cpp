@@ -218,8 +218,10 @@ void BackNavigation::popOrGo(AppRouter& router, QWidget* context,
                              const std::optional<QString>& fallbackLocation, const QVariant& result) {
     QPointer<QWidget> alive(context);
     // One navigator holds every page here, so the nearest and the root
-    // navigator are the same and a single pop attempt covers both steps.
-    if (router.pop(result)) {
+    // navigator are the same and a single pop attempt covers both steps. A
+    // refused pop (unsaved changes) keeps the screen: going to the fallback
+    // would discard it all the same.
+    if (router.tryPop(result) != AppRouter::PopOutcome::nothingToPop) {
         return;
     }
     if (context && !alive) {

@@ -113,4 +113,29 @@ TEST(BackNavigationTest, PopsElseGoesToTheFallback) {
     SessionPresence::instance().resetForTests();
 }
 
+TEST(BackNavigationTest, ARefusedPopKeepsTheScreen) {
+    SessionPresence::instance().set(true);
+    PostAuthGate::instance().clear();
+    AppRouter& router = AppRouter::instance();
+    router.resetForTests();
+    router.go(QStringLiteral("/settings"));
+    router.push(QStringLiteral("/settings/developer/new-key"));
+    const quint64 editor = router.top()->id;
+    bool saved = false;
+    router.setPopGuard(editor, [&] { return saved; });
+
+    // Unsaved changes: neither popped nor replaced by the fallback.
+    BackNavigation::popOrGo(nullptr, QStringLiteral("/jobs"));
+    ASSERT_EQ(router.stack().size(), 2u);
+    EXPECT_EQ(router.top()->id, editor);
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/settings/developer/new-key"));
+
+    saved = true;
+    BackNavigation::popOrGo(nullptr, QStringLiteral("/jobs"));
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/settings"));
+    EXPECT_EQ(router.stack().size(), 1u);
+    router.resetForTests();
+    SessionPresence::instance().resetForTests();
+}
+
 } // namespace

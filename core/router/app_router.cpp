@@ -5,6 +5,7 @@
 #include "core/router/post_auth_gate.h"
 #include "core/router/route_redirect.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <algorithm>
@@ -41,6 +42,15 @@ AppRouter& AppRouter::instance() {
     return *router;
 }
 
+AppRouter::~AppRouter() {
+    // Callers waiting on a pushed page never wait on a gone router.
+    auto results = std::move(results_);
+    results_.clear();
+    for (auto& [id, slot] : results) {
+        slot->finish(std::nullopt);
+    }
+}
+
 AppRouter::AppRouter() {
     // Every change of the signed-in flag or the pending destination re-runs
     // the redirects of the current location.
@@ -74,7 +84,8 @@ QVariant AppRouter::currentExtra() const {
 RouteEntry AppRouter::resolve(const QString& location, const QVariant& extra) const {
     QString target = location;
     int redirects = 0;
-    const double width = windowWidth_ ? windowWidth_() : std::nan("");
+    const bool sourceAlive = windowWidth_ && (!windowWidthOwned_ || windowWidthOwner_);
+    const double width = sourceAlive ? windowWidth_() : std::nan("");
     auto failed = [&](const QString& at) {
         RouteEntry e;
         e.location = at;
@@ -166,19 +177,33 @@ quint64 AppRouter::push(const QString& location, const QVariant& extra) {
     return id;
 }
 
-bool AppRouter::pop(const QVariant& result) {
+AppRouter::PopOutcome AppRouter::tryPop(const QVariant& result) {
     if (!canPop()) {
-        return false;
+        return PopOutcome::nothingToPop;
     }
     const quint64 id = stack_.back().id;
     if (auto guard = popGuards_.find(id); guard != popGuards_.end() && guard->second && !guard->second()) {
-        return false;
+        return PopOutcome::refused;
     }
     const QString previous = currentLocation();
     stack_.pop_back();
     complete(id, result.isValid() ? std::optional<QVariant>(result) : std::nullopt);
     notify(RouteChange::Kind::pop, previous);
-    return true;
+    return PopOutcome::popped;
+}
+
+void AppRouter::setWindowWidthSource(std::function<double()> source, QObject* owner) {
+    windowWidth_ = std::move(source);
+    windowWidthOwner_ = owner;
+    windowWidthOwned_ = owner != nullptr;
+}
+
+void AppRouter::clearWindowWidthSource(QObject* owner) {
+    if (windowWidthOwned_ && (windowWidthOwner_ == owner || !windowWidthOwner_)) {
+        windowWidth_ = nullptr;
+        windowWidthOwner_.clear();
+        windowWidthOwned_ = false;
+    }
 }
 
 bool AppRouter::removeRoute(quint64 id) {
@@ -251,6 +276,8 @@ void AppRouter::resetForTests() {
     encodedExtras_.clear();
     codec_ = RouteExtraCodec();
     windowWidth_ = nullptr;
+    windowWidthOwner_.clear();
+    windowWidthOwned_ = false;
 }
 
 void AppRouter::complete(quint64 id, std::optional<QVariant> value) {
@@ -262,17 +289,54 @@ void AppRouter::complete(quint64 id, std::optional<QVariant> value) {
     }
     std::shared_ptr<ResultSlot> slot = it->second;
     results_.erase(it);
-    slot->finish(std::move(value));
+    // Delivered from the event loop, once the navigation has been told to
+    // everyone: never from inside pop or go, where the waiting caller's code
+    // would run half-way through a navigation. The application object is
+    // the context, so a result still arrives when the router has gone.
+    QObject* context = QCoreApplication::instance();
+    if (!context) {
+        slot->finish(std::move(value));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        context, [slot, value = std::move(value)]() mutable { slot->finish(std::move(value)); },
+        Qt::QueuedConnection);
 }
 
 void AppRouter::notify(RouteChange::Kind kind, const QString& previous) {
-    RouteChange change{kind, previous, currentLocation(), currentRoutePattern()};
-    const auto observers = observers_;
-    for (RouteObserver* o : observers) {
-        o->didChangeRoute(change);
+    pendingChanges_.push_back(RouteChange{kind, previous, currentLocation(), currentRoutePattern()});
+    if (notifying_) {
+        return; // the outer navigation tells this one in its turn
     }
-    Q_EMIT stackChanged();
-    Q_EMIT locationChanged(change.location);
+    notifying_ = true;
+    // Cleared however the telling ends, so a throwing observer cannot stop
+    // every later navigation from being told.
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{notifying_};
+    while (!pendingChanges_.empty()) {
+        // Observers and stack listeners may navigate again; their
+        // navigations join the queue and settle before any location signal.
+        std::vector<RouteChange> settled;
+        do {
+            while (!pendingChanges_.empty()) {
+                const RouteChange change = pendingChanges_.front();
+                pendingChanges_.pop_front();
+                const auto observers = observers_;
+                for (RouteObserver* o : observers) {
+                    if (std::find(observers_.begin(), observers_.end(), o) != observers_.end()) {
+                        o->didChangeRoute(change);
+                    }
+                }
+                settled.push_back(change);
+            }
+            Q_EMIT stackChanged();
+        } while (!pendingChanges_.empty());
+        for (const RouteChange& change : settled) {
+            Q_EMIT locationChanged(change.location);
+        }
+    }
 }
 
 RouteSource AppRouter::routeSource() {

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,7 +53,11 @@ class AppRouter : public QObject {
     Q_OBJECT
 public:
     static constexpr int kRedirectLimit = 5;
+    // The application's router. Tests that need a router of their own (one
+    // that can go before its view) build one with the constructor.
     static AppRouter& instance();
+    AppRouter();
+    ~AppRouter() override;
 
     // The path of the current location (no query).
     QString currentPath() const;
@@ -66,9 +71,11 @@ public:
     void go(const QString& location, const QVariant& extra = QVariant());
     // Keeps the stack; the returned id names the pushed entry.
     quint64 push(const QString& location, const QVariant& extra = QVariant());
-    // Pops the top entry with a result unless it refuses (a pop guard). False
-    // when nothing was popped.
-    bool pop(const QVariant& result = QVariant());
+    enum class PopOutcome { popped, refused, nothingToPop };
+    // Pops the top entry with a result unless it refuses (a pop guard).
+    PopOutcome tryPop(const QVariant& result = QVariant());
+    // True when the top entry was popped.
+    bool pop(const QVariant& result = QVariant()) { return tryPop(result) == PopOutcome::popped; }
     bool canPop() const { return stack_.size() > 1; }
     // Removes an entry that is not on top; its result completes with none.
     bool removeRoute(quint64 id);
@@ -83,7 +90,11 @@ public:
     void resetForTests();
 
     // Width of the window the routes are shown in (the "/sms/:phone" rule).
-    void setWindowWidthSource(std::function<double()> source) { windowWidth_ = std::move(source); }
+    // With an owner the source is dropped when the owner goes, so a view
+    // that dies before the router leaves no dangling reader behind.
+    void setWindowWidthSource(std::function<double()> source, QObject* owner = nullptr);
+    // Drops the source when that owner set it.
+    void clearWindowWidthSource(QObject* owner);
 
     // Resolves a location through every redirect without navigating.
     RouteEntry resolve(const QString& location, const QVariant& extra) const;
@@ -102,12 +113,13 @@ public:
     RouteExtraCodec& codec() { return codec_; }
 
 Q_SIGNALS:
+    // Once per navigation, in order, after every navigation that observers
+    // or stack listeners started in response has settled.
     void locationChanged(const QString& location);
     // The stack changed (a page was added or removed).
     void stackChanged();
 
 private:
-    AppRouter();
     struct ResultSlot;
     void complete(quint64 id, std::optional<QVariant> value);
     void notify(RouteChange::Kind kind, const QString& previous);
@@ -119,8 +131,14 @@ private:
     std::map<quint64, std::shared_ptr<ResultSlot>> results_;
     std::map<quint64, QVariant> encodedExtras_;
     std::function<double()> windowWidth_;
+    QPointer<QObject> windowWidthOwner_;
+    bool windowWidthOwned_ = false;
     RouteExtraCodec codec_;
     quint64 nextId_ = 1;
+    // Navigations made while observers or listeners are being told wait
+    // here, so everyone hears of them in order once the outer one is done.
+    std::deque<RouteChange> pendingChanges_;
+    bool notifying_ = false;
 };
 
 // Typed form: the value when it is a T, else none.

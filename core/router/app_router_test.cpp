@@ -4,6 +4,8 @@
 
 #include "tools/testing/test_support.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace velquin;
@@ -14,6 +16,11 @@ struct Recorder : RouteObserver {
     std::vector<RouteChange> changes;
     void didChangeRoute(const RouteChange& c) override { changes.push_back(c); }
 };
+
+// Results arrive from the event loop.
+void settle() {
+    QCoreApplication::processEvents();
+}
 
 struct Args {
     QString a;
@@ -146,18 +153,21 @@ TEST_F(AppRouterTest, PushForResultAlwaysCompletes) {
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/legal/recording-responsibility"));
     EXPECT_FALSE(answer);
     router.pop(true);
+    settle();
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, std::optional<bool>(true));
 
     answer.reset();
     auto left = ask();
     router.go(QStringLiteral("/build"));
+    settle();
     ASSERT_TRUE(answer);
     EXPECT_FALSE(*answer);
 
     answer.reset();
     auto mistyped = ask();
     router.pop(QStringLiteral("yes"));
+    settle();
     ASSERT_TRUE(answer);
     EXPECT_FALSE(*answer);
 
@@ -167,10 +177,100 @@ TEST_F(AppRouterTest, PushForResultAlwaysCompletes) {
     auto kept = ask();
     PostAuthGate::instance().set(PostAuthDestination::home);
     SessionPresence::instance().set(std::nullopt);
+    settle();
     EXPECT_FALSE(answer);
     router.pop(false);
+    settle();
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, std::optional<bool>(false));
+}
+
+TEST_F(AppRouterTest, ResultsArriveAfterObserversAndOutsidePop) {
+    router.go(QStringLiteral("/settings"));
+    bool insidePop = false;
+    std::optional<bool> answer;
+    bool answeredInsidePop = false;
+    auto ask = [&]() -> QCoro::Task<void> {
+        answer = co_await pushRouteForResult<bool>(router, QStringLiteral("/legal/job-calling"));
+        answeredInsidePop = insidePop;
+        // The caller navigates on with its answer.
+        router.go(QStringLiteral("/jobs"));
+    };
+    auto task = ask();
+    recorder.changes.clear();
+    insidePop = true;
+    EXPECT_TRUE(router.pop(true));
+    insidePop = false;
+    EXPECT_FALSE(answer); // not yet: pop has only just returned
+    ASSERT_EQ(recorder.changes.size(), 1u);
+    EXPECT_EQ(recorder.changes[0].kind, RouteChange::Kind::pop);
+    settle();
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(*answer);
+    EXPECT_FALSE(answeredInsidePop);
+    ASSERT_EQ(recorder.changes.size(), 2u);
+    EXPECT_EQ(recorder.changes[1].kind, RouteChange::Kind::go);
+    EXPECT_EQ(recorder.changes[1].previousLocation, QStringLiteral("/settings"));
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/jobs"));
+}
+
+TEST_F(AppRouterTest, NestedNavigationsSettleBeforeLocationSignalsInOrder) {
+    // An observer that redirects on its own, and a stack listener that does too.
+    struct Redirector : RouteObserver {
+        AppRouter* router = nullptr;
+        void didChangeRoute(const RouteChange& c) override {
+            if (c.location == QLatin1String("/settings"))
+                router->push(QStringLiteral("/settings/security"));
+        }
+    } redirector;
+    redirector.router = &router;
+    router.addObserver(&redirector);
+    auto onStack = QObject::connect(&router, &AppRouter::stackChanged, &router, [this] {
+        if (router.currentLocation() == QLatin1String("/settings/security"))
+            router.push(QStringLiteral("/settings/passkeys"));
+    });
+    std::vector<std::pair<QString, QString>> signals_; // signalled location, current at that moment
+    auto onLocation =
+        QObject::connect(&router, &AppRouter::locationChanged, &router, [&](const QString& location) {
+            signals_.emplace_back(location, router.currentLocation());
+        });
+    router.go(QStringLiteral("/settings"));
+    QObject::disconnect(onStack);
+    QObject::disconnect(onLocation);
+    router.removeObserver(&redirector);
+
+    const QString settled = QStringLiteral("/settings/passkeys");
+    const std::vector<std::pair<QString, QString>> expected = {
+        {QStringLiteral("/settings"), settled},
+        {QStringLiteral("/settings/security"), settled},
+        {settled, settled},
+    };
+    EXPECT_EQ(signals_, expected);
+    ASSERT_EQ(recorder.changes.size(), 3u);
+    EXPECT_EQ(recorder.changes[0].location, QStringLiteral("/settings"));
+    EXPECT_EQ(recorder.changes[1].previousLocation, QStringLiteral("/settings"));
+    EXPECT_EQ(recorder.changes[2].previousLocation, QStringLiteral("/settings/security"));
+    EXPECT_EQ(router.stack().size(), 3u);
+}
+
+TEST_F(AppRouterTest, AWidthSourceGoesWithItsOwner) {
+    double seen = 0;
+    auto* owner = new QObject;
+    router.setWindowWidthSource(
+        [&seen] {
+            seen = 700;
+            return 700.0;
+        },
+        owner);
+    router.go(QStringLiteral("/sms/%2B4915112345"));
+    EXPECT_EQ(seen, 700);
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/phone?sms=%2B4915112345"));
+    delete owner;
+    seen = 0;
+    // No width once the owner is gone: the narrow-window rule does not apply.
+    router.go(QStringLiteral("/sms/%2B4915112345"));
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/sms/%2B4915112345"));
 }
 
 TEST_F(AppRouterTest, RouteSourceFeedsTheNavigationTracing) {

@@ -1,6 +1,7 @@
 #include "core/router/router_view.h"
 
 #include "core/adaptive/window_size_class.h"
+#include "core/router/modal_focus_trap.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
 #include "l10n/app_localizations.h"
@@ -123,6 +124,7 @@ void AuthShell::relayout() {
 struct RouterView::Modal {
     QPointer<QWidget> barrier;
     QPointer<QWidget> content;
+    QPointer<ModalFocusTrap> trap;
     ModalKind kind = ModalKind::dialog;
     QRect anchor;
     bool done = false;
@@ -131,15 +133,19 @@ struct RouterView::Modal {
 };
 
 RouterView::RouterView(AppRouter& router, QWidget* parent)
-    : QWidget(parent), router_(router), overlay_(new QWidget(this)) {
+    : QWidget(parent), router_(&router), overlay_(new QWidget(this)) {
     overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
     overlay_->setObjectName(QStringLiteral("router.overlay"));
-    router_.setWindowWidthSource([this] { return static_cast<double>(window()->width()); });
-    connect(&router_, &AppRouter::stackChanged, this, &RouterView::sync);
+    // Owned by the view: the router stops reading it once the view has gone.
+    router.setWindowWidthSource([this] { return static_cast<double>(window()->width()); }, this);
+    connect(&router, &AppRouter::stackChanged, this, &RouterView::sync);
     sync();
 }
 
 RouterView::~RouterView() {
+    if (router_) {
+        router_->clearWindowWidthSource(this);
+    }
     auto open = std::move(modals_);
     modals_.clear();
     for (const auto& m : open) {
@@ -147,6 +153,8 @@ RouterView::~RouterView() {
             continue;
         m->done = true;
         m->result.reset();
+        if (m->trap)
+            m->trap->release();
         if (m->waiter)
             m->waiter.resume();
     }
@@ -162,7 +170,7 @@ QWidget* RouterView::pageFor(quint64 entryId) const {
 }
 
 QWidget* RouterView::currentPage() const {
-    const RouteEntry* top = router_.top();
+    const RouteEntry* top = router_ ? router_->top() : nullptr;
     return top ? pageFor(top->id) : nullptr;
 }
 
@@ -198,7 +206,10 @@ QWidget* RouterView::buildPage(const RouteEntry& entry) {
 }
 
 void RouterView::sync() {
-    const auto& stack = router_.stack();
+    if (!router_) {
+        return;
+    }
+    const auto& stack = router_->stack();
     std::map<quint64, QPointer<QWidget>> next;
     for (const RouteEntry& e : stack) {
         auto it = pages_.find(e.id);
@@ -229,7 +240,7 @@ void RouterView::sync() {
             scaffold_.clear();
         }
     }
-    const RouteEntry* top = router_.top();
+    const RouteEntry* top = router_->top();
     for (size_t i = 0; i < stack.size(); ++i) {
         QWidget* page = pages_[stack[i].id];
         if (!page)
@@ -359,24 +370,11 @@ QCoro::Task<std::optional<QVariant>> RouterView::showModal(QWidget* content, Mod
     modal->anchor = anchor;
     std::weak_ptr<Modal> weak = modal;
     QPointer<RouterView> self(this);
-    auto finish = [self, weak](std::optional<QVariant> value) {
-        auto m = weak.lock();
-        if (!m || m->done)
-            return;
-        m->done = true;
-        m->result = std::move(value);
-        if (m->barrier)
-            m->barrier->deleteLater();
-        if (m->content) {
-            m->content->hide();
-            m->content->deleteLater();
-        }
-        if (self)
-            std::erase(self->modals_, m);
-        if (m->waiter)
-            m->waiter.resume();
+    auto dismiss = [self, weak] {
+        if (auto m = weak.lock(); m && self)
+            self->finishModal(m, std::nullopt);
     };
-    modal->barrier = new Barrier(this, barrierDismissible, [finish] { finish(std::nullopt); });
+    modal->barrier = new Barrier(this, barrierDismissible, dismiss);
     modal->content = content;
     content->setParent(this);
     content->setProperty("velquinModal", true);
@@ -386,6 +384,7 @@ QCoro::Task<std::optional<QVariant>> RouterView::showModal(QWidget* content, Mod
     modal->barrier->raise();
     content->show();
     content->raise();
+    modal->trap = new ModalFocusTrap(content, barrierDismissible, dismiss);
     // A raw pointer: the frame's shared pointer keeps the modal alive.
     struct Awaiter {
         Modal* modal;
@@ -404,11 +403,19 @@ QWidget* RouterView::currentModal() const {
 void RouterView::closeModal(const QVariant& result) {
     if (modals_.empty())
         return;
-    auto m = modals_.back();
+    finishModal(modals_.back(), result.isValid() ? std::optional<QVariant>(result) : std::nullopt);
+}
+
+void RouterView::finishModal(const std::shared_ptr<Modal>& modal, std::optional<QVariant> result) {
+    const std::shared_ptr<Modal> m = modal; // the caller's reference may live in modals_
     if (m->done)
         return;
     m->done = true;
-    m->result = result.isValid() ? std::optional<QVariant>(result) : std::nullopt;
+    m->result = std::move(result);
+    // Focus goes back before the content hides, so it never lands on a
+    // stray widget of the page in between.
+    if (m->trap)
+        m->trap->release();
     if (m->barrier)
         m->barrier->deleteLater();
     if (m->content) {

@@ -42,6 +42,7 @@ private:
 class RouterView : public QWidget {
     Q_OBJECT
 public:
+    // The view follows the router while both live; either may go first.
     explicit RouterView(AppRouter& router, QWidget* parent = nullptr);
     // Open modals complete with none: their callers never wait on a gone view.
     ~RouterView() override;
@@ -58,7 +59,10 @@ public:
 
     enum class ModalKind { dialog, sheet, popup };
     // Shows content in the window above every route; completes with the
-    // value passed to closeModal, or none when the barrier dismisses it.
+    // value passed to closeModal, or none when the barrier or Escape
+    // dismisses it (only when dismissible). While it is the top modal the
+    // keyboard stays inside it and nothing typed reaches the pages below;
+    // focus returns to where it was when it closes.
     QCoro::Task<std::optional<QVariant>> showModal(QWidget* content, ModalKind kind,
                                                    bool barrierDismissible = true, QRect anchor = {});
     void closeModal(const QVariant& result = QVariant());
@@ -73,12 +77,13 @@ private:
     QWidget* buildPage(const RouteEntry& entry);
     void animateIn(QWidget* page, const RouteEntry& entry);
     void layoutModals();
+    struct Modal;
+    void finishModal(const std::shared_ptr<Modal>& modal, std::optional<QVariant> result);
 
-    AppRouter& router_;
+    QPointer<AppRouter> router_;
     std::map<quint64, QPointer<QWidget>> pages_;
     QPointer<QWidget> scaffold_;
     QWidget* overlay_;
-    struct Modal;
     std::vector<std::shared_ptr<Modal>> modals_;
     quint64 shownTop_ = 0;
     int lastTransitionMs_ = 0;

@@ -8,7 +8,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QShortcut>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +154,124 @@ TEST_P(RouterViewTest, ModalsSitAboveRoutesWithABarrier) {
     view = nullptr;
     ASSERT_TRUE(result);
     EXPECT_FALSE(*result);
+}
+
+// A dialog with two fields, as a confirmation with inputs would be.
+QWidget* twoFieldDialog(QLineEdit*& first, QLineEdit*& second) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    first = new QLineEdit(content);
+    second = new QLineEdit(content);
+    column->addWidget(first);
+    column->addWidget(second);
+    content->setMinimumSize(240, 120);
+    return content;
+}
+
+TEST_P(RouterViewTest, TheKeyboardStaysInsideTheTopModal) {
+    reduceMotion(true);
+    router.go(QStringLiteral("/settings"));
+    auto* pageField = new QLineEdit(view->currentPage());
+    pageField->show();
+    int pageShortcuts = 0;
+    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), view->currentPage());
+    QObject::connect(save, &QShortcut::activated, [&] { ++pageShortcuts; });
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    pageField->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), pageField);
+
+    QLineEdit* first = nullptr;
+    QLineEdit* second = nullptr;
+    QWidget* content = twoFieldDialog(first, second);
+    std::optional<std::optional<QVariant>> result;
+    auto open = [&]() -> QCoro::Task<void> {
+        result = co_await view->showModal(content, RouterView::ModalKind::dialog, true);
+    };
+    auto task = open();
+    QApplication::processEvents();
+    ASSERT_TRUE(content->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == content);
+
+    // Tab and Backtab cycle inside the dialog and never reach the page.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    QTest::keyClick(second, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    QTest::keyClick(first, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+
+    // Typing lands in the dialog; keys aimed at the page and its shortcuts are dropped.
+    QTest::keyClicks(second, QStringLiteral("ok"));
+    EXPECT_EQ(second->text(), QStringLiteral("ok"));
+    QTest::keyClicks(pageField, QStringLiteral("lost"));
+    EXPECT_EQ(pageField->text(), QString());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(pageShortcuts, 0);
+
+    // Escape dismisses with none; focus goes back to the page's field.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(*result);
+    EXPECT_EQ(QApplication::focusWidget(), pageField);
+    QTest::keyClick(pageField, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(pageShortcuts, 1);
+}
+
+TEST_P(RouterViewTest, EscapeLeavesAModalThatIsNotDismissible) {
+    reduceMotion(true);
+    router.go(QStringLiteral("/settings"));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit* first = nullptr;
+    QLineEdit* second = nullptr;
+    std::optional<std::optional<QVariant>> result;
+    auto open = [&](QWidget* c) -> QCoro::Task<void> {
+        result = co_await view->showModal(c, RouterView::ModalKind::dialog, false);
+    };
+    auto lower = open(twoFieldDialog(first, second));
+    first->setFocus();
+    QLineEdit* upperField = nullptr;
+    QLineEdit* unused = nullptr;
+    std::optional<std::optional<QVariant>> upperResult;
+    auto openUpper = [&](QWidget* c) -> QCoro::Task<void> {
+        upperResult = co_await view->showModal(c, RouterView::ModalKind::sheet, true);
+    };
+    auto upper = openUpper(twoFieldDialog(upperField, unused));
+    QApplication::processEvents();
+    // The lower dialog's fields are beneath the top modal now.
+    QTest::keyClicks(first, QStringLiteral("x"));
+    EXPECT_EQ(first->text(), QString());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(upperResult);
+    EXPECT_EQ(QApplication::focusWidget(), first); // back inside the lower dialog
+    QTest::keyClick(first, Qt::Key_Escape);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(view->currentModal(), first->parentWidget());
+    view->closeModal(QStringLiteral("done"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->value_or(QVariant()).toString(), QStringLiteral("done"));
+}
+
+TEST_P(RouterViewTest, EitherTheViewOrTheRouterMayGoFirst) {
+    reduceMotion(true);
+    // The view goes first: the router no longer reads the view's width.
+    router.go(QStringLiteral("/settings"));
+    delete view;
+    view = nullptr;
+    router.go(QStringLiteral("/sms/%2B4915112345"));
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/sms/%2B4915112345"));
+
+    // The router goes first: the view stays usable and goes quietly.
+    auto own = std::make_unique<AppRouter>();
+    auto* second = new RouterView(*own, &window);
+    own->go(QStringLiteral("/settings"));
+    EXPECT_NE(second->currentPage(), nullptr);
+    own.reset();
+    EXPECT_EQ(second->currentPage(), nullptr);
+    second->resize(500, 500);
+    delete second;
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, RouterViewTest,

@@ -15,26 +15,6 @@ namespace {
 
 constexpr qint64 kTimeoutMs = 4000;
 
-std::optional<QString> textMember(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) {
-        return std::nullopt;
-    }
-    return qstr(it->get<std::string>());
-}
-
-// A member that must be a text when present; null counts as absent.
-std::optional<QString> optionalTextMember(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) {
-        return std::nullopt;
-    }
-    if (!it->is_string()) {
-        throw JsonTypeError(std::string(key) + " is not a text");
-    }
-    return qstr(it->get<std::string>());
-}
-
 } // namespace
 
 NotificationDelivery::NotificationDelivery(Fetch fetch, CurrentUser currentUser, DeviceId deviceId)
@@ -132,14 +112,14 @@ std::optional<IncomingRingTarget> IncomingRingTarget::from(const Json& payload,
     }
     std::optional<QString> userId;
     if (payload.contains("user_id")) {
-        userId = textMember(payload, "user_id");
+        userId = wire::textAt(payload, "user_id");
     } else {
         userId = streamOwner;
     }
-    const std::optional<QString> deviceId = textMember(payload, "device_id");
+    const std::optional<QString> deviceId = wire::textAt(payload, "device_id");
     std::optional<QString> kind = QStringLiteral("call_incoming");
     if (payload.contains("notification_kind")) {
-        kind = textMember(payload, "notification_kind");
+        kind = wire::textAt(payload, "notification_kind");
     }
     if (!userId || userId->isEmpty() || (streamOwner && *streamOwner != *userId)) {
         return std::nullopt;
@@ -150,7 +130,7 @@ std::optional<IncomingRingTarget> IncomingRingTarget::from(const Json& payload,
     if (kind != QLatin1String("call_incoming") && kind != QLatin1String("call_reminder")) {
         return std::nullopt;
     }
-    return IncomingRingTarget{*userId, *deviceId, *kind, optionalTextMember(payload, "presentation_receipt")};
+    return IncomingRingTarget{*userId, *deviceId, *kind, wire::optTextAt(payload, "presentation_receipt")};
 }
 
 QCoro::Task<std::optional<IncomingRingTarget>>
@@ -161,7 +141,7 @@ IncomingRingTarget::approved(std::shared_ptr<NotificationDelivery> delivery) con
     if (!answer) {
         co_return std::nullopt;
     }
-    auto receipt = optionalTextMember(*answer, "presentation_receipt");
+    auto receipt = wire::optTextAt(*answer, "presentation_receipt");
     if (!receipt) {
         receipt = target.presentationReceipt;
     }

@@ -1,6 +1,6 @@
 #include "core/services/sse_auth_bridge.h"
 
-#include "core/api/http_types.h"
+#include "core/utils/json.h"
 
 namespace velquin {
 

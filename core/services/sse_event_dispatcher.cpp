@@ -16,31 +16,10 @@ template <typename Fn, typename... Args> void call(const Fn& slot, Args&&... arg
     }
 }
 
-// The payload's text member, none when absent; a member of another kind fails the event.
-std::optional<QString> itemId(const Json& payload) {
-    const auto it = payload.find("item_id");
-    if (it == payload.end() || it->is_null()) {
-        return std::nullopt;
-    }
-    if (!it->is_string()) {
-        throw JsonTypeError("item_id is not a text");
-    }
-    return qstr(it->get<std::string>());
-}
-
-bool hasTextMember(const Json& payload, const char* key) {
-    const auto it = payload.find(key);
-    return it != payload.end() && it->is_string();
-}
-
 std::optional<QString> callIdOf(const Json& payload) {
     for (const char* key : {"call_id", "call_session_id"}) {
-        const auto it = payload.find(key);
-        if (it != payload.end() && !it->is_null()) {
-            if (!it->is_string()) {
-                throw JsonTypeError(std::string(key) + " is not a text");
-            }
-            return qstr(it->get<std::string>());
+        if (auto id = wire::optTextAt(payload, key)) {
+            return id;
         }
     }
     return std::nullopt;
@@ -60,13 +39,13 @@ struct SSEEventActions {
         d.notify(type, p);
     }
     template <Slot slot> static void whenRecordingCall(D& d, const QString&, const Json& p) {
-        if (hasTextMember(p, "rtc_call_id")) {
+        if (wire::textAt(p, "rtc_call_id").has_value()) {
             call(d.callbacks_.*slot, p);
         }
     }
     template <SSECallbacks::ItemIdSlot SSECallbacks::*slot>
     static void item(D& d, const QString&, const Json& p) {
-        if (const auto id = itemId(p)) {
+        if (const auto id = wire::optTextAt(p, "item_id")) {
             call(d.callbacks_.*slot, *id);
         }
     }

@@ -4,22 +4,42 @@
 // the status band, ...). A scope is a child object of the widget that
 // publishes the value; it notifies only when the value changes. A nearer
 // scope overrides a farther one for its subtree.
+//
+// Scopes are registered by their host widget, so a lookup costs one hash
+// probe per ancestor, however many children those ancestors have.
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <typeindex>
 
 namespace velquin {
 
 class AmbientScopeBase : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit AmbientScopeBase(QWidget* host);
+    ~AmbientScopeBase() override;
+
+    QWidget* host() const { return host_; }
+
+    // Every scope published on the host (usually one or two).
+    static const QList<AmbientScopeBase*>* scopesOn(const QWidget* host);
 
 Q_SIGNALS:
     void changed();
+
+protected:
+    // Connects onChange to this scope for the dependant once per call site:
+    // a later call from the same site replaces the earlier connection (so a
+    // widget that moved under another scope follows the new one) instead of
+    // adding a second.
+    void connectDependant(QWidget* dependant, std::type_index site, std::function<void()> onChange);
+
+private:
+    QWidget* host_;
 };
 
 template <typename T> class AmbientScope final : public AmbientScopeBase {
@@ -45,12 +65,13 @@ public:
     }
 
     static AmbientScope* onWidget(const QWidget* w) {
-        if (!w) {
+        const QList<AmbientScopeBase*>* scopes = scopesOn(w);
+        if (!scopes) {
             return nullptr;
         }
-        for (QObject* child : w->children()) {
-            if (auto* scope = dynamic_cast<AmbientScope*>(child)) {
-                return scope;
+        for (AmbientScopeBase* scope : *scopes) {
+            if (auto* typed = dynamic_cast<AmbientScope*>(scope)) {
+                return typed;
             }
         }
         return nullptr;
@@ -68,12 +89,22 @@ public:
 
     // The nearest scope's value; calls onChange with the dependant as context
     // whenever that scope's value changes. Without a scope, nothing is called.
-    static const T* depend(QWidget* dependant, std::function<void()> onChange) {
+    // Calling it again from the same place does not connect a second time.
+    template <typename F> static const T* depend(QWidget* dependant, F onChange) {
+        // The call site is the callback's own type; a callback already wrapped
+        // in a std::function names the site by what it wraps.
+        std::function<void()> fn(std::move(onChange));
+        const std::type_index site(fn ? fn.target_type() : typeid(void));
+        return dependAt(dependant, site, std::move(fn));
+    }
+    // The same with the call site named by the caller (for helpers that wrap
+    // their caller's callback in one of their own).
+    static const T* dependAt(QWidget* dependant, std::type_index site, std::function<void()> onChange) {
         auto* scope = nearest(dependant);
         if (!scope) {
             return nullptr;
         }
-        QObject::connect(scope, &AmbientScopeBase::changed, dependant, std::move(onChange));
+        scope->connectDependant(dependant, site, std::move(onChange));
         return &scope->value_;
     }
 

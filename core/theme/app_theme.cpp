@@ -1,9 +1,12 @@
 #include "core/theme/app_theme.h"
 
 #include "core/logging/dev_log.h"
+#include "core/theme/app_style.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QToolTip>
 #include <QWidget>
 
 namespace velquin {
@@ -12,14 +15,6 @@ namespace {
 
 int gLoadedFontFiles = 0;
 QString gFontFamily = QStringLiteral("Hanken Grotesk");
-
-QString css(const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(c.alphaF(), 0, 'f', 4);
-}
 
 QColor withOpacity(QColor c, qreal opacity) {
     c.setAlphaF(static_cast<float>(opacity));
@@ -35,85 +30,46 @@ AppTextTheme typeScale() {
     };
 }
 
-QString fontCss(const AppTextStyle& s) {
-    return QStringLiteral("font-family: \"%1\"; font-size: %2px; font-weight: %3;")
-        .arg(AppTheme::fontFamily())
-        .arg(s.size)
-        .arg(s.weight);
+// A translucent role over the page background, as it shows on screen.
+QColor over(const QColor& top, const QColor& below) {
+    const float a = top.alphaF();
+    QColor out;
+    out.setRgbF(top.redF() * a + below.redF() * (1 - a), top.greenF() * a + below.greenF() * (1 - a),
+                top.blueF() * a + below.blueF() * (1 - a));
+    return out;
 }
 
-QString buildStyleSheet(const AppColors& c, const AppThemeData& t) {
-    const AppTextTheme& x = t.text;
-    QString s;
-    s += QStringLiteral("QWidget { color: %1; %2 }\n").arg(css(c.textPrimary), fontCss(x.bodyMedium));
-    // Filled buttons: tint with onTint, radius 12, at least 48 by 48.
-    s += QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
-                        " min-height: 48px; min-width: 48px; padding: 0 16px; %3 }\n")
-             .arg(css(c.tint), css(c.onTint), fontCss(x.labelLarge));
-    s += QStringLiteral("QPushButton:disabled { background: %1; color: %2; }\n")
-             .arg(css(c.surfaceSunken), css(c.textDisabled));
-    s += QStringLiteral("QPushButton[variant=\"outlined\"] { background: transparent; color: %1;"
-                        " border: 1px solid %2; }\n")
-             .arg(css(c.textPrimary), css(c.borderStrong));
-    s += QStringLiteral(
-             "QPushButton[variant=\"text\"] { background: transparent; color: %1; border: none; }\n")
-             .arg(css(t.accentText));
-    s += QStringLiteral("QPushButton[variant=\"destructive\"] { background: %1; color: %2; }\n")
-             .arg(css(c.destructive), css(c.onSolid));
-    s += QStringLiteral("QPushButton:hover[variant=\"outlined\"], QPushButton:hover[variant=\"text\"] { "
-                        "background: %1; }\n")
-             .arg(css(c.hoverFill));
-    // Icon buttons: circular, at least 48 by 48.
-    s += QStringLiteral("QToolButton { background: transparent; color: %1; border: none; border-radius: 24px;"
-                        " min-width: 48px; min-height: 48px; }\n"
-                        "QToolButton:hover { background: %2; }\n")
-             .arg(css(c.textPrimary), css(c.hoverFill));
-    // Inputs carry no border of their own; fields that show one draw it.
-    s += QStringLiteral(
-             "QLineEdit, QTextEdit, QPlainTextEdit { background: transparent; color: %1; border: none;"
-             " selection-background-color: %2; selection-color: %1; %3 }\n")
-             .arg(css(c.textPrimary), css(withOpacity(c.tint, 0.28)), fontCss(x.bodyLarge));
-    s += QStringLiteral("QLabel { background: transparent; }\n");
-    s += QStringLiteral("QToolTip { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                        " padding: 6px 10px; %4 }\n")
-             .arg(css(c.surfaceRaised), css(c.textPrimary), css(c.borderStrong), fontCss(x.bodySmall));
-    s += QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; %4 }\n"
-                        "QMenu::item:selected { background: %5; }\n")
-             .arg(css(c.surfaceRaised), css(c.textPrimary), css(c.border), fontCss(x.bodyMedium),
-                  css(c.hoverFill));
-    s += QStringLiteral("QDialog { background: %1; }\n").arg(css(c.surfaceRaised));
-    s += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; background: %1;"
-                        " max-height: 1px; border: none; }\n")
-             .arg(css(c.border));
-    s += QStringLiteral(
-             "QProgressBar { background: %1; border: none; border-radius: 2px; color: transparent; }\n"
-             "QProgressBar::chunk { background: %2; border-radius: 2px; }\n")
-             .arg(css(c.surfaceSunken), css(c.tint));
-    s += QStringLiteral("QCheckBox, QRadioButton { color: %1; }\n").arg(css(c.textPrimary));
-    s += QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }\n");
-    return s;
-}
-
+// The palette the standard controls and AppStyle read. Buttons and boxes
+// take the surface with primary text; filled buttons draw their tint
+// themselves, so no control ever shows onTint on a light surface.
 QPalette buildPalette(const AppColors& c, const AppThemeData& t) {
     QPalette p;
-    p.setColor(QPalette::Window, c.background);
-    p.setColor(QPalette::WindowText, c.textPrimary);
-    p.setColor(QPalette::Base, c.surface);
-    p.setColor(QPalette::AlternateBase, c.surfaceSunken);
-    p.setColor(QPalette::Text, c.textPrimary);
-    p.setColor(QPalette::PlaceholderText, c.textTertiary);
-    p.setColor(QPalette::Button, c.tint);
-    p.setColor(QPalette::ButtonText, c.onTint);
-    p.setColor(QPalette::Highlight, withOpacity(c.tint, 0.28));
-    p.setColor(QPalette::HighlightedText, c.textPrimary);
-    p.setColor(QPalette::ToolTipBase, c.surfaceRaised);
-    p.setColor(QPalette::ToolTipText, c.textPrimary);
-    p.setColor(QPalette::Link, t.accentText);
-    p.setColor(QPalette::BrightText, c.onSolid);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(g, QPalette::Window, c.background);
+        p.setColor(g, QPalette::WindowText, c.textPrimary);
+        p.setColor(g, QPalette::Base, c.surface);
+        p.setColor(g, QPalette::AlternateBase, over(c.hoverFill, c.surface));
+        p.setColor(g, QPalette::Text, c.textPrimary);
+        p.setColor(g, QPalette::PlaceholderText, c.textTertiary);
+        p.setColor(g, QPalette::Button, c.surface);
+        p.setColor(g, QPalette::ButtonText, c.textPrimary);
+        p.setColor(g, QPalette::Highlight, withOpacity(c.tint, 0.28));
+        p.setColor(g, QPalette::HighlightedText, c.textPrimary);
+        p.setColor(g, QPalette::ToolTipBase, c.surfaceRaised);
+        p.setColor(g, QPalette::ToolTipText, c.textPrimary);
+        p.setColor(g, QPalette::Link, t.accentText);
+        p.setColor(g, QPalette::LinkVisited, t.accentText);
+        p.setColor(g, QPalette::BrightText, c.onSolid);
+        p.setColor(g, QPalette::Light, c.surfaceRaised);
+        p.setColor(g, QPalette::Midlight, c.surfaceSunken);
+        p.setColor(g, QPalette::Mid, over(c.border, c.background));
+        p.setColor(g, QPalette::Dark, over(c.borderStrong, c.background));
+        p.setColor(g, QPalette::Shadow, over(c.shadow, c.background));
+    }
     p.setColor(QPalette::Disabled, QPalette::Text, c.textDisabled);
     p.setColor(QPalette::Disabled, QPalette::WindowText, c.textDisabled);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, c.textDisabled);
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText, c.textDisabled);
     return p;
 }
 
@@ -153,7 +109,6 @@ AppThemeData AppTheme::build(const AppColors& c, Brightness brightness) {
     s.outline = c.borderStrong;
     s.outlineVariant = c.border;
     t.palette = buildPalette(c, t);
-    t.styleSheet = buildStyleSheet(c, t);
     return t;
 }
 
@@ -175,9 +130,19 @@ const AppThemeData* AppTheme::of(const QWidget* context) {
 }
 
 void AppTheme::apply(QWidget* root, const AppThemeData& theme) {
+    AppStyle::install();
     ThemeScope::publish(root, &theme);
+    // Every widget below without a palette of its own receives a palette
+    // change event and repaints from the new roles; nothing is rebuilt.
     root->setPalette(theme.palette);
-    root->setStyleSheet(theme.styleSheet);
+}
+
+void AppTheme::applyToApplication(const AppThemeData& theme) {
+    AppStyle::install();
+    // Pop-ups and tool tips are windows of their own: they read the
+    // application palette.
+    QApplication::setPalette(theme.palette);
+    QToolTip::setPalette(theme.palette);
 }
 
 QString AppTheme::fontFamily() {
@@ -208,6 +173,9 @@ QCoro::Task<void> AppTheme::preloadFonts() {
         }
         (void)lightTheme();
         (void)darkTheme();
+        if (qApp && qobject_cast<AppStyle*>(QApplication::style())) {
+            AppStyle::applyApplicationFonts();
+        }
     } catch (...) {
         devWarn(QStringLiteral("Font preload failed"), QStringLiteral("Theme"));
     }

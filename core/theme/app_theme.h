@@ -56,9 +56,8 @@ struct AppThemeData {
     AppTextTheme text;
     AppColorScheme scheme;
     QColor accentText;
+    // The roles as the standard controls read them (AppStyle draws from it).
     QPalette palette;
-    // The one style sheet through which plain Qt controls take the theme.
-    QString styleSheet;
 };
 
 using ThemeScope = AmbientScope<const AppThemeData*>;
@@ -73,8 +72,11 @@ public:
 
     // The theme nearest the widget, or null when none is published above it.
     static const AppThemeData* of(const QWidget* context);
-    // Publishes the theme for the widget's subtree and styles its plain controls.
+    // Publishes the theme for the widget's subtree and hands its palette to
+    // the subtree's standard controls (drawn by AppStyle).
     static void apply(QWidget* root, const AppThemeData& theme);
+    // The same palette for the application's own windows (menus, tool tips).
+    static void applyToApplication(const AppThemeData& theme);
 
     // The family every text style uses ("Hanken Grotesk" once loaded).
     static QString fontFamily();

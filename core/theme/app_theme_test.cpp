@@ -33,24 +33,80 @@ TEST(AppColorsTest, BothInstancesCarryTheTableValues) {
         quint32 light;
         quint32 dark;
     };
+    // The whole role table, in declaration order.
     const Row rows[] = {
         {&AppColors::background, 0xFFF5F6F7, 0xFF111315},
+        {&AppColors::surface, 0xFFFFFFFF, 0xFF1B1D20},
         {&AppColors::surfaceRaised, 0xFFFFFFFF, 0xFF26282C},
+        {&AppColors::surfaceSunken, 0xFFEBEDF0, 0xFF0C0E10},
+        {&AppColors::surfaceTinted, 0xFFE6EFF1, 0xFF17272B},
         {&AppColors::border, 0x14000000, 0x14FFFFFF},
+        {&AppColors::borderStrong, 0x29000000, 0x29FFFFFF},
+        {&AppColors::textPrimary, 0xFF17191C, 0xFFFFFFFF},
         {&AppColors::textSecondary, 0xFF454A52, 0xCCFFFFFF},
+        {&AppColors::textTertiary, 0xFF646B75, 0xA3FFFFFF},
+        {&AppColors::textDisabled, 0xFF979CA4, 0x4DFFFFFF},
         {&AppColors::tint, 0xFF087E98, 0xFF00D4FF},
+        {&AppColors::tintForeground, 0xFF0E7490, 0xFF6EE7FF},
         {&AppColors::tintSoft, 0x1F087E98, 0x2900D4FF},
         {&AppColors::onTint, 0xFFFFFFFF, 0xFF111315},
+        {&AppColors::success, 0xFF059669, 0xFF34D399},
+        {&AppColors::warning, 0xFFD97706, 0xFFFBBF24},
+        {&AppColors::warningForeground, 0xFFB45309, 0xFFFCD34D},
         {&AppColors::warningSoft, 0x1AB45309, 0x26FBBF24},
+        {&AppColors::error, 0xFFDC2626, 0xFFF87171},
+        {&AppColors::successForeground, 0xFF047857, 0xFF6EE7B7},
+        {&AppColors::errorForeground, 0xFFB91C1C, 0xFFFCA5A5},
         {&AppColors::destructive, 0xFFDC2626, 0xFFDC2626},
+        {&AppColors::affirmative, 0xFF047857, 0xFF047857},
+        {&AppColors::onSolid, 0xFFFFFFFF, 0xFFFFFFFF},
         {&AppColors::accent, 0xFF087E98, 0xFF06B6D4},
+        {&AppColors::onAccent, 0xFFFFFFFF, 0xFFFFFFFF},
         {&AppColors::hoverFill, 0x0A000000, 0x14FFFFFF},
+        {&AppColors::selectedFill, 0x14000000, 0x14FFFFFF},
+        {&AppColors::shadow, 0x12000000, 0x4D000000},
         {&AppColors::scrim, 0x66000000, 0xB3000000},
+        {&AppColors::brandCyan, 0xFF00D4FF, 0xFF00D4FF},
+        {&AppColors::brandPink, 0xFFE91E8C, 0xFFE91E8C},
         {&AppColors::brandViolet, 0xFF8B5CF6, 0xFF8B5CF6},
     };
+    EXPECT_EQ(std::size(rows), 34u);
     for (const Row& r : rows) {
-        EXPECT_EQ(rgba(l.*r.role), r.light);
-        EXPECT_EQ(rgba(d.*r.role), r.dark);
+        const int at = static_cast<int>(&r - rows);
+        EXPECT_EQ(rgba(l.*r.role), r.light) << "row " << at;
+        EXPECT_EQ(rgba(d.*r.role), r.dark) << "row " << at;
+    }
+    // The gradients: stops and the alignments they run between.
+    struct GradientRow {
+        AppGradient AppColors::*gradient;
+        std::vector<quint32> light, dark;
+        QPointF begin, end;
+    };
+    const GradientRow gradients[] = {
+        {&AppColors::backgroundGradient,
+         {0xFFF5F6F7, 0xFFF5F6F7},
+         {0xFF111315, 0xFF111315},
+         {0.5, 0},
+         {0.5, 1}},
+        {&AppColors::brandGradient,
+         {0xFF00D4FF, 0xFF8B5CF6, 0xFFE91E8C},
+         {0xFF00D4FF, 0xFF8B5CF6, 0xFFE91E8C},
+         {0, 0},
+         {1, 1}},
+        {&AppColors::tintGradient, {0xFF087E98, 0xFF087E98}, {0xFF00D4FF, 0xFF00D4FF}, {0, 0}, {1, 1}},
+        {&AppColors::accentGradient, {0xFF087E98, 0xFF06B6D4}, {0xFF00D4FF, 0xFF6EE7FF}, {0, 0.5}, {1, 0.5}},
+    };
+    for (const GradientRow& g : gradients) {
+        for (const auto& [colors, expected] : {std::pair(&l, &g.light), std::pair(&d, &g.dark)}) {
+            const AppGradient& actual = colors->*g.gradient;
+            std::vector<quint32> stops;
+            for (const QColor& c : actual.colors) {
+                stops.push_back(rgba(c));
+            }
+            EXPECT_EQ(stops, *expected);
+            EXPECT_EQ(actual.begin, g.begin);
+            EXPECT_EQ(actual.end, g.end);
+        }
     }
     ASSERT_EQ(l.cardShadow.size(), 1);
     EXPECT_NEAR(l.cardShadow[0].color.alphaF(), 0.12, 1e-4);

@@ -1,5 +1,7 @@
 #include "core/widgets/app_notification_overlay.h"
 
+#include "core/constants/icon_glyphs.h"
+#include "core/theme/app_icon.h"
 #include "core/utils/clock.h"
 
 #include <QApplication>
@@ -7,7 +9,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStyle>
 #include <QToolButton>
 
 #include <deque>
@@ -37,11 +38,11 @@ public:
         row->setContentsMargins(16, 6, closable ? 4 : 16, 6);
         row->setSpacing(0);
         if (flags.isError || flags.isSuccess) {
-            auto* icon = new QLabel(this);
+            auto* icon = flags.isError ? new AppIconLabel(icon_glyphs::alertCircleOutline,
+                                                          &AppColors::errorForeground, kIconSize, this)
+                                       : new AppIconLabel(icon_glyphs::checkCircleOutline,
+                                                          &AppColors::successForeground, kIconSize, this);
             icon->setObjectName(QStringLiteral("appNotificationIcon"));
-            const QStyle::StandardPixmap glyph =
-                flags.isError ? QStyle::SP_MessageBoxWarning : QStyle::SP_DialogApplyButton;
-            icon->setPixmap(style()->standardIcon(glyph).pixmap(kIconSize, kIconSize));
             row->addWidget(icon);
             row->addSpacing(12);
         }
@@ -54,7 +55,7 @@ public:
             row->addSpacing(4);
             auto* close = new QToolButton(this);
             close->setObjectName(QStringLiteral("appNotificationClose"));
-            close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+            close->setIcon(appIcon(icon_glyphs::close, &AppColors::textSecondary));
             close->setIconSize(QSize(kIconSize, kIconSize));
             close->setAutoRaise(true);
             close->setToolTip(QCoreApplication::translate("QPlatformTheme", "Close"));

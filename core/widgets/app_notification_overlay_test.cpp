@@ -69,9 +69,9 @@ TEST_F(NotificationOverlay, ErrorStylingWinsAndPlainMessagesHaveNoIcon) {
     AppNotificationOverlay::show(&window_, QStringLiteral("plain"));
     const auto toasts = AppNotificationOverlay::toasts();
     EXPECT_EQ(toasts[0]->property("notificationStyle").toString(), QStringLiteral("error"));
-    EXPECT_NE(toasts[0]->findChild<QLabel*>(QStringLiteral("appNotificationIcon")), nullptr);
+    EXPECT_NE(toasts[0]->findChild<QWidget*>(QStringLiteral("appNotificationIcon")), nullptr);
     EXPECT_EQ(toasts[1]->property("notificationStyle").toString(), QStringLiteral("plain"));
-    EXPECT_EQ(toasts[1]->findChild<QLabel*>(QStringLiteral("appNotificationIcon")), nullptr);
+    EXPECT_EQ(toasts[1]->findChild<QWidget*>(QStringLiteral("appNotificationIcon")), nullptr);
 }
 
 TEST_F(NotificationOverlay, CompactWindowShowsOneBarAtATime) {

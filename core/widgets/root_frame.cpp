@@ -1,6 +1,7 @@
 #include "core/widgets/root_frame.h"
 
 #include "core/adaptive/media_data.h"
+#include "core/adaptive/owner_placed_layout.h"
 #include "core/theme/app_colors.h"
 
 #include <QGuiApplication>
@@ -11,15 +12,6 @@
 #include <algorithm>
 
 namespace velquin {
-
-namespace {
-// The height a child asks for at a width: its own answer, else its hint,
-// never below its minimum.
-int preferredHeight(const QWidget* child, int width) {
-    const int own = child->hasHeightForWidth() ? child->heightForWidth(width) : child->sizeHint().height();
-    return std::max({own, child->minimumSizeHint().height(), child->minimumHeight(), 0});
-}
-} // namespace
 
 std::optional<StatusBand> StatusBand::maybeOf(const QWidget* context) {
     if (auto* scope = StatusBandScope::nearest(context)) {
@@ -83,50 +75,63 @@ ConstrainedContent::ConstrainedContent(QWidget* child, int maxWidth, bool fill, 
     QSizePolicy policy(QSizePolicy::Preferred, fill ? QSizePolicy::Expanding : QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    OwnerPlacedLayout::Hooks hooks;
+    hooks.place = [this](const QRect& area) { place(area); };
+    hooks.sizeHint = [this] {
+        if (!child_)
+            return QSize(0, 0);
+        const int w = std::min(child_->sizeHint().width(), maxWidth_);
+        return QSize(w, preferredHeightAt(child_, w));
+    };
+    hooks.minimumSize = [this] {
+        if (!child_)
+            return QSize(0, 0);
+        const QSize min = child_->minimumSizeHint().expandedTo(child_->minimumSize());
+        // A wrapping child's height comes from its height-for-width instead.
+        const int h = child_->hasHeightForWidth() ? child_->minimumHeight() : min.height();
+        return QSize(std::min(min.width(), maxWidth_), std::max(h, 0));
+    };
+    hooks.heightForWidth = [this](int width) {
+        return child_ ? preferredHeightAt(child_, std::min(width, maxWidth_)) : 0;
+    };
+    new OwnerPlacedLayout(this, std::move(hooks));
 }
 
-int ConstrainedContent::heightForWidth(int width) const {
-    if (!child_) {
-        return 0;
-    }
-    return preferredHeight(child_, std::min(width, maxWidth_));
-}
-
-QSize ConstrainedContent::sizeHint() const {
-    if (!child_) {
-        return {0, 0};
-    }
-    const QSize hint = child_->sizeHint();
-    return {std::min(hint.width(), maxWidth_), hint.height()};
-}
-
-QSize ConstrainedContent::minimumSizeHint() const {
-    if (!child_) {
-        return {0, 0};
-    }
-    const QSize hint = child_->minimumSizeHint();
-    return {std::min(hint.width(), maxWidth_), hint.height()};
-}
-
-void ConstrainedContent::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
+void ConstrainedContent::place(const QRect& area) {
     if (!child_) {
         return;
     }
-    const int w = std::min(width(), maxWidth_);
-    const int h = fill_ ? height() : std::min(height(), heightForWidth(w));
-    child_->setGeometry((width() - w) / 2, 0, w, h);
+    const int w = std::min(area.width(), maxWidth_);
+    const int h = fill_ ? area.height() : std::min(area.height(), preferredHeightAt(child_, w));
+    child_->setGeometry(area.x() + (area.width() - w) / 2, area.y(), w, h);
 }
 
 ScrollableCenter::ScrollableCenter(QWidget* child, QWidget* parent)
     : QScrollArea(parent), box_(new QWidget), child_(child) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(false);
     box_->setAutoFillBackground(false);
     if (child) {
         child->setParent(box_);
     }
+    OwnerPlacedLayout::Hooks hooks;
+    hooks.place = [this](const QRect& area) { place(area); };
+    hooks.sizeHint = [this] {
+        if (!child_)
+            return QSize(0, 48);
+        const QSize hint = child_->sizeHint();
+        return QSize(hint.width(), preferredHeightAt(child_, hint.width()) + 48);
+    };
+    hooks.minimumSize = [this] {
+        const int w = child_ ? child_->minimumSizeHint().width() : 0;
+        return QSize(std::max(w, 0), 48);
+    };
+    // The box is at least as tall as the child at that width plus both
+    // paddings; the scroll area takes this as its content's minimum.
+    hooks.heightForWidth = [this](int width) { return (child_ ? preferredHeightAt(child_, width) : 0) + 48; };
+    new OwnerPlacedLayout(box_, std::move(hooks));
+    // The box takes the viewport's size, or its own height-for-width when taller.
+    setWidgetResizable(true);
     setWidget(box_);
     viewport()->setAutoFillBackground(false);
 }
@@ -135,22 +140,14 @@ int ScrollableCenter::centringMinimumHeight() const {
     return std::max(0, viewport()->height() - 48);
 }
 
-void ScrollableCenter::resizeEvent(QResizeEvent* e) {
-    QScrollArea::resizeEvent(e);
-    relayout();
-}
-
-void ScrollableCenter::relayout() {
-    const int w = viewport()->width();
-    int childH = 0;
-    if (child_) {
-        childH = preferredHeight(child_, w);
+void ScrollableCenter::place(const QRect& area) {
+    if (!child_) {
+        return;
     }
-    const int boxH = std::max(centringMinimumHeight(), childH);
-    box_->resize(w, boxH + 48);
-    if (child_) {
-        child_->setGeometry(0, 24 + (boxH - childH) / 2, w, childH);
-    }
+    const int childH = preferredHeightAt(child_, area.width());
+    const int room = std::max(0, area.height() - 48);
+    const int y = 24 + std::max(0, (room - childH) / 2);
+    child_->setGeometry(area.x(), area.y() + y, area.width(), childH);
 }
 
 namespace {

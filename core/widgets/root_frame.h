@@ -74,38 +74,31 @@ private:
 };
 
 // The child at the top centre, at most maxWidth wide; with fill also the full
-// available height.
+// available height. A real layout: the child's size hints and
+// height-for-width reach the parent, so the content grows with its child.
 class ConstrainedContent : public QWidget {
 public:
     ConstrainedContent(QWidget* child, int maxWidth = 600, bool fill = false, QWidget* parent = nullptr);
     QWidget* child() const { return child_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void place(const QRect& area);
     QPointer<QWidget> child_;
     int maxWidth_;
     bool fill_;
 };
 
 // A vertical scroll view with 24 above and below; the child is centred in a
-// box at least as tall as the view minus 48, and scrolls once taller.
+// box at least as tall as the view minus 48, and scrolls once taller. The
+// box is laid out by a real layout, so the scroll range follows the child.
 class ScrollableCenter : public QScrollArea {
 public:
     explicit ScrollableCenter(QWidget* child, QWidget* parent = nullptr);
     QWidget* child() const { return child_; }
     int centringMinimumHeight() const;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    void relayout();
+    void place(const QRect& area);
     QWidget* box_;
     QPointer<QWidget> child_;
 };

@@ -1,7 +1,7 @@
 #include "features/jobs/job_templates_state.h"
 
 #include "core/i18n/locale_provider.h"
-#include "core/utils/wire_json.h"
+#include "core/utils/json.h"
 #include "l10n/app_localizations.h"
 
 #include <QPointer>

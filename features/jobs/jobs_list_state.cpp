@@ -3,7 +3,7 @@
 #include "core/auth/user_scoped_providers.h"
 #include "core/logging/dev_log.h"
 #include "core/utils/clock.h"
-#include "core/utils/wire_json.h"
+#include "core/utils/json.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace velquin::jobs {
@@ -94,6 +95,16 @@ protected:
     bool loaded(const JobsFilterKey& key) {
         const JobsListEntry& e = state()[key];
         return e.jobs && !e.isLoading;
+    }
+    // Releases held answers until pred holds. A release can come before the
+    // service starts holding an answer it has already recorded, so repeat it.
+    bool releaseUntil(const std::function<bool()>& pred, int realMs = 5000) {
+        return waitUntil(
+            [&] {
+                service.releaseStalled();
+                return pred();
+            },
+            realMs);
     }
     void attachAndWait(const JobsFilterKey& key) {
         notifier()->attach(key);
@@ -187,8 +198,7 @@ TEST_F(JobsListTest, MutationsDuringARunningLoadSurviveItsResult) {
     notifier()->upsert(created);
     notifier()->remove(QStringLiteral("b"));
     EXPECT_FALSE(state()[std::nullopt].jobs) << "no rows yet: the load replays the journal";
-    service.releaseStalled();
-    ASSERT_TRUE(waitUntil([&] { return loaded(std::nullopt); }));
+    ASSERT_TRUE(releaseUntil([&] { return loaded(std::nullopt); }));
     EXPECT_EQ(idsOf(state()[std::nullopt]), (QStringList{"a", "new"}))
         << "inserted by creation time although the page lacked it; the removal replayed too";
 
@@ -205,9 +215,8 @@ TEST_F(JobsListTest, ASupersededLoadChangesNothing) {
     setPage("", Json::array({row("new", "queued", 300)}));
     run(notifier()->reload(std::nullopt));
     EXPECT_EQ(idsOf(state()[std::nullopt]), QStringList{"new"});
-    service.releaseStalled();
-    // Let the stalled answer arrive; it must be dropped.
-    waitUntil([] { return false; }, 300);
+    // Let the held answer arrive; it must be dropped.
+    releaseUntil([] { return false; }, 300);
     EXPECT_EQ(idsOf(state()[std::nullopt]), QStringList{"new"});
     EXPECT_FALSE(state()[std::nullopt].isLoading);
 }
@@ -220,8 +229,7 @@ TEST_F(JobsListTest, ASupersededFailureChangesNothing) {
     notifier()->refresh();
     ASSERT_TRUE(waitUntil([&] { return requests() == 2; }));
     run(notifier()->reload(std::nullopt));
-    service.releaseStalled();
-    waitUntil([] { return false; }, 300);
+    releaseUntil([] { return false; }, 300);
     EXPECT_FALSE(state()[std::nullopt].error);
     EXPECT_EQ(idsOf(state()[std::nullopt]), QStringList{"a"});
 }
@@ -383,8 +391,7 @@ TEST_F(JobsListTest, ReplacedWhenTheSignedInUserChanges) {
     EXPECT_TRUE(state().entries().empty()) << "the next reader starts afresh";
     before->upsert(JobSummary::fromJson(row("x", "queued", 1)));
     before->applyJobStatusEvent(Json{{"job_id", "x"}});
-    service.releaseStalled();
-    waitUntil([] { return false; }, 300);
+    releaseUntil([] { return false; }, 300);
     EXPECT_TRUE(state().entries().empty()) << "the old notifier's load is dropped";
 }
 

@@ -6,7 +6,7 @@
 // ordered_json so that a body keeps its documented key order.
 
 #include "core/api/http_types.h"
-#include "core/models/auth_token_response.h"
+#include "core/utils/json.h"
 
 #include <QDateTime>
 #include <QMap>

@@ -1,7 +1,7 @@
 #include "features/jobs/models/job_response.h"
 
 #include "core/models/mcp_server_selection.h"
-#include "core/utils/wire_json.h"
+#include "core/utils/json.h"
 
 namespace velquin::jobs {
 

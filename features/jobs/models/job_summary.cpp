@@ -1,7 +1,7 @@
 #include "features/jobs/models/job_summary.h"
 
 #include "core/utils/format_exception.h"
-#include "core/utils/wire_json.h"
+#include "core/utils/json.h"
 
 #include <QHashFunctions>
 

@@ -1,12 +1,24 @@
-#include "core/utils/wire_json.h"
-
-#include "core/utils/format_exception.h"
+#include "core/utils/json.h"
 
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 
 namespace velquin::wire {
+
+namespace {
+
+[[noreturn]] void wrongKind(const char* key, const char* kind) {
+    throw JsonTypeError(std::string("\"") + key + "\" is not " + kind);
+}
+
+// The member at key unless absent or null.
+const Json* present(const Json& object, const char* key) {
+    const Json* value = find(object, key);
+    return value && !value->is_null() ? value : nullptr;
+}
+
+} // namespace
 
 bool fullMatch(QStringView pattern, const QString& text) {
     static QMutex mutex;
@@ -32,8 +44,29 @@ const Json* find(const Json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
+const Json* find(const Json& object, std::initializer_list<const char*> path) {
+    const Json* current = &object;
+    for (const char* key : path) {
+        current = find(*current, key);
+        if (!current) {
+            return nullptr;
+        }
+    }
+    return current;
+}
+
 bool has(const Json& object, const char* key) {
     return find(object, key) != nullptr;
+}
+
+Json valueAt(const Json& object, const char* key) {
+    const Json* value = find(object, key);
+    return value ? *value : Json();
+}
+
+Json valueAt(const Json& object, std::initializer_list<const char*> path) {
+    const Json* value = find(object, path);
+    return value ? *value : Json();
 }
 
 std::optional<qint64> integer(const Json* value, qint64 lo, qint64 hi) {
@@ -80,6 +113,13 @@ std::optional<bool> boolean(const Json* value) {
 
 std::optional<bool> booleanAt(const Json& object, const char* key) {
     return boolean(find(object, key));
+}
+
+std::optional<QString> nonEmpty(std::optional<QString> text) {
+    if (text && text->isEmpty()) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 std::optional<qint64> utcMicros(const QString& text) {
@@ -142,18 +182,63 @@ std::optional<QDateTime> utcDateTimeAt(const Json& object, const char* key) {
     return t ? utcDateTime(*t) : std::nullopt;
 }
 
-std::optional<QString> singleHeader(const http::Headers& headers, const QString& name,
-                                    const QString& message) {
-    std::optional<QString> found;
-    for (const auto& [n, v] : headers.entries()) {
-        if (n.compare(name, Qt::CaseInsensitive) == 0) {
-            if (found) {
-                throw FormatException(message);
-            }
-            found = v;
-        }
+void requireObject(const Json& value, const char* what) {
+    if (!value.is_object()) {
+        throw JsonTypeError(std::string(what) + " is not a JSON object");
     }
-    return found;
+}
+
+std::optional<QString> optTextAt(const Json& object, const char* key) {
+    const Json* value = present(object, key);
+    if (!value) {
+        return std::nullopt;
+    }
+    if (!value->is_string()) {
+        wrongKind(key, "a text");
+    }
+    return QString::fromStdString(value->get<std::string>());
+}
+
+QString requiredTextAt(const Json& object, const char* key) {
+    auto value = optTextAt(object, key);
+    if (!value) {
+        throw JsonTypeError(std::string("\"") + key + "\" is missing");
+    }
+    return *value;
+}
+
+std::optional<qint64> optIntegerAt(const Json& object, const char* key) {
+    const Json* value = present(object, key);
+    if (!value) {
+        return std::nullopt;
+    }
+    const auto v = integer(value, kMinInteger, kMaxInteger);
+    if (!v) {
+        wrongKind(key, "an integer");
+    }
+    return v;
+}
+
+std::optional<bool> optBooleanAt(const Json& object, const char* key) {
+    const Json* value = present(object, key);
+    if (!value) {
+        return std::nullopt;
+    }
+    if (!value->is_boolean()) {
+        wrongKind(key, "a truth value");
+    }
+    return value->get<bool>();
+}
+
+std::optional<Json> optListAt(const Json& object, const char* key) {
+    const Json* value = present(object, key);
+    if (!value) {
+        return std::nullopt;
+    }
+    if (!value->is_array()) {
+        wrongKind(key, "a JSON list");
+    }
+    return *value;
 }
 
 } // namespace velquin::wire

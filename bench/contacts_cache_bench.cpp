@@ -1,0 +1,107 @@
+#include "core/logging/dev_log.h"
+#include "core/services/contacts_cache_service.h"
+#include "core/services/phone_number_service.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace velquin {
+namespace {
+
+constexpr int kContacts = 10000;
+
+// 10,000 contacts as the service sends them: two numbers in mixed forms, one
+// e-mail, a two-word name.
+std::vector<ServerContact> addressBook() {
+    std::vector<ServerContact> contacts;
+    contacts.reserve(kContacts);
+    for (int i = 0; i < kContacts; ++i) {
+        ServerContact c;
+        c.contactId = QStringLiteral("contact-%1").arg(i);
+        c.displayName = QStringLiteral("Person%1 Family%2").arg(i).arg(i % 97);
+        c.phoneNumbers.push_back(
+            {QStringLiteral("+1 (212) 5%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("mobile")});
+        c.phoneNumbers.push_back(
+            {QStringLiteral("303-4%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("work")});
+        c.emails.push_back({QStringLiteral("person%1@example.org").arg(i), QStringLiteral("work")});
+        contacts.push_back(std::move(c));
+    }
+    return contacts;
+}
+
+std::shared_ptr<ContactsCacheService> openCache() {
+    auto prefs = std::make_shared<InMemoryPreferences>();
+    auto cache = ContactsCacheService::create(
+        prefs, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("bench-user"); });
+    // Everything is synchronous here: the in-memory store never waits.
+    auto loaded = cache->cacheLoaded();
+    return cache;
+}
+
+void BM_ContactsMerge10k(benchmark::State& state) {
+    setLocalDevLogWriter([](const LocalLogEntry&) {});
+    const auto contacts = addressBook();
+    auto cache = openCache();
+    for (auto _ : state) {
+        // The caller hands over the list it fetched; making the copy is not the merge's work.
+        state.PauseTiming();
+        std::vector<ServerContact> fetched = contacts;
+        state.ResumeTiming();
+        auto merge = cache->mergeServerContacts(std::move(fetched), std::nullopt);
+        benchmark::DoNotOptimize(cache->state().phoneToContact.size());
+    }
+    state.SetItemsProcessed(state.iterations() * kContacts);
+    setLocalDevLogWriter({});
+}
+BENCHMARK(BM_ContactsMerge10k)->Unit(benchmark::kMillisecond);
+
+void BM_ContactsLookupByPhone(benchmark::State& state) {
+    setLocalDevLogWriter([](const LocalLogEntry&) {});
+    auto cache = openCache();
+    auto merge = cache->mergeServerContacts(addressBook(), std::nullopt);
+    QStringList numbers;
+    for (int i = 0; i < 1000; ++i) {
+        numbers << QStringLiteral("212 5%1").arg((i * 7919) % kContacts, 6, 10, QLatin1Char('0'));
+    }
+    qsizetype at = 0;
+    for (auto _ : state) {
+        const ContactLookupResult r = cache->lookupByPhone(numbers[at]);
+        benchmark::DoNotOptimize(r.contactId);
+        at = (at + 1) % numbers.size();
+    }
+    setLocalDevLogWriter({});
+}
+BENCHMARK(BM_ContactsLookupByPhone)->Unit(benchmark::kMicrosecond);
+
+// A number of nobody: formatted for display through the phone library.
+void BM_ContactsLookupUnknownNumber(benchmark::State& state) {
+    setLocalDevLogWriter([](const LocalLogEntry&) {});
+    auto init = PhoneNumberService::init();
+    auto cache = openCache();
+    auto merge = cache->mergeServerContacts(addressBook(), std::nullopt);
+    const QString number = QStringLiteral("+44 20 7946 0958");
+    for (auto _ : state) {
+        const ContactLookupResult r = cache->lookupByPhone(number);
+        benchmark::DoNotOptimize(r.displayName);
+    }
+    setLocalDevLogWriter({});
+}
+BENCHMARK(BM_ContactsLookupUnknownNumber)->Unit(benchmark::kMicrosecond);
+
+void BM_ContactsSearchByName(benchmark::State& state) {
+    setLocalDevLogWriter([](const LocalLogEntry&) {});
+    auto cache = openCache();
+    auto merge = cache->mergeServerContacts(addressBook(), std::nullopt);
+    // A rare name walks the whole list; a common one stops at ten.
+    const QString query = state.range(0) == 0 ? QStringLiteral("person9999 ") : QStringLiteral("family1");
+    for (auto _ : state) {
+        const CachedContactList found = cache->searchByNameOrPhone(query);
+        benchmark::DoNotOptimize(found.size());
+    }
+    setLocalDevLogWriter({});
+}
+BENCHMARK(BM_ContactsSearchByName)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace velquin

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace velquin {
+
+// Keeps the keyboard inside a modal's content while it is the top modal:
+// focus moves in when it opens, Tab and Backtab cycle among the content's
+// focusable widgets, Escape dismisses it when it is dismissible, no key or
+// shortcut reaches a widget of the same window outside it, and focus returns
+// to where it was when the trap goes.
+class ModalFocusTrap : public QObject {
+public:
+    ModalFocusTrap(QWidget* content, bool dismissible, std::function<void()> dismiss);
+    ~ModalFocusTrap() override;
+
+    // Stops trapping and gives focus back; also done when the trap goes.
+    void release();
+
+    QWidget* content() const { return content_; }
+    // Where focus goes back to when the trap goes.
+    QWidget* returnFocus() const { return returnFocus_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool isTop() const;
+    bool inside(const QWidget* w) const;
+    bool inWindow(const QWidget* w) const;
+    void focusInside();
+    void cycle(bool backwards);
+
+    QPointer<QWidget> content_;
+    QPointer<QWidget> window_;
+    QPointer<QWidget> returnFocus_;
+    bool released_ = false;
+    bool dismissible_;
+    std::function<void()> dismiss_;
+};
+
+} // namespace velquin

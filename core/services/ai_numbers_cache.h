@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/api/http_types.h"
+#include "core/providers/provider_container.h"
+#include "core/storage/preferences.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velquin {
+
+// One of the user's numbers that reach its AI instead of the telephone network.
+struct AINumberEntry {
+    QString country;
+    QString number;
+    QString type;
+    bool isDefault = false;
+
+    // The service's answer: missing texts are empty, "is_default" false when missing.
+    static AINumberEntry fromJson(const Json& json);
+    // The stored form (its flag is "isDefault", unlike the service's key).
+    Json toStoredJson() const;
+    static AINumberEntry fromStoredJson(const Json& json);
+    bool operator==(const AINumberEntry& other) const = default;
+};
+
+// The AI-numbers answer: the objects of its "numbers" array.
+struct AINumbersData {
+    std::vector<AINumberEntry> numbers;
+    static AINumbersData fromJson(const Json& json);
+};
+
+// The user's AI numbers, in memory and in the preferences, so a dialled AI
+// number is recognised before the list is fetched. One instance per signed-in
+// user; a list stored for another user is dropped at load.
+class AINumbersCache {
+public:
+    using UserIdSource = std::function<QCoro::Task<std::optional<QString>>()>;
+
+    AINumbersCache(std::shared_ptr<PreferencesStore> preferences, UserIdSource currentUserId);
+
+    // Reads the stored list once; a failed load is not retried.
+    QCoro::Task<void> loadFromPrefs();
+    void update(const AINumbersData& data);
+    bool hasNumbers() const { return !numbers_.empty(); }
+    const std::vector<AINumberEntry>& numbers() const { return numbers_; }
+    // "recording", "ai", or nothing when the number is none of the user's AI
+    // numbers: the same number after normalisation (E.164 form or digits).
+    std::optional<QString> getTypeForNumber(const QString& number) const;
+
+    static inline const QString storageKey = QStringLiteral("ai_numbers_cache");
+    // SHA-256 of the user id the stored list was written for.
+    static inline const QString ownerKey = QStringLiteral("ai_numbers_cache_owner");
+
+private:
+    struct Normalised {
+        QString digits;
+        std::optional<QString> e164;
+    };
+    static Normalised normalise(const QString& number, const QString& region);
+    void setNumbers(std::vector<AINumberEntry> numbers);
+
+    std::shared_ptr<PreferencesStore> preferences_;
+    UserIdSource currentUserId_;
+    bool loaded_ = false;
+    std::optional<QString> owner_;
+    std::vector<AINumberEntry> numbers_;
+    std::vector<Normalised> normalised_;
+    QString region_;
+};
+
+// User-scoped: a new user starts with an empty list.
+extern const Provider<std::shared_ptr<AINumbersCache>> aiNumbersCacheProvider;
+
+} // namespace velquin

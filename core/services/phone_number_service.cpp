@@ -1,0 +1,287 @@
+#include "core/services/phone_number_service.h"
+
+#include "core/utils/json.h"
+
+#include <QLocale>
+
+#include <phonenumbers/asyoutypeformatter.h>
+#include <phonenumbers/phonenumber.pb.h>
+#include <phonenumbers/phonenumberutil.h>
+#include <unicode/locid.h>
+
+#include <atomic>
+#include <map>
+
+namespace velquin {
+
+namespace {
+
+namespace pn = i18n::phonenumbers;
+
+class LibPhoneNumberLibrary final : public PhoneNumberLibrary {
+public:
+    QCoro::Task<void> start() override {
+        // GetInstance loads the compiled-in country data on first use.
+        pn::PhoneNumberUtil::GetInstance();
+        co_return;
+    }
+
+    QString formatAsTyped(const QString& number, const QString& region) override {
+        std::unique_ptr<pn::AsYouTypeFormatter> formatter(
+            pn::PhoneNumberUtil::GetInstance()->GetAsYouTypeFormatter(region.toStdString()));
+        std::string result;
+        for (const char32_t c : number.toStdU32String()) {
+            result.clear();
+            formatter->InputDigit(static_cast<signed int>(c), &result);
+        }
+        return QString::fromStdString(result);
+    }
+
+    std::optional<QString> parseE164(const QString& number, const QString& region) override {
+        const pn::PhoneNumberUtil* util = pn::PhoneNumberUtil::GetInstance();
+        pn::PhoneNumber parsed;
+        if (util->Parse(number.toStdString(), region.toStdString(), &parsed) !=
+                pn::PhoneNumberUtil::NO_PARSING_ERROR ||
+            !util->IsValidNumber(parsed)) {
+            return std::nullopt;
+        }
+        std::string e164;
+        util->Format(parsed, pn::PhoneNumberUtil::E164, &e164);
+        return e164.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(e164));
+    }
+};
+
+struct Holder {
+    std::shared_ptr<PhoneNumberLibrary> library = makeLibPhoneNumberLibrary();
+    std::atomic<bool> ready = false;
+};
+
+Holder& holder() {
+    static Holder h;
+    return h;
+}
+
+// JavaScript's \s spelled out: the pattern must not depend on the engine's idea of white space.
+const QString kNumberChar = QStringLiteral("[-+0-9\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}"
+                                           "\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}"
+                                           "().,;*#/\\x{2010}-\\x{2015}]");
+
+bool isNorthAmerican(const QString& region) {
+    return region == QLatin1String("US") || region == QLatin1String("CA");
+}
+
+// "(" + d[0..3) + ") " + d[3..] grouping of up to ten digits.
+QString groupNorthAmerican(const QString& d) {
+    const qsizetype n = d.size();
+    if (n <= 3) {
+        return d;
+    }
+    if (n <= 6) {
+        return QLatin1Char('(') + d.left(3) + QStringLiteral(") ") + d.mid(3);
+    }
+    return QLatin1Char('(') + d.left(3) + QStringLiteral(") ") + d.mid(3, 3) + QLatin1Char('-') + d.mid(6);
+}
+
+const std::map<std::string, QString>& languageRegions() {
+    static const std::map<std::string, QString> table = {
+        {"en", QStringLiteral("US")}, {"es", QStringLiteral("ES")}, {"fr", QStringLiteral("FR")},
+        {"de", QStringLiteral("DE")}, {"it", QStringLiteral("IT")}, {"nl", QStringLiteral("NL")},
+        {"pl", QStringLiteral("PL")}, {"pt", QStringLiteral("PT")}, {"tr", QStringLiteral("TR")},
+        {"ja", QStringLiteral("JP")}, {"ko", QStringLiteral("KR")}, {"zh", QStringLiteral("CN")},
+        {"ar", QStringLiteral("SA")},
+    };
+    return table;
+}
+
+} // namespace
+
+std::shared_ptr<PhoneNumberLibrary> makeLibPhoneNumberLibrary() {
+    return std::make_shared<LibPhoneNumberLibrary>();
+}
+
+void PhoneNumberService::setLibraryForTesting(std::shared_ptr<PhoneNumberLibrary> library) {
+    holder().library = library ? std::move(library) : makeLibPhoneNumberLibrary();
+    holder().ready = false;
+}
+
+bool PhoneNumberService::isReady() {
+    return holder().ready;
+}
+
+QCoro::Task<void> PhoneNumberService::init() {
+    if (holder().ready) {
+        co_return;
+    }
+    std::shared_ptr<PhoneNumberLibrary> library = holder().library;
+    co_await library->start();
+    holder().ready = true;
+}
+
+QString PhoneNumberService::digitsOf(const QString& text) {
+    QString digits;
+    digits.reserve(text.size());
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            digits.append(c);
+        }
+    }
+    return digits;
+}
+
+bool PhoneNumberService::isNumberLike(const QString& text) {
+    static const QString pattern = kNumberChar + QStringLiteral("*[0-9]") + kNumberChar + QLatin1Char('*');
+    return wire::fullMatch(pattern, text);
+}
+
+std::pair<QString, QString> PhoneNumberService::splitDtmfExtension(const QString& number) {
+    for (qsizetype i = 0; i < number.size(); ++i) {
+        if (number[i] == QLatin1Char(',') || number[i] == QLatin1Char(';')) {
+            return {number.left(i), number.mid(i)};
+        }
+    }
+    return {number, QString()};
+}
+
+bool PhoneNumberService::showsEveryDigit(const QString& formatted, const QString& input) {
+    return digitsOf(formatted).size() >= digitsOf(input).size();
+}
+
+QString PhoneNumberService::defaultRegion(const RegionOptions& options) {
+    if (options.override && options.override->size() == 2) {
+        return options.override->toUpper();
+    }
+    QString tag = options.locale ? *options.locale : QLocale::system().name();
+    tag.replace(QLatin1Char('-'), QLatin1Char('_'));
+    // The canonical form replaces deprecated codes ("iw" becomes "he").
+    const icu::Locale locale = icu::Locale::createCanonical(tag.toLatin1().constData());
+    const QString country = QString::fromLatin1(locale.getCountry());
+    if (country.size() == 2) {
+        return country.toUpper();
+    }
+    const auto& table = languageRegions();
+    const auto it = table.find(locale.getLanguage());
+    return it == table.end() ? QStringLiteral("US") : it->second;
+}
+
+QString PhoneNumberService::formatForDisplay(const QString& number,
+                                             const std::optional<QString>& defaultRegion) {
+    const QString region = defaultRegion ? *defaultRegion : PhoneNumberService::defaultRegion();
+    if (number.isEmpty()) {
+        return QString();
+    }
+    const auto [base, extension] = splitDtmfExtension(number);
+    if (base.isEmpty()) {
+        return extension;
+    }
+    if (!holder().ready || digitsOf(base).size() < 3) {
+        return base + extension;
+    }
+    QString formatted;
+    try {
+        formatted = holder().library->formatAsTyped(base, region);
+    } catch (...) {
+        formatted.clear();
+    }
+    // An answer that lost a digit is never shown.
+    if (!formatted.isEmpty() && showsEveryDigit(formatted, base)) {
+        return formatted + extension;
+    }
+    return fallbackFormat(base, region) + extension;
+}
+
+QString PhoneNumberService::fallbackFormat(const QString& number, const QString& region) {
+    const QString d = digitsOf(number);
+    if (d.isEmpty()) {
+        return number;
+    }
+    const bool plus = number.startsWith(QLatin1Char('+'));
+    const bool northAmerican = isNorthAmerican(region);
+    if (plus && northAmerican && d.startsWith(QLatin1Char('1')) && d.size() <= 11) {
+        const QString r = d.mid(1);
+        if (r.size() <= 3) {
+            return QStringLiteral("+1 (") + r;
+        }
+        if (r.size() <= 6) {
+            return QStringLiteral("+1 (") + r.left(3) + QStringLiteral(") ") + r.mid(3);
+        }
+        return QStringLiteral("+1 (") + r.left(3) + QStringLiteral(") ") + r.mid(3, 3) + QLatin1Char('-') +
+               r.mid(6);
+    }
+    if (plus) {
+        return QLatin1Char('+') + d;
+    }
+    if (!northAmerican || d.size() >= 11) {
+        return d;
+    }
+    return groupNorthAmerican(d);
+}
+
+QString PhoneNumberService::formatForDisplayLtr(const QString& number,
+                                                const std::optional<QString>& defaultRegion) {
+    return ltrIsolate(formatForDisplay(number, defaultRegion));
+}
+
+QString PhoneNumberService::ltrIsolate(const QString& text) {
+    if (text.isEmpty() || text.startsWith(leftToRightIsolate)) {
+        return text;
+    }
+    return leftToRightIsolate + text + popDirectionalIsolate;
+}
+
+QString PhoneNumberService::ltrIsolateIfNumber(const QString& text) {
+    return isNumberLike(text) ? ltrIsolate(text) : text;
+}
+
+QCoro::Task<std::optional<QString>> PhoneNumberService::toE164(QString number, std::optional<QString> region,
+                                                               E164Options options) {
+    co_return e164Of(number, region ? *region : defaultRegion(), options.strict);
+}
+
+std::optional<QString> PhoneNumberService::e164Of(const QString& number, const QString& region, bool strict) {
+    const QString base = splitDtmfExtension(number).first;
+    std::optional<QString> parsed;
+    try {
+        parsed = holder().library->parseE164(base, region);
+    } catch (...) {
+        parsed.reset();
+    }
+    if (parsed && !parsed->isEmpty()) {
+        return parsed;
+    }
+    const QString d = digitsOf(base);
+    if (base.startsWith(QLatin1Char('+'))) {
+        return d.isEmpty() ? std::nullopt : std::optional<QString>(QLatin1Char('+') + d);
+    }
+    if (strict || d.size() < 10) {
+        return std::nullopt;
+    }
+    return QLatin1Char('+') + d;
+}
+
+QString PhoneNumberService::webRTCDialIdentity(const std::optional<QString>& number) {
+    if (!number || number->isEmpty()) {
+        return QString();
+    }
+    for (const QChar c : *number) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))) {
+            return *number;
+        }
+    }
+    QString kept;
+    for (const QChar c : *number) {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+')) {
+            kept.append(c);
+        }
+    }
+    if (!kept.isEmpty() && !kept.startsWith(QLatin1Char('+')) && kept.size() >= 10) {
+        return QLatin1Char('+') + kept;
+    }
+    return kept;
+}
+
+QString PhoneNumberService::extractDigitsForRate(const QString& number) {
+    return digitsOf(splitDtmfExtension(number).first);
+}
+
+} // namespace velquin

@@ -1,0 +1,246 @@
+#include "core/services/phone_number_service.h"
+
+#include "tools/testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace velquin {
+namespace {
+
+using velquin::testing::run;
+
+// A library that is ready but whose answers cannot be used, or whose start fails.
+class BrokenLibrary final : public PhoneNumberLibrary {
+public:
+    enum class Format { throws, dropsDigits, empty };
+    Format format = Format::throws;
+    bool startFails = false;
+    int starts = 0;
+
+    QCoro::Task<void> start() override {
+        ++starts;
+        if (startFails) {
+            throw std::runtime_error("no native part");
+        }
+        co_return;
+    }
+    QString formatAsTyped(const QString& number, const QString&) override {
+        switch (format) {
+        case Format::throws:
+            throw std::runtime_error("format failed");
+        case Format::dropsDigits:
+            return number.left(number.size() - 1);
+        case Format::empty:
+            break;
+        }
+        return QString();
+    }
+    std::optional<QString> parseE164(const QString&, const QString&) override {
+        throw std::runtime_error("parse failed");
+    }
+};
+
+class PhoneNumberServiceTest : public ::testing::Test {
+protected:
+    void TearDown() override { PhoneNumberService::setLibraryForTesting(nullptr); }
+
+    std::shared_ptr<BrokenLibrary> useBroken(bool ready = true) {
+        auto library = std::make_shared<BrokenLibrary>();
+        PhoneNumberService::setLibraryForTesting(library);
+        if (ready) {
+            run(PhoneNumberService::init());
+        }
+        return library;
+    }
+    void useReal() {
+        PhoneNumberService::setLibraryForTesting(nullptr);
+        run(PhoneNumberService::init());
+    }
+};
+
+struct FormatRow {
+    const char* input;
+    const char* region;
+    const char* expected;
+};
+
+TEST_F(PhoneNumberServiceTest, LibraryFormatsNumbersOfSeveralRegions) {
+    useReal();
+    const FormatRow rows[] = {
+        {"2125550199", "US", "(212) 555-0199"},
+        {"+15551234567", "US", "+1 555-123-4567"},
+        {"0301234567", "DE", "030 1234567"},
+        {"02079460958", "GB", "020 7946 0958"},
+        {"0612345678", "FR", "06 12 34 56 78"},
+        {"09012345678", "JP", "090-1234-5678"},
+        {"+442079460958", "US", "+44 20 7946 0958"},
+        {"2125550199,,9#", "US", "(212) 555-0199,,9#"},
+        {"12", "US", "12"},
+        {"", "US", ""},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(PhoneNumberService::formatForDisplay(QString::fromUtf8(row.input),
+                                                       QString::fromLatin1(row.region)),
+                  QString::fromUtf8(row.expected))
+            << row.input << " in " << row.region;
+    }
+}
+
+TEST_F(PhoneNumberServiceTest, FallbackFormatsWhenTheLibraryFails) {
+    const FormatRow rows[] = {
+        {"+1 555 123 4567", "US", "+1 (555) 123-4567"},
+        {"+1555", "US", "+1 (555"},
+        {"+1", "US", "+1"}, // fewer than three digits are never formatted
+        {"555 1234", "US", "(555) 123-4"},
+        {"555 123", "US", "(555) 123"},
+        {"1 555 123 4567", "US", "15551234567"},
+        {"+44 20 7946 0958", "US", "+442079460958"},
+        {"030 123", "DE", "030123"},
+        {"212 555 0199", "CA", "(212) 555-0199"},
+        {"+33 6 12 34 56 78", "FR", "+33612345678"},
+        {"555 123 4567;22", "us", "5551234567;22"}, // the region check is case-sensitive
+        {",123", "US", ",123"},
+    };
+    for (const auto format :
+         {BrokenLibrary::Format::throws, BrokenLibrary::Format::dropsDigits, BrokenLibrary::Format::empty}) {
+        useBroken()->format = format;
+        EXPECT_EQ(PhoneNumberService::fallbackFormat(QStringLiteral("+1"), QStringLiteral("US")),
+                  QStringLiteral("+1 ("));
+        for (const auto& row : rows) {
+            EXPECT_EQ(PhoneNumberService::formatForDisplay(QString::fromUtf8(row.input),
+                                                           QString::fromLatin1(row.region)),
+                      QString::fromUtf8(row.expected))
+                << row.input << " in " << row.region << " (format mode " << static_cast<int>(format) << ")";
+        }
+    }
+}
+
+TEST_F(PhoneNumberServiceTest, NumbersStayUnchangedUntilTheLibraryStarted) {
+    auto library = useBroken(false);
+    library->startFails = true;
+    EXPECT_THROW(run(PhoneNumberService::init()), std::runtime_error);
+    EXPECT_FALSE(PhoneNumberService::isReady());
+    EXPECT_EQ(
+        PhoneNumberService::formatForDisplay(QStringLiteral("+1 555 123 4567,,9#"), QStringLiteral("US")),
+        QStringLiteral("+1 555 123 4567,,9#"));
+
+    library->startFails = false;
+    run(PhoneNumberService::init());
+    run(PhoneNumberService::init());
+    EXPECT_TRUE(PhoneNumberService::isReady());
+    EXPECT_EQ(library->starts, 2) << "a failed start is tried again, a successful one only once";
+}
+
+TEST_F(PhoneNumberServiceTest, ToE164UsesTheLibraryThenTheFallback) {
+    struct Row {
+        const char* input;
+        const char* region;
+        bool strict;
+        std::optional<const char*> real;
+        std::optional<const char*> fallback;
+    };
+    const Row rows[] = {
+        {"+44 (20) 7946-0958", "US", false, "+442079460958", "+442079460958"},
+        {"(212) 555-0199", "US", false, "+12125550199", "+2125550199"},
+        {"(212) 555-0199", "US", true, "+12125550199", std::nullopt},
+        {"030 1234567", "DE", true, "+49301234567", std::nullopt},
+        {"020 7946 0958,123", "GB", false, "+442079460958", "+02079460958"},
+        {"555 123", "US", false, std::nullopt, std::nullopt},
+        {"+", "US", false, std::nullopt, std::nullopt},
+        {"not a number", "US", false, std::nullopt, std::nullopt},
+    };
+    for (const bool real : {true, false}) {
+        if (real) {
+            useReal();
+        } else {
+            useBroken();
+        }
+        for (const auto& row : rows) {
+            const auto got = run(PhoneNumberService::toE164(
+                QString::fromUtf8(row.input), QString::fromLatin1(row.region), {.strict = row.strict}));
+            const auto& want = real ? row.real : row.fallback;
+            EXPECT_EQ(got, want ? std::optional<QString>(QString::fromLatin1(*want)) : std::nullopt)
+                << row.input << (real ? " (library)" : " (fallback)") << (row.strict ? " strict" : "");
+        }
+    }
+}
+
+TEST_F(PhoneNumberServiceTest, DialIdentityAndRateDigits) {
+    EXPECT_EQ(PhoneNumberService::webRTCDialIdentity(QStringLiteral("sip:alice")),
+              QStringLiteral("sip:alice"));
+    EXPECT_EQ(PhoneNumberService::webRTCDialIdentity(QStringLiteral("(555) 123-4567")),
+              QStringLiteral("+5551234567"));
+    EXPECT_EQ(PhoneNumberService::webRTCDialIdentity(QStringLiteral("555 123 456")),
+              QStringLiteral("555123456"));
+    EXPECT_EQ(PhoneNumberService::webRTCDialIdentity(QStringLiteral("+1 555 123 4567")),
+              QStringLiteral("+15551234567"));
+    EXPECT_EQ(PhoneNumberService::webRTCDialIdentity(std::nullopt), QString());
+    EXPECT_EQ(PhoneNumberService::webRTCDialIdentity(QString()), QString());
+
+    EXPECT_EQ(PhoneNumberService::extractDigitsForRate(QStringLiteral("+1 (555) 123-4567,,9")),
+              QStringLiteral("15551234567"));
+    EXPECT_EQ(PhoneNumberService::splitDtmfExtension(QStringLiteral("555;1,2")),
+              std::make_pair(QStringLiteral("555"), QStringLiteral(";1,2")));
+    EXPECT_EQ(PhoneNumberService::splitDtmfExtension(QStringLiteral("555")),
+              std::make_pair(QStringLiteral("555"), QString()));
+}
+
+TEST_F(PhoneNumberServiceTest, DefaultRegionCases) {
+    using Options = PhoneNumberService::RegionOptions;
+    struct Row {
+        Options options;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {{.locale = QStringLiteral("sv"), .override = QStringLiteral("gb")}, "GB"},
+        {{.locale = QStringLiteral("fr"), .override = QStringLiteral("GBR")}, "FR"},
+        {{.locale = QStringLiteral("pt-BR")}, "BR"},
+        {{.locale = QStringLiteral("pt_BR")}, "BR"},
+        {{.locale = QStringLiteral("ko")}, "KR"},
+        {{.locale = QStringLiteral("sv")}, "US"},
+        {{.locale = QStringLiteral("es-419")}, "ES"},
+        {{.locale = QStringLiteral("ar")}, "SA"},
+        {{.locale = QStringLiteral("zh-Hans-TW")}, "TW"},
+        {{.locale = QString()}, "US"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(PhoneNumberService::defaultRegion(row.options), QString::fromLatin1(row.expected))
+            << row.options.locale.value_or(QStringLiteral("<none>")).toStdString();
+    }
+}
+
+TEST_F(PhoneNumberServiceTest, NumberLikeTextsAreIsolatedOnce) {
+    struct Row {
+        QString text;
+        bool numberLike;
+    };
+    const Row rows[] = {
+        {QStringLiteral("+1 (555) 123-4567"), true},
+        {QStringLiteral("*#"), false},
+        {QStringLiteral("Alice"), false},
+        {QStringLiteral("555\u2013123\u00a04567"), true}, // en dash and no-break space
+        {QStringLiteral("555\u3000123"), true},           // ideographic space counts as white space
+        {QStringLiteral("555\u2212123"), false},          // the minus sign is not a dash here
+        {QStringLiteral("\u0665\u0665\u0665"), false},    // Arabic-Indic digits are not ASCII digits
+        {QStringLiteral("555\n"), true},
+        {QStringLiteral("555\nAlice"), false},
+        {QString(), false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(PhoneNumberService::isNumberLike(row.text), row.numberLike) << row.text.toStdString();
+    }
+    const QString wrapped = PhoneNumberService::ltrIsolateIfNumber(QStringLiteral("+1 (555) 123-4567"));
+    EXPECT_EQ(wrapped, QStringLiteral("\u2066+1 (555) 123-4567\u2069"));
+    EXPECT_EQ(PhoneNumberService::ltrIsolate(wrapped), wrapped);
+    EXPECT_EQ(PhoneNumberService::ltrIsolateIfNumber(QStringLiteral("Alice")), QStringLiteral("Alice"));
+    EXPECT_EQ(PhoneNumberService::ltrIsolate(QString()), QString());
+
+    useBroken();
+    EXPECT_EQ(PhoneNumberService::formatForDisplayLtr(QStringLiteral("5551234567"), QStringLiteral("US")),
+              QStringLiteral("\u2066(555) 123-4567\u2069"));
+}
+
+} // namespace
+} // namespace velquin

@@ -1,0 +1,99 @@
+#include "core/theme/app_icon.h"
+
+#include "core/constants/icon_glyphs.h"
+#include "core/theme/app_style.h"
+
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
+
+namespace velquin {
+
+namespace {
+
+class GlyphIconEngine final : public QIconEngine {
+public:
+    GlyphIconEngine(char16_t glyph, AppColorRole role) : glyph_(glyph), role_(role) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const AppColors& roles = AppStyle::rolesFor(QGuiApplication::palette());
+        paintGlyph(painter, QRectF(rect), glyph_,
+                   mode == QIcon::Disabled ? roles.textDisabled : roles.*role_);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        QPixmap pm(size * scale);
+        pm.setDevicePixelRatio(scale);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+
+    QIconEngine* clone() const override { return new GlyphIconEngine(glyph_, role_); }
+    QString key() const override { return QStringLiteral("velquin.glyph"); }
+    bool isNull() override { return icon_glyphs::ensureIconFontLoaded().isEmpty(); }
+
+private:
+    char16_t glyph_;
+    AppColorRole role_;
+};
+
+} // namespace
+
+void paintGlyph(QPainter* painter, const QRectF& box, char16_t glyph, const QColor& color) {
+    const QString family = icon_glyphs::ensureIconFontLoaded();
+    if (family.isEmpty()) {
+        return;
+    }
+    QFont font(family);
+    // The font's em square is the icon's box.
+    font.setPixelSize(std::max(1, qRound(std::min(box.width(), box.height()))));
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    painter->setFont(font);
+    painter->setPen(color);
+    painter->drawText(box, Qt::AlignCenter, icon_glyphs::glyph(glyph));
+    painter->restore();
+}
+
+QIcon appIcon(char16_t glyph, AppColorRole role) {
+    return QIcon(new GlyphIconEngine(glyph, role));
+}
+
+AppIconLabel::AppIconLabel(char16_t glyph, AppColorRole role, int size, QWidget* parent)
+    : QWidget(parent), glyph_(glyph), role_(role), size_(size) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TranslucentBackground);
+    // Decoration only: the text beside it carries the meaning.
+    setAccessibleName(QString());
+}
+
+void AppIconLabel::setGlyph(char16_t glyph) {
+    if (glyph != glyph_) {
+        glyph_ = glyph;
+        update();
+    }
+}
+
+void AppIconLabel::setRole(AppColorRole role) {
+    if (role != role_) {
+        role_ = role;
+        update();
+    }
+}
+
+void AppIconLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const AppColors& roles = AppColors::of(this);
+    const QRectF box(QPointF((width() - size_) / 2.0, (height() - size_) / 2.0), QSizeF(size_, size_));
+    paintGlyph(&p, box, glyph_, isEnabled() ? roles.*role_ : roles.textDisabled);
+}
+
+} // namespace velquin

@@ -1,0 +1,80 @@
+#include "core/constants/icon_glyphs.h"
+#include "core/theme/app_icon.h"
+#include "core/theme/app_theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace velquin;
+
+namespace {
+
+// The opaque colours of an image (anti-aliased edges included).
+std::set<QRgb> opaqueColours(const QImage& image) {
+    std::set<QRgb> out;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = argb.pixel(x, y);
+            if (qAlpha(p) == 255) {
+                out.insert(p);
+            }
+        }
+    }
+    return out;
+}
+
+class AppIconTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(icon_glyphs::ensureIconFontLoaded().isEmpty()); }
+    void TearDown() override { AppTheme::applyToApplication(AppTheme::lightTheme()); }
+};
+
+TEST_F(AppIconTest, TheLabelPaintsTheGlyphInItsRoleAndFollowsTheTheme) {
+    QWidget window;
+    window.resize(120, 60);
+    auto* row = new QHBoxLayout(&window);
+    auto* warning = new AppIconLabel(icon_glyphs::alertCircleOutline, &AppColors::errorForeground, 40);
+    row->addWidget(warning);
+    EXPECT_EQ(warning->sizeHint(), QSize(40, 40));
+    AppTheme::apply(&window, AppTheme::lightTheme());
+    window.show();
+    QApplication::processEvents();
+    const auto light = opaqueColours(warning->grab().toImage());
+    EXPECT_TRUE(light.count(AppColors::light().errorForeground.rgb()));
+    warning->setEnabled(false);
+    EXPECT_TRUE(opaqueColours(warning->grab().toImage()).count(AppColors::light().textDisabled.rgb()));
+    warning->setEnabled(true);
+
+    AppTheme::apply(&window, AppTheme::darkTheme());
+    QApplication::processEvents();
+    const auto dark = opaqueColours(warning->grab().toImage());
+    EXPECT_TRUE(dark.count(AppColors::dark().errorForeground.rgb()));
+    EXPECT_FALSE(dark.count(AppColors::light().errorForeground.rgb()));
+}
+
+TEST_F(AppIconTest, TheIconDrawsInItsRoleAndInTextDisabledWhenDisabled) {
+    const QIcon icon = appIcon(icon_glyphs::close, &AppColors::textSecondary);
+    ASSERT_FALSE(icon.isNull());
+    AppTheme::applyToApplication(AppTheme::lightTheme());
+    EXPECT_TRUE(opaqueColours(icon.pixmap(32, 32).toImage()).count(AppColors::light().textSecondary.rgb()));
+    EXPECT_TRUE(opaqueColours(icon.pixmap(32, 32, QIcon::Disabled).toImage())
+                    .count(AppColors::light().textDisabled.rgb()));
+    // The role is read when drawn: the same icon follows the application's theme.
+    AppTheme::applyToApplication(AppTheme::darkTheme());
+    const QImage dark = icon.pixmap(32, 32).toImage();
+    EXPECT_FALSE(opaqueColours(dark).count(AppColors::light().textSecondary.rgb()));
+    int lit = 0;
+    for (int y = 0; y < dark.height(); ++y) {
+        for (int x = 0; x < dark.width(); ++x) {
+            lit += qAlpha(dark.pixel(x, y)) > 128 && qRed(dark.pixel(x, y)) > 200;
+        }
+    }
+    EXPECT_GT(lit, 20); // light strokes for the dark theme
+}
+
+} // namespace

@@ -1,0 +1,397 @@
+#include "core/theme/app_colors.h"
+#include "core/theme/app_style.h"
+#include "core/theme/app_theme.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QToolTip>
+#include <QTreeWidget>
+
+#include "tools/testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace velquin;
+
+namespace {
+
+double channel(int v) {
+    const double c = v / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(QRgb c) {
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The background of a region is its most frequent colour; its text is the
+// pixel that stands out most from it. Returns their contrast ratio.
+struct Sample {
+    QRgb background = 0;
+    QRgb text = 0;
+    double ratio = 1;
+};
+
+Sample sample(const QImage& image, const QRect& region) {
+    std::map<QRgb, int> counts;
+    const QRect r = region.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+        }
+    }
+    Sample s;
+    int best = 0;
+    for (const auto& [colour, n] : counts) {
+        if (n > best) {
+            best = n;
+            s.background = colour;
+        }
+    }
+    for (const auto& [colour, n] : counts) {
+        const double ratio = contrast(colour, s.background);
+        if (ratio > s.ratio) {
+            s.ratio = ratio;
+            s.text = colour;
+        }
+    }
+    return s;
+}
+
+// A page of the standard controls a screen may use without a kit widget.
+struct ControlsPage {
+    QWidget window;
+    QLabel* body = nullptr;
+    QLabel* headline = nullptr;
+    QListWidget* list = nullptr;
+    QComboBox* combo = nullptr;
+    QSpinBox* spin = nullptr;
+    QTabBar* tabs = nullptr;
+    QCheckBox* check = nullptr;
+    QRadioButton* radio = nullptr;
+    QPushButton* filled = nullptr;
+    QPushButton* outlined = nullptr;
+    QPushButton* text = nullptr;
+    QProgressBar* progress = nullptr;
+
+    ControlsPage() {
+        window.resize(720, 560);
+        auto* grid = new QGridLayout(&window);
+        grid->setContentsMargins(24, 24, 24, 24);
+        grid->setSpacing(16);
+        body = new QLabel(QStringLiteral("Body text on the page"));
+        headline = new QLabel(QStringLiteral("Headline"));
+        headline->setFont(AppTheme::lightTheme().text.headlineLarge.font());
+        grid->addWidget(headline, 0, 0);
+        grid->addWidget(body, 0, 1);
+        list = new QListWidget;
+        for (const char* t :
+             {"Inbox", "Selected row", "Archive", "Spam", "Trash", "Drafts", "Sent", "Later"}) {
+            list->addItem(QString::fromLatin1(t));
+        }
+        list->setCurrentRow(1);
+        list->setFixedHeight(160);
+        grid->addWidget(list, 1, 0, 3, 1);
+        combo = new QComboBox;
+        combo->addItems({QStringLiteral("Combo choice"), QStringLiteral("Other")});
+        grid->addWidget(combo, 1, 1);
+        spin = new QSpinBox;
+        spin->setRange(0, 99);
+        spin->setValue(42);
+        grid->addWidget(spin, 2, 1);
+        tabs = new QTabBar;
+        tabs->addTab(QStringLiteral("Calls"));
+        tabs->addTab(QStringLiteral("Texts"));
+        tabs->addTab(QStringLiteral("Voicemail"));
+        tabs->setCurrentIndex(0);
+        grid->addWidget(tabs, 3, 1);
+        check = new QCheckBox(QStringLiteral("Checked option"));
+        check->setChecked(true);
+        grid->addWidget(check, 4, 0);
+        radio = new QRadioButton(QStringLiteral("Radio option"));
+        radio->setChecked(true);
+        grid->addWidget(radio, 4, 1);
+        filled = new QPushButton(QStringLiteral("Continue"));
+        outlined = new QPushButton(QStringLiteral("Outlined"));
+        outlined->setProperty("variant", QStringLiteral("outlined"));
+        text = new QPushButton(QStringLiteral("Text button"));
+        text->setProperty("variant", QStringLiteral("text"));
+        grid->addWidget(filled, 5, 0);
+        grid->addWidget(outlined, 5, 1);
+        grid->addWidget(text, 6, 0);
+        progress = new QProgressBar;
+        progress->setRange(0, 100);
+        progress->setValue(60);
+        progress->setFixedHeight(4);
+        grid->addWidget(progress, 6, 1);
+    }
+
+    QRect inWindow(QWidget* w, QRect r) const { return QRect(w->mapTo(&window, r.topLeft()), r.size()); }
+    QRect inWindow(QWidget* w) const { return inWindow(w, w->rect()); }
+};
+
+void saveIfAsked(const QImage& image, const QString& name) {
+    const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+}
+
+class ControlsContrastTest : public ::testing::TestWithParam<Brightness> {
+protected:
+    static void SetUpTestSuite() { velquin::testing::run(AppTheme::preloadFonts()); }
+    const AppThemeData& theme() const { return AppTheme::forBrightness(GetParam()); }
+    const char* name() const { return GetParam() == Brightness::dark ? "dark" : "light"; }
+};
+
+void expectReadable(ControlsPage& page, const AppThemeData& theme, const QString& shotName) {
+    AppTheme::applyToApplication(theme);
+    AppTheme::apply(&page.window, theme);
+    page.window.show();
+    QApplication::processEvents();
+    const QImage image = page.window.grab().toImage();
+    saveIfAsked(image, shotName);
+
+    const QRect selected = page.list->visualItemRect(page.list->item(1));
+    const QRect plainRow = page.list->visualItemRect(page.list->item(2));
+    // Boxes keep their arrows and indicators out of the sampled region.
+    const bool rtl = page.window.layoutDirection() == Qt::RightToLeft;
+    auto text = [rtl](QRect r, int start, int end) {
+        return rtl ? r.adjusted(end, 4, -start, -4) : r.adjusted(start, 4, -end, -4);
+    };
+    const std::pair<const char*, QRect> regions[] = {
+        {"body label", page.inWindow(page.body)},
+        {"headline", page.inWindow(page.headline)},
+        {"list row", page.inWindow(page.list->viewport(), plainRow)},
+        {"selected list row", page.inWindow(page.list->viewport(), selected)},
+        {"combo box", text(page.inWindow(page.combo), 4, 32)},
+        {"spin box", text(page.inWindow(page.spin), 4, 24)},
+        {"selected tab", page.inWindow(page.tabs, page.tabs->tabRect(0)).adjusted(4, 6, -4, -6)},
+        {"unselected tab", page.inWindow(page.tabs, page.tabs->tabRect(2)).adjusted(4, 6, -4, -6)},
+        {"check box", text(page.inWindow(page.check), 24, 0)},
+        {"radio button", text(page.inWindow(page.radio), 24, 0)},
+        {"filled button", page.inWindow(page.filled).adjusted(12, 6, -12, -6)},
+        {"outlined button", page.inWindow(page.outlined).adjusted(12, 6, -12, -6)},
+        {"text button", page.inWindow(page.text).adjusted(12, 6, -12, -6)},
+    };
+    for (const auto& [what, region] : regions) {
+        const Sample s = sample(image, region);
+        EXPECT_GE(s.ratio, 4.5) << shotName.toStdString() << " " << what << ": text " << std::hex << s.text
+                                << " on " << s.background;
+    }
+    // The fills are the roles, not the base style's own colours.
+    const AppColors& c = *theme.colors;
+    EXPECT_EQ(sample(image, page.inWindow(page.filled).adjusted(12, 6, -12, -6)).background, c.tint.rgb());
+    EXPECT_EQ(sample(image, page.inWindow(page.list->viewport(), plainRow)).background, c.surface.rgb());
+    EXPECT_EQ(sample(image, text(page.inWindow(page.combo), 4, 32)).background, c.surface.rgb());
+    const QPoint progressStart = page.inWindow(page.progress).center() + QPoint(rtl ? 40 : -40, 0);
+    EXPECT_EQ(image.pixelColor(progressStart).rgb(), c.tint.rgb());
+}
+
+TEST_P(ControlsContrastTest, TextOnEveryStandardControlMeetsBodyContrast) {
+    ControlsPage page;
+    expectReadable(page, theme(), QStringLiteral("controls-%1").arg(QString::fromLatin1(name())));
+}
+
+TEST_P(ControlsContrastTest, RightToLeftAndNarrowPagesStayReadable) {
+    ControlsPage rtl;
+    rtl.window.setLayoutDirection(Qt::RightToLeft);
+    expectReadable(rtl, theme(), QStringLiteral("controls-rtl-%1").arg(QString::fromLatin1(name())));
+    ControlsPage narrow;
+    narrow.window.resize(420, 640);
+    expectReadable(narrow, theme(), QStringLiteral("controls-narrow-%1").arg(QString::fromLatin1(name())));
+}
+
+TEST_P(ControlsContrastTest, MenusAndToolTipsReadTheRolesToo) {
+    AppTheme::applyToApplication(theme());
+    QWidget host;
+    AppTheme::apply(&host, theme());
+    QMenu menu(&host);
+    menu.addAction(QStringLiteral("Open conversation"));
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Delete"));
+    menu.setActiveAction(menu.actions().constFirst());
+    menu.popup(QPoint(10, 10));
+    QApplication::processEvents();
+    const QImage image = menu.grab().toImage();
+    saveIfAsked(image, QStringLiteral("menu-%1").arg(QString::fromLatin1(name())));
+    const QRect first = menu.actionGeometry(menu.actions().constFirst());
+    const QRect last = menu.actionGeometry(menu.actions().constLast());
+    const Sample hovered = sample(image, first.adjusted(4, 2, -4, -2));
+    const Sample plain = sample(image, last.adjusted(4, 2, -4, -2));
+    EXPECT_GE(hovered.ratio, 4.5) << name();
+    EXPECT_GE(plain.ratio, 4.5) << name();
+    EXPECT_EQ(plain.background, theme().colors->surfaceRaised.rgb());
+    menu.close();
+
+    // The open list of a combo box.
+    QComboBox combo(&host);
+    combo.addItems({QStringLiteral("First choice"), QStringLiteral("Second choice")});
+    host.resize(300, 200);
+    host.show();
+    combo.showPopup();
+    QApplication::processEvents();
+    QWidget* popup = combo.view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    const QImage popupImage = popup->grab().toImage();
+    saveIfAsked(popupImage, QStringLiteral("combo-popup-%1").arg(QString::fromLatin1(name())));
+    for (int row = 0; row < 2; ++row) {
+        const QRect r = combo.view()->visualRect(combo.model()->index(row, 0));
+        const Sample s =
+            sample(popupImage, QRect(combo.view()->viewport()->mapTo(popup, r.topLeft()), r.size()));
+        EXPECT_GE(s.ratio, 4.5) << name() << " combo row " << row;
+    }
+    combo.hidePopup();
+
+    // A tool tip is a window of its own: it reads the application palette.
+    QToolTip::showText(QPoint(40, 40), QStringLiteral("Tool tip text"));
+    QApplication::processEvents();
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible()) {
+            tip = w;
+        }
+    }
+    ASSERT_NE(tip, nullptr);
+    const QImage tipImage = tip->grab().toImage();
+    saveIfAsked(tipImage, QStringLiteral("tooltip-%1").arg(QString::fromLatin1(name())));
+    const Sample t = sample(tipImage, tip->rect().adjusted(2, 2, -2, -2));
+    EXPECT_EQ(t.background, theme().colors->surfaceRaised.rgb());
+    EXPECT_GE(t.ratio, 4.5) << name();
+    EXPECT_EQ(tip->font().pixelSize(), qRound(theme().text.bodySmall.size));
+    QToolTip::hideText();
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, ControlsContrastTest,
+                         ::testing::Values(Brightness::light, Brightness::dark),
+                         [](const auto& info) { return info.param == Brightness::dark ? "dark" : "light"; });
+
+// Counts the palette change events a widget receives.
+class PaletteEvents : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::PaletteChange) {
+            ++count;
+        }
+        return false;
+    }
+};
+
+TEST(AppStyleTest, AThemeChangeReachesEveryControlWithoutRebuildingIt) {
+    ControlsPage page;
+    AppTheme::apply(&page.window, AppTheme::lightTheme());
+    page.window.show();
+    QApplication::processEvents();
+    PaletteEvents events;
+    page.combo->installEventFilter(&events);
+    QListWidget* const list = page.list;
+    const int childrenBefore = static_cast<int>(page.window.findChildren<QWidget*>().size());
+
+    AppTheme::apply(&page.window, AppTheme::darkTheme());
+    QApplication::processEvents();
+    const QImage image = page.window.grab().toImage();
+    EXPECT_GE(events.count, 1);
+    EXPECT_EQ(page.list, list);
+    EXPECT_EQ(static_cast<int>(page.window.findChildren<QWidget*>().size()), childrenBefore);
+    const QRect plainRow = page.list->visualItemRect(page.list->item(2));
+    EXPECT_EQ(sample(image, page.inWindow(page.list->viewport(), plainRow)).background,
+              AppColors::dark().surface.rgb());
+    EXPECT_EQ(sample(image, page.inWindow(page.body)).background, AppColors::dark().background.rgb());
+}
+
+TEST(AppStyleTest, FontsComeFromTheTextThemeAndAnExplicitFontStands) {
+    velquin::testing::run(AppTheme::preloadFonts());
+    ControlsPage page;
+    AppTheme::apply(&page.window, AppTheme::darkTheme());
+    page.window.show();
+    QApplication::processEvents();
+    const AppTextTheme& t = AppTheme::darkTheme().text;
+    EXPECT_EQ(page.headline->font().pixelSize(), qRound(t.headlineLarge.size));
+    EXPECT_EQ(page.headline->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(page.body->font().pixelSize(), qRound(t.bodyMedium.size));
+    EXPECT_EQ(page.body->font().family(), AppTheme::fontFamily());
+    // The packaged family is what is drawn, not a fallback.
+    EXPECT_EQ(QFontInfo(page.body->font()).family(), AppTheme::fontFamily());
+    EXPECT_EQ(QFontInfo(page.headline->font()).family(), AppTheme::fontFamily());
+    EXPECT_EQ(page.filled->font().pixelSize(), qRound(t.labelLarge.size));
+    EXPECT_EQ(page.filled->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(QApplication::font("QTipLabel").pixelSize(), qRound(t.bodySmall.size));
+    EXPECT_TRUE(page.window.styleSheet().isEmpty());
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    EXPECT_NE(qobject_cast<AppStyle*>(page.combo->style()), nullptr);
+}
+
+TEST(AppStyleTest, ASelectedTreeRowShowsOneSelectionFill) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* tree = new QTreeWidget(&window);
+    tree->setGeometry(window.rect());
+    tree->setColumnCount(2);
+    tree->setHeaderHidden(true);
+    auto* a = new QTreeWidgetItem(tree, {QStringLiteral("First"), QStringLiteral("1")});
+    auto* b = new QTreeWidgetItem(tree, {QStringLiteral("Second"), QStringLiteral("2")});
+    tree->setCurrentItem(b);
+    AppTheme::apply(&window, AppTheme::lightTheme());
+    window.show();
+    QApplication::processEvents();
+    const QImage image = tree->viewport()->grab().toImage();
+    const QColor surface = AppColors::light().surface;
+    const QColor soft = AppColors::light().tintSoft;
+    const float alpha = soft.alphaF();
+    QColor expected;
+    expected.setRgbF(soft.redF() * alpha + surface.redF() * (1 - alpha),
+                     soft.greenF() * alpha + surface.greenF() * (1 - alpha),
+                     soft.blueF() * alpha + surface.blueF() * (1 - alpha));
+    const QRect row = tree->visualItemRect(b);
+    const QRgb fill = sample(image, row.adjusted(0, 1, 0, -1)).background;
+    EXPECT_NEAR(qRed(fill), expected.red(), 1);
+    EXPECT_NEAR(qGreen(fill), expected.green(), 1);
+    EXPECT_NEAR(qBlue(fill), expected.blue(), 1);
+    EXPECT_EQ(sample(image, tree->visualItemRect(a)).background, surface.rgb());
+}
+
+TEST(AppStyleTest, ButtonsKeepTheTouchTarget) {
+    ControlsPage page;
+    AppTheme::apply(&page.window, AppTheme::lightTheme());
+    for (QWidget* w : {static_cast<QWidget*>(page.filled), static_cast<QWidget*>(page.text)}) {
+        EXPECT_GE(w->sizeHint().height(), 48);
+        EXPECT_GE(w->sizeHint().width(), 48);
+    }
+    QPushButton tiny(QStringLiteral("x"));
+    EXPECT_GE(tiny.sizeHint().width(), 48);
+}
+
+TEST(AppStyleTest, RolesFollowThePaletteBrightness) {
+    EXPECT_EQ(&AppStyle::rolesFor(AppTheme::lightTheme().palette), &AppColors::light());
+    EXPECT_EQ(&AppStyle::rolesFor(AppTheme::darkTheme().palette), &AppColors::dark());
+    const QPalette& p = AppTheme::darkTheme().palette;
+    // Boxes and buttons never pair onTint with a surface.
+    EXPECT_EQ(p.color(QPalette::Button), AppColors::dark().surface);
+    EXPECT_EQ(p.color(QPalette::ButtonText), AppColors::dark().textPrimary);
+    EXPECT_EQ(p.color(QPalette::Disabled, QPalette::Text), AppColors::dark().textDisabled);
+}
+
+} // namespace

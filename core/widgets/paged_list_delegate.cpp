@@ -1,0 +1,292 @@
+#include "core/widgets/paged_list_delegate.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/paged_list_model.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace velquin {
+
+namespace {
+constexpr int kPadH = 16;
+constexpr int kPadV = 12;
+constexpr int kLineGap = 2;
+constexpr int kErrorPad = 16;
+constexpr int kButtonHeight = 36;
+constexpr int kButtonPadH = 12;
+constexpr int kSpinner = 24;
+
+using RowKind = PagedListModel::RowKind;
+
+RowKind kindOf(const QModelIndex& index) {
+    return static_cast<RowKind>(index.data(PagedListModel::RowKindRole).toInt());
+}
+
+// A rectangle laid out from the leading edge, mirrored in right-to-left.
+QRect visual(const QStyleOptionViewItem& o, const QRect& logical) {
+    return QStyle::visualRect(o.direction, o.rect, logical);
+}
+
+// The painter takes the row's direction, which mirrors a plain left
+// alignment on its own.
+int leading(const QStyleOptionViewItem&) {
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+int lineOf(const AppTextStyle& s) {
+    return static_cast<int>(std::ceil(s.lineHeight()));
+}
+
+QColor withAlpha(QColor c, qreal a) {
+    c.setAlphaF(a * c.alphaF());
+    return c;
+}
+} // namespace
+
+PagedListDelegate::PagedListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+void PagedListDelegate::setGround(QColor AppColors::*role) {
+    ground_ = role;
+}
+
+const PagedListDelegate::Styles& PagedListDelegate::styles(const QWidget* view) const {
+    const AppColors* colors = &AppColors::of(view);
+    const AppThemeData* theme = AppTheme::of(view);
+    if (!theme)
+        theme = &AppTheme::lightTheme();
+    if (styles_.colors == colors && styles_.theme == theme)
+        return styles_;
+    // A new theme: fonts and metrics once, not per row.
+    Styles s;
+    s.colors = colors;
+    s.theme = theme;
+    const AppTextTheme& t = theme->text;
+    s.title = t.titleSmall.font();
+    s.subtitle = t.bodySmall.font();
+    s.trailing = t.bodySmall.font();
+    s.section = t.titleMedium.font();
+    s.body = t.bodyMedium.font();
+    s.button = t.labelLarge.font();
+    s.titleMetrics.emplace(s.title);
+    s.subtitleMetrics.emplace(s.subtitle);
+    s.trailingMetrics.emplace(s.trailing);
+    s.sectionMetrics.emplace(s.section);
+    s.bodyMetrics.emplace(s.body);
+    s.buttonMetrics.emplace(s.button);
+    s.titleLine = lineOf(t.titleSmall);
+    s.subtitleLine = lineOf(t.bodySmall);
+    s.sectionLine = lineOf(t.titleMedium);
+    s.bodyLine = lineOf(t.bodyMedium);
+    s.buttonLine = lineOf(t.labelLarge);
+    styles_ = std::move(s);
+    return styles_;
+}
+
+QSize PagedListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const Styles& s = styles(option.widget);
+    // No width of its own: a row takes the view's width, so a scroll bar
+    // that appears never makes the rows wider than the view.
+    const int width = 0;
+    // Item rows are all two lines high, so the layout of a long list asks
+    // no item for its texts.
+    const int itemHeight = std::max(kMinRowHeight, 2 * kPadV + s.titleLine + kLineGap + s.subtitleLine);
+    switch (kindOf(index)) {
+    case RowKind::item:
+    case RowKind::skeleton:
+        return {width, itemHeight};
+    case RowKind::section:
+        return {width, 16 + s.sectionLine + 8};
+    case RowKind::error:
+        return {width, 2 * kErrorPad + s.bodyLine + 8 + kButtonHeight};
+    case RowKind::empty:
+        return {width, std::max(kMinRowHeight, 2 * kErrorPad + s.bodyLine)};
+    case RowKind::footer:
+        return {width, 2 * 16 + kSpinner};
+    }
+    return {width, kMinRowHeight};
+}
+
+void PagedListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    const Styles& s = styles(option.widget);
+    p->save();
+    p->setLayoutDirection(option.direction);
+    // Rows lay their own ground, so their texts contrast in either theme
+    // whatever the view beneath paints.
+    if (ground_)
+        p->fillRect(option.rect, s.colors->*ground_);
+    switch (kindOf(index)) {
+    case RowKind::item:
+        paintItem(p, option, index, s);
+        break;
+    case RowKind::section:
+        paintSection(p, option, index, s);
+        break;
+    case RowKind::skeleton:
+        paintSkeleton(p, option, index, s);
+        break;
+    case RowKind::error:
+        paintError(p, option, index, s);
+        break;
+    case RowKind::empty: {
+        p->setFont(s.body);
+        p->setPen(s.colors->textSecondary);
+        const QRect r = option.rect.adjusted(kErrorPad, kErrorPad, -kErrorPad, -kErrorPad);
+        p->drawText(r, Qt::AlignCenter,
+                    s.bodyMetrics->elidedText(index.data().toString(), Qt::ElideRight, r.width()));
+        break;
+    }
+    case RowKind::footer:
+        paintFooter(p, option, index, s);
+        break;
+    }
+    p->restore();
+}
+
+void PagedListDelegate::paintItem(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,
+                                  const Styles& s) const {
+    const AppColors& c = *s.colors;
+    if (o.state & QStyle::State_Selected)
+        p->fillRect(o.rect, c.selectedFill);
+    else if (o.state & QStyle::State_MouseOver)
+        p->fillRect(o.rect, c.hoverFill);
+    if (o.state & QStyle::State_HasFocus) {
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(c.tint, 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(o.rect).adjusted(1, 1, -1, -1), 4, 4);
+    }
+    const auto* model = qobject_cast<const PagedListModel*>(index.model());
+    const ListRowText text =
+        model ? model->rowText(index.row())
+              : ListRowText{index.data().toString(), index.data(PagedListModel::SubtitleRole).toString(),
+                            index.data(PagedListModel::TrailingRole).toString()};
+    const QRect content = o.rect.adjusted(kPadH, kPadV, -kPadH, -kPadV);
+    const int lines = s.titleLine + (text.subtitle.isEmpty() ? 0 : kLineGap + s.subtitleLine);
+    const int top = content.top() + std::max(0, (content.height() - lines) / 2);
+    int trailingWidth = 0;
+    if (!text.trailing.isEmpty()) {
+        trailingWidth =
+            std::min(s.trailingMetrics->horizontalAdvance(text.trailing) + 1, content.width() * 2 / 5);
+        const QRect logical(content.right() - trailingWidth + 1, top, trailingWidth, s.titleLine);
+        p->setFont(s.trailing);
+        p->setPen(c.textTertiary);
+        p->drawText(visual(o, logical), leading(o),
+                    s.trailingMetrics->elidedText(text.trailing, Qt::ElideRight, trailingWidth));
+        trailingWidth += 8;
+    }
+    const int textWidth = std::max(0, content.width() - trailingWidth);
+    p->setFont(s.title);
+    p->setPen(c.textPrimary);
+    p->drawText(visual(o, QRect(content.left(), top, textWidth, s.titleLine)), leading(o),
+                s.titleMetrics->elidedText(text.title, Qt::ElideRight, textWidth));
+    if (!text.subtitle.isEmpty()) {
+        p->setFont(s.subtitle);
+        p->setPen(c.textSecondary);
+        const QRect logical(content.left(), top + s.titleLine + kLineGap, content.width(), s.subtitleLine);
+        p->drawText(visual(o, logical), leading(o),
+                    s.subtitleMetrics->elidedText(text.subtitle, Qt::ElideRight, content.width()));
+    }
+}
+
+void PagedListDelegate::paintSection(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,
+                                     const Styles& s) const {
+    const QRect logical = o.rect.adjusted(kPadH + 4, 16, -(kPadH + 4), -8);
+    p->setFont(s.section);
+    p->setPen(s.colors->textSecondary);
+    p->drawText(visual(o, logical), leading(o),
+                s.sectionMetrics->elidedText(index.data().toString(), Qt::ElideRight, logical.width()));
+}
+
+void PagedListDelegate::paintSkeleton(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex&,
+                                      const Styles& s) const {
+    // Two grey lines in the place of the title and the subtitle.
+    const QColor fill = withAlpha(s.colors->onAccent, 0.18);
+    const QRect content = o.rect.adjusted(kPadH, kPadV, -kPadH, -kPadV);
+    const int lines = s.titleLine + kLineGap + s.subtitleLine;
+    const int top = content.top() + std::max(0, (content.height() - lines) / 2);
+    const AppTextTheme& t = s.theme->text;
+    const int titleBar = static_cast<int>(std::lround(t.titleSmall.size * 0.75));
+    const int subtitleBar = static_cast<int>(std::lround(t.bodySmall.size * 0.75));
+    const QRect title(content.left(), top + (s.titleLine - titleBar) / 2,
+                      static_cast<int>(content.width() * 0.55), titleBar);
+    const QRect subtitle(content.left(), top + s.titleLine + kLineGap + (s.subtitleLine - subtitleBar) / 2,
+                         static_cast<int>(content.width() * 0.35), subtitleBar);
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(Qt::NoPen);
+    p->setBrush(fill);
+    p->drawRoundedRect(visual(o, title), 4, 4);
+    p->drawRoundedRect(visual(o, subtitle), 4, 4);
+}
+
+QRect PagedListDelegate::retryRect(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const Styles& s = styles(option.widget);
+    const QString label = index.data(PagedListModel::TrailingRole).toString();
+    const int width = s.buttonMetrics->horizontalAdvance(label) + 2 * kButtonPadH;
+    const QRect logical(option.rect.left() + kErrorPad - kButtonPadH,
+                        option.rect.top() + kErrorPad + s.bodyLine + 8, width, kButtonHeight);
+    return visual(option, logical);
+}
+
+void PagedListDelegate::paintError(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,
+                                   const Styles& s) const {
+    const AppColors& c = *s.colors;
+    const QRect message(o.rect.left() + kErrorPad, o.rect.top() + kErrorPad, o.rect.width() - 2 * kErrorPad,
+                        s.bodyLine);
+    p->setFont(s.body);
+    p->setPen(c.textPrimary);
+    p->drawText(visual(o, message), leading(o),
+                s.bodyMetrics->elidedText(index.data().toString(), Qt::ElideRight, message.width()));
+    const QRect button = retryRect(o, index);
+    if (o.state & QStyle::State_MouseOver) {
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(Qt::NoPen);
+        p->setBrush(c.hoverFill);
+        p->drawRoundedRect(button, 8, 8);
+    }
+    p->setFont(s.button);
+    p->setPen(c.tint);
+    p->drawText(button, Qt::AlignCenter, index.data(PagedListModel::TrailingRole).toString());
+}
+
+void PagedListDelegate::paintFooter(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,
+                                    const Styles& s) const {
+    // The same height whether or not a page is loading.
+    if (!index.data(PagedListModel::BusyRole).toBool())
+        return;
+    const QRectF arc(o.rect.center().x() - kSpinner / 2.0 + 1.25, o.rect.center().y() - kSpinner / 2.0 + 1.25,
+                     kSpinner - 2.5, kSpinner - 2.5);
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(QPen(s.colors->tint, 2.5, Qt::SolidLine, Qt::RoundCap));
+    p->drawArc(arc, 90 * 16, -270 * 16);
+}
+
+bool PagedListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
+    auto* paged = qobject_cast<PagedListModel*>(model);
+    if (!paged || kindOf(index) != RowKind::error)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            retryRect(option, index).contains(mouse->position().toPoint())) {
+            paged->retry();
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Select) {
+            paged->retry();
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+} // namespace velquin

@@ -1,0 +1,289 @@
+#include "core/widgets/paged_list_model.h"
+
+#include "core/errors/error_messages.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace velquin {
+
+namespace {
+AppLocalizations catalogueFor(const QWidget* w) {
+    if (w) {
+        try {
+            return AppLocalizations::of(w);
+        } catch (const std::logic_error&) {
+        }
+    }
+    return lookupAppLocalizations(AppLocale{});
+}
+
+QString joined(const ListRowText& t) {
+    QStringList parts;
+    for (const QString* s : {&t.title, &t.subtitle, &t.trailing}) {
+        if (!s->isEmpty())
+            parts << *s;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+} // namespace
+
+PagedListModel::PagedListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int PagedListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+PagedListModel::RowKind PagedListModel::rowKind(int row) const {
+    return rows_[static_cast<size_t>(row)].kind;
+}
+
+int PagedListModel::itemIndex(int row) const {
+    if (row < 0 || row >= rowCount())
+        return -1;
+    const Row& r = rows_[static_cast<size_t>(row)];
+    return r.kind == RowKind::item ? r.index : -1;
+}
+
+int PagedListModel::rowOfId(const QString& id) const {
+    const QString key = QStringLiteral("i:") + id;
+    for (size_t i = 0; i < keys_.size(); ++i) {
+        if (keys_[i] == key)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QString PagedListModel::errorSentence() const {
+    return getPublicErrorMessage(error_, catalogueFor(context_));
+}
+
+ListRowText PagedListModel::rowText(int row) const {
+    const Row& r = rows_[static_cast<size_t>(row)];
+    switch (r.kind) {
+    case RowKind::item:
+        return itemText(r.index);
+    case RowKind::section:
+        return {sectionLabels_[static_cast<size_t>(r.index)], {}, {}};
+    case RowKind::error:
+        return {errorSentence(), {}, catalogueFor(context_).commonRetry()};
+    case RowKind::empty:
+        return {emptyText_, {}, {}};
+    case RowKind::skeleton:
+    case RowKind::footer:
+        break;
+    }
+    return {};
+}
+
+QVariant PagedListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Row& r = rows_[static_cast<size_t>(index.row())];
+    switch (role) {
+    case RowKindRole:
+        return static_cast<int>(r.kind);
+    case StableIdRole:
+        return r.kind == RowKind::item ? ids_[static_cast<size_t>(r.index)]
+                                       : keys_[static_cast<size_t>(index.row())];
+    case BusyRole:
+        return r.kind == RowKind::footer && hasMore_ && isLoading_;
+    default:
+        break;
+    }
+    // Placeholders carry nothing for assistive technology.
+    if (r.kind == RowKind::skeleton || r.kind == RowKind::footer)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return rowText(index.row()).title;
+    case Qt::AccessibleTextRole:
+        return r.kind == RowKind::item ? joined(rowText(index.row())) : rowText(index.row()).title;
+    case Qt::AccessibleDescriptionRole:
+        return r.kind == RowKind::error ? QVariant(catalogueFor(context_).commonRetry()) : QVariant();
+    case SubtitleRole:
+        return rowText(index.row()).subtitle;
+    case TrailingRole:
+        return rowText(index.row()).trailing;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags PagedListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return Qt::NoItemFlags;
+    switch (rows_[static_cast<size_t>(index.row())].kind) {
+    case RowKind::item:
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    case RowKind::section:
+    case RowKind::error:
+    case RowKind::empty:
+        return Qt::ItemIsEnabled;
+    case RowKind::skeleton:
+    case RowKind::footer:
+        break;
+    }
+    return Qt::NoItemFlags;
+}
+
+bool PagedListModel::canFetchMore(const QModelIndex& parent) const {
+    // The owner sets its loading flag before the request goes out; the
+    // guard only keeps a view from asking again for the same list length.
+    return !parent.isValid() && loadMore_ && hasMore_ && !isLoading_ && lastRequestedCount_ != itemCount_;
+}
+
+void PagedListModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent))
+        return;
+    lastRequestedCount_ = itemCount_;
+    loadMore_();
+}
+
+void PagedListModel::retry() {
+    if (retry_)
+        retry_();
+}
+
+void PagedListModel::setEmptyText(QString text) {
+    if (text == emptyText_)
+        return;
+    emptyText_ = std::move(text);
+    if (itemCount_ == 0 && !rows_.empty() && rows_.front().kind == RowKind::empty) {
+        Q_EMIT dataChanged(index(0), index(0));
+    } else if (itemCount_ == 0 && rows_.empty()) {
+        Snapshot same;
+        same.hasMore = hasMore_;
+        same.isLoading = isLoading_;
+        same.error = error_;
+        apply(std::move(same));
+    }
+}
+
+PagedListModel::Layout PagedListModel::layoutFor(const Snapshot& s, bool footer) const {
+    Layout out;
+    auto add = [&out](RowKind kind, int index, QString key) {
+        out.rows.push_back({kind, index});
+        out.keys.push_back(std::move(key));
+    };
+    const int n = static_cast<int>(s.ids.size());
+    if (n == 0) {
+        if (s.isLoading) {
+            for (int i = 0; i < kSkeletonRows; ++i)
+                add(RowKind::skeleton, i, QStringLiteral("skeleton:") + QString::number(i));
+        } else if (s.error) {
+            add(RowKind::error, 0, QStringLiteral("error"));
+        } else if (!s.hasMore && !emptyText_.isEmpty()) {
+            add(RowKind::empty, 0, QStringLiteral("empty"));
+        }
+        return out;
+    }
+    out.rows.reserve(static_cast<size_t>(n) + 2);
+    out.keys.reserve(static_cast<size_t>(n) + 2);
+    // A failed reload or next page stands above the rows it keeps.
+    if (s.error)
+        add(RowKind::error, 0, QStringLiteral("error"));
+    const bool sections = s.sections.size() == s.ids.size();
+    int section = -1;
+    for (int i = 0; i < n; ++i) {
+        if (sections &&
+            (i == 0 || s.sections[static_cast<size_t>(i)] != s.sections[static_cast<size_t>(i - 1)])) {
+            add(RowKind::section, ++section, QStringLiteral("section:") + s.sections[static_cast<size_t>(i)]);
+        }
+        add(RowKind::item, i, QStringLiteral("i:") + s.ids[static_cast<size_t>(i)]);
+    }
+    if (footer)
+        add(RowKind::footer, 0, QStringLiteral("footer"));
+    return out;
+}
+
+void PagedListModel::apply(Snapshot next) {
+    const int n = static_cast<int>(next.ids.size());
+    // The last load brought nothing and the end was reached: the footer
+    // keeps its place (as an empty row) until the count changes.
+    if (hasMore_ && !next.hasMore && n == itemCount_ && n > 0) {
+        heldEndCount_ = n;
+    } else if (heldEndCount_ && *heldEndCount_ != n) {
+        heldEndCount_.reset();
+    }
+    if (n != itemCount_ || next.isLoading != isLoading_) {
+        lastRequestedCount_ = -1;
+    }
+    const bool footer = n >= 1 && (next.hasMore || heldEndCount_ == n);
+    Layout layout = layoutFor(next, footer);
+
+    const size_t oldSize = keys_.size();
+    const size_t newSize = layout.keys.size();
+    size_t head = 0;
+    while (head < oldSize && head < newSize && keys_[head] == layout.keys[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < oldSize - head && tail < newSize - head &&
+           keys_[oldSize - 1 - tail] == layout.keys[newSize - 1 - tail])
+        ++tail;
+
+    // Kept rows whose content may differ, found before the items move on.
+    std::vector<int> changed;
+    auto check = [&](size_t oldRow, size_t newRow) {
+        const Row& was = rows_[oldRow];
+        const Row& now = layout.rows[newRow];
+        if (was.kind == RowKind::item) {
+            if (itemChanged(was.index, now.index))
+                changed.push_back(static_cast<int>(newRow));
+        } else if (was.kind == RowKind::error || was.kind == RowKind::footer) {
+            changed.push_back(static_cast<int>(newRow));
+        }
+    };
+    for (size_t r = 0; r < head; ++r)
+        check(r, r);
+    for (size_t t = 0; t < tail; ++t)
+        check(oldSize - 1 - t, newSize - 1 - t);
+
+    const int removed = static_cast<int>(oldSize - head - tail);
+    const int inserted = static_cast<int>(newSize - head - tail);
+    if (removed > 0) {
+        beginRemoveRows({}, static_cast<int>(head), static_cast<int>(head) + removed - 1);
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(head),
+                    rows_.begin() + static_cast<std::ptrdiff_t>(head) + removed);
+        keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(head),
+                    keys_.begin() + static_cast<std::ptrdiff_t>(head) + removed);
+        endRemoveRows();
+    }
+    commitItems();
+    ids_ = std::move(next.ids);
+    sectionLabels_.clear();
+    if (next.sections.size() == ids_.size()) {
+        for (size_t i = 0; i < next.sections.size(); ++i) {
+            if (i == 0 || next.sections[i] != next.sections[i - 1])
+                sectionLabels_.push_back(next.sections[i]);
+        }
+    }
+    itemCount_ = n;
+    hasMore_ = next.hasMore;
+    isLoading_ = next.isLoading;
+    error_ = next.error;
+    if (inserted > 0) {
+        beginInsertRows({}, static_cast<int>(head), static_cast<int>(head) + inserted - 1);
+        rows_ = std::move(layout.rows);
+        keys_ = std::move(layout.keys);
+        endInsertRows();
+    } else {
+        rows_ = std::move(layout.rows);
+        keys_ = std::move(layout.keys);
+    }
+    // One signal per run of neighbouring rows.
+    std::sort(changed.begin(), changed.end());
+    for (size_t i = 0; i < changed.size();) {
+        size_t j = i;
+        while (j + 1 < changed.size() && changed[j + 1] == changed[j] + 1)
+            ++j;
+        Q_EMIT dataChanged(index(changed[i]), index(changed[j]));
+        i = j + 1;
+    }
+}
+
+} // namespace velquin

@@ -1,0 +1,212 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <concepts>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velquin {
+
+// A server list as its owner's notifier keeps it, page by page.
+template <typename Item> struct PagedListState {
+    std::vector<Item> items;
+    std::optional<QString> cursor; // of the next page
+    bool hasMore = false;
+    bool isLoading = false;
+    std::exception_ptr error; // the last load's failure
+};
+
+// The texts one item row shows.
+struct ListRowText {
+    QString title;
+    QString subtitle;
+    QString trailing;
+};
+
+// One list model over a paged list state: item rows under optional section
+// headers, skeleton rows while the first page loads, an error row (alone, or
+// above the kept rows), an empty row, and a footer row that holds the
+// spinner while the next page loads. Every row has a stable id, so a view's
+// selection and scroll position survive a new page. The model asks its
+// owner for the next page when the view reaches the end, never twice for
+// the same list length.
+class PagedListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum class RowKind { item, section, skeleton, error, empty, footer };
+    enum Role {
+        RowKindRole = Qt::UserRole + 1,
+        StableIdRole,
+        SubtitleRole,
+        TrailingRole,
+        // True on the footer while the next page loads.
+        BusyRole,
+    };
+    static constexpr int kSkeletonRows = 8;
+
+    explicit PagedListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    RowKind rowKind(int row) const;
+    // The texts of a row (items: the presenter's; others: their sentence).
+    ListRowText rowText(int row) const;
+    // The item behind a row, or -1.
+    int itemIndex(int row) const;
+    // The row that shows an item id, or -1.
+    int rowOfId(const QString& id) const;
+    int itemCount() const { return itemCount_; }
+    bool hasMore() const { return hasMore_; }
+    bool isLoading() const { return isLoading_; }
+
+    void setLoadMore(std::function<void()> loadMore) { loadMore_ = std::move(loadMore); }
+    void setRetry(std::function<void()> retry) { retry_ = std::move(retry); }
+    void retry();
+    // The row shown for an empty, complete list; none when empty.
+    void setEmptyText(QString text);
+    // The widget whose catalogue words the error sentence.
+    void setMessageContext(const QWidget* context) { context_ = context; }
+
+protected:
+    struct Snapshot {
+        std::vector<QString> ids;
+        std::vector<QString> sections; // empty, or one label per item
+        bool hasMore = false;
+        bool isLoading = false;
+        std::exception_ptr error;
+    };
+    // Moves the rows to the snapshot with the smallest insert and remove
+    // between a common head and tail; item rows kept on both sides whose
+    // item changed are reported changed.
+    void apply(Snapshot next);
+    virtual ListRowText itemText(int index) const = 0;
+    // Whether the old item at oldIndex differs from the incoming one at newIndex.
+    virtual bool itemChanged(int oldIndex, int newIndex) const = 0;
+    // Makes the incoming items current.
+    virtual void commitItems() = 0;
+
+private:
+    struct Row {
+        RowKind kind;
+        int index; // item index, section index, or skeleton number
+    };
+    struct Layout {
+        std::vector<Row> rows;
+        std::vector<QString> keys;
+    };
+    Layout layoutFor(const Snapshot& s, bool footer) const;
+    QString errorSentence() const;
+
+    std::vector<Row> rows_;
+    std::vector<QString> keys_;
+    std::vector<QString> ids_;
+    std::vector<QString> sectionLabels_;
+    int itemCount_ = 0;
+    bool hasMore_ = false;
+    bool isLoading_ = false;
+    std::exception_ptr error_;
+    std::optional<int> heldEndCount_;
+    int lastRequestedCount_ = -1;
+    QString emptyText_;
+    QPointer<const QWidget> context_;
+    std::function<void()> loadMore_;
+    std::function<void()> retry_;
+};
+
+// The adapter for one item type: how an item is named (a stable id), shown
+// (its texts) and grouped (its section label, optional).
+template <typename Item> class PagedListAdapter final : public PagedListModel {
+public:
+    struct Presenter {
+        std::function<QString(const Item&)> id;
+        std::function<ListRowText(const Item&)> text;
+        std::function<QString(const Item&)> section;
+    };
+
+    explicit PagedListAdapter(Presenter presenter, QObject* parent = nullptr)
+        : PagedListModel(parent), presenter_(std::move(presenter)) {}
+    ~PagedListAdapter() override {
+        if (unfollow_)
+            unfollow_();
+    }
+
+    void setState(const PagedListState<Item>& state) {
+        Snapshot next;
+        next.ids.reserve(state.items.size());
+        for (const Item& item : state.items) {
+            next.ids.push_back(presenter_.id(item));
+        }
+        if (presenter_.section) {
+            next.sections.reserve(state.items.size());
+            for (const Item& item : state.items) {
+                next.sections.push_back(presenter_.section(item));
+            }
+        }
+        next.hasMore = state.hasMore;
+        next.isLoading = state.isLoading;
+        next.error = state.error;
+        incoming_ = &state.items;
+        apply(std::move(next));
+        incoming_ = nullptr;
+    }
+
+    const Item* itemAt(int row) const {
+        const int i = itemIndex(row);
+        return i < 0 ? nullptr : &items_[static_cast<size_t>(i)];
+    }
+
+    // Follows a notifier: project turns its state into the list state.
+    // The notifier may go first; the adapter then keeps its last rows.
+    template <typename N, typename Project> void follow(const std::shared_ptr<N>& notifier, Project project) {
+        if (unfollow_)
+            unfollow_();
+        setState(project(notifier->state()));
+        QPointer<PagedListModel> self(this);
+        const quint64 id = notifier->addListener([self, this, project](const auto& s) {
+            if (self)
+                setState(project(s));
+        });
+        std::weak_ptr<N> weak = notifier;
+        unfollow_ = [weak, id] {
+            if (auto n = weak.lock())
+                n->removeListener(id);
+        };
+    }
+
+protected:
+    ListRowText itemText(int index) const override {
+        return presenter_.text(items_[static_cast<size_t>(index)]);
+    }
+    bool itemChanged(int oldIndex, int newIndex) const override {
+        if constexpr (std::equality_comparable<Item>) {
+            if (!incoming_)
+                return false;
+            return !(items_[static_cast<size_t>(oldIndex)] == (*incoming_)[static_cast<size_t>(newIndex)]);
+        } else {
+            return true;
+        }
+    }
+    void commitItems() override {
+        if (incoming_)
+            items_ = *incoming_;
+    }
+
+private:
+    Presenter presenter_;
+    std::vector<Item> items_;
+    const std::vector<Item>* incoming_ = nullptr;
+    std::function<void()> unfollow_;
+};
+
+} // namespace velquin

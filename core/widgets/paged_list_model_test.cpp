@@ -1,0 +1,223 @@
+#include "core/widgets/paged_list_model.h"
+
+#include "core/providers/provider_container.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace velquin;
+
+namespace {
+
+struct Call {
+    QString id;
+    QString name;
+    QString day;
+    bool operator==(const Call&) const = default;
+};
+
+using Calls = PagedListState<Call>;
+
+Calls page(int from, int count, bool hasMore, const QString& day = QStringLiteral("Today")) {
+    Calls s;
+    for (int i = from; i < from + count; ++i)
+        s.items.push_back({QStringLiteral("c%1").arg(i), QStringLiteral("Caller %1").arg(i), day});
+    s.hasMore = hasMore;
+    return s;
+}
+
+Calls more(Calls base, const Calls& next) {
+    base.items.insert(base.items.end(), next.items.begin(), next.items.end());
+    base.hasMore = next.hasMore;
+    base.isLoading = false;
+    return base;
+}
+
+using Kind = PagedListModel::RowKind;
+
+std::vector<Kind> kinds(const PagedListModel& m) {
+    std::vector<Kind> out;
+    for (int r = 0; r < m.rowCount(); ++r)
+        out.push_back(m.rowKind(r));
+    return out;
+}
+
+class PagedListModelTest : public ::testing::Test {
+protected:
+    PagedListAdapter<Call>::Presenter presenter(bool sections = false) {
+        PagedListAdapter<Call>::Presenter p;
+        p.id = [](const Call& c) { return c.id; };
+        p.text = [](const Call& c) { return ListRowText{c.name, c.id, c.day}; };
+        if (sections)
+            p.section = [](const Call& c) { return c.day; };
+        return p;
+    }
+    void SetUp() override {
+        model = std::make_unique<PagedListAdapter<Call>>(presenter());
+        // Checks every change for consistency; a broken one fails the run.
+        tester = std::make_unique<QAbstractItemModelTester>(
+            model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+    std::unique_ptr<PagedListAdapter<Call>> model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(PagedListModelTest, RowsForEachStateOfTheList) {
+    const auto failed = std::make_exception_ptr(std::runtime_error("offline"));
+    struct Row {
+        const char* name;
+        Calls state;
+        std::vector<Kind> expected;
+    };
+    Calls loading;
+    loading.isLoading = true;
+    Calls failedFirst;
+    failedFirst.error = failed;
+    Calls failedNext = page(0, 2, true);
+    failedNext.error = failed;
+    Calls loadingNext = page(0, 2, true);
+    loadingNext.isLoading = true;
+    const std::vector<Kind> skeletons(PagedListModel::kSkeletonRows, Kind::skeleton);
+    const Row rows[] = {
+        {"first page loading", loading, skeletons},
+        {"first page failed", failedFirst, {Kind::error}},
+        {"empty and complete", page(0, 0, false), {Kind::empty}},
+        {"complete", page(0, 2, false), {Kind::item, Kind::item}},
+        {"one page, more to come", page(0, 2, true), {Kind::item, Kind::item, Kind::footer}},
+        {"next page loading", loadingNext, {Kind::item, Kind::item, Kind::footer}},
+        {"next page failed: error above the kept rows",
+         failedNext,
+         {Kind::error, Kind::item, Kind::item, Kind::footer}},
+    };
+    model->setEmptyText(QStringLiteral("No calls yet"));
+    for (const Row& r : rows) {
+        model->setState(r.state);
+        EXPECT_EQ(kinds(*model), r.expected) << r.name;
+    }
+    // Placeholders say nothing to assistive technology; the error row says its sentence and Retry.
+    model->setState(loading);
+    EXPECT_FALSE(model->index(0).data(Qt::AccessibleTextRole).isValid());
+    EXPECT_EQ(model->flags(model->index(0)), Qt::NoItemFlags);
+    model->setState(failedFirst);
+    EXPECT_FALSE(model->index(0).data(Qt::AccessibleTextRole).toString().isEmpty());
+    EXPECT_EQ(model->index(0).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Retry"));
+    model->setState(loadingNext);
+    EXPECT_TRUE(model->index(2).data(PagedListModel::BusyRole).toBool());
+    EXPECT_EQ(model->index(0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Caller 0, c0, Today"));
+}
+
+TEST_F(PagedListModelTest, ANextPageInsertsOnlyItsRowsAndIdsStayPut) {
+    Calls first = page(0, 20, true);
+    model->setState(first);
+    const QPersistentModelIndex fifth = model->index(4);
+    QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removals(model.get(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changes(model.get(), &QAbstractItemModel::dataChanged);
+    std::vector<Kind> changedKinds; // as they were when the signal came
+    QObject::connect(model.get(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) {
+                         for (int r = a.row(); r <= b.row(); ++r)
+                             changedKinds.push_back(model->rowKind(r));
+                     });
+    Calls loadingState = first;
+    loadingState.isLoading = true;
+    model->setState(loadingState);
+    model->setState(more(first, page(20, 20, true)));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removals.count(), 0);
+    ASSERT_EQ(inserts.count(), 1);
+    EXPECT_EQ(inserts[0][1].toInt(), 20);
+    EXPECT_EQ(inserts[0][2].toInt(), 39);
+    EXPECT_TRUE(fifth.isValid());
+    EXPECT_EQ(fifth.data(PagedListModel::StableIdRole).toString(), QStringLiteral("c4"));
+    EXPECT_EQ(model->rowOfId(QStringLiteral("c33")), 33);
+    // Only the footer changed among the kept rows (its spinner).
+    EXPECT_EQ(changedKinds, (std::vector<Kind>{Kind::footer, Kind::footer}));
+
+    // An item edited in place is one changed row, not a reset.
+    changes.clear();
+    Calls edited = more(first, page(20, 20, true));
+    edited.items[7].name = QStringLiteral("Renamed");
+    model->setState(edited);
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_GE(changes.count(), 1);
+    EXPECT_EQ(changes[0][0].toModelIndex().row(), 7);
+    EXPECT_EQ(model->rowText(7).title, QStringLiteral("Renamed"));
+
+    // A row that went away in the middle is removed alone.
+    removals.clear();
+    edited.items.erase(edited.items.begin() + 3);
+    model->setState(edited);
+    ASSERT_EQ(removals.count(), 1);
+    EXPECT_EQ(removals[0][1].toInt(), 3);
+    EXPECT_EQ(removals[0][2].toInt(), 3);
+    EXPECT_EQ(fifth.row(), 3);
+}
+
+TEST_F(PagedListModelTest, SectionHeadersWhereTheLabelChanges) {
+    model = std::make_unique<PagedListAdapter<Call>>(presenter(true));
+    tester = std::make_unique<QAbstractItemModelTester>(
+        model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Calls s = page(0, 2, true, QStringLiteral("Today"));
+    model->setState(s);
+    s = more(s, page(2, 3, false, QStringLiteral("Yesterday")));
+    model->setState(s);
+    EXPECT_EQ(kinds(*model), (std::vector<Kind>{Kind::section, Kind::item, Kind::item, Kind::section,
+                                                Kind::item, Kind::item, Kind::item}));
+    EXPECT_EQ(model->index(3).data().toString(), QStringLiteral("Yesterday"));
+    EXPECT_EQ(model->flags(model->index(3)) & Qt::ItemIsSelectable, Qt::NoItemFlags);
+    EXPECT_EQ(model->itemAt(4)->id, QStringLiteral("c2"));
+}
+
+TEST_F(PagedListModelTest, AsksForTheNextPageOncePerListLength) {
+    tester.reset(); // the tester fetches on its own
+    int asked = 0;
+    model->setLoadMore([&] { ++asked; });
+    Calls s = page(0, 5, true);
+    model->setState(s);
+    ASSERT_TRUE(model->canFetchMore({}));
+    model->fetchMore({});
+    model->fetchMore({}); // the owner has not flagged its load yet
+    EXPECT_EQ(asked, 1);
+    s.isLoading = true;
+    model->setState(s);
+    EXPECT_FALSE(model->canFetchMore({}));
+    // The page brought nothing and more still exists: reaching the end asks again.
+    s.isLoading = false;
+    model->setState(s);
+    model->fetchMore({});
+    EXPECT_EQ(asked, 2);
+
+    // Nothing new and the end reached: the footer keeps its place, empty, until the count moves.
+    s.hasMore = false;
+    model->setState(s);
+    EXPECT_EQ(kinds(*model).back(), Kind::footer);
+    EXPECT_FALSE(model->index(model->rowCount() - 1).data(PagedListModel::BusyRole).toBool());
+    EXPECT_FALSE(model->canFetchMore({}));
+    s = more(s, page(5, 1, false));
+    model->setState(s);
+    EXPECT_EQ(kinds(*model).back(), Kind::item);
+}
+
+TEST_F(PagedListModelTest, FollowsANotifierAndOutlivesIt) {
+    struct CallsNotifier : StateNotifier<Calls> {
+        CallsNotifier() : StateNotifier<Calls>(Calls{}) {}
+        void load(Calls next) { setState(std::move(next)); }
+    };
+    auto notifier = std::make_shared<CallsNotifier>();
+    model->follow(notifier, [](const Calls& s) { return s; });
+    EXPECT_EQ(model->rowCount(), 0);
+    notifier->load(page(0, 3, true));
+    EXPECT_EQ(model->itemCount(), 3);
+    notifier->dispose();
+    notifier.reset();
+    EXPECT_EQ(model->itemCount(), 3);
+    model.reset(); // unfollowing a gone notifier is harmless
+}
+
+} // namespace
