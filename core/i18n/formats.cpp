@@ -264,6 +264,24 @@ QString formatCountForTag(qint64 number, const QString& tag) {
     return fromIcu(out);
 }
 
+QString formatDecimalForTag(double number, const QString& tag) {
+    const QString locale = effectiveTag(tag);
+    thread_local QHash<QString, std::shared_ptr<icu::NumberFormat>> formats;
+    std::shared_ptr<icu::NumberFormat>& format = formats[locale];
+    if (!format) {
+        UErrorCode status = U_ZERO_ERROR;
+        format.reset(icu::NumberFormat::createInstance(icu::Locale(locale.toLatin1().constData()), status));
+        if (U_FAILURE(status) || !format) {
+            formats.remove(locale);
+            return QString::number(number, 'g', 15);
+        }
+        format->setMaximumFractionDigits(3);
+    }
+    icu::UnicodeString out;
+    format->format(number, out);
+    return fromIcu(out);
+}
+
 QString formatCount(const QWidget* context, qint64 number) {
     return formatCountForTag(number, localeTagOf(context));
 }

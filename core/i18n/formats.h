@@ -40,6 +40,8 @@ QString formatRelativeListTime(const QWidget* context, const QDateTime& time);
 
 QString formatCount(const QWidget* context, qint64 number);
 QString formatCountForTag(qint64 number, const QString& tag);
+// The locale's decimal pattern with at most three decimals (English "#,##0.###").
+QString formatDecimalForTag(double number, const QString& tag);
 QString formatCredits(const QWidget* context, qint64 credits);
 QString formatCompactDuration(const AppLocalizations& catalogue, qint64 seconds);
 QString formatTimer(qint64 seconds);

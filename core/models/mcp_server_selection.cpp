@@ -27,23 +27,27 @@ MCPServerSelection MCPServerSelection::fromJson(const Json& json) {
 }
 
 Json MCPServerSelection::toJson() const {
-    Json json{{"server_id", sstr(serverId)}};
+    return Json(toOrderedJson());
+}
+
+nlohmann::ordered_json MCPServerSelection::toOrderedJson() const {
+    nlohmann::ordered_json json{{"server_id", sstr(serverId)}};
     if (!enabledToolNames.isEmpty()) {
-        Json names = Json::array();
+        nlohmann::ordered_json names = nlohmann::ordered_json::array();
         for (const QString& name : enabledToolNames) {
             names.push_back(sstr(name));
         }
-        json["enabled_tool_names"] = names;
+        json["enabled_tool_names"] = std::move(names);
     }
     if (!aliasPrefix.isEmpty()) {
         json["alias_prefix"] = sstr(aliasPrefix);
     }
     if (!toolInstructions.isEmpty()) {
-        Json instructions = Json::object();
+        nlohmann::ordered_json instructions = nlohmann::ordered_json::object();
         for (auto it = toolInstructions.begin(); it != toolInstructions.end(); ++it) {
             instructions[sstr(it.key())] = sstr(it.value());
         }
-        json["tool_instructions"] = instructions;
+        json["tool_instructions"] = std::move(instructions);
     }
     return json;
 }
