@@ -318,9 +318,13 @@ QString formatDecimalCount(const QString& localeName, qint64 count) {
         std::lock_guard lock(cacheMutex());
         auto it = cache.find(id);
         if (it == cache.end()) {
-            it = cache.insert(id, std::make_shared<icu::number::LocalizedNumberFormatter>(
-                                      icu::number::NumberFormatter::withLocale(icu::Locale(id.constData()))
-                                          .precision(icu::number::Precision::integer())));
+            auto settings = icu::number::NumberFormatter::withLocale(icu::Locale(id.constData()))
+                                .precision(icu::number::Precision::integer());
+            // The Spanish texts group four-digit counts as well (1.500), which CLDR leaves bare.
+            if (languageOf(localeName) == QLatin1String("es")) {
+                settings = settings.grouping(UNUM_GROUPING_ON_ALIGNED);
+            }
+            it = cache.insert(id, std::make_shared<icu::number::LocalizedNumberFormatter>(settings));
         }
         formatter = *it;
     }
