@@ -318,8 +318,10 @@ QString formatDecimalCount(const QString& localeName, qint64 count) {
         std::lock_guard lock(cacheMutex());
         auto it = cache.find(id);
         if (it == cache.end()) {
+            // Latin digits in every catalogue: Arabic would otherwise default to Arabic-Indic ones.
+            const QByteArray latin = id + "@numbers=latn";
             it = cache.insert(id, std::make_shared<icu::number::LocalizedNumberFormatter>(
-                                      icu::number::NumberFormatter::withLocale(icu::Locale(id.constData()))
+                                      icu::number::NumberFormatter::withLocale(icu::Locale(latin.constData()))
                                           .precision(icu::number::Precision::integer())));
         }
         formatter = *it;
