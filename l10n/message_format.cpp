@@ -318,7 +318,9 @@ QString formatDecimalCount(const QString& localeName, qint64 count) {
         std::lock_guard lock(cacheMutex());
         auto it = cache.find(id);
         if (it == cache.end()) {
-            auto settings = icu::number::NumberFormatter::withLocale(icu::Locale(id.constData()))
+            // Latin digits in every catalogue: Arabic would otherwise default to Arabic-Indic ones.
+            const QByteArray latin = id + "@numbers=latn";
+            auto settings = icu::number::NumberFormatter::withLocale(icu::Locale(latin.constData()))
                                 .precision(icu::number::Precision::integer());
             // The Spanish texts group four-digit counts as well (1.500), which CLDR leaves bare.
             if (languageOf(localeName) == QLatin1String("es")) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace velquin::l10n {
@@ -122,6 +123,50 @@ TEST(MessageFormat, PluralCategoriesFollowTheLanguageOfALocaleName) {
     EXPECT_EQ(pluralCategory(QStringLiteral("ja"), 1), QStringLiteral("other"));
     EXPECT_EQ(pluralCategory(QStringLiteral("pl"), 12), QStringLiteral("many"));
     EXPECT_EQ(pluralCategory(QStringLiteral("ar"), 0), QStringLiteral("zero"));
+}
+
+// The locales of the second translation family: their plural categories and number
+// symbols, the regional variants reaching the data of their base language.
+TEST(MessageFormat, PluralCategoriesAndGroupingOfThePortugueseToChineseLocales) {
+    struct Row {
+        const char* locale;
+        std::vector<std::pair<qint64, const char*>> categories;
+        const char* grouped;
+    };
+    const std::vector<Row> rows = {
+        {"pt",
+         {{0, "one"}, {1, "one"}, {2, "other"}, {5, "other"}, {1000000, "many"}, {2000000, "many"}},
+         "1.234.567"},
+        {"pt_BR", {{0, "one"}, {1, "one"}, {2, "other"}, {1000000, "many"}, {1000001, "other"}}, "1.234.567"},
+        {"tr", {{0, "other"}, {1, "one"}, {2, "other"}, {1000000, "other"}}, "1.234.567"},
+        {"ar",
+         {{0, "zero"},
+          {1, "one"},
+          {2, "two"},
+          {3, "few"},
+          {10, "few"},
+          {11, "many"},
+          {99, "many"},
+          {100, "other"},
+          {102, "other"},
+          {103, "few"},
+          {111, "many"}},
+         "1,234,567"},
+        {"ja", {{0, "other"}, {1, "other"}, {2, "other"}}, "1,234,567"},
+        {"ko", {{0, "other"}, {1, "other"}}, "1,234,567"},
+        {"zh", {{0, "other"}, {1, "other"}}, "1,234,567"},
+        {"zh_Hans", {{0, "other"}, {1, "other"}, {1000000, "other"}}, "1,234,567"},
+    };
+    for (const Row& row : rows) {
+        const QString locale = QString::fromLatin1(row.locale);
+        for (const auto& [count, category] : row.categories) {
+            EXPECT_EQ(pluralCategory(locale, count), QString::fromLatin1(category))
+                << row.locale << " " << count;
+        }
+        EXPECT_EQ(formatDecimalCount(locale, 1234567), QString::fromLatin1(row.grouped)) << row.locale;
+        EXPECT_EQ(formatDecimalCount(locale, 999), QStringLiteral("999")) << row.locale;
+        EXPECT_EQ(formatDecimalCount(locale, 0), QStringLiteral("0")) << row.locale;
+    }
 }
 
 } // namespace
