@@ -1,4 +1,5 @@
 #include "l10n/app_localizations.h"
+#include "l10n/catalogue_count_rows_test_support.h"
 
 #include <QRegularExpression>
 
@@ -12,23 +13,6 @@ namespace {
 
 const AppLocalizations fr = AppLocalizationsFr();
 const AppLocalizations pl = AppLocalizationsPl();
-
-// One counted message rendered at several counts: 0, 1, 2, a few, many and a large
-// number, each beside the text the translation must give.
-struct CountRow {
-    const char* key;
-    QString (*render)(const AppLocalizations&, qint64);
-    std::vector<std::pair<qint64, const char*>> cases;
-};
-
-void expectRows(const AppLocalizations& catalogue, const std::vector<CountRow>& rows) {
-    for (const CountRow& row : rows) {
-        for (const auto& [count, expected] : row.cases) {
-            EXPECT_EQ(row.render(catalogue, count), QString::fromUtf8(expected))
-                << catalogue.localeName().toStdString() << " " << row.key << " " << count;
-        }
-    }
-}
 
 // French puts 0 in the category one; a one text that spells the number still serves 1 alone.
 TEST(FrenchCatalogue, CountedMessagesAtEveryKindOfCount) {

@@ -1,4 +1,5 @@
 #include "l10n/app_localizations.h"
+#include "l10n/catalogue_count_rows_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +11,6 @@ namespace {
 
 const AppLocalizations pt = AppLocalizationsPt();
 const AppLocalizations ptBr = AppLocalizationsPtBr();
-
-// One counted message rendered at several counts: 0, 1, 2, a few, many and a large
-// number, each beside the text the translation must give.
-struct CountRow {
-    const char* key;
-    QString (*render)(const AppLocalizations&, qint64);
-    std::vector<std::pair<qint64, const char*>> cases;
-};
-
-void expectRows(const AppLocalizations& catalogue, const std::vector<CountRow>& rows) {
-    for (const CountRow& row : rows) {
-        for (const auto& [count, expected] : row.cases) {
-            EXPECT_EQ(row.render(catalogue, count), QString::fromUtf8(expected))
-                << catalogue.localeName().toStdString() << " " << row.key << " " << count;
-        }
-    }
-}
 
 // The Portuguese rule puts 0 and 1 in "one" and whole millions in "many"; the texts
 // give 0 the plural wording wherever the one text spells the number 1.

@@ -83,9 +83,10 @@ void addIfGiven(Query& query, const char* key, const std::optional<QString>& val
     api_detail::addIfGiven(query, key, value);
 }
 
-QCoro::Task<http::Response> send(std::shared_ptr<ApiClient> api, http::Request request) {
+QCoro::Task<http::Response> send(std::shared_ptr<ApiClient> api, http::Request request,
+                                 CancelTokenPtr cancelToken) {
     http::HttpClient& client = api->httpClient();
-    auto task = client.fetch(std::move(request));
+    auto task = client.fetch(std::move(request), std::move(cancelToken));
     co_return co_await task;
 }
 
@@ -217,12 +218,13 @@ OrderedJson ActionsService::updateEventBody(const EventChanges& e) {
     return body;
 }
 
-QCoro::Task<AllCategoriesResponse> ActionsService::getAllCategorizedActions(std::optional<QString> cursor) {
+QCoro::Task<AllCategoriesResponse> ActionsService::getAllCategorizedActions(std::optional<QString> cursor,
+                                                                            CancelTokenPtr cancelToken) {
     const QString failure = QStringLiteral("Failed to load all categorized actions");
     Query query{{QStringLiteral("limit"), kLimit}};
     addIfGiven(query, "cursor", cursor);
     http::Request request = api_detail::request("GET", QStringLiteral("/me/actions/categorized"), query);
-    auto task = send(api_, std::move(request));
+    auto task = send(api_, std::move(request), cancelToken);
     const http::Response response = co_await task;
     requireStatus(response, {200}, failure);
     AllCategoriesResponse page;
@@ -235,15 +237,15 @@ QCoro::Task<AllCategoriesResponse> ActionsService::getAllCategorizedActions(std:
 }
 
 QCoro::Task<CategorizedActionsResponse>
-ActionsService::getCategorizedActionsAndEvents(std::optional<QString> actor,
-                                               std::optional<QString> category) {
+ActionsService::getCategorizedActionsAndEvents(std::optional<QString> actor, std::optional<QString> category,
+                                               CancelTokenPtr cancelToken) {
     const QString failure = QStringLiteral("Failed to load categorized actions");
     Query query;
     addIfGiven(query, "category", category);
     addIfGiven(query, "actor", actor);
     query.append({QStringLiteral("limit"), kLimit});
     http::Request request = api_detail::request("GET", QStringLiteral("/me/actions/categorized"), query);
-    auto task = send(api_, std::move(request));
+    auto task = send(api_, std::move(request), cancelToken);
     const http::Response response = co_await task;
     requireStatus(response, {200}, failure);
     CategorizedActionsResponse groups;
@@ -264,7 +266,8 @@ ActionsService::getCategorizedActionsAndEvents(std::optional<QString> actor,
 
 QCoro::Task<PagedActionsResponse> ActionsService::getActionsAndEvents(std::optional<QString> actor,
                                                                       std::optional<QString> category,
-                                                                      std::optional<QString> cursor) {
+                                                                      std::optional<QString> cursor,
+                                                                      CancelTokenPtr cancelToken) {
     const QString failure = QStringLiteral("Failed to load actions");
     Query query;
     addIfGiven(query, "category", category);
@@ -272,7 +275,7 @@ QCoro::Task<PagedActionsResponse> ActionsService::getActionsAndEvents(std::optio
     addIfGiven(query, "cursor", cursor);
     query.append({QStringLiteral("limit"), kLimit});
     http::Request request = api_detail::request("GET", QStringLiteral("/me/actions"), query);
-    auto task = send(api_, std::move(request));
+    auto task = send(api_, std::move(request), cancelToken);
     const http::Response response = co_await task;
     requireStatus(response, {200}, failure);
     PagedActionsResponse page;
@@ -286,11 +289,12 @@ QCoro::Task<PagedActionsResponse> ActionsService::getActionsAndEvents(std::optio
     co_return page;
 }
 
-QCoro::Task<std::vector<ActionResponse>> ActionsService::getActionsByConversationId(QString conversationId) {
+QCoro::Task<std::vector<ActionResponse>>
+ActionsService::getActionsByConversationId(QString conversationId, CancelTokenPtr cancelToken) {
     const QString failure = QStringLiteral("Failed to load conversation actions");
     const QString path = apiPath(u"/me/conversations/{}/actions", conversationId);
     http::Request request = api_detail::request("GET", path);
-    auto task = send(api_, std::move(request));
+    auto task = send(api_, std::move(request), cancelToken);
     const http::Response response = co_await task;
     requireStatus(response, {200}, failure);
     const auto body = answerOf(response, true, failure);
@@ -299,11 +303,12 @@ QCoro::Task<std::vector<ActionResponse>> ActionsService::getActionsByConversatio
 
 QCoro::Task<ActionResponse> ActionsService::createAction(QString actor, std::optional<QString> callSid,
                                                          QString category, QString content,
-                                                         std::optional<qint64> dueDate) {
+                                                         std::optional<qint64> dueDate,
+                                                         CancelTokenPtr cancelToken) {
     const QString failure = QStringLiteral("Failed to create action");
     const OrderedJson body = createActionBody(actor, callSid, category, content, dueDate);
     http::Request request = withOrderedBody(api_detail::request("POST", QStringLiteral("/me/actions")), body);
-    auto task = send(api_, std::move(request));
+    auto task = send(api_, std::move(request), cancelToken);
     const http::Response response = co_await task;
     requireStatus(response, {200, 201}, failure);
     const auto answer = answerOf(response, false, failure);
@@ -313,52 +318,54 @@ QCoro::Task<ActionResponse> ActionsService::createAction(QString actor, std::opt
     co_return ActionResponse::fromJson(*answer);
 }
 
-QCoro::Task<void> ActionsService::updateAction(QString id, ActionChanges changes) {
+QCoro::Task<void> ActionsService::updateAction(QString id, ActionChanges changes,
+                                               CancelTokenPtr cancelToken) {
     const QString path = apiPath(u"/me/actions/{}", id);
     http::Request request = withOrderedBody(api_detail::request("PUT", path), updateActionBody(changes));
-    auto task = send(api_, std::move(request));
+    auto task = send(api_, std::move(request), cancelToken);
     const http::Response response = co_await task;
     requireStatus(response, {200}, QStringLiteral("Failed to update action"));
 }
 
-QCoro::Task<void> ActionsService::deleteAction(QString id) {
+QCoro::Task<void> ActionsService::deleteAction(QString id, CancelTokenPtr cancelToken) {
     const QString path = apiPath(u"/me/actions/{}", id);
     http::Request request = api_detail::request("DELETE", path);
-    auto task = send(api_, std::move(request));
+    auto task = send(api_, std::move(request), cancelToken);
     const http::Response response = co_await task;
     requireStatus(response, {200}, QStringLiteral("Failed to delete action"));
 }
 
-QCoro::Task<void> ActionsService::bulkDelete(QStringList actionIds, QStringList eventIds) {
+QCoro::Task<void> ActionsService::bulkDelete(QStringList actionIds, QStringList eventIds,
+                                             CancelTokenPtr cancelToken) {
     OrderedJson body = OrderedJson::object();
     body["action_ids"] = texts(actionIds);
     body["event_ids"] = texts(eventIds);
     http::Request request =
         withOrderedBody(api_detail::request("POST", QStringLiteral("/me/actions/bulk-delete")), body);
-    auto task = send(api_, std::move(request));
+    auto task = send(api_, std::move(request), cancelToken);
     const http::Response response = co_await task;
     requireStatus(response, {200}, QStringLiteral("Failed to bulk delete items"));
 }
 
 QCoro::Task<void> ActionsService::bulkUpdateCategory(QStringList actionIds, QString category,
-                                                     QStringList eventIds) {
+                                                     QStringList eventIds, CancelTokenPtr cancelToken) {
     OrderedJson body = OrderedJson::object();
     body["action_ids"] = texts(actionIds);
     body["event_ids"] = texts(eventIds);
     body["category"] = sstr(category);
     http::Request request =
         withOrderedBody(api_detail::request("POST", QStringLiteral("/me/actions/bulk-category")), body);
-    auto task = send(api_, std::move(request));
+    auto task = send(api_, std::move(request), cancelToken);
     const http::Response response = co_await task;
     // 206: some items changed, which the caller treats as done.
     requireStatus(response, {200, 206}, QStringLiteral("Failed to bulk update category"));
 }
 
-QCoro::Task<ActionResponse> ActionsService::createEvent(NewEvent event) {
+QCoro::Task<ActionResponse> ActionsService::createEvent(NewEvent event, CancelTokenPtr cancelToken) {
     const QString failure = QStringLiteral("Failed to create event");
     http::Request request =
         withOrderedBody(api_detail::request("POST", QStringLiteral("/me/events")), createEventBody(event));
-    auto task = send(api_, std::move(request));
+    auto task = send(api_, std::move(request), cancelToken);
     const http::Response response = co_await task;
     requireStatus(response, {200, 201}, failure);
     const auto answer = answerOf(response, false, failure);
@@ -368,20 +375,21 @@ QCoro::Task<ActionResponse> ActionsService::createEvent(NewEvent event) {
     co_return ActionResponse::fromJson(*answer);
 }
 
-QCoro::Task<void> ActionsService::updateEvent(QString id, EventChanges changes) {
+QCoro::Task<void> ActionsService::updateEvent(QString id, EventChanges changes, CancelTokenPtr cancelToken) {
     const QString path = apiPath(u"/me/events/{}", id);
     http::Request request = withOrderedBody(api_detail::request("PUT", path), updateEventBody(changes));
-    auto task = send(api_, std::move(request));
+    auto task = send(api_, std::move(request), cancelToken);
     const http::Response response = co_await task;
     requireStatus(response, {200}, QStringLiteral("Failed to update event"));
 }
 
-QCoro::Task<QStringList> ActionsService::deleteEvent(QString id, std::optional<QString> deleteScope) {
+QCoro::Task<QStringList> ActionsService::deleteEvent(QString id, std::optional<QString> deleteScope,
+                                                     CancelTokenPtr cancelToken) {
     const QString failure = QStringLiteral("Failed to delete event");
     Query query;
     addIfGiven(query, "delete_scope", deleteScope);
     http::Request request = api_detail::request("DELETE", apiPath(u"/me/events/{}", id), query);
-    auto task = send(api_, std::move(request));
+    auto task = send(api_, std::move(request), cancelToken);
     const http::Response response = co_await task;
     requireStatus(response, {200}, failure);
     std::optional<Json> body;
@@ -405,20 +413,21 @@ QCoro::Task<QStringList> ActionsService::deleteEvent(QString id, std::optional<Q
     co_return QStringList{id};
 }
 
-QCoro::Task<void> ActionsService::deleteCategory(QString name) {
+QCoro::Task<void> ActionsService::deleteCategory(QString name, CancelTokenPtr cancelToken) {
     http::Request request = api_detail::request("DELETE", apiPath(u"/me/categories/{}", name));
-    auto task = send(api_, std::move(request));
+    auto task = send(api_, std::move(request), cancelToken);
     const http::Response response = co_await task;
     requireStatus(response, {200}, QStringLiteral("Failed to delete category"));
 }
 
-QCoro::Task<void> ActionsService::renameCategory(QString oldName, QString newName) {
+QCoro::Task<void> ActionsService::renameCategory(QString oldName, QString newName,
+                                                 CancelTokenPtr cancelToken) {
     OrderedJson body = OrderedJson::object();
     body["old_category"] = sstr(oldName);
     body["new_category"] = sstr(newName);
     http::Request request =
         withOrderedBody(api_detail::request("POST", QStringLiteral("/me/categories/rename")), body);
-    auto task = send(api_, std::move(request));
+    auto task = send(api_, std::move(request), cancelToken);
     const http::Response response = co_await task;
     requireStatus(response, {200}, QStringLiteral("Failed to rename category"));
 }

@@ -2,6 +2,7 @@
 
 #include "core/models/action_response.h"
 #include "core/providers/provider_container.h"
+#include "core/utils/cancel_token.h"
 
 #include <QString>
 #include <QStringList>
@@ -107,25 +108,33 @@ class ActionsService {
 public:
     explicit ActionsService(std::shared_ptr<ApiClient> api) : api_(std::move(api)) {}
 
-    QCoro::Task<AllCategoriesResponse> getAllCategorizedActions(std::optional<QString> cursor = std::nullopt);
+    QCoro::Task<AllCategoriesResponse> getAllCategorizedActions(std::optional<QString> cursor = std::nullopt,
+                                                                CancelTokenPtr cancelToken = {});
     QCoro::Task<CategorizedActionsResponse> getCategorizedActionsAndEvents(std::optional<QString> actor,
-                                                                           std::optional<QString> category);
+                                                                           std::optional<QString> category,
+                                                                           CancelTokenPtr cancelToken = {});
     QCoro::Task<PagedActionsResponse> getActionsAndEvents(std::optional<QString> actor,
                                                           std::optional<QString> category,
-                                                          std::optional<QString> cursor);
-    QCoro::Task<std::vector<ActionResponse>> getActionsByConversationId(QString conversationId);
+                                                          std::optional<QString> cursor,
+                                                          CancelTokenPtr cancelToken = {});
+    QCoro::Task<std::vector<ActionResponse>> getActionsByConversationId(QString conversationId,
+                                                                        CancelTokenPtr cancelToken = {});
     QCoro::Task<ActionResponse> createAction(QString actor, std::optional<QString> callSid, QString category,
-                                             QString content, std::optional<qint64> dueDate);
-    QCoro::Task<void> updateAction(QString id, ActionChanges changes);
-    QCoro::Task<void> deleteAction(QString id);
-    QCoro::Task<void> bulkDelete(QStringList actionIds, QStringList eventIds);
-    QCoro::Task<void> bulkUpdateCategory(QStringList actionIds, QString category, QStringList eventIds);
-    QCoro::Task<ActionResponse> createEvent(NewEvent event);
-    QCoro::Task<void> updateEvent(QString id, EventChanges changes);
+                                             QString content, std::optional<qint64> dueDate,
+                                             CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> updateAction(QString id, ActionChanges changes, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> deleteAction(QString id, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> bulkDelete(QStringList actionIds, QStringList eventIds,
+                                 CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> bulkUpdateCategory(QStringList actionIds, QString category, QStringList eventIds,
+                                         CancelTokenPtr cancelToken = {});
+    QCoro::Task<ActionResponse> createEvent(NewEvent event, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> updateEvent(QString id, EventChanges changes, CancelTokenPtr cancelToken = {});
     // The ids of every deleted event (several for a series).
-    QCoro::Task<QStringList> deleteEvent(QString id, std::optional<QString> deleteScope = std::nullopt);
-    QCoro::Task<void> deleteCategory(QString name);
-    QCoro::Task<void> renameCategory(QString oldName, QString newName);
+    QCoro::Task<QStringList> deleteEvent(QString id, std::optional<QString> deleteScope = std::nullopt,
+                                         CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> deleteCategory(QString name, CancelTokenPtr cancelToken = {});
+    QCoro::Task<void> renameCategory(QString oldName, QString newName, CancelTokenPtr cancelToken = {});
 
     // The request bodies, in the service's key order (also what the tests compare).
     static nlohmann::ordered_json createActionBody(const QString& actor,
