@@ -12,35 +12,6 @@
 
 namespace velquin {
 
-ScreenTaskScope::~ScreenTaskScope() {
-    token_->cancel(QStringLiteral("screen closed"));
-}
-
-void ScreenTaskScope::adopt(QCoro::Task<void>&& task) {
-    prune();
-    if (!task.isReady()) {
-        tasks_.push_back(std::move(task));
-    }
-}
-
-int ScreenTaskScope::running() const {
-    int n = 0;
-    for (const auto& t : tasks_) {
-        n += t.isReady() ? 0 : 1;
-    }
-    return n;
-}
-
-void ScreenTaskScope::cancelAll(const QString& reason) {
-    token_->cancel(reason);
-    token_ = CancelToken::create();
-    prune();
-}
-
-void ScreenTaskScope::prune() {
-    tasks_.remove_if([](const QCoro::Task<void>& t) { return t.isReady(); });
-}
-
 ScreenBase::ScreenBase(QWidget* parent) : QWidget(parent) {}
 
 ScreenBase::~ScreenBase() {

@@ -1,48 +1,19 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
-#include "core/utils/cancel_token.h"
+#include "core/utils/task_scope.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
-#include <list>
 #include <vector>
 
 namespace velquin {
 
 struct AppColors;
 class AppLocalizations;
-
-// The least owner of a screen's coroutines: one cancel token that every
-// request of the screen carries, cancelled when the scope goes, and the
-// running tasks themselves. A coroutine started here takes the token by
-// value and checks it after each co_await before it touches its screen.
-class ScreenTaskScope {
-public:
-    ScreenTaskScope() = default;
-    ~ScreenTaskScope();
-    ScreenTaskScope(const ScreenTaskScope&) = delete;
-    ScreenTaskScope& operator=(const ScreenTaskScope&) = delete;
-
-    const CancelTokenPtr& token() const { return token_; }
-    bool isCancelled() const { return token_->isCancelled(); }
-
-    // Keeps a started task until it finishes or the scope goes (a task
-    // dropped while suspended finishes on its own, cancelled).
-    void adopt(QCoro::Task<void>&& task);
-    // Tasks still running.
-    int running() const;
-    // Cancels every running task's work; new tasks get a fresh token.
-    void cancelAll(const QString& reason = QString());
-
-private:
-    void prune();
-    CancelTokenPtr token_ = CancelToken::create();
-    std::list<QCoro::Task<void>> tasks_;
-};
 
 // The base of every routed screen and kit block. The screen builds itself
 // once it has a parent (the theme, catalogue and window metrics above it are
@@ -61,7 +32,7 @@ public:
     void ensureBuilt();
     bool isBuilt() const { return built_; }
 
-    ScreenTaskScope& tasks() { return tasks_; }
+    TaskScope& tasks() { return tasks_; }
 
     // The container providers are read from (the application's, unless a
     // test or a sub-tree gives another).
@@ -103,7 +74,7 @@ private:
     QString seenLocale_;
     ProviderContainer* container_ = nullptr;
     std::vector<ProviderSubscription> subscriptions_;
-    ScreenTaskScope tasks_;
+    TaskScope tasks_{QStringLiteral("Screen")};
 };
 
 } // namespace velquin

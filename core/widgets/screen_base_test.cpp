@@ -122,19 +122,18 @@ TEST_F(ScreenBaseTest, CoroutinesStopWhenTheScreenGoes) {
     screen->setContainer(&container);
     bool touchedScreen = false;
     bool sawCancel = false;
-    // As a screen's load would be: values in, the guard checked after the wait.
-    auto load = [](CancelTokenPtr token, QPointer<RecordingScreen> self, bool* touched,
-                   bool* cancelled) -> QCoro::Task<void> {
+    screen->ensureBuilt();
+    // As a screen's load would be: the guard checked after the wait.
+    QPointer<RecordingScreen> self = screen;
+    screen->tasks().start([self, &touchedScreen, &sawCancel](TaskScope::Guard guard) -> QCoro::Task<void> {
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        if (token->isCancelled() || !self) {
-            *cancelled = token->isCancelled();
+        if (!guard || !self) {
+            sawCancel = guard.token()->isCancelled();
             co_return;
         }
-        *touched = true;
+        touchedScreen = true;
         self->label->setText(QStringLiteral("late"));
-    };
-    screen->ensureBuilt();
-    screen->tasks().adopt(load(screen->tasks().token(), screen, &touchedScreen, &sawCancel));
+    });
     EXPECT_EQ(screen->tasks().running(), 1);
     const CancelTokenPtr token = screen->tasks().token();
     delete screen;
@@ -142,15 +141,6 @@ TEST_F(ScreenBaseTest, CoroutinesStopWhenTheScreenGoes) {
     QTest::qWait(30);
     EXPECT_TRUE(sawCancel);
     EXPECT_FALSE(touchedScreen);
-}
-
-TEST_F(ScreenBaseTest, CancelAllLeavesTheScopeUsable) {
-    RecordingScreen screen;
-    const CancelTokenPtr first = screen.tasks().token();
-    screen.tasks().cancelAll();
-    EXPECT_TRUE(first->isCancelled());
-    EXPECT_FALSE(screen.tasks().isCancelled());
-    EXPECT_NE(screen.tasks().token(), first);
 }
 
 } // namespace
