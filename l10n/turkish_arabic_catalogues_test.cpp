@@ -34,14 +34,22 @@ TEST(TurkishCatalogue, CountedMessagesAtEveryKindOfCount) {
     const std::vector<CountRow> rows = {
         {"profileBundleDevices",
          [](const AppLocalizations& c, qint64 n) { return c.profileBundleDevices(n); },
-         {{0, "0 cihaz"}, {1, "1 cihaz"}, {2, "2 cihaz"}, {5, "5 cihaz"}, {21, "21 cihaz"}, {1000000, "1000000 cihaz"}}},
+         {{0, "0 cihaz"},
+          {1, "1 cihaz"},
+          {2, "2 cihaz"},
+          {5, "5 cihaz"},
+          {21, "21 cihaz"},
+          {1000000, "1000000 cihaz"}}},
         {"transcriptToolFound",
          [](const AppLocalizations& c, qint64 n) { return c.transcriptToolFound(n); },
          {{0, "0 sonuç"}, {1, "1 sonuç"}, {2, "2 sonuç"}, {1000000, "1000000 sonuç"}}},
         // Grouped with full stops; no plural at all.
         {"bottomBarFiltersOn",
          [](const AppLocalizations& c, qint64 n) { return c.bottomBarFiltersOn(n); },
-         {{0, "0 filtre etkin"}, {1, "1 filtre etkin"}, {21, "21 filtre etkin"}, {1000000, "1.000.000 filtre etkin"}}},
+         {{0, "0 filtre etkin"},
+          {1, "1 filtre etkin"},
+          {21, "21 filtre etkin"},
+          {1000000, "1.000.000 filtre etkin"}}},
         // The texts without a number switch between the singular and the plural noun.
         {"actionsMoveFailed",
          [](const AppLocalizations& c, qint64 n) { return c.actionsMoveFailed(n); },
@@ -103,9 +111,12 @@ TEST(TurkishCatalogue, ArgumentOrderSelectsAndBlanks) {
     EXPECT_EQ(tr.notificationCallAnalysisBody(0, 0), QStringLiteral("0 görev, 0 etkinlik"));
     EXPECT_EQ(tr.calendarDaySemantics(QStringLiteral("3 Mayıs"), 0),
               QStringLiteral("3 Mayıs, planlanmış bir şey yok"));
-    EXPECT_EQ(tr.jobsBulkImportDuplicateCount(7), QStringLiteral("1 yinelenen numara atlandı"));
-    EXPECT_EQ(tr.remindersScreenDeleteReminderAtTimeMessage(QStringLiteral("09.00"), QStringLiteral("Toplantı")),
-              QStringLiteral("“Toplantı” için 09.00 hatırlatıcısı kaldırılacak."));
+    // The count the caller passes is shown, never a fixed 1.
+    EXPECT_EQ(tr.jobsBulkImportDuplicateCount(1), QStringLiteral("1 yinelenen numara atlandı"));
+    EXPECT_EQ(tr.jobsBulkImportDuplicateCount(7), QStringLiteral("7 yinelenen numara atlandı"));
+    EXPECT_EQ(
+        tr.remindersScreenDeleteReminderAtTimeMessage(QStringLiteral("09.00"), QStringLiteral("Toplantı")),
+        QStringLiteral("“Toplantı” için 09.00 hatırlatıcısı kaldırılacak."));
 
     EXPECT_EQ(tr.planChangeRenewsAt(QStringLiteral("yearly"), QStringLiteral("$5")),
               QStringLiteral("Sen iptal edene kadar yıllık $5 karşılığında yenilenir."));
@@ -143,7 +154,12 @@ TEST(ArabicCatalogue, CountedMessagesAtEveryCategory) {
           {1000000, "1000000 جهاز"}}},
         {"commonMessageCount",
          [](const AppLocalizations& c, qint64 n) { return c.commonMessageCount(n); },
-         {{0, "0 رسالة"}, {1, "رسالة واحدة"}, {2, "رسالتان"}, {3, "3 رسائل"}, {11, "11 رسالة"}, {100, "100 رسالة"}}},
+         {{0, "0 رسالة"},
+          {1, "رسالة واحدة"},
+          {2, "رسالتان"},
+          {3, "3 رسائل"},
+          {11, "11 رسالة"},
+          {100, "100 رسالة"}}},
         {"jobsDetailRecipientCount",
          [](const AppLocalizations& c, qint64 n) { return c.jobsDetailRecipientCount(n); },
          {{0, "لا مستلمين"},
@@ -185,7 +201,10 @@ TEST(ArabicCatalogue, CountedMessagesAtEveryCategory) {
          {{1, "+1 أخرى"}, {11, "+11 أخرى"}}},
         {"planChangeKeepNumbersConfirm",
          [](const AppLocalizations& c, qint64 n) { return c.planChangeKeepNumbersConfirm(n); },
-         {{0, "الاحتفاظ بـ 0 رقم"}, {1, "الاحتفاظ برقم واحد"}, {2, "الاحتفاظ برقمين"}, {11, "الاحتفاظ بـ 11 رقمًا"}}},
+         {{0, "الاحتفاظ بـ 0 رقم"},
+          {1, "الاحتفاظ برقم واحد"},
+          {2, "الاحتفاظ برقمين"},
+          {11, "الاحتفاظ بـ 11 رقمًا"}}},
         // Grouped counts: the few and other texts, with the Latin digits and commas of "ar".
         {"bottomBarFiltersOn",
          [](const AppLocalizations& c, qint64 n) { return c.bottomBarFiltersOn(n); },
@@ -215,12 +234,14 @@ TEST(ArabicCatalogue, ArgumentOrderSelectsAndBlanks) {
     EXPECT_EQ(ar.profileCreditsRemaining(1200, 5000), QStringLiteral("تبقّى 1,200 من 5,000 رصيد شهري"));
     EXPECT_EQ(ar.jobsAggregatedMoreEntries(1234), QStringLiteral("+ 1234 المزيد"));
     EXPECT_EQ(ar.jobsBulkImportDuplicateCount(1), QStringLiteral("تم تخطي رقم مكرر واحد"));
+    EXPECT_EQ(ar.jobsBulkImportDuplicateCount(4), QStringLiteral("تم تخطي 4 أرقام مكررة"));
     EXPECT_EQ(ar.manageConsentsAcceptedDetail(QStringLiteral("3"), QStringLiteral("1 مايو")),
               QStringLiteral("تمت الموافقة في 1 مايو · الإصدار 3"));
     EXPECT_EQ(ar.stripeSwitchPrice(QStringLiteral("A"), QStringLiteral("B")),
               QStringLiteral("قبل الضرائب، A بدلًا من B."));
 
-    EXPECT_EQ(ar.planChangeCadenceTitle(QStringLiteral("yearly")), QStringLiteral("التبديل إلى الفوترة السنوية؟"));
+    EXPECT_EQ(ar.planChangeCadenceTitle(QStringLiteral("yearly")),
+              QStringLiteral("التبديل إلى الفوترة السنوية؟"));
     for (const QString& other : {QStringLiteral("monthly"), QString()}) {
         EXPECT_EQ(ar.planChangeCadenceTitle(other), QStringLiteral("التبديل إلى الفوترة الشهرية؟"));
         EXPECT_EQ(ar.planChangeRenewsAt(other, QStringLiteral("$5")),
