@@ -11,6 +11,7 @@ namespace {
 const AppLocalizations ja = AppLocalizationsJa();
 const AppLocalizations zh = AppLocalizationsZh();
 const AppLocalizations zhHans = AppLocalizationsZhHans();
+const AppLocalizations ko = AppLocalizationsKo();
 
 // One counted message rendered at several counts: 0, 1, 2, a few, many and a large
 // number, each beside the text the translation must give.
@@ -84,12 +85,10 @@ TEST(JapaneseCatalogue, CountedMessagesAtEveryKindOfCount) {
         // The fixed sentence joins the chosen form without a space.
         {"authDeviceChallengePlanLimit",
          [](const AppLocalizations& c, qint64 n) { return c.authDeviceChallengePlanLimit(n); },
-         {{1,
-           "現在のプランでは1台のアクティブデバイスをご利用いただけます。確認後、ここで Velquin "
-           "を使うにはデバイスを 1 台削除してください。"},
-          {3,
-           "現在のプランでは3台のアクティブデバイスをご利用いただけます。確認後、ここで Velquin "
-           "を使うにはデバイスを 1 台削除してください。"}}},
+         {{1, "現在のプランでは1台のアクティブデバイスをご利用いただけます。確認後、ここで Velquin "
+              "を使うにはデバイスを 1 台削除してください。"},
+          {3, "現在のプランでは3台のアクティブデバイスをご利用いただけます。確認後、ここで Velquin "
+              "を使うにはデバイスを 1 台削除してください。"}}},
     };
     expectRows(ja, rows);
 }
@@ -99,22 +98,28 @@ TEST(JapaneseCatalogue, ArgumentOrderSelectsAndBlanks) {
     EXPECT_EQ(ja.commonCreditsExact(1, QStringLiteral("1")), QStringLiteral("1 クレジット"));
     EXPECT_EQ(ja.stripeSwitchPrice(QStringLiteral("$9"), QStringLiteral("$12")),
               QStringLiteral("税抜価格は通常$12のところ$9です。"));
-    EXPECT_EQ(ja.devicesScreenActiveCount(2, 5), QStringLiteral("5 台中 2 台を使用中"));
-    EXPECT_EQ(ja.authProviderLinkPrompt(QStringLiteral("a@b.jp"), QStringLiteral("Google")),
-              QStringLiteral("Google でのログインを追加するには、既存の方法で a@b.jp にログインしてください。"));
-    EXPECT_EQ(ja.profileCreditsRemaining(1500, 20000), QStringLiteral("月間クレジット 20,000 のうち残り 1,500"));
-    EXPECT_EQ(ja.calendarDaySemantics(QStringLiteral("5月3日"), 0), QStringLiteral("5月3日、予定はありません。"));
+    EXPECT_EQ(ja.devicesScreenActiveCount(QStringLiteral("2"), QStringLiteral("5")),
+              QStringLiteral("5 台中 2 台を使用中"));
+    EXPECT_EQ(
+        ja.authProviderLinkPrompt(QStringLiteral("a@b.jp"), QStringLiteral("Google")),
+        QStringLiteral("Google でのログインを追加するには、既存の方法で a@b.jp にログインしてください。"));
+    EXPECT_EQ(ja.profileCreditsRemaining(1500, 20000),
+              QStringLiteral("月間クレジット 20,000 のうち残り 1,500"));
+    EXPECT_EQ(ja.calendarDaySemantics(QStringLiteral("5月3日"), 0),
+              QStringLiteral("5月3日、予定はありません。"));
     EXPECT_EQ(ja.calendarDaySemantics(QStringLiteral("5月3日"), 2), QStringLiteral("5月3日、2件"));
     EXPECT_EQ(ja.notificationCallAnalysisBody(0, 0), QStringLiteral("アクションアイテム 0 件、予定 0 件"));
     EXPECT_EQ(ja.jobsBulkImportDuplicateCount(1), QStringLiteral("重複 1 件をスキップしました"));
 
-    EXPECT_EQ(ja.actionItemTileDeleteItem(QStringLiteral("action")), QStringLiteral("アクションアイテムを削除しますか？"));
+    EXPECT_EQ(ja.actionItemTileDeleteItem(QStringLiteral("action")),
+              QStringLiteral("アクションアイテムを削除しますか？"));
     EXPECT_EQ(ja.actionItemTileDeleteItem(QString()), QStringLiteral("イベントを削除しますか？"));
     EXPECT_EQ(ja.planChangeRenewsAt(QStringLiteral("yearly"), QStringLiteral("$99")),
               QStringLiteral("解約するまで年額 $99 で更新されます。"));
     for (const QString& other : {QStringLiteral("monthly"), QString(), QStringLiteral("YEARLY")}) {
         EXPECT_EQ(ja.planChangeCadenceTitle(other), QStringLiteral("月額請求に切り替えますか？"));
-        EXPECT_EQ(ja.planRenewalNotice(other), QStringLiteral("プランは、解約するまで表示の価格で毎月自動更新されます。"));
+        EXPECT_EQ(ja.planRenewalNotice(other),
+                  QStringLiteral("プランは、解約するまで表示の価格で毎月自動更新されます。"));
     }
     EXPECT_EQ(ja.jobsVariableOptionalLabel(QString()), QStringLiteral("（任意）"));
     EXPECT_EQ(ja.profileChangePlanMonthlyPrice(QString()), QStringLiteral("月額 "));
@@ -183,7 +188,8 @@ TEST(ChineseCatalogue, ArgumentOrderSelectsAndBlanks) {
     EXPECT_EQ(zh.jobsBulkImportDuplicateCount(1), QStringLiteral("已跳过 1 个重复号码"));
     EXPECT_EQ(zh.planChangeCadenceTitle(QStringLiteral("yearly")), QStringLiteral("切换为按年计费？"));
     for (const QString& other : {QStringLiteral("monthly"), QString(), QStringLiteral("YEARLY")})
-        EXPECT_EQ(zh.planChangeRenewsAt(other, QStringLiteral("$5")), QStringLiteral("按每月 $5 续订，直到你取消。"));
+        EXPECT_EQ(zh.planChangeRenewsAt(other, QStringLiteral("$5")),
+                  QStringLiteral("按每月 $5 续订，直到你取消。"));
     EXPECT_EQ(zh.actionItemTileDeleteItem(QStringLiteral("action")), QStringLiteral("删除任务？"));
     EXPECT_EQ(zh.integrationsScreenProviderConnected(QString()), QStringLiteral("已连接 "));
     EXPECT_EQ(zh.editCategoriesDeleteTitle(QString()), QStringLiteral("删除“”？"));
@@ -208,6 +214,53 @@ TEST(SimplifiedChineseCatalogue, OverridesAndInheritedTexts) {
     EXPECT_EQ(zhHans.jobsDetailResumeCampaign(), zh.jobsDetailResumeCampaign());
     EXPECT_EQ(zhHans.planChangeCadenceTitle(QStringLiteral("monthly")), QStringLiteral("切换为按月计费？"));
     EXPECT_EQ(zhHans.aiTextTooLong(1000), QStringLiteral("内容过长，无法发送。请缩短至 1,000 个字符以内。"));
+}
+
+// Korean has only "other" as well, with exact forms for 0 or 1 where the catalogue gives them.
+TEST(KoreanCatalogue, CountedMessagesAtEveryKindOfCount) {
+    const std::vector<CountRow> rows = {
+        {"jobsDetailRecipientCount",
+         [](const AppLocalizations& c, qint64 n) { return c.jobsDetailRecipientCount(n); },
+         {{0, "수신자 0명"},
+          {1, "수신자 1명"},
+          {2, "수신자 2명"},
+          {5, "수신자 5명"},
+          {21, "수신자 21명"},
+          {1000000, "수신자 1000000명"}}},
+        {"recurrencePickerFreqYearly",
+         [](const AppLocalizations& c, qint64 n) { return c.recurrencePickerFreqYearly(n); },
+         {{0, "0년마다"}, {1, "매년"}, {2, "2년마다"}}},
+        {"remindersHoursBefore",
+         [](const AppLocalizations& c, qint64 n) { return c.remindersHoursBefore(n); },
+         {{0, "0시간 전"}, {1, "1시간 전"}, {21, "21시간 전"}}},
+        {"mcpServerToolCount",
+         [](const AppLocalizations& c, qint64 n) { return c.mcpServerToolCount(n); },
+         {{0, "도구를 찾지 못했습니다"}, {1, "도구 1개"}, {5, "도구 5개"}}},
+        {"jobsCreatejobscreenPhoneNumberCount",
+         [](const AppLocalizations& c, qint64 n) { return c.jobsCreatejobscreenPhoneNumberCount(n); },
+         {{1, "번호 1개"}, {1000000, "번호 1000000개"}}},
+        {"aiTextTooLong",
+         [](const AppLocalizations& c, qint64 n) { return c.aiTextTooLong(n); },
+         {{4000, "너무 길어서 보낼 수 없습니다. 4,000자 이하로 줄이세요."}}},
+        {"dialogPurchasedCreditsBody",
+         [](const AppLocalizations& c, qint64 n) { return c.dialogPurchasedCreditsBody(n); },
+         {{1500, "구매한 크레딧 1500개가 영구적으로 사라집니다. 이 작업은 취소할 수 없습니다."}}},
+    };
+    expectRows(ko, rows);
+}
+
+TEST(KoreanCatalogue, ArgumentOrderSelectsAndBlanks) {
+    EXPECT_EQ(ko.selectNumberScreenResultsCount(10, 250), QStringLiteral("250개 중 10개 표시"));
+    EXPECT_EQ(ko.jobsHomeProgress(3, 8), QStringLiteral("8명 중 3명 완료"));
+    EXPECT_EQ(ko.profileCreditsRemaining(1500, 20000), QStringLiteral("월간 크레딧 20,000 중 1,500 남음"));
+    EXPECT_EQ(ko.calendarDaySemantics(QStringLiteral("5월 3일"), 0), QStringLiteral("5월 3일, 일정 없음"));
+    EXPECT_EQ(ko.notificationCallAnalysisBody(1, 0), QStringLiteral("할 일 1개, 일정 0개"));
+    EXPECT_EQ(ko.jobsBulkImportDuplicateCount(1), QStringLiteral("중복 1개 건너뜀"));
+    EXPECT_EQ(ko.planChangeCadenceTitle(QStringLiteral("yearly")),
+              QStringLiteral("연간 결제로 전환하시겠습니까?"));
+    EXPECT_EQ(ko.planChangeCadenceTitle(QString()), QStringLiteral("월간 결제로 전환하시겠습니까?"));
+    EXPECT_EQ(ko.selectNumberScreenPurchaseSuccessToast(QString()), QStringLiteral("이(가) 계정에 추가됨"));
+    EXPECT_EQ(ko.recurrenceEditOnlyRemoveEvent(QString()), QString());
 }
 
 } // namespace
