@@ -20,6 +20,8 @@ packages=(
   libnice-dev libmpv-dev
   # QR codes and the line-icon font
   libqrencode-dev fonts-materialdesignicons-webfont
+  # glyphs for Japanese, Korean and Chinese texts, which the interface font lacks
+  fonts-noto-cjk
   # the Windows host, cross-compiled to keep it buildable
   mingw-w64
   # tests and benchmarks: stand-in service, test framework, keyring on a private bus
