@@ -4,14 +4,9 @@
 #include "core/utils/format_exception.h"
 #include "core/utils/json.h"
 
-#include <limits>
-
 namespace velquin::jobs {
 
 namespace {
-constexpr qint64 kMinInt = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxInt = std::numeric_limits<qint64>::max();
-
 const Json* nonNull(const Json* v) {
     return v && !v->is_null() ? v : nullptr;
 }
@@ -94,7 +89,7 @@ std::optional<qint64> JsonReader::integerOf(const char* key, const Json* v) cons
     if (!v) {
         return std::nullopt;
     }
-    auto n = wire::integer(v, kMinInt, kMaxInt);
+    auto n = wire::integer(v, wire::kMinInteger, wire::kMaxInteger);
     if (!n) {
         typeError(key, "an integer");
     }

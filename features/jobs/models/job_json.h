@@ -5,7 +5,6 @@
 // the whole record; absent and null values are "missing". Writers build
 // ordered_json so that a body keeps its documented key order.
 
-#include "core/api/http_types.h"
 #include "core/utils/json.h"
 
 #include <QDateTime>
@@ -20,7 +19,6 @@
 
 namespace velquin::jobs {
 
-using OrderedJson = nlohmann::ordered_json;
 using VariableMap = QMap<QString, QString>;
 
 // Reads the members of one JSON object. Each key is looked up as given; when
