@@ -54,12 +54,17 @@ const icu::PluralRules* pluralRulesFor(const QString& language) {
     return it->get();
 }
 
+// Deeper choices than any catalogue uses are refused, so the recursion stays
+// well within the stack.
+constexpr int kMaxChoiceDepth = 32;
+
 struct Parser {
     QStringView p;
     qsizetype pos = 0;
     const QString& localeName;
     std::span<const MessageArg> args;
     bool ok = true;
+    int depth = 0;
 
     bool atEnd() const { return pos >= p.size(); }
     QChar peek() const { return p[pos]; }
@@ -194,7 +199,13 @@ struct Parser {
         if (!expect(',')) {
             return;
         }
+        if (depth >= kMaxChoiceDepth) {
+            ok = false;
+            return;
+        }
+        ++depth;
         choice(out, *arg, type == QLatin1String("plural"));
+        --depth;
     }
 
     // Reads every form, then formats the chosen one from its recorded position.

@@ -30,7 +30,8 @@ private:
 // {0}, {0, number}, {0, plural, zero{..} one{..} two{..} few{..} many{..} other{..}},
 // {0, select, case{..} other{..}} (the whole value, else the part after its last '.',
 // else other); '{' '}' quote braces and '' is one apostrophe.
-// Never fails: a malformed piece is kept as written.
+// Never fails: a malformed pattern, or one nesting choices more than 32 deep, is
+// kept as written.
 QString formatMessage(QStringView pattern, const QString& localeName, std::span<const MessageArg> args);
 QString formatMessage(QStringView pattern, const QString& localeName, std::initializer_list<MessageArg> args);
 

@@ -118,6 +118,28 @@ TEST(MessageFormat, MalformedPatternsAreKeptAsWrittenAndRejectedByValidation) {
     EXPECT_TRUE(isValidPattern(u"{0, plural, one{x} other{{0, number} y}}", 1));
 }
 
+QString nestedSelects(int depth) {
+    QString pattern;
+    for (int i = 0; i < depth; ++i) {
+        pattern += QStringLiteral("{0, select, other{");
+    }
+    pattern += QStringLiteral("x");
+    for (int i = 0; i < depth; ++i) {
+        pattern += QStringLiteral("}}");
+    }
+    return pattern;
+}
+
+TEST(MessageFormat, ChoicesNestedPastTheDepthLimitAreRefusedNotRecursedInto) {
+    EXPECT_EQ(formatMessage(nestedSelects(32), en, {MessageArg(1)}), QStringLiteral("x"));
+    EXPECT_TRUE(isValidPattern(nestedSelects(32), 1));
+    const QString deep = nestedSelects(33);
+    EXPECT_EQ(formatMessage(deep, en, {MessageArg(1)}), deep);
+    EXPECT_FALSE(isValidPattern(deep, 1));
+    // Far deeper than the stack would take without the limit.
+    EXPECT_FALSE(isValidPattern(nestedSelects(20000), 1));
+}
+
 TEST(MessageFormat, PluralCategoriesFollowTheLanguageOfALocaleName) {
     EXPECT_EQ(pluralCategory(QStringLiteral("en_XA"), 1), QStringLiteral("one"));
     EXPECT_EQ(pluralCategory(QStringLiteral("ja"), 1), QStringLiteral("other"));

@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 cmake --preset asan
 cmake --build --preset asan
 
+# Every fuzz target replays its corpus, then fuzzes briefly.
+./scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/runtime"

@@ -164,7 +164,7 @@ void decodeBody(Response& response, ResponseType type) {
             response.body = nullptr;
             return;
         }
-        response.body = Json::parse(raw.constBegin(), raw.constEnd(), nullptr, false);
+        response.body = wire::parse(std::string_view(raw.constData(), static_cast<size_t>(raw.size())));
         if (response.body.is_discarded()) {
             response.body = Json(response.text.toStdString());
         }

@@ -163,7 +163,10 @@ void SSEEventDispatcher::dispatchEvent(const QString& type, const std::optional<
            {.payload = {{QStringLiteral("id"), id ? QVariant(*id) : QVariant()}}});
     Json object;
     try {
-        object = Json::parse(data.toStdString());
+        object = wire::parse(data.toStdString());
+        if (object.is_discarded()) {
+            throw JsonTypeError("event data is not JSON or nests too deep");
+        }
         if (!object.is_object()) {
             throw JsonTypeError("event data is not a JSON object");
         }

@@ -198,6 +198,16 @@ TEST_F(SSEEventDispatcherTest, BadDataIsLoggedAndDropped) {
     EXPECT_TRUE(logged(QStringLiteral("SSE event received: job_status | id=9")));
 }
 
+TEST_F(SSEEventDispatcherTest, DeeplyNestedDataIsDroppedAsBadInput) {
+    for (const char* type : {"budget_warning", "webrtc_offer"}) {
+        const QString deep = QStringLiteral("{\"data\":{\"call_id\":") + QString(20000, QLatin1Char('[')) +
+                             QString(20000, QLatin1Char(']')) + QStringLiteral("}}");
+        dispatcher->dispatchEvent(QString::fromLatin1(type), std::nullopt, deep);
+    }
+    EXPECT_TRUE(logged(QStringLiteral("Failed to parse SSE event data")));
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(SSEEventDispatcherTest, ACallbackThatThrowsSkipsTheNotificationAndTheStreamGoesOn) {
     dispatcher->callbacks().onJobStatus = [](const Json&) { throw std::runtime_error("boom"); };
     dispatch(QStringLiteral("job_status"), {{"k", 1}});

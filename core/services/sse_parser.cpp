@@ -128,7 +128,12 @@ void SSEEventParser::processLine(QStringView line) {
     } else if (line.startsWith(u"id:")) {
         id_ = line.mid(3).trimmed().toString();
     } else if (line.startsWith(u"data:")) {
-        data_.append(line.mid(5).trimmed());
+        const QStringView value = line.mid(5).trimmed();
+        if (data_.size() + value.size() > maxDataChars) {
+            reset();
+            throw SSEEventTooLarge();
+        }
+        data_.append(value);
     }
 }
 

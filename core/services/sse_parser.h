@@ -29,6 +29,12 @@ public:
     SSELineTooLong() : SSEStreamError("event stream line too long") {}
 };
 
+// An event's data lines add up past what the parser holds.
+class SSEEventTooLarge : public SSEStreamError {
+public:
+    SSEEventTooLarge() : SSEStreamError("event stream event too large") {}
+};
+
 // Cuts the event stream's bytes into lines at LF, CR or CRLF, checking strict
 // UTF-8 on the way. A line end or a multi-byte sequence may be split across
 // chunks. A byte-order mark is dropped only at the start of the stream.
@@ -70,8 +76,11 @@ struct SSEEvent {
 // without a type or without data are dropped; every other line is ignored.
 // An event's id is handed on when the event completes, dispatched or dropped,
 // so a stream cut before the blank line never resumes after it.
+// Throws SSEEventTooLarge when an event's data grows past maxDataChars.
 class SSEEventParser {
 public:
+    static constexpr qsizetype maxDataChars = 8 * 1024 * 1024;
+
     using IdSink = std::function<void(const QString& id)>;
     using EventSink = std::function<void(SSEEvent event)>;
 

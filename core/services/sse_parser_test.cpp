@@ -174,5 +174,27 @@ TEST(SSEEventParserTest, AnIdCountsOnlyOnceItsEventCompletes) {
     EXPECT_EQ(ids, (std::vector<QString>{"8"})) << "an event lost with its connection leaves the id";
 }
 
+TEST(SSEEventParserTest, DataPastTheBoundIsAStreamErrorAndTheEventIsDropped) {
+    Parsed out;
+    SSEEventParser parser([&](const QString& id) { out.ids.push_back(id); },
+                          [&](SSEEvent e) { out.events.push_back(std::move(e)); });
+    const QString piece(1024 * 1024, QLatin1Char('a'));
+    parser.processLine(u"event: budget_warning");
+    parser.processLine(u"id: 5");
+    for (qsizetype i = 0; i < SSEEventParser::maxDataChars / piece.size(); ++i) {
+        parser.processLine(QStringLiteral("data: ") + piece);
+    }
+    EXPECT_THROW(parser.processLine(u"data: b"), SSEEventTooLarge) << "one character past the bound";
+    parser.processLine(u"");
+    EXPECT_TRUE(out.events.empty());
+    EXPECT_TRUE(out.ids.empty()) << "the cut event's id is not taken";
+
+    for (const char* line : {"event: x", "data: {}", ""}) {
+        parser.processLine(QString::fromLatin1(line));
+    }
+    ASSERT_EQ(out.events.size(), 1u) << "the parser starts clean after the error";
+    EXPECT_EQ(out.events[0].data, "{}");
+}
+
 } // namespace
 } // namespace velquin

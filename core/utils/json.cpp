@@ -4,6 +4,8 @@
 #include <QMutex>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace velquin::wire {
 
 namespace {
@@ -18,7 +20,42 @@ const Json* present(const Json& object, const char* key) {
     return value && !value->is_null() ? value : nullptr;
 }
 
+// The deepest nesting of arrays and objects, counted outside strings; stops
+// counting once past limit.
+int nestingDepth(std::string_view text, int limit) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) {
+                return deepest;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 } // namespace
+
+Json parse(std::string_view text) {
+    if (nestingDepth(text, kMaxNesting) > kMaxNesting) {
+        return Json(Json::value_t::discarded);
+    }
+    return Json::parse(text, nullptr, false);
+}
 
 bool fullMatch(QStringView pattern, const QString& text) {
     static QMutex mutex;

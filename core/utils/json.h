@@ -20,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace velquin {
 
@@ -48,6 +49,14 @@ namespace wire {
 constexpr qint64 kMaxSafeInteger = 9007199254740991LL;
 constexpr qint64 kMinInteger = std::numeric_limits<qint64>::min();
 constexpr qint64 kMaxInteger = std::numeric_limits<qint64>::max();
+
+// Arrays and objects nested deeper than this in outside input are refused.
+constexpr int kMaxNesting = 128;
+
+// The one parse of outside JSON text (service answers, event data): the value,
+// or a discarded value (is_discarded()) when the text is not JSON or nests
+// deeper than kMaxNesting, so no later copy or destruction recurses too deep.
+Json parse(std::string_view text);
 
 // Whole-text match of a pattern (no implicit anchors, no trailing-newline slack).
 bool fullMatch(QStringView pattern, const QString& text);

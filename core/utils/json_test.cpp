@@ -109,4 +109,29 @@ TEST(Json, PathsAndEmptyTexts) {
     EXPECT_EQ(wire::nonEmpty(QString("x")), std::optional<QString>("x"));
 }
 
+std::string nested(int depth, const std::string& inner = "1") {
+    std::string text;
+    for (int i = 0; i < depth; ++i) {
+        text += i % 2 ? "{\"k\":" : "[";
+    }
+    text += inner;
+    for (int i = depth - 1; i >= 0; --i) {
+        text += i % 2 ? "}" : "]";
+    }
+    return text;
+}
+
+TEST(Json, OutsideTextNestedPastTheLimitIsABadParse) {
+    EXPECT_FALSE(wire::parse(nested(wire::kMaxNesting)).is_discarded());
+    EXPECT_TRUE(wire::parse(nested(wire::kMaxNesting + 1)).is_discarded());
+    EXPECT_TRUE(wire::parse(nested(100000)).is_discarded()) << "deep enough to overflow a copy";
+    // Brackets inside texts, escaped quotes included, are not nesting.
+    const std::string brackets(1000, '[');
+    const Json inText = wire::parse(nested(wire::kMaxNesting, "\"\\\"" + brackets + "\""));
+    ASSERT_FALSE(inText.is_discarded());
+    EXPECT_EQ(wire::parse("{\"a\":\"x\\\\\",\"b\":[1]}"), (Json{{"a", "x\\"}, {"b", {1}}}));
+    EXPECT_TRUE(wire::parse("{\"a\":").is_discarded());
+    EXPECT_TRUE(wire::parse("").is_discarded());
+}
+
 } // namespace
