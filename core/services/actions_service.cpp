@@ -90,6 +90,15 @@ QCoro::Task<http::Response> send(std::shared_ptr<ApiClient> api, http::Request r
     co_return co_await task;
 }
 
+// Sends and refuses a status outside accepted with the operation's failure.
+QCoro::Task<http::Response> sendChecked(std::shared_ptr<ApiClient> api, http::Request request,
+                                        CancelTokenPtr cancelToken, std::set<int> accepted, QString failure) {
+    auto task = send(std::move(api), std::move(request), std::move(cancelToken));
+    http::Response response = co_await task;
+    requireStatus(response, std::move(accepted), failure);
+    co_return response;
+}
+
 } // namespace
 
 OrderedJson ActionsService::createActionBody(const QString& actor, const std::optional<QString>& callSid,
@@ -224,9 +233,8 @@ QCoro::Task<AllCategoriesResponse> ActionsService::getAllCategorizedActions(std:
     Query query{{QStringLiteral("limit"), kLimit}};
     addIfGiven(query, "cursor", cursor);
     http::Request request = api_detail::request("GET", QStringLiteral("/me/actions/categorized"), query);
-    auto task = send(api_, std::move(request), cancelToken);
+    auto task = sendChecked(api_, std::move(request), cancelToken, {200}, failure);
     const http::Response response = co_await task;
-    requireStatus(response, {200}, failure);
     AllCategoriesResponse page;
     if (const auto body = answerOf(response, false, failure)) {
         page.items = itemsAt(*body, "items").value_or(std::vector<ActionResponse>{});
@@ -245,9 +253,8 @@ ActionsService::getCategorizedActionsAndEvents(std::optional<QString> actor, std
     addIfGiven(query, "actor", actor);
     query.append({QStringLiteral("limit"), kLimit});
     http::Request request = api_detail::request("GET", QStringLiteral("/me/actions/categorized"), query);
-    auto task = send(api_, std::move(request), cancelToken);
+    auto task = sendChecked(api_, std::move(request), cancelToken, {200}, failure);
     const http::Response response = co_await task;
-    requireStatus(response, {200}, failure);
     CategorizedActionsResponse groups;
     if (const auto body = answerOf(response, false, failure)) {
         groups.futureEvents = itemsAt(*body, "future_events").value_or(std::vector<ActionResponse>{});
@@ -275,9 +282,8 @@ QCoro::Task<PagedActionsResponse> ActionsService::getActionsAndEvents(std::optio
     addIfGiven(query, "cursor", cursor);
     query.append({QStringLiteral("limit"), kLimit});
     http::Request request = api_detail::request("GET", QStringLiteral("/me/actions"), query);
-    auto task = send(api_, std::move(request), cancelToken);
+    auto task = sendChecked(api_, std::move(request), cancelToken, {200}, failure);
     const http::Response response = co_await task;
-    requireStatus(response, {200}, failure);
     PagedActionsResponse page;
     if (const auto body = answerOf(response, false, failure)) {
         // Without an item list the cursor is not read either.
@@ -294,9 +300,8 @@ ActionsService::getActionsByConversationId(QString conversationId, CancelTokenPt
     const QString failure = QStringLiteral("Failed to load conversation actions");
     const QString path = apiPath(u"/me/conversations/{}/actions", conversationId);
     http::Request request = api_detail::request("GET", path);
-    auto task = send(api_, std::move(request), cancelToken);
+    auto task = sendChecked(api_, std::move(request), cancelToken, {200}, failure);
     const http::Response response = co_await task;
-    requireStatus(response, {200}, failure);
     const auto body = answerOf(response, true, failure);
     co_return body ? itemsOf(*body) : std::vector<ActionResponse>{};
 }
@@ -308,9 +313,8 @@ QCoro::Task<ActionResponse> ActionsService::createAction(QString actor, std::opt
     const QString failure = QStringLiteral("Failed to create action");
     const OrderedJson body = createActionBody(actor, callSid, category, content, dueDate);
     http::Request request = withOrderedBody(api_detail::request("POST", QStringLiteral("/me/actions")), body);
-    auto task = send(api_, std::move(request), cancelToken);
+    auto task = sendChecked(api_, std::move(request), cancelToken, {200, 201}, failure);
     const http::Response response = co_await task;
-    requireStatus(response, {200, 201}, failure);
     const auto answer = answerOf(response, false, failure);
     if (!answer) {
         throw ActionsError(failure);
@@ -322,17 +326,17 @@ QCoro::Task<void> ActionsService::updateAction(QString id, ActionChanges changes
                                                CancelTokenPtr cancelToken) {
     const QString path = apiPath(u"/me/actions/{}", id);
     http::Request request = withOrderedBody(api_detail::request("PUT", path), updateActionBody(changes));
-    auto task = send(api_, std::move(request), cancelToken);
-    const http::Response response = co_await task;
-    requireStatus(response, {200}, QStringLiteral("Failed to update action"));
+    auto task =
+        sendChecked(api_, std::move(request), cancelToken, {200}, QStringLiteral("Failed to update action"));
+    co_await task;
 }
 
 QCoro::Task<void> ActionsService::deleteAction(QString id, CancelTokenPtr cancelToken) {
     const QString path = apiPath(u"/me/actions/{}", id);
     http::Request request = api_detail::request("DELETE", path);
-    auto task = send(api_, std::move(request), cancelToken);
-    const http::Response response = co_await task;
-    requireStatus(response, {200}, QStringLiteral("Failed to delete action"));
+    auto task =
+        sendChecked(api_, std::move(request), cancelToken, {200}, QStringLiteral("Failed to delete action"));
+    co_await task;
 }
 
 QCoro::Task<void> ActionsService::bulkDelete(QStringList actionIds, QStringList eventIds,
@@ -342,9 +346,9 @@ QCoro::Task<void> ActionsService::bulkDelete(QStringList actionIds, QStringList 
     body["event_ids"] = texts(eventIds);
     http::Request request =
         withOrderedBody(api_detail::request("POST", QStringLiteral("/me/actions/bulk-delete")), body);
-    auto task = send(api_, std::move(request), cancelToken);
-    const http::Response response = co_await task;
-    requireStatus(response, {200}, QStringLiteral("Failed to bulk delete items"));
+    auto task = sendChecked(api_, std::move(request), cancelToken, {200},
+                            QStringLiteral("Failed to bulk delete items"));
+    co_await task;
 }
 
 QCoro::Task<void> ActionsService::bulkUpdateCategory(QStringList actionIds, QString category,
@@ -355,19 +359,18 @@ QCoro::Task<void> ActionsService::bulkUpdateCategory(QStringList actionIds, QStr
     body["category"] = sstr(category);
     http::Request request =
         withOrderedBody(api_detail::request("POST", QStringLiteral("/me/actions/bulk-category")), body);
-    auto task = send(api_, std::move(request), cancelToken);
-    const http::Response response = co_await task;
     // 206: some items changed, which the caller treats as done.
-    requireStatus(response, {200, 206}, QStringLiteral("Failed to bulk update category"));
+    auto task = sendChecked(api_, std::move(request), cancelToken, {200, 206},
+                            QStringLiteral("Failed to bulk update category"));
+    co_await task;
 }
 
 QCoro::Task<ActionResponse> ActionsService::createEvent(NewEvent event, CancelTokenPtr cancelToken) {
     const QString failure = QStringLiteral("Failed to create event");
     http::Request request =
         withOrderedBody(api_detail::request("POST", QStringLiteral("/me/events")), createEventBody(event));
-    auto task = send(api_, std::move(request), cancelToken);
+    auto task = sendChecked(api_, std::move(request), cancelToken, {200, 201}, failure);
     const http::Response response = co_await task;
-    requireStatus(response, {200, 201}, failure);
     const auto answer = answerOf(response, false, failure);
     if (!answer) {
         throw ActionsError(failure);
@@ -378,9 +381,9 @@ QCoro::Task<ActionResponse> ActionsService::createEvent(NewEvent event, CancelTo
 QCoro::Task<void> ActionsService::updateEvent(QString id, EventChanges changes, CancelTokenPtr cancelToken) {
     const QString path = apiPath(u"/me/events/{}", id);
     http::Request request = withOrderedBody(api_detail::request("PUT", path), updateEventBody(changes));
-    auto task = send(api_, std::move(request), cancelToken);
-    const http::Response response = co_await task;
-    requireStatus(response, {200}, QStringLiteral("Failed to update event"));
+    auto task =
+        sendChecked(api_, std::move(request), cancelToken, {200}, QStringLiteral("Failed to update event"));
+    co_await task;
 }
 
 QCoro::Task<QStringList> ActionsService::deleteEvent(QString id, std::optional<QString> deleteScope,
@@ -389,9 +392,8 @@ QCoro::Task<QStringList> ActionsService::deleteEvent(QString id, std::optional<Q
     Query query;
     addIfGiven(query, "delete_scope", deleteScope);
     http::Request request = api_detail::request("DELETE", apiPath(u"/me/events/{}", id), query);
-    auto task = send(api_, std::move(request), cancelToken);
+    auto task = sendChecked(api_, std::move(request), cancelToken, {200}, failure);
     const http::Response response = co_await task;
-    requireStatus(response, {200}, failure);
     std::optional<Json> body;
     try {
         body = answerOf(response, false, failure);
@@ -415,9 +417,9 @@ QCoro::Task<QStringList> ActionsService::deleteEvent(QString id, std::optional<Q
 
 QCoro::Task<void> ActionsService::deleteCategory(QString name, CancelTokenPtr cancelToken) {
     http::Request request = api_detail::request("DELETE", apiPath(u"/me/categories/{}", name));
-    auto task = send(api_, std::move(request), cancelToken);
-    const http::Response response = co_await task;
-    requireStatus(response, {200}, QStringLiteral("Failed to delete category"));
+    auto task = sendChecked(api_, std::move(request), cancelToken, {200},
+                            QStringLiteral("Failed to delete category"));
+    co_await task;
 }
 
 QCoro::Task<void> ActionsService::renameCategory(QString oldName, QString newName,
@@ -427,9 +429,9 @@ QCoro::Task<void> ActionsService::renameCategory(QString oldName, QString newNam
     body["new_category"] = sstr(newName);
     http::Request request =
         withOrderedBody(api_detail::request("POST", QStringLiteral("/me/categories/rename")), body);
-    auto task = send(api_, std::move(request), cancelToken);
-    const http::Response response = co_await task;
-    requireStatus(response, {200}, QStringLiteral("Failed to rename category"));
+    auto task = sendChecked(api_, std::move(request), cancelToken, {200},
+                            QStringLiteral("Failed to rename category"));
+    co_await task;
 }
 
 const Provider<std::shared_ptr<ActionsService>>
