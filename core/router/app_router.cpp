@@ -3,7 +3,6 @@
 #include "core/auth/session_presence.h"
 #include "core/logging/dev_log.h"
 #include "core/router/post_auth_gate.h"
-#include "core/router/route_redirect.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -30,12 +29,6 @@ struct AppRouter::ResultSlot {
         }
     }
 };
-
-namespace {
-QString pathOf(const QString& location) {
-    return QUrl(location, QUrl::TolerantMode).path(QUrl::FullyEncoded);
-}
-} // namespace
 
 AppRouter& AppRouter::instance() {
     static AppRouter* router = new AppRouter();
@@ -82,66 +75,11 @@ QVariant AppRouter::currentExtra() const {
 }
 
 RouteEntry AppRouter::resolve(const QString& location, const QVariant& extra) const {
-    QString target = location;
-    int redirects = 0;
     const bool sourceAlive = windowWidth_ && (!windowWidthOwned_ || windowWidthOwner_);
-    const double width = sourceAlive ? windowWidth_() : std::nan("");
-    auto failed = [&](const QString& at) {
-        RouteEntry e;
-        e.location = at;
-        e.state.location = at;
-        e.state.path = pathOf(at);
-        e.state.extra = extra;
-        e.state.windowWidth = width;
-        e.isError = true;
-        return e;
-    };
-    for (;;) {
-        if (target.isEmpty() || pathOf(target).isEmpty() || pathOf(target) == QLatin1String("/")) {
-            target = QStringLiteral("/splash");
-        }
-        const QUrl url(target, QUrl::TolerantMode);
-        const QString path = url.path(QUrl::FullyEncoded);
-        if (auto global = computeRouteRedirect(url.path(), PostAuthGate::instance().pending(),
-                                               SessionPresence::instance().present())) {
-            if (++redirects > kRedirectLimit) {
-                return failed(target);
-            }
-            target = *global;
-            continue;
-        }
-        const std::optional<RouteMatch> match = matchRoute(path);
-        if (!match) {
-            return failed(target);
-        }
-        RouteEntry entry;
-        entry.location = target;
-        entry.match = match;
-        entry.state.location = target;
-        entry.state.path = path;
-        entry.state.matchedPattern = match->pattern();
-        entry.state.pathParameters = match->pathParameters;
-        entry.state.query = QUrlQuery(url);
-        entry.state.extra = extra;
-        entry.state.windowWidth = width;
-        std::optional<QString> next;
-        for (int index : match->chain) {
-            const RouteDefinition& route = routeTable()[static_cast<size_t>(index)];
-            if (route.redirect) {
-                next = route.redirect(entry.state);
-                if (next) {
-                    break;
-                }
-            }
-        }
-        if (!next) {
-            return entry;
-        }
-        if (++redirects > kRedirectLimit) {
-            return failed(target);
-        }
-        target = *next;
-    }
+    return resolveRouteLocation(location, extra,
+                                RouteResolutionContext{PostAuthGate::instance().pending(),
+                                                       SessionPresence::instance().present(),
+                                                       sourceAlive ? windowWidth_() : std::nan("")});
 }
 
 RouteEntry AppRouter::recordEntry(RouteEntry entry) {

@@ -2,6 +2,7 @@
 
 #include "core/apm/route_trace_observer.h"
 #include "core/router/route_extra_codec.h"
+#include "core/router/route_resolution.h"
 #include "core/router/route_table.h"
 
 #include <QObject>
@@ -18,17 +19,6 @@
 #include <vector>
 
 namespace velquin {
-
-// One page on the router's stack.
-struct RouteEntry {
-    quint64 id = 0;
-    QString location;
-    RouteState state;
-    std::optional<RouteMatch> match; // none on the error page
-    bool pushed = false;
-    // Set when the location matched no route or redirected more than 5 times.
-    bool isError = false;
-};
 
 // A navigation as observers see it.
 struct RouteChange {
@@ -52,7 +42,7 @@ public:
 class AppRouter : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kRedirectLimit = 5;
+    static constexpr int kRedirectLimit = kRouteRedirectLimit;
     // The application's router. Tests that need a router of their own (one
     // that can go before its view) build one with the constructor.
     static AppRouter& instance();
