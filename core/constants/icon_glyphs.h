@@ -30,6 +30,30 @@ inline constexpr char16_t alertCircleOutline = 0xF5D6; // warning-circle
 inline constexpr char16_t checkCircleOutline = 0xF5E1;
 inline constexpr char16_t chevronLeft = 0xF141;
 inline constexpr char16_t chevronRight = 0xF142;
+inline constexpr char16_t openInNew = 0xF3CC; // external link
+
+// Tool activities of a call transcript.
+inline constexpr char16_t checkboxMarkedOutline = 0xF135;
+inline constexpr char16_t playlistCheck = 0xF5C7;
+inline constexpr char16_t calendarPlus = 0xF0F3;
+inline constexpr char16_t calendarCheck = 0xF0EF;
+inline constexpr char16_t calendarRemove = 0xF0F4;
+inline constexpr char16_t calendarBlank = 0xF0EE;
+inline constexpr char16_t forum = 0xF28C;
+inline constexpr char16_t accountBoxOutline = 0xF007; // address book
+inline constexpr char16_t emailOutline = 0xF1F0;
+inline constexpr char16_t emailOpenOutline = 0xF5EF;
+inline constexpr char16_t pencilBoxOutline = 0xF3ED; // draft
+inline constexpr char16_t send = 0xF48A;
+inline constexpr char16_t noteOutline = 0xF39B;
+inline constexpr char16_t clipboardText = 0xF14E;
+inline constexpr char16_t briefcase = 0xF0D6;
+inline constexpr char16_t web = 0xF59F;
+inline constexpr char16_t powerSocket = 0xF427; // integration tools
+inline constexpr char16_t linkVariant = 0xF339; // a connected tool
+inline constexpr char16_t clock = 0xF150;
+inline constexpr char16_t phoneHangup = 0xF3F5;
+inline constexpr char16_t wrench = 0xF5B7;
 
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));
