@@ -61,7 +61,6 @@ DesktopUpdateService& DesktopUpdateService::instance() {
 
 DesktopUpdateService::DesktopUpdateService(Config config, QObject* parent)
     : QObject(parent), config_(std::move(config)), client_(new http::HttpClient(QUrl(), this)) {
-    timer_.setParent(this);
     connect(&timer_, &QTimer::timeout, this, [this] { check(); });
 }
 
