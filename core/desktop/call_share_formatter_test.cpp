@@ -87,7 +87,7 @@ TEST_F(CallShareFormatterTest, BothFormatsInTwoLocales) {
              QStringLiteral("\n\n"
                             "Zusammenfassung\nAll good\n\n"
                             "Aufgaben\n\u2611 Send <quote>\n\u2610 Call back\n\n"
-                            "Termine\n\u2022 Demo (09.03.2026 09:30)\n\u2022 Later (Kein Datum)\n\n") +
+                            "Termine\n\u2022 Demo (9. M\u00e4rz 2026 09:30)\n\u2022 Later (Kein Datum)\n\n") +
              rule +
              QStringLiteral("\n\nTranskript\n\n"
                             "Du: Hello\n\nKI: Hi\n\nSpeaker 2: x\n\nUnbekannt: y\n\n") +

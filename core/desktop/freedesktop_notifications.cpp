@@ -120,7 +120,8 @@ QCoro::Task<bool> FreedesktopNotifications::serverAvailable() {
         co_return false;
     }
     const QDBusConnection bus = bus_;
-    const QDBusMessage reply = co_await awaitReply(bus, methodCall("GetServerInformation"));
+    const QDBusMessage question = methodCall("GetServerInformation");
+    const QDBusMessage reply = co_await awaitReply(bus, question);
     co_return reply.type() == QDBusMessage::ReplyMessage;
 }
 

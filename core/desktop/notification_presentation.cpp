@@ -132,14 +132,19 @@ QCoro::Task<void> SseNotificationPresentation::handle(QString eventType, Json pa
     const Show show = show_;
     if (candidate->ask == NotificationCandidate::Ask::authorizedSms) {
         const QString messageId = candidate->messageId.value_or(QString());
-        const std::optional<Json> answer = co_await delivery->authorizedSmsForStream(
-            userId, messageId.isEmpty() ? std::nullopt : candidate->messageId);
+        // Named arguments: a temporary inside a co_await may be destroyed twice (GCC 12).
+        const std::optional<QString> asked = messageId.isEmpty() ? std::nullopt : candidate->messageId;
+        const std::optional<Json> answer = co_await delivery->authorizedSmsForStream(userId, asked);
         if (!answer) {
             co_return;
         }
         candidate->presentation = smsPresentation(*answer, messageId, catalogue);
-    } else if (!co_await delivery->allows(candidate->kind, userId)) {
-        co_return;
+    } else {
+        const QString kind = candidate->kind;
+        const bool allowed = co_await delivery->allows(kind, userId);
+        if (!allowed) {
+            co_return;
+        }
     }
     devDebug(QStringLiteral("Showing notification ") + candidate->presentation.tag,
              QStringLiteral("Notifications"));
