@@ -10,7 +10,8 @@ seconds=${1:-180}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(sse json models message_format api_path route external_link)
+  # Every target with a corpus folder.
+  targets=($(ls tools/fuzz/corpus))
 fi
 
 cmake --preset fuzz >/dev/null

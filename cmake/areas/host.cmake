@@ -44,7 +44,8 @@ set(VELQUIN_WINDOWS_SHARED_SOURCES
   ${CMAKE_SOURCE_DIR}/host/window_placement.cpp
   ${CMAKE_SOURCE_DIR}/host/microphone_access.cpp
   ${CMAKE_SOURCE_DIR}/host/native_plugins.cpp
-  ${CMAKE_SOURCE_DIR}/host/command_line.cpp)
+  ${CMAKE_SOURCE_DIR}/host/command_line.cpp
+  ${CMAKE_SOURCE_DIR}/host/desktop_registry_rows.cpp)
 set(VELQUIN_WINDOWS_HOST_EXE ${CMAKE_BINARY_DIR}/windows/Velquin.exe)
 set(VELQUIN_WINDOWS_HOST_RES ${CMAKE_BINARY_DIR}/windows/velquin_rc.o)
 add_custom_command(
@@ -68,7 +69,7 @@ add_custom_command(
           ${VELQUIN_WINDOWS_HOST_RES}
           ${CMAKE_SOURCE_DIR}/host/title_bar_theme.h ${CMAKE_SOURCE_DIR}/host/window_placement.h
           ${CMAKE_SOURCE_DIR}/host/microphone_access.h ${CMAKE_SOURCE_DIR}/host/native_plugins.h
-          ${CMAKE_SOURCE_DIR}/host/command_line.h
+          ${CMAKE_SOURCE_DIR}/host/command_line.h ${CMAKE_SOURCE_DIR}/host/desktop_registry_rows.h
   COMMENT "Cross-compiling the Windows host"
   VERBATIM)
 add_custom_target(velquin_windows_host ALL DEPENDS ${VELQUIN_WINDOWS_HOST_EXE})

@@ -25,6 +25,9 @@ QString Env::googleDesktopClientSecret() {
 QString Env::updateFeedUrl() {
     return QStringLiteral(VELQUIN_UPDATE_FEED_URL);
 }
+QString Env::updatePublicKey() {
+    return QStringLiteral(VELQUIN_UPDATE_PUBLIC_KEY);
+}
 QString Env::appVersion() {
     return QStringLiteral(VELQUIN_APP_VERSION);
 }

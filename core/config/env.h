@@ -14,6 +14,7 @@ struct Env {
     static QString googleDesktopClientId();
     static QString googleDesktopClientSecret();
     static QString updateFeedUrl();
+    static QString updatePublicKey();
     static QString appVersion();
     static QString buildNumber();
 };

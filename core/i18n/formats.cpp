@@ -183,6 +183,16 @@ QString formatTimeRange(const QWidget* context, const QDateTime& start, const QD
     return formatClockTime(context, start) + QChar(0x2013) + formatClockTime(context, end);
 }
 
+QString formatDateAndTimeBySkeletons(const QDateTime& time, const char* dateSkeleton,
+                                     const char* timeSkeleton, const QString& tag) {
+    return formatWithPattern(
+        time, patternFor(dateSkeleton, tag) + QLatin1Char(' ') + patternFor(timeSkeleton, tag), tag);
+}
+
+QString formatDateBySkeleton(const QDateTime& time, const char* skeleton, const QString& tag) {
+    return bySkeleton(time, skeleton, tag);
+}
+
 QString formatShortDate(const QDateTime& t, const QString& tag) {
     return bySkeleton(t, "MMMd", tag);
 }

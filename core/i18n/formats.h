@@ -35,6 +35,11 @@ QString formatDayHeader(const QWidget* context, const QDateTime& time);
 QString formatShortDateTime(const QDateTime& time, bool use24Hour, const QString& tag = {});
 QString formatShortDateTimeWithWeekday(const QDateTime& time, bool use24Hour, const QString& tag = {});
 QString formatLongDateTime(const QDateTime& time, const QString& tag = {}, bool force24Hour = false);
+// The date by one CLDR skeleton, a space, the time by another ("yMMMMd", "jm").
+QString formatDateAndTimeBySkeletons(const QDateTime& time, const char* dateSkeleton,
+                                     const char* timeSkeleton, const QString& tag = {});
+// The date alone by one CLDR skeleton.
+QString formatDateBySkeleton(const QDateTime& time, const char* skeleton, const QString& tag = {});
 QString formatDateTime(const QWidget* context, const QDateTime& time, bool withYear = false);
 QString formatRelativeListTime(const QWidget* context, const QDateTime& time);
 

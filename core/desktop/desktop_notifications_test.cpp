@@ -1,0 +1,212 @@
+#include "core/desktop/desktop_notifications.h"
+
+#include "core/logging/dev_log.h"
+#include "tools/testing/test_support.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using velquin::testing::run;
+using velquin::testing::waitUntil;
+
+// A notification server of our own on the session bus, on a connection of
+// its own, so that every call and signal crosses the bus.
+class TestNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Received {
+        QString appName;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+        int timeout = 0;
+    };
+    explicit TestNotificationServer(QDBusConnection bus) : bus_(std::move(bus)) {}
+    bool start() {
+        return bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                   QDBusConnection::ExportAllSlots) &&
+               bus_.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~TestNotificationServer() override {
+        bus_.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        bus_.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    }
+    void emitSignal(const char* name, const QVariantList& args) {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                       QStringLiteral("org.freedesktop.Notifications"), QLatin1String(name));
+        signal.setArguments(args);
+        bus_.send(signal);
+    }
+    void invoke(uint id, const QString& action) {
+        emitSignal("ActionInvoked", {QVariant::fromValue(id), action});
+    }
+
+    std::map<uint, Received> shown;
+    std::vector<uint> closed;
+
+public Q_SLOTS:
+    uint Notify(const QString& appName, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap& hints, int timeout) {
+        const uint id = next_++;
+        shown[id] = Received{appName, summary, body, actions, hints, timeout};
+        return id;
+    }
+    void CloseNotification(uint id) {
+        closed.push_back(id);
+        emitSignal("NotificationClosed", {QVariant::fromValue(id), QVariant::fromValue(3u)});
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    QString GetServerInformation(QString& vendor, QString& version, QString& spec) {
+        vendor = QStringLiteral("test");
+        version = QStringLiteral("1");
+        spec = QStringLiteral("1.2");
+        return QStringLiteral("velquin-test-server");
+    }
+
+private:
+    QDBusConnection bus_;
+    uint next_ = 100;
+};
+
+class DesktopNotificationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QDBusConnection::sessionBus().isConnected()) {
+            GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+        }
+        serverBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
+            QDBusConnection::SessionBus, QStringLiteral("velquin-test-notifications")));
+        server = std::make_unique<TestNotificationServer>(*serverBus);
+        ASSERT_TRUE(server->start());
+        setLocalDevLogWriter([this](const LocalLogEntry& e) { logLines.push_back(e.line); });
+        window.hide();
+        handler.setWindow([this] { return &window; });
+    }
+    void TearDown() override {
+        setLocalDevLogWriter({});
+        server.reset();
+        if (serverBus) {
+            QDBusConnection::disconnectFromBus(QStringLiteral("velquin-test-notifications"));
+        }
+    }
+    bool logged(const QString& text) const {
+        return std::any_of(logLines.begin(), logLines.end(),
+                           [&](const QString& l) { return l.contains(text); });
+    }
+
+    std::unique_ptr<QDBusConnection> serverBus;
+    std::unique_ptr<TestNotificationServer> server;
+    std::vector<QString> logLines;
+    QWidget window;
+    std::vector<QString> locations;
+    FreedesktopNotifications backend;
+    FCMNotificationHandler handler{&backend, [this](const QString& l) { locations.push_back(l); }, {}};
+    int answered = 0;
+    int hungUp = 0;
+    NotificationClickReader reader{[this] { ++answered; }, [this] { ++hungUp; }, [] { return false; }, {}};
+};
+
+TEST_F(DesktopNotificationsTest, ClickOnTheBodyFollowsThePayloadAndRaisesTheWindow) {
+    run(handler.initialize(reader));
+    ASSERT_TRUE(handler.initialized());
+    const std::optional<quint32> id =
+        run(handler.show({QStringLiteral("New voicemail"), QStringLiteral("From Ada"),
+                          QStringLiteral("voicemail-c1"), QStringLiteral("/conversation/c1")}));
+    ASSERT_TRUE(id);
+    const auto& got = server->shown.at(*id);
+    EXPECT_EQ(got.appName, QStringLiteral("Velquin"));
+    EXPECT_EQ(got.summary, QStringLiteral("New voicemail"));
+    EXPECT_EQ(got.body, QStringLiteral("From Ada"));
+    EXPECT_EQ(got.actions, (QStringList{QStringLiteral("default"), QString()}));
+    EXPECT_EQ(got.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("velquin"));
+    EXPECT_EQ(got.hints.value(QStringLiteral("urgency")).toInt(), 1);
+
+    server->invoke(*id, QStringLiteral("default"));
+    ASSERT_TRUE(waitUntil([&] { return !locations.empty(); }));
+    EXPECT_EQ(locations, (std::vector<QString>{QStringLiteral("/conversation/c1")}));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(logged(QStringLiteral("Navigating via route path")));
+}
+
+TEST_F(DesktopNotificationsTest, CallButtonsAnswerOrHangUpAndTheNotificationClosesWhenTheCallEnds) {
+    run(handler.initialize(reader));
+    const auto id =
+        run(handler.showCall(QStringLiteral("call-1"), QStringLiteral("Incoming call"), QStringLiteral("Ada"),
+                             QStringLiteral("Accept"), QStringLiteral("Decline"), QStringLiteral("/phone")));
+    ASSERT_TRUE(id);
+    const auto& got = server->shown.at(*id);
+    EXPECT_EQ(got.actions, (QStringList{QStringLiteral("default"), QString(), QStringLiteral("accept_call"),
+                                        QStringLiteral("Accept"), QStringLiteral("reject_call"),
+                                        QStringLiteral("Decline")}));
+    EXPECT_EQ(got.hints.value(QStringLiteral("urgency")).toInt(), 2);
+    EXPECT_EQ(got.timeout, 0);
+
+    server->invoke(*id, QStringLiteral("accept_call"));
+    ASSERT_TRUE(waitUntil([&] { return answered == 1; }));
+    server->invoke(*id, QStringLiteral("reject_call"));
+    ASSERT_TRUE(waitUntil([&] { return hungUp == 1; }));
+    EXPECT_TRUE(locations.empty());
+
+    handler.closeCall(QStringLiteral("call-1"));
+    ASSERT_TRUE(waitUntil([&] { return backend.openCount() == 0; }));
+    EXPECT_EQ(server->closed, (std::vector<uint>{*id}));
+}
+
+TEST_F(DesktopNotificationsTest, RefusedClicksNeitherNavigateNorAct) {
+    run(handler.initialize(reader));
+    const auto risky = run(handler.show(
+        {QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("x"), QStringLiteral("/login")}));
+    const auto plain = run(handler.show(
+        {QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("x"), QStringLiteral("/actions")}));
+    ASSERT_TRUE(risky && plain);
+    server->invoke(*risky, QStringLiteral("default"));
+    server->invoke(*plain, QStringLiteral("snooze"));  // an action we never offered
+    server->invoke(4242, QStringLiteral("default"));   // another program's notification
+    server->invoke(*plain, QStringLiteral("default")); // the marker that the others were handled
+    ASSERT_TRUE(waitUntil([&] { return !locations.empty(); }));
+    EXPECT_EQ(locations, (std::vector<QString>{QStringLiteral("/actions")}));
+    EXPECT_EQ(answered + hungUp, 0);
+    EXPECT_TRUE(logged(QStringLiteral("Notification route path refused")));
+    EXPECT_TRUE(logged(QStringLiteral("Unknown notification action")));
+}
+
+TEST_F(DesktopNotificationsTest, ClicksWithoutAReaderStillNavigate) {
+    run(handler.initialize(std::nullopt));
+    const auto id = run(handler.showCall(QStringLiteral("c"), QStringLiteral("t"), QStringLiteral("b"),
+                                         QStringLiteral("A"), QStringLiteral("R"), QStringLiteral("job:j1")));
+    ASSERT_TRUE(id);
+    server->invoke(*id, QStringLiteral("accept_call"));
+    server->invoke(*id, QStringLiteral("default"));
+    ASSERT_TRUE(waitUntil([&] { return !locations.empty(); }));
+    EXPECT_EQ(locations, (std::vector<QString>{QStringLiteral("/job/j1")}));
+    EXPECT_EQ(answered, 0);
+}
+
+TEST_F(DesktopNotificationsTest, PermissionFollowsWhetherAServerAnswers) {
+    EXPECT_TRUE(run(NotificationPermissionService::isGranted(&backend)));
+    EXPECT_EQ(run(NotificationPermissionService::request(&backend)), NotificationPermissionResult::granted);
+    server.reset();
+    ASSERT_TRUE(waitUntil([] {
+        return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.Notifications"));
+    }));
+    EXPECT_FALSE(run(NotificationPermissionService::isGranted(&backend)));
+    EXPECT_EQ(run(NotificationPermissionService::request(&backend)), NotificationPermissionResult::denied);
+    EXPECT_TRUE(logged(QStringLiteral("Notification permission request failed: ")));
+}
+
+} // namespace
+} // namespace velquin
+
+#include "desktop_notifications_test.moc"
