@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/role_label.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
@@ -181,6 +182,60 @@ QCoro::Task<bool> showAppConfirmDialog(QWidget* context, QString title, QString 
     auto task = showAppDialog<bool>(context, body);
     const std::optional<bool> confirmed = co_await task;
     co_return confirmed.value_or(false);
+}
+
+QWidget* buildAppTextInputDialog(QWidget* context, const QString& title, const QString& label,
+                                 const QString& confirmLabel, const QString& initialValue) {
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("appTextInputDialog"));
+    body->setAccessibleName(title);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(dialogTitle(title, body));
+    column->addSpacing(ModalTokens::kPromptTitleGap);
+    auto* controller = new AppTextController(initialValue, body);
+    auto* confirm = filledButton(confirmLabel, false, nullptr);
+    confirm->setObjectName(QStringLiteral("appDialogConfirm"));
+    const QString initial = initialValue.trimmed();
+    const auto canSubmit = [controller, initial] {
+        const QString text = controller->text().trimmed();
+        return !text.isEmpty() && text != initial;
+    };
+    const auto submit = [confirm, controller, canSubmit] {
+        if (canSubmit()) {
+            closeAppModal(confirm, controller->text().trimmed());
+        }
+    };
+    auto* field = new AppTextField({.label = label,
+                                    .controller = controller,
+                                    .capitalization = AppCapitalization::sentences,
+                                    .onSubmitted = [submit](const QString&) { submit(); }},
+                                   body);
+    field->setObjectName(QStringLiteral("appDialogField"));
+    column->addWidget(field);
+    column->addSpacing(ModalTokens::kActionsGap);
+    auto* actions = new DialogActionRow(body);
+    auto* cancel = new MutedTextButton(catalogueOf(context).commonCancel());
+    cancel->setObjectName(QStringLiteral("appDialogCancel"));
+    actions->addButton(cancel);
+    actions->addButton(confirm);
+    column->addWidget(actions);
+    confirm->setEnabled(canSubmit());
+    QObject::connect(controller, &AppTextController::textChanged, confirm,
+                     [confirm, canSubmit] { confirm->setEnabled(canSubmit()); });
+    QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] { closeAppModal(cancel); });
+    QObject::connect(confirm, &QPushButton::clicked, confirm, submit);
+    body->setFocusProxy(field);
+    return body;
+}
+
+QCoro::Task<std::optional<QString>> showAppTextInputDialog(QWidget* context, QString title, QString label,
+                                                           QString confirmLabel, QString initialValue) {
+    QWidget* body = buildAppTextInputDialog(context, title, label, confirmLabel, initialValue);
+    auto task = showAppDialog<QString>(context, body);
+    std::optional<QString> text = co_await task;
+    co_return text;
 }
 
 QWidget* buildPermissionSettingsDialog(QWidget* context, const QString& title, const QString& message) {

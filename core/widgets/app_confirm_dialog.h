@@ -1,7 +1,7 @@
 #pragma once
 
-// The ready-made dialogs: a yes/no confirmation and the offer to open the
-// system's settings after a permission was refused.
+// The ready-made dialogs: a yes/no confirmation, a one-field text prompt,
+// and the offer to open the system's settings after a permission was refused.
 
 #include "core/widgets/app_dialog.h"
 
@@ -56,6 +56,17 @@ QWidget* buildAppConfirmDialog(QWidget* context, const QString& title, const QSt
 QCoro::Task<bool> showAppConfirmDialog(QWidget* context, QString title, QString message, QString confirmLabel,
                                        bool destructive = false,
                                        std::optional<QString> cancelText = std::nullopt);
+
+// The one-field prompt's body. Confirm is enabled only while the trimmed
+// text is not empty and differs from the trimmed initial value; the field
+// has focus when the dialog opens and Enter submits.
+QWidget* buildAppTextInputDialog(QWidget* context, const QString& title, const QString& label,
+                                 const QString& confirmLabel, const QString& initialValue = QString());
+
+// The entered text, trimmed, or none when cancelled or dismissed.
+QCoro::Task<std::optional<QString>> showAppTextInputDialog(QWidget* context, QString title, QString label,
+                                                           QString confirmLabel,
+                                                           QString initialValue = QString());
 
 QWidget* buildPermissionSettingsDialog(QWidget* context, const QString& title, const QString& message);
 

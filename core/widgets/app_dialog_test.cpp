@@ -1,10 +1,12 @@
 #include "core/widgets/app_dialog.h"
 
 #include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/modal_test_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -168,6 +170,46 @@ TEST_P(AppDialogTest, TheConfirmationDrawsInTheThemeAndWrapsItsButtons) {
     EXPECT_EQ(cancel->geometry().right(), ok->geometry().right());
     EXPECT_LE(frame->geometry().right(), 240 - 24);
     view->closeModal();
+}
+
+TEST_P(AppDialogTest, ThePromptConfirmsOnlyANewTrimmedText) {
+    struct Case {
+        QString typed; // replaces the initial value
+        bool enabled;
+        std::optional<QString> result; // after confirm, or Enter when disabled
+    };
+    const Case cases[] = {
+        {QStringLiteral("Sales"), false, std::nullopt},
+        {QStringLiteral("  Sales "), false, std::nullopt},
+        {QStringLiteral("   "), false, std::nullopt},
+        {QStringLiteral("Leads "), true, QStringLiteral("Leads")},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::optional<QString>> seen;
+        auto open = [&]() -> QCoro::Task<void> {
+            seen = co_await showAppTextInputDialog(page(), QStringLiteral("Rename"), QStringLiteral("Name"),
+                                                   QStringLiteral("Save"), QStringLiteral("Sales"));
+        };
+        auto task = open();
+        QApplication::processEvents();
+        auto* field = view->currentModal()->findChild<AppTextField*>();
+        ASSERT_NE(field, nullptr);
+        // The field holds the keyboard from the start.
+        EXPECT_EQ(QApplication::focusWidget(), field->lineEdit());
+        field->lineEdit()->selectAll();
+        QTest::keyClicks(field->lineEdit(), c.typed);
+        EXPECT_EQ(button(view, "appDialogConfirm")->isEnabled(), c.enabled) << c.typed.toStdString();
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+        if (c.result) {
+            ASSERT_TRUE(seen);
+            EXPECT_EQ(*seen, c.result);
+        } else {
+            EXPECT_FALSE(seen) << c.typed.toStdString(); // stays open
+            button(view, "appDialogCancel")->click();
+            ASSERT_TRUE(seen);
+            EXPECT_FALSE(*seen);
+        }
+    }
 }
 
 TEST_P(AppDialogTest, ThePermissionDialogIsTrueOnlyForOpenSettings) {
