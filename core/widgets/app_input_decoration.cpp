@@ -128,15 +128,17 @@ int AppInputDecorator::boxTop() const {
 
 int AppInputDecorator::boxHeight() const {
     const QMargins& pad = decoration_.contentPadding;
-    int inner = editor_->sizeHint().height();
-    for (QWidget* w : {decoration_.prefix.data(), decoration_.suffix.data()}) {
-        if (w) {
-            inner = std::max(inner, w->sizeHint().height());
-        }
-    }
+    int inner = std::min(editor_->sizeHint().height(), editor_->maximumHeight());
     // The label rests inside the box at body size; the box has room for it.
     inner = std::max(inner, QFontMetrics(typeScale().bodyLarge.font()).height());
-    return pad.top() + inner + pad.bottom();
+    int height = pad.top() + inner + pad.bottom();
+    // End buttons may reach into the padding but not past the outline.
+    for (QWidget* w : {decoration_.prefix.data(), decoration_.suffix.data()}) {
+        if (w && !w->isHidden()) {
+            height = std::max(height, w->sizeHint().height() + 8);
+        }
+    }
+    return height;
 }
 
 int AppInputDecorator::belowHeight(int width) const {

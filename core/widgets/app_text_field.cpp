@@ -123,9 +123,6 @@ void AppTextField::buildEditor() {
         plain_->setTabChangesFocus(true);
         plain_->document()->setDocumentMargin(0);
         plain_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        if (options_.hint) {
-            plain_->setPlaceholderText(*options_.hint);
-        }
         connect(plain_, &QPlainTextEdit::textChanged, this, [this] { fromEditor(); });
         ed = plain_;
     } else {
@@ -137,9 +134,6 @@ void AppTextField::buildEditor() {
         }
         if (options_.validator) {
             line_->setValidator(options_.validator);
-        }
-        if (options_.hint) {
-            line_->setPlaceholderText(*options_.hint);
         }
         line_->setEchoMode(options_.obscure ? QLineEdit::Password : QLineEdit::Normal);
         connect(line_, &QLineEdit::textChanged, this, [this] { fromEditor(); });
@@ -166,7 +160,7 @@ void AppTextField::buildEditor() {
         {.error = options_.error, .helper = options_.supportingText, .hint = options_.hint});
     decorator_ = new AppInputDecorator(ed, decoration, this);
     if (options_.obscure && !options_.suffix) {
-        eye_ = suffixButton(icon_glyphs::eyeOutline, "appFieldEye", decorator_);
+        eye_ = suffixButton(icon_glyphs::eye, "appFieldEye", decorator_);
         connect(eye_, &QToolButton::clicked, this, [this] {
             hidden_ = !hidden_;
             if (line_) {
@@ -283,8 +277,7 @@ void AppTextField::refreshSuffix() {
         chosen = options_.suffix;
     } else if (eye_) {
         const AppLocalizations l10n = catalogueOf(this);
-        eye_->setIcon(appIcon(hidden_ ? icon_glyphs::eyeOutline : icon_glyphs::eyeOffOutline,
-                              &AppColors::textSecondary));
+        eye_->setIcon(appIcon(hidden_ ? icon_glyphs::eye : icon_glyphs::eyeOff, &AppColors::textSecondary));
         const QString tip = hidden_ ? l10n.commonShowPassword() : l10n.commonHidePassword();
         eye_->setToolTip(tip);
         eye_->setAccessibleName(tip);
@@ -352,8 +345,22 @@ void AppTextField::showEvent(QShowEvent* event) {
     }
 }
 
+void AppTextField::showHint(bool show) {
+    // The hint shows only under the floating label, never over the resting one.
+    const QString hint = show && options_.hint ? *options_.hint : QString();
+    if (line_) {
+        line_->setPlaceholderText(hint);
+    } else if (plain_) {
+        plain_->setPlaceholderText(hint);
+    }
+}
+
 bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor() && event->type() == QEvent::FocusOut) {
+        showHint(false);
+    }
     if (watched == editor() && event->type() == QEvent::FocusIn) {
+        showHint(true);
         // Scrolled into view with room around it.
         for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
             if (auto* area = qobject_cast<QScrollArea*>(w)) {

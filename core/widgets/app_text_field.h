@@ -105,6 +105,7 @@ private:
     void fromEditor();
     void refreshSuffix();
     void applyDirection();
+    void showHint(bool show);
     QString editorText() const;
 
     AppTextFieldOptions options_;
