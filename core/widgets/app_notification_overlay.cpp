@@ -323,7 +323,23 @@ void repositionAll() {
     }
 }
 
-// Keeps the toasts at the right edge while their window is resized.
+// Above the island and the bottom padding, 16 from either side.
+QRect barRect(NotificationCard* bar, const QWidget* place) {
+    const QWidget* host = bar->parentWidget();
+    const int width = host->width() - 2 * ToastTokens::kMargin;
+    const int height = bar->restingHeight(width);
+    const qreal bottom = MediaData::of(place).viewPadding.bottom() + DesignTokens::islandFootprint(place) +
+                         ToastTokens::kBarGap;
+    return {ToastTokens::kMargin, host->height() - static_cast<int>(bottom) - height, width, height};
+}
+
+// The widget the shown bar was asked for from (its metrics place the bar).
+QPointer<QWidget>& barPlace() {
+    static QPointer<QWidget> place;
+    return place;
+}
+
+// Keeps the toasts at the right edge, and the bar at the bottom, while their window is resized.
 class HostWatch : public QObject {
 public:
     explicit HostWatch(QWidget* host) : QObject(host) {
@@ -346,6 +362,9 @@ protected:
                     list[i]->placeAt(toastRect(list[i], static_cast<int>(i)));
                 }
             }
+            if (NotificationCard* bar = shownBar(); bar && bar->parentWidget() == watched) {
+                bar->placeAt(barRect(bar, barPlace() ? barPlace().data() : bar->parentWidget()));
+            }
         }
         return QObject::eventFilter(watched, event);
     }
@@ -360,13 +379,8 @@ void showNextBar() {
             continue;
         }
         auto* bar = new NotificationCard(next.host, next.message, next.flags, NotificationCard::Form::bar);
-        const QWidget* place = next.context ? next.context.data() : next.host.data();
-        const int width = next.host->width() - 2 * ToastTokens::kMargin;
-        const int height = bar->restingHeight(width);
-        const qreal bottom = MediaData::of(place).viewPadding.bottom() +
-                             DesignTokens::islandFootprint(place) + ToastTokens::kBarGap;
-        bar->placeAt(QRect(ToastTokens::kMargin, next.host->height() - static_cast<int>(bottom) - height,
-                           width, height));
+        barPlace() = next.context ? next.context.data() : next.host.data();
+        bar->placeAt(barRect(bar, barPlace()));
         shownBar() = bar;
         bar->start([](NotificationCard*) {
             shownBar() = nullptr;
@@ -387,6 +401,7 @@ void AppNotificationOverlay::show(QWidget* context, const QString& message, AppN
     QWidget* host = context->window();
     // The form is chosen per message; shown ones keep theirs.
     if (windowSizeClassOf(context) == WindowSizeClass::compact) {
+        HostWatch::ensure(host);
         barQueue().push_back(PendingBar{host, context, message, flags});
         showNextBar();
         return;
