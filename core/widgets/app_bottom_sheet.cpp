@@ -9,6 +9,7 @@
 #include "core/utils/clock.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/root_frame.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
@@ -119,7 +120,10 @@ int AppBottomSheet::contentHeight(int width) const {
 QRect AppBottomSheet::placeIn(const QRect& area) const {
     const MediaData media = MediaData::of(this);
     const qreal keyboard = media.viewInsets.bottom();
-    const int limit = maxHeightFor(area.height(), options_.maxHeightFactor, keyboard, media.padding.top());
+    // An enclosing status band's clearance beyond 16 counts as top padding.
+    const std::optional<StatusBand> band = StatusBand::maybeOf(this);
+    const qreal top = media.padding.top() + (band ? std::max<qreal>(0, band->topClearance - 16) : 0);
+    const int limit = maxHeightFor(area.height(), options_.maxHeightFactor, keyboard, top);
     const int height = std::min(contentHeight(area.width()), limit);
     const int rest = area.bottom() + 1 - static_cast<int>(keyboard) - height;
     return QRect(area.left(), rest + drag_, area.width(), height);
