@@ -150,7 +150,12 @@ void InteractiveSurface::setSemantics(SurfaceSemantics semantics) {
         return;
     }
     semantics_ = std::move(semantics);
-    QAccessibleEvent event(this, QAccessible::StateChanged);
+    QAccessible::State changed;
+    changed.checked = true;
+    changed.selected = true;
+    changed.expanded = true;
+    changed.disabled = true;
+    QAccessibleStateChangeEvent event(this, changed);
     QAccessible::updateAccessibility(&event);
 }
 
