@@ -1,8 +1,10 @@
 #include "core/widgets/app_card.h"
 
 #include "core/theme/design_tokens.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/media_watch.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -80,9 +82,10 @@ void AppCard::setParams(AppCardParams params) {
 }
 
 void AppCard::apply() {
-    const QMargins& m = params_.margin;
+    const QMargins m = visualMargins(params_.margin, layoutDirection());
     const int line = params_.outlineWidth;
-    layout_->setContentsMargins(m + params_.padding + QMargins(line, line, line, line));
+    layout_->setContentsMargins(m + visualMargins(params_.padding, layoutDirection()) +
+                                QMargins(line, line, line, line));
     if (params_.width) {
         setFixedWidth(*params_.width + m.left() + m.right());
     } else {
@@ -114,8 +117,15 @@ QColor AppCard::outlineColor() const {
     return params_.outline ? params_.outline(c) : defaultOutline(c, highContrast());
 }
 
+void AppCard::changeEvent(QEvent* event) {
+    InteractiveSurface::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        apply();
+    }
+}
+
 QPainterPath AppCard::cardPath() const {
-    const QRectF box = QRectF(rect().marginsRemoved(params_.margin));
+    const QRectF box = QRectF(rect().marginsRemoved(visualMargins(params_.margin, layoutDirection())));
     const qreal r = std::min(params_.radius, std::min(box.width(), box.height()) / 2);
     QPainterPath path;
     path.addRoundedRect(box, r, r);

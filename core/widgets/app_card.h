@@ -55,6 +55,7 @@ public:
 protected:
     void paintBackground(QPainter* painter) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void apply();

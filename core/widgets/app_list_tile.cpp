@@ -1,6 +1,7 @@
 #include "core/widgets/app_list_tile.h"
 
 #include "core/constants/icon_glyphs.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/media_watch.h"
 #include "core/widgets/painted_switch.h"
@@ -148,7 +149,7 @@ void AppListTile::rebuild() {
     while (QLayoutItem* item = row_->takeAt(0)) {
         delete item;
     }
-    row_->setContentsMargins(params_.padding);
+    row_->setContentsMargins(visualMargins(params_.padding, layoutDirection()));
     const bool enabled = params_.enabled;
     auto keep = [this](QWidget* w) {
         parts_.append(w);
@@ -309,6 +310,9 @@ bool AppListTile::event(QEvent* event) {
         if (params_.opensExternally) {
             updateSemantics();
         }
+        break;
+    case QEvent::LayoutDirectionChange:
+        row_->setContentsMargins(visualMargins(params_.padding, layoutDirection()));
         break;
     default:
         break;
