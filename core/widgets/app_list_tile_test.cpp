@@ -278,3 +278,17 @@ TEST(AppListTileTest, SelectedRowPaintsTintSoftInBothThemes) {
         EXPECT_LE(colorDistance(image.pixelColor(380, 4), expected), 6);
     }
 }
+
+TEST(AppListTileTest, GrowsWithTheTextScaleWithoutBeingRebuilt) {
+    KitWindow kit;
+    AppListTileParams p;
+    p.title = QStringLiteral("Language");
+    p.subtitle = QStringLiteral("English");
+    auto* tile = new AppListTile(p, &kit.window);
+    kit.show();
+    ElidedLabel* title = tile->titleLabel();
+    const int before = tile->sizeHint().height();
+    kit.changeMedia([](MediaData& m) { m.textScale = 2.0; });
+    EXPECT_EQ(tile->titleLabel(), title);
+    EXPECT_GT(tile->sizeHint().height(), before + 20);
+}

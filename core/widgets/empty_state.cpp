@@ -3,6 +3,7 @@
 #include "core/theme/app_icon.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/media_watch.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -55,8 +56,20 @@ EmptyState::EmptyState(EmptyStateParams params, QWidget* parent)
             flow->addWidget(secondary_);
         }
         column->addWidget(actions_);
+        // The buttons' text follows the window's text scale like the rest.
+        media_ = new MediaWatch(this, [this] { scaleButtons(); });
+        scaleButtons();
     }
     column->addStretch();
+}
+
+void EmptyState::scaleButtons() {
+    const QFont font = scaledFont(AppTheme::lightTheme().text.labelLarge, media_->media().textScale);
+    for (QPushButton* button : {primary_.data(), secondary_.data()}) {
+        if (button) {
+            button->setFont(font);
+        }
+    }
 }
 
 } // namespace velquin

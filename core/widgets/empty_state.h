@@ -16,6 +16,7 @@ namespace velquin {
 
 class ElidedLabel;
 class FlowLayout;
+class MediaWatch;
 
 struct EmptyStateParams {
     QString title;
@@ -46,12 +47,15 @@ public:
     QWidget* actionRow() const { return actions_; }
 
 private:
+    void scaleButtons();
+
     EmptyStateParams params_;
     ElidedLabel* title_;
     ElidedLabel* message_ = nullptr;
     QPointer<QPushButton> primary_;
     QPointer<QPushButton> secondary_;
     QWidget* actions_ = nullptr;
+    MediaWatch* media_ = nullptr;
 };
 
 } // namespace velquin

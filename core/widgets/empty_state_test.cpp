@@ -76,6 +76,10 @@ TEST(EmptyStateTest, ButtonsWrapInANarrowWindowAndMirror) {
         empty->setGeometry(0, 0, width, empty->heightForWidth(width));
         kit.show();
         EXPECT_EQ(empty->primaryButton()->property("variant").toString(), QStringLiteral("outlined"));
+        const int plainSize = empty->primaryButton()->font().pixelSize();
+        kit.changeMedia([](MediaData& m) { m.textScale = 1.5; });
+        EXPECT_GT(empty->primaryButton()->font().pixelSize(), plainSize);
+        kit.changeMedia([](MediaData& m) { m.textScale = 1.0; });
         const QRect first = empty->primaryButton()->geometry();
         const QRect second = empty->secondaryButton()->geometry();
         EXPECT_GE(second.top(), first.bottom() + 8) << "the secondary action wraps below";
