@@ -10,7 +10,7 @@ seconds=${1:-180}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(sse json models message_format api_path)
+  targets=(sse json models message_format api_path job_journal)
 fi
 
 cmake --preset fuzz >/dev/null
