@@ -1,6 +1,7 @@
 #include "features/jobs/calling_window_confirm.h"
 
 #include "core/api/http_types.h"
+#include "core/widgets/app_confirm_dialog.h"
 #include "l10n/app_localizations.h"
 
 namespace velquin::jobs {
@@ -40,6 +41,16 @@ CallingWindowConfirmTexts callingWindowConfirmTexts(const AppLocalizations& l10n
         .confirmLabel = l10n.jobsCallingWindowConfirmAction(),
         .cancelLabel = l10n.commonCancel(),
     };
+}
+
+QCoro::Task<bool> showCallingWindowConfirm(QPointer<QWidget> context, CallingWindowPrompt prompt) {
+    if (!context) {
+        co_return false;
+    }
+    const CallingWindowConfirmTexts texts = callingWindowConfirmTexts(AppLocalizations::of(context), prompt);
+    auto asking = showAppConfirmDialog(context, texts.title, texts.message, texts.confirmLabel, false,
+                                       texts.cancelLabel);
+    co_return co_await asking;
 }
 
 QCoro::Task<std::optional<Json>> runWithCallingWindowConfirm(QPointer<QWidget> context,

@@ -48,11 +48,15 @@ using CallingWindowConfirm = std::function<QCoro::Task<bool>(QPointer<QWidget> c
 // The request itself; its argument tells whether the calling window is ignored.
 using CallingWindowAction = std::function<QCoro::Task<Json>(bool ignoreCallingWindow)>;
 
+// The kit's confirmation dialog with the calling-window texts of the
+// context's catalogue; false when the context is gone.
+QCoro::Task<bool> showCallingWindowConfirm(QPointer<QWidget> context, CallingWindowPrompt prompt);
+
 // Runs the action with false; after a calling-window refusal asks the user
 // and runs it once more with true. nullopt when the user declines or the
 // context is gone; every other failure, also of the second run, passes on.
-QCoro::Task<std::optional<Json>> runWithCallingWindowConfirm(QPointer<QWidget> context,
-                                                             CallingWindowAction action,
-                                                             CallingWindowConfirm confirm);
+QCoro::Task<std::optional<Json>>
+runWithCallingWindowConfirm(QPointer<QWidget> context, CallingWindowAction action,
+                            CallingWindowConfirm confirm = showCallingWindowConfirm);
 
 } // namespace velquin::jobs
