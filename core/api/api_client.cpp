@@ -114,6 +114,9 @@ public:
         }
         const int status = failure.statusCode();
         if (status == 401) {
+            if (request.extras.value(singleSendExtra).toBool()) {
+                co_return co_await refreshWithoutResend(std::move(failure));
+            }
             co_return co_await retryUnauthorized(std::move(failure), client);
         }
         const Json* body = failure.jsonObjectBody();
@@ -146,6 +149,25 @@ private:
         qint64 waitMs;
         bool refresh;
     };
+
+    // The refusal stands; only the session is refreshed, so that the caller's
+    // own next attempt is authorised.
+    QCoro::Task<http::FailureStep> refreshWithoutResend(http::HttpFailure failure) {
+        const CancelTokenPtr cancelToken = failure.request().cancelToken;
+        if (!(cancelToken && cancelToken->isCancelled())) {
+            devLog(QStringLiteral("Refreshing the session; a single-send request is not retried"), kTag,
+                   {.payload = {{"path", telemetryApiPath(failure.request().path)}}});
+            auto auth = container_.read(authServiceProvider);
+            auto refreshing = auth->refreshSession();
+            const auto refreshed = co_await refreshing;
+            if (refreshed &&
+                container_.read(authTokensProvider)->getScope() == QStringLiteral("device_mgmt_only")) {
+                devLog(QStringLiteral("Scope changed to device_mgmt_only, redirecting"), kTag);
+                holdOnDeviceManagement();
+            }
+        }
+        co_return http::FailureStep::next(std::move(failure));
+    }
 
     QCoro::Task<http::FailureStep> retryUnauthorized(http::HttpFailure failure, http::HttpClient& client) {
         static constexpr Attempt attempts[] = {{0, false}, {0, true}, {500, true}, {1000, true}};

@@ -145,6 +145,8 @@ public:
                                        CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> getJob(QString jobId, CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> createJob(Json jobBody, CancelTokenPtr cancelToken = {});
+    // The same with the body text sent byte for byte (a journaled canonical body).
+    QCoro::Task<Json> createJob(QByteArray jobBodyText, CancelTokenPtr cancelToken = {});
     // jobRequestOptions of the id plus "X-Velquin-Job-Id-Mode" = "server".
     static RequestOptions serverJobIdOptions(const std::optional<QString>& requestId);
     QCoro::Task<Json> getJobRequest(QString requestId, CancelTokenPtr cancelToken = {});
@@ -405,6 +407,9 @@ public:
 
     static inline const QString defaultGreetingRequestId = QStringLiteral("voicemail-default-v1");
     static inline const QString backoffExtra = QStringLiteral("_401_backoff_active");
+    // A request that is sent once only (a paid creation whose sends a journal
+    // counts): a 401 refreshes the session for the next attempt but is not resent.
+    static inline const QString singleSendExtra = QStringLiteral("_single_send");
     static inline const QString noTokenMessage = QStringLiteral("No auth token available");
 
 private:

@@ -45,6 +45,18 @@ QCoro::Task<Json> ApiClient::createJob(Json jobBody, CancelTokenPtr cancelToken)
     const RequestOptions options = serverJobIdOptions(wire::textAt(jobBody, "request_id"));
     http::Request r = withBody(request("POST", QStringLiteral("/me/jobs")), std::move(jobBody));
     options.applyTo(r);
+    r.extras.insert(singleSendExtra, true);
+    co_return objectBody(co_await http_->fetch(std::move(r), cancelToken));
+}
+
+QCoro::Task<Json> ApiClient::createJob(QByteArray jobBodyText, CancelTokenPtr cancelToken) {
+    const Json parsed = wire::parse(std::string_view(jobBodyText.constData(), size_t(jobBodyText.size())));
+    const RequestOptions options = serverJobIdOptions(wire::textAt(parsed, "request_id"));
+    http::Request r = request("POST", QStringLiteral("/me/jobs"));
+    r.rawBody = std::move(jobBodyText);
+    r.rawContentType = QStringLiteral("application/json");
+    options.applyTo(r);
+    r.extras.insert(singleSendExtra, true);
     co_return objectBody(co_await http_->fetch(std::move(r), cancelToken));
 }
 

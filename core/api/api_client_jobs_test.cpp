@@ -41,6 +41,12 @@ TEST_F(JobEndpointsTest, EveryRowSendsItsRequestAndReadsItsAnswer) {
          .path = "/me/jobs",
          .body = jobBody(),
          .headers = jobHeaders},
+        {.name = "createJob with the body text",
+         .call = ENDPOINT_CALL(createJob(QByteArray::fromStdString(jobBody().dump()))),
+         .method = "POST",
+         .path = "/me/jobs",
+         .body = jobBody(),
+         .headers = jobHeaders},
         {.name = "getJobRequest",
          .call = ENDPOINT_CALL(getJobRequest(kRequestId)),
          .method = "GET",
@@ -141,6 +147,9 @@ TEST_F(JobEndpointsTest, JobCreationRefusesAnUnstableRequestIdBeforeSending) {
         }
     }
     EXPECT_THROW(run(api().getJobRequest(uuidV4())), ArgumentError);
+    for (const QByteArray& text : {QByteArray(R"({"mission":"m"})"), QByteArray("not json"), QByteArray()}) {
+        EXPECT_THROW(run(api().createJob(text)), ArgumentError) << text.toStdString();
+    }
     EXPECT_TRUE(service.requests().empty());
 }
 

@@ -15,6 +15,8 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace velquin {
@@ -115,6 +117,38 @@ TEST_F(ApiClientTest, AFirstRetryThatSucceedsCostsNoRefresh) {
     EXPECT_EQ(service.count("GET", "/api/v1/me/jobs"), 2);
     EXPECT_EQ(service.count("POST", "/api/v1/auth/refresh"), 0);
     EXPECT_TRUE(clock.scheduledDelays().empty());
+}
+
+// A job creation spends money: its sends are counted by the job journal, so
+// the client refreshes the session on a 401 but never sends it again itself.
+TEST_F(ApiClientTest, AJobCreationRefusedWith401IsRefreshedForButNotResent) {
+    signIn(QStringLiteral("tok-1"));
+    service.on("POST", "/api/v1/auth/refresh", ScriptedResponse::json(200, tokenAnswer("tok-2")));
+    service.onSequence("POST", "/api/v1/me/jobs",
+                       {ScriptedResponse::json(401, {{"error", "expired"}}), ScriptedResponse::json(401, {}),
+                        ScriptedResponse::json(201, {{"job_id", "j1"}})});
+    const Json body{{"request_id", "01890a5d-ac96-774b-bcce-b302099a8057"}, {"name", "n"}};
+    const std::vector<std::function<QCoro::Task<Json>()>> sends = {
+        [&] { return api().createJob(QByteArray::fromStdString(body.dump())); },
+        [&] { return api().createJob(body); },
+    };
+    for (const auto& send : sends) {
+        try {
+            run(send());
+            ADD_FAILURE() << "the 401 was not passed on";
+        } catch (const http::HttpFailure& f) {
+            EXPECT_EQ(f.statusCode(), 401);
+        }
+    }
+    EXPECT_EQ(service.count("POST", "/api/v1/me/jobs"), 2) << "one send per call";
+    EXPECT_EQ(service.count("POST", "/api/v1/auth/refresh"), 1)
+        << "the second refresh comes from the 30 s cache";
+    EXPECT_EQ(run(sends[0]()), Json({{"job_id", "j1"}}));
+    const auto sent = service.requests("POST", "/api/v1/me/jobs");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].header("authorization"), "Bearer tok-1");
+    EXPECT_EQ(sent[2].header("authorization"), "Bearer tok-2") << "the caller's next attempt is authorised";
+    EXPECT_EQ(sent[0].body, body.dump()) << "the given text as it is";
 }
 
 TEST_F(ApiClientTest, FourFailedRetriesRefreshOnceThenKeepTheSession) {

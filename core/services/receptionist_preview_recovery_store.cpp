@@ -1,21 +1,16 @@
 #include "core/services/receptionist_preview_recovery_store.h"
 
 #include "core/api/api_client.h"
+#include "core/storage/journal_keys.h"
 #include "core/utils/json.h"
 
-#include <QCryptographicHash>
 #include <QSet>
-#include <QUrl>
 
 namespace velquin {
 
 namespace {
 
 using OrderedJson = nlohmann::ordered_json;
-
-QString sha256Hex(const QString& text) {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
-}
 
 bool validAgentId(const QString& agentId) {
     if (agentId.isEmpty() || agentId.size() > 128) {
@@ -138,16 +133,7 @@ ReceptionistPreviewRecoveryStore::ReceptionistPreviewRecoveryStore(
     : storage_(std::move(storage)), apiBaseUrl_(std::move(apiBaseUrl)) {}
 
 QString ReceptionistPreviewRecoveryStore::environmentKey(const QString& apiBaseUrl) {
-    if (apiBaseUrl.size() > 512) {
-        throw RecordStorageException();
-    }
-    const QUrl url(apiBaseUrl, QUrl::StrictMode);
-    const QString scheme = url.scheme();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment()) {
-        throw RecordStorageException();
-    }
-    return sha256Hex(apiBaseUrl);
+    return journalEnvironmentKey(apiBaseUrl);
 }
 
 QString ReceptionistPreviewRecoveryStore::recordKey(const QString& environmentKey, const QString& userId) {
