@@ -1,5 +1,7 @@
 #include "main/app_tray.h"
 
+#include "core/constants/icon_glyphs.h"
+#include "core/theme/app_icon.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -22,7 +24,8 @@ std::vector<TrayMenuItem> trayMenuItems(const AppLocalizations& catalogue, bool 
 
 AppTray::AppTray(QObject* parent) : QObject(parent), menu_(std::make_unique<QMenu>()) {
     icon_ = new QSystemTrayIcon(this);
-    icon_->setIcon(QApplication::windowIcon().isNull() ? QIcon::fromTheme(QStringLiteral("phone"))
+    // The module ships no tray bitmap: the calls glyph of the icon font stands for it.
+    icon_->setIcon(QApplication::windowIcon().isNull() ? appIcon(icon_glyphs::phone)
                                                        : QApplication::windowIcon());
     icon_->setContextMenu(menu_.get());
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -1,6 +1,8 @@
 #include "main/root_event_callbacks.h"
 
+#include "core/auth/auth_tokens.h"
 #include "core/navigation/shell_state.h"
+#include "core/services/contacts_cache_service.h"
 #include "core/services/sse_service.h"
 #include "core/shared/shared_providers.h"
 #include "tools/testing/service_test.h"
@@ -86,16 +88,49 @@ TEST(JobStatusRecordTest, SnakeCaseFirstThenUpperCamelCase) {
     EXPECT_EQ(jobStatusRecord(Json::object(), now).value("id", "x"), "");
 }
 
+QCoro::Task<QString> thisDevice() {
+    co_return QStringLiteral("dev-1");
+}
+
 class RootEventCallbacksTest : public testing::ServiceTest {
 protected:
+    QStringList went;
     void SetUp() override {
+        secure->values.insert(auth_keys::token, QStringLiteral("tok"));
+        secure->values.insert(auth_keys::refreshToken, QStringLiteral("ref"));
+        prefs->setValue(auth_keys::userId, QStringLiteral("user-1"));
         createContainer();
         RootEventContext context;
         context.container = container.get();
+        context.deviceId = &thisDevice;
+        context.go = [this](const QString& location) { went << location; };
         installRootEventCallbacks(*container->read(sseServiceProvider), context);
     }
     SSECallbacks& callbacks() { return container->read(sseServiceProvider)->callbacks(); }
 };
+
+TEST_F(RootEventCallbacksTest, OnlyThisDevicesRemovalEndsTheSession) {
+    callbacks().onDeviceRemoved({{"device_id", "dev-2"}});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(went.isEmpty());
+    EXPECT_TRUE(secure->values.contains(auth_keys::token));
+    callbacks().onDeviceRemoved({{"device_id", "dev-1"}});
+    ASSERT_TRUE(testing::waitUntil([&] { return !went.isEmpty(); }));
+    EXPECT_EQ(went, QStringList{QStringLiteral("/login")});
+    EXPECT_FALSE(secure->values.contains(auth_keys::token)) << "the local session is gone";
+}
+
+TEST_F(RootEventCallbacksTest, AContactEventAheadOfTheCacheRefreshesIt) {
+    service.on("GET", "/api/v1/me/contacts",
+               fake::ScriptedResponse::json(200, {{"contacts", Json::array()}, {"version", 9}}));
+    auto cache = contactsCacheProvider.notifier(*container);
+    callbacks().onContactChanged({{"version", 0}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.count("GET", "/api/v1/me/contacts"), 0) << "not ahead: nothing";
+    callbacks().onContactChanged({{"version", 9.0}});
+    ASSERT_TRUE(testing::waitUntil([&] { return cache->state().contactsVersion == 9; }));
+    EXPECT_EQ(service.count("GET", "/api/v1/me/contacts"), 1);
+}
 
 TEST_F(RootEventCallbacksTest, TranscriptJobStatusAndSubscriptionRows) {
     callbacks().onTranscriptChunk({{"call_id", "c1"},
@@ -116,13 +151,13 @@ TEST_F(RootEventCallbacksTest, TranscriptJobStatusAndSubscriptionRows) {
     EXPECT_EQ(container->read(jobStatusChangedIdProvider), std::optional<QString>(QString()));
 
     // The plan and catalogue values are dropped, so they reload on the next read.
-    service.on("GET", "/api/v1/me/subscriptions", fake::ScriptedResponse::json(401, Json::object()));
-    (void)container->read(subscriptionsProvider);
-    EXPECT_TRUE(container->exists(subscriptionsProvider));
+    service.on("GET", "/api/v1/me/subscriptions", fake::ScriptedResponse::json(200, {{"plan", "free"}}));
+    (void)testing::run(subscriptionsProvider.future(*container));
     const quint64 before = container->element(subscriptionsProvider).generation();
     callbacks().onSubscriptionUpdated(Json::object());
-    (void)container->read(subscriptionsProvider);
+    (void)testing::run(subscriptionsProvider.future(*container));
     EXPECT_GT(container->element(subscriptionsProvider).generation(), before);
+    EXPECT_EQ(service.count("GET", "/api/v1/me/subscriptions"), 2);
 }
 
 } // namespace
