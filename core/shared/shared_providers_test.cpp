@@ -18,7 +18,14 @@ protected:
         prefs->setValue(auth_keys::userId, QStringLiteral("user-1"));
         createContainer();
     }
-    template <typename P> auto await(const P& provider) { return testing::run(provider.future(*container)); }
+    // Waits on the stored value itself: awaiting future() would hand over the
+    // stored value rather than a copy of it under GCC 12.
+    template <typename P> auto await(const P& provider) {
+        EXPECT_TRUE(testing::waitUntil([&] { return !container->read(provider).isLoading(); }));
+        const auto& value = container->read(provider);
+        EXPECT_TRUE(value.hasData()) << provider.name().toStdString();
+        return value.value.value_or(std::remove_cvref_t<decltype(*value.value)>{});
+    }
 };
 
 TEST_F(SharedProvidersTest, AFailingWalletMeansEverythingIsAvailableAndLogsTheTypeOnly) {
@@ -29,6 +36,7 @@ TEST_F(SharedProvidersTest, AFailingWalletMeansEverythingIsAvailableAndLogsTheTy
     setLocalDevLogWriter([&lines](const LocalLogEntry& e) { lines << e.line; });
     EXPECT_EQ(await(walletServiceAvailabilityProvider), Json::object());
     setLocalDevLogWriter({});
+    (void)await(subscriptionsProvider);
     EXPECT_EQ(container->read(serviceAvailabilityProvider), Json::object());
     const QStringList failures = lines.filter(QStringLiteral("Service availability unavailable: "));
     ASSERT_EQ(failures.size(), 1) << lines.join('\n').toStdString();
@@ -49,6 +57,7 @@ TEST_F(SharedProvidersTest, InvalidatingSubscriptionsReloadsTheWalletOnce) {
     (void)await(walletServiceAvailabilityProvider);
     QCoreApplication::processEvents();
     EXPECT_EQ(service.count("GET", "/api/v1/me/billing/wallet"), 2);
+    (void)await(subscriptionsProvider);
     sub.close();
 }
 
