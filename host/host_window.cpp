@@ -87,6 +87,10 @@ bool HostWindow::eventFilter(QObject* watched, QEvent* event) {
 void HostWindow::onFirstFrame() {
     root_->removeEventFilter(this);
     showNormal();
+    activateWindow();
+    if (firstFrameHandler_) {
+        firstFrameHandler_();
+    }
 }
 
 bool HostWindow::event(QEvent* event) {

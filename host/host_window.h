@@ -33,6 +33,8 @@ public:
 
     void setEventHook(EventHook hook) { eventHook_ = std::move(hook); }
     void setFontsChangedHandler(std::function<void()> handler) { fontsChanged_ = std::move(handler); }
+    // Called once the window is shown after the root's first frame.
+    void setFirstFrameHandler(std::function<void()> handler) { firstFrameHandler_ = std::move(handler); }
 
     // A later start asked for this window: restore, raise and activate it.
     void bringToFront();
@@ -52,6 +54,7 @@ private:
     bool firstFrameDrawn_ = false;
     EventHook eventHook_;
     std::function<void()> fontsChanged_;
+    std::function<void()> firstFrameHandler_;
     TitleBarTheme titleBarTheme_ = TitleBarTheme::Unchanged;
 };
 

@@ -1,30 +1,43 @@
 #include "main/app_entry.h"
 
+#include "core/apm/apm_service.h"
+#include "core/apm/remote_log_service.h"
+#include "core/auth/auth_service.h"
+#include "core/auth/auth_tokens.h"
+#include "core/config/env.h"
+#include "core/i18n/locale_provider.h"
 #include "core/logging/dev_log.h"
+#include "core/logging/telemetry_auth.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
+#include "core/services/ai_numbers_cache.h"
+#include "core/services/device_id_manager.h"
+#include "core/services/phone_number_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/platform_settings.h"
+#include "l10n/locale_resolution.h"
 #include "main/app_root.h"
+#include "main/app_tray.h"
 #include "main/client_version_start.h"
+#include "main/desktop_integration.h"
 #include "main/host_bridge.h"
+#include "main/module_start.h"
+#include "main/root_state.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include <cstdio>
 
 namespace velquin {
 
 namespace {
-
-int onWindowEvent(void*, QWidget*, QEvent* event) {
-    return handleWindowEvent(event, [] { QCoreApplication::quit(); }) ? 1 : 0;
-}
-
-void onLink(void*, const char* link) {
-    routeExternalLink(AppRouter::instance(), QString::fromUtf8(link ? link : ""));
-}
 
 // The container of the whole process: created once and never disposed.
 ProviderContainer& processContainer() {
@@ -36,36 +49,234 @@ ProviderContainer& processContainer() {
     return *container;
 }
 
+// What lives for the process once start-up made it.
+struct ModuleState {
+    const VelquinHostServices* host = nullptr;
+    QPointer<QWidget> shell;
+    QPointer<AppTray> tray;
+    QPointer<RootState> root;
+    QStringList arguments;
+};
+
+ModuleState& moduleState() {
+    static ModuleState state;
+    return state;
+}
+
+QWidget* hostWindow() {
+    const VelquinHostServices* host = moduleState().host;
+    return host && host->window ? host->window(host->context) : nullptr;
+}
+
+void hideWindow() {
+    if (QWidget* w = hostWindow()) {
+        w->hide();
+    }
+}
+
+int onWindowEvent(void*, QWidget*, QEvent* event) {
+    return handleWindowEvent(event,
+                             [] {
+                                 if (RootState* root = moduleState().root) {
+                                     root->onWindowClose();
+                                 } else {
+                                     hideWindow();
+                                 }
+                             })
+               ? 1
+               : 0;
+}
+
+void onLink(void*, const char* link) {
+    if (RootState* root = moduleState().root) {
+        root->handleAppLink(QString::fromUtf8(link ? link : ""));
+    }
+}
+
+// Reads the application's lifecycle and the system's locale changes for the root.
+class PlatformEvents : public QObject {
+public:
+    explicit PlatformEvents(RootState* root) : QObject(root), root_(root) {
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) { root_->onApplicationState(state); });
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::LocaleChange) {
+            root_->onSystemLocales({QLocale::system()});
+        }
+        return false;
+    }
+
+private:
+    RootState* root_;
+};
+
+// A test hook: with VELQUIN_QUIT_AT_ROUTE set, every location is written to
+// the error output and the program ends once a location starts with it.
+void watchRoutesForTests(AppRouter& router) {
+    const QString target = qEnvironmentVariable("VELQUIN_QUIT_AT_ROUTE");
+    if (target.isEmpty()) {
+        return;
+    }
+    auto report = [target](const QString& location) {
+        std::fprintf(stderr, "Velquin route: %s\n", qPrintable(location));
+        std::fflush(stderr);
+        if (location.startsWith(target)) {
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        }
+    };
+    QObject::connect(&router, &AppRouter::locationChanged, qApp, report);
+}
+
+QCoro::Task<void> registerLinkScheme() {
+    co_await desktopIntegration().registerLinkScheme();
+}
+
+QCoro::Task<void> initializeUpdater() {
+    co_await desktopIntegration().initializeUpdater();
+}
+
+QCoro::Task<std::optional<QString>> storedAccessToken() {
+    std::shared_ptr<AuthTokens> tokens = processContainer().read(authTokensProvider);
+    co_return co_await tokens->getAccessToken();
+}
+
+QCoro::Task<std::optional<QString>> storedUserId() {
+    std::shared_ptr<AuthTokens> tokens = processContainer().read(authTokensProvider);
+    co_return co_await tokens->getUserId();
+}
+
+QCoro::Task<bool> refreshForRemoteLog() {
+    std::shared_ptr<AuthService> auth = processContainer().read(authServiceProvider);
+    const auto session = co_await auth->refreshSession();
+    co_return session.has_value();
+}
+
+QCoro::Task<void> unauthorizedForRemoteLog() {
+    std::shared_ptr<AuthService> auth = processContainer().read(authServiceProvider);
+    co_await auth->handleUnauthorized();
+}
+
+void buildRoot() {
+    ModuleState& m = moduleState();
+    ProviderContainer& container = processContainer();
+    AppRouter& router = AppRouter::instance();
+    RootHooks window;
+    window.showWindow = [] {
+        if (QWidget* w = hostWindow()) {
+            w->showNormal();
+        }
+    };
+    window.focusWindow = [] {
+        if (QWidget* w = hostWindow()) {
+            w->raise();
+            w->activateWindow();
+        }
+    };
+    window.hideWindow = &hideWindow;
+    window.endProgram = [] {
+        const VelquinHostServices* host = moduleState().host;
+        if (host && host->setWindowEventHook) {
+            host->setWindowEventHook(host->context, nullptr, nullptr);
+        }
+        QCoreApplication::quit();
+    };
+    window.canShowDialog = [] { return moduleState().shell && moduleState().shell->isVisible(); };
+    auto* root = new RootState(container, router, realRootHooks(container, window), m.tray, m.shell);
+    m.root = root;
+    new PlatformEvents(root);
+    watchRoutesForTests(router);
+    auto* view = new AppRoot(container, router, root);
+    if (m.shell) {
+        m.shell->layout()->addWidget(view);
+    }
+    const VelquinHostServices* host = m.host;
+    if (host && host->setLinkHandler) {
+        host->setLinkHandler(host->context, &onLink, nullptr);
+    }
+    // The link this start carries goes where a later start's link would.
+    if (const QString link = startLinkOf(m.arguments); !link.isEmpty()) {
+        root->handleAppLink(link);
+    }
+}
+
+ModuleStartSteps realSteps() {
+    ModuleStartSteps s;
+    s.prepareWindow = [] {
+        if (QWidget* w = hostWindow()) {
+            w->setMinimumSize(1024, 768);
+        }
+        const VelquinHostServices* host = moduleState().host;
+        if (host && host->setWindowEventHook) {
+            host->setWindowEventHook(host->context, &onWindowEvent, nullptr);
+        }
+    };
+    s.launchAtLogin = [] {
+        return firstRunLaunchAtLogin(processContainer().read(preferencesProvider),
+                                     desktopIntegration().enableLaunchAtLogin);
+    };
+    s.registerLinkScheme = [] { registerLinkScheme(); };
+    s.setUpTray = [] {
+        // No language is chosen yet: the menu starts in English.
+        auto* tray = new AppTray(qApp);
+        moduleState().tray = tray;
+        const AppLocalizations english = lookupAppLocalizations(AppLocale{});
+        tray->setUp(QStringLiteral("Velquin"), trayMenuItems(english));
+    };
+    s.initializeUpdater = [] { initializeUpdater(); };
+    s.deviceId = [] { return processContainer().read(deviceIdManagerProvider)->getOrCreateDeviceId(); };
+    s.packageVersion = [] { return Env::appVersion(); };
+    s.clientVersion = [](const QString&) { computeClientVersionAtStart(); };
+    s.runWithCrashReporting = [](ModuleStartSteps::Async runner, QString version, QString deviceId) {
+        return APMService::instance().initializeAndRun(std::move(runner), std::move(version),
+                                                       std::move(deviceId));
+    };
+    s.connectRemoteLog = [] {
+        (void)processContainer();
+        RemoteLogService::instance().setSessionHooks({&refreshForRemoteLog, &unauthorizedForRemoteLog});
+        setTelemetryAuthSources({&storedAccessToken, &storedUserId});
+    };
+    s.initializeRemoteLog = [](QString version, QString deviceId) {
+        return RemoteLogService::instance().initialize(std::move(version), std::move(deviceId));
+    };
+    s.startPhoneNumbers = [] { return PhoneNumberService::init(); };
+    s.loadAiNumbersCache = [] { return processContainer().read(aiNumbersCacheProvider)->loadFromPrefs(); };
+    s.buildRoot = &buildRoot;
+    s.preloadFonts = [] { return AppTheme::preloadFonts(); };
+    s.run = [] {
+        PlatformSettings::instance().startWatchingDesktop();
+        // After the first frame of the root.
+        QTimer::singleShot(0, qApp, [] {
+            if (RootState* root = moduleState().root) {
+                root->afterFirstFrame();
+            }
+        });
+    };
+    return s;
+}
+
 } // namespace
 
 } // namespace velquin
 
 extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const VelquinHostServices* host) {
     using namespace velquin;
-    QStringList arguments;
+    ModuleState& m = moduleState();
     for (int i = 0; i < argc && argv; ++i) {
-        arguments.append(QString::fromUtf8(argv[i] ? argv[i] : ""));
+        m.arguments.append(QString::fromUtf8(argv[i] ? argv[i] : ""));
     }
+    m.host = host;
     HostBridge::instance().attach(host);
-    computeClientVersionAtStart();
-    devLog(QStringLiteral("App starting"), QStringLiteral("Main"));
-    ProviderContainer& container = processContainer();
-    // Registers the packaged fonts synchronously; the task has completed when it returns.
-    { auto fonts = AppTheme::preloadFonts(); }
-    PlatformSettings::instance().startWatchingDesktop();
-    devLog(QStringLiteral("Running app"), QStringLiteral("Main"));
-    auto* root = new AppRoot(container, AppRouter::instance());
-    if (host) {
-        if (host->setWindowEventHook) {
-            host->setWindowEventHook(host->context, &onWindowEvent, nullptr);
-        }
-        if (host->setLinkHandler) {
-            host->setLinkHandler(host->context, &onLink, nullptr);
-        }
-    }
-    // The link this start carries goes where a later start's link would.
-    if (const QString link = startLinkOf(arguments); !link.isEmpty()) {
-        routeExternalLink(AppRouter::instance(), link);
-    }
-    return root;
+    (void)processContainer();
+    // The view the host shows at once; the root joins it when start-up built it.
+    auto* shell = new QWidget;
+    shell->setObjectName(QStringLiteral("app.shell"));
+    auto* layout = new QVBoxLayout(shell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m.shell = shell;
+    runModuleStart(realSteps());
+    return shell;
 }

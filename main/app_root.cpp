@@ -1,6 +1,7 @@
 #include "main/app_root.h"
 
 #include "core/adaptive/media_data.h"
+#include "core/adaptive/window_size_class.h"
 #include "core/auth/session_presence.h"
 #include "core/i18n/locale_provider.h"
 #include "core/logging/dev_log.h"
@@ -11,9 +12,11 @@
 #include "core/widgets/root_frame.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "main/root_state.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -46,19 +49,35 @@ Brightness AppRoot::brightnessFor(ThemeMode mode, bool desktopPrefersDark) {
     return desktopPrefersDark ? Brightness::dark : Brightness::light;
 }
 
-AppRoot::AppRoot(ProviderContainer& container, AppRouter& router, QWidget* parent)
-    : QWidget(parent), container_(container) {
+AppRoot::AppRoot(ProviderContainer& container, AppRouter& router, RootState* state, QWidget* parent)
+    : QWidget(parent), container_(container), state_(state) {
     setObjectName(QStringLiteral("app.root"));
     installWindowMetrics(this);
 
-    // The frame wrappers, outermost first, around the router view.
+    // The layers: the title bar slot, then the routed screens below it.
+    auto* layers = new QWidget;
+    layers->setObjectName(QStringLiteral("app.layers"));
+    auto* stack = new QVBoxLayout(layers);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    titleBarSlot_ = new QWidget;
+    titleBarSlot_->setObjectName(QStringLiteral("app.titleBar"));
+    titleBarSlot_->setFixedHeight(kTitleBarHeight);
+    stack->addWidget(titleBarSlot_);
     routerView_ = new RouterView(router);
-    auto* canvas = new AppRouteCanvas(routerView_);
+    stack->addWidget(routerView_, 1);
+
+    // The frame wrappers, outermost first, around the layers.
+    auto* canvas = new AppRouteCanvas(layers);
     auto* margin = new DuoTopMargin(canvas);
     auto* lock = new PhoneOrientationLock(margin);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(lock);
+    // The title bar follows the window's size class: none in compact windows.
+    const WindowSizeClass sizeClass = dependOnWindowSizeClass(
+        this, [this](WindowSizeClass next) { titleBarSlot_->setVisible(next != WindowSizeClass::compact); });
+    titleBarSlot_->setVisible(sizeClass != WindowSizeClass::compact);
 
     // The locale state is loaded once; the catalogue follows every change.
     (void)container_.read(localeNotifierProvider);
@@ -66,8 +85,17 @@ AppRoot::AppRoot(ProviderContainer& container, AppRouter& router, QWidget* paren
                                        [this](const std::shared_ptr<const AppLocalizations>& catalogue) {
                                            if (catalogue) {
                                                applyCatalogue(*catalogue);
+                                               scheduleTrayRefresh(catalogue);
                                            }
                                        });
+    if (state_) {
+        // Changes only: the first value is the language the root started in.
+        localeWatch_ = container_.listen(localeProvider, this, [this](const AppLocaleState&) {
+            if (state_) {
+                state_->onLocaleStateChanged();
+            }
+        });
+    }
 
     themeWatch_ = container_.watch(themeModeProvider, this, [this](ThemeMode mode) {
         mode_ = mode;
@@ -79,6 +107,22 @@ AppRoot::AppRoot(ProviderContainer& container, AppRouter& router, QWidget* paren
     if (router.stack().empty()) {
         router.go(QStringLiteral("/"));
     }
+}
+
+void AppRoot::scheduleTrayRefresh(std::shared_ptr<const AppLocalizations> catalogue) {
+    if (!state_) {
+        return;
+    }
+    // After the frame in the new language.
+    QPointer<RootState> state(state_);
+    QMetaObject::invokeMethod(
+        this,
+        [state, catalogue] {
+            if (state && state->mounted()) {
+                state->refreshTrayMenu(*catalogue);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void AppRoot::applyTheme() {
@@ -102,13 +146,12 @@ void AppRoot::applyCatalogue(const AppLocalizations& catalogue) {
     announceLanguageChange(this);
 }
 
-bool handleWindowEvent(QEvent* event, const std::function<void()>& endProgram) {
+bool handleWindowEvent(QEvent* event, const std::function<void()>& onClose) {
     if (!event || event->type() != QEvent::Close) {
         return false;
     }
-    devLog(QStringLiteral("Window closed: quitting"), QStringLiteral("Main"));
-    if (endProgram) {
-        endProgram();
+    if (onClose) {
+        onClose();
     }
     return true;
 }
@@ -121,16 +164,6 @@ QString startLinkOf(const QStringList& arguments) {
         }
     }
     return QString();
-}
-
-void routeExternalLink(AppRouter& router, const QString& link) {
-    const QUrl url(link.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty()) {
-        return;
-    }
-    if (const auto location = externalLinkRoute(url, SessionPresence::instance().present())) {
-        router.go(*location);
-    }
 }
 
 } // namespace velquin

@@ -12,19 +12,28 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace velquin {
 
 class AppRouter;
 class AppLocalizations;
+class RootState;
 class RouterView;
 
 class AppRoot : public QWidget {
     Q_OBJECT
 public:
-    AppRoot(ProviderContainer& container, AppRouter& router, QWidget* parent = nullptr);
+    // state: the root state that follows the catalogue (tray) and the
+    // locale (device record); may be null.
+    AppRoot(ProviderContainer& container, AppRouter& router, RootState* state = nullptr,
+            QWidget* parent = nullptr);
 
     RouterView* routerView() const { return routerView_; }
+    // The 42-pixel slot of the desktop title bar above the routed screens,
+    // shown outside compact windows.
+    QWidget* titleBarSlot() const { return titleBarSlot_; }
+    static constexpr int kTitleBarHeight = 42;
     Brightness brightness() const { return brightness_; }
 
     // Light or dark for a theme mode and the desktop's preference.
@@ -33,28 +42,27 @@ public:
 private:
     void applyTheme();
     void applyCatalogue(const AppLocalizations& catalogue);
+    void scheduleTrayRefresh(std::shared_ptr<const AppLocalizations> catalogue);
 
     ProviderContainer& container_;
+    RootState* state_ = nullptr;
     RouterView* routerView_ = nullptr;
+    QWidget* titleBarSlot_ = nullptr;
     ThemeMode mode_ = ThemeMode::system;
     Brightness brightness_ = Brightness::light;
     bool themed_ = false;
     ProviderSubscription catalogueWatch_;
     ProviderSubscription themeWatch_;
+    ProviderSubscription localeWatch_;
 };
 
 // The main window's events as the host offers them: a close is claimed and
-// ends the program (until a tray keeps a hidden window reachable, hiding it
-// would leave the program running with no way back). True when claimed.
-bool handleWindowEvent(QEvent* event, const std::function<void()>& endProgram);
+// handed to onClose (the root hides the window to the tray). True when claimed.
+bool handleWindowEvent(QEvent* event, const std::function<void()>& onClose);
 
 // The link that started the program: the first start argument that is an
 // absolute URL (a scheme of two or more characters); options and Windows
 // paths are not links. Empty when there is none.
 QString startLinkOf(const QStringList& arguments);
-
-// A text as the host hands it (a link of a later start) to its location:
-// the router goes there when the link is one of the app's; others are ignored.
-void routeExternalLink(AppRouter& router, const QString& link);
 
 } // namespace velquin

@@ -173,22 +173,28 @@ TEST_F(AppRootTest, ACompactWindowStillShowsTheSplash) {
     shot(QStringLiteral("root-splash-compact"));
 }
 
-TEST_F(AppRootTest, HostHooksCloseEndsTheProgramAndLinksNavigate) {
+TEST_F(AppRootTest, TheCloseIsClaimedAndHandedOnOtherEventsAreNot) {
     build();
-    int ended = 0;
+    int closes = 0;
     QCloseEvent close;
-    EXPECT_TRUE(handleWindowEvent(&close, [&] { ++ended; }));
-    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(handleWindowEvent(&close, [&] { ++closes; }));
+    EXPECT_EQ(closes, 1);
     QEvent resize(QEvent::Resize);
-    EXPECT_FALSE(handleWindowEvent(&resize, [&] { ++ended; }));
-    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(handleWindowEvent(&resize, [&] { ++closes; }));
+    EXPECT_EQ(closes, 1);
+}
 
-    routeExternalLink(router, QStringLiteral("not a link"));
-    routeExternalLink(router, QString());
-    EXPECT_EQ(router.currentPath(), QStringLiteral("/splash"));
-    SessionPresence::instance().set(true);
-    routeExternalLink(router, QStringLiteral("velquin://app/job/abc-123"));
-    EXPECT_EQ(router.currentPath(), QStringLiteral("/job/abc-123"));
+TEST_F(AppRootTest, TheTitleBarSlotIsFortyTwoPixelsAboveTheScreensOutsideCompactWindows) {
+    build({1280, 720});
+    QWidget* bar = root->titleBarSlot();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->height(), AppRoot::kTitleBarHeight);
+    EXPECT_EQ(root->routerView()->mapTo(root, QPoint(0, 0)).y(), AppRoot::kTitleBarHeight);
+    root->resize(480, 720);
+    settle();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(root->routerView()->mapTo(root, QPoint(0, 0)).y(), 0);
 }
 
 TEST(AppRootStartLink, TheFirstAbsoluteUrlArgumentIsTheLink) {

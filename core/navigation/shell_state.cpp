@@ -68,7 +68,7 @@ SidebarStateNotifier::SidebarStateNotifier(std::shared_ptr<PreferencesStore> pre
     : StateNotifier(SidebarState{}), preferences_(std::move(preferences)) {}
 
 void SidebarStateNotifier::loadStored() {
-    if (!mounted() || !preferences_) {
+    if (!mounted() || !preferences_ || chosen_) {
         return;
     }
     SidebarState next = state();
@@ -77,6 +77,7 @@ void SidebarStateNotifier::loadStored() {
 }
 
 void SidebarStateNotifier::toggleCollapsed() {
+    chosen_ = true;
     SidebarState next = state();
     next.isCollapsed = !next.isCollapsed;
     setState(next);
@@ -126,7 +127,7 @@ ThemeModeNotifier::ThemeModeNotifier(std::shared_ptr<PreferencesStore> preferenc
     : StateNotifier(ThemeMode::system), preferences_(std::move(preferences)) {}
 
 void ThemeModeNotifier::loadStored() {
-    if (!mounted() || !preferences_) {
+    if (!mounted() || !preferences_ || chosen_) {
         return;
     }
     const auto stored = preferences_->getString(kKey);
@@ -139,6 +140,7 @@ void ThemeModeNotifier::loadStored() {
 }
 
 void ThemeModeNotifier::setThemeMode(ThemeMode mode) {
+    chosen_ = true;
     setState(mode);
     if (preferences_) {
         preferences_->setValue(kKey, themeModeName(mode));

@@ -53,7 +53,8 @@ class SidebarStateNotifier : public StateNotifier<SidebarState> {
 public:
     static inline const QString kCollapsedKey = QStringLiteral("sidebar_collapsed");
     explicit SidebarStateNotifier(std::shared_ptr<PreferencesStore> preferences);
-    // Applies the remembered flag (the store's answer).
+    // Applies the remembered flag (the store's answer), unless the user
+    // toggled the rail before it arrived: the newer choice stands.
     void loadStored();
     void toggleCollapsed();
     void setPhoneSubIndex(int index);
@@ -62,6 +63,7 @@ public:
 
 private:
     std::shared_ptr<PreferencesStore> preferences_;
+    bool chosen_ = false;
 };
 
 enum class ThemeMode { system, light, dark };
@@ -71,11 +73,13 @@ class ThemeModeNotifier : public StateNotifier<ThemeMode> {
 public:
     static inline const QString kKey = QStringLiteral("theme_mode");
     explicit ThemeModeNotifier(std::shared_ptr<PreferencesStore> preferences);
+    // Skipped once a mode was chosen: a late load never undoes a choice.
     void loadStored();
     void setThemeMode(ThemeMode mode);
 
 private:
     std::shared_ptr<PreferencesStore> preferences_;
+    bool chosen_ = false;
 };
 
 class ScrollVisibilityNotifier : public StateNotifier<bool> {

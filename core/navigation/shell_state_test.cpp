@@ -65,16 +65,30 @@ TEST(SidebarStateTest, SubIndexesAndTheStoredFlag) {
     EXPECT_EQ(n.state(), SidebarState{});
     n.setPhoneSubIndex(2);
     n.setProfileSubIndex(1);
-    // A toggle before the stored flag arrives is overwritten by it.
-    n.toggleCollapsed();
-    EXPECT_TRUE(n.state().isCollapsed);
-    prefs->setValue(SidebarStateNotifier::kCollapsedKey, false);
     n.loadStored();
-    EXPECT_FALSE(n.state().isCollapsed);
+    EXPECT_TRUE(n.state().isCollapsed);
     n.toggleCollapsed();
-    EXPECT_EQ(prefs->getBool(SidebarStateNotifier::kCollapsedKey), true);
+    EXPECT_EQ(prefs->getBool(SidebarStateNotifier::kCollapsedKey), false);
     n.resetToDefaults();
-    EXPECT_EQ(n.state(), (SidebarState{true, 0, 0}));
+    EXPECT_EQ(n.state(), (SidebarState{false, 0, 0}));
+}
+
+// A choice made before the stored one arrives is the newer one: the late
+// load must not undo it (for the rail and for the theme mode alike).
+TEST(ShellStateLateLoadTest, AChoiceBeforeTheStoredValueArrivesStands) {
+    auto prefs = std::make_shared<InMemoryPreferences>();
+    prefs->setValue(SidebarStateNotifier::kCollapsedKey, false);
+    prefs->setValue(ThemeModeNotifier::kKey, QStringLiteral("light"));
+    ProviderContainer container({preferencesProvider.overrideWithValue(prefs)});
+    EXPECT_FALSE(container.read(sidebarStateProvider).isCollapsed);
+    EXPECT_EQ(container.read(themeModeProvider), ThemeMode::system);
+    // The rail is collapsed and dark is chosen before the stored false and light land.
+    sidebarStateProvider.notifier(container)->toggleCollapsed();
+    themeModeProvider.notifier(container)->setThemeMode(ThemeMode::dark);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(container.read(sidebarStateProvider).isCollapsed);
+    EXPECT_EQ(container.read(themeModeProvider), ThemeMode::dark);
+    EXPECT_EQ(prefs->getString(ThemeModeNotifier::kKey), QStringLiteral("dark"));
 }
 
 TEST(ThemeModeTest, StoredTextsAndChanges) {

@@ -1,0 +1,182 @@
+#include "main/root_event_callbacks.h"
+
+#include "core/auth/auth_service.h"
+#include "core/logging/dev_log.h"
+#include "core/navigation/shell_state.h"
+#include "core/services/contacts_cache_service.h"
+#include "core/services/notification_arbitration.h"
+#include "core/services/session_refresh_callback.h"
+#include "core/services/sse_service.h"
+#include "core/shared/shared_providers.h"
+#include "core/utils/clock.h"
+#include "features/jobs/jobs_list_state.h"
+#include "main/contacts_server_sync.h"
+
+namespace velquin {
+
+namespace {
+
+const QString kTag = QStringLiteral("Main");
+
+QString textOr(const Json& data, const char* key, const QString& fallback = QString()) {
+    return wire::optTextAt(data, key).value_or(fallback);
+}
+
+// Snake case first, then upper camel case.
+std::optional<QString> eitherText(const Json& data, const char* snake, const char* camel) {
+    if (auto v = wire::optTextAt(data, snake)) {
+        return v;
+    }
+    return wire::optTextAt(data, camel);
+}
+
+QCoro::Task<void> onDeviceRemoved(RootEventContext context, QString removed) {
+    const QString current = context.deviceId ? co_await context.deviceId() : QString();
+    if (!removed.isEmpty() && removed == current) {
+        devLog(QStringLiteral("SSE: This device was removed, logging out"), kTag);
+        std::shared_ptr<AuthService> auth = context.container->read(authServiceProvider);
+        co_await auth->clearLocalSession();
+        if (context.go) {
+            context.go(QStringLiteral("/login"));
+        }
+        co_return;
+    }
+    devLog(QStringLiteral("SSE: Another device was removed, ignoring"), kTag,
+           {.payload = {{QStringLiteral("removed"), removed}, {QStringLiteral("current"), current}}});
+}
+
+QCoro::Task<void> onTokenRevoked(RootEventContext context, QString device, std::optional<QString> reason) {
+    const QString current = context.deviceId ? co_await context.deviceId() : QString();
+    if (device.isEmpty() || device != current) {
+        co_return;
+    }
+    std::shared_ptr<AuthService> auth = context.container->read(authServiceProvider);
+    co_await auth->forceLogout(QStringLiteral("sse_token_revoked:") +
+                               reason.value_or(QStringLiteral("null")));
+}
+
+void onJobStatus(ProviderContainer* container, const Json& data) {
+    devLog(QStringLiteral("SSE: Job status changed"), kTag);
+    try {
+        jobs::jobsListProvider.notifier(*container)->applyJobStatusEvent(data);
+    } catch (...) {
+        devError(QStringLiteral("SSE: Error applying job status to the campaigns list"), kTag,
+                 LogError::of(std::current_exception()));
+    }
+    try {
+        const Json record = jobStatusRecord(data, Clock::instance().now());
+        const QString id = wire::optTextAt(record, "id").value_or(QString());
+        jobStatusChangedIdProvider.set(*container, id);
+        devLog(QStringLiteral("SSE: Upserted job in providers"), kTag,
+               {.payload = {{QStringLiteral("id"), id}}});
+    } catch (...) {
+        devError(QStringLiteral("SSE: Error parsing job status"), kTag,
+                 LogError::of(std::current_exception()));
+    }
+}
+
+} // namespace
+
+bool remoteAnswerResetsCall(const DeviceCallState& local, const QString& eventCallId,
+                            const QString& eventBridgeId) {
+    using Phase = DeviceCallState::Phase;
+    if (local.phase != Phase::ringing && local.phase != Phase::connecting) {
+        return false;
+    }
+    const bool sameCall = !eventCallId.isEmpty() && eventCallId == local.callId;
+    const bool sameBridge = !eventBridgeId.isEmpty() && eventBridgeId == local.bridgeId;
+    return sameCall || sameBridge;
+}
+
+bool callEndedHangsUp(const QString& endedCallId, const std::optional<QString>& activeCallId,
+                      const std::optional<QString>& pendingCallId) {
+    if (endedCallId.isEmpty()) {
+        return false;
+    }
+    return (activeCallId && *activeCallId == endedCallId) || (pendingCallId && *pendingCallId == endedCallId);
+}
+
+Json jobStatusRecord(const Json& data, const QDateTime& now) {
+    Json record = Json::object();
+    record["type"] = "job";
+    record["id"] = sstr(eitherText(data, "job_id", "JobId").value_or(QString()));
+    record["title"] = sstr(eitherText(data, "objective", "Objective").value_or(QString()));
+    record["category"] = sstr(eitherText(data, "category", "Category").value_or(QString()));
+    record["status"] = sstr(eitherText(data, "status", "Status").value_or(QString()));
+    record["created_at"] = sstr(
+        eitherText(data, "created_at", "CreatedAt").value_or(now.toLocalTime().toString(Qt::ISODateWithMs)));
+    record["call_sid"] = "";
+    if (auto actor = eitherText(data, "actor", "Actor")) {
+        record["actor"] = sstr(*actor);
+    }
+    if (auto target = eitherText(data, "target_phone", "TargetPhone")) {
+        record["target_phone"] = sstr(*target);
+    }
+    return record;
+}
+
+void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
+    devLog(QStringLiteral("Setting up SSE callbacks"), kTag);
+    ProviderContainer* container = context.container;
+    SSECallbacks& cb = stream.callbacks();
+
+    auto refresh = sessionRefreshCallback(*container);
+    cb.onAuthRefresh = refresh;
+    if (auto delivery = container->read(notificationDeliveryProvider)) {
+        delivery->onAuthRefresh = refresh;
+    }
+
+    cb.onTranscriptChunk = [container](const Json& data) {
+        const QString callId = textOr(data, "call_id");
+        const QString text = textOr(data, "text");
+        const bool isFinal = wire::optBooleanAt(data, "is_final").value_or(false);
+        const int turnOrder = static_cast<int>(truncatedNumberAt(data, "turn_order"));
+        const auto speaker = wire::optTextAt(data, "speaker");
+        if (!callId.isEmpty()) {
+            liveTranscriptProvider.notifier(*container)
+                ->appendChunk(callId, isFinal, speaker, text, turnOrder);
+        }
+    };
+    cb.onTranscriptToolActivity = [container](const Json& data) {
+        const QString callId = textOr(data, "call_id");
+        if (!callId.isEmpty()) {
+            liveTranscriptProvider.notifier(*container)->applyToolActivity(callId, data);
+        }
+    };
+    cb.onJobStatus = [container](const Json& data) { onJobStatus(container, data); };
+    cb.onDeviceRemoved = [context](const Json& data) {
+        devLog(QStringLiteral("SSE: Device removed"), kTag);
+        onDeviceRemoved(context, textOr(data, "device_id"));
+    };
+    cb.onTokenRevoked = [context](const Json& data) {
+        devLog(QStringLiteral("SSE: token_revoked received"), kTag);
+        onTokenRevoked(context, textOr(data, "device_id"), wire::optTextAt(data, "reason"));
+    };
+    cb.onCallEnded = [container](const Json& data) {
+        devLog(QStringLiteral("SSE: call_ended received"), kTag);
+        QString callId = textOr(data, "call_id");
+        if (callId.isEmpty()) {
+            callId = textOr(data, "call_session_id");
+        }
+        if (!callId.isEmpty()) {
+            liveTranscriptProvider.notifier(*container)->clear(callId);
+        }
+    };
+    cb.onContactChanged = [container](const Json& data) {
+        devLog(QStringLiteral("SSE: Contact changed"), kTag);
+        const qint64 version = truncatedNumberAt(data, "version");
+        if (contactsCacheProvider.notifier(*container)->isVersionBehind(version)) {
+            refreshServerContacts(container, version);
+        }
+    };
+    cb.onSubscriptionUpdated = [container](const Json&) {
+        devLog(QStringLiteral("SSE: Subscription updated"), kTag);
+        container->invalidate(registeredNumbersProvider);
+        container->invalidate(subscriptionsProvider);
+        container->invalidate(bundlesProvider);
+        container->invalidate(creditRatesProvider);
+        container->invalidate(creditPacksProvider);
+    };
+}
+
+} // namespace velquin

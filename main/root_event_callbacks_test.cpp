@@ -1,0 +1,164 @@
+#include "main/root_event_callbacks.h"
+
+#include "core/auth/auth_tokens.h"
+#include "core/navigation/shell_state.h"
+#include "core/services/contacts_cache_service.h"
+#include "core/services/sse_service.h"
+#include "core/shared/shared_providers.h"
+#include "tools/testing/service_test.h"
+#include "tools/testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using Phase = DeviceCallState::Phase;
+
+// Another device answering or declining must only end this device's call
+// while it rings or connects, and only when the event is about that call.
+TEST(RemoteAnswerGuardTest, OnlyThisDevicesRingingOrConnectingCallIsReset) {
+    struct Row {
+        const char* name;
+        Phase phase;
+        const char* eventCall;
+        const char* eventBridge;
+        bool resets;
+    };
+    const Row rows[] = {
+        {"ringing, same call", Phase::ringing, "call-1", "", true},
+        {"ringing, same bridge", Phase::ringing, "", "br-1", true},
+        {"connecting, same call", Phase::connecting, "call-1", "br-9", true},
+        {"ringing, another call", Phase::ringing, "call-2", "br-2", false},
+        {"connected, same call", Phase::connected, "call-1", "br-1", false},
+        {"connected, another call", Phase::connected, "call-2", "br-2", false},
+        {"idle", Phase::idle, "call-1", "br-1", false},
+        {"event without ids", Phase::ringing, "", "", false},
+    };
+    for (const Row& row : rows) {
+        const DeviceCallState local{row.phase, QStringLiteral("call-1"), QStringLiteral("br-1")};
+        EXPECT_EQ(remoteAnswerResetsCall(local, QString::fromLatin1(row.eventCall),
+                                         QString::fromLatin1(row.eventBridge)),
+                  row.resets)
+            << row.name;
+    }
+    // A call without a bridge id never matches an event's empty bridge.
+    EXPECT_FALSE(remoteAnswerResetsCall({Phase::ringing, QStringLiteral("call-1"), QString()},
+                                        QStringLiteral("x"), QString()));
+}
+
+TEST(CallEndedGuardTest, HangsUpOnlyTheCallItNames) {
+    struct Row {
+        const char* name;
+        const char* ended;
+        std::optional<QString> active;
+        std::optional<QString> pending;
+        bool hangsUp;
+    };
+    const Row rows[] = {
+        {"the active call", "a", QStringLiteral("a"), std::nullopt, true},
+        {"the pending call", "p", QStringLiteral("a"), QStringLiteral("p"), true},
+        {"another call", "z", QStringLiteral("a"), QStringLiteral("p"), false},
+        {"no id", "", QStringLiteral("a"), std::nullopt, false},
+        {"no call here", "a", std::nullopt, std::nullopt, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(callEndedHangsUp(QString::fromLatin1(row.ended), row.active, row.pending), row.hangsUp)
+            << row.name;
+    }
+}
+
+TEST(JobStatusRecordTest, SnakeCaseFirstThenUpperCamelCase) {
+    const QDateTime now(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC);
+    const Json record = jobStatusRecord({{"job_id", "j1"},
+                                         {"Objective", "Call the shop"},
+                                         {"status", "running"},
+                                         {"Status", "ignored"},
+                                         {"TargetPhone", "+15550100"}},
+                                        now);
+    EXPECT_EQ(record.value("type", ""), "job");
+    EXPECT_EQ(record.value("id", ""), "j1");
+    EXPECT_EQ(record.value("title", ""), "Call the shop");
+    EXPECT_EQ(record.value("status", ""), "running");
+    EXPECT_EQ(record.value("category", "x"), "");
+    EXPECT_EQ(record.value("call_sid", "x"), "");
+    EXPECT_EQ(record.value("target_phone", ""), "+15550100");
+    EXPECT_FALSE(record.contains("actor"));
+    EXPECT_FALSE(record.value("created_at", "").empty());
+    EXPECT_EQ(jobStatusRecord(Json::object(), now).value("id", "x"), "");
+}
+
+QCoro::Task<QString> thisDevice() {
+    co_return QStringLiteral("dev-1");
+}
+
+class RootEventCallbacksTest : public testing::ServiceTest {
+protected:
+    QStringList went;
+    void SetUp() override {
+        secure->values.insert(auth_keys::token, QStringLiteral("tok"));
+        secure->values.insert(auth_keys::refreshToken, QStringLiteral("ref"));
+        prefs->setValue(auth_keys::userId, QStringLiteral("user-1"));
+        createContainer();
+        RootEventContext context;
+        context.container = container.get();
+        context.deviceId = &thisDevice;
+        context.go = [this](const QString& location) { went << location; };
+        installRootEventCallbacks(*container->read(sseServiceProvider), context);
+    }
+    SSECallbacks& callbacks() { return container->read(sseServiceProvider)->callbacks(); }
+};
+
+TEST_F(RootEventCallbacksTest, OnlyThisDevicesRemovalEndsTheSession) {
+    callbacks().onDeviceRemoved({{"device_id", "dev-2"}});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(went.isEmpty());
+    EXPECT_TRUE(secure->values.contains(auth_keys::token));
+    callbacks().onDeviceRemoved({{"device_id", "dev-1"}});
+    ASSERT_TRUE(testing::waitUntil([&] { return !went.isEmpty(); }));
+    EXPECT_EQ(went, QStringList{QStringLiteral("/login")});
+    EXPECT_FALSE(secure->values.contains(auth_keys::token)) << "the local session is gone";
+}
+
+TEST_F(RootEventCallbacksTest, AContactEventAheadOfTheCacheRefreshesIt) {
+    service.on("GET", "/api/v1/me/contacts",
+               fake::ScriptedResponse::json(200, {{"contacts", Json::array()}, {"version", 9}}));
+    auto cache = contactsCacheProvider.notifier(*container);
+    callbacks().onContactChanged({{"version", 0}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.count("GET", "/api/v1/me/contacts"), 0) << "not ahead: nothing";
+    callbacks().onContactChanged({{"version", 9.0}});
+    ASSERT_TRUE(testing::waitUntil([&] { return cache->state().contactsVersion == 9; }));
+    EXPECT_EQ(service.count("GET", "/api/v1/me/contacts"), 1);
+}
+
+TEST_F(RootEventCallbacksTest, TranscriptJobStatusAndSubscriptionRows) {
+    callbacks().onTranscriptChunk({{"call_id", "c1"},
+                                   {"text", "hello"},
+                                   {"is_final", true},
+                                   {"turn_order", 2.7},
+                                   {"speaker", "agent"}});
+    const auto transcripts = container->read(liveTranscriptProvider);
+    ASSERT_TRUE(transcripts.contains(QStringLiteral("c1")));
+    ASSERT_EQ(transcripts.value(QStringLiteral("c1")).finals.size(), 1);
+    EXPECT_EQ(transcripts.value(QStringLiteral("c1")).finals.front().turnOrder, 2);
+    callbacks().onCallEnded({{"call_session_id", "c1"}});
+    EXPECT_FALSE(container->read(liveTranscriptProvider).contains(QStringLiteral("c1")));
+
+    callbacks().onJobStatus({{"JobId", "job-7"}, {"status", "done"}});
+    EXPECT_EQ(container->read(jobStatusChangedIdProvider), std::optional<QString>(QStringLiteral("job-7")));
+    callbacks().onJobStatus(Json::object());
+    EXPECT_EQ(container->read(jobStatusChangedIdProvider), std::optional<QString>(QString()));
+
+    // The plan and catalogue values are dropped, so they reload on the next read.
+    service.on("GET", "/api/v1/me/subscriptions", fake::ScriptedResponse::json(200, {{"plan", "free"}}));
+    (void)testing::run(subscriptionsProvider.future(*container));
+    const quint64 before = container->element(subscriptionsProvider).generation();
+    callbacks().onSubscriptionUpdated(Json::object());
+    (void)testing::run(subscriptionsProvider.future(*container));
+    EXPECT_GT(container->element(subscriptionsProvider).generation(), before);
+    EXPECT_EQ(service.count("GET", "/api/v1/me/subscriptions"), 2);
+}
+
+} // namespace
+} // namespace velquin

@@ -1,0 +1,388 @@
+#include "main/root_state.h"
+
+#include "core/api/api_client.h"
+#include "core/apm/apm_service.h"
+#include "core/apm/route_trace_observer.h"
+#include "core/auth/auth_service.h"
+#include "core/auth/auth_tokens.h"
+#include "core/auth/session_presence.h"
+#include "core/i18n/locale_provider.h"
+#include "core/logging/dev_log.h"
+#include "core/navigation/external_links.h"
+#include "core/providers/app_providers.h"
+#include "core/router/app_router.h"
+#include "core/router/post_auth_gate.h"
+#include "core/services/contacts_cache_service.h"
+#include "core/services/device_id_manager.h"
+#include "core/services/sse_service.h"
+#include "core/shared/shared_providers.h"
+#include "core/utils/clock.h"
+#include "l10n/app_localizations.h"
+#include "main/app_tray.h"
+#include "main/contacts_server_sync.h"
+#include "main/desktop_integration.h"
+#include "main/root_event_callbacks.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+namespace velquin {
+
+namespace {
+
+const QString kTag = QStringLiteral("Main");
+
+void call(const std::function<void()>& fn) {
+    if (fn) {
+        fn();
+    }
+}
+
+QCoro::Task<void> connectDetached(std::shared_ptr<SSEService> stream) {
+    co_await stream->connect();
+}
+
+QCoro::Task<void> checkForUpdates() {
+    co_await desktopIntegration().checkForUpdates();
+}
+
+QCoro::Task<void> prefetchAiNumbersIfFullScope(ProviderContainer* container) {
+    const QString scope = container->read(authTokensProvider)->getScope().value_or(QStringLiteral("full"));
+    if (scope == QLatin1String("device_mgmt_only")) {
+        devLog(QStringLiteral("Skipping AI numbers prefetch (scope: ") + scope + QStringLiteral(")"), kTag);
+        co_return;
+    }
+    (void)container->read(aiNumbersProvider);
+}
+
+QCoro::Task<void> startNotifications(ProviderContainer* container) {
+    try {
+        co_await desktopIntegration().initializeNotifications(container);
+        devLog(QStringLiteral("FCM notification handler initialized"), kTag);
+    } catch (...) {
+        devError(QStringLiteral("FCM notification handler initialization failed"), kTag,
+                 LogError::of(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> markContactsLoaded(std::shared_ptr<ContactsCacheService> cache) {
+    co_await cache->syncContacts();
+}
+
+QString effectiveLocaleTag(ProviderContainer& container) {
+    return container.read(localeProvider).effective().languageTag();
+}
+
+} // namespace
+
+RootHooks realRootHooks(ProviderContainer& container, RootHooks window) {
+    ProviderContainer* c = &container;
+    window.resetStreamSession = [c] { c->read(sseServiceProvider)->resetSession(); };
+    window.connectStream = [c] { connectDetached(c->read(sseServiceProvider)); };
+    return window;
+}
+
+ResumeRefresh::ResumeRefresh(qint64 intervalMs)
+    : intervalMs_(intervalMs), lastMs_(Clock::instance().elapsedMs()) {}
+
+bool ResumeRefresh::onResumed() {
+    const qint64 now = Clock::instance().elapsedMs();
+    if (now - lastMs_ < intervalMs_) {
+        return false;
+    }
+    lastMs_ = now;
+    return true;
+}
+
+QCoro::Task<void> closeToTray(WindowCloseSteps steps) {
+    bool seen = false;
+    try {
+        seen = steps.preferences && steps.preferences->getBool(kTrayHideBannerKey).value_or(false);
+    } catch (...) {
+        devError(QStringLiteral("Reading the tray banner preference failed"), kTag,
+                 LogError{LogError::of(std::current_exception()).type, {}});
+        seen = true;
+    }
+    if (!seen && (!steps.mounted || steps.mounted())) {
+        if (steps.canShowDialog && steps.canShowDialog() && steps.showDialog) {
+            try {
+                co_await steps.showDialog();
+            } catch (...) {
+                devError(QStringLiteral("Tray banner dialog failed"), kTag,
+                         LogError{LogError::of(std::current_exception()).type, {}});
+            }
+        }
+        try {
+            if (steps.preferences) {
+                steps.preferences->setValue(kTrayHideBannerKey, true);
+            }
+        } catch (...) {
+            devError(QStringLiteral("Storing the tray banner preference failed"), kTag,
+                     LogError{LogError::of(std::current_exception()).type, {}});
+        }
+    }
+    call(steps.hideWindow);
+}
+
+QCoro::Task<void> pushLocaleToDevice(ProviderContainer* container, QString tag,
+                                     std::function<bool()> mounted) {
+    const QString deviceId = APMService::instance().deviceId();
+    if (deviceId.isEmpty()) {
+        co_return;
+    }
+    try {
+        std::shared_ptr<ApiClient> api = container->read(apiClientProvider);
+        const QString osLocale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
+        co_await api->updateDeviceTokens(tag, deviceId, osLocale);
+        if (!mounted || mounted()) {
+            container->invalidate(profileProvider);
+        }
+    } catch (...) {
+        // The type only: the text of a refused request may echo what was sent.
+        devLog(QStringLiteral("Failed to push locale to backend Device record"), kTag,
+               {.payload = {{QStringLiteral("error"), LogError::of(std::current_exception()).type}}});
+    }
+}
+
+RootState::RootState(ProviderContainer& container, AppRouter& router, RootHooks hooks, AppTray* tray,
+                     QObject* parent)
+    : QObject(parent), container_(container), router_(router), hooks_(std::move(hooks)), tray_(tray) {
+    (void)container_.read(localeNotifierProvider);
+    localeTag_ = effectiveLocaleTag(container_);
+    if (tray) {
+        connect(tray, &AppTray::iconPressed, this, &RootState::onTrayIconPressed);
+        connect(tray, &AppTray::itemClicked, this, [this](const QString& key) { onTrayMenuItem(key); });
+    }
+}
+
+RootState::~RootState() {
+    unmount();
+}
+
+void RootState::unmount() {
+    if (!*mounted_) {
+        return;
+    }
+    *mounted_ = false;
+    if (listeningToRoutes_) {
+        disconnect(&router_, &AppRouter::locationChanged, this, nullptr);
+        listeningToRoutes_ = false;
+    }
+    RouteTraceObserver::instance().detach();
+}
+
+bool RootState::isSignedOutLocation(const QString& location) {
+    static const QStringList prefixes{
+        QStringLiteral("/splash"),
+        QStringLiteral("/login"),
+        QStringLiteral("/signup"),
+        QStringLiteral("/verify"),
+        QStringLiteral("/forgot"),
+        QStringLiteral("/reset"),
+        QStringLiteral("/device-challenge"),
+        QStringLiteral("/device-management"),
+        QStringLiteral("/mfa"),
+    };
+    for (const QString& prefix : prefixes) {
+        if (location.startsWith(prefix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QCoro::Task<void> RootState::afterFirstFrame() {
+    std::shared_ptr<bool> mounted = mounted_;
+    if (!*mounted) {
+        co_return;
+    }
+    RouteTraceObserver::instance().attach(router_.routeSource());
+    std::shared_ptr<AuthTokens> tokens = container_.read(authTokensProvider);
+    std::optional<QString> token;
+    try {
+        token = co_await tokens->getAccessToken();
+    } catch (...) {
+        // An unreadable store counts as no session: the user signs in again.
+        devError(QStringLiteral("Reading the stored session failed"), kTag,
+                 LogError{LogError::of(std::current_exception()).type, {}});
+    }
+    if (!*mounted) {
+        co_return;
+    }
+    const bool hasToken = token && !token->isEmpty();
+    // Until the splash screen decides, the stored session decides: the
+    // router redirects to sign-in only once the flag is known.
+    if (!SessionPresence::instance().present().has_value()) {
+        SessionPresence::instance().set(hasToken);
+    }
+    if (hasToken && tokens->getScope() == QStringLiteral("device_mgmt_only")) {
+        if (router_.currentPath() != QLatin1String("/device-management")) {
+            router_.go(QStringLiteral("/device-management"));
+        }
+        PostAuthGate::instance().set(PostAuthDestination::deviceManagement);
+    } else if (hasToken) {
+        wasOnSignedOutRoute_ = false;
+        initAuthDependentServices();
+    } else if (router_.currentPath() == QLatin1String("/splash")) {
+        router_.go(QStringLiteral("/login"));
+    }
+    connect(&router_, &AppRouter::locationChanged, this, [this] { onRouteChange(); });
+    listeningToRoutes_ = true;
+}
+
+void RootState::onRouteChange() {
+    if (!*mounted_) {
+        return;
+    }
+    const bool signedOut = isSignedOutLocation(router_.currentLocation());
+    if (!signedOut && wasOnSignedOutRoute_) {
+        devLog(QStringLiteral("Unauth\u2192auth transition \u2014 resetting user-scoped providers"), kTag);
+        AuthService::resetUserScopedProviders(container_);
+        call(hooks_.resetStreamSession);
+        if (authServicesStarted_) {
+            call(hooks_.connectStream);
+        } else {
+            initAuthDependentServices();
+        }
+    }
+    wasOnSignedOutRoute_ = signedOut;
+}
+
+void RootState::initAuthDependentServices() {
+    if (authServicesStarted_ || !*mounted_) {
+        return;
+    }
+    authServicesStarted_ = true;
+    ProviderContainer* container = &container_;
+
+    devLog(QStringLiteral("Setting up FCM callbacks"), kTag);
+    startNotifications(container);
+
+    RootEventContext context;
+    context.container = container;
+    context.deviceId = [container]() {
+        return container->read(deviceIdManagerProvider)->getOrCreateDeviceId();
+    };
+    AppRouter* router = &router_;
+    context.go = [router](const QString& location) { router->go(location); };
+    installRootEventCallbacks(*container_.read(sseServiceProvider), context);
+
+    prefetchAiNumbersIfFullScope(container);
+    markContactsLoaded(contactsCacheProvider.notifier(container_));
+
+    std::weak_ptr<bool> alive = mounted_;
+    Clock::instance().schedule(kContactsSyncDelayMs, [alive, container] {
+        if (auto m = alive.lock(); m && *m) {
+            syncContactsWithServer(container);
+        }
+    });
+    std::function<void()> connectStream = hooks_.connectStream;
+    Clock::instance().schedule(kFirstStreamConnectDelayMs, [alive, connectStream] {
+        if (auto m = alive.lock(); m && *m) {
+            devLog(QStringLiteral("Initial SSE connection"), kTag);
+            call(connectStream);
+        }
+    });
+}
+
+void RootState::onApplicationState(Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) {
+        devLog(QStringLiteral("App resumed - connecting SSE"), kTag);
+        call(hooks_.connectStream);
+        if (resumeRefresh_.onResumed()) {
+            container_.invalidate(walletServiceAvailabilityProvider);
+        }
+    } else if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
+        devLog(QStringLiteral("App paused (web/desktop) - keeping SSE connected"), kTag);
+    }
+}
+
+void RootState::onSystemLocales(const QList<QLocale>& locales) {
+    if (!*mounted_ || locales.isEmpty()) {
+        return;
+    }
+    const QString tag = locales.first().bcp47Name();
+    container_.read(localeNotifierProvider)->mirrorDeviceLocale(parseBcp47(tag));
+}
+
+QCoro::Task<void> RootState::onWindowClose() {
+    WindowCloseSteps steps;
+    steps.preferences = container_.read(preferencesProvider);
+    std::shared_ptr<bool> mounted = mounted_;
+    steps.mounted = [mounted] { return *mounted; };
+    steps.canShowDialog = hooks_.canShowDialog;
+    const AppLocalizations catalogue = *container_.read(appLocalizationsProvider);
+    const QString title = catalogue.dialogTrayHideBannerTitle();
+    const QString body = catalogue.dialogTrayHideBannerBody();
+    const QString button = catalogue.dialogActionGotIt();
+    steps.showDialog = [title, body, button]() {
+        return desktopIntegration().showMessageDialog(title, body, button);
+    };
+    steps.hideWindow = hooks_.hideWindow;
+    co_await closeToTray(std::move(steps));
+}
+
+void RootState::onTrayIconPressed() {
+    if (tray_ && tray_->menu() && tray_->available()) {
+        tray_->menu()->popup(QCursor::pos());
+    }
+}
+
+QCoro::Task<void> RootState::onTrayMenuItem(QString key) {
+    if (key == QLatin1String("open")) {
+        call(hooks_.showWindow);
+        call(hooks_.focusWindow);
+    } else if (key == QLatin1String("check_updates")) {
+        call(hooks_.showWindow);
+        call(hooks_.focusWindow);
+        co_await checkForUpdates();
+    } else if (key == QLatin1String("quit")) {
+        if (tray_) {
+            tray_->remove();
+        }
+        call(hooks_.endProgram);
+    }
+}
+
+void RootState::handleAppLink(const QString& link) {
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        return;
+    }
+    if (desktopIntegration().receiveIntegrationReturn(url)) {
+        return;
+    }
+    if (const auto location = externalLinkRoute(url, SessionPresence::instance().present())) {
+        router_.go(*location);
+    }
+}
+
+void RootState::refreshTrayMenu(const AppLocalizations& catalogue) {
+    if (tray_) {
+        tray_->setUp(catalogue.phoneContactsviewVelquinSectionHeader(), trayMenuItems(catalogue));
+    }
+}
+
+void RootState::onLocaleStateChanged() {
+    const QString tag = effectiveLocaleTag(container_);
+    if (tag == localeTag_) {
+        return;
+    }
+    localeTag_ = tag;
+    std::shared_ptr<bool> mounted = mounted_;
+    ProviderContainer* container = &container_;
+    // After the frame, as the language change is drawn first.
+    QMetaObject::invokeMethod(
+        this,
+        [container, tag, mounted] {
+            if (*mounted) {
+                pushLocaleToDevice(container, tag, [mounted] { return *mounted; });
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace velquin
