@@ -8,6 +8,7 @@
 #include "core/i18n/locale_provider.h"
 #include "core/logging/dev_log.h"
 #include "core/logging/telemetry_auth.h"
+#include "core/navigation/external_links.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
 #include "core/services/ai_numbers_cache.h"
@@ -15,11 +16,13 @@
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/platform_settings.h"
+#include "core/widgets/app_page_header.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
 #include "main/app_tray.h"
 #include "main/client_version_start.h"
 #include "main/desktop_integration.h"
+#include "main/desktop_integration_real.h"
 #include "main/host_bridge.h"
 #include "main/module_start.h"
 #include "main/root_state.h"
@@ -162,6 +165,10 @@ QCoro::Task<void> unauthorizedForRemoteLog() {
 
 void buildRoot() {
     ModuleState& m = moduleState();
+    AppBackButton::setDefaultBackHandler(
+        [](QWidget* context, const std::optional<QString>& fallback, const QVariant& result) {
+            BackNavigation::popOrGo(context, fallback, result);
+        });
     ProviderContainer& container = processContainer();
     AppRouter& router = AppRouter::instance();
     RootHooks window;
@@ -277,6 +284,7 @@ extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const Vel
     auto* layout = new QVBoxLayout(shell);
     layout->setContentsMargins(0, 0, 0, 0);
     m.shell = shell;
+    desktopIntegration() = realDesktopIntegration(&hostWindow, [] { return moduleState().shell.data(); });
     runModuleStart(realSteps());
     return shell;
 }

@@ -545,7 +545,7 @@ public:
         if (current_.hasError()) {
             std::rethrow_exception(current_.error);
         }
-        co_return *current_.value;
+        co_return T(*current_.value); // a copy: GCC 12 would move the stored value out
     }
 
 protected:

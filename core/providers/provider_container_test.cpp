@@ -167,6 +167,18 @@ TEST_F(ProviderContainerTest, FutureProviderLoadsAndDropsStaleResults) {
     EXPECT_EQ(run(slow.future(c)), 200);
 }
 
+TEST_F(ProviderContainerTest, AwaitingAFutureLeavesTheValueInPlace) {
+    const FutureProvider<QStringList> names(QStringLiteral("names"), [](Ref&) -> QCoro::Task<QStringList> {
+        co_return QStringList{QStringLiteral("ada"), QStringLiteral("grace")};
+    });
+    ProviderContainer c;
+    const QStringList expected{QStringLiteral("ada"), QStringLiteral("grace")};
+    EXPECT_EQ(run(names.future(c)), expected);
+    ASSERT_TRUE(c.read(names).hasData());
+    EXPECT_EQ(*c.read(names).value, expected);
+    EXPECT_EQ(run(names.future(c)), expected);
+}
+
 struct CountState {
     int count = 0;
     bool operator==(const CountState&) const = default;

@@ -1,0 +1,76 @@
+#include "main/desktop_integration_real.h"
+
+#include "core/desktop/desktop_integration.h"
+#include "core/desktop/desktop_notifications.h"
+#include "core/desktop/desktop_update_service.h"
+#include "core/desktop/integration_return.h"
+#include "core/logging/dev_log.h"
+#include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_dialog.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velquin {
+
+namespace {
+
+// A title, a body and one button that closes the dialog.
+QWidget* messageDialog(const QString& title, const QString& body, const QString& button) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(dialogTitle(title, content));
+    auto* message = new QLabel(body, content);
+    message->setWordWrap(true);
+    column->addWidget(message);
+    auto* actions = new DialogActionRow(content);
+    auto* ok = new QPushButton(button, actions);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, content, [content] { closeAppModal(content); });
+    actions->addButton(ok);
+    column->addWidget(actions);
+    return content;
+}
+
+} // namespace
+
+DesktopIntegration realDesktopIntegration(std::function<QWidget*()> window,
+                                          std::function<QWidget*()> dialogHost) {
+    DesktopIntegration d;
+    d.enableLaunchAtLogin = [] { return LaunchAtLoginService::enable(); };
+    d.registerLinkScheme = [] { return DesktopDeepLinkService::registerScheme(); };
+    d.initializeUpdater = [] { return DesktopUpdateService::instance().initialize(); };
+    d.checkForUpdates = [] { return DesktopUpdateService::instance().checkForUpdates(); };
+    d.receiveIntegrationReturn = [](const QUrl& link) { return IntegrationReturn::receive(link); };
+    d.initializeNotifications = [window](ProviderContainer*) {
+        FCMNotificationHandler& handler = FCMNotificationHandler::instance();
+        handler.setWindow(window);
+        // The calling engine adds the call buttons' reader when it starts.
+        return handler.initialize(std::nullopt);
+    };
+    d.showMessageDialog = [dialogHost](QString title, QString body, QString button) -> QCoro::Task<void> {
+        QPointer<QWidget> host = dialogHost();
+        if (!host) {
+            co_return;
+        }
+        QWidget* content = messageDialog(title, body, button);
+        auto shown = showAppDialog(host, content);
+        (void)co_await shown;
+    };
+    d.showConfirmDialog = [dialogHost](QString title, QString body, QString confirm,
+                                       QString cancel) -> QCoro::Task<bool> {
+        QPointer<QWidget> host = dialogHost();
+        if (!host) {
+            co_return false;
+        }
+        auto confirmed = showAppConfirmDialog(host, title, body, confirm, false, cancel);
+        co_return co_await confirmed;
+    };
+    return withDefaults(std::move(d));
+}
+
+} // namespace velquin
