@@ -1,8 +1,10 @@
 #include "main/app_entry.h"
 
+#include "core/i18n/legal_link_launcher.h"
 #include "core/logging/dev_log.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
+#include "core/services/contact_info.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/platform_settings.h"
 #include "main/app_root.h"
@@ -50,6 +52,8 @@ extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const Vel
     computeClientVersionAtStart();
     devLog(QStringLiteral("App starting"), QStringLiteral("Main"));
     ProviderContainer& container = processContainer();
+    installIdentityHooks(container);
+    installLegalLinkHandler(container);
     // Registers the packaged fonts synchronously; the task has completed when it returns.
     { auto fonts = AppTheme::preloadFonts(); }
     PlatformSettings::instance().startWatchingDesktop();

@@ -1,0 +1,224 @@
+#include "core/widgets/auth_hero_panel.h"
+
+#include "core/adaptive/media_data.h"
+#include "core/constants/icon_glyphs.h"
+#include "core/theme/design_tokens.h"
+#include "core/widgets/role_label.h"
+#include "core/widgets/velquin_logo.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace velquin {
+
+namespace {
+
+AppLocalizations textsFor(const QWidget* w) {
+    try {
+        return AppLocalizations::of(w);
+    } catch (const std::logic_error&) {
+        return lookupAppLocalizations(AppLocale{});
+    }
+}
+
+// The feature icon in the colour of its tone for the theme around it.
+class ToneGlyph : public QWidget {
+public:
+    ToneGlyph(char16_t glyph, AppIconTone tone, QWidget* parent) : QWidget(parent), glyph_(glyph), tone_(tone) {
+        setFixedSize(AuthTokens::featureIconBox, AuthTokens::featureIconSize);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const int s = AuthTokens::featureIconSize;
+        paintGlyph(&p, QRectF((width() - s) / 2.0, 0, s, s), glyph_, appIconToneOf(tone_, this));
+    }
+    void changeEvent(QEvent* e) override {
+        QWidget::changeEvent(e);
+        if (e->type() == QEvent::PaletteChange) {
+            update();
+        }
+    }
+
+private:
+    char16_t glyph_;
+    AppIconTone tone_;
+};
+
+QWidget* featureRow(char16_t glyph, AppIconTone tone, RoleLabel* title, RoleLabel* subtitle, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(AuthTokens::featureTextGap);
+    h->addWidget(new ToneGlyph(glyph, tone, row), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(AuthTokens::featureLineGap);
+    title->setWordWrap(true);
+    subtitle->setWordWrap(true);
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    h->addLayout(texts, 1);
+    return row;
+}
+
+// The headline reads as a heading.
+class HeadingAccessible : public QAccessibleWidget {
+public:
+    explicit HeadingAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Heading) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            return static_cast<QLabel*>(widget())->text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+class HeadlineLabel : public RoleLabel {
+public:
+    using RoleLabel::RoleLabel;
+};
+
+QAccessibleInterface* headingFactory(const QString&, QObject* object) {
+    if (auto* headline = dynamic_cast<HeadlineLabel*>(object)) {
+        return new HeadingAccessible(headline);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+AuthHeroPanel::AuthHeroPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("auth.hero"));
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(headingFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll_);
+
+    auto* box = new QWidget;
+    box->setAutoFillBackground(false);
+    auto* centring = new QVBoxLayout(box);
+    centring->addStretch(1);
+    content_ = new QWidget(box);
+    centring->addWidget(content_);
+    centring->addStretch(1);
+    scroll_->setWidget(box);
+
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new VelquinLogo(IdentityTokens::heroLogoWidth, content_), 0, Qt::AlignLeading);
+    column->addSpacing(AuthTokens::heroLogoGap);
+    headline_ = new HeadlineLabel(QString(), &AppTextTheme::headlineLarge, &AppColors::textPrimary, content_);
+    headline_->setObjectName(QStringLiteral("auth.hero.headline"));
+    headline_->setWordWrap(true);
+    column->addWidget(headline_);
+    column->addSpacing(AuthTokens::heroHeadlineGap);
+    summariesTitle_ = new RoleLabel(QString(), &AppTextTheme::titleSmall, &AppColors::textPrimary);
+    summariesSubtitle_ = new RoleLabel(QString(), &AppTextTheme::bodyMedium, &AppColors::textSecondary);
+    column->addWidget(featureRow(icon_glyphs::textToSpeech, AppIconTone::blue, summariesTitle_,
+                                 summariesSubtitle_, content_));
+    column->addSpacing(AuthTokens::heroFeatureGap);
+    actionsTitle_ = new RoleLabel(QString(), &AppTextTheme::titleSmall, &AppColors::textPrimary);
+    actionsSubtitle_ = new RoleLabel(QString(), &AppTextTheme::bodyMedium, &AppColors::textSecondary);
+    column->addWidget(featureRow(icon_glyphs::checkboxMarkedCircleOutline, AppIconTone::green, actionsTitle_,
+                                 actionsSubtitle_, content_));
+
+    fade_ = new QGraphicsOpacityEffect(content_);
+    fade_->setOpacity(0);
+    content_->setGraphicsEffect(fade_);
+    retranslate();
+    applyInsets();
+}
+
+qreal AuthHeroPanel::contentOpacity() const {
+    return fade_ ? fade_->opacity() : 1.0;
+}
+
+void AuthHeroPanel::start() {
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    const int duration = DesignTokens::motionDuration(this, kFadeMs);
+    if (duration == 0) {
+        // Reduced motion: the end state at once.
+        content_->setGraphicsEffect(nullptr);
+        fade_ = nullptr;
+        return;
+    }
+    animation_ = new QPropertyAnimation(fade_, "opacity", this);
+    animation_->setDuration(duration);
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation_, &QPropertyAnimation::finished, this, [this] {
+        // Drawn directly again once faded in.
+        content_->setGraphicsEffect(nullptr);
+        fade_ = nullptr;
+    });
+    animation_->start();
+}
+
+bool AuthHeroPanel::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Polish:
+    case QEvent::Show:
+        MediaData::depend(this, [this] { applyInsets(); });
+        applyInsets();
+        start();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void AuthHeroPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+}
+
+void AuthHeroPanel::applyInsets() {
+    const MediaData m = MediaData::of(this);
+    // Clear of the side and top insets; the content keeps its own padding.
+    layout()->setContentsMargins(qRound(m.padding.left()), qRound(m.padding.top()), qRound(m.padding.right()), 0);
+    scroll_->widget()->layout()->setContentsMargins(
+        AuthTokens::heroSidePadding, AuthTokens::heroVerticalPadding, AuthTokens::heroSidePadding,
+        AuthTokens::heroVerticalPadding + qRound(m.viewInsets.bottom()));
+}
+
+void AuthHeroPanel::retranslate() {
+    const AppLocalizations t = textsFor(this);
+    headline_->setText(t.authHeroPanelYourAiPoweredPhoneCompanion());
+    summariesTitle_->setText(t.authHeroFeatureSummariesTitle());
+    summariesSubtitle_->setText(t.authHeroFeatureSummariesSubtitle());
+    actionsTitle_->setText(t.authHeroFeatureActionsTitle());
+    actionsSubtitle_->setText(t.authHeroFeatureActionsSubtitle());
+}
+
+} // namespace velquin
