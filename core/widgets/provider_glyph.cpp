@@ -5,6 +5,7 @@
 #include "core/theme/app_icon.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
 
@@ -42,8 +43,35 @@ char16_t appProviderIcon(AppProvider provider) {
     return icon_glyphs::apps;
 }
 
+namespace {
+
+// Not part of the accessibility tree: the row beside it names the provider.
+class HiddenAccessible : public QAccessibleWidget {
+public:
+    explicit HiddenAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::NoRole) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        return s;
+    }
+};
+
+QAccessibleInterface* hiddenFactory(const QString&, QObject* object) {
+    if (auto* glyph = dynamic_cast<ProviderGlyph*>(object)) {
+        return new HiddenAccessible(glyph);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 ProviderGlyph::ProviderGlyph(QString providerId, QWidget* parent)
     : QWidget(parent), providerId_(std::move(providerId)) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(hiddenFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QString());
