@@ -30,6 +30,10 @@ inline constexpr char16_t alertCircleOutline = 0xF5D6; // warning-circle
 inline constexpr char16_t checkCircleOutline = 0xF5E1;
 inline constexpr char16_t chevronLeft = 0xF141;
 inline constexpr char16_t chevronRight = 0xF142;
+inline constexpr char16_t arrowLeft = 0xF04D;    // back, left to right
+inline constexpr char16_t arrowRight = 0xF054;   // back, right to left
+inline constexpr char16_t openInNew = 0xF3CC;    // opens outside the app
+inline constexpr char16_t dotsVertical = 0xF1D9; // overflow menu
 
 // Identity, sign-in and search blocks.
 inline constexpr char16_t account = 0xF004;      // person (avatar without initials)

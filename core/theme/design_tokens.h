@@ -2,6 +2,7 @@
 
 #include "core/theme/ambient.h"
 
+#include <QEasingCurve>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +20,36 @@ using NavBarFootprintScope = AmbientScope<NavBarFootprint>;
 struct DesignTokens {
     static constexpr int kDefaultMotionMs = 220;
     static constexpr qreal kFootprintBeforeCatalogue = 84;
+    // The curve of the kit's state changes (selection, switch thumb).
+    static constexpr QEasingCurve::Type kMotionEasing = QEasingCurve::OutCubic;
+
+    // Geometry of the kit's blocks, in logical pixels.
+    static constexpr int kMinTapTarget = 48;
+    static constexpr int kMinRowHeight = 56;
+    static constexpr int kToolbarHeight = 56;
+    static constexpr qreal kCapsuleRadius = 9999;
+    static constexpr qreal kCardRadius = 16;
+    static constexpr qreal kInkRadius = 12;
+    static constexpr int kHairline = 1;
+    static constexpr int kFocusRing = 2;
+    static constexpr int kFocusRingHighContrast = 3;
+    static constexpr int kIconTiny = 12;
+    static constexpr int kIconSmall = 16;
+    static constexpr int kIconMedium = 20;
+    static constexpr int kIconLarge = 24;
+    static constexpr int kSpace2 = 2;
+    static constexpr int kSpace3 = 3;
+    static constexpr int kSpace4 = 4;
+    static constexpr int kSpace6 = 6;
+    static constexpr int kSpace8 = 8;
+    static constexpr int kSpace12 = 12;
+    static constexpr int kSpace16 = 16;
+    static constexpr int kSpace24 = 24;
+    // The painted switch: track, thumb on and off, and the thumb's inset.
+    static constexpr int kSwitchTrackWidth = 52;
+    static constexpr int kSwitchTrackHeight = 32;
+    static constexpr int kSwitchThumbOn = 24;
+    static constexpr int kSwitchThumbOff = 16;
 
     // Zero under the platform's reduce-motion setting, else the duration.
     static int motionDuration(const QWidget* context, int durationMs = kDefaultMotionMs);

@@ -1,0 +1,244 @@
+#include "core/widgets/elided_label.h"
+
+#include "core/widgets/media_watch.h"
+
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace velquin {
+
+namespace {
+
+class LabelAccessible final : public QAccessibleWidget {
+public:
+    explicit LabelAccessible(ElidedLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    QAccessible::Role role() const override {
+        return static_cast<ElidedLabel*>(widget())->isHeading() ? QAccessible::Heading
+                                                                : QAccessible::StaticText;
+    }
+};
+
+QAccessibleInterface* labelFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("velquin::ElidedLabel") && object && object->isWidgetType()) {
+        return new LabelAccessible(static_cast<ElidedLabel*>(object));
+    }
+    return nullptr;
+}
+
+// Line breaks of the source become spaces on a one-line label.
+QString singleLine(QString text) {
+    text.replace(QChar::LineFeed, QChar::Space);
+    text.replace(QChar::CarriageReturn, QChar::Space);
+    text.replace(QChar::LineSeparator, QChar::Space);
+    text.replace(QChar::ParagraphSeparator, QChar::Space);
+    return text;
+}
+
+} // namespace
+
+QFont scaledFont(const AppTextStyle& style, qreal textScale) {
+    AppTextStyle scaled = style;
+    scaled.size = style.size * (textScale > 0 ? textScale : 1.0);
+    return scaled.font();
+}
+
+qreal textScaleOf(const QWidget* context) {
+    return MediaData::of(context).textScale;
+}
+
+ElidedLabel::ElidedLabel(QWidget* parent)
+    : ElidedLabel(QString(), AppTextStyle{}, &AppColors::textPrimary, parent) {}
+
+ElidedLabel::ElidedLabel(const QString& text, const AppTextStyle& style, AppColorRole role, QWidget* parent)
+    : QWidget(parent), text_(text), style_(style) {
+    static const bool factory = [] {
+        QAccessible::installFactory(labelFactory);
+        return true;
+    }();
+    (void)factory;
+    setColorRole(role);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    media_ = new MediaWatch(this, [this] { textChanged(); });
+    textChanged();
+}
+
+void ElidedLabel::setText(const QString& text) {
+    if (text == text_) {
+        return;
+    }
+    text_ = text;
+    textChanged();
+}
+
+void ElidedLabel::setTextStyle(const AppTextStyle& style) {
+    if (style == style_) {
+        return;
+    }
+    style_ = style;
+    textChanged();
+}
+
+void ElidedLabel::setColorRole(AppColorRole role) {
+    setColor([role](const AppColors& c) { return c.*role; });
+}
+
+void ElidedLabel::setColor(ThemedColor color) {
+    color_ = std::move(color);
+    update();
+}
+
+QColor ElidedLabel::currentColor() const {
+    return color_ ? color_(AppColors::of(this)) : AppColors::of(this).textPrimary;
+}
+
+void ElidedLabel::setMaxLines(int lines) {
+    lines = std::max(0, lines);
+    if (lines == maxLines_) {
+        return;
+    }
+    maxLines_ = lines;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(maxLines_ != 1);
+    setSizePolicy(policy);
+    textChanged();
+}
+
+void ElidedLabel::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment & Qt::AlignHorizontal_Mask;
+    update();
+}
+
+void ElidedLabel::setHeading(bool heading) {
+    heading_ = heading;
+}
+
+QFont ElidedLabel::font() const {
+    return scaledFont(style_, media_ ? media_->media().textScale : 1.0);
+}
+
+int ElidedLabel::lineHeight() const {
+    const qreal scale = media_ ? media_->media().textScale : 1.0;
+    const QFontMetricsF fm(font());
+    // The style's line height, never less than the font's own.
+    return static_cast<int>(std::ceil(std::max(style_.lineHeight() * scale, fm.height())));
+}
+
+std::vector<ElidedLabel::Line> ElidedLabel::layoutLines(int width) const {
+    std::vector<Line> lines;
+    if (text_.isEmpty()) {
+        return lines;
+    }
+    const QFont f = font();
+    const QFontMetricsF fm(f);
+    width = std::max(width, 1);
+    if (maxLines_ == 1) {
+        const QString one = singleLine(text_);
+        const QString shown = fm.elidedText(one, Qt::ElideRight, width);
+        lines.push_back({shown, shown != one});
+        return lines;
+    }
+    QTextLayout layout(text_, f);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        const int start = line.textStart();
+        if (maxLines_ > 0 && static_cast<int>(lines.size()) == maxLines_ - 1) {
+            // The last allowed line takes the rest of the text, shortened.
+            const QString rest = singleLine(text_.mid(start));
+            const QString shown = fm.elidedText(rest, Qt::ElideRight, width);
+            lines.push_back({shown, shown != rest});
+            break;
+        }
+        lines.push_back({text_.mid(start, line.textLength()).trimmed(), false});
+    }
+    layout.endLayout();
+    return lines;
+}
+
+bool ElidedLabel::isElided() const {
+    const std::vector<Line> lines = layoutLines(width());
+    return !lines.empty() && lines.back().elided;
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const QFontMetricsF fm(font());
+    const int natural = static_cast<int>(std::ceil(fm.horizontalAdvance(singleLine(text_))));
+    if (maxLines_ == 1) {
+        return {natural, lineHeight()};
+    }
+    return {natural, heightForWidth(std::max(natural, 1))};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    const QFontMetricsF fm(font());
+    const int ellipsis = static_cast<int>(std::ceil(fm.horizontalAdvance(QStringLiteral("\u2026"))));
+    return {std::min(ellipsis, sizeHint().width()), lineHeight()};
+}
+
+int ElidedLabel::heightForWidth(int width) const {
+    if (maxLines_ == 1) {
+        return lineHeight();
+    }
+    const auto lines = static_cast<int>(std::max<size_t>(1, layoutLines(width).size()));
+    return lines * lineHeight();
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    const std::vector<Line> lines = layoutLines(width());
+    if (lines.empty()) {
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font());
+    p.setPen(currentColor());
+    const int lh = lineHeight();
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment_) | Qt::AlignVCenter;
+    // A single line sits in the middle of a taller box.
+    int y = maxLines_ == 1 ? (height() - lh) / 2 : 0;
+    for (const Line& line : lines) {
+        p.drawText(QRect(0, y, width(), lh), static_cast<int>(align), line.text);
+        y += lh;
+    }
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refreshToolTip();
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        updateGeometry();
+        update();
+    }
+}
+
+void ElidedLabel::textChanged() {
+    setAccessibleName(text_);
+    updateGeometry();
+    refreshToolTip();
+    update();
+}
+
+void ElidedLabel::refreshToolTip() {
+    setToolTip(isElided() ? text_ : QString());
+}
+
+} // namespace velquin

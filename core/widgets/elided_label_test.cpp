@@ -1,0 +1,68 @@
+#include "core/widgets/elided_label.h"
+
+#include "core/widgets/kit_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace velquin;
+using namespace velquin::kit_testing;
+
+TEST(ElidedLabelTest, ShortensToItsBoxAndKeepsTheFullText) {
+    struct Case {
+        const char* name;
+        QString text;
+        Qt::LayoutDirection direction;
+        int width;
+        int maxLines;
+        bool elided;
+    };
+    const QString longLatin = QStringLiteral("An exceptionally long settings row title that cannot fit");
+    const QString longArabic = QStringLiteral("عنوان طويل جدا لا يتسع في السطر الواحد مهما حاولنا");
+    const Case cases[] = {
+        {"fits", QStringLiteral("Wi-Fi"), Qt::LeftToRight, 200, 1, false},
+        {"too long", longLatin, Qt::LeftToRight, 120, 1, true},
+        {"right to left", longArabic, Qt::RightToLeft, 120, 1, true},
+        {"two lines of a long text", longLatin + u' ' + longLatin, Qt::LeftToRight, 160, 2, true},
+        {"wraps without a limit", longLatin, Qt::LeftToRight, 120, 0, false},
+        {"empty", QString(), Qt::RightToLeft, 120, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitWindow kit(Brightness::light, c.direction);
+        auto* label = new ElidedLabel(c.text, AppTheme::lightTheme().text.bodyMedium, &AppColors::textPrimary,
+                                      &kit.window);
+        label->setMaxLines(c.maxLines);
+        label->setFixedWidth(c.width);
+        label->setFixedHeight(label->heightForWidth(c.width));
+        kit.show();
+        (void)kit.shot(label); // paints without a crash
+        EXPECT_EQ(label->isElided(), c.elided);
+        EXPECT_EQ(label->toolTip(), c.elided ? c.text : QString());
+        EXPECT_EQ(accessibleOf(label)->text(QAccessible::Name), c.text);
+        EXPECT_EQ(accessibleOf(label)->role(), QAccessible::StaticText);
+        if (c.maxLines == 2) {
+            EXPECT_EQ(label->height(), 2 * label->heightForWidth(100000));
+        }
+    }
+}
+
+TEST(ElidedLabelTest, FollowsTheTextScaleOfTheWindow) {
+    KitWindow kit;
+    auto* label = new ElidedLabel(QStringLiteral("Calls"), AppTheme::lightTheme().text.bodyMedium,
+                                  &AppColors::textPrimary, &kit.window);
+    kit.show();
+    const QSize before = label->sizeHint();
+    kit.changeMedia([](MediaData& m) { m.textScale = 2.0; });
+    EXPECT_GT(label->sizeHint().height(), before.height() * 3 / 2);
+    EXPECT_GT(label->sizeHint().width(), before.width() * 3 / 2);
+}
+
+TEST(ElidedLabelTest, DrawsInItsRoleAndFollowsTheTheme) {
+    KitWindow kit;
+    auto* label = new ElidedLabel(QStringLiteral("\u2588\u2588\u2588\u2588"),
+                                  AppTheme::lightTheme().text.titleLarge, &AppColors::tint, &kit.window);
+    kit.show();
+    EXPECT_EQ(label->currentColor(), AppColors::light().tint);
+    AppTheme::apply(&kit.window, AppTheme::darkTheme());
+    EXPECT_EQ(label->currentColor(), AppColors::dark().tint);
+}

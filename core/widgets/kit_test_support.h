@@ -1,0 +1,76 @@
+#pragma once
+
+// A themed window for the kit's widget tests: theme, window metrics (whose
+// accessibility settings a test can change) and a catalogue.
+
+#include "core/adaptive/media_data.h"
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <cmath>
+
+namespace velquin::kit_testing {
+
+struct KitWindow {
+    explicit KitWindow(Brightness brightness = Brightness::light,
+                       Qt::LayoutDirection direction = Qt::LeftToRight, int width = 390,
+                       l10n::CatalogueLocale locale = l10n::CatalogueLocale::En)
+        : catalogue(locale) {
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.resize(width, 600);
+        window.setLayoutDirection(direction);
+        AppTheme::apply(&window, AppTheme::forBrightness(brightness));
+        installLocalizationScope(&window, catalogue);
+        media = installWindowMetrics(&window);
+        window.setAutoFillBackground(true);
+    }
+
+    const AppColors& colors() const { return AppColors::of(&window); }
+
+    // Changes the window's metrics as the platform would.
+    template <typename F> void changeMedia(F edit) {
+        MediaData next = media->value();
+        edit(next);
+        media->set(next);
+        QApplication::processEvents();
+    }
+
+    void show() {
+        window.show();
+        QApplication::processEvents();
+    }
+
+    // The widget as drawn over the window's background.
+    QImage shot(QWidget* w) {
+        QApplication::processEvents();
+        return window.grab(QRect(w->mapTo(&window, QPoint(0, 0)), w->size())).toImage();
+    }
+
+    AppLocalizations catalogue;
+    QWidget window;
+    MediaScope* media = nullptr;
+};
+
+inline int colorDistance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// top composited over an opaque under.
+inline QColor over(const QColor& top, const QColor& under) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + under.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + under.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + under.blueF() * (1 - a)));
+}
+
+inline QAccessibleInterface* accessibleOf(QWidget* w) {
+    return QAccessible::queryAccessibleInterface(w);
+}
+
+} // namespace velquin::kit_testing
