@@ -89,7 +89,7 @@ TEST_F(AuthBlocksTest, HeroPanelFadesInOnceOrShowsAtOnceUnderReducedMotion) {
             EXPECT_LT(hero->contentOpacity(), 1.0);
             EXPECT_TRUE(velquin::testing::waitUntil([hero] { return hero->contentOpacity() == 1.0; }, 2000));
         }
-        auto* headline = hero->findChild<QLabel*>(QStringLiteral("auth.hero.headline"));
+        auto* headline = hero->findChild<QWidget*>(QStringLiteral("auth.hero.headline"));
         ASSERT_NE(headline, nullptr);
         QAccessibleInterface* node = QAccessible::queryAccessibleInterface(headline);
         ASSERT_NE(node, nullptr);
@@ -164,7 +164,7 @@ TEST_F(AuthBlocksTest, ErrorTextShowsAndIsRead) {
     auto* field = new AutofillField(options);
     window.layout()->addWidget(field);
     show();
-    auto* error = field->findChild<QLabel*>(QStringLiteral("field.edit.error"));
+    auto* error = field->findChild<QWidget*>(QStringLiteral("field.edit.error"));
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(field->edit()->accessibleDescription(), QStringLiteral("Enter a valid email"));

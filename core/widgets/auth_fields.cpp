@@ -4,7 +4,7 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_icon.h"
 #include "core/theme/design_tokens.h"
-#include "core/widgets/role_label.h"
+#include "core/widgets/elided_label.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
@@ -34,7 +34,7 @@ AppLocalizations textsFor(const QWidget* w) {
 
 // The floating label's type: a smaller bodySmall on the outline's edge.
 QFont floatingFont(const QWidget* w) {
-    QFont f = scaledTextFont(w, &AppTextTheme::bodySmall);
+    QFont f = scaledFont(AppTheme::lightTheme().text.bodySmall, textScaleOf(w));
     f.setPixelSize(std::max(1, qRound(f.pixelSize() * 0.85)));
     return f;
 }
@@ -102,8 +102,8 @@ AutofillField::AutofillField(Options options, QWidget* parent)
         reveal_->setCursor(Qt::PointingHandCursor);
         connect(reveal_, &QToolButton::clicked, this, [this] { setRevealed(!revealed_); });
     }
-    error_ = new RoleLabel(QString(), &AppTextTheme::bodySmall, &AppColors::error, this);
-    error_->setWordWrap(true);
+    error_ = new ElidedLabel(QString(), AppTheme::lightTheme().text.bodySmall, &AppColors::error, this);
+    error_->setMaxLines(AuthTokens::fieldErrorLines);
     error_->setObjectName(edit_->objectName() + QStringLiteral(".error"));
 
     connect(edit_, &QLineEdit::returnPressed, this, [this] {
@@ -332,11 +332,9 @@ void AutofillField::retheme() {
         p.setColor(g, QPalette::Base, Qt::transparent);
     }
     edit_->setPalette(p);
-    edit_->setFont(scaledTextFont(this, &AppTextTheme::bodyLarge));
+    edit_->setFont(scaledFont(AppTheme::lightTheme().text.bodyLarge, textScaleOf(this)));
     error_->setText(hasError() ? *options_.errorText : QString());
     edit_->setAccessibleDescription(hasError() ? *options_.errorText : QString());
-    // At most three lines of error text.
-    error_->setMaximumHeight(AuthTokens::fieldErrorLines * QFontMetrics(error_->font()).lineSpacing());
 }
 
 NativeLoginFields::NativeLoginFields(QString emailLabel, QString passwordLabel, std::function<void()> onSubmit,

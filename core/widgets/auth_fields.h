@@ -13,7 +13,7 @@ class QToolButton;
 namespace velquin {
 
 class AppIconLabel;
-class RoleLabel;
+class ElidedLabel;
 
 enum class NativeTextContentType { username, password, oneTimeCode, newPassword, none };
 // The keyboard's action key: next moves on to the next field, done submits.
@@ -79,7 +79,7 @@ private:
     QLineEdit* edit_;
     AppIconLabel* prefix_ = nullptr;
     QToolButton* reveal_ = nullptr;
-    RoleLabel* error_;
+    ElidedLabel* error_;
     bool revealed_ = false;
     bool focused_ = false;
 };

@@ -3,13 +3,11 @@
 #include "core/adaptive/media_data.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/design_tokens.h"
-#include "core/widgets/role_label.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/velquin_logo.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -58,7 +56,7 @@ private:
     AppIconTone tone_;
 };
 
-QWidget* featureRow(char16_t glyph, AppIconTone tone, RoleLabel* title, RoleLabel* subtitle, QWidget* parent) {
+QWidget* featureRow(char16_t glyph, AppIconTone tone, ElidedLabel* title, ElidedLabel* subtitle, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
@@ -66,47 +64,22 @@ QWidget* featureRow(char16_t glyph, AppIconTone tone, RoleLabel* title, RoleLabe
     h->addWidget(new ToneGlyph(glyph, tone, row), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(AuthTokens::featureLineGap);
-    title->setWordWrap(true);
-    subtitle->setWordWrap(true);
     texts->addWidget(title);
     texts->addWidget(subtitle);
     h->addLayout(texts, 1);
     return row;
 }
 
-// The headline reads as a heading.
-class HeadingAccessible : public QAccessibleWidget {
-public:
-    explicit HeadingAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Heading) {}
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) {
-            return static_cast<QLabel*>(widget())->text();
-        }
-        return QAccessibleWidget::text(t);
-    }
-};
-
-class HeadlineLabel : public RoleLabel {
-public:
-    using RoleLabel::RoleLabel;
-};
-
-QAccessibleInterface* headingFactory(const QString&, QObject* object) {
-    if (auto* headline = dynamic_cast<HeadlineLabel*>(object)) {
-        return new HeadingAccessible(headline);
-    }
-    return nullptr;
+ElidedLabel* wrapping(AppTextStyle style, AppColorRole role) {
+    auto* label = new ElidedLabel(QString(), style, role);
+    label->setMaxLines(0);
+    return label;
 }
 
 } // namespace
 
 AuthHeroPanel::AuthHeroPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("auth.hero"));
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(headingFactory);
-        return true;
-    }();
-    (void)factoryInstalled;
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -131,18 +104,19 @@ AuthHeroPanel::AuthHeroPanel(QWidget* parent) : QWidget(parent) {
     column->setSpacing(0);
     column->addWidget(new VelquinLogo(IdentityTokens::heroLogoWidth, content_), 0, Qt::AlignLeading);
     column->addSpacing(AuthTokens::heroLogoGap);
-    headline_ = new HeadlineLabel(QString(), &AppTextTheme::headlineLarge, &AppColors::textPrimary, content_);
+    const AppTextTheme& type = AppTheme::lightTheme().text;
+    headline_ = wrapping(type.headlineLarge, &AppColors::textPrimary);
     headline_->setObjectName(QStringLiteral("auth.hero.headline"));
-    headline_->setWordWrap(true);
+    headline_->setHeading(true);
     column->addWidget(headline_);
     column->addSpacing(AuthTokens::heroHeadlineGap);
-    summariesTitle_ = new RoleLabel(QString(), &AppTextTheme::titleSmall, &AppColors::textPrimary);
-    summariesSubtitle_ = new RoleLabel(QString(), &AppTextTheme::bodyMedium, &AppColors::textSecondary);
+    summariesTitle_ = wrapping(type.titleSmall, &AppColors::textPrimary);
+    summariesSubtitle_ = wrapping(type.bodyMedium, &AppColors::textSecondary);
     column->addWidget(featureRow(icon_glyphs::textToSpeech, AppIconTone::blue, summariesTitle_,
                                  summariesSubtitle_, content_));
     column->addSpacing(AuthTokens::heroFeatureGap);
-    actionsTitle_ = new RoleLabel(QString(), &AppTextTheme::titleSmall, &AppColors::textPrimary);
-    actionsSubtitle_ = new RoleLabel(QString(), &AppTextTheme::bodyMedium, &AppColors::textSecondary);
+    actionsTitle_ = wrapping(type.titleSmall, &AppColors::textPrimary);
+    actionsSubtitle_ = wrapping(type.bodyMedium, &AppColors::textSecondary);
     column->addWidget(featureRow(icon_glyphs::checkboxMarkedCircleOutline, AppIconTone::green, actionsTitle_,
                                  actionsSubtitle_, content_));
 

@@ -8,7 +8,7 @@ class QScrollArea;
 
 namespace velquin {
 
-class RoleLabel;
+class ElidedLabel;
 
 // The panel with the product's promise beside the sign-in form on wide
 // windows: the logo, a headline and two feature rows, fading in once.
@@ -35,11 +35,11 @@ private:
     QWidget* content_;
     QGraphicsOpacityEffect* fade_ = nullptr;
     QPropertyAnimation* animation_ = nullptr;
-    RoleLabel* headline_;
-    RoleLabel* summariesTitle_;
-    RoleLabel* summariesSubtitle_;
-    RoleLabel* actionsTitle_;
-    RoleLabel* actionsSubtitle_;
+    ElidedLabel* headline_;
+    ElidedLabel* summariesTitle_;
+    ElidedLabel* summariesSubtitle_;
+    ElidedLabel* actionsTitle_;
+    ElidedLabel* actionsSubtitle_;
     bool started_ = false;
 };
 

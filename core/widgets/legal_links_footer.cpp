@@ -1,14 +1,14 @@
 #include "core/widgets/legal_links_footer.h"
 
 #include "core/theme/design_tokens.h"
-#include "core/widgets/role_label.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/flow_layout.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 
@@ -61,7 +61,7 @@ public:
     }
 
     void restyle() {
-        QFont f = scaledTextFont(this, &AppTextTheme::bodySmall);
+        QFont f = scaledFont(AppTheme::lightTheme().text.bodySmall, textScaleOf(this));
         f.setUnderline(true);
         setFont(f);
         QPalette p = palette();
@@ -125,10 +125,9 @@ LegalLinksFooter::LegalLinksFooter(bool showLicense, bool shortLabels, QWidget* 
         return true;
     }();
     (void)factoryInstalled;
-    auto* row = new QHBoxLayout(this);
+    // Centred rows that wrap when the links do not fit side by side.
+    auto* row = new FlowLayout(this, AuthTokens::legalLinkSpacing, AuthTokens::legalLinkSpacing);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(AuthTokens::legalLinkSpacing);
-    row->addStretch(1);
     std::vector<LegalLink> documents{LegalLink::privacy, LegalLink::terms};
     if (showLicense_) {
         documents.push_back(LegalLink::eula);
@@ -138,7 +137,6 @@ LegalLinksFooter::LegalLinksFooter(bool showLicense, bool shortLabels, QWidget* 
         connect(link, &QPushButton::clicked, this, [this, document] { open(document); });
         row->addWidget(link);
     }
-    row->addStretch(1);
     retranslate();
 }
 

@@ -3,7 +3,6 @@
 #include "core/widgets/contact_avatar.h"
 
 #include <QEvent>
-#include <QResizeEvent>
 
 namespace velquin {
 
@@ -40,10 +39,9 @@ Qt::Alignment ltrTextAlign(const QWidget* context, TextAlign align) {
 
 DirectionalText::DirectionalText(QString text, bool number, AppTextRole style, std::optional<TextAlign> align,
                                  int maxLines, QWidget* parent)
-    : RoleLabel(QString(), style, &AppColors::textPrimary, parent), full_(std::move(text)), number_(number),
-      align_(align), maxLines_(std::max(1, maxLines)) {
-    setWordWrap(maxLines_ > 1);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    : ElidedLabel(QString(), AppTheme::lightTheme().text.*style, &AppColors::textPrimary, parent),
+      full_(std::move(text)), number_(number), align_(align) {
+    setMaxLines(std::max(1, maxLines));
     relayout();
 }
 
@@ -59,55 +57,25 @@ void DirectionalText::setNumber(bool number) {
     relayout();
 }
 
-QSize DirectionalText::minimumSizeHint() const {
-    return QSize(0, RoleLabel::minimumSizeHint().height());
-}
-
-QSize DirectionalText::sizeHint() const {
-    if (maxLines_ > 1) {
-        return RoleLabel::sizeHint();
-    }
-    const QFontMetrics fm(font());
-    return QSize(fm.horizontalAdvance(full_) + 1, fm.lineSpacing());
-}
-
-void DirectionalText::resizeEvent(QResizeEvent* event) {
-    RoleLabel::resizeEvent(event);
-    relayout();
-}
-
 void DirectionalText::changeEvent(QEvent* event) {
-    RoleLabel::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange) {
+    ElidedLabel::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
         relayout();
     }
 }
 
 void DirectionalText::relayout() {
-    const QFontMetrics fm(font());
-    QString shown = full_;
-    if (maxLines_ == 1) {
-        shown = fm.elidedText(full_, Qt::ElideRight, std::max(0, width()));
-        setMaximumHeight(QWIDGETSIZE_MAX);
-    } else {
-        // Wrapped text keeps to its lines.
-        setMaximumHeight(maxLines_ * fm.lineSpacing());
-    }
     if (number_) {
         // Isolated: the digits keep their order and do not reorder the text around them.
-        if (!shown.isEmpty()) {
-            shown = kLeftToRightIsolate + shown + kPopDirectionalIsolate;
-        }
-        const TextAlign align = align_.value_or(TextAlign::start);
-        setAlignment(ltrTextAlign(this, align) | Qt::AlignVCenter);
+        setText(full_.isEmpty() ? QString() : kLeftToRightIsolate + full_ + kPopDirectionalIsolate);
+        alignment_ = ltrTextAlign(this, align_.value_or(TextAlign::start));
+        setAlignment(alignment_);
+        setAccessibleName(full_);
     } else {
-        setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        setText(full_);
+        alignment_ = Qt::AlignLeading;
+        setAlignment(alignment_);
     }
-    if (shown != text()) {
-        setText(shown);
-    }
-    setToolTip(shown == full_ || full_.isEmpty() ? QString() : full_);
-    setAccessibleName(full_);
 }
 
 PhoneNumberText::PhoneNumberText(QString number, AppTextRole style, std::optional<TextAlign> align, int maxLines,

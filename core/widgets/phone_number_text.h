@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/role_label.h"
+#include "core/widgets/elided_label.h"
 
 #include <functional>
 #include <optional>
@@ -17,10 +17,13 @@ enum class TextAlign { start, end, left, right, center, justify };
 // mirrored again by Qt).
 Qt::Alignment ltrTextAlign(const QWidget* context, TextAlign align = TextAlign::start);
 
-// One line (or up to maxLines) of text in a text style that ends in "…" when
-// it does not fit. A phone number is isolated left to right and aligned by
-// ltrTextAlign; other text flows in the surrounding direction.
-class DirectionalText : public RoleLabel {
+// A style of the text theme, as a member pointer (&AppTextTheme::bodyMedium).
+using AppTextRole = AppTextStyle AppTextTheme::*;
+
+// Text in a style of the text theme that ends in "…" when it does not fit
+// (one line, or up to maxLines). A phone number is isolated left to right and
+// aligned by ltrTextAlign; other text flows in the surrounding direction.
+class DirectionalText : public ElidedLabel {
 public:
     DirectionalText(QString text, bool number, AppTextRole style, std::optional<TextAlign> align, int maxLines,
                     QWidget* parent);
@@ -28,14 +31,10 @@ public:
     void setFullText(QString text);
     const QString& fullText() const { return full_; }
     bool isNumber() const { return number_; }
-    // The text as drawn now (elided to the width, isolated when a number).
-    QString shownText() const { return text(); }
-
-    QSize minimumSizeHint() const override;
-    QSize sizeHint() const override;
+    // The horizontal alignment in use (absolute for a number).
+    Qt::Alignment textAlignment() const { return alignment_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void setNumber(bool number);
 
@@ -45,7 +44,7 @@ private:
     QString full_;
     bool number_;
     std::optional<TextAlign> align_;
-    int maxLines_;
+    Qt::Alignment alignment_ = Qt::AlignLeading;
 };
 
 // A phone number that keeps its left-to-right order inside right-to-left text.

@@ -5,7 +5,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
-#include "core/widgets/role_label.h"
+#include "core/widgets/elided_label.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
@@ -226,19 +226,19 @@ void SearchBarWidget::retheme() {
         fp.setColor(g, QPalette::Base, Qt::transparent);
     }
     field_->setPalette(fp);
-    field_->setFont(scaledTextFont(this, &AppTextTheme::bodyLarge));
+    field_->setFont(scaledFont(AppTheme::lightTheme().text.bodyLarge, textScaleOf(this)));
 
     QPalette pp = pill_->palette();
     pp.setColor(QPalette::WindowText, c.tint);
     pill_->setPalette(pp);
-    pill_->setFont(scaledTextFont(this, &AppTextTheme::labelSmall));
+    pill_->setFont(scaledFont(AppTheme::lightTheme().text.labelSmall, textScaleOf(this)));
 
     QPalette cp = clear_->palette();
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
         cp.setColor(g, QPalette::ButtonText, c.error);
     }
     clear_->setPalette(cp);
-    QFont clearFont = scaledTextFont(this, &AppTextTheme::labelSmall);
+    QFont clearFont = scaledFont(AppTheme::lightTheme().text.labelSmall, textScaleOf(this));
     clearFont.setWeight(QFont::Normal);
     clear_->setFont(clearFont);
     // Compact: the label and its side padding, no minimum width.
