@@ -36,13 +36,13 @@ inline constexpr char16_t openInNew = 0xF3CC;    // opens outside the app
 inline constexpr char16_t dotsVertical = 0xF1D9; // overflow menu
 
 // Identity, sign-in and search blocks.
-inline constexpr char16_t account = 0xF004;      // person (avatar without initials)
-inline constexpr char16_t magnify = 0xF349;      // search
-inline constexpr char16_t eye = 0xF208;          // show hidden text
-inline constexpr char16_t eyeOff = 0xF209;       // hide revealed text
-inline constexpr char16_t emailOutline = 0xF1F0; // e-mail field
-inline constexpr char16_t lockOutline = 0xF341;  // password field
-inline constexpr char16_t textToSpeech = 0xF50A; // call summaries
+inline constexpr char16_t account = 0xF004;                     // person (avatar without initials)
+inline constexpr char16_t magnify = 0xF349;                     // search
+inline constexpr char16_t eye = 0xF208;                         // show hidden text
+inline constexpr char16_t eyeOff = 0xF209;                      // hide revealed text
+inline constexpr char16_t emailOutline = 0xF1F0;                // e-mail field
+inline constexpr char16_t lockOutline = 0xF341;                 // password field
+inline constexpr char16_t textToSpeech = 0xF50A;                // call summaries
 inline constexpr char16_t checkboxMarkedCircleOutline = 0xF134; // action items
 // Provider logos, and the one glyph for a provider without its own.
 inline constexpr char16_t google = 0xF2AD;

@@ -59,7 +59,8 @@ void installLegalLinkHandler(ProviderContainer& container) {
     handler.open = [c](LegalLink link, QWidget* context) -> QCoro::Task<bool> {
         const QString address = LegalUrls::document(documentOf(link), localeOf(context));
         const QUrl url(address, QUrl::StrictMode);
-        if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
+        if (!url.isValid() ||
+            (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
             co_return false;
         }
         const LegalLinkLauncher launch = c->read(legalLinkLauncherProvider);

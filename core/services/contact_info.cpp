@@ -24,7 +24,8 @@ void installIdentityHooks(ProviderContainer& container) {
         }
         return getContactInfo(number, *contacts).displayName;
     });
-    NameOrNumberText::setNumberTest([](const QString& text) { return PhoneNumberService::isNumberLike(text); });
+    NameOrNumberText::setNumberTest(
+        [](const QString& text) { return PhoneNumberService::isNumberLike(text); });
 }
 
 } // namespace velquin

@@ -22,8 +22,10 @@ TEST(ProfileAvatarImageProvider, AcceptsWebAddressesAndPackagedAssetsOnly) {
         std::optional<ProfileAvatarSource> source;
     } rows[] = {
         {"", std::nullopt},
-        {"https://cdn.example.com/u/1.png", ProfileAvatarSource{Kind::network, "https://cdn.example.com/u/1.png"}},
-        {"http://example.com/a.jpg?s=96", ProfileAvatarSource{Kind::network, "http://example.com/a.jpg?s=96"}},
+        {"https://cdn.example.com/u/1.png",
+         ProfileAvatarSource{Kind::network, "https://cdn.example.com/u/1.png"}},
+        {"http://example.com/a.jpg?s=96",
+         ProfileAvatarSource{Kind::network, "http://example.com/a.jpg?s=96"}},
         {"HTTPS://Example.com/a.png", ProfileAvatarSource{Kind::network, "https://example.com/a.png"}},
         {"asset://assets/brand/velquin_logo.svg",
          ProfileAvatarSource{Kind::asset, ":/assets/brand/velquin_logo.svg"}},
@@ -63,7 +65,9 @@ class ProfileAvatarLoadTest : public ::testing::Test {
 protected:
     void SetUp() override { ProfileAvatarLoader::instance().clearCache(); }
     void TearDown() override { ProfileAvatarLoader::instance().clearCache(); }
-    QString address(const char* path) const { return QString::fromStdString(service.origin()) + QLatin1String(path); }
+    QString address(const char* path) const {
+        return QString::fromStdString(service.origin()) + QLatin1String(path);
+    }
     fake::FakeService service;
 };
 
@@ -72,7 +76,8 @@ TEST_F(ProfileAvatarLoadTest, LoadsOnceWithoutTheSessionAndShowsThePicture) {
     ContactAvatar first(QStringLiteral("Ada Lovelace"), 40);
     showProfileAvatar(&first, address("/u/1.png"));
     EXPECT_EQ(first.content(), ContactAvatar::Content::initials) << "initials until the picture is there";
-    ASSERT_TRUE(velquin::testing::waitUntil([&] { return first.content() == ContactAvatar::Content::image; }));
+    ASSERT_TRUE(
+        velquin::testing::waitUntil([&] { return first.content() == ContactAvatar::Content::image; }));
 
     ContactAvatar second(QStringLiteral("Ada Lovelace"), 28);
     showProfileAvatar(&second, address("/u/1.png"));
@@ -98,7 +103,8 @@ TEST_F(ProfileAvatarLoadTest, BrokenOrMissingPicturesLeaveTheInitials) {
 
 TEST_F(ProfileAvatarLoadTest, RefusedAddressesNeverReachTheNetwork) {
     ContactAvatar avatar(QStringLiteral("Ada"), 40);
-    const QString refused[] = {QStringLiteral("file:///etc/passwd"), QStringLiteral("data:image/png;base64,AAAA"),
+    const QString refused[] = {QStringLiteral("file:///etc/passwd"),
+                               QStringLiteral("data:image/png;base64,AAAA"),
                                QStringLiteral("qrc:/assets/brand/velquin_logo.svg")};
     for (const QString& a : refused) {
         showProfileAvatar(&avatar, a);
@@ -111,7 +117,8 @@ TEST_F(ProfileAvatarLoadTest, RefusedAddressesNeverReachTheNetwork) {
 TEST_F(ProfileAvatarLoadTest, PackagedAssetsLoadFromTheResources) {
     ContactAvatar avatar(QStringLiteral("Ada"), 40);
     showProfileAvatar(&avatar, QStringLiteral("asset://assets/brand/velquin_logo.svg"));
-    EXPECT_TRUE(velquin::testing::waitUntil([&] { return avatar.content() == ContactAvatar::Content::image; }));
+    EXPECT_TRUE(
+        velquin::testing::waitUntil([&] { return avatar.content() == ContactAvatar::Content::image; }));
 }
 
 TEST_F(ProfileAvatarLoadTest, AnAvatarGoneMidLoadCancelsIt) {

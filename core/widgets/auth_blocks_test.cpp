@@ -68,7 +68,8 @@ TEST_F(AuthBlocksTest, FormMovesIntoTheCardAtTheExpandedBoundary) {
     metrics(840);
     QApplication::processEvents();
     EXPECT_TRUE(split->inCard());
-    EXPECT_EQ(headerBuilds, (std::vector<bool>{false, true})) << "the wide header is built neither primary nor glass";
+    EXPECT_EQ(headerBuilds, (std::vector<bool>{false, true}))
+        << "the wide header is built neither primary nor glass";
     EXPECT_NE(split->findChild<QWidget*>(QStringLiteral("auth.form.card")), nullptr);
     ASSERT_EQ(split->child(), form);
     EXPECT_EQ(form->text(), QStringLiteral("typed")) << "the same form survives the switch";
@@ -101,7 +102,8 @@ TEST_F(AuthBlocksTest, HeroPanelFadesInOnceOrShowsAtOnceUnderReducedMotion) {
 
 TEST_F(AuthBlocksTest, LoginFieldsMoveOnThenSubmitOnce) {
     int submits = 0;
-    auto* fields = new NativeLoginFields(QStringLiteral("Email"), QStringLiteral("Password"), [&submits] { ++submits; });
+    auto* fields =
+        new NativeLoginFields(QStringLiteral("Email"), QStringLiteral("Password"), [&submits] { ++submits; });
     window.layout()->addWidget(fields);
     show();
     auto* email = window.findChild<QLineEdit*>(QStringLiteral("auth.login.email.edit"));
@@ -138,7 +140,8 @@ TEST_F(AuthBlocksTest, RevealButtonFlipsTheHiddenText) {
     reveal->click();
     EXPECT_EQ(field->edit()->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(reveal->toolTip(), QStringLiteral("Hide password"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(reveal)->text(QAccessible::Name), QStringLiteral("Hide password"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(reveal)->text(QAccessible::Name),
+              QStringLiteral("Hide password"));
 
     AutofillField::Options plain;
     plain.contentType = NativeTextContentType::username;

@@ -45,7 +45,8 @@ AutofillSetup autofillSetupFor(NativeTextContentType type, bool secure) {
     const Qt::InputMethodHints hiddenKeyboard =
         Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
     AutofillSetup s;
-    s.plainEntry = secure || type == NativeTextContentType::username || type == NativeTextContentType::oneTimeCode;
+    s.plainEntry =
+        secure || type == NativeTextContentType::username || type == NativeTextContentType::oneTimeCode;
     switch (type) {
     case NativeTextContentType::username:
         s.autofillHints = {QStringLiteral("username"), QStringLiteral("email")};
@@ -74,13 +75,14 @@ AutofillSetup autofillSetupFor(NativeTextContentType type, bool secure) {
 }
 
 AutofillField::AutofillField(Options options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)), setup_(autofillSetupFor(options_.contentType, options_.secure)) {
+    : QWidget(parent), options_(std::move(options)),
+      setup_(autofillSetupFor(options_.contentType, options_.secure)) {
     if (!options_.identifier.isEmpty()) {
         setObjectName(options_.identifier);
     }
     edit_ = new QLineEdit(this);
     edit_->setObjectName(options_.identifier.isEmpty() ? QStringLiteral("field.edit")
-                                                        : options_.identifier + QStringLiteral(".edit"));
+                                                       : options_.identifier + QStringLiteral(".edit"));
     edit_->setFrame(false);
     edit_->setInputMethodHints(setup_.keyboard);
     edit_->setProperty("autofillHints", setup_.autofillHints);
@@ -91,7 +93,8 @@ AutofillField::AutofillField(Options options, QWidget* parent)
             QRegularExpression(QStringLiteral("^[0-9]{0,%1}$").arg(AuthTokens::oneTimeCodeLength)), edit_));
     }
     if (options_.prefixIcon) {
-        prefix_ = new AppIconLabel(*options_.prefixIcon, &AppColors::textSecondary, AuthTokens::fieldIconSize, this);
+        prefix_ = new AppIconLabel(*options_.prefixIcon, &AppColors::textSecondary, AuthTokens::fieldIconSize,
+                                   this);
     }
     if (options_.secure) {
         reveal_ = new QToolButton(this);
@@ -114,7 +117,8 @@ AutofillField::AutofillField(Options options, QWidget* parent)
         if (self && options_.textInputAction == TextInputAction::next) {
             // Moves on to the next field, past this field's own reveal button.
             for (QWidget* w = edit_->nextInFocusChain(); w && w != edit_; w = w->nextInFocusChain()) {
-                if (w != reveal_ && qobject_cast<QLineEdit*>(w) && w->isEnabled() && w->isVisibleTo(window())) {
+                if (w != reveal_ && qobject_cast<QLineEdit*>(w) && w->isEnabled() &&
+                    w->isVisibleTo(window())) {
                     w->setFocus(Qt::TabFocusReason);
                     break;
                 }
@@ -159,7 +163,8 @@ bool AutofillField::labelFloats() const {
 
 QRectF AutofillField::outlineRect() const {
     const qreal top = QFontMetricsF(floatingFont(this)).height() / 2;
-    const qreal height = std::max<qreal>(AuthTokens::fieldHeight, edit_->sizeHint().height() + 2 * AuthTokens::fieldPadding);
+    const qreal height =
+        std::max<qreal>(AuthTokens::fieldHeight, edit_->sizeHint().height() + 2 * AuthTokens::fieldPadding);
     return QRectF(1, top, width() - 2, height);
 }
 
@@ -167,7 +172,8 @@ QSize AutofillField::sizeHint() const {
     const QRectF box = outlineRect();
     int h = qCeil(box.bottom()) + 1;
     if (hasError()) {
-        h += AuthTokens::fieldLabelGap + error_->heightForWidth(std::max(1, width() - 2 * AuthTokens::fieldPadding));
+        h += AuthTokens::fieldLabelGap +
+             error_->heightForWidth(std::max(1, width() - 2 * AuthTokens::fieldPadding));
     }
     return QSize(280, h);
 }
@@ -184,14 +190,16 @@ void AutofillField::place() {
     int start = AuthTokens::fieldPadding;
     int end = AuthTokens::fieldPadding;
     if (prefix_) {
-        const QRect r(area.left() + AuthTokens::fieldPadding, area.center().y() - AuthTokens::fieldIconSize / 2,
-                      AuthTokens::fieldIconSize, AuthTokens::fieldIconSize);
+        const QRect r(area.left() + AuthTokens::fieldPadding,
+                      area.center().y() - AuthTokens::fieldIconSize / 2, AuthTokens::fieldIconSize,
+                      AuthTokens::fieldIconSize);
         prefix_->setGeometry(QStyle::visualRect(dir, area, r));
         start += AuthTokens::fieldIconSize + AuthTokens::fieldPadding;
     }
     if (reveal_) {
-        const QRect r(area.right() - IdentityTokens::minTapTarget, area.center().y() - IdentityTokens::minTapTarget / 2,
-                      IdentityTokens::minTapTarget, IdentityTokens::minTapTarget);
+        const QRect r(area.right() - IdentityTokens::minTapTarget,
+                      area.center().y() - IdentityTokens::minTapTarget / 2, IdentityTokens::minTapTarget,
+                      IdentityTokens::minTapTarget);
         reveal_->setGeometry(QStyle::visualRect(dir, area, r));
         end = IdentityTokens::minTapTarget + 4;
     }
@@ -337,8 +345,8 @@ void AutofillField::retheme() {
     edit_->setAccessibleDescription(hasError() ? *options_.errorText : QString());
 }
 
-NativeLoginFields::NativeLoginFields(QString emailLabel, QString passwordLabel, std::function<void()> onSubmit,
-                                     QWidget* parent)
+NativeLoginFields::NativeLoginFields(QString emailLabel, QString passwordLabel,
+                                     std::function<void()> onSubmit, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -33,7 +33,8 @@ AppLocalizations textsFor(const QWidget* w) {
 // The feature icon in the colour of its tone for the theme around it.
 class ToneGlyph : public QWidget {
 public:
-    ToneGlyph(char16_t glyph, AppIconTone tone, QWidget* parent) : QWidget(parent), glyph_(glyph), tone_(tone) {
+    ToneGlyph(char16_t glyph, AppIconTone tone, QWidget* parent)
+        : QWidget(parent), glyph_(glyph), tone_(tone) {
         setFixedSize(AuthTokens::featureIconBox, AuthTokens::featureIconSize);
         setAttribute(Qt::WA_TranslucentBackground);
     }
@@ -56,7 +57,8 @@ private:
     AppIconTone tone_;
 };
 
-QWidget* featureRow(char16_t glyph, AppIconTone tone, ElidedLabel* title, ElidedLabel* subtitle, QWidget* parent) {
+QWidget* featureRow(char16_t glyph, AppIconTone tone, ElidedLabel* title, ElidedLabel* subtitle,
+                    QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
@@ -180,7 +182,8 @@ void AuthHeroPanel::changeEvent(QEvent* event) {
 void AuthHeroPanel::applyInsets() {
     const MediaData m = MediaData::of(this);
     // Clear of the side and top insets; the content keeps its own padding.
-    layout()->setContentsMargins(qRound(m.padding.left()), qRound(m.padding.top()), qRound(m.padding.right()), 0);
+    layout()->setContentsMargins(qRound(m.padding.left()), qRound(m.padding.top()), qRound(m.padding.right()),
+                                 0);
     scroll_->widget()->layout()->setContentsMargins(
         AuthTokens::heroSidePadding, AuthTokens::heroVerticalPadding, AuthTokens::heroSidePadding,
         AuthTokens::heroVerticalPadding + qRound(m.viewInsets.bottom()));

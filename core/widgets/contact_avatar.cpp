@@ -69,7 +69,8 @@ bool isE164Like(const QString& text) {
 }
 
 QString avatarInitials(const QString& name) {
-    static const QRegularExpression space(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression space(QStringLiteral("\\s+"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
     QStringList letters;
     for (const QString& word : name.trimmed().split(space, Qt::SkipEmptyParts)) {
         const QString letter = firstLetterOf(word);

@@ -56,7 +56,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-
     QString numberOrName_;
     std::optional<QString> displayName_;
     std::optional<char16_t> icon_;

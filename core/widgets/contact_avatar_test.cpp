@@ -21,10 +21,17 @@ TEST(ContactAvatarRules, NumbersThatCountAsE164) {
         const char* text;
         bool e164;
     } rows[] = {
-        {"+1 (415) 555-0134", true}, {"0415 555 0134", false},   {"4155550134", true},
-        {"+123456", false},          {"+1234567", true},         {"+1234567890123456", false},
-        {"123456789012345", true},   {"", false},                {"Ana", false},
-        {"+0 415 555 0134", false},  {"tel: 415.555.0134", true},
+        {"+1 (415) 555-0134", true},
+        {"0415 555 0134", false},
+        {"4155550134", true},
+        {"+123456", false},
+        {"+1234567", true},
+        {"+1234567890123456", false},
+        {"123456789012345", true},
+        {"", false},
+        {"Ana", false},
+        {"+0 415 555 0134", false},
+        {"tel: 415.555.0134", true},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(isE164Like(QString::fromUtf8(row.text)), row.e164) << row.text;
@@ -79,7 +86,8 @@ TEST_F(ContactAvatarTest, WhatTheAvatarShows) {
         {"+1 (415) 555-0134", std::nullopt, std::nullopt, ContactAvatar::Content::initials, "AL", true},
         {"+1 212 555 0199", std::nullopt, std::nullopt, ContactAvatar::Content::person, "", true},
         {"0415 555 0134", std::nullopt, std::nullopt, ContactAvatar::Content::person, "", false},
-        {"+1 (415) 555-0134", QStringLiteral("Zed"), std::nullopt, ContactAvatar::Content::initials, "Z", false},
+        {"+1 (415) 555-0134", QStringLiteral("Zed"), std::nullopt, ContactAvatar::Content::initials, "Z",
+         false},
         {"+1 (415) 555-0134", std::nullopt, icon_glyphs::headset, ContactAvatar::Content::icon, "", false},
         {"grace hopper", std::nullopt, std::nullopt, ContactAvatar::Content::initials, "GH", false},
         {"", std::nullopt, std::nullopt, ContactAvatar::Content::person, "", false},
@@ -112,7 +120,8 @@ bool near(QColor a, QColor b, int tolerance = 6) {
 // hoverFill drawn over the page background.
 QColor over(const QColor& top, const QColor& below) {
     const double a = top.alphaF();
-    return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a), top.greenF() * a + below.greenF() * (1 - a),
+    return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a),
+                            top.greenF() * a + below.greenF() * (1 - a),
                             top.blueF() * a + below.blueF() * (1 - a));
 }
 
@@ -179,12 +188,18 @@ TEST(ProviderGlyphRules, ProvidersByTheirIds) {
         const char* id;
         std::optional<AppProvider> provider;
     } rows[] = {
-        {"google", AppProvider::google},       {"GMAIL", AppProvider::google},
-        {"google_calendar", AppProvider::google}, {"gcal", AppProvider::google},
-        {" Outlook ", AppProvider::microsoft}, {"office365", AppProvider::microsoft},
-        {"microsoft_todo", AppProvider::microsoft}, {"onenote", AppProvider::microsoft},
-        {"Notion", AppProvider::notion},       {"apple", AppProvider::apple},
-        {"slack", std::nullopt},               {"", std::nullopt},
+        {"google", AppProvider::google},
+        {"GMAIL", AppProvider::google},
+        {"google_calendar", AppProvider::google},
+        {"gcal", AppProvider::google},
+        {" Outlook ", AppProvider::microsoft},
+        {"office365", AppProvider::microsoft},
+        {"microsoft_todo", AppProvider::microsoft},
+        {"onenote", AppProvider::microsoft},
+        {"Notion", AppProvider::notion},
+        {"apple", AppProvider::apple},
+        {"slack", std::nullopt},
+        {"", std::nullopt},
         {"google calendar", std::nullopt},
     };
     for (const auto& row : rows) {
@@ -193,7 +208,8 @@ TEST(ProviderGlyphRules, ProvidersByTheirIds) {
     EXPECT_EQ(ProviderGlyph(QStringLiteral("slack")).glyph(), icon_glyphs::apps);
     EXPECT_EQ(ProviderGlyph(QStringLiteral(" Outlook ")).glyph(), appProviderIcon(AppProvider::microsoft));
     // Each provider has a mark of its own, none the generic one.
-    for (AppProvider p : {AppProvider::google, AppProvider::microsoft, AppProvider::notion, AppProvider::apple}) {
+    for (AppProvider p :
+         {AppProvider::google, AppProvider::microsoft, AppProvider::notion, AppProvider::apple}) {
         EXPECT_NE(appProviderIcon(p), icon_glyphs::apps);
     }
 }

@@ -78,8 +78,8 @@ void DirectionalText::relayout() {
     }
 }
 
-PhoneNumberText::PhoneNumberText(QString number, AppTextRole style, std::optional<TextAlign> align, int maxLines,
-                                 QWidget* parent)
+PhoneNumberText::PhoneNumberText(QString number, AppTextRole style, std::optional<TextAlign> align,
+                                 int maxLines, QWidget* parent)
     : DirectionalText(std::move(number), true, style, align, maxLines, parent) {}
 
 NameOrNumberText::NameOrNumberText(QString text, AppTextRole style, int maxLines, QWidget* parent)

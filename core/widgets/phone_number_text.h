@@ -25,8 +25,8 @@ using AppTextRole = AppTextStyle AppTextTheme::*;
 // aligned by ltrTextAlign; other text flows in the surrounding direction.
 class DirectionalText : public ElidedLabel {
 public:
-    DirectionalText(QString text, bool number, AppTextRole style, std::optional<TextAlign> align, int maxLines,
-                    QWidget* parent);
+    DirectionalText(QString text, bool number, AppTextRole style, std::optional<TextAlign> align,
+                    int maxLines, QWidget* parent);
 
     void setFullText(QString text);
     const QString& fullText() const { return full_; }
@@ -51,7 +51,8 @@ private:
 class PhoneNumberText : public DirectionalText {
 public:
     PhoneNumberText(QString number, AppTextRole style = &AppTextTheme::bodyMedium,
-                    std::optional<TextAlign> align = std::nullopt, int maxLines = 1, QWidget* parent = nullptr);
+                    std::optional<TextAlign> align = std::nullopt, int maxLines = 1,
+                    QWidget* parent = nullptr);
 };
 
 // A name, or a phone number shown as PhoneNumberText when the text is number-like.

@@ -26,10 +26,14 @@ TEST(PhoneNumberTextRules, LeftToRightAlignmentInEachDirection) {
         TextAlign align;
         Qt::Alignment expected;
     } rows[] = {
-        {&ltr, TextAlign::start, left},           {&rtl, TextAlign::start, right},
-        {&ltr, TextAlign::end, right},            {&rtl, TextAlign::end, left},
-        {&rtl, TextAlign::left, left},            {&rtl, TextAlign::right, right},
-        {&rtl, TextAlign::center, Qt::AlignHCenter}, {&rtl, TextAlign::justify, Qt::AlignJustify},
+        {&ltr, TextAlign::start, left},
+        {&rtl, TextAlign::start, right},
+        {&ltr, TextAlign::end, right},
+        {&rtl, TextAlign::end, left},
+        {&rtl, TextAlign::left, left},
+        {&rtl, TextAlign::right, right},
+        {&rtl, TextAlign::center, Qt::AlignHCenter},
+        {&rtl, TextAlign::justify, Qt::AlignJustify},
         {nullptr, TextAlign::start, left},
     };
     for (const auto& row : rows) {
@@ -78,7 +82,8 @@ TEST_F(PhoneNumberTextTest, NumbersStayLeftToRightAndElideInRightToLeftText) {
 }
 
 TEST_F(PhoneNumberTextTest, NameOrNumberIsolatesOnlyNumbers) {
-    NameOrNumberText::setNumberTest([](const QString& t) { return !t.isEmpty() && t.front() == QLatin1Char('+'); });
+    NameOrNumberText::setNumberTest(
+        [](const QString& t) { return !t.isEmpty() && t.front() == QLatin1Char('+'); });
     const struct {
         const char* text;
         bool isolated;

@@ -14,11 +14,16 @@ namespace velquin {
 std::optional<AppProvider> appProviderFromId(const QString& id) {
     const QString key = id.trimmed().toLower();
     static const std::pair<const char*, AppProvider> table[] = {
-        {"google", AppProvider::google},       {"gmail", AppProvider::google},
-        {"google_calendar", AppProvider::google}, {"gcal", AppProvider::google},
-        {"microsoft", AppProvider::microsoft}, {"outlook", AppProvider::microsoft},
-        {"office365", AppProvider::microsoft}, {"microsoft_todo", AppProvider::microsoft},
-        {"onenote", AppProvider::microsoft},   {"notion", AppProvider::notion},
+        {"google", AppProvider::google},
+        {"gmail", AppProvider::google},
+        {"google_calendar", AppProvider::google},
+        {"gcal", AppProvider::google},
+        {"microsoft", AppProvider::microsoft},
+        {"outlook", AppProvider::microsoft},
+        {"office365", AppProvider::microsoft},
+        {"microsoft_todo", AppProvider::microsoft},
+        {"onenote", AppProvider::microsoft},
+        {"notion", AppProvider::notion},
         {"apple", AppProvider::apple},
     };
     for (const auto& [name, provider] : table) {

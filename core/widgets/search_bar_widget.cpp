@@ -32,7 +32,6 @@ AppLocalizations textsFor(const QWidget* w) {
     }
 }
 
-
 // The active-filter count: a fully rounded tintSoft pill.
 class CountPill : public QLabel {
 public:
@@ -74,7 +73,8 @@ SearchBarWidget::SearchBarWidget(SearchType type, SearchBarState state, SearchBa
     row->setContentsMargins(SearchBarTokens::startPadding, 0, SearchBarTokens::endPadding, 0);
     row->setSpacing(0);
 
-    glyph_ = new AppIconLabel(icon_glyphs::magnify, &AppColors::textSecondary, SearchBarTokens::iconSize, this);
+    glyph_ =
+        new AppIconLabel(icon_glyphs::magnify, &AppColors::textSecondary, SearchBarTokens::iconSize, this);
     row->addWidget(glyph_);
     row->addSpacing(SearchBarTokens::iconGap);
 

@@ -62,9 +62,8 @@ protected:
         new QVBoxLayout(&window);
     }
     SearchBarWidget* makeBar(SearchType type = SearchType::actions) {
-        search.bar = new SearchBarWidget(type, search.state, search.actions(), [this] {
-            search.calls.push_back("onClose");
-        });
+        search.bar = new SearchBarWidget(type, search.state, search.actions(),
+                                         [this] { search.calls.push_back("onClose"); });
         window.layout()->addWidget(search.bar);
         window.show();
         QApplication::setActiveWindow(&window);

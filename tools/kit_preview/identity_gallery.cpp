@@ -9,10 +9,10 @@
 #include "core/widgets/auth_hero_panel.h"
 #include "core/widgets/auth_split_layout.h"
 #include "core/widgets/contact_avatar.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/legal_links_footer.h"
 #include "core/widgets/phone_number_text.h"
 #include "core/widgets/provider_glyph.h"
-#include "core/widgets/elided_label.h"
 #include "core/widgets/search_bar_widget.h"
 #include "core/widgets/velquin_logo.h"
 #include "l10n/app_localizations.h"
@@ -35,7 +35,8 @@ void buildIdentity(QWidget* page) {
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
 
-    column->addWidget(caption(QStringLiteral("ContactAvatar 20 28 32 36 40 · initials, icon, person, picture"), page));
+    column->addWidget(
+        caption(QStringLiteral("ContactAvatar 20 28 32 36 40 · initials, icon, person, picture"), page));
     auto* avatars = new QHBoxLayout;
     avatars->setSpacing(12);
     const int sizes[] = {20, 28, 32, 36, 40};
@@ -55,16 +56,19 @@ void buildIdentity(QWidget* page) {
     avatars->addStretch(1);
     column->addLayout(avatars);
 
-    column->addWidget(caption(QStringLiteral("PhoneNumberText · NameOrNumberText (start, end, elided)"), page));
+    column->addWidget(
+        caption(QStringLiteral("PhoneNumberText · NameOrNumberText (start, end, elided)"), page));
     column->addWidget(new PhoneNumberText(QStringLiteral("+1 (415) 555-0134"), &AppTextTheme::bodyLarge,
                                           std::nullopt, 1, page));
     column->addWidget(new PhoneNumberText(QStringLiteral("+44 20 7946 0958"), &AppTextTheme::bodyMedium,
                                           TextAlign::end, 1, page));
     column->addWidget(new PhoneNumberText(QStringLiteral("+1 415 555 0134 ") + QString(120, QLatin1Char('9')),
                                           &AppTextTheme::bodyMedium, std::nullopt, 1, page));
-    column->addWidget(new NameOrNumberText(QStringLiteral("محمد علي · Ana Souza"), &AppTextTheme::titleSmall, 1, page));
+    column->addWidget(
+        new NameOrNumberText(QStringLiteral("محمد علي · Ana Souza"), &AppTextTheme::titleSmall, 1, page));
 
-    column->addWidget(caption(QStringLiteral("ProviderGlyph google microsoft notion apple other · VelquinLogo 92"), page));
+    column->addWidget(
+        caption(QStringLiteral("ProviderGlyph google microsoft notion apple other · VelquinLogo 92"), page));
     auto* glyphs = new QHBoxLayout;
     glyphs->setSpacing(12);
     for (const char* id : {"gmail", " Outlook ", "notion", "apple", "slack"}) {
@@ -80,7 +84,8 @@ void buildIdentity(QWidget* page) {
     SearchBarActions none;
     column->addWidget(new SearchBarWidget(SearchType::conversations, {}, none, {}, page));
     column->addWidget(new SearchBarWidget(SearchType::actions, {QString(), 2, true}, none, {}, page));
-    column->addWidget(new SearchBarWidget(SearchType::actions, {QStringLiteral("invoice march"), 1, true}, none, {}, page));
+    column->addWidget(
+        new SearchBarWidget(SearchType::actions, {QStringLiteral("invoice march"), 1, true}, none, {}, page));
     (void)t;
     column->addStretch(1);
 }
@@ -99,7 +104,8 @@ void buildAuth(QWidget* page) {
     auto* form = new QWidget;
     auto* fields = new QVBoxLayout(form);
     fields->setSpacing(16);
-    fields->addWidget(new NativeLoginFields(t.commonEmail(), t.profileSetpasswordsheetCustomPassword(), [] {}, form));
+    fields->addWidget(new NativeLoginFields(
+        t.commonEmail(), t.profileSetpasswordsheetCustomPassword(), [] {}, form));
     AutofillField::Options code;
     code.contentType = NativeTextContentType::oneTimeCode;
     code.label = QStringLiteral("123456");
@@ -123,7 +129,8 @@ void buildAuth(QWidget* page) {
     fields->addWidget(busy);
     fields->addWidget(new LegalLinksFooter(true, !wide, form));
 
-    auto* split = new AuthSplitLayout(form, [](bool) { return nullptr; }, {}, page);
+    auto* split = new AuthSplitLayout(
+        form, [](bool) { return nullptr; }, {}, page);
     split->setMinimumHeight(760);
     row->addWidget(split, 4);
 }
