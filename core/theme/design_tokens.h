@@ -69,8 +69,6 @@ struct IdentityTokens {
     static constexpr qreal avatarPersonScale = 0.5;
     static constexpr int providerGlyphSize = 24;
     static constexpr qreal heroLogoWidth = 92;
-    // The smallest side of anything these blocks let the user press.
-    static constexpr int minTapTarget = 48;
 };
 
 struct AuthTokens {

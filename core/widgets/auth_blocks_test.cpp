@@ -4,6 +4,7 @@
 #include "core/widgets/auth_hero_panel.h"
 #include "core/widgets/auth_split_layout.h"
 #include "core/widgets/legal_links_footer.h"
+#include "core/widgets/text_action.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 
@@ -38,6 +39,9 @@ protected:
     }
     void TearDown() override { LegalLinksFooter::setHandler({}); }
     void metrics(qreal width, bool reduceMotion = false) {
+        // The window's own metrics follow its width.
+        window.resize(qRound(width), 700);
+        QApplication::processEvents();
         MediaData m = MediaData::of(&window);
         m.size = QSizeF(width, 700);
         m.disableAnimations = reduceMotion;
@@ -219,7 +223,7 @@ TEST_F(AuthBlocksTest, LegalLinksShowShortLabelsAndReadFullOnes) {
         show();
         const LegalLink docs[] = {LegalLink::privacy, LegalLink::terms, LegalLink::eula};
         for (size_t i = 0; i < 3; ++i) {
-            QPushButton* link = footer->linkFor(docs[i]);
+            TextAction* link = footer->linkFor(docs[i]);
             if (i >= row.shown.size()) {
                 EXPECT_EQ(link, nullptr);
                 continue;

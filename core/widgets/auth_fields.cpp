@@ -101,7 +101,7 @@ AutofillField::AutofillField(Options options, QWidget* parent)
         reveal_->setObjectName(edit_->objectName() + QStringLiteral(".reveal"));
         reveal_->setAutoRaise(true);
         reveal_->setIconSize(QSize(AuthTokens::revealIconSize, AuthTokens::revealIconSize));
-        reveal_->setFixedSize(IdentityTokens::minTapTarget, IdentityTokens::minTapTarget);
+        reveal_->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
         reveal_->setCursor(Qt::PointingHandCursor);
         connect(reveal_, &QToolButton::clicked, this, [this] { setRevealed(!revealed_); });
     }
@@ -197,11 +197,11 @@ void AutofillField::place() {
         start += AuthTokens::fieldIconSize + AuthTokens::fieldPadding;
     }
     if (reveal_) {
-        const QRect r(area.right() - IdentityTokens::minTapTarget,
-                      area.center().y() - IdentityTokens::minTapTarget / 2, IdentityTokens::minTapTarget,
-                      IdentityTokens::minTapTarget);
+        const QRect r(area.right() - DesignTokens::kMinTapTarget,
+                      area.center().y() - DesignTokens::kMinTapTarget / 2, DesignTokens::kMinTapTarget,
+                      DesignTokens::kMinTapTarget);
         reveal_->setGeometry(QStyle::visualRect(dir, area, r));
-        end = IdentityTokens::minTapTarget + 4;
+        end = DesignTokens::kMinTapTarget + 4;
     }
     const int editHeight = edit_->sizeHint().height();
     const QRect editRect(area.left() + start, area.center().y() - editHeight / 2, area.width() - start - end,

@@ -150,7 +150,8 @@ void InteractiveSurface::setSemantics(SurfaceSemantics semantics) {
         return;
     }
     semantics_ = std::move(semantics);
-    QAccessibleEvent event(this, QAccessible::StateChanged);
+    // A state change must be sent as its own event type (Qt asserts otherwise).
+    QAccessibleStateChangeEvent event(this, QAccessible::State());
     QAccessible::updateAccessibility(&event);
 }
 

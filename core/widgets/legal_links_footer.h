@@ -9,9 +9,9 @@
 
 #include <functional>
 
-class QPushButton;
-
 namespace velquin {
+
+class TextAction;
 
 enum class LegalLink { privacy, terms, eula };
 
@@ -30,7 +30,7 @@ public:
     LegalLinksFooter(bool showLicense, bool shortLabels, QWidget* parent = nullptr);
 
     // The link button of a document ("legal.privacy", "legal.terms", "legal.eula"), or null.
-    QPushButton* linkFor(LegalLink document) const;
+    TextAction* linkFor(LegalLink document) const;
     // Opens the document; a failure shows the link-failure notice while the
     // footer is still there.
     void open(LegalLink document);

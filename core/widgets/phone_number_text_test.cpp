@@ -61,7 +61,9 @@ TEST_F(PhoneNumberTextTest, NumbersStayLeftToRightAndElideInRightToLeftText) {
     window.show();
     QApplication::processEvents();
     EXPECT_TRUE(number->text().startsWith(kLri) && number->text().endsWith(kPdi));
-    EXPECT_EQ(number->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(number->textAlignment() &
+                  (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify),
+              Qt::AlignRight);
     EXPECT_TRUE(number->textAlignment() & Qt::AlignAbsolute);
 
     const QString longNumber = QStringLiteral("+1 415 555 0134 ") + QString(200, QLatin1Char('9'));
@@ -74,7 +76,9 @@ TEST_F(PhoneNumberTextTest, NumbersStayLeftToRightAndElideInRightToLeftText) {
     // The surrounding direction turning back to left to right moves the number to the left.
     window.setLayoutDirection(Qt::LeftToRight);
     QApplication::processEvents();
-    EXPECT_EQ(number->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    EXPECT_EQ(number->textAlignment() &
+                  (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify),
+              Qt::AlignLeft);
 
     number->setFullText(QString());
     QApplication::processEvents();
@@ -101,7 +105,10 @@ TEST_F(PhoneNumberTextTest, NameOrNumberIsolatesOnlyNumbers) {
         EXPECT_EQ(text->isNumber(), row.isolated) << row.text;
         EXPECT_EQ(text->text().startsWith(kLri), row.isolated) << row.text;
         if (!row.isolated) {
-            EXPECT_EQ(text->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeading) << row.text;
+            EXPECT_EQ(text->textAlignment() &
+                          (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify),
+                      Qt::AlignLeading)
+                << row.text;
         }
         delete text;
     }

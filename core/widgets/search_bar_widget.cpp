@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/text_action.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QToolButton>
 
 #include <stdexcept>
@@ -90,23 +90,22 @@ SearchBarWidget::SearchBarWidget(SearchType type, SearchBarState state, SearchBa
     pill_->setObjectName(QStringLiteral("search.filterCount"));
     row->addWidget(pill_);
 
-    clear_ = new QPushButton(this);
+    // Compact: the label and its side padding; the row gives it its height.
+    clear_ = new TextAction(AppTheme::lightTheme().text.labelSmall, &AppColors::error,
+                            SearchBarTokens::clearSidePadding, QAccessible::Button, this);
     clear_->setObjectName(QStringLiteral("search.clear"));
-    clear_->setProperty("variant", QStringLiteral("text"));
-    clear_->setCursor(Qt::PointingHandCursor);
-    clear_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     row->addWidget(clear_);
 
     close_ = new QToolButton(this);
     close_->setObjectName(QStringLiteral("search.close"));
     close_->setIcon(appIcon(icon_glyphs::close, &AppColors::textSecondary));
     close_->setIconSize(QSize(SearchBarTokens::iconSize, SearchBarTokens::iconSize));
-    close_->setFixedSize(IdentityTokens::minTapTarget, IdentityTokens::minTapTarget);
+    close_->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
     close_->setAutoRaise(true);
     close_->setCursor(Qt::PointingHandCursor);
     row->addWidget(close_);
 
-    setMinimumHeight(IdentityTokens::minTapTarget);
+    setMinimumHeight(DesignTokens::kMinTapTarget);
     setFocusProxy(field_);
 
     connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -114,7 +113,7 @@ SearchBarWidget::SearchBarWidget(SearchType type, SearchBarState state, SearchBa
             actions_.setFullTextQuery(text);
         }
     });
-    connect(clear_, &QPushButton::clicked, this, [this] { clearEverything(); });
+    clear_->setOnTap([this] { clearEverything(); });
     connect(close_, &QToolButton::clicked, this, [this] { close(); });
 
     retranslate();
@@ -214,7 +213,6 @@ void SearchBarWidget::retranslate() {
     clear_->setText(t.searchBarWidgetClear());
     close_->setToolTip(t.commonClose());
     close_->setAccessibleName(t.commonClose());
-    retheme(); // the Clear label's width follows its text
 }
 
 void SearchBarWidget::retheme() {
@@ -232,19 +230,6 @@ void SearchBarWidget::retheme() {
     pp.setColor(QPalette::WindowText, c.tint);
     pill_->setPalette(pp);
     pill_->setFont(scaledFont(AppTheme::lightTheme().text.labelSmall, textScaleOf(this)));
-
-    QPalette cp = clear_->palette();
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
-        cp.setColor(g, QPalette::ButtonText, c.error);
-    }
-    clear_->setPalette(cp);
-    QFont clearFont = scaledFont(AppTheme::lightTheme().text.labelSmall, textScaleOf(this));
-    clearFont.setWeight(QFont::Normal);
-    clear_->setFont(clearFont);
-    // Compact: the label and its side padding, no minimum width.
-    clear_->setMinimumWidth(0);
-    clear_->setFixedWidth(QFontMetrics(clearFont).horizontalAdvance(clear_->text()) +
-                          2 * SearchBarTokens::clearSidePadding);
 }
 
 } // namespace velquin

@@ -8,12 +8,12 @@
 
 class QLineEdit;
 class QLabel;
-class QPushButton;
 class QToolButton;
 
 namespace velquin {
 
 class AppIconLabel;
+class TextAction;
 
 // Which shared search the bar drives.
 enum class SearchType { conversations, actions };
@@ -73,7 +73,7 @@ private:
     AppIconLabel* glyph_;
     QLineEdit* field_;
     QLabel* pill_;
-    QPushButton* clear_;
+    TextAction* clear_;
     QToolButton* close_;
     bool focusedOnce_ = false;
 };

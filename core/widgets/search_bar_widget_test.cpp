@@ -1,5 +1,7 @@
 #include "core/widgets/search_bar_widget.h"
 
+#include "core/widgets/text_action.h"
+
 #include "core/adaptive/media_data.h"
 #include "core/theme/app_theme.h"
 #include "l10n/locale_resolution.h"
@@ -114,7 +116,7 @@ TEST_F(SearchBarTest, EveryKeystrokeReachesTheStateAndClearKeepsTheBarOpen) {
     EXPECT_EQ(search.calls, (std::vector<std::string>{"query:a", "query:ab"}));
 
     search.calls.clear();
-    static_cast<QPushButton*>(part("search.clear"))->click();
+    static_cast<TextAction*>(part("search.clear"))->click();
     EXPECT_EQ(search.calls, (std::vector<std::string>{"query:", "clear", "expanded:true"}));
     EXPECT_TRUE(bar->field()->text().isEmpty());
     EXPECT_EQ(search.state.activeFilterCount, 0);

@@ -2,6 +2,7 @@
 
 #include "tools/kit_preview/gallery.h"
 
+#include "core/adaptive/media_data.h"
 #include "core/adaptive/window_size_class.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_theme.h"
@@ -96,6 +97,10 @@ void buildAuth(QWidget* page) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     const bool wide = windowSizeClassOf(page) >= WindowSizeClass::expanded;
+    // A still image: the hero panel shows its faded-in state.
+    MediaData still = MediaData::of(page);
+    still.disableAnimations = true;
+    MediaScope::publish(page, still);
     if (wide) {
         auto* hero = new AuthHeroPanel(page);
         row->addWidget(hero, 5);
