@@ -274,3 +274,51 @@ TEST_F(AuthBlocksTest, AFailedLinkIsReportedOnlyWhileTheFooterIsShown) {
 }
 
 } // namespace
+
+#include "core/widgets/kit_test_support.h"
+
+namespace {
+
+class AuthFieldPaintTest : public ::testing::TestWithParam<Brightness> {
+protected:
+    void SetUp() override {
+        window.resize(400, 200);
+        AppTheme::apply(&window, AppTheme::forBrightness(GetParam()));
+        installWindowMetrics(&window);
+        installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
+        new QVBoxLayout(&window);
+    }
+    const AppColors& colors() const { return *AppTheme::forBrightness(GetParam()).colors; }
+    QColor leftEdge(AutofillField* field) {
+        QApplication::processEvents();
+        const QImage shot = field->grab().toImage();
+        return shot.pixelColor(1, 30);
+    }
+    QWidget window;
+};
+
+TEST_P(AuthFieldPaintTest, OutlineByStateInTheThemeOfItsPlace) {
+    AutofillField::Options options;
+    options.label = QStringLiteral("Email");
+    // Made unparented, as a screen's builder does, then placed.
+    auto* field = new AutofillField(options);
+    window.layout()->addWidget(field);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    EXPECT_EQ(field->edit()->palette().color(QPalette::Text), colors().textPrimary);
+    field->edit()->clearFocus(); // an activated window focuses its first field
+    EXPECT_LT(kit_testing::colorDistance(leftEdge(field),
+                                         kit_testing::over(colors().textTertiary, colors().background)),
+              40);
+
+    field->edit()->setFocus();
+    EXPECT_LT(kit_testing::colorDistance(leftEdge(field), colors().tint), 40);
+
+    field->setErrorText(QStringLiteral("Enter a valid email"));
+    EXPECT_LT(kit_testing::colorDistance(leftEdge(field), colors().error), 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, AuthFieldPaintTest, ::testing::Values(Brightness::light, Brightness::dark));
+
+} // namespace

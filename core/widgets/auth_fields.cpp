@@ -289,6 +289,8 @@ void AutofillField::mousePressEvent(QMouseEvent* event) {
 
 bool AutofillField::event(QEvent* event) {
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
+        // Made before it had a themed parent, it takes the roles of the one it now has.
+        retheme();
         MediaData::depend(this, [this] {
             retheme();
             updateGeometry();

@@ -182,6 +182,8 @@ void SearchBarWidget::showEvent(QShowEvent* event) {
 
 bool SearchBarWidget::event(QEvent* event) {
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
+        // Made before it had a themed parent, it takes the roles of the one it now has.
+        retheme();
         MediaData::depend(this, [this] { retheme(); });
     }
     return QWidget::event(event);

@@ -44,6 +44,10 @@ void buildIdentity(QWidget* page) {
     for (int size : sizes) {
         avatars->addWidget(new ContactAvatar(QStringLiteral("ana maria de souza"), size, page));
     }
+    avatars->addStretch(1);
+    column->addLayout(avatars);
+    avatars = new QHBoxLayout;
+    avatars->setSpacing(12);
     avatars->addWidget(new ContactAvatar(QStringLiteral("محمد علي"), 40, page));
     avatars->addWidget(new ContactAvatar(QStringLiteral("李小龙"), 40, page));
     auto* icon = new ContactAvatar(QStringLiteral("x"), 40, page);
