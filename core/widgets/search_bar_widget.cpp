@@ -91,8 +91,10 @@ SearchBarWidget::SearchBarWidget(SearchType type, SearchBarState state, SearchBa
     row->addWidget(pill_);
 
     // Compact: the label and its side padding; the row gives it its height.
-    clear_ = new TextAction(AppTheme::lightTheme().text.labelSmall, &AppColors::error,
-                            SearchBarTokens::clearSidePadding, QAccessible::Button, this);
+    AppTextStyle clearStyle = AppTheme::lightTheme().text.labelSmall; // 12 px, not bold
+    clearStyle.weight = QFont::Normal;
+    clear_ = new TextAction(clearStyle, &AppColors::error, SearchBarTokens::clearSidePadding,
+                            QAccessible::Button, this);
     clear_->setObjectName(QStringLiteral("search.clear"));
     row->addWidget(clear_);
 

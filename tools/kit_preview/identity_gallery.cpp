@@ -79,7 +79,10 @@ void buildIdentity(QWidget* page) {
     for (const char* id : {"gmail", " Outlook ", "notion", "apple", "slack"}) {
         glyphs->addWidget(new ProviderGlyph(QString::fromLatin1(id), page));
     }
-    glyphs->addSpacing(24);
+    glyphs->addStretch(1);
+    column->addLayout(glyphs);
+    glyphs = new QHBoxLayout;
+    glyphs->setSpacing(12);
     glyphs->addWidget(new VelquinLogo(92, page));
     glyphs->addWidget(new VelquinLogo(40, page));
     glyphs->addStretch(1);
