@@ -71,7 +71,7 @@ struct IdentityTokens {
     static constexpr qreal heroLogoWidth = 92;
 };
 
-struct AuthTokens {
+struct SignInTokens {
     static constexpr int formMaxWidth = 440;
     static constexpr int narrowSidePadding = 24;
     static constexpr int narrowVerticalPadding = 16;

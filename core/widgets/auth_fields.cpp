@@ -88,25 +88,25 @@ AutofillField::AutofillField(Options options, QWidget* parent)
     edit_->setProperty("autofillHints", setup_.autofillHints);
     edit_->installEventFilter(this);
     if (options_.contentType == NativeTextContentType::oneTimeCode) {
-        edit_->setMaxLength(AuthTokens::oneTimeCodeLength);
+        edit_->setMaxLength(SignInTokens::oneTimeCodeLength);
         edit_->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("^[0-9]{0,%1}$").arg(AuthTokens::oneTimeCodeLength)), edit_));
+            QRegularExpression(QStringLiteral("^[0-9]{0,%1}$").arg(SignInTokens::oneTimeCodeLength)), edit_));
     }
     if (options_.prefixIcon) {
-        prefix_ = new AppIconLabel(*options_.prefixIcon, &AppColors::textSecondary, AuthTokens::fieldIconSize,
-                                   this);
+        prefix_ = new AppIconLabel(*options_.prefixIcon, &AppColors::textSecondary,
+                                   SignInTokens::fieldIconSize, this);
     }
     if (options_.secure) {
         reveal_ = new QToolButton(this);
         reveal_->setObjectName(edit_->objectName() + QStringLiteral(".reveal"));
         reveal_->setAutoRaise(true);
-        reveal_->setIconSize(QSize(AuthTokens::revealIconSize, AuthTokens::revealIconSize));
+        reveal_->setIconSize(QSize(SignInTokens::revealIconSize, SignInTokens::revealIconSize));
         reveal_->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
         reveal_->setCursor(Qt::PointingHandCursor);
         connect(reveal_, &QToolButton::clicked, this, [this] { setRevealed(!revealed_); });
     }
     error_ = new ElidedLabel(QString(), AppTheme::lightTheme().text.bodySmall, &AppColors::error, this);
-    error_->setMaxLines(AuthTokens::fieldErrorLines);
+    error_->setMaxLines(SignInTokens::fieldErrorLines);
     error_->setObjectName(edit_->objectName() + QStringLiteral(".error"));
 
     connect(edit_, &QLineEdit::returnPressed, this, [this] {
@@ -163,8 +163,8 @@ bool AutofillField::labelFloats() const {
 
 QRectF AutofillField::outlineRect() const {
     const qreal top = QFontMetricsF(floatingFont(this)).height() / 2;
-    const qreal height =
-        std::max<qreal>(AuthTokens::fieldHeight, edit_->sizeHint().height() + 2 * AuthTokens::fieldPadding);
+    const qreal height = std::max<qreal>(SignInTokens::fieldHeight,
+                                         edit_->sizeHint().height() + 2 * SignInTokens::fieldPadding);
     return QRectF(1, top, width() - 2, height);
 }
 
@@ -172,8 +172,8 @@ QSize AutofillField::sizeHint() const {
     const QRectF box = outlineRect();
     int h = qCeil(box.bottom()) + 1;
     if (hasError()) {
-        h += AuthTokens::fieldLabelGap +
-             error_->heightForWidth(std::max(1, width() - 2 * AuthTokens::fieldPadding));
+        h += SignInTokens::fieldLabelGap +
+             error_->heightForWidth(std::max(1, width() - 2 * SignInTokens::fieldPadding));
     }
     return QSize(280, h);
 }
@@ -187,14 +187,14 @@ void AutofillField::place() {
     const QRectF box = outlineRect();
     const Qt::LayoutDirection dir = layoutDirection();
     const QRect area = box.toRect();
-    int start = AuthTokens::fieldPadding;
-    int end = AuthTokens::fieldPadding;
+    int start = SignInTokens::fieldPadding;
+    int end = SignInTokens::fieldPadding;
     if (prefix_) {
-        const QRect r(area.left() + AuthTokens::fieldPadding,
-                      area.center().y() - AuthTokens::fieldIconSize / 2, AuthTokens::fieldIconSize,
-                      AuthTokens::fieldIconSize);
+        const QRect r(area.left() + SignInTokens::fieldPadding,
+                      area.center().y() - SignInTokens::fieldIconSize / 2, SignInTokens::fieldIconSize,
+                      SignInTokens::fieldIconSize);
         prefix_->setGeometry(QStyle::visualRect(dir, area, r));
-        start += AuthTokens::fieldIconSize + AuthTokens::fieldPadding;
+        start += SignInTokens::fieldIconSize + SignInTokens::fieldPadding;
     }
     if (reveal_) {
         const QRect r(area.right() - DesignTokens::kMinTapTarget,
@@ -209,8 +209,8 @@ void AutofillField::place() {
     edit_->setGeometry(QStyle::visualRect(dir, area, editRect));
     error_->setVisible(hasError());
     if (hasError()) {
-        const int w = std::max(1, width() - 2 * AuthTokens::fieldPadding);
-        error_->setGeometry(AuthTokens::fieldPadding, qCeil(box.bottom()) + AuthTokens::fieldLabelGap, w,
+        const int w = std::max(1, width() - 2 * SignInTokens::fieldPadding);
+        error_->setGeometry(SignInTokens::fieldPadding, qCeil(box.bottom()) + SignInTokens::fieldLabelGap, w,
                             error_->heightForWidth(w));
     }
 }
@@ -221,7 +221,7 @@ void AutofillField::paintEvent(QPaintEvent*) {
     const AppColors& c = AppColors::of(this);
     const bool highContrast = MediaData::of(this).highContrast;
     const QRectF box = outlineRect();
-    const qreal radius = AuthTokens::fieldRadius;
+    const qreal radius = SignInTokens::fieldRadius;
 
     QColor stroke = highContrast ? c.textPrimary : c.textTertiary;
     qreal width = 1;
@@ -243,8 +243,8 @@ void AutofillField::paintEvent(QPaintEvent*) {
         const QFont f = floatingFont(this);
         const QFontMetricsF fm(f);
         const qreal textWidth = fm.horizontalAdvance(options_.label);
-        const qreal x = box.left() + AuthTokens::fieldPadding - AuthTokens::fieldLabelGap;
-        labelBox = QRectF(x, 0, textWidth + 2 * AuthTokens::fieldLabelGap, fm.height());
+        const qreal x = box.left() + SignInTokens::fieldPadding - SignInTokens::fieldLabelGap;
+        labelBox = QRectF(x, 0, textWidth + 2 * SignInTokens::fieldLabelGap, fm.height());
         labelBox = QRectF(QStyle::visualRect(layoutDirection(), rect(), labelBox.toAlignedRect()));
         QPainterPath outside;
         outside.addRect(QRectF(rect()).adjusted(-2, -2, 2, 2));
@@ -352,7 +352,7 @@ NativeLoginFields::NativeLoginFields(QString emailLabel, QString passwordLabel,
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(AuthTokens::fieldGap);
+    column->setSpacing(SignInTokens::fieldGap);
     AutofillField::Options email;
     email.contentType = NativeTextContentType::username;
     email.label = std::move(emailLabel);
@@ -412,7 +412,7 @@ void AuthButtonSpinner::timerEvent(QTimerEvent* event) {
 void AuthButtonSpinner::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal stroke = AuthTokens::spinnerStroke;
+    const qreal stroke = SignInTokens::spinnerStroke;
     p.setPen(QPen(AppColors::of(this).textSecondary, stroke, Qt::SolidLine, Qt::RoundCap));
     const QRectF r = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
     // A three-quarter arc; still under reduced motion.

@@ -35,14 +35,14 @@ class ToneGlyph : public QWidget {
 public:
     ToneGlyph(char16_t glyph, AppIconTone tone, QWidget* parent)
         : QWidget(parent), glyph_(glyph), tone_(tone) {
-        setFixedSize(AuthTokens::featureIconBox, AuthTokens::featureIconSize);
+        setFixedSize(SignInTokens::featureIconBox, SignInTokens::featureIconSize);
         setAttribute(Qt::WA_TranslucentBackground);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        const int s = AuthTokens::featureIconSize;
+        const int s = SignInTokens::featureIconSize;
         paintGlyph(&p, QRectF((width() - s) / 2.0, 0, s, s), glyph_, appIconToneOf(tone_, this));
     }
     void changeEvent(QEvent* e) override {
@@ -62,10 +62,10 @@ QWidget* featureRow(char16_t glyph, AppIconTone tone, ElidedLabel* title, Elided
     auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(AuthTokens::featureTextGap);
+    h->setSpacing(SignInTokens::featureTextGap);
     h->addWidget(new ToneGlyph(glyph, tone, row), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(AuthTokens::featureLineGap);
+    texts->setSpacing(SignInTokens::featureLineGap);
     texts->addWidget(title);
     texts->addWidget(subtitle);
     h->addLayout(texts, 1);
@@ -105,18 +105,18 @@ AuthHeroPanel::AuthHeroPanel(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new VelquinLogo(IdentityTokens::heroLogoWidth, content_), 0, Qt::AlignLeading);
-    column->addSpacing(AuthTokens::heroLogoGap);
+    column->addSpacing(SignInTokens::heroLogoGap);
     const AppTextTheme& type = AppTheme::lightTheme().text;
     headline_ = wrapping(type.headlineLarge, &AppColors::textPrimary);
     headline_->setObjectName(QStringLiteral("auth.hero.headline"));
     headline_->setHeading(true);
     column->addWidget(headline_);
-    column->addSpacing(AuthTokens::heroHeadlineGap);
+    column->addSpacing(SignInTokens::heroHeadlineGap);
     summariesTitle_ = wrapping(type.titleSmall, &AppColors::textPrimary);
     summariesSubtitle_ = wrapping(type.bodyMedium, &AppColors::textSecondary);
     column->addWidget(featureRow(icon_glyphs::textToSpeech, AppIconTone::blue, summariesTitle_,
                                  summariesSubtitle_, content_));
-    column->addSpacing(AuthTokens::heroFeatureGap);
+    column->addSpacing(SignInTokens::heroFeatureGap);
     actionsTitle_ = wrapping(type.titleSmall, &AppColors::textPrimary);
     actionsSubtitle_ = wrapping(type.bodyMedium, &AppColors::textSecondary);
     column->addWidget(featureRow(icon_glyphs::checkboxMarkedCircleOutline, AppIconTone::green, actionsTitle_,
@@ -185,8 +185,8 @@ void AuthHeroPanel::applyInsets() {
     layout()->setContentsMargins(qRound(m.padding.left()), qRound(m.padding.top()), qRound(m.padding.right()),
                                  0);
     scroll_->widget()->layout()->setContentsMargins(
-        AuthTokens::heroSidePadding, AuthTokens::heroVerticalPadding, AuthTokens::heroSidePadding,
-        AuthTokens::heroVerticalPadding + qRound(m.viewInsets.bottom()));
+        SignInTokens::heroSidePadding, SignInTokens::heroVerticalPadding, SignInTokens::heroSidePadding,
+        SignInTokens::heroVerticalPadding + qRound(m.viewInsets.bottom()));
 }
 
 void AuthHeroPanel::retranslate() {

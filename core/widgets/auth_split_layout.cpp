@@ -20,8 +20,8 @@ public:
     explicit FormCard(QWidget* content, QWidget* parent = nullptr) : QWidget(parent) {
         setObjectName(QStringLiteral("auth.form.card"));
         auto* l = new QVBoxLayout(this);
-        l->setContentsMargins(AuthTokens::cardPadding, AuthTokens::cardPadding, AuthTokens::cardPadding,
-                              AuthTokens::cardPadding);
+        l->setContentsMargins(SignInTokens::cardPadding, SignInTokens::cardPadding, SignInTokens::cardPadding,
+                              SignInTokens::cardPadding);
         l->addWidget(content);
     }
 
@@ -32,8 +32,8 @@ protected:
         const AppColors& c = AppColors::of(this);
         p.setPen(QPen(c.border, 1));
         p.setBrush(c.surface);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AuthTokens::cardRadius,
-                          AuthTokens::cardRadius);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), SignInTokens::cardRadius,
+                          SignInTokens::cardRadius);
     }
     void changeEvent(QEvent* e) override {
         QWidget::changeEvent(e);
@@ -102,12 +102,12 @@ void AuthSplitLayout::rebuild(bool wide) {
     QWidget* form = child_ ? child_.data() : new QWidget;
     if (wide) {
         boxLayout->addStretch(1);
-        boxLayout->addWidget(new ConstrainedContent(new FormCard(form), AuthTokens::formMaxWidth));
+        boxLayout->addWidget(new ConstrainedContent(new FormCard(form), SignInTokens::formMaxWidth));
         boxLayout->addStretch(1);
         scroll_ = scroll;
         body_ = scroll;
     } else {
-        boxLayout->addWidget(new ConstrainedContent(form, AuthTokens::formMaxWidth));
+        boxLayout->addWidget(new ConstrainedContent(form, SignInTokens::formMaxWidth));
         boxLayout->addStretch(1);
         body_ = new GradientBackground(scroll);
         scroll_ = scroll;
@@ -127,14 +127,14 @@ void AuthSplitLayout::applyInsets() {
     if (wide_) {
         setContentsMargins(0, qRound(m.padding.top()), 0, 0);
         scroll_->widget()->layout()->setContentsMargins(
-            AuthTokens::wideSidePadding, AuthTokens::wideVerticalPadding, AuthTokens::wideSidePadding,
-            AuthTokens::wideVerticalPadding + bottomInset);
+            SignInTokens::wideSidePadding, SignInTokens::wideVerticalPadding, SignInTokens::wideSidePadding,
+            SignInTokens::wideVerticalPadding + bottomInset);
     } else {
         setContentsMargins(0, 0, 0, 0);
         body_->setContentsMargins(qRound(m.padding.left()), 0, qRound(m.padding.right()), 0);
         scroll_->widget()->layout()->setContentsMargins(
-            AuthTokens::narrowSidePadding, AuthTokens::narrowVerticalPadding, AuthTokens::narrowSidePadding,
-            AuthTokens::narrowVerticalPadding + bottomInset);
+            SignInTokens::narrowSidePadding, SignInTokens::narrowVerticalPadding,
+            SignInTokens::narrowSidePadding, SignInTokens::narrowVerticalPadding + bottomInset);
     }
 }
 

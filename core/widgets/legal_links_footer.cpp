@@ -46,7 +46,7 @@ class LinkButton : public TextAction {
 public:
     LinkButton(LegalLink document, QWidget* parent)
         : TextAction(AppTheme::lightTheme().text.bodySmall, &AppColors::textSecondary,
-                     AuthTokens::legalLinkSidePadding, QAccessible::Link, parent),
+                     SignInTokens::legalLinkSidePadding, QAccessible::Link, parent),
           document_(document) {
         setObjectName(objectNameOf(document));
         setUnderline(true);
@@ -63,7 +63,7 @@ LegalLinksFooter::LegalLinksFooter(bool showLicense, bool shortLabels, QWidget* 
     : QWidget(parent), showLicense_(showLicense), shortLabels_(shortLabels) {
     setObjectName(QStringLiteral("legal.footer"));
     // Centred rows that wrap when the links do not fit side by side.
-    auto* row = new FlowLayout(this, AuthTokens::legalLinkSpacing, AuthTokens::legalLinkSpacing);
+    auto* row = new FlowLayout(this, SignInTokens::legalLinkSpacing, SignInTokens::legalLinkSpacing);
     row->setContentsMargins(0, 0, 0, 0);
     std::vector<LegalLink> documents{LegalLink::privacy, LegalLink::terms};
     if (showLicense_) {
