@@ -104,7 +104,8 @@ void ElidedLabel::setMaxLines(int lines) {
         return;
     }
     maxLines_ = lines;
-    QSizePolicy policy = sizePolicy();
+    // A wrapping label grows to its height for the width it is given.
+    QSizePolicy policy(QSizePolicy::Preferred, maxLines_ == 1 ? QSizePolicy::Fixed : QSizePolicy::Preferred);
     policy.setHeightForWidth(maxLines_ != 1);
     setSizePolicy(policy);
     textChanged();

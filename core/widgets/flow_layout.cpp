@@ -7,6 +7,13 @@
 
 namespace velquin {
 
+QMargins visualMargins(const QMargins& logical, Qt::LayoutDirection direction) {
+    if (direction != Qt::RightToLeft) {
+        return logical;
+    }
+    return {logical.right(), logical.top(), logical.left(), logical.bottom()};
+}
+
 FlowLayout::FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
     : QLayout(parent), hSpacing_(horizontalSpacing), vSpacing_(verticalSpacing) {
     setContentsMargins(0, 0, 0, 0);

@@ -6,8 +6,13 @@
 
 #include <QLayout>
 #include <QList>
+#include <QMargins>
 
 namespace velquin {
+
+// Margins given as start, top, end, bottom, turned into the left and right
+// that Qt's layouts apply as they stand under either direction.
+QMargins visualMargins(const QMargins& logical, Qt::LayoutDirection direction);
 
 class FlowLayout : public QLayout {
 public:

@@ -150,8 +150,12 @@ void InteractiveSurface::setSemantics(SurfaceSemantics semantics) {
         return;
     }
     semantics_ = std::move(semantics);
-    // A state change must be sent as its own event type (Qt asserts otherwise).
-    QAccessibleStateChangeEvent event(this, QAccessible::State());
+    QAccessible::State changed;
+    changed.checked = true;
+    changed.selected = true;
+    changed.expanded = true;
+    changed.disabled = true;
+    QAccessibleStateChangeEvent event(this, changed);
     QAccessible::updateAccessibility(&event);
 }
 

@@ -27,7 +27,11 @@ struct KitWindow {
         window.setLayoutDirection(direction);
         AppTheme::apply(&window, AppTheme::forBrightness(brightness));
         installLocalizationScope(&window, catalogue);
-        media = installWindowMetrics(&window);
+        // Fixed metrics: only the test changes them (the platform's watcher
+        // would take its own settings again on every resize).
+        MediaData metrics = MediaData::of(&window);
+        metrics.size = QSizeF(window.size());
+        media = MediaScope::publish(&window, metrics);
         window.setAutoFillBackground(true);
     }
 

@@ -34,9 +34,9 @@ TEST(PaintedSwitchTest, ThumbSlidesUnlessMotionIsReduced) {
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced motion" : "motion");
         KitWindow kit;
-        kit.changeMedia([reduced](MediaData& m) { m.disableAnimations = reduced; });
         auto* sw = new PaintedSwitch(&kit.window);
         kit.show();
+        kit.changeMedia([reduced](MediaData& m) { m.disableAnimations = reduced; });
         sw->setChecked(true);
         if (reduced) {
             EXPECT_EQ(sw->thumbPosition(), 1.0);
@@ -50,9 +50,9 @@ TEST(PaintedSwitchTest, ThumbSlidesUnlessMotionIsReduced) {
 TEST(PaintedSwitchTest, TrackTakesTheTintWhenOnInBothThemes) {
     for (const Brightness b : {Brightness::light, Brightness::dark}) {
         KitWindow kit(b);
-        kit.changeMedia([](MediaData& m) { m.disableAnimations = true; });
         auto* sw = new PaintedSwitch(&kit.window);
         kit.show();
+        kit.changeMedia([](MediaData& m) { m.disableAnimations = true; });
         const QPoint trackInside(sw->width() / 2 - 20, sw->height() / 2);
         const QImage off = kit.shot(sw);
         EXPECT_LE(colorDistance(off.pixelColor(trackInside), kit.colors().surfaceSunken), 6);

@@ -1,0 +1,165 @@
+#include "core/widgets/app_chip.h"
+
+#include "core/widgets/kit_test_support.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace velquin;
+using namespace velquin::kit_testing;
+
+namespace {
+QColor alpha(QColor c, qreal a) {
+    c.setAlphaF(static_cast<float>(a));
+    return c;
+}
+bool near(const QColor& a, const QColor& b) {
+    return colorDistance(a, b) <= 3 && std::abs(a.alpha() - b.alpha()) <= 2;
+}
+} // namespace
+
+TEST(AppChipTest, ColoursByStateAndAccent) {
+    const QColor deepBlue(0x1E, 0x3A, 0x8A);
+    const QColor paleYellow(0xFD, 0xE6, 0x8A);
+    for (const AppColors* r : {&AppColors::light(), &AppColors::dark()}) {
+        struct Case {
+            const char* name;
+            bool selected;
+            std::optional<QColor> accent;
+            CapsuleColors expected;
+        };
+        const Case cases[] = {
+            {"selected, no colour", true, std::nullopt, {r->tint, r->tint, r->onTint, {}}},
+            {"selected, dark colour", true, deepBlue, {deepBlue, deepBlue, r->onSolid, {}}},
+            {"selected, light colour", true, paleYellow, {paleYellow, paleYellow, r->textPrimary, {}}},
+            {"not selected, no colour",
+             false,
+             std::nullopt,
+             {r->surfaceSunken, r->border, r->textSecondary, {}}},
+            {"not selected, dark colour",
+             false,
+             deepBlue,
+             {alpha(deepBlue, 0.14), alpha(deepBlue, 0.45), r->foregroundFor(deepBlue), {}}},
+            {"not selected, success",
+             false,
+             r->success,
+             {alpha(r->success, 0.14), alpha(r->success, 0.45), r->successForeground, {}}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const CapsuleColors got = AppChip::colorsFor(*r, c.selected, c.accent);
+            EXPECT_TRUE(near(got.fill, c.expected.fill)) << got.fill.name(QColor::HexArgb).toStdString();
+            EXPECT_TRUE(near(got.outline, c.expected.outline));
+            EXPECT_EQ(got.foreground, c.expected.foreground);
+        }
+    }
+    EXPECT_EQ(AppColors::light().onSolid, QColor(Qt::white));
+    EXPECT_TRUE(isDarkColor(deepBlue));
+    EXPECT_FALSE(isDarkColor(paleYellow));
+}
+
+TEST(AppChipTest, TapRemoveAndAccessibility) {
+    struct Case {
+        const char* name;
+        bool withTap;
+        bool withRemove;
+        std::optional<QString> semanticLabel;
+        bool selected;
+        QAccessible::Role role;
+        bool readsSelected;
+        int minHeight;
+        QString removeTip;
+    };
+    const Case cases[] = {
+        {"tappable and selected", true, false, std::nullopt, true, QAccessible::Button, true, 48, {}},
+        {"static and selected", false, false, std::nullopt, true, QAccessible::StaticText, false, 0, {}},
+        {"removable only", false, true, std::nullopt, false, QAccessible::StaticText, false, 48,
+         QStringLiteral("Remove Plumbing")},
+        {"removable with a semantic label", true, true, QStringLiteral("Tag plumbing"), false,
+         QAccessible::Button, false, 48, QStringLiteral("Remove Tag plumbing")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitWindow kit;
+        int taps = 0;
+        int removes = 0;
+        AppChipParams p;
+        p.label = QStringLiteral("Plumbing");
+        p.selected = c.selected;
+        p.semanticLabel = c.semanticLabel;
+        if (c.withTap) {
+            p.onTap = [&taps] { ++taps; };
+        }
+        if (c.withRemove) {
+            p.onRemove = [&removes] { ++removes; };
+        }
+        auto* chip = new AppChip(p, &kit.window);
+        kit.show();
+        EXPECT_GE(chip->height(), c.minHeight);
+        QAccessibleInterface* node = accessibleOf(chip->capsule());
+        EXPECT_EQ(node->role(), c.role);
+        EXPECT_EQ(node->state().selected, c.readsSelected);
+        EXPECT_EQ(node->text(QAccessible::Name), c.semanticLabel.value_or(p.label));
+        QTest::mouseClick(chip->capsule(), Qt::LeftButton, {}, QPoint(8, chip->capsule()->height() / 2));
+        EXPECT_EQ(taps, c.withTap ? 1 : 0);
+        ASSERT_EQ(chip->removeButton() != nullptr, c.withRemove);
+        if (c.withRemove) {
+            EXPECT_EQ(chip->removeButton()->toolTip(), c.removeTip);
+            EXPECT_EQ(accessibleOf(chip->removeButton())->text(QAccessible::Name), c.removeTip);
+            EXPECT_GE(chip->removeButton()->width(), 32);
+            QTest::mouseClick(chip->removeButton(), Qt::LeftButton);
+            EXPECT_EQ(removes, 1);
+        }
+    }
+}
+
+TEST(AppChipTest, CapsulePaintsItsFillAndMirrorsItsPadding) {
+    for (const Brightness b : {Brightness::light, Brightness::dark}) {
+        for (const Qt::LayoutDirection d : {Qt::LeftToRight, Qt::RightToLeft}) {
+            KitWindow kit(b, d);
+            AppChipParams p;
+            p.label = QStringLiteral("Today");
+            p.selected = true;
+            p.onRemove = [] {};
+            auto* chip = new AppChip(p, &kit.window);
+            kit.show();
+            InteractiveSurface* capsule = chip->capsule();
+            const QImage image = kit.shot(capsule);
+            EXPECT_LE(colorDistance(image.pixelColor(capsule->width() / 2, 3), kit.colors().tint), 6);
+            // The remove button sits at the end edge, 2 from it.
+            const QRect remove = chip->removeButton()->geometry();
+            if (d == Qt::LeftToRight) {
+                EXPECT_EQ(capsule->width() - remove.right() - 1, 2);
+            } else {
+                EXPECT_EQ(remove.left(), 2);
+            }
+        }
+    }
+}
+
+TEST(AppStatusBadgeTest, NeutralIgnoresTheColour) {
+    for (const AppColors* r : {&AppColors::light(), &AppColors::dark()}) {
+        const CapsuleColors neutral = AppStatusBadge::colorsFor(*r, r->error, true);
+        EXPECT_EQ(neutral, (CapsuleColors{r->surfaceSunken, r->border, r->textSecondary, r->textTertiary}));
+        const CapsuleColors status = AppStatusBadge::colorsFor(*r, r->warning, false);
+        EXPECT_TRUE(near(status.fill, alpha(r->warning, 0.14)));
+        EXPECT_TRUE(near(status.outline, alpha(r->warning, 0.40)));
+        EXPECT_EQ(status.foreground, r->warningForeground);
+        EXPECT_EQ(status.dot, r->warning);
+    }
+}
+
+TEST(AppStatusBadgeTest, DrawsItsDotAndReadsItsLabel) {
+    for (const Brightness b : {Brightness::light, Brightness::dark}) {
+        KitWindow kit(b);
+        auto* badge = new AppStatusBadge(
+            {QStringLiteral("Live"), [](const AppColors& c) { return c.success; }}, &kit.window);
+        kit.show();
+        EXPECT_EQ(accessibleOf(badge)->text(QAccessible::Name), QStringLiteral("Live"));
+        EXPECT_EQ(accessibleOf(badge)->role(), QAccessible::StaticText);
+        const QImage image = kit.shot(badge);
+        // The dot's centre: 8 in, 3 across.
+        EXPECT_LE(colorDistance(image.pixelColor(11, badge->height() / 2), kit.colors().success), 8);
+    }
+}

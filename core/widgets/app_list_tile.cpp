@@ -1,0 +1,329 @@
+#include "core/widgets/app_list_tile.h"
+
+#include "core/constants/icon_glyphs.h"
+#include "core/widgets/kit_glyph.h"
+#include "core/widgets/media_watch.h"
+#include "core/widgets/painted_switch.h"
+#include "l10n/app_localizations.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace velquin {
+
+namespace {
+
+constexpr int kLeadingIconBox = 28;
+constexpr int kPendingMinWidth = 64;
+constexpr qreal kPendingBarHeight = 0.75; // of the style's size
+constexpr qreal kPendingBarRadius = 4;
+constexpr qreal kPendingBarOpacity = 0.18;
+
+// The still form of the kit's loading line: the text's own size reserved
+// invisibly, a bar over its start.
+class PendingLine final : public QWidget {
+public:
+    PendingLine(const QString& text, const AppTextStyle& style, QWidget* parent)
+        : QWidget(parent), text_(text), style_(style) {
+        setAccessibleName(text);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        media_ = new MediaWatch(this, [this] { updateGeometry(); });
+    }
+
+    QSize sizeHint() const override {
+        const qreal scale = media_->media().textScale;
+        const QFontMetricsF fm(scaledFont(style_, scale));
+        const int width =
+            static_cast<int>(std::ceil(std::max(fm.horizontalAdvance(text_), kPendingMinWidth * scale)));
+        return {width, static_cast<int>(std::ceil(std::max(style_.lineHeight() * scale, fm.height())))};
+    }
+    QSize minimumSizeHint() const override {
+        return {static_cast<int>(std::ceil(kPendingMinWidth * media_->media().textScale)),
+                sizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const qreal scale = media_->media().textScale;
+        const qreal barWidth = kPendingMinWidth * scale;
+        const qreal barHeight = kPendingBarHeight * style_.size * scale;
+        QRectF bar(0, (height() - barHeight) / 2, barWidth, barHeight);
+        if (layoutDirection() == Qt::RightToLeft) {
+            bar.moveRight(width());
+        }
+        QColor fill = AppColors::of(this).onAccent;
+        fill.setAlphaF(static_cast<float>(kPendingBarOpacity));
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(bar, kPendingBarRadius, kPendingBarRadius);
+    }
+
+private:
+    QString text_;
+    AppTextStyle style_;
+    MediaWatch* media_;
+};
+
+QString opensOutsideHint(const QWidget* context) {
+    try {
+        return AppLocalizations::of(context).commonOpensOutsideApp();
+    } catch (const std::logic_error&) {
+        return {}; // not yet under a catalogue; set again once it is
+    }
+}
+
+} // namespace
+
+AppListTile::AppListTile(AppListTileParams params, QWidget* parent)
+    : InteractiveSurface(parent), params_(std::move(params)) {
+    row_ = new QHBoxLayout(this);
+    row_->setSpacing(0);
+    setMinimumHeight(DesignTokens::kMinRowHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    rebuild();
+}
+
+AppListTile::Trailing AppListTile::trailingFor(const AppListTileParams& p) {
+    if (p.trailing) {
+        return Trailing::custom;
+    }
+    if (p.switchValue) {
+        return Trailing::toggle;
+    }
+    if (p.opensExternally) {
+        return Trailing::external;
+    }
+    if (p.showChevron) {
+        return Trailing::chevron;
+    }
+    return Trailing::none;
+}
+
+bool AppListTile::switchReacts() const {
+    return trailing() == Trailing::toggle && params_.enabled && static_cast<bool>(params_.onSwitchChanged);
+}
+
+void AppListTile::setParams(AppListTileParams params) {
+    // Parts handed over before and not handed over again go with the old row.
+    params_ = std::move(params);
+    rebuild();
+}
+
+void AppListTile::setSwitchValue(bool on) {
+    if (!params_.switchValue || *params_.switchValue == on) {
+        return;
+    }
+    params_.switchValue = on;
+    if (switch_) {
+        const QSignalBlocker block(switch_);
+        switch_->setChecked(on);
+    }
+    updateSemantics();
+}
+
+void AppListTile::flipSwitch() {
+    if (!switchReacts()) {
+        return;
+    }
+    const bool next = !*params_.switchValue;
+    setSwitchValue(next);
+    const std::function<void(bool)> changed = params_.onSwitchChanged;
+    changed(next);
+}
+
+void AppListTile::rebuild() {
+    for (const QPointer<QWidget>& part : parts_) {
+        if (part && part != params_.leading && part != params_.trailing) {
+            delete part;
+        }
+    }
+    parts_.clear();
+    while (QLayoutItem* item = row_->takeAt(0)) {
+        delete item;
+    }
+    row_->setContentsMargins(params_.padding);
+    const bool enabled = params_.enabled;
+    auto keep = [this](QWidget* w) {
+        parts_.append(w);
+        return w;
+    };
+
+    // Leading.
+    if (params_.leading) {
+        params_.leading->setParent(this);
+        row_->addWidget(keep(params_.leading), 0, Qt::AlignVCenter);
+        row_->addSpacing(DesignTokens::kSpace16);
+    } else if (params_.icon) {
+        const ThemedColor iconColor = params_.iconColor;
+        auto* icon = new KitGlyph(
+            *params_.icon, DesignTokens::kIconLarge,
+            [this, iconColor](const AppColors& c) {
+                if (!params_.enabled) {
+                    return c.textDisabled;
+                }
+                return iconColor ? iconColor(c) : c.textSecondary;
+            },
+            this);
+        icon->setBoxSize(QSize(kLeadingIconBox, DesignTokens::kIconLarge));
+        row_->addWidget(keep(icon), 0, Qt::AlignVCenter);
+        row_->addSpacing(DesignTokens::kSpace16);
+    }
+
+    // Middle.
+    auto* middle = new QVBoxLayout;
+    middle->setSpacing(0);
+    middle->setContentsMargins(0, 0, 0, 0);
+    const AppTextTheme& text = AppTheme::lightTheme().text; // sizes are the same in both themes
+    middle->addStretch();
+    title_ = new ElidedLabel(params_.title, text.titleSmall, &AppColors::textPrimary, this);
+    title_->setColor([this](const AppColors& c) { return params_.enabled ? c.textPrimary : c.textDisabled; });
+    middle->addWidget(keep(title_));
+    subtitle_ = nullptr;
+    pending_ = nullptr;
+    if (params_.subtitle) {
+        middle->addSpacing(DesignTokens::kSpace2);
+        subtitle_ = new ElidedLabel(*params_.subtitle, text.bodySmall, &AppColors::textSecondary, this);
+        const ThemedColor subtitleColor = params_.subtitleColor;
+        subtitle_->setColor([this, subtitleColor](const AppColors& c) {
+            if (!params_.enabled) {
+                return c.textDisabled;
+            }
+            return subtitleColor ? subtitleColor(c) : c.textSecondary;
+        });
+        subtitle_->setMaxLines(params_.subtitleMaxLines.value_or(0));
+        middle->addWidget(keep(subtitle_));
+    } else if (params_.pendingSubtitle) {
+        middle->addSpacing(DesignTokens::kSpace2);
+        pending_ = new PendingLine(*params_.pendingSubtitle, text.bodySmall, this);
+        middle->addWidget(keep(pending_), 0, Qt::AlignLeading);
+    }
+    middle->addStretch();
+    row_->addLayout(middle, 1);
+
+    // Trailing.
+    switch_ = nullptr;
+    QWidget* end = nullptr;
+    switch (trailing()) {
+    case Trailing::custom:
+        params_.trailing->setParent(this);
+        end = params_.trailing;
+        break;
+    case Trailing::toggle: {
+        switch_ = new PaintedSwitch(this);
+        switch_->setChecked(*params_.switchValue);
+        switch_->setEnabled(switchReacts());
+        // The row is the focus stop and reports the switch.
+        switch_->setFocusPolicy(Qt::NoFocus);
+        connect(switch_, &QAbstractButton::clicked, this, [this](bool checked) {
+            if (!switchReacts() || checked == *params_.switchValue) {
+                return;
+            }
+            params_.switchValue = checked;
+            updateSemantics();
+            const std::function<void(bool)> changed = params_.onSwitchChanged;
+            changed(checked);
+        });
+        end = switch_;
+        break;
+    }
+    case Trailing::external:
+    case Trailing::chevron: {
+        const bool external = trailing() == Trailing::external;
+        auto* mark = new KitGlyph(
+            external ? icon_glyphs::openInNew : icon_glyphs::chevronRight, DesignTokens::kIconMedium,
+            [](const AppColors& c) { return c.textTertiary; }, this);
+        if (!external) {
+            mark->setMirroredGlyph(icon_glyphs::chevronLeft);
+        }
+        end = mark;
+        break;
+    }
+    case Trailing::none:
+        break;
+    }
+    if (end) {
+        row_->addSpacing(DesignTokens::kSpace8);
+        row_->addWidget(keep(end), 0, Qt::AlignVCenter);
+    }
+    if (params_.leading && !parts_.contains(params_.leading)) {
+        parts_.append(params_.leading);
+    }
+
+    // Disabled rows are greyed and inert, their parts with them.
+    setEnabled(enabled);
+    std::function<void()> tap;
+    if (enabled && params_.onTap) {
+        tap = params_.onTap;
+    } else if (switchReacts()) {
+        tap = [this] { flipSwitch(); };
+    }
+    InteractiveSurface::setOnTap(std::move(tap));
+    updateSemantics();
+    updateGeometry();
+    update();
+}
+
+void AppListTile::updateSemantics() {
+    const bool hasSwitch = trailing() == Trailing::toggle;
+    const bool tappable = static_cast<bool>(params_.onTap) || switchReacts();
+    SurfaceSemantics s;
+    s.merged = tappable || hasSwitch || params_.selected || params_.opensExternally;
+    if (!s.merged) {
+        s.role = QAccessible::Grouping;
+        s.reportEnabled = false;
+    } else {
+        s.role = hasSwitch ? QAccessible::CheckBox : (tappable ? QAccessible::Button : QAccessible::ListItem);
+        s.reportEnabled = static_cast<bool>(params_.onTap) || hasSwitch;
+        if (hasSwitch) {
+            s.toggled = *params_.switchValue;
+        }
+        s.selected = params_.selected;
+        if (params_.opensExternally) {
+            s.hint = opensOutsideHint(this);
+        }
+    }
+    QString name = params_.title;
+    if (params_.subtitle && !params_.subtitle->isEmpty()) {
+        name += u'\n' + *params_.subtitle;
+    } else if (!params_.subtitle && params_.pendingSubtitle) {
+        name += u'\n' + *params_.pendingSubtitle;
+    }
+    setAccessibleName(s.merged ? name : QString());
+    setSemantics(std::move(s));
+}
+
+bool AppListTile::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Polish:
+    case QEvent::LanguageChange:
+    case QEvent::LocaleChange:
+        // The hint comes from the catalogue above the row.
+        if (params_.opensExternally) {
+            updateSemantics();
+        }
+        break;
+    default:
+        break;
+    }
+    return InteractiveSurface::event(event);
+}
+
+QSize AppListTile::minimumSizeHint() const {
+    return InteractiveSurface::minimumSizeHint().expandedTo(QSize(0, DesignTokens::kMinRowHeight));
+}
+
+void AppListTile::paintBackground(QPainter* painter) {
+    if (params_.selected) {
+        painter->fillPath(shapePath(), AppColors::of(this).tintSoft);
+    }
+}
+
+} // namespace velquin

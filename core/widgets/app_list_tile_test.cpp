@@ -1,0 +1,280 @@
+#include "core/widgets/app_list_tile.h"
+
+#include "core/widgets/kit_test_support.h"
+#include "core/widgets/painted_switch.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace velquin;
+using namespace velquin::kit_testing;
+using Trailing = AppListTile::Trailing;
+
+TEST(AppListTileTest, OneTrailingPartWinsInOrder) {
+    struct Case {
+        const char* name;
+        bool custom;
+        bool toggle;
+        bool external;
+        bool chevron;
+        Trailing expected;
+    };
+    const Case cases[] = {
+        {"all set", true, true, true, true, Trailing::custom},
+        {"switch over marks", false, true, true, true, Trailing::toggle},
+        {"external over chevron", false, false, true, true, Trailing::external},
+        {"chevron", false, false, false, true, Trailing::chevron},
+        {"nothing", false, false, false, false, Trailing::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitWindow kit;
+        AppListTileParams p;
+        p.title = QStringLiteral("Notifications");
+        QPointer<QWidget> custom = c.custom ? new QLabel(QStringLiteral("3")) : nullptr;
+        p.trailing = custom;
+        if (c.toggle) {
+            p.switchValue = true;
+            p.onSwitchChanged = [](bool) {};
+        }
+        p.opensExternally = c.external;
+        p.showChevron = c.chevron;
+        auto* tile = new AppListTile(p, &kit.window);
+        kit.show();
+        EXPECT_EQ(tile->trailing(), c.expected);
+        EXPECT_EQ(tile->toggle() != nullptr, c.expected == Trailing::toggle);
+        if (custom) {
+            EXPECT_EQ(custom->parentWidget(), tile);
+        }
+    }
+}
+
+TEST(AppListTileTest, TapsSwitchesAndAccessibilityFollowTheRowsRules) {
+    struct Case {
+        const char* name;
+        bool enabled;
+        bool withTap;
+        std::optional<bool> switchValue;
+        bool withSwitchHandler;
+        bool selected;
+        bool external;
+        // Expectations after one click on the title.
+        int taps;
+        QList<bool> switchCalls;
+        QAccessible::Role role;
+        bool oneNode;
+        bool reportsDisabled;
+    };
+    const Case cases[] = {
+        {"tappable row",
+         true,
+         true,
+         std::nullopt,
+         false,
+         false,
+         false,
+         1,
+         {},
+         QAccessible::Button,
+         true,
+         false},
+        {"switch row toggled by a tap",
+         true,
+         false,
+         true,
+         true,
+         false,
+         false,
+         0,
+         {false},
+         QAccessible::CheckBox,
+         true,
+         false},
+        {"tap wins over the switch",
+         true,
+         true,
+         false,
+         true,
+         false,
+         false,
+         1,
+         {},
+         QAccessible::CheckBox,
+         true,
+         false},
+        {"disabled row is inert",
+         false,
+         true,
+         true,
+         true,
+         false,
+         false,
+         0,
+         {},
+         QAccessible::CheckBox,
+         true,
+         true},
+        {"title only is plain text",
+         true,
+         false,
+         std::nullopt,
+         false,
+         false,
+         false,
+         0,
+         {},
+         QAccessible::Grouping,
+         false,
+         false},
+        {"selected row reads as one node",
+         true,
+         false,
+         std::nullopt,
+         false,
+         true,
+         false,
+         0,
+         {},
+         QAccessible::ListItem,
+         true,
+         false},
+        {"external row hints",
+         true,
+         true,
+         std::nullopt,
+         false,
+         false,
+         true,
+         1,
+         {},
+         QAccessible::Button,
+         true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitWindow kit;
+        int taps = 0;
+        QList<bool> switchCalls;
+        AppListTileParams p;
+        p.title = QStringLiteral("Call recording");
+        p.subtitle = QStringLiteral("Inbound calls");
+        p.enabled = c.enabled;
+        p.selected = c.selected;
+        p.opensExternally = c.external;
+        p.switchValue = c.switchValue;
+        if (c.withTap) {
+            p.onTap = [&taps] { ++taps; };
+        }
+        if (c.withSwitchHandler) {
+            p.onSwitchChanged = [&switchCalls](bool v) { switchCalls.append(v); };
+        }
+        auto* tile = new AppListTile(p, &kit.window);
+        tile->setGeometry(0, 0, 390, tile->sizeHint().height());
+        kit.show();
+        EXPECT_GE(tile->height(), 56);
+
+        QAccessibleInterface* node = accessibleOf(tile);
+        EXPECT_EQ(node->role(), c.role);
+        EXPECT_EQ(node->childCount() == 0, c.oneNode);
+        EXPECT_EQ(node->state().disabled, c.reportsDisabled);
+        EXPECT_EQ(node->state().selected, c.selected);
+        if (c.switchValue) {
+            EXPECT_TRUE(node->state().checkable);
+            EXPECT_EQ(node->state().checked, *c.switchValue) << "reads the switch value before the tap";
+        }
+        EXPECT_EQ(node->text(QAccessible::Description),
+                  c.external ? QStringLiteral("Opens outside the app") : QString());
+        if (c.oneNode) {
+            EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Call recording\nInbound calls"));
+        }
+
+        QTest::mouseClick(tile->titleLabel(), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(taps, c.taps);
+        EXPECT_EQ(switchCalls, c.switchCalls);
+        if (!c.switchCalls.isEmpty()) {
+            EXPECT_EQ(tile->toggle()->isChecked(), c.switchCalls.last());
+            EXPECT_EQ(node->state().checked, c.switchCalls.last());
+        }
+        if (!c.enabled) {
+            EXPECT_EQ(tile->titleLabel()->currentColor(), kit.colors().textDisabled);
+            EXPECT_EQ(tile->subtitleLabel()->currentColor(), kit.colors().textDisabled);
+            QTest::mouseClick(tile->toggle(), Qt::LeftButton);
+            EXPECT_TRUE(switchCalls.isEmpty()) << "the switch of a disabled row does not react";
+        }
+        const bool reacts = c.taps > 0 || !c.switchCalls.isEmpty();
+        EXPECT_EQ(tile->focusPolicy() != Qt::NoFocus, reacts);
+    }
+}
+
+TEST(AppListTileTest, SwitchClickedDirectlyReportsOnce) {
+    KitWindow kit;
+    QList<bool> calls;
+    AppListTileParams p;
+    p.title = QStringLiteral("Wi-Fi calling");
+    p.switchValue = false;
+    p.onSwitchChanged = [&calls](bool v) { calls.append(v); };
+    auto* tile = new AppListTile(p, &kit.window);
+    tile->setGeometry(0, 0, 390, 64);
+    kit.show();
+    QTest::mouseClick(tile->toggle(), Qt::LeftButton);
+    EXPECT_EQ(calls, QList<bool>{true});
+    // The owner confirms the value: nothing more is reported.
+    tile->setSwitchValue(true);
+    EXPECT_EQ(calls, QList<bool>{true});
+}
+
+TEST(AppListTileTest, SubtitleOrPendingLineAndLongTitlesInEitherDirection) {
+    struct Case {
+        const char* name;
+        std::optional<QString> subtitle;
+        std::optional<QString> pending;
+        Qt::LayoutDirection direction;
+        bool pendingShown;
+    };
+    const QString longTitle =
+        QStringLiteral("A very long row title that cannot possibly fit in a compact window");
+    const Case cases[] = {
+        {"pending while no subtitle", std::nullopt, QStringLiteral("Loading"), Qt::LeftToRight, true},
+        {"subtitle wins", QStringLiteral("Ready"), QStringLiteral("Loading"), Qt::LeftToRight, false},
+        {"right to left", std::nullopt, QStringLiteral("تحميل"), Qt::RightToLeft, true},
+        {"empty texts", QString(), std::nullopt, Qt::RightToLeft, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitWindow kit(Brightness::light, c.direction);
+        AppListTileParams p;
+        p.title = QString::fromLatin1(c.name) == QLatin1String("empty texts") ? QString() : longTitle;
+        p.subtitle = c.subtitle;
+        p.pendingSubtitle = c.pending;
+        p.icon = u'\xF3F2';
+        p.showChevron = true;
+        auto* tile = new AppListTile(p, &kit.window);
+        tile->setGeometry(0, 0, 390, tile->sizeHint().height());
+        kit.show();
+        (void)kit.shot(tile);
+        EXPECT_EQ(tile->pendingLine() != nullptr, c.pendingShown);
+        if (c.pendingShown) {
+            EXPECT_GE(tile->pendingLine()->width(), 64);
+        }
+        EXPECT_EQ(tile->titleLabel()->isElided(), !p.title.isEmpty());
+    }
+}
+
+TEST(AppListTileTest, SelectedRowPaintsTintSoftInBothThemes) {
+    for (const Brightness b : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(b == Brightness::dark ? "dark" : "light");
+        KitWindow kit(b);
+        AppListTileParams p;
+        p.title = QStringLiteral("English");
+        p.selected = true;
+        auto* tile = new AppListTile(p, &kit.window);
+        tile->setGeometry(0, 0, 390, 56);
+        kit.show();
+        const QImage image = kit.shot(tile);
+        const QColor expected = over(kit.colors().tintSoft, kit.colors().background);
+        EXPECT_LE(colorDistance(image.pixelColor(380, 4), expected), 6);
+    }
+}
