@@ -57,28 +57,44 @@ protected:
 
 TEST_F(AuthBlocksTest, FormMovesIntoTheCardAtTheExpandedBoundary) {
     metrics(839);
-    std::vector<bool> headerBuilds;
+    int backs = 0;
     auto* form = new QLineEdit;
-    auto* split = new AuthSplitLayout(form, [&headerBuilds](bool wide) {
-        headerBuilds.push_back(wide);
-        return new QLabel(QStringLiteral("header"));
-    });
+    auto* action = new QLabel(QStringLiteral("action"));
+    AppPageHeaderParams header;
+    header.titleText = QStringLiteral("Sign in");
+    header.actions = {action};
+    auto* split = new AuthSplitLayout(form, header, [&backs] { ++backs; });
     window.layout()->addWidget(split);
     show();
     EXPECT_FALSE(split->inCard());
-    EXPECT_EQ(headerBuilds, std::vector<bool>{false});
+    ASSERT_NE(split->header(), nullptr);
+    EXPECT_EQ(dynamic_cast<AppBackButton*>(split->header()->leadingContent()) &&
+                  static_cast<AppBackButton*>(split->header()->leadingContent())->params().onPressed,
+              false)
+        << "the narrow page keeps the header's default back";
     QTest::keyClicks(form, QStringLiteral("typed"));
 
     metrics(840);
     QApplication::processEvents();
     EXPECT_TRUE(split->inCard());
-    EXPECT_EQ(headerBuilds, (std::vector<bool>{false, true}))
-        << "the wide header is built neither primary nor glass";
     EXPECT_NE(split->findChild<QWidget*>(QStringLiteral("auth.form.card")), nullptr);
     ASSERT_EQ(split->child(), form);
     EXPECT_EQ(form->text(), QStringLiteral("typed")) << "the same form survives the switch";
     EXPECT_TRUE(form->isVisible());
     EXPECT_LE(form->width(), 440);
+    ASSERT_NE(split->header(), nullptr);
+    auto* back = dynamic_cast<AppBackButton*>(split->header()->leadingContent());
+    ASSERT_NE(back, nullptr) << "onBack becomes the wide header's back button";
+    EXPECT_EQ(back->params().fallbackLocation, QStringLiteral("/login"));
+    EXPECT_TRUE(back->params().deferToTitleBar);
+    back->params().onPressed();
+    EXPECT_EQ(backs, 1);
+    EXPECT_TRUE(action->isVisibleTo(split->header())) << "the screen's header parts move to the new header";
+
+    metrics(600);
+    QApplication::processEvents();
+    EXPECT_FALSE(split->inCard());
+    EXPECT_TRUE(action->isVisibleTo(split->header()));
 }
 
 TEST_F(AuthBlocksTest, HeroPanelFadesInOnceOrShowsAtOnceUnderReducedMotion) {

@@ -45,9 +45,9 @@ protected:
 
 } // namespace
 
-AuthSplitLayout::AuthSplitLayout(QWidget* child, HeaderBuilder header, std::function<void()> onBack,
-                                 QWidget* parent)
-    : QWidget(parent), child_(child), headerBuilder_(std::move(header)), onBack_(std::move(onBack)) {
+AuthSplitLayout::AuthSplitLayout(QWidget* child, std::optional<AppPageHeaderParams> header,
+                                 std::function<void()> onBack, QWidget* parent)
+    : QWidget(parent), child_(child), headerParams_(std::move(header)), onBack_(std::move(onBack)) {
     setObjectName(QStringLiteral("auth.split"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -81,15 +81,26 @@ void AuthSplitLayout::rebuild(bool wide) {
     if (child_) {
         child_->setParent(this);
     }
+    keepHeaderParts();
     delete header_;
     delete body_;
     scroll_ = nullptr;
 
-    if (headerBuilder_) {
-        header_ = headerBuilder_(wide);
-        if (header_) {
-            column_->addWidget(header_);
+    if (headerParams_) {
+        AppPageHeaderParams params = *headerParams_;
+        if (wide) {
+            params.primary = false;
+            params.glass = false;
+            if (!params.leading && onBack_) {
+                const AppBackButtonParams back{.fallbackLocation = QStringLiteral("/login"),
+                                               .onPressed = onBack_,
+                                               .deferToTitleBar = true,
+                                               .enabled = true};
+                params.leading = new AppBackButton(back);
+            }
         }
+        header_ = new AppPageHeader(params);
+        column_->addWidget(header_);
     }
 
     auto* scroll = new QScrollArea;
@@ -116,6 +127,21 @@ void AuthSplitLayout::rebuild(bool wide) {
     scroll->setWidget(box);
     column_->addWidget(body_, 1);
     applyInsets();
+}
+
+void AuthSplitLayout::keepHeaderParts() {
+    if (!headerParams_ || !header_) {
+        return;
+    }
+    QList<QWidget*> parts = headerParams_->actions;
+    parts << headerParams_->title << headerParams_->leading << headerParams_->bottom;
+    for (QWidget* part : parts) {
+        if (part) {
+            part->setParent(this);
+            // Hidden by the move only: the next header's layout shows it again.
+            part->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+        }
+    }
 }
 
 void AuthSplitLayout::applyInsets() {

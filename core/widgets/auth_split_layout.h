@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/adaptive/window_size_class.h"
+#include "core/widgets/app_page_header.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,15 +18,14 @@ namespace velquin {
 // stands beside it) the form in a card, centred below the header.
 class AuthSplitLayout : public QWidget {
 public:
-    // Builds the page header for the form in use: wide is true for the
-    // expanded and wide form, whose header is neither primary nor glass.
-    using HeaderBuilder = std::function<QWidget*(bool wide)>;
-
-    AuthSplitLayout(QWidget* child, HeaderBuilder header = {}, std::function<void()> onBack = {},
-                    QWidget* parent = nullptr);
+    // header: the page header of the narrow form; the wide form shows the
+    // same header, neither primary nor glass, whose leading content is the
+    // header's own, else a back button running onBack, else the default.
+    AuthSplitLayout(QWidget* child, std::optional<AppPageHeaderParams> header = std::nullopt,
+                    std::function<void()> onBack = {}, QWidget* parent = nullptr);
 
     QWidget* child() const { return child_; }
-    QWidget* header() const { return header_; }
+    AppPageHeader* header() const { return header_; }
     // True while the form stands in the card of the wide form.
     bool inCard() const { return wide_; }
 
@@ -35,12 +35,14 @@ protected:
 private:
     void rebuild(bool wide);
     void applyInsets();
+    // Keeps the screen's header parts alive while the header is rebuilt.
+    void keepHeaderParts();
 
     QPointer<QWidget> child_;
-    HeaderBuilder headerBuilder_;
+    std::optional<AppPageHeaderParams> headerParams_;
     std::function<void()> onBack_;
     QVBoxLayout* column_;
-    QPointer<QWidget> header_;
+    QPointer<AppPageHeader> header_;
     QPointer<QWidget> body_;
     QScrollArea* scroll_ = nullptr;
     bool wide_ = false;

@@ -141,8 +141,10 @@ void buildAuth(QWidget* page) {
     fields->addWidget(busy);
     fields->addWidget(new LegalLinksFooter(true, !wide, form));
 
+    AppPageHeaderParams header;
+    header.titleText = t.authForgotTitle();
     auto* split = new AuthSplitLayout(
-        form, [](bool) { return nullptr; }, {}, page);
+        form, header, [] {}, page);
     split->setMinimumHeight(760);
     row->addWidget(split, 4);
 }
