@@ -125,6 +125,56 @@ struct FieldTokens {
     static constexpr int kLabelMotionMs = 150;
 };
 
+// Measures of the identity, sign-in and search blocks.
+struct IdentityTokens {
+    static constexpr qreal avatarInitialsScale = 0.4; // of the avatar's size
+    static constexpr qreal avatarIconScale = 0.55;
+    static constexpr qreal avatarPersonScale = 0.5;
+    static constexpr int providerGlyphSize = 24;
+    static constexpr qreal heroLogoWidth = 92;
+};
+
+struct SignInTokens {
+    static constexpr int formMaxWidth = 440;
+    static constexpr int narrowSidePadding = 24;
+    static constexpr int narrowVerticalPadding = 16;
+    static constexpr int wideSidePadding = 40;
+    static constexpr int wideVerticalPadding = 32;
+    static constexpr int cardPadding = 16;
+    static constexpr int cardRadius = 16;
+    static constexpr int heroSidePadding = 48;
+    static constexpr int heroVerticalPadding = 40;
+    static constexpr int heroLogoGap = 24;
+    static constexpr int heroHeadlineGap = 40;
+    static constexpr int heroFeatureGap = 24;
+    static constexpr int featureIconSize = 24;
+    static constexpr int featureIconBox = 28;
+    static constexpr int featureTextGap = 16;
+    static constexpr int featureLineGap = 2;
+    static constexpr int fieldRadius = 12;
+    static constexpr int fieldGap = 16;
+    static constexpr int fieldHeight = 56;
+    static constexpr int fieldPadding = 12;
+    static constexpr int fieldLabelGap = 4;
+    static constexpr int fieldIconSize = 24;
+    static constexpr int revealIconSize = 20;
+    static constexpr int fieldErrorLines = 3;
+    static constexpr int oneTimeCodeLength = 6;
+    static constexpr int spinnerStroke = 2;
+    static constexpr int legalLinkSpacing = 8;
+    static constexpr int legalLinkSidePadding = 8;
+};
+
+struct SearchBarTokens {
+    static constexpr int iconSize = 20;
+    static constexpr int iconGap = 8;
+    static constexpr int startPadding = 16;
+    static constexpr int endPadding = 4;
+    static constexpr int pillHorizontalPadding = 6;
+    static constexpr int pillVerticalPadding = 2;
+    static constexpr int clearSidePadding = 8;
+};
+
 // Fills its area with the background role and shows its content on top.
 class GradientBackground : public QWidget {
 public:
