@@ -30,6 +30,7 @@ inline constexpr char16_t alertCircleOutline = 0xF5D6; // warning-circle
 inline constexpr char16_t checkCircleOutline = 0xF5E1;
 inline constexpr char16_t chevronLeft = 0xF141;
 inline constexpr char16_t chevronRight = 0xF142;
+inline constexpr char16_t refresh = 0xF450; // retry
 
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));
