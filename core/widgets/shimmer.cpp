@@ -307,7 +307,9 @@ QRect PendingTextLine::barRect() const {
 }
 
 void PendingTextLine::place() {
-    shimmer_->setGeometry(barRect());
+    const QRect bar = barRect();
+    line_->setBar(std::nullopt, bar.height());
+    shimmer_->setGeometry(bar);
 }
 
 void PendingTextLine::resizeEvent(QResizeEvent*) {
