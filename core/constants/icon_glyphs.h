@@ -31,6 +31,8 @@ inline constexpr char16_t checkCircleOutline = 0xF5E1;
 inline constexpr char16_t chevronLeft = 0xF141;
 inline constexpr char16_t chevronRight = 0xF142;
 inline constexpr char16_t refresh = 0xF450; // retry
+inline constexpr char16_t eye = 0xF208;     // show password
+inline constexpr char16_t eyeOff = 0xF209;  // hide password
 
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));

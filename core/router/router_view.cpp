@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 
+#include <algorithm>
 #include <coroutine>
 #include <stdexcept>
 
@@ -127,6 +128,11 @@ struct RouterView::Modal {
     QPointer<ModalFocusTrap> trap;
     ModalKind kind = ModalKind::dialog;
     QRect anchor;
+    bool dismissible = true;
+    std::function<QRect(const QRect&)> placement;
+    // The page it was opened over (0: none), and the modal it was opened from.
+    quint64 ownerEntry = 0;
+    std::weak_ptr<Modal> parent;
     bool done = false;
     std::optional<QVariant> result;
     std::coroutine_handle<> waiter;
@@ -139,15 +145,19 @@ RouterView::RouterView(AppRouter& router, QWidget* parent)
     // Owned by the view: the router stops reading it once the view has gone.
     router.setWindowWidthSource([this] { return static_cast<double>(window()->width()); }, this);
     connect(&router, &AppRouter::stackChanged, this, &RouterView::sync);
+    registerHost(this);
     sync();
 }
 
 RouterView::~RouterView() {
+    unregisterHost();
     if (router_) {
         router_->clearWindowWidthSource(this);
     }
-    auto open = std::move(modals_);
+    std::vector<std::shared_ptr<Modal>> open = std::move(modals_);
+    open.insert(open.end(), queued_.begin(), queued_.end());
     modals_.clear();
+    queued_.clear();
     for (const auto& m : open) {
         if (m->done)
             continue;
@@ -266,6 +276,45 @@ void RouterView::sync() {
         if (m->content)
             m->content->raise();
     }
+    closeModalsOfLeftPages();
+}
+
+void RouterView::closeModalsOfLeftPages() {
+    if (!router_)
+        return;
+    const auto& stack = router_->stack();
+    const auto onStack = [&stack](quint64 id) {
+        return std::any_of(stack.begin(), stack.end(), [id](const RouteEntry& e) { return e.id == id; });
+    };
+    std::vector<std::shared_ptr<Modal>> gone;
+    for (const auto& m : queued_)
+        if (m->ownerEntry != 0 && !onStack(m->ownerEntry))
+            gone.push_back(m);
+    // Top first, so a modal opened from another goes before it.
+    for (auto it = modals_.rbegin(); it != modals_.rend(); ++it)
+        if ((*it)->ownerEntry != 0 && !onStack((*it)->ownerEntry))
+            gone.push_back(*it);
+    if (gone.empty())
+        return;
+    std::vector<std::coroutine_handle<>> waiters;
+    for (const auto& m : gone)
+        retireModal(m, std::nullopt, waiters);
+    showQueued();
+    // The callers run last: one of them may navigate again, or end this view.
+    for (const auto h : waiters)
+        h.resume();
+}
+
+quint64 RouterView::entryHolding(const QWidget* w) const {
+    if (!router_ || !w)
+        return 0;
+    const auto& stack = router_->stack();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        const QWidget* page = pageFor(it->id);
+        if (page && (page == w || page->isAncestorOf(w)))
+            return it->id;
+    }
+    return 0;
 }
 
 void RouterView::animateIn(QWidget* page, const RouteEntry& entry) {
@@ -329,6 +378,18 @@ void RouterView::resizeEvent(QResizeEvent* e) {
     layoutModals();
 }
 
+bool RouterView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        for (const auto& m : modals_) {
+            if (m->content == watched) {
+                layoutModals();
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void RouterView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), AppColors::of(this).background);
@@ -340,6 +401,10 @@ void RouterView::layoutModals() {
             m->barrier->setGeometry(rect());
         if (!m->content)
             continue;
+        if (m->placement) {
+            m->content->setGeometry(m->placement(rect()));
+            continue;
+        }
         const QSize hint = m->content->sizeHint().expandedTo(m->content->minimumSizeHint()).boundedTo(size());
         switch (m->kind) {
         case ModalKind::dialog:
@@ -365,26 +430,48 @@ void RouterView::layoutModals() {
 
 QCoro::Task<std::optional<QVariant>> RouterView::showModal(QWidget* content, ModalKind kind,
                                                            bool barrierDismissible, QRect anchor) {
+    ModalRequest request;
+    request.kind = kind;
+    request.barrierDismissible = barrierDismissible;
+    request.anchor = anchor;
+    return showModal(content, std::move(request));
+}
+
+QCoro::Task<std::optional<QVariant>> RouterView::showModal(QWidget* content, ModalRequest request) {
     auto modal = std::make_shared<Modal>();
-    modal->kind = kind;
-    modal->anchor = anchor;
-    std::weak_ptr<Modal> weak = modal;
-    QPointer<RouterView> self(this);
-    auto dismiss = [self, weak] {
-        if (auto m = weak.lock(); m && self)
-            self->finishModal(m, std::nullopt);
-    };
-    modal->barrier = new Barrier(this, barrierDismissible, dismiss);
+    modal->kind = request.kind;
+    modal->anchor = request.anchor;
+    modal->dismissible = request.barrierDismissible;
+    modal->placement = std::move(request.placement);
     modal->content = content;
+    content->hide();
     content->setParent(this);
     content->setProperty("velquinModal", true);
-    modals_.push_back(modal);
-    layoutModals();
-    modal->barrier->show();
-    modal->barrier->raise();
-    content->show();
-    content->raise();
-    modal->trap = new ModalFocusTrap(content, barrierDismissible, dismiss);
+
+    const QWidget* opener = request.opener.data();
+    std::shared_ptr<Modal> from;
+    for (auto it = modals_.rbegin(); opener && it != modals_.rend(); ++it) {
+        const QWidget* c = (*it)->content.data();
+        if (c && (c == opener || c->isAncestorOf(opener))) {
+            from = *it;
+            break;
+        }
+    }
+    const RouteEntry* top = router_ ? router_->top() : nullptr;
+    if (from) {
+        modal->parent = from;
+        modal->ownerEntry = from->ownerEntry;
+    } else if (const quint64 page = entryHolding(opener)) {
+        modal->ownerEntry = page;
+    } else {
+        modal->ownerEntry = top ? top->id : 0;
+    }
+    // Asked for from a page while others are up: its turn comes when they are gone.
+    if (opener && !from && (!modals_.empty() || !queued_.empty())) {
+        queued_.push_back(modal);
+    } else {
+        present(modal);
+    }
     // A raw pointer: the frame's shared pointer keeps the modal alive.
     struct Awaiter {
         Modal* modal;
@@ -392,8 +479,40 @@ QCoro::Task<std::optional<QVariant>> RouterView::showModal(QWidget* content, Mod
         void await_suspend(std::coroutine_handle<> h) { modal->waiter = h; }
         void await_resume() const noexcept {}
     };
-    co_await Awaiter{modal.get()};
-    co_return modal->result;
+    Awaiter awaiter{modal.get()};
+    co_await awaiter;
+    co_return std::optional<QVariant>(modal->result);
+}
+
+void RouterView::present(const std::shared_ptr<Modal>& modal) {
+    std::weak_ptr<Modal> weak = modal;
+    QPointer<RouterView> self(this);
+    auto dismiss = [self, weak] {
+        if (auto m = weak.lock(); m && self)
+            self->finishModal(m, std::nullopt);
+    };
+    modal->barrier = new Barrier(this, modal->dismissible, dismiss);
+    modals_.push_back(modal);
+    layoutModals();
+    modal->barrier->show();
+    modal->barrier->raise();
+    if (modal->content) {
+        modal->content->show();
+        modal->content->raise();
+        // Placed again once polished, and whenever its content asks for a new size.
+        layoutModals();
+        modal->content->installEventFilter(this);
+        modal->trap = new ModalFocusTrap(modal->content, modal->dismissible, dismiss);
+    }
+}
+
+void RouterView::showQueued() {
+    while (modals_.empty() && !queued_.empty()) {
+        std::shared_ptr<Modal> next = queued_.front();
+        queued_.pop_front();
+        if (!next->done)
+            present(next);
+    }
 }
 
 QWidget* RouterView::currentModal() const {
@@ -406,10 +525,39 @@ void RouterView::closeModal(const QVariant& result) {
     finishModal(modals_.back(), result.isValid() ? std::optional<QVariant>(result) : std::nullopt);
 }
 
+bool RouterView::closeModalOf(const QWidget* inside, const QVariant& result) {
+    for (auto it = modals_.rbegin(); inside && it != modals_.rend(); ++it) {
+        const QWidget* c = (*it)->content.data();
+        if (c && (c == inside || c->isAncestorOf(inside))) {
+            finishModal(*it, result.isValid() ? std::optional<QVariant>(result) : std::nullopt);
+            return true;
+        }
+    }
+    return false;
+}
+
 void RouterView::finishModal(const std::shared_ptr<Modal>& modal, std::optional<QVariant> result) {
     const std::shared_ptr<Modal> m = modal; // the caller's reference may live in modals_
+    std::vector<std::coroutine_handle<>> waiters;
+    retireModal(m, std::move(result), waiters);
+    showQueued();
+    // The callers run last: one of them may open another modal, or end this view.
+    for (const auto h : waiters)
+        h.resume();
+}
+
+void RouterView::retireModal(const std::shared_ptr<Modal>& modal, std::optional<QVariant> result,
+                             std::vector<std::coroutine_handle<>>& waiters) {
+    const std::shared_ptr<Modal> m = modal;
     if (m->done)
         return;
+    // Modals opened from this one go with it, the top one first.
+    std::vector<std::shared_ptr<Modal>> children;
+    for (const auto& other : modals_)
+        if (!other->done && other->parent.lock() == m)
+            children.push_back(other);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        retireModal(*it, std::nullopt, waiters);
     m->done = true;
     m->result = std::move(result);
     // Focus goes back before the content hides, so it never lands on a
@@ -423,8 +571,9 @@ void RouterView::finishModal(const std::shared_ptr<Modal>& modal, std::optional<
         m->content->deleteLater();
     }
     std::erase(modals_, m);
+    std::erase(queued_, m);
     if (m->waiter)
-        m->waiter.resume();
+        waiters.push_back(m->waiter);
 }
 
 } // namespace velquin

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/router/app_router.h"
+#include "core/widgets/modal_host.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
+#include <coroutine>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -38,8 +41,9 @@ private:
 // The root navigator on screen: one page per stack entry, the top one shown
 // (the transparent call page leaves the page below it visible and usable),
 // page transitions with the motion tokens, the two shells, and an overlay
-// layer for modal routes above every page.
-class RouterView : public QWidget {
+// layer for modal routes above every page. A modal ends with the page it
+// was opened over.
+class RouterView : public QWidget, public ModalHost {
     Q_OBJECT
 public:
     // The view follows the router while both live; either may go first.
@@ -57,20 +61,28 @@ public:
     // The page transition that ran last, in milliseconds (0 without animation).
     int lastTransitionMs() const { return lastTransitionMs_; }
 
-    enum class ModalKind { dialog, sheet, popup };
+    using ModalKind = velquin::ModalKind;
+    using ModalRequest = velquin::ModalRequest;
     // Shows content in the window above every route; completes with the
     // value passed to closeModal, or none when the barrier or Escape
     // dismisses it (only when dismissible). While it is the top modal the
     // keyboard stays inside it and nothing typed reaches the pages below;
     // focus returns to where it was when it closes.
+    QCoro::Task<std::optional<QVariant>> showModal(QWidget* content, ModalRequest request) override;
     QCoro::Task<std::optional<QVariant>> showModal(QWidget* content, ModalKind kind,
                                                    bool barrierDismissible = true, QRect anchor = {});
+    // Closes the top modal; an invalid result completes it with none.
     void closeModal(const QVariant& result = QVariant());
+    // Closes the shown modal that holds the widget; false when none does.
+    bool closeModalOf(const QWidget* inside, const QVariant& result = QVariant()) override;
     QWidget* currentModal() const;
+    // Modals waiting for the shown ones to close.
+    int queuedModals() const { return static_cast<int>(queued_.size()); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void sync();
@@ -78,13 +90,21 @@ private:
     void animateIn(QWidget* page, const RouteEntry& entry);
     void layoutModals();
     struct Modal;
+    void present(const std::shared_ptr<Modal>& modal);
     void finishModal(const std::shared_ptr<Modal>& modal, std::optional<QVariant> result);
+    void retireModal(const std::shared_ptr<Modal>& modal, std::optional<QVariant> result,
+                     std::vector<std::coroutine_handle<>>& waiters);
+    void showQueued();
+    void closeModalsOfLeftPages();
+    quint64 entryHolding(const QWidget* w) const;
 
     QPointer<AppRouter> router_;
     std::map<quint64, QPointer<QWidget>> pages_;
     QPointer<QWidget> scaffold_;
     QWidget* overlay_;
+    // Shown modals, the top one last, and those waiting their turn.
     std::vector<std::shared_ptr<Modal>> modals_;
+    std::deque<std::shared_ptr<Modal>> queued_;
     quint64 shownTop_ = 0;
     int lastTransitionMs_ = 0;
 };

@@ -1,76 +1,177 @@
 #include "core/widgets/app_notification_overlay.h"
 
+#include "core/adaptive/media_data.h"
+#include "core/adaptive/window_size_class.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_icon.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/clock.h"
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/role_label.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <QFrame>
+#include <QEasingCurve>
+#include <QEvent>
+#include <QGraphicsBlurEffect>
+#include <QGraphicsOpacityEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <deque>
+#include <stdexcept>
 #include <vector>
 
 namespace velquin {
 
 namespace {
 
-// Bottom clearance of the compact bar above the navigation island.
-constexpr int kIslandFootprint = 84;
-constexpr int kBarGap = 8;
-constexpr int kIconSize = 20;
+AppLocalizations catalogueOf(const QWidget* w) {
+    try {
+        return AppLocalizations::of(w);
+    } catch (const std::logic_error&) {
+        return lookupAppLocalizations(AppLocale{});
+    }
+}
 
-class NotificationCard : public QFrame {
+// Set while a toast copies what lies behind it: toasts then draw nothing.
+bool& grabbingBackdrop() {
+    static bool grabbing = false;
+    return grabbing;
+}
+
+// What the host shows in the area, blurred (Gaussian, the toast's sigma).
+QImage blurredBackdrop(QWidget* host, const QRect& area) {
+    if (area.isEmpty()) {
+        return {};
+    }
+    grabbingBackdrop() = true;
+    const QPixmap behind = host->grab(area);
+    grabbingBackdrop() = false;
+    QGraphicsScene scene;
+    auto* item = new QGraphicsPixmapItem(behind);
+    auto* blur = new QGraphicsBlurEffect;
+    // The blur radius of the effect spans about two standard deviations.
+    blur->setBlurRadius(2 * ToastTokens::kBlurSigma);
+    blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
+    item->setGraphicsEffect(blur);
+    scene.addItem(item);
+    QImage out(behind.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(behind.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    scene.render(&p, QRectF(), QRectF(QPointF(), QSizeF(area.size())));
+    return out;
+}
+
+class NotificationCard : public QWidget {
 public:
-    NotificationCard(QWidget* host, const QString& message, AppNotificationFlags flags, bool closable)
-        : QFrame(host), timer_(this) {
+    enum class Form { toast, bar };
+
+    NotificationCard(QWidget* host, const QString& message, AppNotificationFlags flags, Form form)
+        : QWidget(host), form_(form), isError_(flags.isError), timer_(this) {
         setObjectName(QStringLiteral("appNotification"));
         setProperty("notificationStyle", flags.isError     ? QStringLiteral("error")
                                          : flags.isSuccess ? QStringLiteral("success")
                                                            : QStringLiteral("plain"));
-        setFrameShape(QFrame::StyledPanel);
-        setAutoFillBackground(true);
-        setMinimumHeight(56);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAccessibleRole(this, QAccessible::AlertMessage);
+        setAccessibleName(message);
+        setMinimumHeight(form == Form::toast ? ToastTokens::kMinHeight : 0);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 6, closable ? 4 : 16, 6);
+        if (form == Form::toast) {
+            row->setContentsMargins(16, 6, 4, 6);
+        } else {
+            row->setContentsMargins(16, 14, 16, 14);
+        }
         row->setSpacing(0);
         if (flags.isError || flags.isSuccess) {
-            auto* icon = flags.isError ? new AppIconLabel(icon_glyphs::alertCircleOutline,
-                                                          &AppColors::errorForeground, kIconSize, this)
-                                       : new AppIconLabel(icon_glyphs::checkCircleOutline,
-                                                          &AppColors::successForeground, kIconSize, this);
+            auto* icon = flags.isError
+                             ? new AppIconLabel(icon_glyphs::alertCircleOutline, &AppColors::errorForeground,
+                                                ToastTokens::kIconSize, this)
+                             : new AppIconLabel(icon_glyphs::checkCircleOutline,
+                                                &AppColors::successForeground, ToastTokens::kIconSize, this);
             icon->setObjectName(QStringLiteral("appNotificationIcon"));
             row->addWidget(icon);
-            row->addSpacing(12);
+            row->addSpacing(ToastTokens::kIconGap);
         }
-        label_ = new QLabel(message, this);
+        label_ = new RoleLabel(message, &AppTextTheme::bodyMedium, &AppColors::textPrimary, this);
         label_->setObjectName(QStringLiteral("appNotificationMessage"));
         label_->setWordWrap(true);
-        label_->setAccessibleName(message);
         row->addWidget(label_, 1);
-        if (closable) {
+        if (form == Form::toast) {
             row->addSpacing(4);
             auto* close = new QToolButton(this);
             close->setObjectName(QStringLiteral("appNotificationClose"));
             close->setIcon(appIcon(icon_glyphs::close, &AppColors::textSecondary));
-            close->setIconSize(QSize(kIconSize, kIconSize));
+            close->setIconSize(QSize(ToastTokens::kIconSize, ToastTokens::kIconSize));
             close->setAutoRaise(true);
-            close->setToolTip(QCoreApplication::translate("QPlatformTheme", "Close"));
+            close->setFixedSize(40, 40);
+            const QString tip = catalogueOf(host).commonClose();
+            close->setToolTip(tip);
+            close->setAccessibleName(tip);
             QObject::connect(close, &QToolButton::clicked, this, [this] { dismiss(); });
             row->addWidget(close);
         }
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &ClockTimer::timeout, this, [this] { dismiss(); });
+        opacity_ = new QGraphicsOpacityEffect(this);
+        opacity_->setOpacity(1.0);
+        setGraphicsEffect(opacity_);
     }
+
+    bool leaving() const { return dismissed_; }
+    int restingHeight(int width) const {
+        const int h = heightForWidth(width);
+        return std::max(minimumHeight(), h > 0 ? h : sizeHint().height());
+    }
+
+    // Places the card at rest (no motion) and copies its backdrop.
+    void placeAt(const QRect& rest) {
+        delete restack_;
+        rest_ = rest;
+        current_ = rest;
+        apply();
+        refreshBackdrop();
+    }
+    // Moves the resting place over the restack motion.
+    void moveTo(const QRect& rest) {
+        if (rest == rest_) {
+            return;
+        }
+        const QRect from = current_;
+        rest_ = rest;
+        delete restack_;
+        restack_ = new QVariantAnimation(this);
+        restack_->setDuration(ToastTokens::kRestackMs);
+        restack_->setEasingCurve(QEasingCurve::OutCubic);
+        restack_->setStartValue(from);
+        restack_->setEndValue(rest);
+        QObject::connect(restack_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            current_ = v.toRect();
+            apply();
+        });
+        QObject::connect(restack_, &QVariantAnimation::finished, this, [this] {
+            current_ = rest_;
+            apply();
+            refreshBackdrop();
+        });
+        restack_->start();
+    }
+    QRect restingRect() const { return rest_; }
 
     void start(std::function<void(NotificationCard*)> onGone) {
         onGone_ = std::move(onGone);
-        QFrame::show();
+        QWidget::show();
         raise();
-        timer_.start(AppNotificationOverlay::kLifeMs);
+        announceAlert(this);
+        timer_.start(ToastTokens::kLifeMs);
+        run(true, nullptr);
     }
 
     void dismiss() {
@@ -79,20 +180,111 @@ public:
         }
         dismissed_ = true;
         timer_.stop();
-        hide();
-        if (onGone_) {
-            onGone_(this);
+        run(false, [this] {
+            hide();
+            if (onGone_) {
+                onGone_(this);
+            }
+            deleteLater();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (grabbingBackdrop()) {
+            return;
         }
-        deleteLater();
+        const AppColors& c = AppColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath shape;
+        shape.addRoundedRect(box, ToastTokens::kRadius, ToastTokens::kRadius);
+        p.setClipPath(shape);
+        if (!backdrop_.isNull()) {
+            p.drawImage(QPointF(0, 0), backdrop_);
+        }
+        QColor fill = c.surfaceRaised;
+        if (form_ == Form::toast) {
+            fill.setAlphaF(ToastTokens::kFillOpacity);
+        }
+        p.fillRect(rect(), fill);
+        p.setClipping(false);
+        QColor border = c.borderStrong;
+        if (form_ == Form::toast && isError_) {
+            border = c.error;
+            border.setAlphaF(ToastTokens::kErrorBorderOpacity);
+        }
+        p.setPen(QPen(border, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(shape);
     }
 
 private:
-    QLabel* label_ = nullptr;
+    // Slide from one width to the right and fade, forwards or back.
+    void run(bool forward, std::function<void()> done) {
+        const int ms = DesignTokens::motionDuration(this, ToastTokens::kMotionMs);
+        delete motion_;
+        motion_ = nullptr;
+        if (ms <= 0) {
+            progress_ = forward ? 1.0 : 0.0;
+            apply();
+            if (done) {
+                done();
+            }
+            return;
+        }
+        motion_ = new QVariantAnimation(this);
+        motion_->setDuration(static_cast<int>(ms * (forward ? 1.0 - progress_ : progress_)));
+        motion_->setStartValue(progress_);
+        motion_->setEndValue(forward ? 1.0 : 0.0);
+        QObject::connect(motion_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            progress_ = v.toReal();
+            apply();
+        });
+        if (done) {
+            QObject::connect(motion_, &QVariantAnimation::finished, this, std::move(done));
+        }
+        if (!forward || progress_ == 0.0) {
+            apply();
+        }
+        motion_->start();
+    }
+
+    void apply() {
+        const QRect base = current_;
+        const qreal slide = 1.0 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress_);
+        const int dx = form_ == Form::toast ? static_cast<int>(slide * base.width()) : 0;
+        setGeometry(base.translated(dx, 0));
+        opacity_->setOpacity(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(progress_));
+    }
+
+    void refreshBackdrop() {
+        QWidget* host = parentWidget();
+        if (form_ != Form::toast || !host || !host->isVisible()) {
+            return;
+        }
+        backdrop_ = blurredBackdrop(host, rest_);
+        update();
+    }
+
+    Form form_;
+    bool isError_;
+    RoleLabel* label_ = nullptr;
     ClockTimer timer_;
+    QGraphicsOpacityEffect* opacity_ = nullptr;
+    QPointer<QVariantAnimation> motion_;
+    QPointer<QVariantAnimation> restack_;
+    qreal progress_ = 0;
+    // Where it rests, and where it is on the way there while the stack moves.
+    QRect rest_;
+    QRect current_;
+    QImage backdrop_;
     std::function<void(NotificationCard*)> onGone_;
     bool dismissed_ = false;
 };
 
+// Live toasts, oldest first, the leaving ones among them until they are gone.
 std::vector<QPointer<NotificationCard>>& entries() {
     static std::vector<QPointer<NotificationCard>> list;
     return list;
@@ -100,6 +292,7 @@ std::vector<QPointer<NotificationCard>>& entries() {
 
 struct PendingBar {
     QPointer<QWidget> host;
+    QPointer<QWidget> context;
     QString message;
     AppNotificationFlags flags;
 };
@@ -114,20 +307,68 @@ std::deque<PendingBar>& barQueue() {
     return queue;
 }
 
+QRect toastRect(NotificationCard* card, int position) {
+    const QWidget* host = card->parentWidget();
+    // Right edge 16 from the physical right edge in both reading directions.
+    const int x = host->width() - ToastTokens::kMargin - ToastTokens::kWidth;
+    return {x, position * ToastTokens::kStep + ToastTokens::kMargin, ToastTokens::kWidth,
+            card->restingHeight(ToastTokens::kWidth)};
+}
+
 void repositionAll() {
     auto& list = entries();
     std::erase_if(list, [](const QPointer<NotificationCard>& p) { return p.isNull(); });
     for (size_t i = 0; i < list.size(); ++i) {
-        NotificationCard* card = list[i];
-        QWidget* host = card->parentWidget();
-        const int x =
-            host->width() - AppNotificationOverlay::kToastMargin - AppNotificationOverlay::kToastWidth;
-        card->setGeometry(x,
-                          static_cast<int>(i) * AppNotificationOverlay::kToastStep +
-                              AppNotificationOverlay::kToastMargin,
-                          AppNotificationOverlay::kToastWidth, card->sizeHint().height());
+        list[i]->moveTo(toastRect(list[i], static_cast<int>(i)));
     }
 }
+
+// Above the island and the bottom padding, 16 from either side.
+QRect barRect(NotificationCard* bar, const QWidget* place) {
+    const QWidget* host = bar->parentWidget();
+    const int width = host->width() - 2 * ToastTokens::kMargin;
+    const int height = bar->restingHeight(width);
+    const qreal bottom = MediaData::of(place).viewPadding.bottom() + DesignTokens::islandFootprint(place) +
+                         ToastTokens::kBarGap;
+    return {ToastTokens::kMargin, host->height() - static_cast<int>(bottom) - height, width, height};
+}
+
+// The widget the shown bar was asked for from (its metrics place the bar).
+QPointer<QWidget>& barPlace() {
+    static QPointer<QWidget> place;
+    return place;
+}
+
+// Keeps the toasts at the right edge, and the bar at the bottom, while their window is resized.
+class HostWatch : public QObject {
+public:
+    explicit HostWatch(QWidget* host) : QObject(host) {
+        setObjectName(kName);
+        host->installEventFilter(this);
+    }
+    static void ensure(QWidget* host) {
+        if (!host->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly)) {
+            new HostWatch(host);
+        }
+    }
+    static inline const QString kName = QStringLiteral("velquinToastHostWatch");
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            auto& list = entries();
+            for (size_t i = 0; i < list.size(); ++i) {
+                if (list[i] && list[i]->parentWidget() == watched) {
+                    list[i]->placeAt(toastRect(list[i], static_cast<int>(i)));
+                }
+            }
+            if (NotificationCard* bar = shownBar(); bar && bar->parentWidget() == watched) {
+                bar->placeAt(barRect(bar, barPlace() ? barPlace().data() : bar->parentWidget()));
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 void showNextBar() {
     auto& queue = barQueue();
@@ -137,12 +378,9 @@ void showNextBar() {
         if (!next.host) {
             continue;
         }
-        auto* bar = new NotificationCard(next.host, next.message, next.flags, false);
-        const int width = next.host->width() - 2 * AppNotificationOverlay::kToastMargin;
-        const int height =
-            bar->heightForWidth(width) > 0 ? bar->heightForWidth(width) : bar->sizeHint().height();
-        bar->setGeometry(AppNotificationOverlay::kToastMargin,
-                         next.host->height() - kIslandFootprint - kBarGap - height, width, height);
+        auto* bar = new NotificationCard(next.host, next.message, next.flags, NotificationCard::Form::bar);
+        barPlace() = next.context ? next.context.data() : next.host.data();
+        bar->placeAt(barRect(bar, barPlace()));
         shownBar() = bar;
         bar->start([](NotificationCard*) {
             shownBar() = nullptr;
@@ -161,13 +399,18 @@ void AppNotificationOverlay::show(QWidget* context, const QString& message, AppN
         flags.isSuccess = false;
     }
     QWidget* host = context->window();
-    if (host->width() < kCompactWidth) {
-        barQueue().push_back(PendingBar{host, message, flags});
+    // The form is chosen per message; shown ones keep theirs.
+    if (windowSizeClassOf(context) == WindowSizeClass::compact) {
+        HostWatch::ensure(host);
+        barQueue().push_back(PendingBar{host, context, message, flags});
         showNextBar();
         return;
     }
-    auto* card = new NotificationCard(host, message, flags, true);
+    HostWatch::ensure(host);
+    std::erase_if(entries(), [](const QPointer<NotificationCard>& p) { return p.isNull(); });
+    auto* card = new NotificationCard(host, message, flags, NotificationCard::Form::toast);
     entries().emplace_back(card);
+    card->placeAt(toastRect(card, static_cast<int>(entries().size()) - 1));
     repositionAll();
     card->start([](NotificationCard* gone) {
         std::erase_if(entries(),
@@ -179,7 +422,7 @@ void AppNotificationOverlay::show(QWidget* context, const QString& message, AppN
 QList<QWidget*> AppNotificationOverlay::toasts() {
     QList<QWidget*> out;
     for (const auto& p : entries()) {
-        if (p) {
+        if (p && !p->leaving()) {
             out << p.data();
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/design_tokens.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -12,16 +14,19 @@ struct AppNotificationFlags {
     bool isSuccess = false;
 };
 
-// The one way to show transient feedback: a message that lives 4 s. In a compact
-// window (narrower than 600) it is a bar at the bottom, one at a time; otherwise a
-// toast near the top-right corner, stacked below the ones still shown.
+// The one way to show transient feedback: a message that lives 4 s. In a
+// compact window (narrower than 600) it is a bar at the bottom above the
+// navigation island, one at a time, the next waiting its turn; otherwise a
+// frosted toast near the top-right corner, stacked 80 apart below the ones
+// still shown, sliding in from the right and out again, the stack closing
+// its gaps as toasts leave. Screen readers hear each message as an alert.
 class AppNotificationOverlay {
 public:
-    static constexpr qint64 kLifeMs = 4000;
+    static constexpr qint64 kLifeMs = ToastTokens::kLifeMs;
     static constexpr int kCompactWidth = 600;
-    static constexpr int kToastWidth = 380;
-    static constexpr int kToastStep = 80;
-    static constexpr int kToastMargin = 16;
+    static constexpr int kToastWidth = ToastTokens::kWidth;
+    static constexpr int kToastStep = ToastTokens::kStep;
+    static constexpr int kToastMargin = ToastTokens::kMargin;
 
     // Never fails: without a context nothing is shown. Error styling wins over success.
     static void show(QWidget* context, const QString& message, AppNotificationFlags flags = {});
@@ -29,7 +34,7 @@ public:
         show(context, message, {.isError = true});
     }
 
-    // The toasts alive now, oldest first.
+    // The toasts shown now and not leaving, oldest first.
     static QList<QWidget*> toasts();
     // The bar shown now in a compact window, if any, and the messages queued behind it.
     static QWidget* currentBar();

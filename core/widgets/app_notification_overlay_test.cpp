@@ -1,9 +1,16 @@
 #include "core/widgets/app_notification_overlay.h"
 
+#include "core/adaptive/media_data.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/clock.h"
+#include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -11,12 +18,32 @@
 namespace velquin {
 namespace {
 
-class NotificationOverlay : public ::testing::Test {
+// A shown, themed 1000 by 700 window on the manual clock.
+class NotificationOverlay : public ::testing::TestWithParam<Brightness> {
 protected:
-    NotificationOverlay() : override_(clock_) { window_.resize(1000, 700); }
+    NotificationOverlay() : override_(clock_) {
+        window_.resize(1000, 700);
+        AppTheme::apply(&window_, AppTheme::forBrightness(GetParam()));
+        installWindowMetrics(&window_);
+        installLocalizationScope(&window_, lookupAppLocalizations(AppLocale{}));
+        window_.setAutoFillBackground(true);
+        window_.show();
+        reduceMotion(true);
+    }
     ~NotificationOverlay() override {
+        reduceMotion(true);
         clock_.advance(60000);
+        QTest::qWait(kSettle);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void reduceMotion(bool on) {
+        MediaData m = MediaData::of(&window_);
+        m.disableAnimations = on;
+        MediaScope::publish(&window_, m);
+    }
+    void resize(int width) {
+        window_.resize(width, 700);
+        QApplication::processEvents();
     }
     static QList<int> tops() {
         QList<int> out;
@@ -28,13 +55,20 @@ protected:
     static QString text(QWidget* w) {
         return w->findChild<QLabel*>(QStringLiteral("appNotificationMessage"))->text();
     }
+    static qreal opacity(QWidget* w) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    }
+    const AppColors& colors() const { return *AppTheme::forBrightness(GetParam()).colors; }
 
+    // Longer than the 200 ms restack and the 220 ms slide.
+    static constexpr int kSettle = 320;
     ManualClock clock_;
     ScopedClockOverride override_;
     QWidget window_;
 };
 
-TEST_F(NotificationOverlay, ToastsStackAndCloseTheirGapsAsTheyLeave) {
+TEST_P(NotificationOverlay, ToastsStackAndCloseTheirGapsAsTheyLeave) {
     AppNotificationOverlay::show(&window_, QStringLiteral("one"));
     clock_.advance(1000);
     AppNotificationOverlay::show(&window_, QStringLiteral("two"));
@@ -42,52 +76,117 @@ TEST_F(NotificationOverlay, ToastsStackAndCloseTheirGapsAsTheyLeave) {
     AppNotificationOverlay::show(&window_, QStringLiteral("three"));
     EXPECT_EQ(tops(), QList<int>({16, 96, 176}));
     EXPECT_EQ(AppNotificationOverlay::toasts()[0]->x(), 1000 - 16 - 380);
-    clock_.advance(2000); // the first has lived 4 s
-    EXPECT_EQ(tops(), QList<int>({16, 96}));
-    EXPECT_EQ(text(AppNotificationOverlay::toasts()[0]), QStringLiteral("two"));
-    clock_.advance(1000);
-    EXPECT_EQ(tops(), QList<int>({16}));
+    EXPECT_EQ(AppNotificationOverlay::toasts()[0]->width(), 380);
+    const std::pair<int, QList<int>> steps[] = {{2000, {16, 96}}, {1000, {16}}, {1000, {}}};
+    for (const auto& [advance, expected] : steps) {
+        clock_.advance(advance);
+        // The stack still moves over 200 ms under reduced motion.
+        QTest::qWait(kSettle);
+        EXPECT_EQ(tops(), expected);
+    }
 }
 
-TEST_F(NotificationOverlay, CloseRemovesOneToastAndTheOthersKeepTheirTime) {
+TEST_P(NotificationOverlay, CloseSlidesOneToastOutAndTheOthersKeepTheirTime) {
+    reduceMotion(false);
     for (const char* m : {"a", "b", "c"}) {
         AppNotificationOverlay::show(&window_, QString::fromLatin1(m));
     }
+    QTest::qWait(kSettle);
+    QWidget* lowest = AppNotificationOverlay::toasts()[2];
     auto* close =
         AppNotificationOverlay::toasts()[1]->findChild<QToolButton*>(QStringLiteral("appNotificationClose"));
     ASSERT_NE(close, nullptr);
     close->click();
-    close->click(); // a second press has no further effect
+    close->click();              // a second press has no further effect
+    EXPECT_EQ(lowest->y(), 176); // still in place while the middle one slides out
+    QTest::qWait(kSettle + 220);
     EXPECT_EQ(tops(), QList<int>({16, 96}));
     EXPECT_EQ(text(AppNotificationOverlay::toasts()[1]), QStringLiteral("c"));
     clock_.advance(AppNotificationOverlay::kLifeMs);
     EXPECT_TRUE(AppNotificationOverlay::toasts().isEmpty());
 }
 
-TEST_F(NotificationOverlay, ErrorStylingWinsAndPlainMessagesHaveNoIcon) {
+TEST_P(NotificationOverlay, MotionSlidesInUnlessReduced) {
+    for (const bool reduced : {false, true}) {
+        reduceMotion(reduced);
+        AppNotificationOverlay::show(&window_, QStringLiteral("hello"));
+        QWidget* toast = AppNotificationOverlay::toasts().back();
+        const int rest = 1000 - 16 - 380;
+        if (reduced) {
+            EXPECT_EQ(toast->x(), rest);
+            EXPECT_EQ(opacity(toast), 1.0);
+        } else {
+            EXPECT_GT(toast->x(), rest);
+            EXPECT_LT(opacity(toast), 1.0);
+            QTest::qWait(kSettle);
+            EXPECT_EQ(toast->x(), rest);
+            EXPECT_EQ(opacity(toast), 1.0);
+        }
+        clock_.advance(AppNotificationOverlay::kLifeMs);
+        QTest::qWait(kSettle);
+    }
+}
+
+TEST_P(NotificationOverlay, ErrorStylingWinsPlainMessagesHaveNoIconAndEachIsAnAlert) {
     AppNotificationOverlay::show(&window_, QStringLiteral("both"), {.isError = true, .isSuccess = true});
     AppNotificationOverlay::show(&window_, QStringLiteral("plain"));
+    AppNotificationOverlay::show(&window_, QStringLiteral("ok"), {.isSuccess = true});
     const auto toasts = AppNotificationOverlay::toasts();
     EXPECT_EQ(toasts[0]->property("notificationStyle").toString(), QStringLiteral("error"));
     EXPECT_NE(toasts[0]->findChild<QWidget*>(QStringLiteral("appNotificationIcon")), nullptr);
     EXPECT_EQ(toasts[1]->property("notificationStyle").toString(), QStringLiteral("plain"));
     EXPECT_EQ(toasts[1]->findChild<QWidget*>(QStringLiteral("appNotificationIcon")), nullptr);
+    EXPECT_EQ(toasts[2]->property("notificationStyle").toString(), QStringLiteral("success"));
+    // Without an icon the message starts at the padding.
+    EXPECT_EQ(toasts[1]->findChild<QLabel*>(QStringLiteral("appNotificationMessage"))->x(), 16);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(toasts[1]);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("plain"));
+
+    // Drawn on the raised surface, the error toast with its border in the error role.
+    QApplication::processEvents();
+    const QImage image = window_.grab().toImage();
+    const QColor fill = image.pixelColor(toasts[1]->geometry().topLeft() + QPoint(8, 30));
+    EXPECT_NEAR(fill.red(), colors().surfaceRaised.red(), 12);
+    EXPECT_NEAR(fill.green(), colors().surfaceRaised.green(), 12);
+    const QColor edge = image.pixelColor(toasts[0]->geometry().topLeft() + QPoint(0, 30));
+    const QColor plainEdge = image.pixelColor(toasts[1]->geometry().topLeft() + QPoint(0, 30));
+    EXPECT_NE(edge.rgb(), plainEdge.rgb());
 }
 
-TEST_F(NotificationOverlay, CompactWindowShowsOneBarAtATime) {
-    window_.resize(400, 700);
+TEST_P(NotificationOverlay, CompactWindowShowsOneBarAtATimeAboveTheIsland) {
+    resize(400);
     AppNotificationOverlay::show(&window_, QStringLiteral("first"));
     AppNotificationOverlay::show(&window_, QStringLiteral("second"));
-    ASSERT_NE(AppNotificationOverlay::currentBar(), nullptr);
+    QWidget* bar = AppNotificationOverlay::currentBar();
+    ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(AppNotificationOverlay::toasts().isEmpty());
-    EXPECT_EQ(text(AppNotificationOverlay::currentBar()), QStringLiteral("first"));
+    EXPECT_EQ(text(bar), QStringLiteral("first"));
     EXPECT_EQ(AppNotificationOverlay::queuedBars(), 1);
+    EXPECT_EQ(bar->geometry().left(), 16);
+    EXPECT_EQ(bar->width(), 400 - 32);
+    EXPECT_EQ(bar->geometry().bottom() + 1, 700 - qRound(DesignTokens::islandFootprint(&window_)) - 8);
     clock_.advance(AppNotificationOverlay::kLifeMs);
     ASSERT_NE(AppNotificationOverlay::currentBar(), nullptr);
     EXPECT_EQ(text(AppNotificationOverlay::currentBar()), QStringLiteral("second"));
     clock_.advance(AppNotificationOverlay::kLifeMs);
     EXPECT_EQ(AppNotificationOverlay::currentBar(), nullptr);
 }
+
+TEST_P(NotificationOverlay, ToastsShownKeepTheirFormWhenTheWindowNarrows) {
+    AppNotificationOverlay::show(&window_, QStringLiteral("wide"));
+    resize(400);
+    ASSERT_EQ(AppNotificationOverlay::toasts().size(), 1);
+    EXPECT_EQ(AppNotificationOverlay::toasts()[0]->x(), 400 - 16 - 380);
+    AppNotificationOverlay::show(&window_, QStringLiteral("narrow"));
+    EXPECT_EQ(AppNotificationOverlay::toasts().size(), 1);
+    ASSERT_NE(AppNotificationOverlay::currentBar(), nullptr);
+    EXPECT_EQ(text(AppNotificationOverlay::currentBar()), QStringLiteral("narrow"));
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, NotificationOverlay,
+                         ::testing::Values(Brightness::light, Brightness::dark));
 
 } // namespace
 } // namespace velquin

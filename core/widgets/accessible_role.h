@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QAccessible>
+
+class QWidget;
+
+namespace velquin {
+
+// Gives a plain container the accessible role it stands for (a dialog, an
+// alert, a heading) without a class of its own per role. Call it before the
+// widget is first seen by assistive technology.
+void setAccessibleRole(QWidget* widget, QAccessible::Role role);
+
+// Announces the widget's accessible name at once (live region).
+void announceAlert(QWidget* widget);
+
+} // namespace velquin

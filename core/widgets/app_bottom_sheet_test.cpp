@@ -1,0 +1,177 @@
+#include "core/widgets/app_bottom_sheet.h"
+
+#include "core/utils/clock.h"
+#include "core/widgets/modal_test_fixture.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace velquin {
+namespace {
+
+using AppBottomSheetTest = testing::ModalFixture;
+
+QCoro::Task<void> openSheet(QWidget* context, QWidget* child, AppBottomSheetOptions options,
+                            std::optional<std::optional<QVariant>>* out) {
+    *out = co_await showAppBottomSheet(context, child, std::move(options));
+}
+
+QWidget* tallContent(int height) {
+    auto* content = new QLabel(QStringLiteral("content"));
+    content->setFixedHeight(height);
+    return content;
+}
+
+TEST_P(AppBottomSheetTest, TheFormFollowsTheWindowAtOpeningAndKeepsIt) {
+    const std::pair<int, const char*> cases[] = {
+        {390, "appBottomSheet"}, {599, "appBottomSheet"}, {600, "appDialogSheet"}, {1200, "appDialogSheet"}};
+    for (const auto& [width, form] : cases) {
+        resizeWindow(width, 800);
+        std::optional<std::optional<QVariant>> result;
+        auto task = openSheet(page(), tallContent(100), {.title = QStringLiteral("Pick")}, &result);
+        ASSERT_NE(view->currentModal(), nullptr);
+        EXPECT_EQ(view->currentModal()->objectName(), QString::fromLatin1(form)) << width;
+        // Resized across the boundary, it keeps its form.
+        resizeWindow(width < 600 ? 1000 : 400, 800);
+        EXPECT_EQ(view->currentModal()->objectName(), QString::fromLatin1(form)) << width;
+        clickBarrier();
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(*result);
+    }
+}
+
+TEST_P(AppBottomSheetTest, TheTitleRowShowsWhatEachFormAllows) {
+    struct Case {
+        bool compact;
+        bool title;
+        bool trailing;
+        bool closeButton;
+        bool expectRow, expectClose, expectTrailing;
+    };
+    const Case cases[] = {
+        {true, true, false, true, true, false, false},  // sheet: the title alone
+        {false, true, false, true, true, true, false},  // dialog: title and close
+        {true, false, true, true, false, false, false}, // trailing without title: neither form
+        {false, false, true, true, false, false, false},
+        {false, true, true, true, true, false, true},     // trailing replaces the close button
+        {false, false, false, true, true, true, false},   // close alone
+        {false, false, false, false, false, false, false} // no row at all
+    };
+    for (const Case& c : cases) {
+        resizeWindow(c.compact ? 390 : 1200, 800);
+        auto* trailing = c.trailing ? new QLabel(QStringLiteral("T")) : nullptr;
+        if (trailing) {
+            trailing->setObjectName(QStringLiteral("trailing"));
+        }
+        AppBottomSheetOptions options;
+        if (c.title) {
+            options.title = QStringLiteral("Title");
+        }
+        options.trailing = trailing;
+        options.showDefaultCloseButton = c.closeButton;
+        std::optional<std::optional<QVariant>> result;
+        auto task = openSheet(page(), tallContent(80), options, &result);
+        QApplication::processEvents();
+        const auto visible = [&](const char* name) {
+            QWidget* w = inModal(name);
+            return w && w->isVisible();
+        };
+        const int row = &c - cases;
+        EXPECT_EQ(visible("appSheetTitleRow"), c.expectRow) << row;
+        EXPECT_EQ(visible("appSheetClose"), c.expectClose) << row;
+        EXPECT_EQ(visible("trailing"), c.expectTrailing) << row;
+        if (c.expectClose) {
+            inModal<QToolButton>("appSheetClose")->click();
+            ASSERT_TRUE(result) << row;
+        } else {
+            clickBarrier();
+        }
+        EXPECT_EQ(view->currentModal(), nullptr) << row;
+    }
+}
+
+TEST_P(AppBottomSheetTest, HeightIsLimitedAndTallContentScrollsUnderAFixedHeader) {
+    for (const int width : {390, 1200}) {
+        resizeWindow(width, 1000);
+        std::optional<std::optional<QVariant>> result;
+        auto task = openSheet(page(), tallContent(2000),
+                              {.title = QStringLiteral("Long"), .maxHeightFactor = 0.42}, &result);
+        QApplication::processEvents();
+        QWidget* modal = view->currentModal();
+        EXPECT_EQ(modal->height(), 420) << width;
+        if (width < 600) {
+            EXPECT_EQ(modal->geometry().bottom(), 999);
+            EXPECT_EQ(modal->width(), width);
+        }
+        auto* scroll = modal->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        QWidget* header = inModal("appSheetTitleRow");
+        const int headerY = header->y();
+        scroll->verticalScrollBar()->setValue(500);
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 1000);
+        EXPECT_EQ(header->y(), headerY);
+        view->closeModal();
+    }
+    // The limit leaves room for the keyboard and the top padding.
+    EXPECT_EQ(AppBottomSheet::maxHeightFor(1000, 0.42, 0, 0), 420);
+    EXPECT_EQ(AppBottomSheet::maxHeightFor(1000, 0.7, 400, 24), 576);
+    EXPECT_EQ(AppBottomSheet::maxHeightFor(300, 0.7, 400, 24), 0);
+}
+
+TEST_P(AppBottomSheetTest, DraggingDownFarEnoughDismissesTheSheet) {
+    ManualClock clock; // no time passes between moves: only the distance counts
+    ScopedClockOverride useClock(clock);
+    resizeWindow(390, 800);
+    const std::pair<int, bool> drags[] = {{40, false}, {200, true}};
+    for (const auto& [distance, dismissed] : drags) {
+        std::optional<std::optional<QVariant>> result;
+        auto task = openSheet(page(), tallContent(400), {}, &result);
+        QApplication::processEvents();
+        QWidget* sheet = view->currentModal();
+        const QRect rest = sheet->geometry();
+        const QPoint handle(sheet->width() / 2, 10);
+        QTest::mousePress(sheet, Qt::LeftButton, {}, handle);
+        QMouseEvent move(QEvent::MouseMove, QPointF(handle + QPoint(0, distance)),
+                         sheet->mapToGlobal(QPointF(handle + QPoint(0, distance))), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(sheet, &move);
+        EXPECT_EQ(sheet->y(), rest.y() + distance);
+        QTest::mouseRelease(sheet, Qt::LeftButton, {}, handle + QPoint(0, distance));
+        EXPECT_EQ(result.has_value(), dismissed) << distance;
+        if (!dismissed) {
+            EXPECT_EQ(sheet->geometry(), rest);
+            // The content closes it with a value.
+            closeAppModal(sheet->findChild<QLabel*>(), QStringLiteral("picked"));
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->value_or(QVariant()).toString(), QStringLiteral("picked"));
+        } else {
+            EXPECT_FALSE(*result);
+        }
+    }
+}
+
+TEST_P(AppBottomSheetTest, TheSheetDrawsOnTheRaisedSurfaceAndGoesWithItsPage) {
+    resizeWindow(390, 800);
+    std::optional<std::optional<QVariant>> result;
+    auto task = openSheet(page(), tallContent(200), {.title = QStringLiteral("Sheet")}, &result);
+    QWidget* sheet = view->currentModal();
+    const QImage image = grab();
+    const QPoint inside = sheet->geometry().topLeft() + QPoint(4, sheet->height() - 4);
+    EXPECT_EQ(image.pixelColor(inside).rgb(), colors().surfaceRaised.rgb());
+    const QPoint handle = sheet->geometry().topLeft() + QPoint(sheet->width() / 2, 10);
+    EXPECT_TRUE(testing::near(image.pixelColor(handle).rgb(),
+                              testing::over(colors().borderStrong, colors().surfaceRaised)))
+        << std::hex << image.pixelColor(handle).rgb();
+    router.go(QStringLiteral("/settings/security"));
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(*result);
+    EXPECT_EQ(view->currentModal(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, AppBottomSheetTest,
+                         ::testing::Values(Brightness::light, Brightness::dark));
+
+} // namespace
+} // namespace velquin

@@ -1,0 +1,320 @@
+#include "core/widgets/app_input_decoration.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
+#include "core/widgets/role_label.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace velquin {
+
+namespace {
+const AppTextTheme& typeScale() {
+    return AppTheme::lightTheme().text; // one scale for both brightnesses
+}
+} // namespace
+
+AppInputDecoration appInputDecoration(const QWidget*, const QString& label, AppInputDecorationArgs args) {
+    AppInputDecoration d;
+    d.label = label;
+    d.hint = std::move(args.hint);
+    d.helper = std::move(args.helper);
+    d.error = std::move(args.error);
+    d.counterText = std::move(args.counterText);
+    d.prefix = args.prefix;
+    d.suffix = args.suffix;
+    d.contentPadding = QMargins(FieldTokens::kPaddingH, FieldTokens::kPaddingV, FieldTokens::kPaddingH,
+                                FieldTokens::kPaddingV);
+    d.radius = FieldTokens::kRadius;
+    return d;
+}
+
+AppInputDecoration appInputDecorationForDialog(const QWidget* context, const QString& label) {
+    return appInputDecoration(context, label);
+}
+
+AppInputDecorator::AppInputDecorator(QWidget* editor, AppInputDecoration decoration, QWidget* parent)
+    : QWidget(parent), editor_(editor) {
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    editor_->setParent(this);
+    editor_->installEventFilter(this);
+    setFocusProxy(editor_);
+    setDecoration(std::move(decoration));
+}
+
+void AppInputDecorator::setDecoration(AppInputDecoration decoration) {
+    // End components no longer given are hidden (they stay children); the given ones move in.
+    for (QWidget* old : {decoration_.prefix.data(), decoration_.suffix.data()}) {
+        if (old && old != decoration.prefix && old != decoration.suffix) {
+            old->hide();
+        }
+    }
+    decoration_ = std::move(decoration);
+    for (QWidget* w : {decoration_.prefix.data(), decoration_.suffix.data()}) {
+        if (w) {
+            w->setParent(this);
+            w->show();
+        }
+    }
+    setAccessibleName(decoration_.label);
+    editor_->setAccessibleName(decoration_.label);
+    rebuildTexts();
+    updateGeometry();
+    relayout();
+    update();
+}
+
+void AppInputDecorator::rebuildTexts() {
+    const std::optional<QString>& under = decoration_.error ? decoration_.error : decoration_.helper;
+    if (under) {
+        if (!supporting_) {
+            supporting_ = new RoleLabel(QString(), &AppTextTheme::bodySmall, &AppColors::textSecondary, this);
+            supporting_->setObjectName(QStringLiteral("appFieldSupporting"));
+            supporting_->setWordWrap(true);
+        }
+        supporting_->setText(*under);
+        static_cast<RoleLabel*>(supporting_)
+            ->setRole(decoration_.error ? &AppColors::errorForeground : &AppColors::textSecondary);
+        editor_->setAccessibleDescription(*under);
+        supporting_->show();
+    } else if (supporting_) {
+        supporting_->hide();
+        editor_->setAccessibleDescription(QString());
+    }
+    if (decoration_.counterText) {
+        if (!counter_) {
+            counter_ = new RoleLabel(QString(), &AppTextTheme::bodySmall, &AppColors::textSecondary, this);
+            counter_->setObjectName(QStringLiteral("appFieldCounter"));
+        }
+        counter_->setText(*decoration_.counterText);
+        counter_->show();
+    } else if (counter_) {
+        counter_->hide();
+    }
+}
+
+void AppInputDecorator::setHasText(bool hasText) {
+    if (hasText_ != hasText) {
+        hasText_ = hasText;
+        update();
+    }
+}
+
+bool AppInputDecorator::focused() const {
+    return editor_->hasFocus();
+}
+
+bool AppInputDecorator::labelFloats() const {
+    return hasText_ || focused() || (decoration_.prefix && decoration_.prefix->isVisible());
+}
+
+QFont AppInputDecorator::floatingFont() const {
+    return typeScale().bodySmall.font();
+}
+
+int AppInputDecorator::boxTop() const {
+    // The floating label sits on the top line, half of it above the box.
+    return QFontMetrics(floatingFont()).height() / 2;
+}
+
+int AppInputDecorator::boxHeight() const {
+    const QMargins& pad = decoration_.contentPadding;
+    int inner = std::min(editor_->sizeHint().height(), editor_->maximumHeight());
+    // The label rests inside the box at body size; the box has room for it.
+    inner = std::max(inner, QFontMetrics(typeScale().bodyLarge.font()).height());
+    int height = pad.top() + inner + pad.bottom();
+    // End buttons may reach into the padding but not past the outline.
+    for (QWidget* w : {decoration_.prefix.data(), decoration_.suffix.data()}) {
+        if (w && !w->isHidden()) {
+            height = std::max(height, w->sizeHint().height() + 8);
+        }
+    }
+    return height;
+}
+
+int AppInputDecorator::belowHeight(int width) const {
+    int height = 0;
+    const int start = decoration_.contentPadding.left();
+    int textWidth = width - start - decoration_.contentPadding.right();
+    if (counter_ && counter_->isVisibleTo(this)) {
+        textWidth -= counter_->sizeHint().width() + FieldTokens::kPaddingH;
+        height = counter_->sizeHint().height();
+    }
+    if (supporting_ && supporting_->isVisibleTo(this)) {
+        const int lines = QFontMetrics(supporting_->font()).lineSpacing() * FieldTokens::kSupportingLines;
+        height = std::max(height, std::min(lines, supporting_->heightForWidth(std::max(textWidth, 1))));
+    }
+    return height > 0 ? FieldTokens::kSupportingGap + height : 0;
+}
+
+QRect AppInputDecorator::box() const {
+    return QRect(0, boxTop(), width(), boxHeight());
+}
+
+int AppInputDecorator::heightForWidth(int width) const {
+    return boxTop() + boxHeight() + belowHeight(width);
+}
+
+QSize AppInputDecorator::sizeHint() const {
+    const int width = 280;
+    return {width, heightForWidth(width)};
+}
+
+QSize AppInputDecorator::minimumSizeHint() const {
+    return {120, heightForWidth(120)};
+}
+
+void AppInputDecorator::relayout() {
+    const QRect b = box();
+    const QMargins& pad = decoration_.contentPadding;
+    QRect inner = b.marginsRemoved(pad);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const auto place = [&](QWidget* w, bool atStart) {
+        if (!w) {
+            return;
+        }
+        const QSize s = w->sizeHint();
+        const int y = b.top() + (b.height() - s.height()) / 2;
+        const bool left = atStart != rtl;
+        // End components hug the outline more closely than the text does.
+        if (left) {
+            w->setGeometry(atStart ? inner.left() : b.left() + 4, y, s.width(), s.height());
+            inner.setLeft(w->geometry().right() + 1 + (atStart ? 4 : 0));
+        } else {
+            const int right = atStart ? inner.right() : b.right() - 4;
+            w->setGeometry(right - s.width() + 1, y, s.width(), s.height());
+            inner.setRight(w->geometry().left() - 1 - (atStart ? 4 : 0));
+        }
+    };
+    place(decoration_.prefix, true);
+    place(decoration_.suffix, false);
+    editor_->setGeometry(inner.adjusted(0, 0, 0, 0));
+    const int belowTop = b.bottom() + 1 + FieldTokens::kSupportingGap;
+    int textLeft = pad.left();
+    int textRight = width() - pad.right();
+    if (counter_ && counter_->isVisibleTo(this)) {
+        const QSize s = counter_->sizeHint();
+        const int x = rtl ? pad.left() : width() - pad.right() - s.width();
+        counter_->setGeometry(x, belowTop, s.width(), s.height());
+        if (rtl) {
+            textLeft += s.width() + FieldTokens::kPaddingH;
+        } else {
+            textRight -= s.width() + FieldTokens::kPaddingH;
+        }
+    }
+    if (supporting_ && supporting_->isVisibleTo(this)) {
+        const int w = std::max(1, textRight - textLeft);
+        const int lines = QFontMetrics(supporting_->font()).lineSpacing() * FieldTokens::kSupportingLines;
+        supporting_->setGeometry(textLeft, belowTop, w, std::min(lines, supporting_->heightForWidth(w)));
+    }
+}
+
+void AppInputDecorator::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void AppInputDecorator::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::LayoutDirectionChange) {
+        relayout();
+        update();
+    }
+}
+
+bool AppInputDecorator::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QColor AppInputDecorator::outlineColor() const {
+    const AppColors& c = AppColors::of(this);
+    if (!isEnabled()) {
+        return c.border;
+    }
+    if (decoration_.error) {
+        return c.error;
+    }
+    return focused() ? c.tint : c.textTertiary;
+}
+
+int AppInputDecorator::outlineWidth() const {
+    if (isEnabled() && (decoration_.error || focused())) {
+        return FieldTokens::kFocusBorder;
+    }
+    return FieldTokens::kBorder;
+}
+
+void AppInputDecorator::paintEvent(QPaintEvent*) {
+    const AppColors& c = AppColors::of(this);
+    const AppThemeData* theme = AppTheme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect b = box();
+    const bool floats = labelFloats();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QMargins& pad = decoration_.contentPadding;
+
+    // The floating label cuts a gap in the top line.
+    const QFont small = floatingFont();
+    const QFontMetrics smallMetrics(small);
+    QRectF gap;
+    if (floats && !decoration_.label.isEmpty()) {
+        const int w = smallMetrics.horizontalAdvance(decoration_.label) + 8;
+        const int x = rtl ? b.right() - pad.right() + 4 - w : b.left() + pad.left() - 4;
+        gap = QRectF(x, 0, w, b.top() + FieldTokens::kFocusBorder + 1);
+    }
+    const int stroke = outlineWidth();
+    p.save();
+    if (!gap.isNull()) {
+        QPainterPath clip;
+        clip.addRect(QRectF(rect()));
+        QPainterPath hole;
+        hole.addRect(gap);
+        p.setClipPath(clip.subtracted(hole));
+    }
+    p.setPen(QPen(outlineColor(), stroke));
+    p.setBrush(Qt::NoBrush);
+    const qreal half = stroke / 2.0;
+    p.drawRoundedRect(QRectF(b).adjusted(half, half, -half, -half), decoration_.radius, decoration_.radius);
+    p.restore();
+
+    if (decoration_.label.isEmpty()) {
+        return;
+    }
+    QColor labelColor = c.textSecondary;
+    if (!isEnabled()) {
+        labelColor = c.textDisabled;
+    } else if (decoration_.error) {
+        labelColor = c.errorForeground;
+    } else if (focused()) {
+        labelColor = theme ? theme->accentText : c.tint;
+    }
+    p.setPen(labelColor);
+    if (floats) {
+        p.setFont(small);
+        const QRectF r(gap.left() + 4, 0, gap.width() - 8, smallMetrics.height());
+        p.drawText(r, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), decoration_.label);
+    } else {
+        const QFont body = typeScale().bodyLarge.font();
+        p.setFont(body);
+        const QRect r = editor_->geometry();
+        const QString text = QFontMetrics(body).elidedText(decoration_.label, Qt::ElideRight, r.width());
+        // Level with the editor's first line.
+        const QRect line(r.left(), r.top(), r.width(), std::min(r.height(), editor_->sizeHint().height()));
+        p.drawText(line, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+    }
+}
+
+} // namespace velquin

@@ -1,0 +1,375 @@
+#include "core/widgets/app_text_field.h"
+
+#include "core/constants/icon_glyphs.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icon.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace velquin {
+
+namespace {
+AppLocalizations catalogueOf(const QWidget* w) {
+    try {
+        return AppLocalizations::of(w);
+    } catch (const std::logic_error&) {
+        return lookupAppLocalizations(AppLocale{});
+    }
+}
+
+// The editor draws no frame or fill of its own: the decoration does.
+void makePlain(QWidget* editor) {
+    QPalette p = editor->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(g, QPalette::Base, Qt::transparent);
+    }
+    editor->setPalette(p);
+    editor->setAutoFillBackground(false);
+}
+
+QToolButton* suffixButton(char16_t glyph, const char* name, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(appIcon(glyph, &AppColors::textSecondary));
+    b->setIconSize(QSize(FieldTokens::kIconSize, FieldTokens::kIconSize));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::TabFocus);
+    b->setFixedSize(40, 40);
+    b->hide();
+    return b;
+}
+} // namespace
+
+AppTextController::AppTextController(QString text, QObject* parent)
+    : QObject(parent), text_(std::move(text)) {}
+
+void AppTextController::setText(const QString& text) {
+    if (text == text_) {
+        return;
+    }
+    text_ = text;
+    Q_EMIT textChanged(text_);
+}
+
+AppTextField::AppTextField(AppTextFieldOptions options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)) {
+    setObjectName(QStringLiteral("appTextField"));
+    buildEditor();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(decorator_);
+    setFocusProxy(editor());
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setEnabled(options_.enabled);
+    bind(options_.controller);
+    refreshSuffix();
+}
+
+AppTextField::~AppTextField() {
+    disconnect(binding_);
+}
+
+void AppTextField::buildEditor() {
+    const bool multi = !options_.obscure && options_.maxLines > 1;
+    Qt::InputMethodHints hints;
+    switch (options_.keyboardType.value_or(multi ? AppKeyboardType::multiline : AppKeyboardType::text)) {
+    case AppKeyboardType::number:
+        hints |= Qt::ImhFormattedNumbersOnly;
+        break;
+    case AppKeyboardType::phone:
+        hints |= Qt::ImhDialableCharactersOnly;
+        break;
+    case AppKeyboardType::email:
+        hints |= Qt::ImhEmailCharactersOnly;
+        break;
+    case AppKeyboardType::url:
+        hints |= Qt::ImhUrlCharactersOnly;
+        break;
+    case AppKeyboardType::text:
+    case AppKeyboardType::multiline:
+        break;
+    }
+    if (options_.capitalization == AppCapitalization::none) {
+        hints |= Qt::ImhNoAutoUppercase;
+    } else if (options_.capitalization == AppCapitalization::characters) {
+        hints |= Qt::ImhPreferUppercase;
+    }
+    if (options_.obscure || !options_.enableSuggestions || !options_.autocorrect) {
+        hints |= Qt::ImhNoPredictiveText;
+    }
+    if (options_.obscure) {
+        hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase;
+    }
+    QWidget* ed = nullptr;
+    if (multi) {
+        plain_ = new QPlainTextEdit;
+        plain_->setFrameShape(QFrame::NoFrame);
+        plain_->setCursorWidth(FieldTokens::kCursorWidth);
+        plain_->setReadOnly(options_.readOnly);
+        plain_->setTabChangesFocus(true);
+        plain_->document()->setDocumentMargin(0);
+        plain_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(plain_, &QPlainTextEdit::textChanged, this, [this] { fromEditor(); });
+        ed = plain_;
+    } else {
+        line_ = new QLineEdit;
+        line_->setFrame(false);
+        line_->setReadOnly(options_.readOnly);
+        if (options_.maxLength > 0) {
+            line_->setMaxLength(options_.maxLength);
+        }
+        if (options_.validator) {
+            line_->setValidator(options_.validator);
+        }
+        line_->setEchoMode(options_.obscure ? QLineEdit::Password : QLineEdit::Normal);
+        connect(line_, &QLineEdit::textChanged, this, [this] { fromEditor(); });
+        connect(line_, &QLineEdit::returnPressed, this, [this] {
+            if (options_.onSubmitted) {
+                options_.onSubmitted(line_->text());
+            }
+        });
+        ed = line_;
+    }
+    ed->setObjectName(QStringLiteral("appTextFieldEditor"));
+    ed->setInputMethodHints(hints);
+    ed->setFont(AppTheme::lightTheme().text.bodyLarge.font());
+    ed->installEventFilter(this);
+    makePlain(ed);
+    if (plain_) {
+        makePlain(plain_->viewport());
+        const int lines = std::clamp(options_.minLines.value_or(options_.maxLines), 1, options_.maxLines);
+        plain_->setFixedHeight(QFontMetrics(plain_->font()).lineSpacing() * lines + 2);
+    }
+
+    AppInputDecoration decoration = appInputDecoration(
+        this, options_.label,
+        {.error = options_.error, .helper = options_.supportingText, .hint = options_.hint});
+    decorator_ = new AppInputDecorator(ed, decoration, this);
+    if (options_.obscure && !options_.suffix) {
+        eye_ = suffixButton(icon_glyphs::eye, "appFieldEye", decorator_);
+        connect(eye_, &QToolButton::clicked, this, [this] {
+            hidden_ = !hidden_;
+            if (line_) {
+                line_->setEchoMode(hidden_ ? QLineEdit::Password : QLineEdit::Normal);
+            }
+            refreshSuffix();
+        });
+    }
+    if (options_.clearable && !options_.suffix) {
+        clear_ = suffixButton(icon_glyphs::close, "appFieldClear", decorator_);
+        connect(clear_, &QToolButton::clicked, this, [this] {
+            controller_->clear();
+            if (options_.onChanged) {
+                options_.onChanged(QString());
+            }
+            if (QWidget* e = editor()) {
+                e->setFocus(Qt::OtherFocusReason);
+            }
+        });
+    }
+}
+
+QWidget* AppTextField::editor() const {
+    return line_ ? static_cast<QWidget*>(line_) : plain_;
+}
+
+QString AppTextField::editorText() const {
+    return line_ ? line_->text() : plain_->toPlainText();
+}
+
+QString AppTextField::text() const {
+    return controller_ ? controller_->text() : QString();
+}
+
+bool AppTextField::textHidden() const {
+    return options_.obscure && hidden_;
+}
+
+void AppTextField::setController(AppTextController* controller) {
+    bind(controller);
+}
+
+void AppTextField::bind(AppTextController* controller) {
+    disconnect(binding_);
+    if (!controller) {
+        if (!owned_) {
+            owned_ = new AppTextController(editorText(), this);
+        }
+        controller = owned_;
+    }
+    controller_ = controller;
+    binding_ = connect(controller_, &AppTextController::textChanged, this, &AppTextField::fromController);
+    fromController(controller_->text());
+    lastAccepted_ = editorText();
+}
+
+void AppTextField::fromController(const QString& text) {
+    if (syncing_) {
+        return;
+    }
+    if (editorText() != text) {
+        // Only a different text touches the editor; the cursor stays where it was as far as it can.
+        syncing_ = true;
+        if (line_) {
+            const int cursor = line_->cursorPosition();
+            line_->setText(text);
+            line_->setCursorPosition(std::min<int>(cursor, static_cast<int>(line_->text().size())));
+        } else {
+            QTextCursor cursor = plain_->textCursor();
+            const int pos = cursor.position();
+            plain_->setPlainText(text);
+            cursor = plain_->textCursor();
+            cursor.setPosition(std::min<int>(pos, static_cast<int>(text.size())));
+            plain_->setTextCursor(cursor);
+        }
+        syncing_ = false;
+        lastAccepted_ = editorText();
+    }
+    decorator_->setHasText(!editorText().isEmpty());
+    refreshSuffix();
+}
+
+void AppTextField::fromEditor() {
+    if (syncing_) {
+        return;
+    }
+    QString text = editorText();
+    if (plain_ && options_.maxLength > 0 && text.size() > options_.maxLength) {
+        // Refuse what does not fit and keep what was there.
+        syncing_ = true;
+        QTextCursor cursor = plain_->textCursor();
+        const int pos = static_cast<int>(cursor.position() - (text.size() - lastAccepted_.size()));
+        plain_->setPlainText(lastAccepted_);
+        cursor = plain_->textCursor();
+        cursor.setPosition(std::clamp(pos, 0, static_cast<int>(lastAccepted_.size())));
+        plain_->setTextCursor(cursor);
+        syncing_ = false;
+        return;
+    }
+    lastAccepted_ = text;
+    syncing_ = true;
+    controller_->setText(text);
+    syncing_ = false;
+    decorator_->setHasText(!text.isEmpty());
+    refreshSuffix();
+    if (options_.onChanged) {
+        options_.onChanged(text);
+    }
+}
+
+void AppTextField::refreshSuffix() {
+    QWidget* chosen = nullptr;
+    if (options_.suffix) {
+        chosen = options_.suffix;
+    } else if (eye_) {
+        const AppLocalizations l10n = catalogueOf(this);
+        eye_->setIcon(appIcon(hidden_ ? icon_glyphs::eye : icon_glyphs::eyeOff, &AppColors::textSecondary));
+        const QString tip = hidden_ ? l10n.commonShowPassword() : l10n.commonHidePassword();
+        eye_->setToolTip(tip);
+        eye_->setAccessibleName(tip);
+        chosen = eye_;
+    } else if (clear_ && !editorText().isEmpty() && isEnabled()) {
+        const QString tip = catalogueOf(this).commonClearLabel(options_.label);
+        clear_->setToolTip(tip);
+        clear_->setAccessibleName(tip);
+        chosen = clear_;
+    }
+    if (decorator_->decoration().suffix == chosen) {
+        return;
+    }
+    AppInputDecoration d = decorator_->decoration();
+    d.suffix = chosen;
+    decorator_->setDecoration(std::move(d));
+}
+
+void AppTextField::setError(std::optional<QString> error) {
+    options_.error = std::move(error);
+    AppInputDecoration d = decorator_->decoration();
+    d.error = options_.error;
+    decorator_->setDecoration(std::move(d));
+    updateGeometry();
+}
+
+void AppTextField::setSupportingText(std::optional<QString> text) {
+    options_.supportingText = std::move(text);
+    AppInputDecoration d = decorator_->decoration();
+    d.helper = options_.supportingText;
+    decorator_->setDecoration(std::move(d));
+    updateGeometry();
+}
+
+void AppTextField::setEnabledField(bool enabled) {
+    setEnabled(enabled);
+}
+
+void AppTextField::applyDirection() {
+    const bool phone = options_.keyboardType == AppKeyboardType::phone;
+    if (!phone || !line_) {
+        return;
+    }
+    // Digits read left to right and sit where the surrounding text starts.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    line_->setLayoutDirection(Qt::LeftToRight);
+    line_->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+}
+
+void AppTextField::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        refreshSuffix();
+    } else if (event->type() == QEvent::LayoutDirectionChange) {
+        applyDirection();
+    }
+}
+
+void AppTextField::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    applyDirection();
+    if (options_.autofocus) {
+        options_.autofocus = false;
+        editor()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void AppTextField::showHint(bool show) {
+    // The hint shows only under the floating label, never over the resting one.
+    const QString hint = show && options_.hint ? *options_.hint : QString();
+    if (line_) {
+        line_->setPlaceholderText(hint);
+    } else if (plain_) {
+        plain_->setPlaceholderText(hint);
+    }
+}
+
+bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor() && event->type() == QEvent::FocusOut) {
+        showHint(false);
+    }
+    if (watched == editor() && event->type() == QEvent::FocusIn) {
+        showHint(true);
+        // Scrolled into view with room around it.
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(this, FieldTokens::kScrollPadding, FieldTokens::kScrollPadding);
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velquin

@@ -1,0 +1,206 @@
+#include "core/widgets/app_text_field.h"
+
+#include "core/adaptive/media_data.h"
+#include "core/constants/icon_glyphs.h"
+#include "core/theme/app_theme.h"
+#include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRawFont>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+class AppTextFieldTest : public ::testing::TestWithParam<Brightness> {
+protected:
+    AppTextFieldTest() {
+        window.resize(420, 600);
+        AppTheme::apply(&window, AppTheme::forBrightness(GetParam()));
+        installWindowMetrics(&window);
+        installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
+        column = new QVBoxLayout(&window);
+        window.show();
+    }
+    AppTextField* add(AppTextFieldOptions options) {
+        auto* field = new AppTextField(std::move(options), &window);
+        column->addWidget(field);
+        field->show();
+        QApplication::processEvents();
+        return field;
+    }
+    void focusWindow() {
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    static bool shown(const AppTextField* f, const char* name) {
+        auto* w = f->findChild<QWidget*>(QString::fromLatin1(name));
+        return w && w->isVisible();
+    }
+    // The outline's left edge, read from the window.
+    QRgb outlinePixel(AppTextField* field) {
+        QApplication::processEvents();
+        const QImage image = window.grab().toImage();
+        const QRect box = field->decorator()->box();
+        return image.pixelColor(field->decorator()->mapTo(&window, QPoint(box.left(), box.center().y())))
+            .rgb();
+    }
+    // A role as it reads over the window's background.
+    QRgb onWindow(const QColor& role) const {
+        const QColor under = window.palette().color(QPalette::Window);
+        const double a = role.alphaF();
+        const auto mix = [a](int t, int u) { return qRound(t * a + u * (1 - a)); };
+        return qRgb(mix(role.red(), under.red()), mix(role.green(), under.green()),
+                    mix(role.blue(), under.blue()));
+    }
+    static bool near(QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 1;
+    }
+    const AppColors& colors() const { return *AppTheme::forBrightness(GetParam()).colors; }
+
+    QWidget window;
+    QVBoxLayout* column = nullptr;
+};
+
+TEST_P(AppTextFieldTest, InputBeyondTheLimitIsRefusedAndWhatWasTypedStays) {
+    for (const int lines : {1, 3}) {
+        AppTextField* field = add({.label = QStringLiteral("Name"), .maxLines = lines, .maxLength = 5});
+        QWidget* editor = field->editor();
+        ASSERT_EQ(lines == 1, field->lineEdit() != nullptr);
+        QTest::keyClicks(editor, QStringLiteral("abc"));
+        QTest::keyClicks(editor, QStringLiteral("defgh"));
+        EXPECT_EQ(field->text(), QStringLiteral("abcde")) << lines;
+        // Typing in the middle of a full field changes nothing.
+        if (field->lineEdit()) {
+            field->lineEdit()->setCursorPosition(2);
+        } else {
+            QTextCursor c = field->plainTextEdit()->textCursor();
+            c.setPosition(2);
+            field->plainTextEdit()->setTextCursor(c);
+        }
+        QTest::keyClicks(editor, QStringLiteral("X"));
+        EXPECT_EQ(field->text(), QStringLiteral("abcde")) << lines;
+        delete field;
+    }
+}
+
+TEST_P(AppTextFieldTest, FocusCursorAndTextSurviveUpdatesAndRebuilds) {
+    focusWindow();
+    AppTextController name, city;
+    AppTextField* first = add({.label = QStringLiteral("Name"), .controller = &name});
+    AppTextField* second = add({.label = QStringLiteral("City"), .controller = &city});
+    first->setFocus();
+    QTest::keyClicks(first->lineEdit(), QStringLiteral("hello"));
+    first->lineEdit()->setCursorPosition(2);
+    // The screen updates another field, then this one with what it holds, then its error.
+    city.setText(QStringLiteral("Berlin"));
+    name.setText(QStringLiteral("hello"));
+    first->setError(QStringLiteral("Too short"));
+    EXPECT_EQ(second->lineEdit()->text(), QStringLiteral("Berlin"));
+    EXPECT_EQ(QApplication::focusWidget(), first->lineEdit());
+    EXPECT_EQ(first->lineEdit()->cursorPosition(), 2);
+    // A rebuilt field on the same controller shows what was typed.
+    delete first;
+    AppTextField* rebuilt = add({.label = QStringLiteral("Name"), .controller = &name});
+    EXPECT_EQ(rebuilt->lineEdit()->text(), QStringLiteral("hello"));
+    // A field moved to another controller stops following the first.
+    rebuilt->setController(&city);
+    EXPECT_EQ(rebuilt->text(), QStringLiteral("Berlin"));
+    name.setText(QStringLiteral("other"));
+    EXPECT_EQ(rebuilt->lineEdit()->text(), QStringLiteral("Berlin"));
+}
+
+TEST_P(AppTextFieldTest, TheClearButtonFollowsTextAndEnabledAndReportsOnce) {
+    QStringList changes;
+    AppTextField* field =
+        add({.label = QStringLiteral("Search"), .clearable = true, .onChanged = [&](const QString& t) {
+                 changes << t;
+             }});
+    EXPECT_FALSE(shown(field, "appFieldClear"));
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("a"));
+    ASSERT_TRUE(shown(field, "appFieldClear"));
+    EXPECT_EQ(field->findChild<QToolButton*>(QStringLiteral("appFieldClear"))->toolTip(),
+              QStringLiteral("Clear Search"));
+    field->setEnabledField(false);
+    EXPECT_FALSE(shown(field, "appFieldClear"));
+    field->setEnabledField(true);
+    changes.clear();
+    field->findChild<QToolButton*>(QStringLiteral("appFieldClear"))->click();
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(changes, QStringList{QString()});
+    EXPECT_FALSE(shown(field, "appFieldClear"));
+}
+
+TEST_P(AppTextFieldTest, ObscureFieldsHaveOneLineAndTheEyeUnlessASuffixIsGiven) {
+    AppTextField* password = add({.label = QStringLiteral("Password"), .obscure = true, .maxLines = 5});
+    ASSERT_NE(password->lineEdit(), nullptr);
+    EXPECT_EQ(password->lineEdit()->echoMode(), QLineEdit::Password);
+    auto* eye = password->findChild<QToolButton*>(QStringLiteral("appFieldEye"));
+    ASSERT_TRUE(eye && eye->isVisible());
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("Show password"));
+    eye->click();
+    EXPECT_EQ(password->lineEdit()->echoMode(), QLineEdit::Normal);
+    // Both eyes are drawn from the installed icon font.
+    const QRawFont font(icon_glyphs::kFontPath, 16);
+    EXPECT_TRUE(font.supportsCharacter(QChar(icon_glyphs::eye)));
+    EXPECT_TRUE(font.supportsCharacter(QChar(icon_glyphs::eyeOff)));
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("Hide password"));
+
+    auto* own = new QToolButton;
+    own->setObjectName(QStringLiteral("own"));
+    AppTextField* withSuffix = add({.label = QStringLiteral("PIN"), .obscure = true, .suffix = own});
+    EXPECT_TRUE(shown(withSuffix, "own"));
+    EXPECT_EQ(withSuffix->findChild<QToolButton*>(QStringLiteral("appFieldEye")), nullptr);
+    EXPECT_TRUE(withSuffix->textHidden());
+    EXPECT_EQ(withSuffix->lineEdit()->echoMode(), QLineEdit::Password);
+}
+
+TEST_P(AppTextFieldTest, OutlineFollowsStateAndTheErrorWrapsAfterThreeLines) {
+    focusWindow();
+    AppTextField* field = add({.label = QStringLiteral("Email")});
+    AppTextField* other = add({.label = QStringLiteral("Other")});
+    EXPECT_TRUE(near(outlinePixel(field), onWindow(colors().textTertiary)))
+        << std::hex << outlinePixel(field);
+    EXPECT_EQ(field->decorator()->outlineWidth(), 1);
+    field->setFocus();
+    EXPECT_TRUE(near(outlinePixel(field), onWindow(colors().tint))) << std::hex << outlinePixel(field);
+    EXPECT_EQ(field->decorator()->outlineWidth(), 2);
+    other->setFocus();
+    const QString longError = QStringLiteral("This address cannot be used. ").repeated(12);
+    field->setError(longError);
+    EXPECT_TRUE(near(outlinePixel(field), onWindow(colors().error))) << std::hex << outlinePixel(field);
+    EXPECT_EQ(field->decorator()->outlineWidth(), 2);
+    QLabel* error = field->decorator()->supportingLabel();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), longError);
+    EXPECT_EQ(error->palette().color(QPalette::WindowText), colors().errorForeground);
+    EXPECT_LE(error->height(), QFontMetrics(error->font()).lineSpacing() * 3);
+    field->setEnabledField(false);
+    EXPECT_EQ(field->decorator()->outlineColor(), colors().border);
+}
+
+TEST_P(AppTextFieldTest, APhoneFieldReadsLeftToRightInsideRightToLeftText) {
+    window.setLayoutDirection(Qt::RightToLeft);
+    AppTextField* phone = add({.label = QStringLiteral("Phone"),
+                               .hint = QStringLiteral("+49 151"),
+                               .keyboardType = AppKeyboardType::phone});
+    AppTextField* name = add({.label = QStringLiteral("Name")});
+    EXPECT_EQ(phone->lineEdit()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_TRUE(phone->lineEdit()->alignment() & Qt::AlignRight);
+    EXPECT_EQ(name->lineEdit()->layoutDirection(), Qt::RightToLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, AppTextFieldTest,
+                         ::testing::Values(Brightness::light, Brightness::dark));
+
+} // namespace
+} // namespace velquin
