@@ -150,12 +150,13 @@ TEST_P(RecoveryLookTest, TitleAndSentenceInTheirRoles) {
     const auto labels = view->findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 2);
     const QColor ground = image.pixelColor(2, 2);
-    EXPECT_LE(inkNear(image, labels[0]->geometry(), c.textPrimary), 40) << "the title";
-    EXPECT_LE(inkNear(image, labels[1]->geometry(), c.textSecondary), 40) << "the sentence under a title";
-    EXPECT_GT(inkNear(image, labels[1]->geometry(), c.textPrimary), 20);
-    EXPECT_LE(inkNear(image, view->retryButton()->geometry(), c.tint), 40);
+    auto ink = [&](const QColor& role) { return over(role, ground); };
+    EXPECT_LE(inkNear(image, labels[0]->geometry(), ink(c.textPrimary)), 40) << "the title";
+    EXPECT_LE(inkNear(image, labels[1]->geometry(), ink(c.textSecondary)), 40) << "the sentence under a title";
+    EXPECT_LT(inkNear(image, labels[1]->geometry(), ink(c.textSecondary)),
+              inkNear(image, labels[1]->geometry(), ink(c.textPrimary)));
+    EXPECT_LE(inkNear(image, view->retryButton()->geometry(), ink(c.tint)), 40);
     EXPECT_LT(labels[0]->geometry().bottom(), labels[1]->geometry().top());
-    (void)ground;
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, RecoveryLookTest, ::testing::Values(Brightness::light, Brightness::dark),

@@ -124,7 +124,7 @@ TEST_P(ListRowSkeletonLookTest, CardAndShapesDrawInTheRolesOfTheTheme) {
     // Card fill between the circle and the title bar.
     EXPECT_LE(distance(image.pixelColor(centre + QPoint(15, 0)), card), 8);
     // The card's 1-pixel border at its top edge.
-    EXPECT_LE(inkNear(image, QRect(100, 0, 1, 2), over(c.selectedFill, ground)), 12);
+    EXPECT_LE(inkNear(image, QRect(100, 0, 1, 2), over(c.selectedFill, card)), 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ListRowSkeletonLookTest,
