@@ -152,7 +152,8 @@ TEST_P(RecoveryLookTest, TitleAndSentenceInTheirRoles) {
     const QColor ground = image.pixelColor(2, 2);
     auto ink = [&](const QColor& role) { return over(role, ground); };
     EXPECT_LE(inkNear(image, labels[0]->geometry(), ink(c.textPrimary)), 40) << "the title";
-    EXPECT_LE(inkNear(image, labels[1]->geometry(), ink(c.textSecondary)), 40) << "the sentence under a title";
+    EXPECT_LE(inkNear(image, labels[1]->geometry(), ink(c.textSecondary)), 40)
+        << "the sentence under a title";
     EXPECT_LT(inkNear(image, labels[1]->geometry(), ink(c.textSecondary)),
               inkNear(image, labels[1]->geometry(), ink(c.textPrimary)));
     EXPECT_LE(inkNear(image, view->retryButton()->geometry(), ink(c.tint)), 40);
