@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/paged_list_model.h"
+
 #include <QListView>
 #include <QMargins>
 #include <QPersistentModelIndex>
@@ -19,7 +21,6 @@ class QStackedLayout;
 
 namespace velquin {
 
-class PagedListModel;
 class PullToRefresh;
 class TaskScope;
 
