@@ -105,6 +105,9 @@ void BM_PaginatedListScrollThroughAllRows(benchmark::State& state) {
     double slowestMs = 0;
     double totalMs = 0;
     long frames = 0;
+    long slowestAt = 0;
+    // Past the first frame, whose glyph caches are still cold.
+    double slowestWarmMs = 0;
     for (auto _ : state) {
         for (int value = 0; value <= bar->maximum(); value += step) {
             QElapsedTimer t;
@@ -113,7 +116,12 @@ void BM_PaginatedListScrollThroughAllRows(benchmark::State& state) {
             page.paint(image);
             benchmark::DoNotOptimize(image.constBits());
             const double ms = t.nsecsElapsed() / 1e6;
-            slowestMs = std::max(slowestMs, ms);
+            if (frames > 0)
+                slowestWarmMs = std::max(slowestWarmMs, ms);
+            if (ms > slowestMs) {
+                slowestMs = ms;
+                slowestAt = frames;
+            }
             totalMs += ms;
             ++frames;
         }
@@ -121,6 +129,8 @@ void BM_PaginatedListScrollThroughAllRows(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
     state.counters["mean_frame_ms"] = totalMs / static_cast<double>(std::max(1L, frames));
     state.counters["slowest_frame_ms"] = slowestMs;
+    state.counters["slowest_frame_at"] = static_cast<double>(slowestAt);
+    state.counters["slowest_warm_frame_ms"] = slowestWarmMs;
 }
 BENCHMARK(BM_PaginatedListScrollThroughAllRows)->Unit(benchmark::kMillisecond)->Iterations(2);
 
