@@ -172,6 +172,8 @@ void buildRoot() {
             BackNavigation::popOrGo(context, fallback, result);
         });
     ProviderContainer& container = processContainer();
+    installIdentityHooks(container);
+    installLegalLinkHandler(container);
     AppRouter& router = AppRouter::instance();
     RootHooks window;
     window.showWindow = [] {

@@ -63,9 +63,6 @@ inline constexpr char16_t wrench = 0xF5B7;
 // Identity, sign-in and search blocks.
 inline constexpr char16_t account = 0xF004;                     // person (avatar without initials)
 inline constexpr char16_t magnify = 0xF349;                     // search
-inline constexpr char16_t eye = 0xF208;                         // show hidden text
-inline constexpr char16_t eyeOff = 0xF209;                      // hide revealed text
-inline constexpr char16_t emailOutline = 0xF1F0;                // e-mail field
 inline constexpr char16_t lockOutline = 0xF341;                 // password field
 inline constexpr char16_t textToSpeech = 0xF50A;                // call summaries
 inline constexpr char16_t checkboxMarkedCircleOutline = 0xF134; // action items
@@ -73,8 +70,9 @@ inline constexpr char16_t checkboxMarkedCircleOutline = 0xF134; // action items
 inline constexpr char16_t google = 0xF2AD;
 inline constexpr char16_t microsoft = 0xF372;
 inline constexpr char16_t apple = 0xF035;
-inline constexpr char16_t note = 0xF39A; // Notion (the font has no mark of its own for it)
-inline constexpr char16_t apps = 0xF03B; // any other provider
+inline constexpr char16_t note = 0xF39A;    // Notion (the font has no mark of its own for it)
+inline constexpr char16_t apps = 0xF03B;    // any other provider
+inline constexpr char16_t refresh = 0xF450; // retry
 
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));

@@ -23,8 +23,9 @@ namespace {
 
 // Kit blocks (list error rows, recovery views) read failures through this.
 [[maybe_unused]] const bool g_errorSentenceInstalled = [] {
-    publicErrorSentenceHook() = [](std::exception_ptr error, const AppLocalizations& l10n) {
-        return getPublicErrorMessage(std::move(error), l10n);
+    publicErrorSentenceHook() = [](std::exception_ptr error, const AppLocalizations& l10n,
+                                   const std::optional<QString>& fallback) {
+        return getPublicErrorMessage(std::move(error), l10n, fallback);
     };
     return true;
 }();

@@ -65,7 +65,9 @@ void ProviderElementBase::refreshStale() {
     keepForComparison();
     tearDown();
     built_ = false;
+    clearingForDependency_ = true;
     clearValue();
+    clearingForDependency_ = false;
     const quint64 before = changedAt_;
     changedAt_ = container_->nextChange();
     ensureBuilt();

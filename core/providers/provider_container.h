@@ -114,6 +114,9 @@ protected:
     virtual bool hasWaiters() const { return false; }
     // Called by subclasses when the last waiter was served.
     void waitersDone();
+    // True inside clearValue when a watched value changed (a reload), false
+    // when the value itself was invalidated (a refresh).
+    bool clearingForDependency() const { return clearingForDependency_; }
 
 private:
     void tearDown();
@@ -128,6 +131,7 @@ private:
 
     ProviderContainer* container_;
     const ProviderBase* provider_;
+    bool clearingForDependency_ = false;
     bool built_ = false;
     bool building_ = false;
     bool disposed_ = false;
@@ -511,9 +515,15 @@ template <typename T> struct AsyncValue {
     Status status = Status::Loading;
     std::optional<T> value; // the data, or the last data while reloading
     std::exception_ptr error;
+    // Loading again because a watched value changed (a reload), not because
+    // this value was refreshed; screens then show their loading view.
+    bool reloading = false;
 
     static AsyncValue loading(std::optional<T> previous = std::nullopt) {
         return {Status::Loading, std::move(previous), nullptr};
+    }
+    static AsyncValue reloadingFrom(std::optional<T> previous) {
+        return {Status::Loading, std::move(previous), nullptr, true};
     }
     static AsyncValue data(T v) { return {Status::Data, std::move(v), nullptr}; }
     static AsyncValue failure(std::exception_ptr e) { return {Status::Error, std::nullopt, std::move(e)}; }
@@ -565,7 +575,8 @@ protected:
     bool hasWaiters() const override { return !waiters_.empty(); }
     void clearValue() override {
         std::optional<T> previous = current_.value;
-        current_ = AsyncValue<T>::loading(std::move(previous));
+        current_ = clearingForDependency() ? AsyncValue<T>::reloadingFrom(std::move(previous))
+                                           : AsyncValue<T>::loading(std::move(previous));
     }
 
     QCoro::Task<void> waitForChange() {

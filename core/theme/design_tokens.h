@@ -51,6 +51,17 @@ struct DesignTokens {
     static constexpr int kSwitchThumbOn = 24;
     static constexpr int kSwitchThumbOff = 16;
 
+    // Loading shapes: one sweep per period; fills are onAccent at these
+    // opacities (a still shape, the sweep's edges, a skeleton card).
+    static constexpr int kShimmerPeriodMs = 1500;
+    static constexpr qreal kSkeletonFillOpacity = 0.18;
+    static constexpr qreal kShimmerEdgeOpacity = 0.08;
+    static constexpr qreal kSkeletonCardOpacity = 0.05;
+    static constexpr qreal kSkeletonCardRadius = 16;
+    static constexpr qreal kSkeletonLineRadius = 4;
+    // The snap of a wheel column to its nearest row.
+    static constexpr int kWheelSnapMs = 180;
+
     // Zero under the platform's reduce-motion setting, else the duration.
     static int motionDuration(const QWidget* context, int durationMs = kDefaultMotionMs);
     static qreal islandFootprint(const QWidget* context);

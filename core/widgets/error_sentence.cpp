@@ -9,11 +9,12 @@ ErrorSentenceHook& publicErrorSentenceHook() {
     return hook;
 }
 
-QString publicErrorSentence(std::exception_ptr error, const AppLocalizations& l10n) {
+QString publicErrorSentence(std::exception_ptr error, const AppLocalizations& l10n,
+                            const std::optional<QString>& fallback) {
     if (const auto& hook = publicErrorSentenceHook()) {
-        return hook(std::move(error), l10n);
+        return hook(std::move(error), l10n, fallback);
     }
-    return l10n.coreErrorUnexpected();
+    return fallback.value_or(l10n.coreErrorUnexpected());
 }
 
 } // namespace velquin

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/paged_list_model.h"
 
+#include <QAbstractProxyModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +24,13 @@ constexpr int kButtonPadH = 12;
 constexpr int kSpinner = 24;
 
 using RowKind = PagedListModel::RowKind;
+
+// The paged model behind a view's model (which may be a proxy over it).
+PagedListModel* pagedModelOf(QAbstractItemModel* model) {
+    while (auto* proxy = qobject_cast<QAbstractProxyModel*>(model))
+        model = proxy->sourceModel();
+    return qobject_cast<PagedListModel*>(model);
+}
 
 RowKind kindOf(const QModelIndex& index) {
     return static_cast<RowKind>(index.data(PagedListModel::RowKindRole).toInt());
@@ -269,7 +277,7 @@ void PagedListDelegate::paintFooter(QPainter* p, const QStyleOptionViewItem& o, 
 
 bool PagedListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
-    auto* paged = qobject_cast<PagedListModel*>(model);
+    auto* paged = pagedModelOf(model);
     if (!paged || kindOf(index) != RowKind::error)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     if (event->type() == QEvent::MouseButtonRelease) {

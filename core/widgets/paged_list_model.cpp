@@ -134,7 +134,8 @@ Qt::ItemFlags PagedListModel::flags(const QModelIndex& index) const {
 bool PagedListModel::canFetchMore(const QModelIndex& parent) const {
     // The owner sets its loading flag before the request goes out; the
     // guard only keeps a view from asking again for the same list length.
-    return !parent.isValid() && loadMore_ && hasMore_ && !isLoading_ && lastRequestedCount_ != itemCount_;
+    return !parent.isValid() && !fetchOnlyOnRequest_ && loadMore_ && hasMore_ && !isLoading_ &&
+           lastRequestedCount_ != itemCount_;
 }
 
 void PagedListModel::fetchMore(const QModelIndex& parent) {
@@ -142,6 +143,20 @@ void PagedListModel::fetchMore(const QModelIndex& parent) {
         return;
     lastRequestedCount_ = itemCount_;
     loadMore_();
+}
+
+bool PagedListModel::requestMore(bool oncePerLength) {
+    if (!loadMore_ || !hasMore_ || isLoading_)
+        return false;
+    // The fill check's guard outlives the owner's loading flag: after any
+    // request for this length, a page that brought nothing new must not make
+    // the fill check start the same request again.
+    if (oncePerLength && fillRequestedCount_ == itemCount_)
+        return false;
+    fillRequestedCount_ = itemCount_;
+    lastRequestedCount_ = itemCount_;
+    loadMore_();
+    return true;
 }
 
 void PagedListModel::retry() {
@@ -213,6 +228,8 @@ void PagedListModel::apply(Snapshot next) {
     if (n != itemCount_ || next.isLoading != isLoading_) {
         lastRequestedCount_ = -1;
     }
+    if (n != itemCount_)
+        fillRequestedCount_ = -1;
     const bool footer = n >= 1 && (next.hasMore || heldEndCount_ == n);
     Layout layout = layoutFor(next, footer);
 
@@ -284,6 +301,7 @@ void PagedListModel::apply(Snapshot next) {
         Q_EMIT dataChanged(index(changed[i]), index(changed[j]));
         i = j + 1;
     }
+    Q_EMIT stateApplied();
 }
 
 } // namespace velquin

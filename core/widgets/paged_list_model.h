@@ -69,6 +69,19 @@ public:
     int itemCount() const { return itemCount_; }
     bool hasMore() const { return hasMore_; }
     bool isLoading() const { return isLoading_; }
+    std::exception_ptr error() const { return error_; }
+    // Whether the footer row stays (as an empty row) after the last load
+    // reached the end with nothing new.
+    bool holdsEndFooter() const { return heldEndCount_ == itemCount_ && itemCount_ > 0; }
+
+    // Asks the owner for the next page unless it is loading or has no more.
+    // With oncePerLength (the fill check), never twice for the same list
+    // length, also when a page brought nothing new; without it (the user
+    // scrolled near the end) it may ask again. Returns whether it asked.
+    bool requestMore(bool oncePerLength);
+    // A view that applies its own near-end and fill rules turns the item
+    // view's own fetching off, so only those rules ask.
+    void setFetchOnlyOnRequest(bool on) { fetchOnlyOnRequest_ = on; }
 
     void setLoadMore(std::function<void()> loadMore) { loadMore_ = std::move(loadMore); }
     void setRetry(std::function<void()> retry) { retry_ = std::move(retry); }
@@ -77,6 +90,10 @@ public:
     void setEmptyText(QString text);
     // The widget whose catalogue words the error sentence.
     void setMessageContext(const QWidget* context) { context_ = context; }
+
+Q_SIGNALS:
+    // After every new state, also one that moved no rows (a loading flag).
+    void stateApplied();
 
 protected:
     struct Snapshot {
@@ -118,6 +135,8 @@ private:
     std::exception_ptr error_;
     std::optional<int> heldEndCount_;
     int lastRequestedCount_ = -1;
+    int fillRequestedCount_ = -1;
+    bool fetchOnlyOnRequest_ = false;
     QString emptyText_;
     QPointer<const QWidget> context_;
     std::function<void()> loadMore_;

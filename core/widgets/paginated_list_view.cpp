@@ -1,0 +1,488 @@
+#include "core/widgets/paginated_list_view.h"
+
+#include "core/utils/task_scope.h"
+#include "core/widgets/paged_list_delegate.h"
+#include "core/widgets/paged_list_model.h"
+#include "core/widgets/pull_to_refresh.h"
+
+#include <QAbstractProxyModel>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace velquin {
+
+// The item view with its layout reachable, so a check can measure the
+// rows before the next paint lays them out.
+class PaginatedListView::List : public QListView {
+public:
+    using QListView::QListView;
+    void ensureLaidOut() { executeDelayedItemsLayout(); }
+    void setPadding(QMargins m) { setViewportMargins(m); }
+};
+
+// The rows bottom to top: source row r is shown at n - 1 - r, so item 0
+// sits at the bottom and the footer at the top.
+class PaginatedListView::Reversed : public QAbstractProxyModel {
+public:
+    using QAbstractProxyModel::QAbstractProxyModel;
+
+    void setSourceModel(QAbstractItemModel* source) override {
+        beginResetModel();
+        if (sourceModel())
+            disconnect(sourceModel(), nullptr, this, nullptr);
+        QAbstractProxyModel::setSourceModel(source);
+        if (source) {
+            connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                    [this](const QModelIndex&, int first, int last) {
+                        const int n = sourceModel()->rowCount();
+                        beginInsertRows({}, n - first, n - first + (last - first));
+                    });
+            connect(source, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+            connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                    [this](const QModelIndex&, int first, int last) {
+                        const int n = sourceModel()->rowCount();
+                        beginRemoveRows({}, n - 1 - last, n - 1 - first);
+                    });
+            connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+            connect(source, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                        const int n = sourceModel()->rowCount();
+                        Q_EMIT dataChanged(index(n - 1 - to.row(), 0), index(n - 1 - from.row(), 0), roles);
+                    });
+            connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+            connect(source, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+            connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this,
+                    [this] { Q_EMIT layoutAboutToBeChanged(); });
+            connect(source, &QAbstractItemModel::layoutChanged, this, [this] { Q_EMIT layoutChanged(); });
+        }
+        endResetModel();
+    }
+    QModelIndex mapToSource(const QModelIndex& proxy) const override {
+        if (!proxy.isValid() || !sourceModel())
+            return {};
+        return sourceModel()->index(sourceModel()->rowCount() - 1 - proxy.row(), proxy.column());
+    }
+    QModelIndex mapFromSource(const QModelIndex& source) const override {
+        if (!source.isValid() || !sourceModel())
+            return {};
+        return index(sourceModel()->rowCount() - 1 - source.row(), source.column());
+    }
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+        if (parent.isValid() || row < 0 || row >= rowCount() || column != 0)
+            return {};
+        return createIndex(row, column);
+    }
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() || !sourceModel() ? 0 : sourceModel()->rowCount();
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
+};
+
+PaginatedListView::PaginatedListView(QWidget* parent)
+    : QWidget(parent), scope_(std::make_unique<TaskScope>(QStringLiteral("PaginatedList"))) {
+    stack_ = new QStackedLayout(this);
+    list_ = new List(this);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setItemDelegate(new PagedListDelegate(list_));
+    list_->setMouseTracking(true);
+    list_->viewport()->installEventFilter(this);
+    list_->installEventFilter(this);
+    placeholderArea_ = new QScrollArea(this);
+    placeholderArea_->setFrameShape(QFrame::NoFrame);
+    placeholderArea_->setWidgetResizable(true);
+    placeholderArea_->viewport()->installEventFilter(this);
+    stack_->addWidget(list_);
+    stack_->addWidget(placeholderArea_);
+    connect(bar(), &QScrollBar::valueChanged, this, [this] {
+        if (reverse_ && !keepingPlace_)
+            fromBottom_ = bar()->maximum() - bar()->value();
+        onScroll();
+        syncRowControls();
+    });
+    connect(bar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (!reverse_)
+            return;
+        // Older rows arrived above: the rows the user reads stay put.
+        keepingPlace_ = true;
+        bar()->setValue(std::max(0, max - fromBottom_));
+        keepingPlace_ = false;
+    });
+    // Rows that moved or arrived may need their controls.
+    connect(bar(), &QScrollBar::rangeChanged, this, &PaginatedListView::scheduleRowControls);
+}
+
+PaginatedListView::~PaginatedListView() {
+    if (model_)
+        model_->setFetchOnlyOnRequest(false);
+    // Started refreshes end before the rows they would touch.
+    scope_.reset();
+}
+
+QListView* PaginatedListView::listView() const {
+    return list_;
+}
+
+QScrollBar* PaginatedListView::bar() const {
+    return list_->verticalScrollBar();
+}
+
+void PaginatedListView::setModel(PagedListModel* model) {
+    if (model_ == model)
+        return;
+    if (model_) {
+        disconnect(model_, nullptr, this, nullptr);
+        model_->setFetchOnlyOnRequest(false);
+    }
+    model_ = model;
+    if (model_) {
+        model_->setFetchOnlyOnRequest(true);
+        model_->setMessageContext(list_);
+        connect(model_, &PagedListModel::stateApplied, this, &PaginatedListView::onStateApplied);
+    }
+    if (reverse_) {
+        reversed_->setSourceModel(model_);
+    } else {
+        list_->setModel(model_);
+    }
+    onStateApplied();
+}
+
+void PaginatedListView::setReverse(bool reverse) {
+    if (reverse_ == reverse)
+        return;
+    reverse_ = reverse;
+    if (reverse_) {
+        if (!reversed_)
+            reversed_ = new Reversed(this);
+        reversed_->setSourceModel(model_);
+        list_->setModel(reversed_);
+        fromBottom_ = 0;
+    } else {
+        list_->setModel(model_);
+        if (reversed_)
+            reversed_->setSourceModel(nullptr);
+    }
+    scheduleFillCheck();
+}
+
+void PaginatedListView::setPadding(QMargins padding) {
+    list_->setPadding(padding);
+    placeholderArea_->setContentsMargins(padding);
+}
+
+void PaginatedListView::setLoadingBuilder(Builder builder) {
+    loadingBuilder_ = std::move(builder);
+    shown_ = Shown::none;
+    choosePlaceholder();
+}
+
+void PaginatedListView::setErrorBuilder(ErrorBuilder builder) {
+    errorBuilder_ = std::move(builder);
+    shown_ = Shown::none;
+    choosePlaceholder();
+}
+
+void PaginatedListView::setEmptyBuilder(Builder builder) {
+    emptyBuilder_ = std::move(builder);
+    shown_ = Shown::none;
+    choosePlaceholder();
+}
+
+void PaginatedListView::setOnRefresh(Refresh refresh) {
+    onRefresh_ = std::move(refresh);
+    delete pull_;
+    pull_ = onRefresh_ ? new PullToRefresh(onRefresh_, this) : nullptr;
+}
+
+void PaginatedListView::setRefreshEdgeOffset(int offset) {
+    if (pull_)
+        pull_->setEdgeOffset(offset);
+}
+
+bool PaginatedListView::isRefreshing() const {
+    return pull_ && pull_->isRefreshing();
+}
+
+void PaginatedListView::refresh() {
+    if (pull_)
+        pull_->trigger();
+}
+
+void PaginatedListView::setRowControls(RowControls factory) {
+    rowControls_ = std::move(factory);
+    for (const QPersistentModelIndex& index : withControls_) {
+        if (index.isValid())
+            list_->setIndexWidget(index, nullptr);
+    }
+    withControls_.clear();
+    scheduleRowControls();
+}
+
+void PaginatedListView::scheduleRowControls() {
+    if (!rowControls_ || rowControlsPending_)
+        return;
+    rowControlsPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rowControlsPending_ = false;
+        syncRowControls();
+    });
+}
+
+void PaginatedListView::syncRowControls() {
+    if (!rowControls_ || !list_->model())
+        return;
+    list_->ensureLaidOut();
+    const QAbstractItemModel* m = list_->model();
+    const int rows = m->rowCount();
+    int first = 0, last = -1;
+    if (rows > 0 && list_->isVisible()) {
+        const QModelIndex top = list_->indexAt(QPoint(1, 0));
+        const QModelIndex bottom = list_->indexAt(QPoint(1, list_->viewport()->height() - 1));
+        first = top.isValid() ? top.row() : 0;
+        last = bottom.isValid() ? bottom.row() : rows - 1;
+    }
+    // Controls of rows gone from the screen (or from the list) go first.
+    std::vector<QPersistentModelIndex> kept;
+    for (const QPersistentModelIndex& index : withControls_) {
+        if (index.isValid() && index.row() >= first && index.row() <= last)
+            kept.push_back(index);
+        else if (index.isValid())
+            list_->setIndexWidget(index, nullptr);
+    }
+    withControls_ = std::move(kept);
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = m->index(row, 0);
+        if (index.data(PagedListModel::RowKindRole).toInt() !=
+                static_cast<int>(PagedListModel::RowKind::item) ||
+            list_->indexWidget(index))
+            continue;
+        if (QWidget* control = rowControls_(index, list_->viewport())) {
+            list_->setIndexWidget(index, control);
+            withControls_.emplace_back(index);
+        }
+    }
+}
+
+void PaginatedListView::onStateApplied() {
+    choosePlaceholder();
+    scheduleRowControls();
+    if (model_ && model_->hasMore() && !model_->isLoading())
+        scheduleFillCheck();
+}
+
+void PaginatedListView::choosePlaceholder() {
+    Shown next = Shown::none;
+    if (model_ && model_->itemCount() == 0) {
+        if (model_->isLoading()) {
+            if (loadingBuilder_)
+                next = Shown::loading;
+        } else if (model_->error()) {
+            if (errorBuilder_)
+                next = Shown::error;
+        } else if (!model_->hasMore() && emptyBuilder_) {
+            next = Shown::empty;
+        }
+    }
+    if (next == shown_ && (next != Shown::none) == !placeholder_.isNull())
+        return;
+    shown_ = next;
+    if (QWidget* old = placeholderArea_->takeWidget())
+        old->deleteLater();
+    placeholder_ = nullptr;
+    switch (next) {
+    case Shown::loading:
+        placeholder_ = loadingBuilder_(placeholderArea_);
+        break;
+    case Shown::error:
+        placeholder_ = errorBuilder_(placeholderArea_, model_->error());
+        break;
+    case Shown::empty:
+        placeholder_ = emptyBuilder_(placeholderArea_);
+        break;
+    case Shown::none:
+        break;
+    }
+    if (placeholder_) {
+        placeholderArea_->setWidget(placeholder_);
+        stack_->setCurrentWidget(placeholderArea_);
+    } else {
+        stack_->setCurrentWidget(list_);
+    }
+    if (pull_)
+        pull_->raise();
+}
+
+qreal PaginatedListView::remainingDistance() const {
+    const QScrollBar* b = bar();
+    return reverse_ ? std::max(0, b->value() - b->minimum()) : std::max(0, b->maximum() - b->value());
+}
+
+void PaginatedListView::onScroll() {
+    if (!model_ || !list_->isVisible() || model_->isLoading() || !model_->hasMore())
+        return;
+    if (remainingDistance() < nearEnd_)
+        model_->requestMore(false);
+}
+
+void PaginatedListView::scheduleFillCheck() {
+    if (fillCheckPending_)
+        return;
+    fillCheckPending_ = true;
+    QTimer::singleShot(0, this, &PaginatedListView::fillCheck);
+}
+
+void PaginatedListView::fillCheck() {
+    fillCheckPending_ = false;
+    if (!model_ || model_->isLoading() || !model_->hasMore() || !list_->isVisible())
+        return;
+    list_->ensureLaidOut();
+    if (remainingDistance() < nearEnd_)
+        model_->requestMore(true);
+}
+
+void PaginatedListView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    scheduleFillCheck();
+    scheduleRowControls();
+}
+
+bool PaginatedListView::atLeadingEdge() const {
+    if (stack_->currentWidget() == placeholderArea_)
+        return placeholderArea_->verticalScrollBar()->value() ==
+               placeholderArea_->verticalScrollBar()->minimum();
+    // The leading edge of a reversed list is its bottom, where it starts.
+    return reverse_ ? bar()->value() == bar()->maximum() : bar()->value() == bar()->minimum();
+}
+
+bool PaginatedListView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == list_->viewport()) {
+        scheduleFillCheck();
+        scheduleRowControls();
+    }
+    if (!pull_)
+        return false;
+    if (event->type() == QEvent::Wheel &&
+        (watched == list_->viewport() || watched == placeholderArea_->viewport()) && atLeadingEdge()) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        // Past the top edge the wheel pulls down; past the bottom edge of a
+        // reversed list it pulls up.
+        QWheelEvent flipped(wheel->position(), wheel->globalPosition(), -wheel->pixelDelta(),
+                            -wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(),
+                            wheel->inverted());
+        return pull_->pull(reverse_ && watched == list_->viewport() ? &flipped : wheel);
+    }
+    if (event->type() == QEvent::KeyPress && watched == list_ &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Refresh)) {
+        pull_->trigger();
+        return true;
+    }
+    return false;
+}
+
+// ---- PaginatedScrollView --------------------------------------------------
+
+PaginatedScrollView::PaginatedScrollView(QWidget* content, QWidget* parent)
+    : QWidget(parent), area_(new QScrollArea(this)),
+      scope_(std::make_unique<TaskScope>(QStringLiteral("PaginatedScroll"))) {
+    auto* layout = new QStackedLayout(this);
+    layout->addWidget(area_);
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setWidgetResizable(true);
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area_->setWidget(content);
+    area_->viewport()->installEventFilter(this);
+    content->installEventFilter(this);
+    connect(area_->verticalScrollBar(), &QScrollBar::valueChanged, this, &PaginatedScrollView::onScroll);
+}
+
+PaginatedScrollView::~PaginatedScrollView() {
+    scope_.reset();
+}
+
+void PaginatedScrollView::setState(int itemCount, bool hasMore, bool isLoading) {
+    // Only a new length lifts the fill check's guard (see PagedListModel).
+    if (itemCount != itemCount_)
+        lastRequestedCount_ = -1;
+    itemCount_ = itemCount;
+    hasMore_ = hasMore;
+    isLoading_ = isLoading;
+    if (hasMore_ && !isLoading_)
+        scheduleFillCheck();
+}
+
+void PaginatedScrollView::setOnRefresh(Refresh refresh) {
+    onRefresh_ = std::move(refresh);
+    delete pull_;
+    pull_ = onRefresh_ ? new PullToRefresh(onRefresh_, this) : nullptr;
+}
+
+void PaginatedScrollView::refresh() {
+    if (pull_)
+        pull_->trigger();
+}
+
+qreal PaginatedScrollView::remainingDistance() const {
+    const QScrollBar* b = area_->verticalScrollBar();
+    return std::max(0, b->maximum() - b->value());
+}
+
+void PaginatedScrollView::onScroll() {
+    if (!loadMore_ || !isVisible() || isLoading_ || !hasMore_)
+        return;
+    if (remainingDistance() < nearEnd_) {
+        lastRequestedCount_ = itemCount_;
+        loadMore_();
+    }
+}
+
+void PaginatedScrollView::scheduleFillCheck() {
+    if (fillCheckPending_)
+        return;
+    fillCheckPending_ = true;
+    // Measured after the next frame: by then the owner's new sections are
+    // shown and laid out.
+    if (QWidget* content = area_->widget())
+        content->update();
+    area_->viewport()->update();
+}
+
+void PaginatedScrollView::fillCheck() {
+    if (!loadMore_ || !isVisible() || isLoading_ || !hasMore_ || lastRequestedCount_ == itemCount_)
+        return;
+    if (remainingDistance() < nearEnd_) {
+        lastRequestedCount_ = itemCount_;
+        loadMore_();
+    }
+}
+
+void PaginatedScrollView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    scheduleFillCheck();
+}
+
+bool PaginatedScrollView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize)
+        scheduleFillCheck();
+    if (event->type() == QEvent::Paint && fillCheckPending_ &&
+        (watched == area_->viewport() || watched == area_->widget())) {
+        fillCheckPending_ = false;
+        QTimer::singleShot(0, this, &PaginatedScrollView::fillCheck);
+    }
+    if (pull_ && watched == area_->viewport() && event->type() == QEvent::Wheel &&
+        area_->verticalScrollBar()->value() == area_->verticalScrollBar()->minimum()) {
+        return pull_->pull(static_cast<QWheelEvent*>(event));
+    }
+    return false;
+}
+
+} // namespace velquin

@@ -1,0 +1,324 @@
+#include "core/widgets/paginated_list_view.h"
+
+#include "core/widgets/lists_test_support.h"
+#include "core/widgets/paged_list_delegate.h"
+#include "core/widgets/paged_list_model.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace velquin;
+using namespace velquin::lists_testing;
+
+namespace {
+
+struct Row {
+    QString id;
+    bool operator==(const Row&) const = default;
+};
+
+// The page state's owner as screens keep it: it flags its load before the
+// request goes out, and the test delivers pages when it likes.
+struct ScriptedOwner {
+    PagedListState<Row> state;
+    PagedListAdapter<Row>* model = nullptr;
+    int asks = 0;
+    int retries = 0;
+
+    explicit ScriptedOwner(QObject* parent) {
+        PagedListAdapter<Row>::Presenter p;
+        p.id = [](const Row& r) { return r.id; };
+        p.text = [](const Row& r) { return ListRowText{r.id, QStringLiteral("subtitle"), {}}; };
+        model = new PagedListAdapter<Row>(std::move(p), parent);
+        model->setLoadMore([this] {
+            ++asks;
+            state.isLoading = true;
+            model->setState(state);
+        });
+        model->setRetry([this] { ++retries; });
+    }
+    void deliver(int rows, bool hasMore) {
+        const int from = static_cast<int>(state.items.size());
+        for (int i = 0; i < rows; ++i)
+            state.items.push_back({QStringLiteral("row %1").arg(from + i)});
+        state.isLoading = false;
+        state.hasMore = hasMore;
+        state.error = nullptr;
+        model->setState(state);
+    }
+    void fail() {
+        state.isLoading = false;
+        state.error = std::make_exception_ptr(std::runtime_error("down"));
+        model->setState(state);
+    }
+};
+
+class PaginatedListViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view = new PaginatedListView(&shell.window);
+        view->setGeometry(shell.window.rect());
+        owner = std::make_unique<ScriptedOwner>(view);
+        view->setModel(owner->model);
+    }
+    void showWindow() {
+        shell.window.show();
+        settle();
+    }
+    QScrollBar* bar() const { return view->listView()->verticalScrollBar(); }
+    int rowHeight() const {
+        return view->listView()->visualRect(view->listView()->model()->index(0, 0)).height();
+    }
+
+    ThemedWindow shell{Brightness::light, QSize(390, 700)};
+    PaginatedListView* view = nullptr;
+    std::unique_ptr<ScriptedOwner> owner;
+};
+
+TEST_F(PaginatedListViewTest, AShortFirstPageAsksAgainAfterEachPageUntilTheViewportIsFilled) {
+    owner->deliver(5, true);
+    showWindow();
+    EXPECT_EQ(owner->asks, 1) << "five rows fill a third of the screen";
+    // Each page that still leaves the end within reach asks for one more.
+    int expected = 1;
+    bool filled = false;
+    for (int page = 0; page < 10 && !filled; ++page) {
+        owner->deliver(5, true);
+        settle();
+        filled = view->remainingDistance() >= PaginatedListView::kNearEndDistance;
+        if (!filled)
+            ++expected;
+        EXPECT_EQ(owner->asks, expected) << "after page " << page + 2;
+    }
+    EXPECT_TRUE(filled);
+    EXPECT_GE(owner->asks, 2);
+    owner->deliver(5, true);
+    settle();
+    EXPECT_EQ(owner->asks, expected) << "a filled viewport asks only on scrolling";
+}
+
+TEST_F(PaginatedListViewTest, APageThatBroughtNothingIsNotAskedForAgainButScrollingStillAsks) {
+    owner->deliver(30, true);
+    showWindow();
+    EXPECT_EQ(owner->asks, 0);
+    bar()->setValue(bar()->maximum() - 150);
+    EXPECT_EQ(owner->asks, 1) << "within 200 of the end";
+    owner->deliver(0, true);
+    settle();
+    EXPECT_EQ(owner->asks, 1) << "the fill check never repeats a request for the same length";
+    bar()->setValue(bar()->value() + 10);
+    EXPECT_EQ(owner->asks, 2) << "scrolling near the end asks again";
+    bar()->setValue(bar()->value() + 10);
+    EXPECT_EQ(owner->asks, 2) << "not while the owner loads";
+    owner->deliver(0, false);
+    settle();
+    bar()->setValue(bar()->maximum());
+    EXPECT_EQ(owner->asks, 2) << "nothing more to ask for";
+    // The footer keeps its place, empty, so the rows do not jump.
+    const QAbstractItemModel* m = view->listView()->model();
+    EXPECT_EQ(m->index(m->rowCount() - 1, 0).data(PagedListModel::RowKindRole).toInt(),
+              static_cast<int>(PagedListModel::RowKind::footer));
+    EXPECT_FALSE(m->index(m->rowCount() - 1, 0).data(PagedListModel::BusyRole).toBool());
+}
+
+TEST_F(PaginatedListViewTest, FarFromTheEndScrollingAsksNothing) {
+    owner->deliver(60, true);
+    showWindow();
+    bar()->setValue(bar()->maximum() - 400);
+    bar()->setValue(bar()->maximum() - 250);
+    EXPECT_EQ(owner->asks, 0);
+    bar()->setValue(bar()->maximum() - 199);
+    EXPECT_EQ(owner->asks, 1);
+}
+
+TEST_F(PaginatedListViewTest, AReversedListStartsAtTheBottomAndItsEndIsTheTop) {
+    view->setReverse(true);
+    owner->deliver(40, true);
+    showWindow();
+    EXPECT_EQ(owner->asks, 0);
+    EXPECT_EQ(bar()->value(), bar()->maximum()) << "a thread opens at its newest row";
+    const QAbstractItemModel* m = view->listView()->model();
+    EXPECT_EQ(m->index(m->rowCount() - 1, 0).data().toString(), QStringLiteral("row 0"))
+        << "item 0 at the bottom";
+    EXPECT_EQ(m->index(0, 0).data(PagedListModel::RowKindRole).toInt(),
+              static_cast<int>(PagedListModel::RowKind::footer))
+        << "the spinner row above the oldest row";
+
+    // Reading somewhere in the middle, older rows arrive above.
+    bar()->setValue(bar()->maximum() / 2);
+    const int fromBottom = bar()->maximum() - bar()->value();
+    const QModelIndex reading = view->listView()->indexAt(QPoint(10, 300));
+    const QString readingId = reading.data().toString();
+    owner->deliver(20, true);
+    settle();
+    EXPECT_EQ(bar()->maximum() - bar()->value(), fromBottom);
+    EXPECT_EQ(view->listView()->indexAt(QPoint(10, 300)).data().toString(), readingId)
+        << "the row under the reader stays put";
+
+    bar()->setValue(150);
+    EXPECT_EQ(owner->asks, 1) << "near the visual top";
+}
+
+TEST_F(PaginatedListViewTest, EmptyListsShowTheOwnersViews) {
+    int built = 0;
+    view->setLoadingBuilder([&](QWidget* parent) {
+        ++built;
+        return new QLabel(QStringLiteral("loading"), parent);
+    });
+    view->setErrorBuilder(
+        [](QWidget* parent, std::exception_ptr) { return new QLabel(QStringLiteral("error"), parent); });
+    view->setEmptyBuilder([](QWidget* parent) { return new QLabel(QStringLiteral("empty"), parent); });
+    int refreshes = 0;
+    view->setOnRefresh([&]() -> QCoro::Task<void> {
+        ++refreshes;
+        co_return;
+    });
+    showWindow();
+
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        QString shown; // empty: the rows
+    };
+    const Case cases[] = {
+        {"first page loading",
+         [&] {
+             owner->state.isLoading = true;
+             owner->model->setState(owner->state);
+         },
+         QStringLiteral("loading")},
+        {"first load failed", [&] { owner->fail(); }, QStringLiteral("error")},
+        {"empty and complete", [&] { owner->deliver(0, false); }, QStringLiteral("empty")},
+        // Nothing yet but more to come: the fill check asks, and the owner loads.
+        {"empty, more to come", [&] { owner->deliver(0, true); }, QStringLiteral("loading")},
+        {"rows", [&] { owner->deliver(3, false); }, QString()},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        settle();
+        auto* label = qobject_cast<QLabel*>(view->placeholder());
+        EXPECT_EQ(label ? label->text() : QString(), c.shown) << c.name;
+        EXPECT_EQ(view->listView()->isVisible(), c.shown.isEmpty()) << c.name;
+        if (std::string(c.name) == "first load failed") {
+            view->refresh();
+            settle();
+            EXPECT_EQ(refreshes, 1) << "the error view can still be refreshed";
+        }
+    }
+    EXPECT_EQ(built, 2) << "a placeholder is built once per loading state, not per change";
+    EXPECT_EQ(owner->asks, 1);
+}
+
+TEST_F(PaginatedListViewTest, WithoutAnErrorBuilderTheErrorRowRetries) {
+    owner->fail();
+    showWindow();
+    QListView* list = view->listView();
+    const QModelIndex error = list->model()->index(0, 0);
+    ASSERT_EQ(error.data(PagedListModel::RowKindRole).toInt(),
+              static_cast<int>(PagedListModel::RowKind::error));
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.rect = list->visualRect(error);
+    const QRect retry = static_cast<PagedListDelegate*>(list->itemDelegate())->retryRect(option, error);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, retry.center());
+    EXPECT_EQ(owner->retries, 1);
+}
+
+TEST_F(PaginatedListViewTest, PullingPastTheTopRefreshes) {
+    int refreshes = 0;
+    view->setOnRefresh([&]() -> QCoro::Task<void> {
+        ++refreshes;
+        co_return;
+    });
+    owner->deliver(30, false);
+    showWindow();
+    auto turn = [&](int angle) {
+        QWheelEvent wheel(QPointF(100, 100), view->listView()->viewport()->mapToGlobal(QPointF(100, 100)), {},
+                          QPoint(0, angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->listView()->viewport(), &wheel);
+    };
+    bar()->setValue(300);
+    turn(120);
+    EXPECT_EQ(refreshes, 0) << "a wheel turn inside the list only scrolls";
+    bar()->setValue(0);
+    turn(120);
+    EXPECT_EQ(refreshes, 0) << "a short pull springs back";
+    turn(120);
+    settle();
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_FALSE(view->isRefreshing()) << "the spinner stops when the refresh ends";
+}
+
+TEST_F(PaginatedListViewTest, LiveControlsOnlyForTheRowsOnScreen) {
+    int made = 0;
+    view->setRowControls([&](const QModelIndex& index, QWidget* parent) {
+        ++made;
+        auto* button = new QPushButton(index.data().toString(), parent);
+        button->setObjectName(index.data().toString());
+        return button;
+    });
+    owner->deliver(2000, false);
+    showWindow();
+    const int onScreen = view->height() / rowHeight() + 2;
+    EXPECT_GT(view->liveRowControls(), 0);
+    EXPECT_LE(view->liveRowControls(), onScreen);
+    for (int value : {bar()->maximum() / 2, bar()->maximum(), 0}) {
+        bar()->setValue(value);
+        settle();
+        EXPECT_LE(view->liveRowControls(), onScreen);
+        const QModelIndex top = view->listView()->indexAt(QPoint(1, 1));
+        EXPECT_NE(view->listView()->indexWidget(top), nullptr) << "the row at the top has its control";
+        EXPECT_LE(static_cast<int>(view->listView()->viewport()->findChildren<QPushButton*>().size()),
+                  onScreen + 1)
+            << "controls of rows gone from the screen are dropped";
+    }
+    EXPECT_LT(made, 200) << "never a widget per row";
+}
+
+// PaginatedScrollView: the same rules over the owner's own content.
+TEST(PaginatedScrollViewTest, FillsThenAsksOnlyNearTheEnd) {
+    ThemedWindow shell;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* scroll = new PaginatedScrollView(content, &shell.window);
+    scroll->setGeometry(shell.window.rect());
+    int asks = 0;
+    int count = 0;
+    auto addRows = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            column->addWidget(new QLabel(QStringLiteral("row"), content));
+        for (QLabel* l : content->findChildren<QLabel*>())
+            l->setMinimumHeight(100);
+        count += n;
+    };
+    scroll->setOnLoadMore([&] {
+        ++asks;
+        scroll->setState(count, true, true);
+    });
+    addRows(2);
+    scroll->setState(count, true, false);
+    shell.window.show();
+    settle();
+    EXPECT_EQ(asks, 1) << "two rows do not fill 700";
+    scroll->setState(count, true, false);
+    settle();
+    EXPECT_EQ(asks, 1) << "nothing new: not again for the same length";
+    addRows(20);
+    scroll->setState(count, true, false);
+    settle();
+    EXPECT_EQ(asks, 1);
+    QScrollBar* bar = scroll->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum() - 100);
+    EXPECT_EQ(asks, 2);
+}
+
+} // namespace

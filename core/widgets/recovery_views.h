@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+
+#include <QMargins>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace velquin {
+
+// A failed load in place: an optional title, the error's public sentence
+// (never the service's wording; the fallback for a failure the error display
+// does not name) and a Retry button. Screen readers announce it when shown.
+class RecoveryErrorView : public QWidget {
+    Q_OBJECT
+public:
+    RecoveryErrorView(std::exception_ptr error, std::function<void()> retry,
+                      std::optional<QString> errorTitle = std::nullopt,
+                      std::optional<QString> fallbackMessage = std::nullopt, QMargins padding = {},
+                      QWidget* parent = nullptr);
+
+    QString message() const;
+    QPushButton* retryButton() const { return retry_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+    void reword();
+
+    std::exception_ptr error_;
+    std::function<void()> onRetry_;
+    std::optional<QString> title_, fallback_;
+    QLabel* titleLabel_ = nullptr;
+    QLabel* messageLabel_;
+    QPushButton* retry_;
+};
+
+// The child, or with an error the error view in its place; with
+// keepContent the error view stands above the child, which keeps the rest
+// of the height.
+class RecoverableContent : public QWidget {
+    Q_OBJECT
+public:
+    RecoverableContent(QWidget* child, std::function<void()> retry, std::optional<QString> errorTitle = {},
+                       bool keepContent = false, QWidget* parent = nullptr);
+
+    void setError(std::exception_ptr error);
+    RecoveryErrorView* errorView() const { return errorView_; }
+    QWidget* child() const { return child_; }
+
+private:
+    QPointer<QWidget> child_;
+    std::function<void()> retry_;
+    std::optional<QString> title_;
+    bool keep_;
+    QPointer<RecoveryErrorView> errorView_;
+};
+
+// A column of the error view over the data a failed refresh or reload kept.
+QWidget* recoveryOverKeptData(RecoveryErrorView* error, QWidget* data, QWidget* parent);
+
+// What a screen shows for an asynchronous value: the data (also while the
+// same value refreshes), the loading view (first load, and a reload after
+// something it watches changed), or on a failure the error view, above the
+// data it had when there was some. The error builder is kept for callers
+// that pass one; failures always show the error view.
+template <typename T>
+QWidget* recoverableWhen(const AsyncValue<T>& value, QWidget* parent,
+                         const std::function<QWidget*(const T&, QWidget*)>& data,
+                         const std::function<QWidget*(std::exception_ptr, QWidget*)>& /*error*/,
+                         const std::function<QWidget*(QWidget*)>& loading, std::function<void()> retry,
+                         std::optional<QString> errorTitle = std::nullopt) {
+    if (!value.hasError()) {
+        if (value.value && !(value.isLoading() && value.reloading))
+            return data(*value.value, parent);
+        return loading(parent);
+    }
+    auto* view = new RecoveryErrorView(value.error, std::move(retry), std::move(errorTitle), std::nullopt,
+                                       QMargins(16, 16, 16, 16), parent);
+    if (!value.value)
+        return view;
+    return recoveryOverKeptData(view, data(*value.value, nullptr), parent);
+}
+
+} // namespace velquin

@@ -1,0 +1,189 @@
+#include "core/widgets/recovery_views.h"
+
+#include "core/api/http_types.h"
+#include "core/utils/clock.h"
+#include "core/widgets/lists_test_support.h"
+#include "l10n/app_localizations.h"
+#include "tools/testing/test_support.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace velquin;
+using namespace velquin::lists_testing;
+
+namespace {
+
+std::exception_ptr timeout() {
+    return std::make_exception_ptr(
+        http::HttpFailure(http::Request{}, std::nullopt, http::FailureKind::Timeout, QStringLiteral("slow")));
+}
+
+QString labelOf(QWidget* w) {
+    auto* label = qobject_cast<QLabel*>(w);
+    return label ? label->text() : QString();
+}
+
+TEST(RecoverableWhenTest, TellsARefreshFromAReload) {
+    ThemedWindow shell;
+    const std::function<QWidget*(const QString&, QWidget*)> data = [](const QString& v, QWidget* parent) {
+        return new QLabel(v, parent);
+    };
+    const std::function<QWidget*(QWidget*)> loading = [](QWidget* parent) {
+        return new QLabel(QStringLiteral("loading"), parent);
+    };
+    AsyncValue<QString> failedRefresh = AsyncValue<QString>::failure(timeout());
+    failedRefresh.value = QStringLiteral("kept");
+
+    struct Case {
+        const char* name;
+        AsyncValue<QString> value;
+        QString shown; // the label shown alone, or the data under the error view
+        bool errorView;
+    };
+    const Case cases[] = {
+        {"first load", AsyncValue<QString>::loading(), QStringLiteral("loading"), false},
+        {"data", AsyncValue<QString>::data(QStringLiteral("rows")), QStringLiteral("rows"), false},
+        {"refreshing keeps the data", AsyncValue<QString>::loading(QStringLiteral("rows")),
+         QStringLiteral("rows"), false},
+        {"reloading after a dependency changed", AsyncValue<QString>::reloadingFrom(QStringLiteral("rows")),
+         QStringLiteral("loading"), false},
+        {"first load failed", AsyncValue<QString>::failure(timeout()), QString(), true},
+        {"a refresh failed after data", failedRefresh, QStringLiteral("kept"), true},
+    };
+    int retries = 0;
+    for (const Case& c : cases) {
+        QWidget* w =
+            recoverableWhen<QString>(c.value, &shell.window, data, nullptr, loading, [&] { ++retries; });
+        w->setGeometry(shell.window.rect());
+        w->show();
+        shell.window.show();
+        settle();
+        auto* error = qobject_cast<RecoveryErrorView*>(w);
+        if (!error)
+            error = w->findChild<RecoveryErrorView*>();
+        EXPECT_EQ(error != nullptr, c.errorView) << c.name;
+        if (!c.errorView) {
+            EXPECT_EQ(labelOf(w), c.shown) << c.name;
+        } else {
+            EXPECT_TRUE(error->isVisible()) << c.name;
+            QLabel* kept = nullptr;
+            for (QLabel* l : w->findChildren<QLabel*>()) {
+                if (l->text() == c.shown)
+                    kept = l;
+            }
+            EXPECT_EQ(kept != nullptr && kept->isVisible(), !c.shown.isEmpty()) << c.name;
+            if (kept) {
+                EXPECT_LT(error->geometry().bottom(), kept->mapTo(w, QPoint(0, 0)).y())
+                    << "error above the data";
+            }
+            QTest::mouseClick(error->retryButton(), Qt::LeftButton);
+        }
+        delete w;
+    }
+    EXPECT_EQ(retries, 2);
+}
+
+TEST(RecoverableWhenTest, TheContainerMarksAReloadButNotARefresh) {
+    const StateProvider<int> page(QStringLiteral("page"), [](Ref&) { return 1; });
+    const FutureProvider<int> rows(QStringLiteral("rows"), [&page](Ref& ref) -> QCoro::Task<int> {
+        const int p = ref.watch(page);
+        co_await delay(5);
+        co_return p * 10;
+    });
+    // The container ends before the providers it holds.
+    ProviderContainer container;
+    QObject owner;
+    auto subscription = container.listen(rows, &owner, [](const AsyncValue<int>&) {});
+    ASSERT_TRUE(velquin::testing::waitUntil([&] { return container.read(rows).hasData(); }));
+    container.invalidate(rows);
+    EXPECT_TRUE(container.read(rows).isLoading());
+    EXPECT_EQ(container.read(rows).value, 10) << "a refresh keeps the value";
+    EXPECT_FALSE(container.read(rows).reloading) << "its own refresh";
+    ASSERT_TRUE(velquin::testing::waitUntil([&] { return container.read(rows).hasData(); }));
+    page.set(container, 2);
+    EXPECT_TRUE(container.read(rows).isLoading());
+    EXPECT_TRUE(container.read(rows).reloading) << "what it watches changed";
+    ASSERT_TRUE(velquin::testing::waitUntil([&] { return container.read(rows).hasData(); }));
+    EXPECT_EQ(container.read(rows).value, 20);
+    EXPECT_FALSE(container.read(rows).reloading);
+}
+
+TEST(RecoveryErrorViewTest, ATimeOutReadsAsAConnectionProblemWithRetry) {
+    ThemedWindow shell;
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        std::optional<QString> fallback;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {"time-out", timeout(), std::nullopt, QStringLiteral("Check your connection and try again.")},
+        {"unknown kind", std::make_exception_ptr(42), std::nullopt, en.coreErrorUnexpected()},
+        {"unknown kind with a fallback", std::make_exception_ptr(std::runtime_error("x")),
+         QStringLiteral("Could not load calls."), QStringLiteral("Could not load calls.")},
+    };
+    for (const Case& c : cases) {
+        RecoveryErrorView view(
+            c.error, [] {}, std::nullopt, c.fallback, {}, &shell.window);
+        EXPECT_EQ(view.message(), c.sentence) << c.name;
+        EXPECT_EQ(view.retryButton()->text(), en.commonRetry()) << c.name;
+    }
+}
+
+class RecoveryLookTest : public ::testing::TestWithParam<Brightness> {};
+
+TEST_P(RecoveryLookTest, TitleAndSentenceInTheirRoles) {
+    ThemedWindow shell(GetParam(), QSize(390, 300));
+    auto* view = new RecoveryErrorView(
+        timeout(), [] {}, QStringLiteral("Calls"), std::nullopt, QMargins(16, 16, 16, 16), &shell.window);
+    view->setGeometry(shell.window.rect());
+    shell.window.show();
+    const QImage image = shell.shot();
+    const AppColors& c = shell.colors();
+    const auto labels = view->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    const QColor ground = image.pixelColor(2, 2);
+    auto ink = [&](const QColor& role) { return over(role, ground); };
+    EXPECT_LE(inkNear(image, labels[0]->geometry(), ink(c.textPrimary)), 40) << "the title";
+    EXPECT_LE(inkNear(image, labels[1]->geometry(), ink(c.textSecondary)), 40)
+        << "the sentence under a title";
+    EXPECT_LT(inkNear(image, labels[1]->geometry(), ink(c.textSecondary)),
+              inkNear(image, labels[1]->geometry(), ink(c.textPrimary)));
+    EXPECT_LE(inkNear(image, view->retryButton()->geometry(), ink(c.tint)), 40);
+    EXPECT_LT(labels[0]->geometry().bottom(), labels[1]->geometry().top());
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, RecoveryLookTest, ::testing::Values(Brightness::light, Brightness::dark),
+                         [](const auto& info) { return info.param == Brightness::light ? "light" : "dark"; });
+
+TEST(RecoverableContentTest, KeepsTheChildUnderTheErrorOnlyWhenAsked) {
+    ThemedWindow shell;
+    shell.window.show();
+    for (const bool keep : {false, true}) {
+        auto* child = new QLabel(QStringLiteral("rows"));
+        RecoverableContent content(
+            child, [] {}, std::nullopt, keep, &shell.window);
+        content.setGeometry(shell.window.rect());
+        content.show();
+        content.setError(timeout());
+        settle();
+        ASSERT_NE(content.errorView(), nullptr);
+        EXPECT_TRUE(content.errorView()->isVisible());
+        EXPECT_EQ(child->isVisible(), keep) << keep;
+        if (keep) {
+            EXPECT_LE(content.errorView()->geometry().bottom(), child->geometry().top());
+        }
+        content.setError(nullptr);
+        EXPECT_EQ(content.errorView(), nullptr);
+        EXPECT_TRUE(child->isVisible());
+    }
+}
+
+} // namespace
