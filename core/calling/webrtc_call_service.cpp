@@ -6,8 +6,10 @@
 #include "core/api/request_identity.h"
 #include "core/calling/call_audio_processing.h"
 #include "core/logging/dev_log.h"
+#include "core/services/receptionist_preview_recovery_store.h"
 #include "core/utils/format_exception.h"
 #include "core/utils/task_scope.h"
+#include "core/utils/uuid.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -198,10 +200,25 @@ QCoro::Task<QString> WebRTCCallService::startCall(QString destination, std::opti
         requireCallSetup(generation);
     };
     try {
-        if (destination == QLatin1String("inbound_agent_test") &&
-            (!inboundAgentId || inboundAgentId->isEmpty())) {
-            // The preview record refuses an empty agent before anything is sent.
-            throw FormatException(QStringLiteral("Invalid receptionist agent id"));
+        std::optional<ReceptionistPreviewReference> preview;
+        if (destination == QLatin1String("inbound_agent_test")) {
+            std::optional<QString> userId;
+            if (deps_.signedInUserId) {
+                auto userTask = deps_.signedInUserId();
+                userId = co_await userTask;
+            }
+            check();
+            if (!userId || userId->isEmpty()) {
+                throw CallStateError(QStringLiteral("A signed-in account is required."));
+            }
+            // The record refuses an empty or malformed agent id before anything is sent.
+            preview.emplace(*userId, inboundAgentId.value_or(QString()), uuidV4(),
+                            Clock::instance().now().toMSecsSinceEpoch());
+            if (deps_.previewStore) {
+                auto prepareTask = deps_.previewStore->prepare(*preview);
+                co_await prepareTask;
+            }
+            check();
         }
         http::Request iceRequest;
         iceRequest.path = QStringLiteral("/me/webrtc/ice-servers");
@@ -248,7 +265,14 @@ QCoro::Task<QString> WebRTCCallService::startCall(QString destination, std::opti
         installSetupBuffer(generation);
         check();
 
-        const RequestOptions options = fundedRequestOptions();
+        if (preview && deps_.previewStore) {
+            auto attemptTask = deps_.previewStore->markAttempted(*preview);
+            co_await attemptTask;
+            check();
+        }
+        // A preview call keeps its record's request id; any other call draws a new key.
+        const RequestOptions options =
+            fundedRequestOptions(preview ? std::optional(preview->requestId()) : std::nullopt);
         Json body{{"sdp", sstr(offer.sdp)}, {"sdp_type", "offer"}, {"destination", sstr(destination)}};
         if (callerId && destination != QLatin1String("inbound_agent_test")) {
             body["caller_id"] = sstr(*callerId);

@@ -26,6 +26,7 @@ namespace velquin {
 namespace http {
 class HttpClient;
 }
+class ReceptionistPreviewRecoveryStore;
 
 // A refused or ended call set-up, an input swap that may not run.
 class CallStateError : public std::logic_error {
@@ -88,6 +89,9 @@ public:
         JsonBroadcast* budgetEvents = nullptr;
         std::shared_ptr<MediaEngine> engine;
         CallBreadcrumbs breadcrumbs;
+        // The signed-in user and the store of receptionist preview calls.
+        std::function<QCoro::Task<std::optional<QString>>()> signedInUserId;
+        std::shared_ptr<ReceptionistPreviewRecoveryStore> previewStore;
         // The STUN URI used when the service names no ICE servers.
         QString fallbackStunUri = QStringLiteral("stun:stun.l.google.com:3478");
         QString loopbackChannel = QStringLiteral("velquin/loopback_audio");

@@ -504,3 +504,53 @@ TEST_F(WebRTCCallServiceTest, BudgetEventsHeldDuringSetUpAndStopsWithoutNotice) 
 
 } // namespace
 } // namespace velquin
+
+namespace velquin {
+namespace {
+
+TEST_F(WebRTCCallServiceTest, ReceptionistPreviewCallNeedsAUserAndAnAgent) {
+    struct Row {
+        const char* name;
+        std::optional<QString> userId;
+        std::optional<QString> agentId;
+        bool sent;
+    } rows[] = {
+        {"no signed-in user", std::nullopt, QStringLiteral("ag_1"), false},
+        {"no agent", QStringLiteral("u1"), std::nullopt, false},
+        {"user and agent", QStringLiteral("u1"), QStringLiteral("ag_1"), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        media.reset();
+        const auto userId = row.userId;
+        media = std::make_unique<WebRTCCallService>(WebRTCCallService::Dependencies{
+            .http = &api().httpClient(),
+            .callbacks = &callbacks,
+            .budgetEvents = &budgetEvents,
+            .engine = engine,
+            .breadcrumbs = CallBreadcrumbs(crumbsDir.filePath("crumbs.log")),
+            .signedInUserId = [userId]() -> QCoro::Task<std::optional<QString>> { co_return userId; },
+        });
+        states.clear();
+        media->stateStream().listen([this](const WebRTCCallStateEvent& e) { states.push_back(e.state); });
+        service.clearRequests();
+        service.on("POST", kCalls, ScriptedResponse::json(200, callAnswer("call-p")));
+        if (!row.sent) {
+            EXPECT_ANY_THROW(run(media->startCall("inbound_agent_test", QStringLiteral("+15550199"),
+                                                  row.agentId, std::nullopt)));
+            EXPECT_TRUE(service.requests().empty());
+            EXPECT_EQ(states, (std::vector<WebRTCCallState>{WebRTCCallState::connecting,
+                                                            WebRTCCallState::disconnected}));
+            continue;
+        }
+        run(media->startCall("inbound_agent_test", QStringLiteral("+15550199"), row.agentId, std::nullopt));
+        const auto create = service.requests("POST", kCalls).at(0);
+        EXPECT_EQ(create.json()["inbound_agent_id"], "ag_1");
+        EXPECT_FALSE(create.json().contains("caller_id"));
+        EXPECT_EQ(create.header("idempotency-key").value_or("").size(), 36u);
+        run(media->hangup());
+    }
+}
+
+} // namespace
+} // namespace velquin
