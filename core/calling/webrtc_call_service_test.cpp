@@ -5,6 +5,7 @@
 #include "core/logging/dev_log.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -233,7 +234,10 @@ TEST_F(WebRTCCallServiceTest, BreadcrumbsNeverFollowALink) {
     CallBreadcrumbs(link).write(QStringLiteral("x"));
     EXPECT_EQ(QFileInfo(target.fileName()).size(), 0);
     EXPECT_TRUE(CallBreadcrumbs::defaultPath().endsWith("/velquin_webrtc_breadcrumbs.log"));
-    EXPECT_FALSE(CallBreadcrumbs::defaultPath().startsWith(QDir::tempPath()));
+    // The user's own data folder, never the shared temporary one.
+    EXPECT_EQ(QFileInfo(CallBreadcrumbs::defaultPath()).absolutePath(),
+              QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    EXPECT_NE(QFileInfo(CallBreadcrumbs::defaultPath()).absolutePath(), QDir::tempPath());
 }
 
 TEST_F(WebRTCCallServiceTest, HangUpDuringSetUpEndsItAndNotifiesOnceTheIdIsKnown) {
