@@ -20,6 +20,8 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
   libnice-dev libmpv-dev
+  # the two-peer call test: its own network namespace with a veth pair
+  iproute2 util-linux
   # QR codes and the line-icon font
   libqrencode-dev fonts-materialdesignicons-webfont
   # glyphs for Japanese, Korean and Chinese texts, which the interface font lacks

@@ -1,0 +1,32 @@
+# The calling engine's media on GStreamer: webrtcbin, the SDP helpers and
+# libnice under it. Its source has its own file type so that it stays out of
+# the layer globs: it builds apart (GStreamer's flags would void the shared
+# precompiled header) and joins the app library as objects. Then the
+# two-peer call test, which runs in a network namespace of its own because
+# libnice leaves the loopback interface out of its candidates.
+
+pkg_check_modules(VELQUIN_CALLING_GST REQUIRED IMPORTED_TARGET
+  gstreamer-1.0 gstreamer-sdp-1.0 gstreamer-webrtc-1.0)
+
+add_library(velquin_calling_gst OBJECT ${CMAKE_SOURCE_DIR}/core/calling/gst_media_engine.cc)
+set_target_properties(velquin_calling_gst PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+target_compile_definitions(velquin_calling_gst PRIVATE VELQUIN_APP_LIBRARY GST_USE_UNSTABLE_API)
+target_include_directories(velquin_calling_gst PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(velquin_calling_gst PRIVATE ${VELQUIN_LAYER_THIRD_PARTY} PkgConfig::VELQUIN_CALLING_GST)
+target_sources(app PRIVATE $<TARGET_OBJECTS:velquin_calling_gst>)
+target_link_libraries(app PRIVATE PkgConfig::VELQUIN_CALLING_GST)
+
+if(BUILD_TESTING)
+  # Its own file type keeps it out of core_tests: it must run inside the namespace.
+  add_executable(calling_media_tests ${CMAKE_SOURCE_DIR}/core/calling/gst_media_call_test.cc)
+  target_link_libraries(calling_media_tests PRIVATE velquin_test_support)
+  target_compile_definitions(calling_media_tests PRIVATE GST_USE_UNSTABLE_API)
+  target_compile_options(calling_media_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)
+  # lo up for the stand-in service, a veth pair on a TEST-NET address for ICE.
+  add_test(NAME calling_media_tests
+    COMMAND unshare -n sh -c "ip link set lo up && ip link add v0 type veth peer name v1 && ip addr add 192.0.2.1/24 dev v0 && ip link set v0 up && ip link set v1 up && exec \"$0\""
+            $<TARGET_FILE:calling_media_tests>)
+  set_tests_properties(calling_media_tests PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    TIMEOUT 300)
+endif()

@@ -1,0 +1,909 @@
+#include "core/calling/gst_media_engine.h"
+
+#include "core/calling/call_async.h"
+#include "core/logging/dev_log.h"
+#include "core/services/method_channel.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QUrl>
+
+#include <gst/gst.h>
+#include <gst/sdp/sdp.h>
+#include <gst/webrtc/webrtc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+#include <thread>
+
+namespace velquin {
+
+namespace {
+
+const QString kTag = QStringLiteral("WebRTC");
+constexpr guint64 kLevelIntervalNs = 50 * GST_MSECOND;
+std::atomic<int> g_serial{0};
+
+class GstFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Runs fn on the application's thread (where the engine lives).
+void onQtThread(std::function<void()> fn) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+GstElement* makeElement(const char* factory, const QString& name = {}) {
+    GstElement* e = gst_element_factory_make(factory, name.isEmpty() ? nullptr : name.toUtf8().constData());
+    if (!e) {
+        throw GstFailure(std::string("missing GStreamer element ") + factory);
+    }
+    return e;
+}
+
+GstElement* parseBin(const QString& description) {
+    GError* error = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+    if (!bin) {
+        const std::string message = error ? error->message : "unknown";
+        g_clear_error(&error);
+        throw GstFailure("bad bin description: " + message);
+    }
+    g_clear_error(&error);
+    return bin;
+}
+
+bool hasProperty(gpointer object, const char* name) {
+    return g_object_class_find_property(G_OBJECT_GET_CLASS(object), name) != nullptr;
+}
+
+// Sets a property on the first element of the bin that has it.
+void setOnFirst(GstElement* bin, const char* property, const QString& value) {
+    if (!GST_IS_BIN(bin)) {
+        if (hasProperty(bin, property)) {
+            g_object_set(bin, property, value.toUtf8().constData(), nullptr);
+        }
+        return;
+    }
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        if (hasProperty(element, property)) {
+            g_object_set(element, property, value.toUtf8().constData(), nullptr);
+            g_value_reset(&item);
+            break;
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+}
+
+double linearFromDb(double db) {
+    return std::isfinite(db) ? std::clamp(std::pow(10.0, db / 20.0), 0.0, 1.0) : 0.0;
+}
+
+// The largest channel of a level message's "rms", as a 0 to 1 amplitude.
+double levelOf(const GstStructure* s) {
+    const GValue* rms = gst_structure_get_value(s, "rms");
+    if (!rms) {
+        return 0;
+    }
+    double best = 0;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    if (G_VALUE_HOLDS(rms, g_value_array_get_type())) {
+        auto* array = static_cast<GValueArray*>(g_value_get_boxed(rms));
+        for (guint i = 0; array && i < array->n_values; ++i) {
+            best = std::max(best, linearFromDb(g_value_get_double(g_value_array_get_nth(array, i))));
+        }
+    }
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    return best;
+}
+
+QString sdpText(GstWebRTCSessionDescription* desc) {
+    gchar* text = gst_sdp_message_as_text(desc->sdp);
+    const QString out = QString::fromUtf8(text);
+    g_free(text);
+    return out;
+}
+
+GstWebRTCSessionDescription* descriptionFrom(const SessionDescription& d) {
+    GstSDPMessage* sdp = nullptr;
+    if (gst_sdp_message_new_from_text(d.sdp.toUtf8().constData(), &sdp) != GST_SDP_OK) {
+        throw GstFailure("unreadable SDP");
+    }
+    const auto type =
+        d.type == QLatin1String("offer") ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER;
+    return gst_webrtc_session_description_new(type, sdp);
+}
+
+// "stun:host:port" as the service writes it, "stun://host:port" as webrtcbin reads it.
+QString withSlashes(const QString& uri, const QString& scheme) {
+    QString rest = uri.mid(scheme.size() + 1);
+    if (rest.startsWith(QLatin1String("//"))) {
+        rest = rest.mid(2);
+    }
+    return scheme + QStringLiteral("://") + rest;
+}
+
+PeerConnectionState stateFrom(GstWebRTCPeerConnectionState s) {
+    switch (s) {
+    case GST_WEBRTC_PEER_CONNECTION_STATE_NEW:
+        return PeerConnectionState::newState;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING:
+        return PeerConnectionState::connecting;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED:
+        return PeerConnectionState::connected;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED:
+        return PeerConnectionState::disconnected;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED:
+        return PeerConnectionState::failed;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED:
+        return PeerConnectionState::closed;
+    }
+    return PeerConnectionState::newState;
+}
+
+QString iceStateName(GstWebRTCICEConnectionState s) {
+    switch (s) {
+    case GST_WEBRTC_ICE_CONNECTION_STATE_NEW:
+        return QStringLiteral("new");
+    case GST_WEBRTC_ICE_CONNECTION_STATE_CHECKING:
+        return QStringLiteral("checking");
+    case GST_WEBRTC_ICE_CONNECTION_STATE_CONNECTED:
+        return QStringLiteral("connected");
+    case GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED:
+        return QStringLiteral("completed");
+    case GST_WEBRTC_ICE_CONNECTION_STATE_FAILED:
+        return QStringLiteral("failed");
+    case GST_WEBRTC_ICE_CONNECTION_STATE_DISCONNECTED:
+        return QStringLiteral("disconnected");
+    case GST_WEBRTC_ICE_CONNECTION_STATE_CLOSED:
+        return QStringLiteral("closed");
+    }
+    return QStringLiteral("unknown");
+}
+
+QString directionName(GstWebRTCRTPTransceiverDirection d) {
+    switch (d) {
+    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV:
+        return QStringLiteral("sendrecv");
+    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY:
+        return QStringLiteral("sendonly");
+    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY:
+        return QStringLiteral("recvonly");
+    case GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE:
+        return QStringLiteral("inactive");
+    default:
+        return QStringLiteral("none");
+    }
+}
+
+// A promise whose reply is copied and handed to the Qt thread.
+struct PromiseResult {
+    std::shared_ptr<Completion> done = std::make_shared<Completion>();
+    GstStructure* reply = nullptr;
+    std::atomic<bool> changed{false};
+    ~PromiseResult() {
+        if (reply) {
+            gst_structure_free(reply);
+        }
+    }
+};
+
+GstPromise* promiseFor(const std::shared_ptr<PromiseResult>& result) {
+    auto* holder = new std::shared_ptr<PromiseResult>(result);
+    return gst_promise_new_with_change_func(
+        [](GstPromise* promise, gpointer data) {
+            auto shared = *static_cast<std::shared_ptr<PromiseResult>*>(data);
+            shared->changed = true;
+            const GstStructure* reply = gst_promise_get_reply(promise);
+            GstStructure* copy = reply ? gst_structure_copy(reply) : nullptr;
+            onQtThread([shared, copy] {
+                shared->reply = copy;
+                shared->done->finish();
+            });
+        },
+        holder,
+        [](gpointer data) {
+            // A promise dropped unanswered (its call closed) still ends the wait.
+            auto* shared = static_cast<std::shared_ptr<PromiseResult>*>(data);
+            if (!(*shared)->changed) {
+                onQtThread([result = *shared] { result->done->finish(); });
+            }
+            delete shared;
+        });
+}
+
+void throwOnPromiseError(const GstStructure* reply) {
+    if (!reply || !gst_structure_has_field(reply, "error")) {
+        return;
+    }
+    GError* error = nullptr;
+    gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr);
+    const std::string message = error ? error->message : "webrtcbin refused";
+    g_clear_error(&error);
+    throw GstFailure(message);
+}
+
+// Runs a blocking GStreamer call off the Qt thread and resumes on it.
+QCoro::Task<void> offThread(std::function<void()> work) {
+    auto done = std::make_shared<Completion>();
+    std::thread([work = std::move(work), done] {
+        work();
+        onQtThread([done] { done->finish(); });
+    }).detach();
+    co_await waitFor(done);
+}
+
+} // namespace
+
+struct GstMediaEngine::Impl {
+    GstMediaEngineOptions options;
+    bool initialized = false;
+    std::optional<QString> inputDevice;
+    bool loopback = false;
+    QString lastLoopbackState = QStringLiteral("starting");
+    Json processingState = Json::object();
+};
+
+// ---- capture ------------------------------------------------------------
+
+class GstCaptureStream;
+
+class GstCaptureTrack final : public MediaTrack {
+public:
+    GstCaptureTrack(QString id, GstElement* volume)
+        : id_(std::move(id)), volume_(GST_ELEMENT(gst_object_ref(volume))) {}
+    ~GstCaptureTrack() override { gst_object_unref(volume_); }
+    QString id() const override { return id_; }
+    QString kind() const override { return QStringLiteral("audio"); }
+    QString label() const override { return QStringLiteral("Microphone"); }
+    bool enabled() const override { return enabled_; }
+    void setEnabled(bool enabled) override {
+        enabled_ = enabled;
+        g_object_set(volume_, "mute", enabled ? FALSE : TRUE, nullptr);
+    }
+    QCoro::Task<void> stop() override {
+        setEnabled(false);
+        co_return;
+    }
+    const QString& levelName() const { return id_; }
+    // The capture this track is the audio of.
+    std::weak_ptr<GstCaptureStream> stream;
+
+private:
+    QString id_;
+    GstElement* volume_;
+    bool enabled_ = true;
+};
+
+class GstCaptureStream final : public MediaStream {
+public:
+    GstCaptureStream(GstElement* bin, std::shared_ptr<GstCaptureTrack> track, GstElement* dsp)
+        : bin_(bin), track_(std::move(track)), dsp_(dsp ? GST_ELEMENT(gst_object_ref(dsp)) : nullptr) {}
+    ~GstCaptureStream() override {
+        // A capture inside a call pipeline stops with it.
+        if (GstObject* parent = gst_object_get_parent(GST_OBJECT(bin_))) {
+            gst_object_unref(parent);
+        } else {
+            gst_element_set_state(bin_, GST_STATE_NULL);
+        }
+        if (dsp_) {
+            gst_object_unref(dsp_);
+        }
+        gst_object_unref(bin_);
+    }
+    std::vector<std::shared_ptr<MediaTrack>> tracks() const override { return {track_}; }
+    QCoro::Task<void> dispose() override {
+        GstElement* bin = GST_ELEMENT(gst_object_ref(bin_));
+        std::function<void()> work = [bin] {
+            gst_element_set_state(bin, GST_STATE_NULL);
+            if (GstObject* parent = gst_object_get_parent(GST_OBJECT(bin))) {
+                gst_bin_remove(GST_BIN(parent), bin);
+                gst_object_unref(parent);
+            }
+            gst_object_unref(bin);
+        };
+        auto task = offThread(std::move(work));
+        co_await task;
+    }
+    GstElement* bin() const { return bin_; }
+    GstElement* dsp() const { return dsp_; }
+    std::shared_ptr<GstCaptureTrack> track() const { return track_; }
+
+private:
+    GstElement* bin_;
+    std::shared_ptr<GstCaptureTrack> track_;
+    GstElement* dsp_;
+};
+
+// ---- peer connection ----------------------------------------------------
+
+class GstPeer final : public PeerConnection, public std::enable_shared_from_this<GstPeer> {
+public:
+    // What the streaming threads may reach: copied values go to the Qt thread.
+    struct Shared {
+        std::weak_ptr<GstPeer> peer;
+        QString speakerLevelName;
+    };
+
+    GstPeer(std::shared_ptr<GstMediaEngine::Impl> engine, const PeerConfiguration& configuration)
+        : engine_(std::move(engine)) {
+        const int serial = ++g_serial;
+        probeName_ = QStringLiteral("velquin-echo-%1").arg(serial);
+        speakerLevelName_ = QStringLiteral("velquin-speaker-%1").arg(serial);
+        pipeline_ = gst_pipeline_new(QStringLiteral("velquin-call-%1").arg(serial).toUtf8().constData());
+        webrtc_ = makeElement("webrtcbin");
+        gst_object_ref(webrtc_);
+        g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
+        bool stunSet = false;
+        for (const auto& server : configuration.iceServers) {
+            for (const QString& url : server.urls) {
+                if (url.startsWith(QLatin1String("stun:")) && !stunSet) {
+                    // webrtcbin takes one STUN server.
+                    g_object_set(webrtc_, "stun-server",
+                                 withSlashes(url, QStringLiteral("stun")).toUtf8().constData(), nullptr);
+                    stunSet = true;
+                } else if (url.startsWith(QLatin1String("turn:")) ||
+                           url.startsWith(QLatin1String("turns:"))) {
+                    const QString scheme = url.section(QLatin1Char(':'), 0, 0);
+                    QString rest = url.mid(scheme.size() + 1);
+                    const QString auth = QString::fromUtf8(QUrl::toPercentEncoding(server.username)) +
+                                         QLatin1Char(':') +
+                                         QString::fromUtf8(QUrl::toPercentEncoding(server.credential));
+                    const QString uri = scheme + QStringLiteral("://") + auth + QLatin1Char('@') + rest;
+                    gboolean added = FALSE;
+                    g_signal_emit_by_name(webrtc_, "add-turn-server", uri.toUtf8().constData(), &added);
+                }
+            }
+        }
+        GstElement* convert = makeElement("audioconvert");
+        GstElement* resample = makeElement("audioresample");
+        GstElement* caps = makeElement("capsfilter");
+        GstCaps* raw = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,channels=1");
+        g_object_set(caps, "caps", raw, nullptr);
+        gst_caps_unref(raw);
+        GstElement* probe = makeElement("webrtcechoprobe", probeName_);
+        GstElement* level = makeElement("level", speakerLevelName_);
+        g_object_set(level, "interval", kLevelIntervalNs, "post-messages", TRUE, nullptr);
+        sink_ = parseBin(engine_->options.playback);
+        gst_object_ref(sink_);
+        playbackHead_ = GST_ELEMENT(gst_object_ref(convert));
+        gst_bin_add_many(GST_BIN(pipeline_), webrtc_, convert, resample, caps, probe, level, sink_, nullptr);
+        if (!gst_element_link_many(convert, resample, caps, probe, level, sink_, nullptr)) {
+            throw GstFailure("cannot build the playback branch");
+        }
+    }
+
+    ~GstPeer() override {
+        disconnectSignals();
+        if (pipeline_) {
+            GstElement* pipeline = pipeline_;
+            // Stopping may block on the network threads: never on the Qt thread.
+            std::thread([pipeline] {
+                gst_element_set_state(pipeline, GST_STATE_NULL);
+                gst_object_unref(pipeline);
+            }).detach();
+        }
+        gst_object_unref(webrtc_);
+        gst_object_unref(sink_);
+        gst_object_unref(playbackHead_);
+    }
+
+    void start() {
+        shared_ = std::make_shared<Shared>(Shared{weak_from_this(), speakerLevelName_});
+        connectSignal("on-ice-candidate", G_CALLBACK(&GstPeer::onIceCandidateThunk));
+        connectSignal("notify::connection-state", G_CALLBACK(&GstPeer::onConnectionStateThunk));
+        connectSignal("notify::ice-connection-state", G_CALLBACK(&GstPeer::onIceStateThunk));
+        connectSignal("pad-added", G_CALLBACK(&GstPeer::onPadAddedThunk));
+        GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
+        gst_bus_set_sync_handler(bus, &GstPeer::onBusMessage, new std::shared_ptr<Shared>(shared_),
+                                 [](gpointer data) { delete static_cast<std::shared_ptr<Shared>*>(data); });
+        gst_object_unref(bus);
+        if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            throw GstFailure("the call pipeline does not start");
+        }
+    }
+
+    void setCallbacks(Callbacks callbacks) override { callbacks_ = std::move(callbacks); }
+    QCoro::Task<void> clearCallbacks() override {
+        callbacks_ = {};
+        disconnectSignals();
+        co_return;
+    }
+
+    QCoro::Task<void> addTrack(std::shared_ptr<MediaTrack> track,
+                               std::shared_ptr<MediaStream> stream) override {
+        auto capture = std::dynamic_pointer_cast<GstCaptureStream>(stream);
+        if (!capture || !track) {
+            throw GstFailure("not a capture of this engine");
+        }
+        attach(capture);
+        co_return;
+    }
+
+    QCoro::Task<SessionDescription> createOffer() override { return describe("create-offer", "offer"); }
+    QCoro::Task<SessionDescription> createAnswer() override { return describe("create-answer", "answer"); }
+
+    QCoro::Task<void> setLocalDescription(SessionDescription description) override {
+        auto task = setDescription("set-local-description", std::move(description));
+        co_await task;
+    }
+    QCoro::Task<void> setRemoteDescription(SessionDescription description) override {
+        auto task = setDescription("set-remote-description", std::move(description));
+        co_await task;
+    }
+
+    QCoro::Task<void> addIceCandidate(IceCandidate candidate) override {
+        if (candidate.candidate.isEmpty()) {
+            co_return; // the end of the far end's candidates
+        }
+        guint index =
+            candidate.sdpMLineIndex ? guint(*candidate.sdpMLineIndex) : mlineOfMid(candidate.sdpMid);
+        g_signal_emit_by_name(webrtc_, "add-ice-candidate", index, candidate.candidate.toUtf8().constData());
+        co_return;
+    }
+
+    QCoro::Task<std::vector<Transceiver>> transceivers() override {
+        std::vector<Transceiver> out;
+        GArray* array = nullptr;
+        g_signal_emit_by_name(webrtc_, "get-transceivers", &array);
+        for (guint i = 0; array && i < array->len; ++i) {
+            auto* t = g_array_index(array, GstWebRTCRTPTransceiver*, i);
+            gchar* mid = nullptr;
+            GstWebRTCRTPTransceiverDirection direction{};
+            g_object_get(t, "mid", &mid, "current-direction", &direction, nullptr);
+            out.push_back({QString::fromUtf8(mid ? mid : ""), directionName(direction), {}, {}});
+            g_free(mid);
+        }
+        if (array) {
+            g_array_unref(array);
+        }
+        co_return out;
+    }
+
+    // The new capture takes the old one's place on the same sender.
+    QCoro::Task<void> replaceAudioTrack(std::shared_ptr<MediaTrack> track) override {
+        auto capture = std::dynamic_pointer_cast<GstCaptureTrack>(track);
+        auto stream = capture ? capture->stream.lock() : nullptr;
+        if (!stream) {
+            throw GstFailure("not a capture of this engine");
+        }
+        attach(stream);
+        co_return;
+    }
+
+    // Links a capture to the call's audio sender; a capture already there leaves.
+    void attach(const std::shared_ptr<GstCaptureStream>& capture) {
+        if (capture->dsp()) {
+            g_object_set(capture->dsp(), "probe", probeName_.toUtf8().constData(), nullptr);
+        }
+        GstPad* sinkPad = webrtcSinkPad_;
+        if (!sinkPad) {
+            sinkPad = gst_element_request_pad_simple(webrtc_, "sink_%u");
+            webrtcSinkPad_ = sinkPad;
+        }
+        if (attached_) {
+            GstElement* old = attached_->bin();
+            gst_element_set_state(old, GST_STATE_NULL);
+            GstPad* oldSrc = gst_element_get_static_pad(old, "src");
+            gst_pad_unlink(oldSrc, sinkPad);
+            gst_object_unref(oldSrc);
+            gst_bin_remove(GST_BIN(pipeline_), old);
+        }
+        gst_bin_add(GST_BIN(pipeline_), capture->bin());
+        GstPad* src = gst_element_get_static_pad(capture->bin(), "src");
+        const GstPadLinkReturn linked = gst_pad_link(src, sinkPad);
+        gst_object_unref(src);
+        if (linked != GST_PAD_LINK_OK) {
+            throw GstFailure("cannot link the capture to the call");
+        }
+        gst_element_sync_state_with_parent(capture->bin());
+        attached_ = capture;
+        micLevelName_ = capture->track()->levelName();
+    }
+
+    QCoro::Task<AudioLevels> audioLevels() override { co_return levels_; }
+
+    void setOutputDevice(std::optional<QString> deviceId) override {
+        // pulsesink and its kind name the device by "device"; none is the default.
+        setOnFirst(sink_, "device", deviceId.value_or(QString()));
+        outputDevice_ = deviceId;
+    }
+
+    QCoro::Task<void> close() override {
+        GstElement* pipeline = GST_ELEMENT(gst_object_ref(pipeline_));
+        std::function<void()> work = [pipeline] {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        };
+        auto task = offThread(std::move(work));
+        co_await task;
+    }
+
+    QCoro::Task<void> dispose() override {
+        disconnectSignals();
+        co_return;
+    }
+
+private:
+    void connectSignal(const char* name, GCallback callback) {
+        auto* holder = new std::shared_ptr<Shared>(shared_);
+        handlers_.push_back(g_signal_connect_data(
+            webrtc_, name, callback, holder,
+            [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Shared>*>(data); },
+            GConnectFlags(0)));
+    }
+
+    void disconnectSignals() {
+        for (gulong id : handlers_) {
+            g_signal_handler_disconnect(webrtc_, id);
+        }
+        handlers_.clear();
+        if (pipeline_ && shared_) {
+            GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
+            gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+            gst_object_unref(bus);
+        }
+    }
+
+    static std::weak_ptr<GstPeer> peerOf(gpointer data) {
+        return (*static_cast<std::shared_ptr<Shared>*>(data))->peer;
+    }
+
+    static void onIceCandidateThunk(GstElement*, guint mline, gchar* candidate, gpointer data) {
+        auto weak = peerOf(data);
+        const QString line = QString::fromUtf8(candidate);
+        onQtThread([weak, mline, line] {
+            if (auto self = weak.lock(); self && self->callbacks_.onIceCandidate) {
+                // webrtcbin names only the m-line: the mid comes from our own description.
+                self->callbacks_.onIceCandidate({line, self->midOfMline(mline), int(mline)});
+            }
+        });
+    }
+
+    static void onConnectionStateThunk(GstElement* webrtc, GParamSpec*, gpointer data) {
+        auto weak = peerOf(data);
+        GstWebRTCPeerConnectionState state{};
+        g_object_get(webrtc, "connection-state", &state, nullptr);
+        onQtThread([weak, state] {
+            if (auto self = weak.lock(); self && self->callbacks_.onConnectionState) {
+                self->callbacks_.onConnectionState(stateFrom(state));
+            }
+        });
+    }
+
+    static void onIceStateThunk(GstElement* webrtc, GParamSpec*, gpointer data) {
+        auto weak = peerOf(data);
+        GstWebRTCICEConnectionState state{};
+        g_object_get(webrtc, "ice-connection-state", &state, nullptr);
+        onQtThread([weak, state] {
+            if (auto self = weak.lock(); self && self->callbacks_.onIceConnectionState) {
+                self->callbacks_.onIceConnectionState(iceStateName(state));
+            }
+        });
+    }
+
+    // Linking the received stream is pure GStreamer work and must happen before
+    // data flows, so it is done here; the notice goes to the Qt thread.
+    static void onPadAddedThunk(GstElement* webrtc, GstPad* pad, gpointer data) {
+        if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
+            return;
+        }
+        auto weak = peerOf(data);
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        GstElement* pipeline = GST_ELEMENT(gst_element_get_parent(webrtc));
+        GstElement* depay = gst_element_factory_make("rtpopusdepay", nullptr);
+        GstElement* decode = gst_element_factory_make("opusdec", nullptr);
+        if (pipeline && depay && decode) {
+            gst_bin_add_many(GST_BIN(pipeline), depay, decode, nullptr);
+            gst_element_link_many(depay, decode, self->playbackHead_, nullptr);
+            gst_element_sync_state_with_parent(depay);
+            gst_element_sync_state_with_parent(decode);
+            GstPad* sinkPad = gst_element_get_static_pad(depay, "sink");
+            gst_pad_link(pad, sinkPad);
+            gst_object_unref(sinkPad);
+        }
+        if (pipeline) {
+            gst_object_unref(pipeline);
+        }
+        self.reset();
+        onQtThread([weak] {
+            if (auto peer = weak.lock(); peer && peer->callbacks_.onTrack) {
+                peer->callbacks_.onTrack(QStringLiteral("audio"));
+            }
+        });
+    }
+
+    static GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data) {
+        auto shared = *static_cast<std::shared_ptr<Shared>*>(data);
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT) {
+            const GstStructure* s = gst_message_get_structure(message);
+            if (s && gst_structure_has_name(s, "level")) {
+                const QString source = QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(message)));
+                const double value = levelOf(s);
+                auto weak = shared->peer;
+                onQtThread([weak, source, value] {
+                    if (auto self = weak.lock()) {
+                        if (source == self->speakerLevelName_) {
+                            self->levels_.speakerLevel = value;
+                        } else if (source == self->micLevelName_) {
+                            self->levels_.micLevel = value;
+                        }
+                    }
+                });
+            }
+        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            GError* error = nullptr;
+            gst_message_parse_error(message, &error, nullptr);
+            const QString text = QString::fromUtf8(error ? error->message : "unknown");
+            g_clear_error(&error);
+            onQtThread([text] { devWarn(QStringLiteral("GStreamer call error: ") + text, kTag); });
+        }
+        return GST_BUS_DROP;
+    }
+
+    QCoro::Task<SessionDescription> describe(const char* signal, const char* field) {
+        auto self = shared_from_this();
+        auto result = std::make_shared<PromiseResult>();
+        g_signal_emit_by_name(webrtc_, signal, nullptr, promiseFor(result));
+        co_await waitFor(result->done);
+        throwOnPromiseError(result->reply);
+        GstWebRTCSessionDescription* desc = nullptr;
+        if (!result->reply ||
+            !gst_structure_get(result->reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &desc, nullptr) ||
+            !desc) {
+            throw GstFailure(std::string("no ") + field + " from webrtcbin");
+        }
+        SessionDescription out{QString::fromLatin1(field), sdpText(desc)};
+        gst_webrtc_session_description_free(desc);
+        co_return out;
+    }
+
+    QCoro::Task<void> setDescription(const char* signal, SessionDescription description) {
+        auto self = shared_from_this();
+        GstWebRTCSessionDescription* desc = descriptionFrom(description);
+        auto result = std::make_shared<PromiseResult>();
+        g_signal_emit_by_name(webrtc_, signal, desc, promiseFor(result));
+        gst_webrtc_session_description_free(desc);
+        co_await waitFor(result->done);
+        throwOnPromiseError(result->reply);
+    }
+
+    // The "a=mid" of an m-line of the local description.
+    std::optional<QString> midOfMline(guint mline) const {
+        GstWebRTCSessionDescription* local = nullptr;
+        g_object_get(webrtc_, "local-description", &local, nullptr);
+        std::optional<QString> mid;
+        if (local) {
+            if (mline < gst_sdp_message_medias_len(local->sdp)) {
+                const GstSDPMedia* media = gst_sdp_message_get_media(local->sdp, mline);
+                if (const gchar* value = gst_sdp_media_get_attribute_val(media, "mid")) {
+                    mid = QString::fromUtf8(value);
+                }
+            }
+            gst_webrtc_session_description_free(local);
+        }
+        return mid;
+    }
+
+    // The m-line of a mid in the remote description; the first without one.
+    guint mlineOfMid(const std::optional<QString>& mid) const {
+        if (!mid) {
+            return 0;
+        }
+        GstWebRTCSessionDescription* remote = nullptr;
+        g_object_get(webrtc_, "remote-description", &remote, nullptr);
+        guint index = 0;
+        if (remote) {
+            for (guint i = 0; i < gst_sdp_message_medias_len(remote->sdp); ++i) {
+                const gchar* value =
+                    gst_sdp_media_get_attribute_val(gst_sdp_message_get_media(remote->sdp, i), "mid");
+                if (value && QString::fromUtf8(value) == *mid) {
+                    index = i;
+                    break;
+                }
+            }
+            gst_webrtc_session_description_free(remote);
+        }
+        return index;
+    }
+
+    std::shared_ptr<GstMediaEngine::Impl> engine_;
+    GstElement* pipeline_ = nullptr;
+    GstElement* webrtc_ = nullptr;
+    GstElement* sink_ = nullptr;
+    GstElement* playbackHead_ = nullptr;
+    GstPad* webrtcSinkPad_ = nullptr;
+    std::shared_ptr<GstCaptureStream> attached_;
+    std::shared_ptr<Shared> shared_;
+    std::vector<gulong> handlers_;
+    Callbacks callbacks_;
+    QString probeName_;
+    QString speakerLevelName_;
+    QString micLevelName_;
+    AudioLevels levels_;
+    std::optional<QString> outputDevice_;
+};
+
+// ---- engine -------------------------------------------------------------
+
+GstMediaEngine::GstMediaEngine(GstMediaEngineOptions options) : d(std::make_shared<Impl>()) {
+    d->options = std::move(options);
+}
+
+GstMediaEngine::~GstMediaEngine() = default;
+
+QCoro::Task<void> GstMediaEngine::initialize(Json audioProcessingDefaults) {
+    GError* error = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &error)) {
+        const std::string message = error ? error->message : "GStreamer does not start";
+        g_clear_error(&error);
+        throw GstFailure(message);
+    }
+    for (const char* factory : {"webrtcbin", "opusenc", "opusdec", "rtpopuspay", "rtpopusdepay", "level",
+                                "webrtcdsp", "webrtcechoprobe", "nicesrc"}) {
+        GstElementFactory* f = gst_element_factory_find(factory);
+        if (!f) {
+            throw GstFailure(std::string("missing GStreamer element ") + factory);
+        }
+        gst_object_unref(f);
+    }
+    d->processingState = audioProcessingDefaults;
+    d->initialized = true;
+    co_return;
+}
+
+bool GstMediaEngine::isInitialized() const {
+    return d->initialized;
+}
+
+QCoro::Task<void> GstMediaEngine::selectAudioInput(QString deviceId) {
+    d->inputDevice = deviceId.isEmpty() ? std::nullopt : std::optional(deviceId);
+    co_return;
+}
+
+QCoro::Task<std::shared_ptr<MediaStream>> GstMediaEngine::getUserMedia(CaptureRequest request) {
+    if (!d->initialized) {
+        throw GstFailure("the media engine is not initialised");
+    }
+    const Json& c = request.audioConstraints;
+    const Json mandatory = c.value("mandatory", Json::object());
+    const auto on = [&](const char* key, const char* goog) {
+        const bool wanted = c.value(key, true);
+        return wanted && mandatory.value(goog, std::string("true")) == "true";
+    };
+    const int serial = ++g_serial;
+    const QString trackId = QStringLiteral("velquin-mic-%1").arg(serial);
+    GstElement* bin = gst_bin_new(QStringLiteral("velquin-capture-%1").arg(serial).toUtf8().constData());
+    gst_object_ref_sink(bin);
+    GstElement* mic = parseBin(d->options.microphone);
+    const auto device = request.deviceId ? request.deviceId : d->inputDevice;
+    if (device) {
+        setOnFirst(mic, "device", *device);
+    }
+    GstElement* head = makeElement("audioconvert");
+    gst_bin_add_many(GST_BIN(bin), mic, head, nullptr);
+    if (d->loopback) {
+        // The default output's monitor mixed with the microphone.
+        GstElement* monitor = parseBin(d->options.outputMonitor);
+        GstElement* monitorConvert = makeElement("audioconvert");
+        GstElement* mixer = makeElement("audiomixer");
+        GstElement* micConvert = makeElement("audioconvert");
+        gst_bin_add_many(GST_BIN(bin), monitor, monitorConvert, mixer, micConvert, nullptr);
+        if (!gst_element_link_many(mic, micConvert, mixer, nullptr) ||
+            !gst_element_link_many(monitor, monitorConvert, mixer, nullptr) ||
+            !gst_element_link(mixer, head)) {
+            gst_object_unref(bin);
+            throw GstFailure("cannot mix the output monitor in");
+        }
+        d->lastLoopbackState = gst_element_set_state(monitor, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE
+                                   ? QStringLiteral("unavailable")
+                                   : QStringLiteral("capturing");
+    } else if (!gst_element_link(mic, head)) {
+        gst_object_unref(bin);
+        throw GstFailure("cannot link the microphone");
+    }
+    GstElement* resample = makeElement("audioresample");
+    GstElement* caps = makeElement("capsfilter");
+    GstCaps* raw = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,channels=1");
+    g_object_set(caps, "caps", raw, nullptr);
+    gst_caps_unref(raw);
+    GstElement* dsp = makeElement("webrtcdsp");
+    g_object_set(
+        dsp, "echo-cancel", on("echoCancellation", "googEchoCancellation") ? TRUE : FALSE,
+        "noise-suppression", on("noiseSuppression", "googNoiseSuppression") ? TRUE : FALSE, "gain-control",
+        on("autoGainControl", "googAutoGainControl") ? TRUE : FALSE, "high-pass-filter",
+        mandatory.value("googHighpassFilter", std::string("true")) == "true" ? TRUE : FALSE, nullptr);
+    GstElement* volume = makeElement("volume");
+    GstElement* level = makeElement("level", trackId);
+    g_object_set(level, "interval", kLevelIntervalNs, "post-messages", TRUE, nullptr);
+    GstElement* tail = makeElement("audioconvert");
+    GstElement* encode = makeElement("opusenc");
+    GstElement* pay = makeElement("rtpopuspay");
+    g_object_set(pay, "pt", 111, nullptr);
+    GstElement* rtpCaps = makeElement("capsfilter");
+    GstCaps* rtp =
+        gst_caps_from_string("application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000");
+    g_object_set(rtpCaps, "caps", rtp, nullptr);
+    gst_caps_unref(rtp);
+    gst_bin_add_many(GST_BIN(bin), resample, caps, dsp, volume, level, tail, encode, pay, rtpCaps, nullptr);
+    if (!gst_element_link_many(head, resample, caps, dsp, volume, level, tail, encode, pay, rtpCaps,
+                               nullptr)) {
+        gst_object_unref(bin);
+        throw GstFailure("cannot build the capture");
+    }
+    GstPad* out = gst_element_get_static_pad(rtpCaps, "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
+    gst_object_unref(out);
+    auto track = std::make_shared<GstCaptureTrack>(trackId, volume);
+    auto stream = std::make_shared<GstCaptureStream>(bin, track, dsp);
+    track->stream = stream;
+    co_return stream;
+}
+
+QCoro::Task<std::shared_ptr<PeerConnection>>
+GstMediaEngine::createPeerConnection(PeerConfiguration configuration) {
+    if (!d->initialized) {
+        throw GstFailure("the media engine is not initialised");
+    }
+    auto peer = std::make_shared<GstPeer>(d, configuration);
+    peer->start();
+    co_return peer;
+}
+
+QCoro::Task<Json> GstMediaEngine::audioProcessingState() {
+    // The software processing of webrtcdsp is what every capture runs.
+    const Json defaults = d->processingState.value("audioProcessing", Json::object());
+    const auto component = [&](const char* key) {
+        const std::string mode = defaults.value(key, std::string("software"));
+        return Json{{"effective", mode == "software" ? "software" : "unknown"},
+                    {"softwareActive", mode == "software"},
+                    {"requested", Json{{"enabled", true}, {"mode", mode}}}};
+    };
+    co_return Json{{"readbackSupported", true},
+                   {"initialized", d->initialized},
+                   {"echoCancellation", component("echoCancellation")},
+                   {"noiseSuppression", component("noiseSuppression")},
+                   {"autoGainControl", component("autoGainControl")},
+                   {"highPassFilter", Json{{"effective", "software"}, {"softwareActive", true}}}};
+}
+
+void GstMediaEngine::serveLoopbackChannel(const QString& channel) {
+    std::weak_ptr<Impl> weak = d;
+    ChannelRegistry::instance().setHandler(
+        channel, [weak](QString method, QVariant arguments) -> QCoro::Task<QVariant> {
+            auto impl = weak.lock();
+            if (!impl) {
+                throw PlatformException(QStringLiteral("gone"), QStringLiteral("The media engine has ended"));
+            }
+            if (method == QLatin1String("setMode")) {
+                const QString mode = arguments.toMap().value(QStringLiteral("mode")).toString();
+                if (mode != QLatin1String("loopback") && mode != QLatin1String("physical")) {
+                    throw PlatformException(QStringLiteral("bad_mode"));
+                }
+                impl->loopback = mode == QLatin1String("loopback");
+                impl->lastLoopbackState = QStringLiteral("starting");
+                co_return QVariant();
+            }
+            if (method == QLatin1String("captureState")) {
+                co_return impl->loopback ? impl->lastLoopbackState : QStringLiteral("idle");
+            }
+            throw MissingPluginException(QStringLiteral("velquin/loopback_audio"), method);
+        });
+}
+
+bool GstMediaEngine::loopbackMode() const {
+    return d->loopback;
+}
+
+} // namespace velquin

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/calling/media_engine.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace velquin {
+
+// Where the engine's audio comes from and goes to, as GStreamer bin
+// descriptions (tests put a tone source and a fake sink here).
+struct GstMediaEngineOptions {
+    QString microphone = QStringLiteral("pulsesrc");
+    // The default output's own sound, for the computer-audio mix.
+    QString outputMonitor = QStringLiteral("pulsesrc device=@DEFAULT_MONITOR@");
+    QString playback = QStringLiteral("pulsesink");
+};
+
+// The WebRTC stack on GStreamer: webrtcbin with libnice, Opus over RTP,
+// webrtcdsp for the audio processing and level elements for the levels.
+// Every GStreamer callback is queued onto the thread that made the engine.
+class GstMediaEngine final : public MediaEngine {
+public:
+    explicit GstMediaEngine(GstMediaEngineOptions options = {});
+    ~GstMediaEngine() override;
+
+    QCoro::Task<void> initialize(Json audioProcessingDefaults) override;
+    bool isInitialized() const override;
+    QCoro::Task<void> selectAudioInput(QString deviceId) override;
+    QCoro::Task<std::shared_ptr<MediaStream>> getUserMedia(CaptureRequest request) override;
+    QCoro::Task<std::shared_ptr<PeerConnection>>
+    createPeerConnection(PeerConfiguration configuration) override;
+    QCoro::Task<Json> audioProcessingState() override;
+
+    // Serves the loopback channel ("setMode", "captureState") from this engine:
+    // in loopback mode a capture mixes the default output's monitor in.
+    void serveLoopbackChannel(const QString& channel = QStringLiteral("velquin/loopback_audio"));
+    bool loopbackMode() const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> d;
+};
+
+} // namespace velquin
