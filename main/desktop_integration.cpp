@@ -35,6 +35,10 @@ QCoro::Task<void> noNotifications(ProviderContainer*) {
     co_return;
 }
 
+QCoro::Task<void> noCategoryRefresh() {
+    co_return;
+}
+
 QCoro::Task<void> noMessageDialog(QString, QString, QString) {
     notAvailable(QStringLiteral("Dialog"));
     co_return;
@@ -65,6 +69,9 @@ DesktopIntegration withDefaults(DesktopIntegration d) {
     }
     if (!d.initializeNotifications) {
         d.initializeNotifications = &noNotifications;
+    }
+    if (!d.refreshNotificationCategories) {
+        d.refreshNotificationCategories = &noCategoryRefresh;
     }
     if (!d.showMessageDialog) {
         d.showMessageDialog = &noMessageDialog;

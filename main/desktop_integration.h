@@ -27,6 +27,8 @@ struct DesktopIntegration {
     std::function<bool(const QUrl& link)> receiveIntegrationReturn;
     // Starts the desktop notification handler with its tap actions.
     std::function<QCoro::Task<void>(ProviderContainer* container)> initializeNotifications;
+    // Rebuilds the notification buttons' labels in the current language.
+    std::function<QCoro::Task<void>()> refreshNotificationCategories;
     // A dialog with a title, a body and one button; completes when it closes.
     std::function<QCoro::Task<void>(QString title, QString body, QString button)> showMessageDialog;
     // A confirmation dialog; completes true when confirmed.

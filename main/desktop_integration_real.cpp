@@ -52,6 +52,9 @@ DesktopIntegration realDesktopIntegration(std::function<QWidget*()> window,
         // The calling engine adds the call buttons' reader when it starts.
         return handler.initialize(std::nullopt);
     };
+    d.refreshNotificationCategories = [] {
+        return FCMNotificationHandler::instance().refreshNotificationCategories();
+    };
     d.showMessageDialog = [dialogHost](QString title, QString body, QString button) -> QCoro::Task<void> {
         QPointer<QWidget> host = dialogHost();
         if (!host) {

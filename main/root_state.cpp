@@ -1,5 +1,7 @@
 #include "main/root_state.h"
 
+#include <QWidget>
+
 #include "core/api/api_client.h"
 #include "core/apm/apm_service.h"
 #include "core/apm/route_trace_observer.h"
@@ -361,9 +363,15 @@ void RootState::handleAppLink(const QString& link) {
 }
 
 void RootState::refreshTrayMenu(const AppLocalizations& catalogue) {
+    const QString product = catalogue.phoneContactsviewVelquinSectionHeader();
     if (tray_) {
-        tray_->setUp(catalogue.phoneContactsviewVelquinSectionHeader(), trayMenuItems(catalogue));
+        tray_->setUp(product, trayMenuItems(catalogue));
     }
+    if (auto* shell = qobject_cast<QWidget*>(parent())) {
+        shell->window()->setWindowTitle(product);
+    }
+    // The notification buttons follow the language.
+    desktopIntegration().refreshNotificationCategories();
 }
 
 void RootState::onLocaleStateChanged() {

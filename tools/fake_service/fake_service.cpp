@@ -142,7 +142,8 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
         }
 
         std::shared_ptr<EventStream> stream;
-        ScriptedResponse answer = this->answer(rec, stream);
+        int generation = 0;
+        ScriptedResponse answer = this->answer(rec, stream, generation);
         if (stream) {
             auto connection = std::make_shared<EventStream::Connection>();
             {
@@ -191,11 +192,6 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
             for (const auto& [k, v] : answer.headers) {
                 res.set_header(k, v);
             }
-            int generation = 0;
-            {
-                std::lock_guard lock(mutex_);
-                generation = releaseGeneration_;
-            }
             const int connection = connectionSocket(port_, req.remote_port);
             res.set_chunked_content_provider(
                 answer.contentType,
@@ -225,7 +221,6 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
         }
         if (answer.stall) {
             std::unique_lock lock(mutex_);
-            const int generation = releaseGeneration_;
             stallCv_.wait(lock, [&] { return released_ || releaseGeneration_ != generation; });
         }
         res.status = answer.status;
@@ -318,13 +313,15 @@ void FakeService::onUnmatched(Handler handler) {
     unmatched_ = std::move(handler);
 }
 
-ScriptedResponse FakeService::answer(const RecordedRequest& request, std::shared_ptr<EventStream>& stream) {
+ScriptedResponse FakeService::answer(const RecordedRequest& request, std::shared_ptr<EventStream>& stream,
+                                     int& releaseGeneration) {
     Handler handler;
     ScriptedResponse scripted;
     bool found = false;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
+        releaseGeneration = releaseGeneration_;
         auto it = routes_.find({request.method, request.path});
         if (it != routes_.end()) {
             Route& route = it->second;

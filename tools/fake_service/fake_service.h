@@ -117,7 +117,11 @@ private:
         Handler handler;
         std::shared_ptr<EventStream> stream;
     };
-    ScriptedResponse answer(const RecordedRequest& request, std::shared_ptr<EventStream>& stream);
+    // Records the request and picks its answer. releaseGeneration is the
+    // release count at recording time, so a release that follows a test's
+    // sight of the request always frees it.
+    ScriptedResponse answer(const RecordedRequest& request, std::shared_ptr<EventStream>& stream,
+                            int& releaseGeneration);
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
