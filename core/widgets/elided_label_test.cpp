@@ -18,8 +18,14 @@ TEST(ElidedLabelTest, ShortensToItsBoxAndKeepsTheFullText) {
     };
     const QString longLatin = QStringLiteral("An exceptionally long settings row title that cannot fit");
     const QString longArabic = QStringLiteral("عنوان طويل جدا لا يتسع في السطر الواحد مهما حاولنا");
+    // Japanese and Chinese texts have no spaces to break or cut at.
+    const QString longJapanese = QStringLiteral("通話の録音と文字起こしはこのデバイスに三十日間保存されます");
+    const QString longChinese = QStringLiteral("通话录音和文字记录将在此设备上保存三十天以便稍后查看");
     const Case cases[] = {
         {"fits", QStringLiteral("Wi-Fi"), Qt::LeftToRight, 200, 1, false},
+        {"japanese, one line", longJapanese, Qt::LeftToRight, 120, 1, true},
+        {"chinese, two lines", longChinese, Qt::LeftToRight, 120, 2, true},
+        {"japanese wraps without a limit", longJapanese, Qt::LeftToRight, 120, 0, false},
         {"too long", longLatin, Qt::LeftToRight, 120, 1, true},
         {"right to left", longArabic, Qt::RightToLeft, 120, 1, true},
         {"two lines of a long text", longLatin + u' ' + longLatin, Qt::LeftToRight, 160, 2, true},
@@ -42,6 +48,10 @@ TEST(ElidedLabelTest, ShortensToItsBoxAndKeepsTheFullText) {
         EXPECT_EQ(accessibleOf(label)->role(), QAccessible::StaticText);
         if (c.maxLines == 2) {
             EXPECT_EQ(label->height(), 2 * label->heightForWidth(100000));
+        }
+        if (c.maxLines == 0 && !c.text.isEmpty()) {
+            // Breaks into lines of the box's width, wherever the text allows.
+            EXPECT_GT(label->heightForWidth(c.width), label->heightForWidth(100000));
         }
     }
 }
