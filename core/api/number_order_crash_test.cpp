@@ -3,6 +3,7 @@
 // placed twice or under another key.
 #include "core/api/verified_client_test_support.h"
 #include "core/utils/uuid.h"
+#include "tools/testing/test_support.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -58,30 +59,10 @@ public:
     fake::FakeService service;
 };
 
-struct ProbeRun {
-    bool crashed = false;
-    int exitCode = -1;
-    QString output;
-};
+using velquin::testing::ProbeRun;
 
 ProbeRun runProbe(const QString& api, const QString& dataHome, const QString& abortAt = {}) {
-    QProcess probe;
-    QStringList args = {"--api", api, "--data-home", dataHome};
-    if (!abortAt.isEmpty()) {
-        args << "--abort-at" << abortAt;
-    }
-    probe.start(QCoreApplication::applicationDirPath() + "/journal_probe", args);
-    ProbeRun run;
-    if (!probe.waitForStarted(10000)) {
-        run.output = "could not start";
-        return run;
-    }
-    // The service answers on its own thread; this thread only waits for the child.
-    probe.waitForFinished(60000);
-    run.crashed = probe.exitStatus() == QProcess::CrashExit;
-    run.exitCode = probe.exitCode();
-    run.output = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
-    return run;
+    return velquin::testing::runProbe(QStringLiteral("journal_probe"), api, dataHome, abortAt);
 }
 
 class NumberOrderCrashTest : public ::testing::TestWithParam<const char*> {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/broadcast.h"
 #include "core/utils/json.h"
 
 #include <QString>
@@ -66,28 +67,6 @@ struct SSECallbacks {
 
 // A broadcast stream of JSON maps: every listener gets each value added while
 // it listens.
-class JsonBroadcast {
-public:
-    using Listener = std::function<void(const Json&)>;
-
-    quint64 listen(Listener listener) {
-        const quint64 id = nextId_++;
-        listeners_.emplace_back(id, std::make_shared<Listener>(std::move(listener)));
-        return id;
-    }
-    void cancel(quint64 id) {
-        std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
-    }
-    void add(const Json& value) {
-        const auto copy = listeners_;
-        for (const auto& entry : copy) {
-            (*entry.second)(value);
-        }
-    }
-
-private:
-    std::vector<std::pair<quint64, std::shared_ptr<Listener>>> listeners_;
-    quint64 nextId_ = 1;
-};
+using JsonBroadcast = Broadcast<Json>;
 
 } // namespace velquin

@@ -7,6 +7,7 @@
 #include "core/utils/uuid.h"
 #include "features/jobs/job_submission_store.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/test_support.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -56,30 +57,10 @@ public:
     fake::FakeService service;
 };
 
-struct ProbeRun {
-    bool crashed = false;
-    int exitCode = -1;
-    QString output;
-};
+using velquin::testing::ProbeRun;
 
 ProbeRun runProbe(const QString& api, const QString& dataHome, const QString& abortAt = {}) {
-    QProcess probe;
-    QStringList args = {"--api", api, "--data-home", dataHome};
-    if (!abortAt.isEmpty()) {
-        args << "--abort-at" << abortAt;
-    }
-    probe.start(QCoreApplication::applicationDirPath() + "/job_probe", args);
-    ProbeRun result;
-    if (!probe.waitForStarted(10000)) {
-        result.output = "could not start";
-        return result;
-    }
-    // The service answers on its own thread; this thread only waits for the child.
-    probe.waitForFinished(60000);
-    result.crashed = probe.exitStatus() == QProcess::CrashExit;
-    result.exitCode = probe.exitCode();
-    result.output = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
-    return result;
+    return velquin::testing::runProbe(QStringLiteral("job_probe"), api, dataHome, abortAt);
 }
 
 class JobSubmissionCrashTest : public ::testing::TestWithParam<const char*> {

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,16 @@ namespace velquin::testing {
 
 // Runs the event loop until pred holds or realMs of real time pass.
 bool waitUntil(const std::function<bool()>& pred, int realMs = 5000);
+
+// One run of a probe program of the bin folder, to its end (a minute at most).
+struct ProbeRun {
+    bool crashed = false;
+    int exitCode = -1;
+    QString output; // its standard output, trimmed
+};
+// Runs <bin>/<program> --api <api> --data-home <dataHome> [--abort-at <step>].
+ProbeRun runProbe(const QString& program, const QString& api, const QString& dataHome,
+                  const QString& abortAt = {});
 
 // How long run() waits for a coroutine in real time before failing the test.
 inline constexpr int kRunCapMs = 30000;
