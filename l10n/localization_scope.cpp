@@ -1,5 +1,7 @@
 #include "l10n/localization_scope.h"
 
+#include "l10n/locale_resolution.h"
+
 #include <QLocale>
 #include <QVariant>
 #include <QWidget>
@@ -39,6 +41,14 @@ AppLocalizations AppLocalizations::of(const QWidget* place) {
         }
     }
     throw std::logic_error("AppLocalizations.of: no localisation scope above this widget");
+}
+
+AppLocalizations localizationsOrEnglish(const QWidget* place) {
+    try {
+        return AppLocalizations::of(place);
+    } catch (const std::logic_error&) {
+        return lookupAppLocalizations(AppLocale{});
+    }
 }
 
 } // namespace velquin

@@ -12,6 +12,7 @@
 #include "core/widgets/root_frame.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,14 +33,6 @@ namespace velquin {
 namespace {
 constexpr int kHandleBlock =
     ModalTokens::kHandleAbove + ModalTokens::kHandleHeight + ModalTokens::kHandleBelow;
-
-AppLocalizations catalogueOf(const QWidget* w) {
-    try {
-        return AppLocalizations::of(w);
-    } catch (const std::logic_error&) {
-        return lookupAppLocalizations(AppLocale{});
-    }
-}
 
 // The child in a plain vertical scroll view with a gap below it.
 QScrollArea* scrollFor(QWidget* child, QWidget*& bottomGap, int gap, QWidget* parent) {
@@ -250,7 +243,7 @@ AppDialogSheet::AppDialogSheet(QWidget* child, const AppBottomSheetOptions& opti
             close->setIcon(appIcon(icon_glyphs::close, &AppColors::textSecondary));
             close->setIconSize(QSize(ModalTokens::kCloseIcon, ModalTokens::kCloseIcon));
             close->setAutoRaise(true);
-            const QString label = catalogueOf(this).commonClose();
+            const QString label = localizationsOrEnglish(this).commonClose();
             close->setToolTip(label);
             close->setAccessibleName(label);
             close->setFixedSize(48, 48);

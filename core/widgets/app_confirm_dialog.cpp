@@ -8,6 +8,7 @@
 #include "core/widgets/role_label.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -18,14 +19,6 @@
 namespace velquin {
 
 namespace {
-AppLocalizations catalogueOf(const QWidget* w) {
-    try {
-        return AppLocalizations::of(w);
-    } catch (const std::logic_error&) {
-        return lookupAppLocalizations(AppLocale{});
-    }
-}
-
 QPushButton* filledButton(const QString& text, bool destructive, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setProperty("variant", destructive ? QStringLiteral("destructive") : QStringLiteral("filled"));
@@ -163,7 +156,7 @@ QWidget* buildAppConfirmDialog(QWidget* context, const QString& title, const QSt
     column->addSpacing(ModalTokens::kActionsGap);
 
     auto* actions = new DialogActionRow(body);
-    auto* cancel = new MutedTextButton(cancelText.value_or(catalogueOf(context).commonCancel()));
+    auto* cancel = new MutedTextButton(cancelText.value_or(localizationsOrEnglish(context).commonCancel()));
     cancel->setObjectName(QStringLiteral("appDialogCancel"));
     auto* confirm = filledButton(confirmLabel, destructive, nullptr);
     confirm->setObjectName(QStringLiteral("appDialogConfirm"));
@@ -216,7 +209,7 @@ QWidget* buildAppTextInputDialog(QWidget* context, const QString& title, const Q
     column->addWidget(field);
     column->addSpacing(ModalTokens::kActionsGap);
     auto* actions = new DialogActionRow(body);
-    auto* cancel = new MutedTextButton(catalogueOf(context).commonCancel());
+    auto* cancel = new MutedTextButton(localizationsOrEnglish(context).commonCancel());
     cancel->setObjectName(QStringLiteral("appDialogCancel"));
     actions->addButton(cancel);
     actions->addButton(confirm);
@@ -239,7 +232,7 @@ QCoro::Task<std::optional<QString>> showAppTextInputDialog(QWidget* context, QSt
 }
 
 QWidget* buildPermissionSettingsDialog(QWidget* context, const QString& title, const QString& message) {
-    const AppLocalizations l10n = catalogueOf(context);
+    const AppLocalizations l10n = localizationsOrEnglish(context);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("appPermissionDialog"));
     body->setAccessibleName(title);

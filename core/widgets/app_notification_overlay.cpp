@@ -10,6 +10,7 @@
 #include "core/widgets/role_label.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -30,14 +31,6 @@
 namespace velquin {
 
 namespace {
-
-AppLocalizations catalogueOf(const QWidget* w) {
-    try {
-        return AppLocalizations::of(w);
-    } catch (const std::logic_error&) {
-        return lookupAppLocalizations(AppLocale{});
-    }
-}
 
 // Set while a toast copies what lies behind it: toasts then draw nothing.
 bool& grabbingBackdrop() {
@@ -112,7 +105,7 @@ public:
             close->setIconSize(QSize(ToastTokens::kIconSize, ToastTokens::kIconSize));
             close->setAutoRaise(true);
             close->setFixedSize(40, 40);
-            const QString tip = catalogueOf(host).commonClose();
+            const QString tip = localizationsOrEnglish(host).commonClose();
             close->setToolTip(tip);
             close->setAccessibleName(tip);
             QObject::connect(close, &QToolButton::clicked, this, [this] { dismiss(); });

@@ -7,6 +7,7 @@
 #include "core/theme/design_tokens.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -21,14 +22,6 @@
 namespace velquin {
 
 namespace {
-AppLocalizations catalogueOf(const QWidget* w) {
-    try {
-        return AppLocalizations::of(w);
-    } catch (const std::logic_error&) {
-        return lookupAppLocalizations(AppLocale{});
-    }
-}
-
 // The editor draws no frame or fill of its own: the decoration does.
 void makePlain(QWidget* editor) {
     QPalette p = editor->palette();
@@ -276,14 +269,14 @@ void AppTextField::refreshSuffix() {
     if (options_.suffix) {
         chosen = options_.suffix;
     } else if (eye_) {
-        const AppLocalizations l10n = catalogueOf(this);
+        const AppLocalizations l10n = localizationsOrEnglish(this);
         eye_->setIcon(appIcon(hidden_ ? icon_glyphs::eye : icon_glyphs::eyeOff, &AppColors::textSecondary));
         const QString tip = hidden_ ? l10n.commonShowPassword() : l10n.commonHidePassword();
         eye_->setToolTip(tip);
         eye_->setAccessibleName(tip);
         chosen = eye_;
     } else if (clear_ && !editorText().isEmpty() && isEnabled()) {
-        const QString tip = catalogueOf(this).commonClearLabel(options_.label);
+        const QString tip = localizationsOrEnglish(this).commonClearLabel(options_.label);
         clear_->setToolTip(tip);
         clear_->setAccessibleName(tip);
         chosen = clear_;

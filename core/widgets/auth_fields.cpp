@@ -7,6 +7,7 @@
 #include "core/widgets/elided_label.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -23,14 +24,6 @@
 namespace velquin {
 
 namespace {
-
-AppLocalizations textsFor(const QWidget* w) {
-    try {
-        return AppLocalizations::of(w);
-    } catch (const std::logic_error&) {
-        return lookupAppLocalizations(AppLocale{});
-    }
-}
 
 // The floating label's type: a smaller bodySmall on the outline's edge.
 QFont floatingFont(const QWidget* w) {
@@ -327,7 +320,7 @@ void AutofillField::retranslate() {
     edit_->setAccessibleName(options_.label);
     edit_->setAccessibleDescription(hasError() ? *options_.errorText : QString());
     if (reveal_) {
-        const AppLocalizations t = textsFor(this);
+        const AppLocalizations t = localizationsOrEnglish(this);
         const QString tip = revealed_ ? t.commonHidePassword() : t.commonShowPassword();
         reveal_->setToolTip(tip);
         reveal_->setAccessibleName(tip);

@@ -7,6 +7,7 @@
 #include "core/widgets/velquin_logo.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -21,14 +22,6 @@
 namespace velquin {
 
 namespace {
-
-AppLocalizations textsFor(const QWidget* w) {
-    try {
-        return AppLocalizations::of(w);
-    } catch (const std::logic_error&) {
-        return lookupAppLocalizations(AppLocale{});
-    }
-}
 
 // The feature icon in the colour of its tone for the theme around it.
 class ToneGlyph : public QWidget {
@@ -190,7 +183,7 @@ void AuthHeroPanel::applyInsets() {
 }
 
 void AuthHeroPanel::retranslate() {
-    const AppLocalizations t = textsFor(this);
+    const AppLocalizations t = localizationsOrEnglish(this);
     headline_->setText(t.authHeroPanelYourAiPoweredPhoneCompanion());
     summariesTitle_->setText(t.authHeroFeatureSummariesTitle());
     summariesSubtitle_->setText(t.authHeroFeatureSummariesSubtitle());

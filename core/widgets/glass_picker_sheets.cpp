@@ -5,6 +5,7 @@
 #include "core/widgets/glass_pickers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 
 #include <QPointer>
 
@@ -15,14 +16,6 @@ namespace velquin {
 namespace {
 
 constexpr qreal kPickerMaxHeightFactor = 0.42;
-
-AppLocalizations catalogueFor(const QWidget* context) {
-    try {
-        return AppLocalizations::of(context);
-    } catch (const std::logic_error&) {
-        return lookupAppLocalizations(AppLocale{});
-    }
-}
 
 // The content, made under the context so that it reads its locale; Done
 // closes the sheet with the value under the wheels, Cancel with none.
@@ -54,7 +47,7 @@ QCoro::Task<std::optional<QDateTime>> showGlassDatePicker(QWidget* context, QDat
                                                           std::optional<QDateTime> minimumDate,
                                                           std::optional<QDateTime> maximumDate,
                                                           std::optional<QString> title) {
-    const QString heading = title.value_or(catalogueFor(context).glassDatePickerSelectDate());
+    const QString heading = title.value_or(localizationsOrEnglish(context).glassDatePickerSelectDate());
     auto* content = pickerFor(context, PickerMode::date, initial, minimumDate, maximumDate);
     auto task = openPicker(context, content, heading);
     std::optional<QDateTime> value = co_await std::move(task);
@@ -62,7 +55,7 @@ QCoro::Task<std::optional<QDateTime>> showGlassDatePicker(QWidget* context, QDat
 }
 
 QCoro::Task<std::optional<QDateTime>> showGlassMonthYearPicker(QWidget* context, QDateTime initial) {
-    const QString heading = catalogueFor(context).glassDatePickerSelectMonth();
+    const QString heading = localizationsOrEnglish(context).glassDatePickerSelectMonth();
     auto* content = pickerFor(context, PickerMode::monthYear, initial, std::nullopt, std::nullopt);
     auto task = openPicker(context, content, heading);
     std::optional<QDateTime> value = co_await std::move(task);
@@ -73,7 +66,7 @@ QCoro::Task<std::optional<QDateTime>> showGlassMonthYearPicker(QWidget* context,
 
 QCoro::Task<std::optional<QTime>> showGlassTimePicker(QWidget* context, QTime initial,
                                                       std::optional<QString> title) {
-    const QString heading = title.value_or(catalogueFor(context).glassDatePickerSelectTime());
+    const QString heading = title.value_or(localizationsOrEnglish(context).glassDatePickerSelectTime());
     auto* content = pickerFor(context, PickerMode::time, todayAt(initial), std::nullopt, std::nullopt);
     auto task = openPicker(context, content, heading);
     std::optional<QDateTime> value = co_await std::move(task);

@@ -6,6 +6,7 @@
 #include "core/widgets/text_action.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -19,14 +20,6 @@ namespace {
 LegalLinkHandler& handler() {
     static LegalLinkHandler h;
     return h;
-}
-
-AppLocalizations textsFor(const QWidget* w) {
-    try {
-        return AppLocalizations::of(w);
-    } catch (const std::logic_error&) {
-        return lookupAppLocalizations(AppLocale{});
-    }
 }
 
 QString objectNameOf(LegalLink document) {
@@ -111,7 +104,7 @@ void LegalLinksFooter::changeEvent(QEvent* event) {
 }
 
 void LegalLinksFooter::retranslate() {
-    const AppLocalizations t = textsFor(this);
+    const AppLocalizations t = localizationsOrEnglish(this);
     for (LinkButton* link : findChildren<LinkButton*>()) {
         QString full;
         QString brief;

@@ -9,6 +9,7 @@
 #include "core/widgets/text_action.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -23,14 +24,6 @@
 namespace velquin {
 
 namespace {
-
-AppLocalizations textsFor(const QWidget* w) {
-    try {
-        return AppLocalizations::of(w);
-    } catch (const std::logic_error&) {
-        return lookupAppLocalizations(AppLocale{});
-    }
-}
 
 // The active-filter count: a fully rounded tintSoft pill.
 class CountPill : public QLabel {
@@ -207,7 +200,7 @@ void SearchBarWidget::changeEvent(QEvent* event) {
 }
 
 void SearchBarWidget::retranslate() {
-    const AppLocalizations t = textsFor(this);
+    const AppLocalizations t = localizationsOrEnglish(this);
     const QString hint = type_ == SearchType::conversations ? t.searchBarWidgetSearchConversations()
                                                             : t.searchBarWidgetSearchActions();
     field_->setPlaceholderText(hint);
