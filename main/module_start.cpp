@@ -1,9 +1,8 @@
 #include "main/module_start.h"
 
+#include "core/calling/call_async.h"
 #include "core/logging/dev_log.h"
-#include "core/utils/clock.h"
 
-#include <coroutine>
 #include <exception>
 
 namespace velquin {
@@ -11,41 +10,6 @@ namespace velquin {
 namespace {
 
 const QString kTag = QStringLiteral("Main");
-
-// Shared by the task's runner and the time-out: whichever comes first resumes the waiter.
-struct WithinState {
-    bool finished = false;
-    bool timedOut = false;
-    std::exception_ptr error;
-    std::coroutine_handle<> waiter;
-    Clock::TimerId timer = 0;
-
-    void resume() {
-        if (auto h = std::exchange(waiter, {})) {
-            h.resume();
-        }
-    }
-};
-
-QCoro::Task<void> runTracked(QCoro::Task<void> task, std::shared_ptr<WithinState> state) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        state->error = std::current_exception();
-    }
-    state->finished = true;
-    if (!state->timedOut) {
-        Clock::instance().cancel(state->timer);
-        state->resume();
-    }
-}
-
-struct WithinAwaiter {
-    std::shared_ptr<WithinState> state;
-    bool await_ready() const noexcept { return state->finished || state->timedOut; }
-    void await_suspend(std::coroutine_handle<> h) { state->waiter = h; }
-    void await_resume() const noexcept {}
-};
 
 void guarded(const QString& what, const std::function<void()>& step) {
     if (!step) {
@@ -101,22 +65,12 @@ QCoro::Task<void> appRunner(ModuleStartSteps steps, QString version, QString dev
 } // namespace
 
 QCoro::Task<bool> awaitWithin(QCoro::Task<void> task, qint64 ms) {
-    auto state = std::make_shared<WithinState>();
-    std::weak_ptr<WithinState> weak = state;
-    state->timer = Clock::instance().schedule(ms, [weak] {
-        if (auto s = weak.lock(); s && !s->finished) {
-            s->timedOut = true;
-            s->resume();
-        }
-    });
-    runTracked(std::move(task), state);
-    WithinAwaiter awaiter{state};
-    co_await awaiter;
-    if (state->timedOut && !state->finished) {
+    auto held = std::make_shared<QCoro::Task<void>>(std::move(task));
+    try {
+        auto bounded = runBounded([held] { return std::move(*held); }, ms);
+        co_await std::move(bounded);
+    } catch (const StepTimedOut&) {
         co_return false;
-    }
-    if (state->error) {
-        std::rethrow_exception(state->error);
     }
     co_return true;
 }
