@@ -6,37 +6,10 @@
 #include "core/desktop/integration_return.h"
 #include "core/logging/dev_log.h"
 #include "core/widgets/app_confirm_dialog.h"
-#include "core/widgets/app_dialog.h"
 
-#include <QLabel>
 #include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace velquin {
-
-namespace {
-
-// A title, a body and one button that closes the dialog.
-QWidget* messageDialog(const QString& title, const QString& body, const QString& button) {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    column->addWidget(dialogTitle(title, content));
-    auto* message = new QLabel(body, content);
-    message->setWordWrap(true);
-    column->addWidget(message);
-    auto* actions = new DialogActionRow(content);
-    auto* ok = new QPushButton(button, actions);
-    ok->setDefault(true);
-    QObject::connect(ok, &QPushButton::clicked, content, [content] { closeAppModal(content); });
-    actions->addButton(ok);
-    column->addWidget(actions);
-    return content;
-}
-
-} // namespace
 
 DesktopIntegration realDesktopIntegration(std::function<QWidget*()> window,
                                           std::function<QWidget*()> dialogHost) {
@@ -60,9 +33,8 @@ DesktopIntegration realDesktopIntegration(std::function<QWidget*()> window,
         if (!host) {
             co_return;
         }
-        QWidget* content = messageDialog(title, body, button);
-        auto shown = showAppDialog(host, content);
-        (void)co_await shown;
+        auto shown = showAppMessageDialog(host, title, body, button);
+        co_await std::move(shown);
     };
     d.showConfirmDialog = [dialogHost](QString title, QString body, QString confirm,
                                        QString cancel) -> QCoro::Task<bool> {

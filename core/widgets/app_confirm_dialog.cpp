@@ -138,9 +138,12 @@ QWidget* dialogTitle(const QString& text, QWidget* parent) {
     return title;
 }
 
-QWidget* buildAppConfirmDialog(QWidget* context, const QString& title, const QString& message,
-                               const QString& confirmLabel, bool destructive,
-                               const std::optional<QString>& cancelText) {
+namespace {
+
+// The confirmation's layout; without a cancel button it is the one-button notice.
+QWidget* buildConfirmBody(QWidget* context, const QString& title, const QString& message,
+                          const QString& confirmLabel, bool destructive, bool withCancel,
+                          const std::optional<QString>& cancelText) {
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("appConfirmDialog"));
     body->setAccessibleName(title);
@@ -156,17 +159,40 @@ QWidget* buildAppConfirmDialog(QWidget* context, const QString& title, const QSt
     column->addSpacing(ModalTokens::kActionsGap);
 
     auto* actions = new DialogActionRow(body);
-    auto* cancel = new MutedTextButton(cancelText.value_or(localizationsOrEnglish(context).commonCancel()));
-    cancel->setObjectName(QStringLiteral("appDialogCancel"));
+    QPushButton* cancel = nullptr;
+    if (withCancel) {
+        cancel = new MutedTextButton(cancelText.value_or(localizationsOrEnglish(context).commonCancel()));
+        cancel->setObjectName(QStringLiteral("appDialogCancel"));
+        actions->addButton(cancel);
+        QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] { closeAppModal(cancel, false); });
+    }
     auto* confirm = filledButton(confirmLabel, destructive, nullptr);
     confirm->setObjectName(QStringLiteral("appDialogConfirm"));
-    actions->addButton(cancel);
     actions->addButton(confirm);
     column->addWidget(actions);
-    QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] { closeAppModal(cancel, false); });
     QObject::connect(confirm, &QPushButton::clicked, confirm, [confirm] { closeAppModal(confirm, true); });
-    body->setFocusProxy(destructive ? static_cast<QWidget*>(cancel) : confirm);
+    body->setFocusProxy(destructive && cancel ? static_cast<QWidget*>(cancel) : confirm);
     return body;
+}
+
+} // namespace
+
+QWidget* buildAppConfirmDialog(QWidget* context, const QString& title, const QString& message,
+                               const QString& confirmLabel, bool destructive,
+                               const std::optional<QString>& cancelText) {
+    return buildConfirmBody(context, title, message, confirmLabel, destructive, true, cancelText);
+}
+
+QWidget* buildAppMessageDialog(QWidget* context, const QString& title, const QString& message,
+                               const QString& buttonLabel) {
+    return buildConfirmBody(context, title, message, buttonLabel, false, false, std::nullopt);
+}
+
+QCoro::Task<void> showAppMessageDialog(QWidget* context, QString title, QString message,
+                                       QString buttonLabel) {
+    QWidget* body = buildAppMessageDialog(context, title, message, buttonLabel);
+    auto task = showAppDialog<bool>(context, body);
+    (void)co_await task;
 }
 
 QCoro::Task<bool> showAppConfirmDialog(QWidget* context, QString title, QString message, QString confirmLabel,

@@ -57,6 +57,12 @@ QCoro::Task<bool> showAppConfirmDialog(QWidget* context, QString title, QString 
                                        bool destructive = false,
                                        std::optional<QString> cancelText = std::nullopt);
 
+// A notice with one button that closes it (the confirmation without cancel).
+QWidget* buildAppMessageDialog(QWidget* context, const QString& title, const QString& message,
+                               const QString& buttonLabel);
+// Completes when the notice is closed, by its button or a dismissal.
+QCoro::Task<void> showAppMessageDialog(QWidget* context, QString title, QString message, QString buttonLabel);
+
 // The one-field prompt's body. Confirm is enabled only while the trimmed
 // text is not empty and differs from the trimmed initial value; the field
 // has focus when the dialog opens and Enter submits.

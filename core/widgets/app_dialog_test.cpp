@@ -61,6 +61,26 @@ TEST_P(AppDialogTest, ConfirmationIsTrueOnlyWhenConfirmed) {
     }
 }
 
+TEST_P(AppDialogTest, ANoticeHasOneButtonThatClosesIt) {
+    bool closed = false;
+    auto notice = [](QWidget* context, bool* closed) -> QCoro::Task<void> {
+        co_await showAppMessageDialog(context, QStringLiteral("Still running"),
+                                      QStringLiteral("Velquin keeps running in the tray."),
+                                      QStringLiteral("Got it"));
+        *closed = true;
+    };
+    auto task = notice(page(), &closed);
+    ASSERT_NE(view->currentModal(), nullptr);
+    EXPECT_EQ(button(view, "appDialogCancel"), nullptr);
+    QPushButton* ok = button(view, "appDialogConfirm");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text(), QStringLiteral("Got it"));
+    EXPECT_FALSE(closed);
+    ok->click();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(view->currentModal(), nullptr);
+}
+
 TEST_P(AppDialogTest, ANonDismissibleDialogWaitsForItsContent) {
     std::optional<std::optional<QString>> seen;
     auto* child = new QLabel(QStringLiteral("busy"));
