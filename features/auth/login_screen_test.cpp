@@ -399,6 +399,19 @@ TEST_F(LoginScreenTest, AnswersThatLeadOnToAnotherScreen) {
     EXPECT_EQ(path(), QStringLiteral("/signup"));
 }
 
+TEST_F(LoginScreenTest, AnAccountAwaitingDeletionGoesToTheDeletionScreenWithoutAProfileRead) {
+    Json answer = tokenAnswer("acc-del");
+    answer["deletion_scheduled_for"] = "2027-01-01T00:00:00Z";
+    service.on("POST", "/api/v1/auth/signin", ScriptedResponse::json(200, answer));
+    open(QStringLiteral("me@example.com"));
+    QTest::keyClicks(password(), QStringLiteral("pw"));
+    pressEnterInPassword();
+    ASSERT_TRUE(waitUntil([&] { return path() == QLatin1String("/account-deletion"); }));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(service.count("GET", "/api/v1/me/profile"), 0);
+    EXPECT_EQ(path(), QStringLiteral("/account-deletion"));
+}
+
 TEST_F(LoginScreenTest, PasskeySignInWithTheSoftwareAuthenticator) {
     ScriptedResponse begin = ScriptedResponse::json(200, {{"challenge", "bG9naW4tY2hhbGxlbmdl"},
                                                           {"rpId", "velquin.example"},
