@@ -79,6 +79,22 @@ struct LoopbackBrowser {
         return [this](const QUrl& url) {
             ++opens;
             const QUrlQuery query(url);
+            if (query.queryItemValue(QStringLiteral("response_mode")) == QLatin1String("form_post")) {
+                // Apple posts to the service, which sends the browser on to the
+                // listener whose port the state names, with a form-encoded query.
+                const QString state = query.queryItemValue(QStringLiteral("state"));
+                const QString port = state.section(QLatin1Char('.'), 1, 1);
+                const auto form = [](const QString& value) {
+                    return QUrl::toPercentEncoding(value, " ").replace(' ', '+');
+                };
+                const QByteArray back =
+                    "state=" + form(state) + "&id_token=apple-id&user=" +
+                    form(QStringLiteral(R"({"name": {"firstName": "Mary Ann", "lastName": "Smith"}})"));
+                QNetworkReply* reply = nam.get(
+                    QNetworkRequest(QUrl::fromEncoded("http://127.0.0.1:" + port.toLatin1() + "/?" + back)));
+                QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+                return true;
+            }
             const QString redirect = query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
             if (answer) {
                 QNetworkReply* reply =
@@ -112,7 +128,10 @@ protected:
         google.clientSecret = QStringLiteral("secret-1");
         google.authorizationEndpoint = QUrl(QStringLiteral("https://accounts.example/o/oauth2/v2/auth"));
         google.tokenEndpoint = QUrl(QString::fromStdString(service.origin() + "/token"));
-        oauth = std::make_shared<OAuthService>(browser.opener(), google, AppleDesktopConfig{});
+        AppleDesktopConfig apple;
+        apple.clientId = QStringLiteral("com.velquin.web");
+        apple.callbackUri = QString::fromStdString(service.apiBase() + "/auth/apple/callback/desktop");
+        oauth = std::make_shared<OAuthService>(browser.opener(), google, apple);
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
             preferencesProvider.overrideWithValue(std::shared_ptr<PreferencesStore>(prefs)),
@@ -493,6 +512,22 @@ TEST_F(LoginScreenTest, GoogleSignInThroughTheLoopbackBrowserFlow) {
     EXPECT_EQ(link->provider, QStringLiteral("google"));
     EXPECT_EQ(link->email, QStringLiteral("me@example.com"));
     EXPECT_EQ(link->takeToken(), std::optional<QString>(QStringLiteral("lt-9")));
+}
+
+TEST_F(LoginScreenTest, AppleSignInSendsTheNonceAndTheNameTheBrowserBroughtBack) {
+    service.on("POST", "/api/v1/auth/oauth", ScriptedResponse::json(200, tokenAnswer("acc-a")));
+    open();
+    QTest::mouseClick(button("auth.login.apple"), Qt::LeftButton);
+    EXPECT_TRUE(button("auth.login.apple")->busy());
+    ASSERT_TRUE(waitUntil([&] { return path() == QLatin1String("/splash"); }));
+    const auto sent = service.requests("POST", "/api/v1/auth/oauth");
+    ASSERT_EQ(sent.size(), 1u);
+    const Json body = sent[0].json();
+    EXPECT_EQ(body["provider"], "apple");
+    EXPECT_EQ(body["id_token"], "apple-id");
+    EXPECT_EQ(body["name"], "Mary Ann Smith");
+    EXPECT_EQ(body["nonce"].get<std::string>().size(), 43u);
+    EXPECT_FALSE(body.contains("access_token"));
 }
 
 TEST_F(LoginScreenTest, LinkModeOffersTheOtherWaysAndCompletesTheLinkAfterSignIn) {
