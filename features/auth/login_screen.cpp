@@ -242,6 +242,29 @@ QString LoginScreen::trimmedEmail() const {
     return fields_ ? fields_->email()->text().trimmed() : QString();
 }
 
+QCoro::Task<void> LoginScreen::afterSignIn(TaskScope::Guard guard, AuthTokenResponse answer,
+                                           QString profileFailure) {
+    if (!guard) {
+        co_return;
+    }
+    std::shared_ptr<AuthService> auth = container()->read(authServiceProvider);
+    std::shared_ptr<ApiClient> api = container()->read(apiClientProvider);
+    QCoro::Task<bool> checks = finishSignInChecks(this, *auth, arguments_.link, std::move(answer));
+    const bool navigated = co_await std::move(checks);
+    if (!guard || navigated) {
+        co_return;
+    }
+    try {
+        QCoro::Task<Json> profile = api->getProfile(guard.token());
+        (void)co_await std::move(profile);
+    } catch (...) {
+        devError(profileFailure, kTag, LogError::of(std::current_exception()));
+    }
+    if (guard) {
+        navigateAfterLogin();
+    }
+}
+
 void LoginScreen::navigateAfterLogin() {
     AppRouter::instance().go(QStringLiteral("/splash"));
 }
@@ -260,29 +283,14 @@ void LoginScreen::login() {
     refresh();
     tasks().start([this, email, password](TaskScope::Guard guard) -> QCoro::Task<void> {
         std::shared_ptr<AuthService> auth = container()->read(authServiceProvider);
-        std::shared_ptr<ApiClient> api = container()->read(apiClientProvider);
         const OAuthLinkHandle link = arguments_.link;
         std::exception_ptr failure;
         try {
             QCoro::Task<AuthTokenResponse> signingIn = auth->signIn(email, password);
             const AuthTokenResponse answer = co_await std::move(signingIn);
-            bool navigated = false;
-            if (guard) {
-                QCoro::Task<bool> checks = finishSignInChecks(this, *auth, link, answer);
-                navigated = co_await std::move(checks);
-            }
-            if (guard && !navigated) {
-                try {
-                    QCoro::Task<Json> profile = api->getProfile(guard.token());
-                    (void)co_await std::move(profile);
-                } catch (...) {
-                    devError(QStringLiteral("Failed to fetch/create profile"), kTag,
-                             LogError::of(std::current_exception()));
-                }
-                if (guard) {
-                    navigateAfterLogin();
-                }
-            }
+            QCoro::Task<void> finishing =
+                afterSignIn(guard, answer, QStringLiteral("Failed to fetch/create profile"));
+            co_await std::move(finishing);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -327,30 +335,14 @@ void LoginScreen::passkeyLogin() {
     passkeyRunning_ = true;
     refresh();
     tasks().start([this](TaskScope::Guard guard) -> QCoro::Task<void> {
-        std::shared_ptr<AuthService> auth = container()->read(authServiceProvider);
+        // Read at each use: the provider creates the service on first use.
         std::shared_ptr<PasskeyService> passkeys = container()->read(passkeyServiceProvider);
-        std::shared_ptr<ApiClient> api = container()->read(apiClientProvider);
-        const OAuthLinkHandle link = arguments_.link;
         try {
             QCoro::Task<AuthTokenResponse> signingIn = passkeys->login();
             const AuthTokenResponse answer = co_await std::move(signingIn);
-            bool navigated = false;
-            if (guard) {
-                QCoro::Task<bool> checks = finishSignInChecks(this, *auth, link, answer);
-                navigated = co_await std::move(checks);
-            }
-            if (guard && !navigated) {
-                try {
-                    QCoro::Task<Json> profile = api->getProfile(guard.token());
-                    (void)co_await std::move(profile);
-                } catch (...) {
-                    devError(QStringLiteral("Failed to fetch/create profile after passkey"), kTag,
-                             LogError::of(std::current_exception()));
-                }
-                if (guard) {
-                    navigateAfterLogin();
-                }
-            }
+            QCoro::Task<void> finishing =
+                afterSignIn(guard, answer, QStringLiteral("Failed to fetch/create profile after passkey"));
+            co_await std::move(finishing);
         } catch (...) {
             if (guard) {
                 showApiErrorNotification(this, std::current_exception());
@@ -372,8 +364,6 @@ void LoginScreen::oauthSignIn(const QString& provider) {
     tasks().start([this, provider](TaskScope::Guard guard) -> QCoro::Task<void> {
         std::shared_ptr<AuthService> auth = container()->read(authServiceProvider);
         std::shared_ptr<OAuthService> oauth = container()->read(oauthServiceProvider);
-        std::shared_ptr<ApiClient> api = container()->read(apiClientProvider);
-        const OAuthLinkHandle link = arguments_.link;
         const QString country = PlatformUtils::deviceCountry();
         std::exception_ptr failure;
         try {
@@ -401,21 +391,10 @@ void LoginScreen::oauthSignIn(const QString& provider) {
                 }
             }
             // A cancelled or timed-out browser sign-in ends here, silently.
-            if (answer && guard) {
-                QCoro::Task<bool> checks = finishSignInChecks(this, *auth, link, *answer);
-                const bool navigated = co_await std::move(checks);
-                if (guard && !navigated) {
-                    try {
-                        QCoro::Task<Json> profile = api->getProfile(guard.token());
-                        (void)co_await std::move(profile);
-                    } catch (...) {
-                        devError(QStringLiteral("Failed to fetch/create profile after OAuth"), kTag,
-                                 LogError::of(std::current_exception()));
-                    }
-                    if (guard) {
-                        navigateAfterLogin();
-                    }
-                }
+            if (answer) {
+                QCoro::Task<void> finishing =
+                    afterSignIn(guard, *answer, QStringLiteral("Failed to fetch/create profile after OAuth"));
+                co_await std::move(finishing);
             }
         } catch (...) {
             failure = std::current_exception();

@@ -3,6 +3,8 @@
 #include "core/widgets/screen_base.h"
 #include "features/auth/login_state.h"
 
+#include "core/models/auth_token_response.h"
+
 #include <QPointer>
 
 namespace velquin {
@@ -35,6 +37,9 @@ private:
     void passkeyLogin();
     void oauthSignIn(const QString& provider);
     void startLockoutCountdown(int seconds);
+    // The completion checks, then the profile read and the splash unless
+    // the checks went elsewhere; a failed read is only logged.
+    QCoro::Task<void> afterSignIn(TaskScope::Guard guard, AuthTokenResponse answer, QString profileFailure);
     void navigateAfterLogin();
     void refresh();
     QString trimmedEmail() const;
