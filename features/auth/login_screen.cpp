@@ -44,6 +44,12 @@ constexpr int kLogoSize = 64;
 // The icon font's fingerprint mark, for the passkey way in.
 constexpr char16_t kPasskeyGlyph = 0xF237;
 
+// A failed sign-in is logged by the kind of failure only: the service's text
+// may repeat what the user typed.
+void logFailure(const QString& message, std::exception_ptr failure) {
+    devError(message, kTag, LogError{LogError::of(failure).type, QString()});
+}
+
 QWidget* endAligned(QWidget* child) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -315,9 +321,11 @@ void LoginScreen::login() {
                     auth->savePendingVerification(email);
                     AppRouter::instance().go(QStringLiteral("/verify"), email);
                 } else {
+                    logFailure(QStringLiteral("Login failed"), failure);
                     showApiErrorNotification(this, failure);
                 }
             } catch (...) {
+                logFailure(QStringLiteral("Login failed"), failure);
                 showApiErrorNotification(this, failure);
             }
         }
@@ -344,6 +352,7 @@ void LoginScreen::passkeyLogin() {
                 afterSignIn(guard, answer, QStringLiteral("Failed to fetch/create profile after passkey"));
             co_await std::move(finishing);
         } catch (...) {
+            logFailure(QStringLiteral("Passkey login failed"), std::current_exception());
             if (guard) {
                 showApiErrorNotification(this, std::current_exception());
             }
@@ -406,6 +415,7 @@ void LoginScreen::oauthSignIn(const QString& provider) {
                 AppRouter::instance().go(QStringLiteral("/login"),
                                          QVariant::fromValue(std::make_shared<OAuthLinkRequest>(request)));
             } catch (...) {
+                logFailure(QStringLiteral("OAuth sign-in failed"), failure);
                 showApiErrorNotification(this, failure);
             }
         }

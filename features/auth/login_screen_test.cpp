@@ -277,6 +277,9 @@ TEST_F(LoginScreenTest, FailuresShowTheirSentenceAndKeepWhatWasTyped) {
         clock.advance(AppNotificationOverlay::kLifeMs + 1000);
         ASSERT_TRUE(waitUntil([&] { return notices().isEmpty(); }));
     }
+    EXPECT_TRUE(logLines.filter(QStringLiteral("Login failed")).size() == 3)
+        << logLines.join('\n').toStdString();
+    EXPECT_TRUE(logLines.filter(QStringLiteral("pw-1")).isEmpty()) << "the password is never logged";
 }
 
 TEST(LoginScreenUnreachableTest, AServiceThatCannotBeReachedIsAConnectionSentence) {
