@@ -19,6 +19,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/platform_settings.h"
 #include "core/widgets/app_page_header.h"
+#include "features/auth/login_screen.h"
+#include "features/auth/splash_screen.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
 #include "main/app_tray.h"
@@ -174,6 +176,8 @@ void buildRoot() {
     ProviderContainer& container = processContainer();
     installIdentityHooks(container);
     installLegalLinkHandler(container);
+    registerSplashScreen();
+    registerLoginScreen();
     AppRouter& router = AppRouter::instance();
     RootHooks window;
     window.showWindow = [] {

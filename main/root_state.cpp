@@ -214,12 +214,10 @@ QCoro::Task<void> RootState::afterFirstFrame() {
     if (!*mounted) {
         co_return;
     }
+    // The splash screen publishes the signed-in flag and picks the first
+    // screen; the root only locks to device management or starts the
+    // signed-in services.
     const bool hasToken = token && !token->isEmpty();
-    // Until the splash screen decides, the stored session decides: the
-    // router redirects to sign-in only once the flag is known.
-    if (!SessionPresence::instance().present().has_value()) {
-        SessionPresence::instance().set(hasToken);
-    }
     if (hasToken && tokens->getScope() == QStringLiteral("device_mgmt_only")) {
         if (router_.currentPath() != QLatin1String("/device-management")) {
             router_.go(QStringLiteral("/device-management"));
@@ -228,8 +226,6 @@ QCoro::Task<void> RootState::afterFirstFrame() {
     } else if (hasToken) {
         wasOnSignedOutRoute_ = false;
         initAuthDependentServices();
-    } else if (router_.currentPath() == QLatin1String("/splash")) {
-        router_.go(QStringLiteral("/login"));
     }
     connect(&router_, &AppRouter::locationChanged, this, [this] { onRouteChange(); });
     listeningToRoutes_ = true;

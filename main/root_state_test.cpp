@@ -104,10 +104,10 @@ TEST(RootStateSignedOutRoutes, TheNinePrefixesAndWhatLiesBelowThem) {
     }
 }
 
-TEST_F(RootStateTest, ASignedOutStartGoesToSignInAndStartsNothing) {
+TEST_F(RootStateTest, ASignedOutStartLeavesTheChoiceToTheSplashAndStartsNothing) {
     mount(QStringLiteral("/splash"));
-    EXPECT_EQ(SessionPresence::instance().present(), std::optional<bool>(false));
-    EXPECT_EQ(router.currentPath(), QStringLiteral("/login"));
+    EXPECT_EQ(SessionPresence::instance().present(), std::nullopt);
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/splash"));
     EXPECT_FALSE(root->authServicesStarted());
     clock.advance(10000);
     EXPECT_EQ(connects, 0);

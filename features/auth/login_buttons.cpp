@@ -1,0 +1,76 @@
+#include "features/auth/login_buttons.h"
+
+#include "core/theme/app_icon.h"
+#include "core/theme/design_tokens.h"
+#include "core/widgets/auth_fields.h"
+
+#include <QEvent>
+
+#include <algorithm>
+
+namespace velquin {
+
+AuthActionButton::AuthActionButton(Kind kind, const QString& identifier, std::optional<char16_t> glyph,
+                                   QWidget* parent)
+    : QPushButton(parent), kind_(kind), glyph_(glyph) {
+    setObjectName(identifier);
+    setProperty("variant", kind == Kind::filled ? QStringLiteral("filled") : QStringLiteral("outlined"));
+    setMinimumHeight(SignInTokens::fieldHeight - DesignTokens::kSpace8);
+    setIconSize(QSize(kIconSize, kIconSize));
+    spinner_ = new AuthButtonSpinner(kIconSize, this);
+    spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    spinner_->hide();
+    apply();
+}
+
+void AuthActionButton::setLabel(const QString& label) {
+    label_ = label;
+    apply();
+}
+
+void AuthActionButton::setBusy(bool busy) {
+    if (busy_ == busy) {
+        return;
+    }
+    busy_ = busy;
+    apply();
+}
+
+void AuthActionButton::apply() {
+    setAccessibleName(label_);
+    const bool wholeLabel = kind_ == Kind::filled;
+    setText(busy_ && wholeLabel ? QString() : label_);
+    setIcon(glyph_ && !busy_ ? appIcon(*glyph_) : QIcon());
+    spinner_->setVisible(busy_);
+    placeSpinner();
+}
+
+void AuthActionButton::placeSpinner() {
+    const QSize box = spinner_->sizeHint();
+    if (kind_ == Kind::filled) {
+        spinner_->move((width() - box.width()) / 2, (height() - box.height()) / 2);
+        return;
+    }
+    // Where the glyph stood: just before the centred label.
+    const int textWidth = fontMetrics().horizontalAdvance(label_);
+    const int used = box.width() + DesignTokens::kSpace8 + textWidth;
+    const int start = std::max(DesignTokens::kSpace8, (width() - used) / 2);
+    const int x = layoutDirection() == Qt::RightToLeft ? width() - start - box.width() : start;
+    spinner_->move(x, (height() - box.height()) / 2);
+}
+
+void AuthActionButton::resizeEvent(QResizeEvent* event) {
+    QPushButton::resizeEvent(event);
+    placeSpinner();
+}
+
+void AuthActionButton::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange) {
+        placeSpinner();
+    } else if (event->type() == QEvent::PaletteChange && glyph_ && !busy_) {
+        setIcon(appIcon(*glyph_));
+    }
+}
+
+} // namespace velquin

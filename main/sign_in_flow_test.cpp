@@ -1,0 +1,105 @@
+// The client as a user first meets it: the splash, then sign-in against the
+// stand-in service, then the signed-in frame.
+#include "core/auth/auth_tokens.h"
+#include "core/auth/session_presence.h"
+#include "core/router/app_router.h"
+#include "core/router/post_auth_gate.h"
+#include "core/router/route_table.h"
+#include "core/router/router_view.h"
+#include "features/auth/login_screen.h"
+#include "features/auth/splash_screen.h"
+#include "main/app_root.h"
+#include "main/root_state.h"
+#include "tools/testing/service_test.h"
+#include "tools/testing/test_support.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using fake::ScriptedResponse;
+using velquin::testing::waitUntil;
+
+class SignInFlowTest : public testing::ServiceTest {
+protected:
+    AppRouter& router = AppRouter::instance();
+    std::unique_ptr<RootState> state;
+    AppRoot* root = nullptr;
+
+    void SetUp() override {
+        clock.setAutoAdvance(true, 1000);
+        SessionPresence::instance().resetForTests();
+        PostAuthGate::instance().clear();
+        router.resetForTests();
+        createContainer();
+        setAppContainer(container.get());
+        registerSplashScreen();
+        registerLoginScreen();
+        Json consents = Json::object();
+        for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
+            consents[id] = {{"version", "2026-05-16"}};
+        }
+        consents["age_18_plus"] = {{"version", "18"}};
+        service.on("GET", "/api/v1/me/profile",
+                   ScriptedResponse::json(
+                       200, {{"id", "u1"}, {"consents", consents}, {"first_run_outcomes_version", 1}}));
+        service.on("POST", "/api/v1/auth/signin",
+                   ScriptedResponse::json(200, {{"access_token", "acc-1"},
+                                                {"refresh_token", "ref-1"},
+                                                {"user_id", "u1"},
+                                                {"expires_in", 900},
+                                                {"scope", "full"}}));
+        service.on("GET", "/api/v1/me/ai-numbers", ScriptedResponse::json(200, {{"numbers", Json::array()}}));
+        service.on("GET", "/api/v1/me/contacts",
+                   ScriptedResponse::json(200, {{"contacts", Json::array()}, {"version", 1}}));
+    }
+    void TearDown() override {
+        delete root;
+        state.reset();
+        bindRouteBuilder(QStringLiteral("/splash"), {});
+        bindRouteBuilder(QStringLiteral("/login"), {});
+        setAppContainer(nullptr);
+        router.resetForTests();
+        SessionPresence::instance().resetForTests();
+        PostAuthGate::instance().clear();
+    }
+    QWidget* page() const { return root->routerView()->currentPage(); }
+};
+
+TEST_F(SignInFlowTest, TheSplashLeadsToSignInAndASignInReachesTheSignedInFrame) {
+    state = std::make_unique<RootState>(*container, router, RootHooks{}, nullptr);
+    root = new AppRoot(*container, router, state.get());
+    root->resize(1280, 800);
+    root->show();
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/splash"));
+    ASSERT_NE(page(), nullptr);
+    EXPECT_NE(qobject_cast<SplashScreen*>(page()), nullptr);
+    testing::run(state->afterFirstFrame());
+
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/login"); }));
+    EXPECT_EQ(SessionPresence::instance().present(), std::optional<bool>(false));
+    ASSERT_TRUE(waitUntil([&] { return page() && page()->findChild<LoginScreen*>(); }));
+    auto* email = page()->findChild<QLineEdit*>(QStringLiteral("auth.login.email.edit"));
+    auto* password = page()->findChild<QLineEdit*>(QStringLiteral("auth.login.password.edit"));
+    ASSERT_TRUE(email && password);
+    QTest::keyClicks(email, QStringLiteral("me@example.com"));
+    QTest::keyClicks(password, QStringLiteral("pw"));
+    QTest::keyClick(password, Qt::Key_Return);
+
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/build"); }))
+        << router.currentLocation().toStdString();
+    EXPECT_EQ(SessionPresence::instance().present(), std::optional<bool>(true));
+    EXPECT_EQ(service.count("POST", "/api/v1/auth/signin"), 1);
+    ASSERT_NE(page(), nullptr);
+    EXPECT_TRUE(page()->isVisible());
+    EXPECT_EQ(page()->findChild<LoginScreen*>(), nullptr);
+    EXPECT_TRUE(state->authServicesStarted()) << "the move inside starts the signed-in services";
+}
+
+} // namespace
+} // namespace velquin
