@@ -19,6 +19,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/platform_settings.h"
 #include "core/widgets/app_page_header.h"
+#include "features/auth/signup_routes.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
 #include "main/app_tray.h"
@@ -174,6 +175,7 @@ void buildRoot() {
     ProviderContainer& container = processContainer();
     installIdentityHooks(container);
     installLegalLinkHandler(container);
+    registerSignupScreens();
     AppRouter& router = AppRouter::instance();
     RootHooks window;
     window.showWindow = [] {
