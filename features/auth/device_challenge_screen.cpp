@@ -69,6 +69,7 @@ void DeviceChallengeScreen::build() {
     backButton->setObjectName(QStringLiteral("auth.deviceChallenge.back"));
     AppPageHeaderParams header;
     header.leading = backButton;
+    header.localBack = true;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new AuthSplitLayout(

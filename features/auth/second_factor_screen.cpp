@@ -69,8 +69,8 @@ void MFAVerificationScreen::build() {
     backup.onSubmitted = [this] { verifyCode(); };
     backupField_ = new AutofillField(backup, form);
     backupField_->edit()->setMaxLength(kBackupCodeLength);
-    backupField_->edit()->setInputMethodHints(Qt::ImhPreferUppercase | Qt::ImhNoAutoUppercase |
-                                              Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    backupField_->edit()->setInputMethodHints(Qt::ImhPreferUppercase | Qt::ImhNoPredictiveText |
+                                              Qt::ImhSensitiveData);
     backupField_->hide();
     column->addWidget(backupField_);
 

@@ -56,7 +56,6 @@ void SignupScreen::build() {
     name.textInputAction = TextInputAction::next;
     name.identifier = QStringLiteral("auth.signup.name");
     name_ = new AutofillField(name, form);
-    name_->edit()->setInputMethodHints(Qt::ImhNoPredictiveText);
     column->addWidget(name_);
 
     AutofillField::Options email;

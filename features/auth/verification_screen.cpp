@@ -59,6 +59,7 @@ void VerificationScreen::build() {
     backButton->setObjectName(QStringLiteral("auth.verify.back"));
     AppPageHeaderParams header;
     header.leading = backButton;
+    header.localBack = true;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new AuthSplitLayout(
