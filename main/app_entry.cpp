@@ -21,6 +21,7 @@
 #include "core/widgets/app_page_header.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/splash_screen.h"
+#include "features/auth/signup_routes.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
 #include "main/app_tray.h"
@@ -178,6 +179,7 @@ void buildRoot() {
     installLegalLinkHandler(container);
     registerSplashScreen();
     registerLoginScreen();
+    registerSignupScreens();
     AppRouter& router = AppRouter::instance();
     RootHooks window;
     window.showWindow = [] {

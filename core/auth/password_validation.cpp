@@ -5,7 +5,7 @@ namespace velquin {
 PasswordValidation PasswordValidation::validate(const QString& password) {
     static const QString specials = QStringLiteral("!@#$%^&*()_+-=[]{};:\"|,.<>?/\\`~");
     PasswordValidation v;
-    v.minLength = password.toUcs4().size() >= 8;
+    v.minLength = password.size() >= 8; // UTF-16 code units
     for (const QChar c : password) {
         const char16_t u = c.unicode();
         v.uppercase = v.uppercase || (u >= u'A' && u <= u'Z');

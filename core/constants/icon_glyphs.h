@@ -73,6 +73,10 @@ inline constexpr char16_t apple = 0xF035;
 inline constexpr char16_t note = 0xF39A;    // Notion (the font has no mark of its own for it)
 inline constexpr char16_t apps = 0xF03B;    // any other provider
 inline constexpr char16_t refresh = 0xF450; // retry
+// Sign-up, codes and the second factor.
+inline constexpr char16_t dialpad = 0xF61C;       // code fields
+inline constexpr char16_t circleOutline = 0xF130; // a password rule not met
+inline constexpr char16_t keyVariant = 0xF30B;    // passkey
 
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));

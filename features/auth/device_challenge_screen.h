@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/models/auth_token_response.h"
+#include "core/widgets/screen_base.h"
+#include "features/auth/sign_in_checks.h"
+
+#include <QMetaType>
+#include <QString>
+
+class QLabel;
+
+namespace velquin {
+
+class AuthActionButton;
+class AutofillField;
+
+// The extra of "/device-challenge": the challenge a sign-in answered with,
+// the e-mail it used and the pending identity link, if any.
+struct DeviceChallengeArgs {
+    DeviceChallengeResponse challenge;
+    QString email;
+    OAuthLinkHandle link;
+};
+
+// The plan's device limit is reached: a limit is known and every device it
+// allows is in use.
+bool isAtDeviceLimit(const DeviceChallengeResponse& challenge);
+
+// "/device-challenge": the code e-mailed for a sign-in from a device the
+// service does not know yet.
+class DeviceChallengeScreen : public ScreenBase {
+    Q_OBJECT
+public:
+    explicit DeviceChallengeScreen(DeviceChallengeArgs args, QWidget* parent = nullptr);
+
+    AutofillField* codeField() const { return code_; }
+    AuthActionButton* verifyButton() const { return verify_; }
+    AuthActionButton* resendButton() const { return resend_; }
+    // The plan-limit text; null when the limit is not reached.
+    QLabel* planLimitText() const { return planLimit_; }
+    const QString& challengeToken() const { return challengeToken_; }
+
+    // Abandons the challenge: the pending record goes, then "/login".
+    void goBackToLogin();
+
+protected:
+    void build() override;
+    void retranslate() override;
+
+private:
+    void verify();
+    void resendCode();
+    void refresh();
+
+    DeviceChallengeArgs args_;
+    QString challengeToken_;
+    AutofillField* code_ = nullptr;
+    AuthActionButton* verify_ = nullptr;
+    AuthActionButton* resend_ = nullptr;
+    QLabel* heading_ = nullptr;
+    QLabel* body_ = nullptr;
+    QLabel* planLimit_ = nullptr;
+    bool verifying_ = false;
+    bool resending_ = false;
+};
+
+} // namespace velquin
+
+Q_DECLARE_METATYPE(velquin::DeviceChallengeArgs)
