@@ -73,6 +73,15 @@ inline constexpr char16_t apple = 0xF035;
 inline constexpr char16_t note = 0xF39A;    // Notion (the font has no mark of its own for it)
 inline constexpr char16_t apps = 0xF03B;    // any other provider
 inline constexpr char16_t refresh = 0xF450; // retry
+// Devices, consents and data export.
+inline constexpr char16_t cellphoneIphone = 0xF120; // an iOS device
+inline constexpr char16_t android = 0xF032;
+inline constexpr char16_t laptop = 0xF322;        // a desktop device
+inline constexpr char16_t cellphoneLink = 0xF121; // any other device
+inline constexpr char16_t deleteBin = 0xF1C0;     // remove
+inline constexpr char16_t timerSand = 0xF51F;     // waiting
+inline constexpr char16_t checkCircle = 0xF5E0;
+inline constexpr char16_t alert = 0xF026;
 
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));
