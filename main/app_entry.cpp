@@ -19,6 +19,9 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/platform_settings.h"
 #include "core/widgets/app_page_header.h"
+#include "features/consents/consent_screens.h"
+#include "features/data_export/data_export_screens.h"
+#include "features/devices/device_screens.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
 #include "main/app_tray.h"
@@ -174,6 +177,9 @@ void buildRoot() {
     ProviderContainer& container = processContainer();
     installIdentityHooks(container);
     installLegalLinkHandler(container);
+    registerConsentScreens();
+    registerDeviceScreens();
+    registerDataExportScreens();
     AppRouter& router = AppRouter::instance();
     RootHooks window;
     window.showWindow = [] {
