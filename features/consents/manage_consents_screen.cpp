@@ -5,6 +5,7 @@
 #include "core/i18n/formats.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_confirm_dialog.h"
@@ -16,10 +17,10 @@
 #include "core/widgets/root_frame.h"
 #include "core/widgets/screen_skeletons.h"
 #include "core/widgets/section_labels.h"
+#include "core/widgets/text_action.h"
 #include "features/consents/consent_actions.h"
 #include "l10n/app_localizations.h"
 
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -191,13 +192,12 @@ QWidget* ManageConsentsScreen::buildBody(const Json& profileJson, QWidget* paren
             v->setContentsMargins(0, 0, 0, DesignTokens::kSpace8);
             v->setSpacing(0);
             v->addWidget(tile);
-            auto* withdraw = new QPushButton(t.manageConsentsWithdraw());
-            withdraw->setProperty("variant", QStringLiteral("text"));
-            QPalette palette = withdraw->palette();
-            palette.setColor(QPalette::ButtonText, colors().error);
-            withdraw->setPalette(palette);
+            const AppThemeData* theme = AppTheme::of(this);
+            auto* withdraw = new TextAction((theme ? theme : &AppTheme::lightTheme())->text.labelLarge,
+                                            &AppColors::error, DesignTokens::kSpace8, QAccessible::Button);
+            withdraw->setText(t.manageConsentsWithdraw());
+            withdraw->setOnTap([this] { withdrawBiometric(); });
             withdraw->setEnabled(!busy_);
-            connect(withdraw, &QPushButton::clicked, this, [this] { withdrawBiometric(); });
             auto* line = new QHBoxLayout;
             line->setContentsMargins(DesignTokens::kSpace8, 0, DesignTokens::kSpace8, 0);
             line->addWidget(withdraw);

@@ -2,6 +2,7 @@
 
 #include "core/i18n/countries.h"
 #include "core/widgets/screen_base.h"
+#include "core/widgets/text_action.h"
 #include "features/consents/consent_records.h"
 
 #include <QPointer>
@@ -9,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-#include <QPushButton>
 class QScrollArea;
 class QVBoxLayout;
 
@@ -47,7 +47,7 @@ public:
 
     bool isBusy() const { return busy_; }
     QWidget* content() const { return content_; }
-    QPushButton* withdrawButton() const { return withdraw_; }
+    TextAction* withdrawButton() const { return withdraw_; }
 
 protected:
     void build() override;
@@ -65,7 +65,7 @@ private:
     QVBoxLayout* column_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QPointer<QWidget> content_;
-    QPointer<QPushButton> withdraw_;
+    QPointer<TextAction> withdraw_;
 };
 
 } // namespace velquin

@@ -5,6 +5,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/section_labels.h"
+#include "core/widgets/text_action.h"
 
 namespace velquin {
 namespace {
@@ -108,7 +109,7 @@ TEST_F(ManageConsentsScreenTest, WithdrawingBiometricsDeletesTheSampleAndReloads
     ManageConsentsScreen* screen = open();
     ASSERT_NE(screen, nullptr);
     // Cancelling sends nothing and leaves the screen idle.
-    click(screen->withdrawButton());
+    ASSERT_TRUE(screen->withdrawButton()->tap());
     EXPECT_EQ(dialogText("appDialogTitle"), QStringLiteral("Withdraw voice biometric consent?"));
     ASSERT_TRUE(answerDialog(false));
     QApplication::processEvents();
@@ -120,7 +121,7 @@ TEST_F(ManageConsentsScreenTest, WithdrawingBiometricsDeletesTheSampleAndReloads
                   {{"version", "2026-05-16"},
                    {"accepted_at", "2026-03-01T12:00:00Z"},
                    {"withdrawn_at", "2026-04-02T12:00:00Z"}}}}}};
-    click(screen->withdrawButton());
+    ASSERT_TRUE(screen->withdrawButton()->tap());
     serveProfile(after);
     ASSERT_TRUE(answerDialog(true));
     ASSERT_TRUE(
@@ -143,7 +144,7 @@ TEST_F(ManageConsentsScreenTest, AFailedWithdrawalIsShownAndClearsBusy) {
                ScriptedResponse::json(500, {{"error", "x"}}));
     ManageConsentsScreen* screen = open();
     ASSERT_NE(screen, nullptr);
-    click(screen->withdrawButton());
+    ASSERT_TRUE(screen->withdrawButton()->tap());
     ASSERT_TRUE(answerDialog(true));
     ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
     EXPECT_FALSE(screen->isBusy());
