@@ -22,6 +22,9 @@
 #include "features/auth/login_screen.h"
 #include "features/auth/splash_screen.h"
 #include "features/auth/signup_routes.h"
+#include "features/consents/consent_screens.h"
+#include "features/data_export/data_export_screens.h"
+#include "features/devices/device_screens.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
 #include "main/app_tray.h"
@@ -180,6 +183,9 @@ void buildRoot() {
     registerSplashScreen();
     registerLoginScreen();
     registerSignupScreens();
+    registerConsentScreens();
+    registerDeviceScreens();
+    registerDataExportScreens();
     AppRouter& router = AppRouter::instance();
     RootHooks window;
     window.showWindow = [] {

@@ -77,6 +77,15 @@ inline constexpr char16_t refresh = 0xF450; // retry
 inline constexpr char16_t dialpad = 0xF61C;       // code fields
 inline constexpr char16_t circleOutline = 0xF130; // a password rule not met
 inline constexpr char16_t keyVariant = 0xF30B;    // passkey
+// Devices, consents and data export.
+inline constexpr char16_t cellphoneIphone = 0xF120; // an iOS device
+inline constexpr char16_t android = 0xF032;
+inline constexpr char16_t laptop = 0xF322;        // a desktop device
+inline constexpr char16_t cellphoneLink = 0xF121; // any other device
+inline constexpr char16_t deleteBin = 0xF1C0;     // remove
+inline constexpr char16_t timerSand = 0xF51F;     // waiting
+inline constexpr char16_t checkCircle = 0xF5E0;
+inline constexpr char16_t alert = 0xF026;
 
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace velquin {
+
+// Binds the data export screen to "/legal/data-export".
+void registerDataExportScreens();
+
+} // namespace velquin

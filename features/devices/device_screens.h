@@ -1,0 +1,8 @@
+#pragma once
+
+namespace velquin {
+
+// Binds the device-management screen to "/device-management".
+void registerDeviceScreens();
+
+} // namespace velquin
