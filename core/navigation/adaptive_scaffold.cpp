@@ -416,7 +416,7 @@ void AdaptiveScaffold::placeOverlays() {
         compactBar_->raise();
     }
     if (fab_) {
-        const QSize size = fab_->sizeHint();
+        const QSize size = fab_->sizeHint().expandedTo(fab_->minimumSize());
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const qreal bottom =
             compact_ ? MediaData::of(this).viewPadding.bottom() + islandFootprint_ + 12 : 0 + 24;
