@@ -58,7 +58,9 @@ QPainterPath AppGlassContainer::shape() const {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     if (!params_.borderRadius) {
-        path.addRoundedRect(box, params_.radius, params_.radius);
+        // A capsule's radius is half the shorter side, not an ellipse.
+        const qreal r = std::min(params_.radius, std::min(box.width(), box.height()) / 2);
+        path.addRoundedRect(box, r, r);
         return path;
     }
     // Corners clockwise from the top left, each clamped to half the box.
