@@ -9,9 +9,12 @@
 #include "core/i18n/locale_provider.h"
 #include "core/logging/dev_log.h"
 #include "core/logging/telemetry_auth.h"
+#include "core/navigation/adaptive_scaffold.h"
+#include "core/navigation/desktop_title_bar_binding.h"
 #include "core/navigation/external_links.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
+#include "core/router/router_view.h"
 #include "core/services/ai_numbers_cache.h"
 #include "core/services/contact_info.h"
 #include "core/services/device_id_manager.h"
@@ -25,6 +28,8 @@
 #include "features/consents/consent_screens.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
+#include "core/widgets/chrome/desktop_title_bar.h"
+#include "core/widgets/chrome/nav_bar_footprint.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
 #include "main/app_tray.h"
@@ -212,7 +217,14 @@ void buildRoot() {
     m.root = root;
     new PlatformEvents(root);
     watchRoutesForTests(router);
+    // The signed-in frame for the scaffold routes, and the island's estimate for everything else.
+    RouterView::setScaffoldBuilder(
+        [&router](const RouteState& s) { return new AdaptiveScaffold(router, s); });
+    IslandFootprint::registerWithDesignTokens();
     auto* view = new AppRoot(container, router, root);
+    auto* titleBar = new QVBoxLayout(view->titleBarSlot());
+    titleBar->setContentsMargins(0, 0, 0, 0);
+    titleBar->addWidget(createDesktopTitleBar(container, router, view->routerView()));
     if (m.shell) {
         m.shell->layout()->addWidget(view);
     }
@@ -231,6 +243,9 @@ ModuleStartSteps realSteps() {
     s.prepareWindow = [] {
         if (QWidget* w = hostWindow()) {
             w->setMinimumSize(1024, 768);
+            // The caption is the title bar's own; the edges still resize.
+            w->setWindowFlag(Qt::FramelessWindowHint, true);
+            new WindowEdgeResizer(w);
         }
         const VelquinHostServices* host = moduleState().host;
         if (host && host->setWindowEventHook) {

@@ -86,6 +86,22 @@ inline constexpr char16_t deleteBin = 0xF1C0;     // remove
 inline constexpr char16_t timerSand = 0xF51F;     // waiting
 inline constexpr char16_t checkCircle = 0xF5E0;
 inline constexpr char16_t alert = 0xF026;
+// Navigation chrome: destinations, the rail's entries, the title bar.
+inline constexpr char16_t viewGrid = 0xF570;           // four squares: Build
+inline constexpr char16_t layers = 0xF328;             // stacked layers: Activity
+inline constexpr char16_t history = 0xF2DA;            // clock turning back: recents
+inline constexpr char16_t message = 0xF361;            // chat bubble: messages
+inline constexpr char16_t formatListBulleted = 0xF279; // overview
+inline constexpr char16_t creditCard = 0xF19B;         // plan
+inline constexpr char16_t pencil = 0xF3EB;             // edit profile
+inline constexpr char16_t cog = 0xF493;                // settings
+inline constexpr char16_t logout = 0xF343;             // sign out
+inline constexpr char16_t sidebar = 0xF35C;            // collapse or expand the rail
+inline constexpr char16_t chevronDown = 0xF140;        // an open group
+inline constexpr char16_t windowMinimize = 0xF5B0;
+inline constexpr char16_t windowMaximize = 0xF5AF;
+inline constexpr char16_t windowRestore = 0xF5B2;
+inline constexpr char16_t windowClose = 0xF5AD;
 
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));

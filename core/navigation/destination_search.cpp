@@ -1,0 +1,256 @@
+#include "core/navigation/destination_search.h"
+
+#include "core/constants/icon_glyphs.h"
+#include "core/router/app_router.h"
+#include "core/theme/app_icon.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
+#include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_page_header.h"
+#include "core/widgets/chrome/app_glass_container.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/modal_host.h"
+#include "core/widgets/root_frame.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velquin {
+
+namespace {
+
+const AppTextTheme& textOf(const QWidget* w) {
+    const AppThemeData* theme = AppTheme::of(w);
+    return theme ? theme->text : AppTheme::lightTheme().text;
+}
+
+// A glyph button of the search page's bar.
+class BarIconButton : public InteractiveSurface {
+public:
+    BarIconButton(char16_t glyph, QWidget* parent = nullptr) : InteractiveSurface(parent), glyph_(glyph) {
+        setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
+        setShapeRadius(DesignTokens::kCapsuleRadius);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        InteractiveSurface::paintEvent(event);
+        QPainter p(this);
+        const QRectF box((width() - 24) / 2.0, (height() - 24) / 2.0, 24, 24);
+        paintGlyph(&p, box, glyph_, AppColors::of(this).textSecondary);
+    }
+
+private:
+    char16_t glyph_;
+};
+
+} // namespace
+
+// ---- DestinationSearchPage ----------------------------------------------------------
+
+DestinationSearchPage::DestinationSearchPage(std::vector<AppDestination> destinations,
+                                             std::function<void(QString)> choose, QWidget* parent)
+    : QWidget(parent), destinations_(std::move(destinations)), choose_(std::move(choose)) {
+    setObjectName(QStringLiteral("search.page"));
+    const AppLocalizations c = localizationsOrEnglish(parent);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QWidget;
+    bar->setFixedHeight(DesignTokens::kToolbarHeight);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(DesignTokens::kSpace4, 0, DesignTokens::kSpace4, 0);
+    barRow->setSpacing(DesignTokens::kSpace4);
+    AppBackButtonParams back;
+    back.result = QString();
+    back.onPressed = [this] {
+        if (choose_)
+            choose_(QString());
+    };
+    barRow->addWidget(new AppBackButton(back));
+    query_ = new QLineEdit;
+    query_->setObjectName(QStringLiteral("search.query"));
+    query_->setFrame(false);
+    query_->setPlaceholderText(c.navigationSearchHint());
+    query_->setAccessibleName(c.navigationSearchHint());
+    query_->setFont(scaledFont(textOf(parent).bodyLarge, textScaleOf(parent)));
+    barRow->addWidget(query_, 1);
+    auto* clear = new BarIconButton(icon_glyphs::close);
+    clear->setObjectName(QStringLiteral("search.clear"));
+    clear->setToolTip(c.commonDelete());
+    clear->setAccessibleName(c.commonDelete());
+    clear->setOnTap([this] { query_->clear(); });
+    clear_ = clear;
+    barRow->addWidget(clear_);
+    column->addWidget(bar);
+
+    list_ = new QWidget;
+    rows_ = new QVBoxLayout(list_);
+    rows_->setContentsMargins(0, 0, 0, DesignTokens::kSpace24);
+    rows_->setSpacing(0);
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("search.results"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidget(new ConstrainedContent(list_, kMaxContentWidth));
+    scroll_->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll_, 1);
+
+    noResults_ = new ElidedLabel(QString(), textOf(parent).bodyMedium, &AppColors::textSecondary);
+    noResults_->setObjectName(QStringLiteral("search.noResults"));
+    noResults_->setMaxLines(0);
+    auto* empty = new QWidget;
+    auto* emptyBox = new QVBoxLayout(empty);
+    emptyBox->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16,
+                                 DesignTokens::kSpace16);
+    emptyBox->addWidget(noResults_);
+    emptyBox->addStretch(1);
+    empty_ = new ConstrainedContent(empty, kMaxContentWidth);
+    column->addWidget(empty_, 1);
+    connect(query_, &QLineEdit::textChanged, this, [this] { showMatches(); });
+    connect(query_, &QLineEdit::returnPressed, this, [this] {
+        // Submitting chooses nothing by itself; the results stay listed.
+        showMatches();
+    });
+    showMatches();
+    setFocusProxy(query_);
+}
+
+void DestinationSearchPage::showMatches() {
+    const QString query = query_->text();
+    clear_->setVisible(!query.isEmpty());
+    shown_ = matchDestinations(destinations_, query);
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const bool none = shown_.empty();
+    scroll_->setVisible(!none);
+    empty_->setVisible(none);
+    if (none) {
+        noResults_->setText(localizationsOrEnglish(this).navigationSearchNoResults(query.trimmed()));
+    }
+    for (const AppDestination& d : shown_) {
+        AppListTileParams tile;
+        tile.title = d.label;
+        tile.subtitle = d.location;
+        tile.subtitleMaxLines = 1;
+        tile.showChevron = true;
+        const QString path = d.path;
+        tile.onTap = [this, path] {
+            if (choose_)
+                choose_(path);
+        };
+        auto* row = new AppListTile(tile);
+        row->setObjectName(QStringLiteral("search.result:") + path);
+        rows_->addWidget(row);
+    }
+    rows_->addStretch(1);
+}
+
+QWidget* DestinationSearchPage::rowFor(const QString& path) const {
+    return list_->findChild<QWidget*>(QStringLiteral("search.result:") + path);
+}
+
+void DestinationSearchPage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), AppColors::of(this).background);
+}
+
+// ---- opening ------------------------------------------------------------------------
+
+QCoro::Task<void> openDestinationSearch(QWidget* context, AppRouter& router) {
+    ModalHost* host = ModalHost::of(context);
+    if (!host) {
+        co_return;
+    }
+    QPointer<QWidget> guard(context);
+    QPointer<AppRouter> routerGuard(&router);
+    const AppLocalizations catalogue = localizationsOrEnglish(context);
+    auto chosen = std::make_shared<QPointer<DestinationSearchPage>>();
+    auto* page = new DestinationSearchPage(
+        appDestinations(catalogue),
+        [host, chosen](QString path) {
+            if (*chosen) {
+                host->closeModalOf(chosen->data(), path);
+            }
+        },
+        context);
+    *chosen = page;
+    ModalRequest request;
+    request.kind = ModalKind::dialog;
+    request.opener = context;
+    // The whole window, over the current route.
+    request.placement = [](const QRect& area) { return area; };
+    auto shown = host->showModal(page, request);
+    const std::optional<QVariant> result = co_await std::move(shown);
+    if (!guard || !routerGuard || !result) {
+        co_return;
+    }
+    const QString path = result->toString();
+    if (path.isEmpty()) {
+        co_return;
+    }
+    if (destinationOpeningFor(path) == DestinationOpening::go) {
+        routerGuard->go(path);
+    } else {
+        routerGuard->push(path);
+    }
+}
+
+// ---- AppDestinationSearch --------------------------------------------------------------
+
+AppDestinationSearch::AppDestinationSearch(AppRouter& router, QWidget* parent)
+    : QWidget(parent), router_(&router) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    AppGlassContainerParams capsule;
+    capsule.radius = DesignTokens::kCapsuleRadius;
+    capsule.frosted = true;
+    auto* glass = new AppGlassContainer(capsule);
+
+    field_ = new InteractiveSurface;
+    field_->setObjectName(QStringLiteral("build.search"));
+    field_->setShapeRadius(DesignTokens::kCapsuleRadius);
+    field_->setCursor(Qt::PointingHandCursor);
+    field_->setMinimumHeight(DesignTokens::kMinTapTarget);
+    auto* row = new QHBoxLayout(field_);
+    row->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace12, 0);
+    row->setSpacing(DesignTokens::kSpace8);
+    row->addWidget(
+        new AppIconLabel(icon_glyphs::magnify, &AppColors::textSecondary, DesignTokens::kIconMedium));
+    hint_ = new ElidedLabel(QString(), AppTheme::lightTheme().text.bodyLarge, &AppColors::textSecondary);
+    row->addWidget(hint_, 1);
+    field_->setOnTap([this] {
+        if (router_) {
+            openDestinationSearch(this, *router_);
+        }
+    });
+    glass->setChild(field_);
+    outer->addWidget(new ConstrainedContent(glass, DestinationSearchPage::kMaxContentWidth));
+}
+
+bool AppDestinationSearch::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange) {
+        const AppLocalizations c = localizationsOrEnglish(this);
+        hint_->setText(c.navigationSearchHint());
+        field_->setAccessibleName(c.navigationSearchHint());
+    }
+    return handled;
+}
+
+} // namespace velquin

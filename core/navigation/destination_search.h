@@ -1,0 +1,85 @@
+#pragma once
+
+// The go-to search: the field at the top of the Build home page and the
+// full-window page it opens over the current route, which lists the
+// destinations whose name contains the typed text and goes to the chosen one.
+
+#include "core/navigation/app_destinations.h"
+#include "core/widgets/interactive_surface.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace velquin {
+
+class AppRouter;
+class ElidedLabel;
+class InteractiveSurface;
+
+// The full-window page: Back (closes without a choice), the query, a clear
+// button while there is a query, and the matching destinations.
+class DestinationSearchPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxContentWidth = 752;
+    // choose: called with the chosen path, or an empty text for Back.
+    DestinationSearchPage(std::vector<AppDestination> destinations, std::function<void(QString)> choose,
+                          QWidget* parent = nullptr);
+
+    QLineEdit* queryField() const { return query_; }
+    // The destinations listed now, in order.
+    const std::vector<AppDestination>& shown() const { return shown_; }
+    // The row of a shown destination's path, or null.
+    QWidget* rowFor(const QString& path) const;
+    ElidedLabel* noResults() const { return noResults_; }
+    InteractiveSurface* clearButton() const { return clear_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showMatches();
+
+    std::vector<AppDestination> destinations_;
+    std::vector<AppDestination> shown_;
+    std::function<void(QString)> choose_;
+    QLineEdit* query_ = nullptr;
+    InteractiveSurface* clear_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* list_ = nullptr;
+    QVBoxLayout* rows_ = nullptr;
+    ElidedLabel* noResults_ = nullptr;
+    QWidget* empty_ = nullptr;
+};
+
+// Opens the search page over the route and acts on the choice: the
+// scaffold's destinations replace the location, other screens are pushed.
+// Leaving without a choice changes nothing.
+QCoro::Task<void> openDestinationSearch(QWidget* context, AppRouter& router);
+
+// The search field of the Build home page ("build.search").
+class AppDestinationSearch : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppDestinationSearch(AppRouter& router, QWidget* parent = nullptr);
+    InteractiveSurface* field() const { return field_; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    QPointer<AppRouter> router_;
+    InteractiveSurface* field_ = nullptr;
+    ElidedLabel* hint_ = nullptr;
+};
+
+} // namespace velquin

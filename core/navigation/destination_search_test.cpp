@@ -1,0 +1,168 @@
+#include "core/navigation/destination_search.h"
+
+#include "core/auth/session_presence.h"
+#include "core/navigation/desktop_title_bar_binding.h"
+#include "core/navigation/quick_action.h"
+#include "core/navigation/shell_state.h"
+#include "core/providers/app_providers.h"
+#include "core/router/app_router.h"
+#include "core/router/post_auth_gate.h"
+#include "core/router/router_view.h"
+#include "core/storage/preferences.h"
+#include "core/widgets/chrome/desktop_title_bar.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/kit_test_support.h"
+#include "tools/testing/test_support.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using velquin::testing::run;
+using velquin::testing::waitUntil;
+
+// A routed window at desktop size: the title bar above the router's view.
+class ChromeRouteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        router.resetForTests();
+        PostAuthGate::instance().clear();
+        SessionPresence::instance().resetForTests();
+        auto* column = new QVBoxLayout(&w.window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        view = new RouterView(router);
+        bar = createDesktopTitleBar(container, router, view);
+        column->addWidget(bar);
+        column->addWidget(view, 1);
+        w.window.resize(1280, 800);
+        w.show();
+    }
+    void TearDown() override {
+        delete view;
+        router.resetForTests();
+    }
+    DestinationSearchPage* openSearch() {
+        auto* context = view->currentPage();
+        openDestinationSearch(context, router);
+        QApplication::processEvents();
+        return dynamic_cast<DestinationSearchPage*>(view->currentModal());
+    }
+    AppRouter& router = AppRouter::instance();
+    ProviderContainer container{{preferencesProvider.overrideWithValue(
+        std::shared_ptr<PreferencesStore>(std::make_shared<InMemoryPreferences>()))}};
+    kit_testing::KitWindow w{Brightness::light, Qt::LeftToRight, 1280};
+    RouterView* view = nullptr;
+    DesktopTitleBar* bar = nullptr;
+};
+
+TEST_F(ChromeRouteTest, TheSearchPageListsMatchesAndGoesToTheChoice) {
+    router.go(QStringLiteral("/build"));
+    QApplication::processEvents();
+    DestinationSearchPage* page = openSearch();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->shown().size(), 39u);
+    EXPECT_FALSE(page->clearButton()->isVisible()) << "no clear button without a query";
+    QTest::keyClicks(page->queryField(), QStringLiteral("plan"));
+    ASSERT_EQ(page->shown().size(), 1u);
+    EXPECT_TRUE(page->clearButton()->isVisible());
+    QWidget* row = page->rowFor(QStringLiteral("/profile?tab=1"));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QLatin1String("/profile?tab=1"); }));
+    EXPECT_EQ(router.stack().size(), 1u) << "a destination's tab replaces the location";
+    EXPECT_EQ(view->currentModal(), nullptr);
+}
+
+TEST_F(ChromeRouteTest, OtherScreensArePushedAndLeavingWithoutAChoiceChangesNothing) {
+    router.go(QStringLiteral("/build"));
+    QApplication::processEvents();
+    DestinationSearchPage* page = openSearch();
+    QTest::keyClicks(page->queryField(), QStringLiteral("  zzz "));
+    EXPECT_TRUE(page->shown().empty());
+    EXPECT_TRUE(page->noResults()->isVisible());
+    EXPECT_EQ(page->noResults()->text(), QStringLiteral("No screens match \u201Czzz\u201D"));
+    QTest::mouseClick(page->clearButton(), Qt::LeftButton);
+    EXPECT_EQ(page->shown().size(), 39u);
+    QTest::keyClicks(page->queryField(), QStringLiteral("devices"));
+    QTest::mouseClick(page->rowFor(QStringLiteral("/settings/devices")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/settings/devices"); }));
+    EXPECT_EQ(router.stack().size(), 2u) << "pushed: Back returns to Build";
+
+    router.go(QStringLiteral("/build"));
+    QApplication::processEvents();
+    page = openSearch();
+    ASSERT_NE(page, nullptr);
+    // The title bar's Back closes the search page like any top page.
+    QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr; }));
+    QApplication::processEvents();
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/build"));
+}
+
+TEST_F(ChromeRouteTest, BackPopsElseGoesToTheFixedParent) {
+    router.go(QStringLiteral("/settings"));
+    router.push(QStringLiteral("/settings/security"));
+    QApplication::processEvents();
+    QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/settings"));
+    QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/profile")) << "nothing to pop on /settings";
+}
+
+TEST_F(ChromeRouteTest, TheTitleBarStaysUsableAboveAModalBarrier) {
+    router.go(QStringLiteral("/settings"));
+    QApplication::processEvents();
+    auto* dialog = new QWidget;
+    dialog->resize(200, 100);
+    view->showModal(dialog, ModalKind::dialog, false);
+    QApplication::processEvents();
+    ASSERT_EQ(view->currentModal(), dialog);
+    const bool collapsedBefore = container.read(sidebarStateProvider).isCollapsed;
+    QTest::mouseClick(bar->sidebarButton(), Qt::LeftButton);
+    EXPECT_NE(container.read(sidebarStateProvider).isCollapsed, collapsedBefore);
+    EXPECT_EQ(bar->sidebarButton()->accessibleName(),
+              collapsedBefore ? QStringLiteral("Collapse sidebar") : QStringLiteral("Expand sidebar"));
+}
+
+TEST(QuickActionTest, RecorderOrACallToTheAiAfterTheMicrophoneCheck) {
+    std::vector<QString> log;
+    auto context = std::make_unique<QWidget>();
+    QuickActionHooks hooks;
+    hooks.startMeetingRecorder = [&](QWidget*) -> QCoro::Task<void> {
+        log.push_back(QStringLiteral("recorder"));
+        co_return;
+    };
+    hooks.microphoneCheck = [&](QWidget*) -> QCoro::Task<bool> {
+        log.push_back(QStringLiteral("check"));
+        context.reset(); // the screen closes during the check
+        co_return true;
+    };
+    hooks.callInternalAi = [&]() -> QCoro::Task<void> {
+        log.push_back(QStringLiteral("call"));
+        co_return;
+    };
+    setQuickActionHooks(hooks);
+    run(startStandaloneQuickAction(context.get(), true));
+    EXPECT_EQ(log, std::vector<QString>{QStringLiteral("recorder")});
+    run(startStandaloneQuickAction(context.get(), false));
+    EXPECT_EQ(log.back(), QStringLiteral("check")) << "a closed screen places no call";
+
+    auto open = std::make_unique<QWidget>();
+    hooks.microphoneCheck = {};
+    setQuickActionHooks(hooks);
+    run(startStandaloneQuickAction(open.get(), false));
+    EXPECT_EQ(log.back(), QStringLiteral("call"));
+
+    setQuickActionHooks({});
+    EXPECT_THROW(run(startStandaloneQuickAction(open.get(), false)), std::runtime_error)
+        << "an action nobody installed fails instead of seeming done";
+}
+
+} // namespace
+} // namespace velquin
