@@ -103,6 +103,17 @@ inline constexpr char16_t windowMaximize = 0xF5AF;
 inline constexpr char16_t windowRestore = 0xF5B2;
 inline constexpr char16_t windowClose = 0xF5AD;
 
+// Navigation chrome: destinations, the island's tray and the quick actions.
+inline constexpr char16_t viewGrid = 0xF570;       // Build (four squares)
+inline constexpr char16_t layers = 0xF328;         // Activity (stacked layers)
+inline constexpr char16_t dotsHorizontal = 0xF1D8; // "more" of the duo bar
+inline constexpr char16_t filter = 0xF232;         // filters on
+inline constexpr char16_t check = 0xF12C;          // checked menu entry
+inline constexpr char16_t playlistPlus = 0xF412;   // new action item
+inline constexpr char16_t phonePlus = 0xF659;      // new call task
+inline constexpr char16_t record = 0xF44A;         // start recording
+inline constexpr char16_t flash = 0xF241;          // quick actions
+
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));
 }
