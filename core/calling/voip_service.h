@@ -141,6 +141,8 @@ private:
     bool placingCall_ = false;
     bool meetingStartInProgress_ = false;
     bool resetInProgress_ = false;
+    // Counts the resets that ran, so a hang-up can tell that its call was already reset.
+    quint64 resetsDone_ = 0;
     bool callRouteActive_ = false;
     bool callHasConnected_ = false;
     std::optional<QDateTime> callConnectedAt_;

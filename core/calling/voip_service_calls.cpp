@@ -555,6 +555,7 @@ void VoIPService::clearNoCallerIdError() {
 
 QCoro::Task<void> VoIPService::hangup() {
     std::weak_ptr<bool> alive = alive_;
+    const quint64 resetsBefore = resetsDone_;
     devLog(QStringLiteral("hangup() called"), kTag,
            {.payload = {{"hasCall", mediaHoldsCall()}, {"status", voipCallStatusText(state().status)}}});
     try {
@@ -571,7 +572,13 @@ QCoro::Task<void> VoIPService::hangup() {
     if (hooks_.resetRecordingState) {
         hooks_.resetRecordingState();
     }
-    resetCallState();
+    // The media call's end report may have reset the call already, and a
+    // waiting second call may ring since: that call is not the one hung up.
+    if (resetsDone_ == resetsBefore) {
+        resetCallState();
+    } else {
+        devLog(QStringLiteral("Call already reset during hangup, keeping the state"), kTag);
+    }
     devLog(QStringLiteral("hangup() completed"), kTag);
 }
 
@@ -632,6 +639,7 @@ void VoIPService::resetCallState() {
         throw;
     }
     resetInProgress_ = false;
+    ++resetsDone_;
     tasks().start([this](TaskScope::Guard) { return promoteSecondaryToPrimaryIfActiveEnded(); });
     if (handoff) {
         std::weak_ptr<bool> alive = alive_;
@@ -711,14 +719,20 @@ QCoro::Task<void> VoIPService::processDtmfExtension(QString extension) {
     }
     std::weak_ptr<bool> alive = alive_;
     devLog(QStringLiteral("Processing DTMF extension"), kTag);
+    const CancelTokenPtr token = tasks().token();
     for (const DtmfStep& step : dtmfExtensionSteps(extension)) {
         if (alive.expired() || !mounted() || state().status != VoIPCallStatus::connected) {
             co_return;
         }
         switch (step.kind) {
-        case DtmfStep::Kind::pause:
-            co_await delay(kDtmfPauseMs);
+        case DtmfStep::Kind::pause: {
+            // The engine's token ends the wait when the engine goes.
+            const bool waited = co_await delay(kDtmfPauseMs, token);
+            if (!waited) {
+                co_return;
+            }
             break;
+        }
         case DtmfStep::Kind::wait: {
             VoIPState next = state().copyWith({.isWaitingForDtmfConfirmation = true});
             next = step.rest ? next.copyWith({.pendingDtmfExtension = *step.rest})
@@ -733,7 +747,10 @@ QCoro::Task<void> VoIPService::processDtmfExtension(QString extension) {
             if (alive.expired()) {
                 co_return;
             }
-            co_await delay(kDtmfToneGapMs);
+            const bool waited = co_await delay(kDtmfToneGapMs, token);
+            if (!waited) {
+                co_return;
+            }
             break;
         }
         }

@@ -108,8 +108,10 @@ void VoIPService::startIncomingCallRingTimeout(const QString& callId) {
     cancelRingTimeout();
     ringTimeoutTimer_ = new ClockTimer(scope());
     ringTimeoutTimer_->setSingleShot(true);
-    QObject::connect(ringTimeoutTimer_, &ClockTimer::timeout, scope(), [this, callId] {
+    ClockTimer* timer = ringTimeoutTimer_;
+    QObject::connect(timer, &ClockTimer::timeout, scope(), [this, timer, callId] {
         ringTimeoutTimer_ = nullptr;
+        timer->deleteLater();
         if (state().status != VoIPCallStatus::ringing || state().isOutgoingCall) {
             return;
         }
