@@ -1,5 +1,6 @@
 #include "main/root_event_callbacks.h"
 
+#include "core/api/api_client.h"
 #include "core/auth/auth_tokens.h"
 #include "core/calling/calling_providers.h"
 #include "core/calling/fake_media_engine_test_support.h"

@@ -364,10 +364,12 @@ TEST_F(GstVoipCallTest, OutboundCallPlaysItsExtensionTakesKeysAndHangsUp) {
     ASSERT_TRUE(waitUntil(
         [&] {
             relayFarCandidates("call-1", sent);
-            return voip->state().status == VoIPCallStatus::connected;
+            return far.state == PeerConnectionState::connected;
         },
-        kCaseMs))
-        << "connected through the media call";
+        kCaseMs));
+    // A phone call counts as connected when the service says the far end answered.
+    dispatcher.dispatchEvent(QStringLiteral("call_connected"), std::nullopt, R"({"call_id":"call-1"})");
+    ASSERT_EQ(voip->state().status, VoIPCallStatus::connected);
     ASSERT_TRUE(waitUntil([&] { return far.heard() > kSpeaking; }, kCaseMs)) << "audio flows";
     // 500 ms after connecting, then a pause of 2 s, then the tone.
     ASSERT_TRUE(waitUntil([&] { return service.count("POST", kCalls + "/call-1/dtmf") == 1; }, kCaseMs));
@@ -386,6 +388,9 @@ TEST_F(GstVoipCallTest, IncomingCallAnsweredWhileAnotherRings) {
     const QString offer = run(far.offer());
     ASSERT_TRUE(waitUntil([&] { return !far.candidates.empty(); }, kCaseMs));
     waitUntil([] { return false; }, 300);
+    service.on("GET", kCalls + "/call-1/offer",
+               ScriptedResponse::json(
+                   200, Json{{"call_id", "call-1"}, {"sdp_type", "offer"}, {"sdp", offer.toStdString()}}));
     service.onHandler("POST", kCalls + "/call-1/answer", [this](const RecordedRequest& r) {
         const QString answer = QString::fromStdString(r.json().value("sdp", ""));
         onQt<bool>([this, answer]() -> QCoro::Task<bool> {

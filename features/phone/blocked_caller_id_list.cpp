@@ -6,6 +6,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/phone_number_text.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -139,14 +140,16 @@ QSize BlockedCallerIdList::sizeHint() const {
 }
 
 void BlockedCallerIdList::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
+    // Placed under a scope, or its language changed: the texts follow.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange ||
+        event->type() == QEvent::ParentChange) {
         refreshTexts();
     }
     QListView::changeEvent(event);
 }
 
 void BlockedCallerIdList::refreshTexts() {
-    const AppLocalizations l10n = AppLocalizations::of(this);
+    const AppLocalizations l10n = localizationsOrEnglish(this);
     model_->setTexts(l10n.profileRegisteredNumberDefaultLabel(), l10n.prepaidCallerIdNotEligibleReason());
 }
 
