@@ -84,7 +84,9 @@ const StateNotifierProvider<VoIPService>
     voipServiceProvider(QStringLiteral("voipServiceProvider"), [](Ref& ref) {
         std::shared_ptr<ApiClient> api = ref.watch(apiClientProvider);
         std::shared_ptr<WebRTCCallService> media = ref.watch(webrtcCallServiceProvider);
-        ref.watch(contactsCacheProvider);
+        // The contacts cache is read, not watched: a change of its contents must
+        // not rebuild the engine in the middle of a call. Both are reset together
+        // when a new session begins.
         ProviderContainer* c = &ref.container();
         auto voip = std::make_shared<VoIPService>(VoIPService::Dependencies{
             .api = api,

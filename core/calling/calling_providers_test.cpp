@@ -3,8 +3,11 @@
 #include "core/auth/user_scoped_providers.h"
 #include "core/calling/fake_media_engine_test_support.h"
 #include "core/calling/webrtc_call_service.h"
+#include "core/services/contacts_cache_service.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,14 @@ TEST_F(CallingProvidersTest, TheEngineBelongsToTheSignedInUser) {
     EXPECT_NE(second, first);
     EXPECT_EQ(second->state().status, VoIPCallStatus::disconnected);
     EXPECT_EQ(container->read(refusedCallerIdChoiceProvider), std::nullopt);
+}
+
+TEST_F(CallingProvidersTest, AChangeOfTheContactsKeepsTheEngine) {
+    std::shared_ptr<VoIPService> engine = voipServiceProvider.notifier(*container);
+    contactsCacheProvider.notifier(*container)->setVersion(7);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(voipServiceProvider.notifier(*container), engine);
+    EXPECT_TRUE(engine->mounted()) << "a call in progress would survive it";
 }
 
 TEST_F(CallingProvidersTest, BudgetAndLevelsReachTheirProviders) {
