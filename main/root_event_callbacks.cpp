@@ -1,6 +1,8 @@
 #include "main/root_event_callbacks.h"
 
 #include "core/auth/auth_service.h"
+#include "core/calling/calling_providers.h"
+#include "core/calling/voip_service.h"
 #include "core/logging/dev_log.h"
 #include "core/navigation/shell_state.h"
 #include "core/services/contacts_cache_service.h"
@@ -9,6 +11,7 @@
 #include "core/services/sse_service.h"
 #include "core/shared/shared_providers.h"
 #include "core/utils/clock.h"
+#include "core/utils/task_scope.h"
 #include "features/jobs/jobs_list_state.h"
 #include "main/contacts_server_sync.h"
 
@@ -75,7 +78,71 @@ void onJobStatus(ProviderContainer* container, const Json& data) {
     }
 }
 
+std::shared_ptr<VoIPService> engineOf(const RootEventContext& context) {
+    return context.voip ? context.voip() : voipServiceProvider.notifier(*context.container);
+}
+
+// "call_answered" and "call_declined" from another device.
+QCoro::Task<void> onRemoteAnswer(RootEventContext context, Json data, const char* actorKey) {
+    const QString callId = textOr(data, "call_id");
+    const QString bridgeId = textOr(data, "bridge_id");
+    const auto actor = wire::optTextAt(data, actorKey);
+    std::shared_ptr<VoIPService> voip = engineOf(context);
+    voip->dismissSecondaryIfMatches(callId, bridgeId);
+    auto dismiss = voip->dismissIncomingIfMatchesBridge(bridgeId, actor);
+    const bool dismissed = co_await dismiss;
+    if (dismissed || !voip->mounted()) {
+        co_return;
+    }
+    // Only the ring or placement the event names ends here; another call's
+    // answer leaves this device's call (and its ringtone) alone.
+    if (remoteAnswerResetsCall(deviceCallState(*voip), callId, bridgeId)) {
+        voip->resetCallState();
+    } else {
+        devLog(QStringLiteral("SSE: answered/declined call is not this device's call, keeping it"), kTag);
+    }
+}
+
+void onCallEndedForEngine(const RootEventContext& context, const QString& callId) {
+    std::shared_ptr<VoIPService> voip = engineOf(context);
+    if (voip->isSecondaryCallId(callId)) {
+        devLog(QStringLiteral("SSE: call_ended matches secondary banner — dismissing banner only"), kTag);
+        voip->dismissSecondaryIfMatches(callId, std::nullopt);
+        return;
+    }
+    if (voip->isOtherRingCallId(callId)) {
+        devLog(QStringLiteral("SSE: call_ended is for a ring beside the current call"), kTag);
+        return;
+    }
+    if (voip->hasActiveCall() &&
+        callEndedHangsUp(callId, voip->state().activeCallId, voip->pendingCallId())) {
+        devLog(QStringLiteral("SSE: call_ended triggering active call hangup"), kTag);
+        voip->tasks().start([voip](TaskScope::Guard) { return voip->hangup(); });
+    }
+}
+
 } // namespace
+
+DeviceCallState deviceCallState(const VoIPService& voip) {
+    DeviceCallState local;
+    switch (voip.state().status) {
+    case VoIPCallStatus::disconnected:
+        local.phase = DeviceCallState::Phase::idle;
+        break;
+    case VoIPCallStatus::connecting:
+        local.phase = DeviceCallState::Phase::connecting;
+        break;
+    case VoIPCallStatus::ringing:
+        local.phase = DeviceCallState::Phase::ringing;
+        break;
+    case VoIPCallStatus::connected:
+        local.phase = DeviceCallState::Phase::connected;
+        break;
+    }
+    local.callId = voip.pendingCallId().value_or(voip.state().activeCallId.value_or(QString()));
+    local.bridgeId = voip.pendingBridgeId().value_or(QString());
+    return local;
+}
 
 bool remoteAnswerResetsCall(const DeviceCallState& local, const QString& eventCallId,
                             const QString& eventBridgeId) {
@@ -126,7 +193,7 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
         delivery->onAuthRefresh = refresh;
     }
 
-    cb.onTranscriptChunk = [container](const Json& data) {
+    cb.onTranscriptChunk = [container, context](const Json& data) {
         const QString callId = textOr(data, "call_id");
         const QString text = textOr(data, "text");
         const bool isFinal = wire::optBooleanAt(data, "is_final").value_or(false);
@@ -135,6 +202,13 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
         if (!callId.isEmpty()) {
             liveTranscriptProvider.notifier(*container)
                 ->appendChunk(callId, isFinal, speaker, text, turnOrder);
+        }
+        const QString conversationId = textOr(data, "conversation_id");
+        if (!conversationId.isEmpty() && !callId.isEmpty()) {
+            std::shared_ptr<VoIPService> voip = engineOf(context);
+            if (voip->state().activeCallId == callId) {
+                voip->setActiveConversationId(conversationId);
+            }
         }
     };
     cb.onTranscriptToolActivity = [container](const Json& data) {
@@ -152,7 +226,7 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
         devLog(QStringLiteral("SSE: token_revoked received"), kTag);
         onTokenRevoked(context, textOr(data, "device_id"), wire::optTextAt(data, "reason"));
     };
-    cb.onCallEnded = [container](const Json& data) {
+    cb.onCallEnded = [container, context](const Json& data) {
         devLog(QStringLiteral("SSE: call_ended received"), kTag);
         QString callId = textOr(data, "call_id");
         if (callId.isEmpty()) {
@@ -161,6 +235,63 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
         if (!callId.isEmpty()) {
             liveTranscriptProvider.notifier(*container)->clear(callId);
         }
+        onCallEndedForEngine(context, callId);
+    };
+    cb.onPreferredNumberChanged = [context](const Json& data) {
+        devLog(QStringLiteral("SSE: Preferred number changed"), kTag);
+        const QString number = textOr(data, "phone_number");
+        if (!number.isEmpty() && !number.startsWith(QLatin1String("gencred"))) {
+            std::shared_ptr<VoIPService> voip = engineOf(context);
+            voip->tasks().start(
+                [voip, number](TaskScope::Guard) { return voip->setPreferredCallerId(number); });
+        }
+    };
+    cb.onCallAnswered = [context](const Json& data) {
+        devLog(QStringLiteral("SSE: call_answered received"), kTag);
+        const QString answeredBy = textOr(data, "answered_device_id");
+        std::shared_ptr<VoIPService> voip = engineOf(context);
+        voip->tasks().start([context, data, answeredBy](TaskScope::Guard) -> QCoro::Task<void> {
+            if (!answeredBy.isEmpty() && context.deviceId) {
+                const QString own = co_await context.deviceId();
+                if (answeredBy == own) {
+                    devLog(QStringLiteral("SSE: call_answered by this device, ignoring broadcast echo"),
+                           kTag);
+                    co_return;
+                }
+            }
+            co_await onRemoteAnswer(context, data, "answered_device_id");
+        });
+    };
+    cb.onCallDeclined = [context](const Json& data) {
+        devLog(QStringLiteral("SSE: call_declined received"), kTag);
+        std::shared_ptr<VoIPService> voip = engineOf(context);
+        voip->tasks().start([context, data](TaskScope::Guard) {
+            return onRemoteAnswer(context, data, "declined_device_id");
+        });
+    };
+    cb.onIncomingOffer = [context](const Json& data) {
+        devLog(QStringLiteral("SSE: webrtc_offer received"), kTag,
+               {.payload = {{QStringLiteral("call_id"), textOr(data, "call_id")}}});
+        auto offer = IncomingCallOffer::fromEvent(data);
+        if (!offer) {
+            devLog(QStringLiteral("SSE: webrtc_offer missing callId or sdp, ignoring"), kTag);
+            return;
+        }
+        engineOf(context)->handleIncomingWebRTCOffer(std::move(*offer));
+    };
+    cb.onOfferAvailable = [context](const Json& data) {
+        const QString callId = textOr(data, "call_id");
+        if (!callId.isEmpty()) {
+            devLog(QStringLiteral("SSE: webrtc_offer_available received"), kTag);
+            engineOf(context)->handleOfferAvailableHint(callId);
+        }
+    };
+    cb.onServerIceCandidate = [context](const Json& data) {
+        engineOf(context)->handleServerICECandidate(data);
+    };
+    cb.onCallRinging = [context](const Json&) {
+        devLog(QStringLiteral("SSE: call_ringing received"), kTag);
+        engineOf(context)->handleCallRinging();
     };
     cb.onContactChanged = [container](const Json& data) {
         devLog(QStringLiteral("SSE: Contact changed"), kTag);

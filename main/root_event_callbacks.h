@@ -17,6 +17,7 @@
 namespace velquin {
 
 class SSEService;
+class VoIPService;
 
 // This device's call as the guards need it.
 struct DeviceCallState {
@@ -43,7 +44,12 @@ struct RootEventContext {
     ProviderContainer* container = nullptr;
     std::function<QCoro::Task<QString>()> deviceId;
     std::function<void(const QString& location)> go;
+    // The calling engine (unset: the container's).
+    std::function<std::shared_ptr<VoIPService>()> voip;
 };
+
+// This device's call as the engine holds it.
+DeviceCallState deviceCallState(const VoIPService& voip);
 
 // Installs the root's callbacks on the stream, its refresh callback there
 // and on the notification arbitration.

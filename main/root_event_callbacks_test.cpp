@@ -1,8 +1,13 @@
 #include "main/root_event_callbacks.h"
 
+#include "core/api/api_client.h"
 #include "core/auth/auth_tokens.h"
+#include "core/calling/calling_providers.h"
+#include "core/calling/fake_media_engine_test_support.h"
+#include "core/calling/webrtc_call_service.h"
 #include "core/navigation/shell_state.h"
 #include "core/services/contacts_cache_service.h"
+#include "core/services/device_id_manager.h"
 #include "core/services/sse_service.h"
 #include "core/shared/shared_providers.h"
 #include "tools/testing/service_test.h"
@@ -99,7 +104,7 @@ protected:
         secure->values.insert(auth_keys::token, QStringLiteral("tok"));
         secure->values.insert(auth_keys::refreshToken, QStringLiteral("ref"));
         prefs->setValue(auth_keys::userId, QStringLiteral("user-1"));
-        createContainer();
+        createContainer({mediaEngineProvider.overrideWithValue(engine)});
         RootEventContext context;
         context.container = container.get();
         context.deviceId = &thisDevice;
@@ -107,7 +112,129 @@ protected:
         installRootEventCallbacks(*container->read(sseServiceProvider), context);
     }
     SSECallbacks& callbacks() { return container->read(sseServiceProvider)->callbacks(); }
+    std::shared_ptr<MediaEngine> engine = std::make_shared<testing::FakeMediaEngine>();
 };
+
+struct CountingAlerts final : IncomingCallAlerts {
+    void show(const QString& callId, const QString&, const QString&, const QString&,
+              const QString&) override {
+        shown << callId;
+    }
+    void dismiss(const QString& callId) override { dismissed << callId; }
+    void playSecondaryChime() override {}
+    bool isDismissedRing(const QString&) const override { return false; }
+    QStringList shown, dismissed;
+};
+
+// The calling engine's rows, on the engine built over a fake media engine.
+class RootCallRowsTest : public RootEventCallbacksTest {
+protected:
+    void SetUp() override {
+        RootEventCallbacksTest::SetUp();
+        media = container->read(webrtcCallServiceProvider);
+        voip = std::make_shared<VoIPService>(
+            VoIPService::Dependencies{.api = container->read(apiClientProvider),
+                                      .media = media.get(),
+                                      .preferences = prefs,
+                                      .deviceIds = container->read(deviceIdManagerProvider)});
+        CallFlowHooks hooks = applicationCallFlowHooks(*container);
+        hooks.router = nullptr;
+        hooks.alerts = alerts;
+        voip->setCallFlowHooks(std::move(hooks));
+        RootEventContext context;
+        context.container = container.get();
+        context.deviceId = &thisDevice;
+        context.voip = [this] { return voip; };
+        installRootEventCallbacks(*container->read(sseServiceProvider), context);
+    }
+    void TearDown() override { voip->dispose(); }
+
+    void offer(const char* callId, const char* bridge = "") {
+        Json data{{"call_id", callId}, {"sdp", "v=0\r\n"}, {"caller_number", "+15550100123"}};
+        if (*bridge) {
+            data["bridge_id"] = bridge;
+        }
+        callbacks().onIncomingOffer(data);
+    }
+    void settle() {
+        testing::waitUntil([] { return false; }, 30);
+    }
+
+    std::shared_ptr<WebRTCCallService> media;
+    std::shared_ptr<VoIPService> voip;
+    std::shared_ptr<CountingAlerts> alerts = std::make_shared<CountingAlerts>();
+};
+
+TEST_F(RootCallRowsTest, AnotherDevicesAnswerEndsOnlyTheRingItNames) {
+    struct Row {
+        const char* name;
+        const char* event;
+        Json data;
+        bool keepsRinging;
+    } rows[] = {
+        {"answered by this device: the echo is ignored", "call_answered",
+         Json{{"call_id", "in-1"}, {"answered_device_id", "dev-1"}}, true},
+        {"another call answered elsewhere", "call_answered",
+         Json{{"call_id", "in-9"}, {"bridge_id", "br-9"}, {"answered_device_id", "dev-2"}}, true},
+        {"another call declined elsewhere", "call_declined",
+         Json{{"call_id", "in-9"}, {"declined_device_id", "dev-2"}}, true},
+        {"this ring answered elsewhere", "call_answered",
+         Json{{"call_id", "in-1"}, {"answered_device_id", "dev-2"}}, false},
+        {"this ring declined elsewhere", "call_declined",
+         Json{{"call_id", "in-1"}, {"declined_device_id", "dev-2"}}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        offer("in-1");
+        ASSERT_EQ(voip->state().status, VoIPCallStatus::ringing);
+        alerts->dismissed.clear();
+        if (QLatin1String(row.event) == QLatin1String("call_answered")) {
+            callbacks().onCallAnswered(row.data);
+        } else {
+            callbacks().onCallDeclined(row.data);
+        }
+        settle();
+        EXPECT_EQ(voip->state().status == VoIPCallStatus::ringing, row.keepsRinging);
+        EXPECT_EQ(alerts->dismissed.isEmpty(), row.keepsRinging) << "the ringtone stops only with the ring";
+        voip->resetCallState();
+    }
+}
+
+TEST_F(RootCallRowsTest, CallEndedEndsOnlyTheCallItNames) {
+    offer("in-1");
+    offer("in-2", "br-2"); // the line is busy: it waits as the second call
+    ASSERT_TRUE(voip->state().secondaryIncoming);
+
+    callbacks().onCallEnded({{"call_id", "in-2"}});
+    settle();
+    EXPECT_FALSE(voip->state().secondaryIncoming) << "the second call's banner goes";
+    EXPECT_EQ(voip->state().status, VoIPCallStatus::ringing) << "the ringing call stays";
+
+    callbacks().onCallEnded({{"call_id", "in-7"}});
+    callbacks().onCallEnded(Json::object());
+    settle();
+    EXPECT_EQ(voip->state().status, VoIPCallStatus::ringing) << "another call's end, or none named";
+
+    callbacks().onCallEnded({{"call_session_id", "in-1"}});
+    ASSERT_TRUE(testing::waitUntil([&] { return voip->state().status == VoIPCallStatus::disconnected; }));
+}
+
+TEST_F(RootCallRowsTest, OfferRingingIceAndPreferredNumberRows) {
+    callbacks().onIncomingOffer({{"call_id", "in-1"}}); // no SDP: ignored
+    EXPECT_EQ(voip->state().status, VoIPCallStatus::disconnected);
+    offer("in-1");
+    EXPECT_EQ(alerts->shown, QStringList{QStringLiteral("in-1")});
+    callbacks().onServerIceCandidate({{"call_id", "in-1"}, {"candidate", "candidate:1"}});
+    EXPECT_EQ(voip->bufferedServerIce().size(), 1u);
+    voip->resetCallState();
+
+    callbacks().onPreferredNumberChanged({{"phone_number", "gencred-1"}});
+    callbacks().onPreferredNumberChanged({{"phone_number", "+15550100444"}});
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return voip->state().currentCallerId == std::optional(QStringLiteral("+15550100444")); }));
+    callbacks().onTranscriptChunk({{"call_id", "zz"}, {"conversation_id", "conv-1"}, {"text", "x"}});
+    EXPECT_FALSE(voip->state().activeConversationId) << "not the active call";
+}
 
 TEST_F(RootEventCallbacksTest, OnlyThisDevicesRemovalEndsTheSession) {
     callbacks().onDeviceRemoved({{"device_id", "dev-2"}});

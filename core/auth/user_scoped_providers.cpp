@@ -46,6 +46,8 @@ const QStringList& UserScopedProviders::order() {
         QStringLiteral("recentsProvider"),
         QStringLiteral("contactsProvider"),
         QStringLiteral("contactsCacheProvider"),
+        QStringLiteral("webrtcCallServiceProvider"),
+        QStringLiteral("voipServiceProvider"),
     };
     return names;
 }

@@ -6,13 +6,16 @@
 #include "core/auth/auth_tokens.h"
 #include "core/auth/session_presence.h"
 #include "core/calling/gst_media_engine.h"
+#include "core/calling/voip_service.h"
 #include "core/calling/webrtc_call_service.h"
 #include "core/providers/app_providers.h"
+#include "core/services/device_id_manager.h"
 #include "core/services/method_channel.h"
 #include "core/services/sse_event_dispatcher.h"
 #include "core/storage/preferences.h"
 #include "core/storage/secure_storage.h"
 #include "core/utils/task_scope.h"
+#include "features/phone/caller_id_prefs.h"
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/test_support.h"
 
@@ -311,6 +314,127 @@ TEST_F(GstMediaCallTest, IncomingOfferWithEarlyCandidatesAppliedAfterTheAnswer) 
     EXPECT_TRUE(waitUntil([&] { return far.heard() > kSpeaking; }, kCaseMs));
     const auto answer = service.requests("POST", kCalls + "/call-1/answer").at(0).json();
     EXPECT_EQ(answer["sdp_type"], "answer");
+}
+
+// The calling engine over the real media call: an outbound call with tones.
+class GstVoipCallTest : public GstMediaCallTest {
+protected:
+    void SetUp() override {
+        GstMediaCallTest::SetUp();
+        prefs->setValue(caller_id_keys::preferredCallerId, QStringLiteral("+15550100999"));
+        voip = std::make_shared<VoIPService>(
+            VoIPService::Dependencies{.api = container->read(apiClientProvider),
+                                      .media = media.get(),
+                                      .preferences = prefs,
+                                      .deviceIds = std::make_shared<DeviceIdManager>(secure)});
+        CallFlowHooks hooks;
+        hooks.alerts = alerts;
+        hooks.registeredNumbers = []() -> QCoro::Task<Json> {
+            co_return Json::array({Json{{"number", "+15550100999"}, {"outbound_status", "verified"}}});
+        };
+        hooks.startTrace = [](const QString&) { return LinkedTransaction{}; };
+        voip->setCallFlowHooks(std::move(hooks));
+    }
+    void TearDown() override {
+        run(voip->hangup());
+        voip->dispose();
+        GstMediaCallTest::TearDown();
+    }
+
+    struct Alerts final : IncomingCallAlerts {
+        void show(const QString& id, const QString&, const QString&, const QString&,
+                  const QString&) override {
+            rung << id;
+        }
+        void dismiss(const QString&) override {}
+        void playSecondaryChime() override { ++chimes; }
+        bool isDismissedRing(const QString&) const override { return false; }
+        QStringList rung;
+        int chimes = 0;
+    };
+    std::shared_ptr<Alerts> alerts = std::make_shared<Alerts>();
+    std::shared_ptr<VoIPService> voip;
+};
+
+TEST_F(GstVoipCallTest, OutboundCallPlaysItsExtensionTakesKeysAndHangsUp) {
+    answerOutboundCalls(600);
+    run(voip->makeCall(QStringLiteral("+15550100123,7")));
+    EXPECT_EQ(service.requests("POST", kCalls).at(0).json()["destination"], "+15550100123");
+    size_t sent = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            relayFarCandidates("call-1", sent);
+            return far.state == PeerConnectionState::connected;
+        },
+        kCaseMs));
+    // A phone call counts as connected when the service says the far end answered.
+    dispatcher.dispatchEvent(QStringLiteral("call_connected"), std::nullopt, R"({"call_id":"call-1"})");
+    ASSERT_EQ(voip->state().status, VoIPCallStatus::connected);
+    ASSERT_TRUE(waitUntil([&] { return far.heard() > kSpeaking; }, kCaseMs)) << "audio flows";
+    // 500 ms after connecting, then a pause of 2 s, then the tone.
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", kCalls + "/call-1/dtmf") == 1; }, kCaseMs));
+    EXPECT_EQ(service.requests("POST", kCalls + "/call-1/dtmf").at(0).json()["digits"], "7");
+    ASSERT_TRUE(waitUntil([&] { return !voip->state().pendingDtmfExtension; }, kCaseMs));
+    run(voip->sendDTMF(QStringLiteral("5")));
+    EXPECT_EQ(service.requests("POST", kCalls + "/call-1/dtmf").at(1).json()["digits"], "5");
+
+    run(voip->hangup());
+    EXPECT_EQ(service.count("POST", kCalls + "/call-1/hangup"), 1);
+    EXPECT_EQ(voip->state().status, VoIPCallStatus::disconnected);
+    EXPECT_FALSE(media->currentCall());
+}
+
+TEST_F(GstVoipCallTest, IncomingCallAnsweredWhileAnotherRings) {
+    const QString offer = run(far.offer());
+    ASSERT_TRUE(waitUntil([&] { return !far.candidates.empty(); }, kCaseMs));
+    waitUntil([] { return false; }, 300);
+    service.on("GET", kCalls + "/call-1/offer",
+               ScriptedResponse::json(
+                   200, Json{{"call_id", "call-1"}, {"sdp_type", "offer"}, {"sdp", offer.toStdString()}}));
+    service.onHandler("POST", kCalls + "/call-1/answer", [this](const RecordedRequest& r) {
+        const QString answer = QString::fromStdString(r.json().value("sdp", ""));
+        onQt<bool>([this, answer]() -> QCoro::Task<bool> {
+            SessionDescription remote{QStringLiteral("answer"), answer};
+            auto task = far.peer->setRemoteDescription(remote);
+            co_await task;
+            co_return true;
+        });
+        return ScriptedResponse::json(200, Json::object());
+    });
+
+    IncomingCallOffer first{
+        .callId = QStringLiteral("call-1"), .callerNumber = QStringLiteral("+15550100123"), .sdp = offer};
+    voip->handleIncomingWebRTCOffer(first);
+    ASSERT_EQ(voip->state().status, VoIPCallStatus::ringing);
+    // The far end's early candidates arrive before the answer.
+    for (const auto& c : far.candidates) {
+        Json event{{"call_id", "call-1"}, {"candidate", c.candidate.toStdString()}};
+        event["sdp_mline_index"] = c.sdpMLineIndex ? Json(*c.sdpMLineIndex) : Json(nullptr);
+        event["sdp_mid"] = c.sdpMid ? Json(c.sdpMid->toStdString()) : Json(nullptr);
+        voip->handleServerICECandidate(event);
+    }
+    // A second call rings in while the first still rings.
+    IncomingCallOffer second{.callId = QStringLiteral("call-2"),
+                             .callerNumber = QStringLiteral("+15550100124"),
+                             .sdp = QStringLiteral("v=0\r\n")};
+    voip->handleIncomingWebRTCOffer(second);
+    ASSERT_TRUE(voip->state().secondaryIncoming);
+    EXPECT_EQ(alerts->chimes, 1);
+    EXPECT_EQ(alerts->rung, QStringList{QStringLiteral("call-1")}) << "one ringtone";
+
+    run(voip->answerCall());
+    EXPECT_EQ(voip->state().status, VoIPCallStatus::connected);
+    EXPECT_EQ(voip->state().activeCallId, QStringLiteral("call-1"));
+    ASSERT_TRUE(waitUntil([&] { return far.state == PeerConnectionState::connected; }, kCaseMs))
+        << "the held candidates connected the call";
+    ASSERT_TRUE(waitUntil([&] { return levels.speakerLevel > kSpeaking; }, kCaseMs));
+    EXPECT_TRUE(waitUntil([&] { return far.heard() > kSpeaking; }, kCaseMs));
+    EXPECT_EQ(voip->state().secondaryIncoming->callId, QStringLiteral("call-2")) << "still waiting";
+
+    run(voip->declineSecondaryCall());
+    EXPECT_TRUE(waitUntil([&] { return service.count("POST", kCalls + "/call-2/hangup") == 1; }, kCaseMs));
+    EXPECT_FALSE(voip->state().secondaryIncoming);
+    EXPECT_EQ(voip->state().status, VoIPCallStatus::connected) << "the answered call goes on";
 }
 
 } // namespace

@@ -55,7 +55,9 @@ QString seedCallerId(const QString& stored) {
 
 } // namespace
 
-VoIPService::VoIPService(Dependencies deps) : StateNotifier(VoIPState{}), deps_(std::move(deps)) {}
+VoIPService::VoIPService(Dependencies deps) : StateNotifier(VoIPState{}), deps_(std::move(deps)) {
+    hooks_.alerts = std::make_shared<NullIncomingCallAlerts>();
+}
 
 VoIPService::~VoIPService() {
     *alive_ = false;
@@ -75,6 +77,10 @@ void VoIPService::initialize() {
 
 void VoIPService::dispose() {
     QObject::disconnect(lifecycleConnection_);
+    if (deps_.media && callStateSubscription_) {
+        deps_.media->stateStream().cancel(std::exchange(callStateSubscription_, 0));
+    }
+    ringTimeoutTimer_ = nullptr; // owned by the scope, which goes below
     if (healthCheckTimer_) {
         healthCheckTimer_->stop();
         healthCheckTimer_ = nullptr; // owned by the scope, which goes below

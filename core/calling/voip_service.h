@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/calling/voip_call_flow.h"
 #include "core/calling/voip_state.h"
+#include "core/models/velquin_capability.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences.h"
+#include "features/phone/outbound_caller_id.h"
 
 #include <QObject>
 #include <QString>
@@ -18,6 +21,7 @@ namespace velquin {
 class ApiClient;
 class ClockTimer;
 class DeviceIdManager;
+class ApmSpan;
 class WebRTCCallService;
 
 // The calling engine: the device's registration with the service, its
@@ -57,9 +61,106 @@ public:
     LevelHysteresis& userSpeech() { return userSpeech_; }
     LevelHysteresis& assistantSpeech() { return assistantSpeech_; }
 
+    // ---- Call flows: placing, ending, tones, incoming and second calls ----
+    void setCallFlowHooks(CallFlowHooks hooks);
+    QCoro::Task<void> makeCall(QString destination, MakeCallOptions options = {});
+    QCoro::Task<void> callInternalAI();
+    QCoro::Task<void> startMeetingRecording(bool includeComputerAudio);
+    bool canStartMeetingRecording() const;
+    void requestMeetingDisplayShare();
+    void clearNoCallerIdError();
+
+    QCoro::Task<void> hangup();
+    void resetCallState();
+    void postHangupForCall(const QString& callId);
+
+    QCoro::Task<void> sendDTMF(QString digits);
+    QCoro::Task<void> processDtmfExtension(QString extension);
+    void confirmDtmfWait();
+
+    void handleIncomingWebRTCOffer(IncomingCallOffer offer, bool answering = false);
+    void handleServerICECandidate(const Json& event);
+    void handleOfferAvailableHint(const QString& callId);
+    QCoro::Task<void> answerCall();
+    void handleCallRinging();
+    QCoro::Task<bool> dismissIncomingIfMatchesBridge(std::optional<QString> bridgeId,
+                                                     std::optional<QString> actorDeviceId);
+    bool isOtherRingCallId(const std::optional<QString>& callId) const;
+
+    void quietSecondaryCall();
+    QCoro::Task<void> declineSecondaryCall();
+    QCoro::Task<void> acceptSecondaryByEndingActive();
+    void dismissSecondaryIfMatches(const std::optional<QString>& callId,
+                                   const std::optional<QString>& bridgeId);
+    bool isSecondaryCallId(const std::optional<QString>& callId) const;
+
+    const std::optional<QString>& pendingCallId() const { return pendingCallId_; }
+    const std::optional<QString>& pendingBridgeId() const { return pendingBridgeId_; }
+    const std::optional<QString>& currentCallId() const { return currentCallId_; }
+    bool callRouteActive() const { return callRouteActive_; }
+    bool isPlacingCall() const { return placingCall_; }
+    const std::vector<Json>& bufferedServerIce() const { return bufferedServerIce_; }
+    const std::vector<Json>& secondaryBufferedIce() const { return secondaryBufferedIce_; }
+
 private:
     void startHealthCheck();
     void attemptAutoReconnect();
+
+    // ---- Call flows ----
+    struct SecondaryOffer {
+        QString callId;
+        std::optional<IncomingRingTarget> ringTarget;
+        std::optional<QString> bridgeId;
+        std::optional<QString> offerSdp;
+        std::optional<Json> iceServers;
+        std::optional<QString> callerNumber;
+        std::optional<QString> callerName;
+    };
+    QCoro::Task<void> placeCall(QString destination, MakeCallOptions options);
+    QCoro::Task<OutboundCallerIdPick> resolvePstnCallerId(std::optional<QString> requested);
+    QCoro::Task<std::optional<std::vector<ProfileRegisteredNumber>>> outboundCallerNumbers();
+    QCoro::Task<void> setCallTypeForAudioSession(bool internal);
+    QCoro::Task<void> selectPreferredAudioRouteForCallType(bool internal);
+    void pushCallRoute();
+    void popCallRoute();
+    // Follows the media call of one set-up (its generation, told when the set-up begins).
+    void listenToMediaCall(std::shared_ptr<quint64> generation, bool incoming);
+    void onOutboundConnected();
+    void startIncomingCallRingTimeout(const QString& callId);
+    void cancelRingTimeout();
+    void handleSecondaryIncomingOffer(const IncomingCallOffer& offer);
+    void showSecondaryBanner();
+    void dismissSecondaryBanner(bool animated);
+    QCoro::Task<void> promoteSecondaryToPrimaryIfActiveEnded();
+    void clearSecondaryFields();
+    void openFirstResult(FirstResultHandoff handoff);
+    bool mediaHoldsCall() const;
+    const CallFlowHooks& hooks() const { return hooks_; }
+
+    CallFlowHooks hooks_;
+    bool placingCall_ = false;
+    bool meetingStartInProgress_ = false;
+    bool resetInProgress_ = false;
+    // Counts the resets that ran, so a hang-up can tell that its call was already reset.
+    quint64 resetsDone_ = 0;
+    bool callRouteActive_ = false;
+    bool callHasConnected_ = false;
+    std::optional<QDateTime> callConnectedAt_;
+    std::optional<FirstResultHandoff> postCallHandoff_;
+    std::shared_ptr<ApmSpan> callSpan_;
+    std::optional<QString> currentCallId_;
+    std::optional<QString> currentDestination_;
+    quint64 callStateSubscription_ = 0;
+    std::optional<QString> pendingCallId_;
+    std::optional<QString> pendingBridgeId_;
+    std::optional<QString> pendingOfferSdp_;
+    std::optional<Json> pendingIceServers_;
+    std::vector<Json> bufferedServerIce_;
+    ClockTimer* ringTimeoutTimer_ = nullptr;
+    bool answerInProgress_ = false;
+    std::optional<SecondaryOffer> secondary_;
+    std::vector<Json> secondaryBufferedIce_;
+    bool secondaryAcceptInProgress_ = false;
 
     Dependencies deps_;
     bool isConnected_ = false;

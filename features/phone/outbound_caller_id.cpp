@@ -148,3 +148,62 @@ QString noSelectableCallerIdMessage(const QString& noneEligibleText,
 }
 
 } // namespace velquin
+
+namespace velquin {
+
+namespace {
+
+ProfileRegisteredNumber registeredNumberFromJson(const Json& entry) {
+    ProfileRegisteredNumber number;
+    number.number = wire::optTextAt(entry, "number").value_or(QString());
+    number.phoneE164 = wire::optTextAt(entry, "phone_e164");
+    number.displayLabel = wire::optTextAt(entry, "label").value_or(QString());
+    const QString status = wire::optTextAt(entry, "status").value_or(QStringLiteral("verified"));
+    const bool releasing =
+        status == QLatin1String("releasing") || wire::optTextAt(entry, "release_status").has_value();
+    number.outboundVerified =
+        !releasing && wire::optTextAt(entry, "outbound_status").value_or(QStringLiteral("none")) ==
+                          QLatin1String("verified");
+    // Absent means eligible; anything but a boolean means not.
+    const auto eligible = entry.find("prepaid_caller_eligible");
+    number.prepaidCallerEligible =
+        eligible == entry.end() || (eligible->is_boolean() && eligible->get<bool>());
+    const auto retention = entry.find("rental_retention");
+    if (retention != entry.end() && retention->is_object()) {
+        const auto state = retention->find("state");
+        number.rentalAwaitingActivation = state != retention->end() && state->is_string() &&
+                                          (state->get<std::string>() == "awaiting_activation" ||
+                                           state->get<std::string>() == "awaitingActivation");
+    }
+    return number;
+}
+
+} // namespace
+
+std::vector<ProfileRegisteredNumber> registeredNumbersFromJson(const Json& answer) {
+    const Json* list = &answer;
+    if (answer.is_object()) {
+        const auto it = answer.find("registered_numbers");
+        if (it == answer.end()) {
+            return {};
+        }
+        list = &*it;
+    }
+    std::vector<ProfileRegisteredNumber> numbers;
+    if (!list->is_array()) {
+        return numbers;
+    }
+    for (const Json& entry : *list) {
+        if (!entry.is_object()) {
+            continue;
+        }
+        try {
+            numbers.push_back(registeredNumberFromJson(entry));
+        } catch (const std::exception&) {
+            // A field of the wrong type: the entry cannot be trusted.
+        }
+    }
+    return numbers;
+}
+
+} // namespace velquin

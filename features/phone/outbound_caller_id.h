@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/preferences.h"
+#include "core/utils/json.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,11 @@ struct ProfileRegisteredNumber {
     // Verified for outbound calls but not usable as a prepaid caller id.
     bool isPrepaidCallerBlocked() const { return outboundVerified && !isOutboundEligible(); }
 };
+
+// The registered numbers of a "/me/numbers" answer (its "registered_numbers",
+// or a bare list), in the service's order; entries that are not objects or
+// carry a field of the wrong type are left out.
+std::vector<ProfileRegisteredNumber> registeredNumbersFromJson(const Json& answer);
 
 // At most one of the two is set; neither set is the empty pick.
 struct OutboundCallerIdPick {
