@@ -59,6 +59,7 @@ VoIPService::VoIPService(Dependencies deps) : StateNotifier(VoIPState{}), deps_(
 
 VoIPService::~VoIPService() {
     *alive_ = false;
+    stopMediaListeners();
 }
 
 void VoIPService::initialize() {
@@ -68,13 +69,16 @@ void VoIPService::initialize() {
                              [this](Qt::ApplicationState s) { didChangeAppLifecycleState(s); });
     }
     devLog(QStringLiteral("Skipping CallKit listener setup - not supported on this platform"), kTag);
+    setupAudioLevelsListener();
     startHealthCheck();
+    tasks().start([this](TaskScope::Guard) { return refreshAudioInputDevices(); });
     devLog(QStringLiteral("initFCMTokenSync called"), kTag);
     devLog(QStringLiteral("FCM token sync skipped - not supported on this platform"), kTag);
 }
 
 void VoIPService::dispose() {
     QObject::disconnect(lifecycleConnection_);
+    stopMediaListeners();
     if (healthCheckTimer_) {
         healthCheckTimer_->stop();
         healthCheckTimer_ = nullptr; // owned by the scope, which goes below
