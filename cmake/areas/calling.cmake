@@ -31,3 +31,9 @@ if(BUILD_TESTING)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     TIMEOUT 300)
 endif()
+
+# The alert tones (ringtone and second-call chime) play through libmpv. Its
+# headers sit in the system include folder; only the library is linked, so
+# mpv's compile flags stay off the layer that shares a precompiled header.
+pkg_check_modules(VELQUIN_CALLING_MPV REQUIRED mpv)
+target_link_libraries(app PRIVATE ${VELQUIN_CALLING_MPV_LINK_LIBRARIES})
