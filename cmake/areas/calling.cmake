@@ -8,7 +8,8 @@
 pkg_check_modules(VELQUIN_CALLING_GST REQUIRED IMPORTED_TARGET
   gstreamer-1.0 gstreamer-sdp-1.0 gstreamer-webrtc-1.0)
 
-add_library(velquin_calling_gst OBJECT ${CMAKE_SOURCE_DIR}/core/calling/gst_media_engine.cc)
+add_library(velquin_calling_gst OBJECT ${CMAKE_SOURCE_DIR}/core/calling/gst_media_engine.cc
+  ${CMAKE_SOURCE_DIR}/core/calling/audio_devices_gst.cc)
 set_target_properties(velquin_calling_gst PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
 target_compile_definitions(velquin_calling_gst PRIVATE VELQUIN_APP_LIBRARY GST_USE_UNSTABLE_API)
 target_include_directories(velquin_calling_gst PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
@@ -30,3 +31,9 @@ if(BUILD_TESTING)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     TIMEOUT 300)
 endif()
+
+# The alert tones (ringtone and second-call chime) play through libmpv. Its
+# headers sit in the system include folder; only the library is linked, so
+# mpv's compile flags stay off the layer that shares a precompiled header.
+pkg_check_modules(VELQUIN_CALLING_MPV REQUIRED mpv)
+target_link_libraries(app PRIVATE ${VELQUIN_CALLING_MPV_LINK_LIBRARIES})

@@ -80,6 +80,7 @@ struct FarEnd {
     std::shared_ptr<MediaStream> stream;
     std::vector<IceCandidate> candidates;
     PeerConnectionState state = PeerConnectionState::newState;
+    int tracks = 0;
 
     QCoro::Task<void> open() {
         auto init = engine->initialize(Json::object());
@@ -97,6 +98,7 @@ struct FarEnd {
         PeerConnection::Callbacks callbacks;
         callbacks.onIceCandidate = [this](IceCandidate c) { candidates.push_back(c); };
         callbacks.onConnectionState = [this](PeerConnectionState s) { state = s; };
+        callbacks.onTrack = [this](QString) { ++tracks; };
         peer->setCallbacks(std::move(callbacks));
         auto add = peer->addTrack(stream->tracks().front(), stream);
         co_await add;
@@ -219,7 +221,11 @@ protected:
     std::shared_ptr<GstMediaEngine> client = std::make_shared<GstMediaEngine>(GstMediaEngineOptions{
         .microphone = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.5"),
         .outputMonitor = QStringLiteral("audiotestsrc is-live=true wave=silence"),
-        .playback = QStringLiteral("fakesink sync=false async=false")});
+        .playback = QStringLiteral("fakesink sync=false async=false"),
+        .inputSources = {
+            {QStringLiteral("quiet-mic"), QStringLiteral("audiotestsrc is-live=true wave=silence")},
+            {QStringLiteral("tone-mic"),
+             QStringLiteral("audiotestsrc is-live=true wave=sine freq=660 volume=0.5")}}});
     FarEnd far;
     std::unique_ptr<WebRTCCallService> media;
     std::vector<WebRTCCallState> states;
@@ -254,6 +260,25 @@ TEST_F(GstMediaCallTest, OutboundCallCarriesAudioBothWaysMutesAndHangsUp) {
     ASSERT_FALSE(appIce.empty());
     EXPECT_EQ(appIce.back()["call_id"], "call-2");
     EXPECT_EQ(levels, AudioLevels{});
+}
+
+TEST_F(GstMediaCallTest, SwappedInputIsHeardOnTheSameStream) {
+    answerOutboundCalls(600);
+    run(media->startCall("ai", std::nullopt, std::nullopt, std::nullopt));
+    ASSERT_TRUE(connectedWithin("call-1", kCaseMs));
+    ASSERT_TRUE(waitUntil([&] { return far.heard() > kSpeaking; }, kCaseMs)) << "the first microphone";
+
+    // A silent device first: the old tone must be gone, not merely joined.
+    run(media->swapInputDevice(QStringLiteral("quiet-mic"), false, false));
+    EXPECT_TRUE(waitUntil([&] { return far.heard() < kSpeaking; }, kCaseMs)) << "the old source has left";
+    run(media->swapInputDevice(QStringLiteral("tone-mic"), false, false));
+    EXPECT_TRUE(waitUntil([&] { return far.heard() > kSpeaking; }, kCaseMs))
+        << "the far end takes up the swapped-in source";
+    EXPECT_EQ(media->preferredInputDeviceId(), QStringLiteral("tone-mic"));
+    EXPECT_EQ(far.tracks, 1) << "no second stream: the swap keeps the sender";
+    ASSERT_TRUE(waitUntil([&] { return levels.micLevel > kSpeaking; }, kCaseMs))
+        << "the microphone level follows the new capture";
+    EXPECT_EQ(states.back(), WebRTCCallState::connected);
 }
 
 TEST_F(GstMediaCallTest, BudgetExpiryEndsTheConnectedCall) {

@@ -391,6 +391,12 @@ public:
                 gst_object_unref(pipeline);
             }).detach();
         }
+        if (selectorPad_) {
+            gst_object_unref(selectorPad_);
+        }
+        if (webrtcSinkPad_) {
+            gst_object_unref(webrtcSinkPad_);
+        }
         gst_object_unref(webrtc_);
         gst_object_unref(sink_);
         gst_object_unref(playbackHead_);
@@ -479,31 +485,68 @@ public:
         co_return;
     }
 
-    // Links a capture to the call's audio sender; a capture already there leaves.
+    // The call's one audio sender: a selector in front of the encoder, so a
+    // capture that takes another's place goes out on the same RTP stream
+    // (same SSRC and payloader) and the far end keeps hearing.
+    void ensureSender() {
+        if (selector_) {
+            return;
+        }
+        selector_ = makeElement("input-selector");
+        // An inactive input drops its data instead of waiting for the active one.
+        g_object_set(selector_, "sync-streams", FALSE, nullptr);
+        GstElement* encode = makeElement("opusenc");
+        GstElement* pay = makeElement("rtpopuspay");
+        g_object_set(pay, "pt", 111, nullptr);
+        GstElement* rtpCaps = makeElement("capsfilter");
+        GstCaps* rtp = gst_caps_from_string(
+            "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000");
+        g_object_set(rtpCaps, "caps", rtp, nullptr);
+        gst_caps_unref(rtp);
+        gst_bin_add_many(GST_BIN(pipeline_), selector_, encode, pay, rtpCaps, nullptr);
+        if (!gst_element_link_many(selector_, encode, pay, rtpCaps, nullptr)) {
+            throw GstFailure("cannot build the audio sender");
+        }
+        webrtcSinkPad_ = gst_element_request_pad_simple(webrtc_, "sink_%u");
+        GstPad* src = gst_element_get_static_pad(rtpCaps, "src");
+        const GstPadLinkReturn linked = gst_pad_link(src, webrtcSinkPad_);
+        gst_object_unref(src);
+        if (linked != GST_PAD_LINK_OK) {
+            throw GstFailure("cannot link the audio sender to the call");
+        }
+        for (GstElement* e : {rtpCaps, pay, encode, selector_}) {
+            gst_element_sync_state_with_parent(e);
+        }
+    }
+
+    // Puts a capture in front of the call's sender; a capture already there leaves.
     void attach(const std::shared_ptr<GstCaptureStream>& capture) {
-        if (capture->dsp()) {
-            g_object_set(capture->dsp(), "probe", probeName_.toUtf8().constData(), nullptr);
-        }
-        GstPad* sinkPad = webrtcSinkPad_;
-        if (!sinkPad) {
-            sinkPad = gst_element_request_pad_simple(webrtc_, "sink_%u");
-            webrtcSinkPad_ = sinkPad;
-        }
+        ensureSender();
         if (attached_) {
+            // The old capture lets go of the echo probe before the new one takes it.
             GstElement* old = attached_->bin();
             gst_element_set_state(old, GST_STATE_NULL);
             GstPad* oldSrc = gst_element_get_static_pad(old, "src");
-            gst_pad_unlink(oldSrc, sinkPad);
+            gst_pad_unlink(oldSrc, selectorPad_);
             gst_object_unref(oldSrc);
             gst_bin_remove(GST_BIN(pipeline_), old);
+            gst_element_release_request_pad(selector_, selectorPad_);
+            gst_object_unref(selectorPad_);
+            selectorPad_ = nullptr;
+            attached_.reset();
         }
+        if (capture->dsp()) {
+            g_object_set(capture->dsp(), "probe", probeName_.toUtf8().constData(), nullptr);
+        }
+        selectorPad_ = gst_element_request_pad_simple(selector_, "sink_%u");
         gst_bin_add(GST_BIN(pipeline_), capture->bin());
         GstPad* src = gst_element_get_static_pad(capture->bin(), "src");
-        const GstPadLinkReturn linked = gst_pad_link(src, sinkPad);
+        const GstPadLinkReturn linked = gst_pad_link(src, selectorPad_);
         gst_object_unref(src);
         if (linked != GST_PAD_LINK_OK) {
             throw GstFailure("cannot link the capture to the call");
         }
+        g_object_set(selector_, "active-pad", selectorPad_, nullptr);
         gst_element_sync_state_with_parent(capture->bin());
         attached_ = capture;
         micLevelName_ = capture->track()->levelName();
@@ -724,6 +767,8 @@ private:
     GstElement* sink_ = nullptr;
     GstElement* playbackHead_ = nullptr;
     GstPad* webrtcSinkPad_ = nullptr;
+    GstElement* selector_ = nullptr;
+    GstPad* selectorPad_ = nullptr;
     std::shared_ptr<GstCaptureStream> attached_;
     std::shared_ptr<Shared> shared_;
     std::vector<gulong> handlers_;
@@ -786,9 +831,10 @@ QCoro::Task<std::shared_ptr<MediaStream>> GstMediaEngine::getUserMedia(CaptureRe
     const QString trackId = QStringLiteral("velquin-mic-%1").arg(serial);
     GstElement* bin = gst_bin_new(QStringLiteral("velquin-capture-%1").arg(serial).toUtf8().constData());
     gst_object_ref_sink(bin);
-    GstElement* mic = parseBin(d->options.microphone);
     const auto device = request.deviceId ? request.deviceId : d->inputDevice;
-    if (device) {
+    const auto own = device ? d->options.inputSources.find(*device) : d->options.inputSources.end();
+    GstElement* mic = parseBin(own != d->options.inputSources.end() ? own.value() : d->options.microphone);
+    if (device && own == d->options.inputSources.end()) {
         setOnFirst(mic, "device", *device);
     }
     GstElement* head = makeElement("audioconvert");
@@ -827,22 +873,15 @@ QCoro::Task<std::shared_ptr<MediaStream>> GstMediaEngine::getUserMedia(CaptureRe
     GstElement* volume = makeElement("volume");
     GstElement* level = makeElement("level", trackId);
     g_object_set(level, "interval", kLevelIntervalNs, "post-messages", TRUE, nullptr);
+    // A capture hands over raw audio: the call's sender encodes it, so a
+    // swapped capture keeps the same RTP stream.
     GstElement* tail = makeElement("audioconvert");
-    GstElement* encode = makeElement("opusenc");
-    GstElement* pay = makeElement("rtpopuspay");
-    g_object_set(pay, "pt", 111, nullptr);
-    GstElement* rtpCaps = makeElement("capsfilter");
-    GstCaps* rtp =
-        gst_caps_from_string("application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000");
-    g_object_set(rtpCaps, "caps", rtp, nullptr);
-    gst_caps_unref(rtp);
-    gst_bin_add_many(GST_BIN(bin), resample, caps, dsp, volume, level, tail, encode, pay, rtpCaps, nullptr);
-    if (!gst_element_link_many(head, resample, caps, dsp, volume, level, tail, encode, pay, rtpCaps,
-                               nullptr)) {
+    gst_bin_add_many(GST_BIN(bin), resample, caps, dsp, volume, level, tail, nullptr);
+    if (!gst_element_link_many(head, resample, caps, dsp, volume, level, tail, nullptr)) {
         gst_object_unref(bin);
         throw GstFailure("cannot build the capture");
     }
-    GstPad* out = gst_element_get_static_pad(rtpCaps, "src");
+    GstPad* out = gst_element_get_static_pad(tail, "src");
     gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
     gst_object_unref(out);
     auto track = std::make_shared<GstCaptureTrack>(trackId, volume);

@@ -2,6 +2,7 @@
 
 #include "core/calling/media_engine.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -15,6 +16,9 @@ struct GstMediaEngineOptions {
     // The default output's own sound, for the computer-audio mix.
     QString outputMonitor = QStringLiteral("pulsesrc device=@DEFAULT_MONITOR@");
     QString playback = QStringLiteral("pulsesink");
+    // Input devices served by a bin description of their own, by device id
+    // (tests name tone sources here); any other id becomes the microphone's "device".
+    QHash<QString, QString> inputSources;
 };
 
 // The WebRTC stack on GStreamer: webrtcbin with libnice, Opus over RTP,

@@ -61,6 +61,7 @@ VoIPService::VoIPService(Dependencies deps) : StateNotifier(VoIPState{}), deps_(
 
 VoIPService::~VoIPService() {
     *alive_ = false;
+    stopMediaListeners();
 }
 
 void VoIPService::initialize() {
@@ -70,7 +71,9 @@ void VoIPService::initialize() {
                              [this](Qt::ApplicationState s) { didChangeAppLifecycleState(s); });
     }
     devLog(QStringLiteral("Skipping CallKit listener setup - not supported on this platform"), kTag);
+    setupAudioLevelsListener();
     startHealthCheck();
+    tasks().start([this](TaskScope::Guard) { return refreshAudioInputDevices(); });
     devLog(QStringLiteral("initFCMTokenSync called"), kTag);
     devLog(QStringLiteral("FCM token sync skipped - not supported on this platform"), kTag);
 }
@@ -81,6 +84,7 @@ void VoIPService::dispose() {
         deps_.media->stateStream().cancel(std::exchange(callStateSubscription_, 0));
     }
     ringTimeoutTimer_ = nullptr; // owned by the scope, which goes below
+    stopMediaListeners();
     if (healthCheckTimer_) {
         healthCheckTimer_->stop();
         healthCheckTimer_ = nullptr; // owned by the scope, which goes below

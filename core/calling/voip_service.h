@@ -2,9 +2,11 @@
 
 #include "core/calling/voip_call_flow.h"
 #include "core/calling/voip_state.h"
+#include "core/calling/webrtc_call_service.h"
 #include "core/models/velquin_capability.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences.h"
+#include "core/utils/clock.h"
 #include "features/phone/outbound_caller_id.h"
 
 #include <QObject>
@@ -19,7 +21,9 @@
 namespace velquin {
 
 class ApiClient;
+class AudioDeviceBackend;
 class ClockTimer;
+class MediaEngine;
 class DeviceIdManager;
 class ApmSpan;
 class WebRTCCallService;
@@ -36,6 +40,9 @@ public:
         std::shared_ptr<DeviceIdManager> deviceIds;
         // Makes the profile be read again after a registration.
         std::function<void()> invalidateProfile;
+        // The stack's audio devices and the stack itself (for its one-time start).
+        std::shared_ptr<AudioDeviceBackend> audioDevices;
+        std::shared_ptr<MediaEngine> engine;
     };
 
     static constexpr qint64 healthCheckIntervalMs = 60000;
@@ -101,8 +108,66 @@ public:
     bool isPlacingCall() const { return placingCall_; }
     const std::vector<Json>& bufferedServerIce() const { return bufferedServerIce_; }
     const std::vector<Json>& secondaryBufferedIce() const { return secondaryBufferedIce_; }
+    // ---- Audio devices, mute, loopback, speaking flags and recording ----
+    // (audio_devices.cpp and call_recording.cpp)
+    static constexpr qint64 recordingConfirmTimeoutMs = 5000;
+    static constexpr qint64 recordingFallbackMs = 6000;
+
+    QCoro::Task<void> refreshAudioInputDevices();
+    QCoro::Task<void> refreshAudioOutputDevices();
+    // Throws the media side's failure after rolling back.
+    QCoro::Task<void> selectAudioInput(QString deviceId);
+    QCoro::Task<void> selectAudioOutput(QString deviceId);
+    QCoro::Task<void> toggleMute();
+    // Throws the media side's failure after taking its loopback state.
+    QCoro::Task<void> setLoopbackEnabled(bool enabled);
+    void setupAudioLevelsListener();
+
+    QCoro::Task<void> toggleRecording();
+    QCoro::Task<bool> startRecording();
+    QCoro::Task<void> stopRecording();
+    QCoro::Task<void> pauseRecording();
+    QCoro::Task<void> resumeRecording();
+    void onRecordingStarted(const QString& callId);
+    void onRecordingStopped(const QString& callId);
+    void onRecordingUnavailable(const Json& data);
+    void publishRecordingUnavailable(std::optional<RecordingUnavailableNotice> notice);
+    bool isRecordingUnavailable(const std::optional<QString>& callId) const;
+    void startRecordingFallbackTimer();
+    void resetRecordingState();
+    // The call that recording requests and events name, and its destination.
+    void setCurrentCall(std::optional<QString> callId, std::optional<QString> destination);
+    const std::optional<QString>& currentDestination() const { return currentDestination_; }
+    const std::optional<QString>& lastRecordingStartFailure() const { return lastRecordingStartFailure_; }
+    bool recordingStartedByFallback() const { return recordingStartedByFallback_; }
 
 private:
+    QCoro::Task<void> refreshAudioOutputDevicesWebRTC();
+    void onAudioLevels(const AudioLevels& levels);
+
+    void onRecordingConfirmedStart();
+    void onRecordingConfirmedStop();
+    void confirmRecordingPause();
+    void startRecordingConfirmTimer();
+    void cancelRecordingConfirmTimer();
+    void cancelRecordingFallbackTimer();
+    bool isMeetingRecorder() const;
+    QCoro::Task<std::optional<Json>> requestMeetingResume(QString callId, quint64 generation);
+    ProviderContainer* container() const;
+    // The level subscription and the recording timers, at dispose.
+    void stopMediaListeners();
+
+    quint64 audioLevelsSubscription_ = 0;
+    std::optional<QDateTime> recordingSegmentStartedAt_;
+    qint64 recordedBeforePauseMs_ = 0;
+    bool recordingStartedByFallback_ = false;
+    Clock::TimerId recordingConfirmTimer_ = 0;
+    Clock::TimerId recordingFallbackTimer_ = 0;
+    quint64 recordingToggleGeneration_ = 0;
+    std::optional<QString> lastRecordingStartFailure_;
+    std::optional<RecordingUnavailableNotice> recordingUnavailable_;
+    // ---- end of audio devices and recording ----
+
     void startHealthCheck();
     void attemptAutoReconnect();
 

@@ -63,6 +63,7 @@ struct RecordingUnavailableNotice {
     QString callId;
     QString reason;
     QString direction;
+    bool operator==(const RecordingUnavailableNotice&) const = default;
 };
 
 // Appends crash breadcrumbs to a per-user file: append only, never through a link.

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/calling/voip_state.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+namespace velquin {
+
+// One audio device as the media stack lists it.
+struct MediaDeviceInfo {
+    QString deviceId;
+    QString label;
+    QString kind; // "audioinput" or "audiooutput"
+    bool operator==(const MediaDeviceInfo&) const = default;
+};
+
+// The media stack's audio devices and its speakerphone switch.
+class AudioDeviceBackend {
+public:
+    virtual ~AudioDeviceBackend() = default;
+    // In the stack's order; may fail.
+    virtual QCoro::Task<std::vector<MediaDeviceInfo>> enumerateDevices() = 0;
+    virtual QCoro::Task<void> setSpeakerphoneOn(bool on) = 0;
+};
+
+// The output type a device label names; the first matching row wins.
+AudioOutputType audioOutputTypeForLabel(const QString& label);
+
+// One device as GStreamer's device monitor reports it, in plain values.
+struct GstDeviceRecord {
+    QString deviceClass; // "Audio/Source", "Audio/Sink", ...
+    QString displayName;
+    QVariantMap properties;
+    // What the device's source or sink element takes as its "device".
+    QString elementDevice;
+};
+
+// The media device a monitored device is, or none for the ones a call never
+// uses: monitor sources (a sink's own sound), devices that name no element
+// device, and anything that is not audio in or out.
+std::optional<MediaDeviceInfo> mediaDeviceFromGst(const GstDeviceRecord& record);
+
+// The devices of GStreamer's device monitor (PulseAudio or PipeWire under it).
+// On the desktop the speakerphone switch has no route to change and succeeds.
+class GstAudioDeviceBackend final : public AudioDeviceBackend {
+public:
+    QCoro::Task<std::vector<MediaDeviceInfo>> enumerateDevices() override;
+    QCoro::Task<void> setSpeakerphoneOn(bool on) override;
+};
+
+} // namespace velquin
