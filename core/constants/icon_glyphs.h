@@ -102,10 +102,7 @@ inline constexpr char16_t windowMinimize = 0xF5B0;
 inline constexpr char16_t windowMaximize = 0xF5AF;
 inline constexpr char16_t windowRestore = 0xF5B2;
 inline constexpr char16_t windowClose = 0xF5AD;
-
-// Navigation chrome: destinations, the island's tray and the quick actions.
-inline constexpr char16_t viewGrid = 0xF570;       // Build (four squares)
-inline constexpr char16_t layers = 0xF328;         // Activity (stacked layers)
+// The island's tray and the quick actions.
 inline constexpr char16_t dotsHorizontal = 0xF1D8; // "more" of the duo bar
 inline constexpr char16_t filter = 0xF232;         // filters on
 inline constexpr char16_t check = 0xF12C;          // checked menu entry
