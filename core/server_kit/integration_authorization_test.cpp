@@ -1,0 +1,187 @@
+#include "core/server_kit/integration_authorization.h"
+
+#include "core/auth/auth_exceptions.h"
+#include "core/desktop/integration_return.h"
+#include "core/server_kit/server_kit_parts.h"
+#include "core/server_kit/server_kit_test_support.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_text_field.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace velquin {
+namespace {
+
+using namespace server_kit_testing;
+
+const QString kState = QString(43, QLatin1Char('s'));
+const QString kUrl = QStringLiteral("https://accounts.example.com/o/auth?client=1");
+const std::string kCompletePath = "/api/v1/me/integrations/oauth/complete";
+
+class IntegrationAuthorizationTest : public ServerKitTest {
+protected:
+    std::vector<ProviderOverride> extraOverrides() override {
+        return {kitBrowserOpenerProvider.overrideWithValue(BrowserOpener([this](const QUrl& url) {
+            opened.push_back(url);
+            if (onOpen) {
+                onOpen();
+            }
+            return browserWorks;
+        }))};
+    }
+    std::shared_ptr<Started<bool>> authorize(QString url = kUrl, QString state = kState) {
+        return start(
+            authorizeIntegration(view->currentPage(), container->read(apiClientProvider), url, state));
+    }
+    IntegrationReturnDialog* dialog() const {
+        QWidget* modal = view->currentModal();
+        return modal ? modal->findChild<IntegrationReturnDialog*>() : nullptr;
+    }
+    static QString link(const QString& code, const QString& state = kState) {
+        return QStringLiteral("velquin://app/settings/integration-return.html#code=%1&state=%2")
+            .arg(code, state);
+    }
+    static QString failureText(const std::shared_ptr<Started<bool>>& flow) {
+        try {
+            std::rethrow_exception(flow->error);
+        } catch (const UserFacingException& e) {
+            return e.message;
+        } catch (...) {
+            return QStringLiteral("<other failure>");
+        }
+    }
+    std::vector<QUrl> opened;
+    bool browserWorks = true;
+    std::function<void()> onOpen;
+};
+
+TEST_F(IntegrationAuthorizationTest, BadAddressOrStateOpensNothing) {
+    const QString refused = QStringLiteral("Couldn’t open sign-in. Try again.");
+    const std::pair<QString, QString> rows[] = {
+        {QStringLiteral("http://accounts.example.com/o"), kState},
+        {QStringLiteral("https:///nohost"), kState},
+        {QStringLiteral("javascript:alert(1)"), kState},
+        {kUrl, QString(42, QLatin1Char('s'))},
+        {kUrl, QString(44, QLatin1Char('s'))},
+        {kUrl, QString(42, QLatin1Char('s')) + u'='},
+    };
+    for (const auto& [url, state] : rows) {
+        SCOPED_TRACE(url.toStdString() + " / " + state.toStdString());
+        auto flow = authorize(url, state);
+        ASSERT_TRUE(waitUntil([&] { return flow->done; }));
+        EXPECT_EQ(failureText(flow), refused);
+    }
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(view->currentModal(), nullptr);
+}
+
+TEST_F(IntegrationAuthorizationTest, BrowserThatWillNotOpenFailsTheCall) {
+    browserWorks = false;
+    auto flow = authorize();
+    ASSERT_TRUE(waitUntil([&] { return flow->done; }));
+    EXPECT_EQ(failureText(flow), QStringLiteral("Couldn’t open your browser. Try again."));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl(kUrl));
+    EXPECT_EQ(view->currentModal(), nullptr);
+}
+
+TEST_F(IntegrationAuthorizationTest, ReturnLinkClosesTheDialogAndCompletes) {
+    service.on("POST", kCompletePath, ScriptedResponse::json(200, nlohmann::json::object()));
+    auto flow = authorize();
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    // A link with another state or a malformed code changes nothing.
+    EXPECT_TRUE(IntegrationReturn::receive(link(QStringLiteral("ABCDEFGHIJKLMNOP"), QString(43, u't'))));
+    EXPECT_TRUE(IntegrationReturn::receive(link(QStringLiteral("ABCDEFGHIJKLMN01"))));
+    settle();
+    EXPECT_NE(dialog(), nullptr);
+    EXPECT_TRUE(IntegrationReturn::receive(link(QStringLiteral("ABCDEFGHIJKLMNOP"))));
+    ASSERT_TRUE(waitUntil([&] { return flow->done; }));
+    ASSERT_FALSE(flow->error);
+    EXPECT_TRUE(*flow->value);
+    const auto sent = service.requests("POST", kCompletePath);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].json(),
+              (nlohmann::json{{"state", kState.toStdString()}, {"code", "ABCDEFGHIJKLMNOP"}}));
+    EXPECT_EQ(view->currentModal(), nullptr);
+}
+
+TEST_F(IntegrationAuthorizationTest, CodeThatCameWhileTheBrowserOpenedStillCloses) {
+    service.on("POST", kCompletePath, ScriptedResponse::json(200, nlohmann::json::object()));
+    onOpen = [] { IntegrationReturn::receive(link(QStringLiteral("ZZZZZZZZZZZZZZZZ"))); };
+    auto flow = authorize();
+    ASSERT_TRUE(waitUntil([&] { return flow->done; }));
+    EXPECT_TRUE(flow->value.value_or(false));
+    EXPECT_EQ(service.count("POST", kCompletePath), 1);
+}
+
+TEST_F(IntegrationAuthorizationTest, TypedCodeIsTrimmedUpperCasedAndChecked) {
+    service.on("POST", kCompletePath, ScriptedResponse::json(200, nlohmann::json::object()));
+    auto flow = authorize();
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    QLineEdit* edit = dialog()->codeField()->lineEdit();
+    // At most 16 characters go in; what counts is trimmed and upper-cased.
+    const std::pair<const char*, bool> rows[] = {
+        {"abcdefgh234567ab", true},  {"abcdefgh234567a0", false}, {"abcdefgh234567a1", false},
+        {"abcdefgh234567a8", false}, {"abcdefg 234567ab", false}, {" bcdefgh234567ab", false},
+        {"abcdefgh234567a", false},
+    };
+    for (const auto& [typed, enabled] : rows) {
+        SCOPED_TRACE(typed);
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromLatin1(typed));
+        EXPECT_EQ(dialog()->confirmButton()->isEnabled(), enabled) << dialog()->typedCode().toStdString();
+    }
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("  xyz "));
+    EXPECT_EQ(dialog()->typedCode(), QStringLiteral("XYZ"));
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("abcdefgh234567ab"));
+    EXPECT_EQ(dialog()->typedCode(), QStringLiteral("ABCDEFGH234567AB"));
+    static_cast<QPushButton*>(dialog()->confirmButton())->click();
+    ASSERT_TRUE(waitUntil([&] { return flow->done; }));
+    EXPECT_TRUE(flow->value.value_or(false));
+    EXPECT_EQ(service.requests("POST", kCompletePath).at(0).json()["code"], "ABCDEFGH234567AB");
+}
+
+TEST_F(IntegrationAuthorizationTest, CoveredDialogIgnoresTheLinkAndTheUserCanStillType) {
+    service.on("POST", kCompletePath, ScriptedResponse::json(200, nlohmann::json::object()));
+    auto flow = authorize();
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    IntegrationReturnDialog* waiting = dialog();
+    // Another dialog opened from inside stands above it.
+    auto* cover = new QWidget();
+    auto covered = start(showAppDialog(waiting->codeField(), cover));
+    ASSERT_TRUE(waitUntil([&] { return view->currentModal() && view->currentModal()->isAncestorOf(cover); }));
+    IntegrationReturn::receive(link(QStringLiteral("ABCDEFGHIJKLMNOP")));
+    settle();
+    EXPECT_FALSE(flow->done);
+    closeAppModal(cover);
+    ASSERT_TRUE(waitUntil([&] { return dialog() == waiting; }));
+    QTest::keyClicks(waiting->codeField()->lineEdit(), QStringLiteral("QQQQQQQQQQQQQQQQ"));
+    static_cast<QPushButton*>(waiting->confirmButton())->click();
+    ASSERT_TRUE(waitUntil([&] { return flow->done; }));
+    EXPECT_EQ(service.requests("POST", kCompletePath).at(0).json()["code"], "QQQQQQQQQQQQQQQQ");
+}
+
+TEST_F(IntegrationAuthorizationTest, DismissingSendsNothing) {
+    auto flow = authorize();
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    static_cast<QPushButton*>(dialog()->cancelButton())->click();
+    ASSERT_TRUE(waitUntil([&] { return flow->done; }));
+    EXPECT_FALSE(flow->value.value_or(true));
+    EXPECT_EQ(service.count("POST", kCompletePath), 0);
+}
+
+TEST_F(IntegrationAuthorizationTest, CompletionFailurePassesThrough) {
+    service.on("POST", kCompletePath, ScriptedResponse::json(500, {{"error", "no"}}));
+    auto flow = authorize();
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    IntegrationReturn::receive(link(QStringLiteral("ABCDEFGHIJKLMNOP")));
+    ASSERT_TRUE(waitUntil([&] { return flow->done; }));
+    ASSERT_TRUE(flow->error);
+    EXPECT_THROW(std::rethrow_exception(flow->error), http::HttpFailure);
+}
+
+} // namespace
+} // namespace velquin
