@@ -703,9 +703,11 @@ void BottomBar::relayout() {
     cells_->setGeometry(0, islandH - static_cast<int>(std::ceil(tabsH)), islandW,
                         static_cast<int>(std::ceil(tabsH)));
     cells_->setGeometryModel(geometry_);
-    handle_->setGeometry(0, 0, islandW, kHandleStrip);
+    // The chip hangs from the strip and may reach below it.
+    const int filters = filterCount(currentActions());
+    handle_->setGeometry(0, 0, islandW, filters >= 1 && progress < 0.5 ? kHandleStrip + 12 : kHandleStrip);
     handle_->setVisible(handleT_ > 0);
-    handle_->setState(progress, filterCount(currentActions()), handleT_);
+    handle_->setState(progress, filters, handleT_);
     handle_->raise();
     // Only the island takes the pointer; the strip beside it stays the page's.
     setMask(QRegion(island_->geometry()));

@@ -316,8 +316,12 @@ bool QuickActionsSheet::eventFilter(QObject* watched, QEvent* event) {
     if (!rows_.contains(qobject_cast<QWidget*>(watched))) {
         return QWidget::eventFilter(watched, event);
     }
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
+        return QWidget::eventFilter(watched, event);
+    }
     auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
         pressY_ = mouse->globalPosition().y();
         lastY_ = *pressY_;

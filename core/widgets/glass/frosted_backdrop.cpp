@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTransform>
 #include <QWidget>
 
 #include <algorithm>
@@ -267,6 +268,19 @@ void FrostedBackdrop::paint(QPainter* painter, const QRectF& rect) const {
     painter->setClipRect(rect, Qt::IntersectClip);
     painter->drawImage(QRectF(covered_), image_);
     painter->restore();
+}
+
+QBrush FrostedBackdrop::brush() const {
+    if (image_.isNull()) {
+        return {};
+    }
+    QBrush b(image_);
+    QTransform t;
+    t.translate(covered_.x(), covered_.y());
+    t.scale(static_cast<qreal>(covered_.width()) / image_.width(),
+            static_cast<qreal>(covered_.height()) / image_.height());
+    b.setTransform(t);
+    return b;
 }
 
 void FrostedBackdrop::watchScrolls() {

@@ -7,6 +7,7 @@
 // resizes and moves ask for a fresh copy; copies are throttled so a fast
 // scroll costs at most one grab per throttle interval.
 
+#include <QBrush>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -47,6 +48,9 @@ public:
     bool isValid() const { return !image_.isNull(); }
     // Draws the cached blur over the rectangle (surface coordinates).
     void paint(QPainter* painter, const QRectF& rect) const;
+    // The blur as a brush in surface coordinates, to fill a shape with (no
+    // clip path, which costs more than the fill).
+    QBrush brush() const;
 
     // Asks for a fresh copy: now when none was made within the throttle
     // interval, else once the interval ends.

@@ -39,10 +39,8 @@ void paintGlassSurface(QPainter* painter, const QRectF& rect, qreal topRadius, q
     painter->setRenderHint(QPainter::Antialiasing, true);
     const QPainterPath shape = glassShape(rect, topRadius, bottomRadius);
     if (backdrop && backdrop->isValid()) {
-        painter->save();
-        painter->setClipPath(shape, Qt::IntersectClip);
-        backdrop->paint(painter, rect);
-        painter->restore();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter->fillPath(shape, backdrop->brush());
         QColor fill = surface;
         fill.setAlphaF(static_cast<float>(surface.alphaF() * GlassTokens::kFrostedFillOpacity));
         painter->fillPath(shape, fill);
