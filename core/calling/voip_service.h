@@ -134,6 +134,8 @@ public:
     void publishRecordingUnavailable(std::optional<RecordingUnavailableNotice> notice);
     bool isRecordingUnavailable(const std::optional<QString>& callId) const;
     void startRecordingFallbackTimer();
+    // A start the service confirmed (also when an AI or voice-memo call connects).
+    void onRecordingConfirmedStart();
     void resetRecordingState();
     // The call that recording requests and events name, and its destination.
     void setCurrentCall(std::optional<QString> callId, std::optional<QString> destination);
@@ -145,7 +147,6 @@ private:
     QCoro::Task<void> refreshAudioOutputDevicesWebRTC();
     void onAudioLevels(const AudioLevels& levels);
 
-    void onRecordingConfirmedStart();
     void onRecordingConfirmedStop();
     void confirmRecordingPause();
     void startRecordingConfirmTimer();
