@@ -6,6 +6,7 @@
 #include "core/logging/dev_log.h"
 #include "core/navigation/shell_state.h"
 #include "core/router/app_router.h"
+#include "core/services/profile_avatar_image_provider.h"
 #include "core/shared/shared_providers.h"
 #include "core/widgets/app_bottom_sheet.h"
 #include "l10n/app_localizations.h"
@@ -90,12 +91,35 @@ NavigationRailController::NavigationRailController(ProviderContainer& container,
     });
     profileWatch_ = container_.watch(profileProvider, this, [this](const AsyncValue<Json>& v) {
         if (v.hasData() && v.value) {
-            shown_.user = railUserFromProfile(*v.value);
+            NavigationRailUser user = railUserFromProfile(*v.value);
+            if (shown_.user && shown_.user->avatarAddress == user.avatarAddress) {
+                user.avatar = shown_.user->avatar;
+            }
+            shown_.user = user;
+            loadAvatar(user.avatarAddress);
         } else {
             // Loading or failed: the block stays empty, the rest of the rail works.
             shown_.user.reset();
         }
         push();
+    });
+}
+
+void NavigationRailController::loadAvatar(const QString& address) {
+    const std::optional<ProfileAvatarSource> source = profileAvatarImageProvider(address);
+    if (!source || (shown_.user && !shown_.user->avatar.isNull())) {
+        return;
+    }
+    QPointer<NavigationRailController> self(this);
+    tasks_.start([self, source, address](TaskScope::Guard guard) -> QCoro::Task<void> {
+        const QImage image = co_await ProfileAvatarLoader::instance().load(*source, guard.token());
+        // Shown only while the profile still has that address.
+        if (!guard || !self || image.isNull() || !self->shown_.user ||
+            self->shown_.user->avatarAddress != address) {
+            co_return;
+        }
+        self->shown_.user->avatar = image;
+        self->push();
     });
 }
 

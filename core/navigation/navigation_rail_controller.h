@@ -70,6 +70,7 @@ public:
 
 private:
     void push();
+    void loadAvatar(const QString& address);
 
     ProviderContainer& container_;
     QPointer<AppRouter> router_;

@@ -5,9 +5,13 @@
 #include "tools/kit_preview/gallery.h"
 
 #include "core/adaptive/window_size_class.h"
+#include "core/navigation/adaptive_scaffold.h"
 #include "core/navigation/app_destinations.h"
 #include "core/navigation/destination_search.h"
+#include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
+#include "core/storage/preferences.h"
+#include "core/storage/secure_storage.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/chrome/navigation_rail.h"
 #include "l10n/localization_scope.h"
@@ -60,7 +64,29 @@ void buildFrame(QWidget* page) {
     column->addLayout(row);
 }
 
+// The scaffold itself over empty destinations: the rail beside the content in
+// wide windows, the bottom bar in compact ones. Nothing reaches a service.
+void buildScaffold(QWidget* page) {
+    static ProviderContainer container{
+        {apiUrlSettingProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:1/api/v1")),
+         preferencesProvider.overrideWithValue(
+             std::shared_ptr<PreferencesStore>(std::make_shared<InMemoryPreferences>())),
+         secureStorageProvider.overrideWithValue(
+             std::shared_ptr<SecureStorage>(std::make_shared<InMemorySecureStorage>()))}};
+    static AppRouter router;
+    RouteState start;
+    start.location = QStringLiteral("/build");
+    start.path = start.location;
+    auto* scaffold = new AdaptiveScaffold(router, start);
+    scaffold->setContainer(&container);
+    scaffold->setMinimumHeight(720);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(scaffold);
+}
+
 const SectionRegistration frame{QStringLiteral("chrome_frame"), buildFrame};
+const SectionRegistration scaffold{QStringLiteral("chrome_scaffold"), buildScaffold};
 
 } // namespace
 } // namespace velquin::kit_preview
