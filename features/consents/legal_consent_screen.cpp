@@ -12,6 +12,8 @@
 #include "features/consents/consent_page.h"
 #include "l10n/app_localizations.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -137,6 +139,14 @@ void LegalConsentScreen::build() {
         sync();
     });
     sync();
+}
+
+void LegalConsentScreen::showEvent(QShowEvent* event) {
+    ScreenBase::showEvent(event);
+    // Keyboard first: the first check box takes focus; Tab walks the rows.
+    if (tiles_[0] && !isAncestorOf(QApplication::focusWidget())) {
+        tiles_[0]->box()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void LegalConsentScreen::sync() {

@@ -39,6 +39,7 @@ public:
 protected:
     void build() override;
     void retranslate() override { sync(); }
+    void showEvent(QShowEvent* event) override;
 
 private:
     void sync();
