@@ -22,14 +22,14 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/platform_settings.h"
 #include "core/widgets/app_page_header.h"
+#include "core/widgets/chrome/desktop_title_bar.h"
+#include "core/widgets/chrome/nav_bar_footprint.h"
 #include "features/auth/login_screen.h"
-#include "features/auth/splash_screen.h"
 #include "features/auth/signup_routes.h"
+#include "features/auth/splash_screen.h"
 #include "features/consents/consent_screens.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
-#include "core/widgets/chrome/desktop_title_bar.h"
-#include "core/widgets/chrome/nav_bar_footprint.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
 #include "main/app_tray.h"
@@ -39,6 +39,7 @@
 #include "main/host_bridge.h"
 #include "main/module_start.h"
 #include "main/root_state.h"
+#include "main/signed_in_chrome.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -218,6 +219,7 @@ void buildRoot() {
     new PlatformEvents(root);
     watchRoutesForTests(router);
     // The signed-in frame for the scaffold routes, and the island's estimate for everything else.
+    installSignedInChrome();
     RouterView::setScaffoldBuilder(
         [&router](const RouteState& s) { return new AdaptiveScaffold(router, s); });
     IslandFootprint::registerWithDesignTokens();

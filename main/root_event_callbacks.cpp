@@ -289,6 +289,21 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
     cb.onServerIceCandidate = [context](const Json& data) {
         engineOf(context)->handleServerICECandidate(data);
     };
+    cb.onRecordingStarted = [context](const Json& data) {
+        const QString callId = textOr(data, "rtc_call_id");
+        devLog(QStringLiteral("SSE: Recording started"), kTag,
+               {.payload = {{QStringLiteral("callId"), callId}}});
+        engineOf(context)->onRecordingStarted(callId);
+    };
+    cb.onRecordingStopped = [context](const Json& data) {
+        const QString callId = textOr(data, "rtc_call_id");
+        devLog(QStringLiteral("SSE: Recording stopped"), kTag,
+               {.payload = {{QStringLiteral("callId"), callId}}});
+        engineOf(context)->onRecordingStopped(callId);
+    };
+    cb.onRecordingUnavailable = [context](const Json& data) {
+        engineOf(context)->onRecordingUnavailable(data);
+    };
     cb.onCallRinging = [context](const Json&) {
         devLog(QStringLiteral("SSE: call_ringing received"), kTag);
         engineOf(context)->handleCallRinging();

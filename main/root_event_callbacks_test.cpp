@@ -236,6 +236,18 @@ TEST_F(RootCallRowsTest, OfferRingingIceAndPreferredNumberRows) {
     EXPECT_FALSE(voip->state().activeConversationId) << "not the active call";
 }
 
+TEST_F(RootCallRowsTest, RecordingRowsReachTheEngineForItsCall) {
+    voip->setCurrentCall(QStringLiteral("call-1"), QStringLiteral("+15550100123"));
+    callbacks().onRecordingStarted({{"rtc_call_id", "call-9"}});
+    EXPECT_FALSE(voip->state().isRecording) << "another call's recording";
+    callbacks().onRecordingStarted({{"rtc_call_id", "call-1"}});
+    EXPECT_TRUE(voip->state().isRecording);
+    callbacks().onRecordingStopped({{"rtc_call_id", "call-1"}});
+    EXPECT_FALSE(voip->state().isRecording);
+    callbacks().onRecordingUnavailable({{"call_id", "call-1"}, {"reason", "consent_missing"}});
+    EXPECT_TRUE(voip->isRecordingUnavailable(QStringLiteral("call-1")));
+}
+
 TEST_F(RootEventCallbacksTest, OnlyThisDevicesRemovalEndsTheSession) {
     callbacks().onDeviceRemoved({{"device_id", "dev-2"}});
     QCoreApplication::processEvents();

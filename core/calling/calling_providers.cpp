@@ -3,7 +3,9 @@
 #include "core/api/api_client.h"
 #include "core/auth/auth_tokens.h"
 #include "core/auth/user_scoped_providers.h"
+#include "core/calling/audio_devices.h"
 #include "core/calling/gst_media_engine.h"
+#include "core/calling/incoming_call_alert_service.h"
 #include "core/calling/webrtc_call_service.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
@@ -29,7 +31,7 @@ const Provider<std::shared_ptr<MediaEngine>> mediaEngineProvider(QStringLiteral(
 
 const Provider<std::shared_ptr<IncomingCallAlerts>> incomingCallAlertsProvider(
     QStringLiteral("incomingCallAlertsProvider"),
-    [](Ref&) -> std::shared_ptr<IncomingCallAlerts> { return std::make_shared<NullIncomingCallAlerts>(); });
+    [](Ref&) -> std::shared_ptr<IncomingCallAlerts> { return std::make_shared<SystemIncomingCallAlerts>(); });
 
 const StateProvider<std::optional<QString>>
     refusedCallerIdChoiceProvider(QStringLiteral("refusedCallerIdChoiceProvider"),
@@ -94,8 +96,30 @@ const StateNotifierProvider<VoIPService>
             .preferences = ref.read(preferencesProvider),
             .deviceIds = ref.read(deviceIdManagerProvider),
             .invalidateProfile = [c] { c->invalidate(profileProvider); },
+            .audioDevices = std::make_shared<GstAudioDeviceBackend>(),
+            .engine = ref.read(mediaEngineProvider),
         });
         CallFlowHooks hooks = applicationCallFlowHooks(*c);
+        // The call flows drive the recording control and the device lists of the same engine.
+        std::weak_ptr<VoIPService> engine = voip;
+        const auto with = [engine](auto fn) {
+            return [engine, fn](auto&&... args) {
+                if (auto v = engine.lock()) {
+                    fn(*v, std::forward<decltype(args)>(args)...);
+                }
+            };
+        };
+        hooks.resetRecordingState = with([](VoIPService& v) { v.resetRecordingState(); });
+        hooks.confirmRecordingStart = with([](VoIPService& v) { v.onRecordingConfirmedStart(); });
+        hooks.startRecordingFallbackTimer = with([](VoIPService& v) { v.startRecordingFallbackTimer(); });
+        hooks.publishRecordingUnavailable =
+            with([](VoIPService& v, const RecordingUnavailableNotice& notice) {
+                v.publishRecordingUnavailable(notice);
+            });
+        hooks.refreshAudioDevices = with([](VoIPService& v) {
+            v.tasks().start([&v](TaskScope::Guard) { return v.refreshAudioInputDevices(); });
+            v.tasks().start([&v](TaskScope::Guard) { return v.refreshAudioOutputDevices(); });
+        });
         // The engine points at the media service; it lives as long as the engine.
         hooks.keepAlive = media;
         voip->setCallFlowHooks(std::move(hooks));

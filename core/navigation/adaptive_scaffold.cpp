@@ -14,6 +14,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/chrome/app_glass_container.h"
+#include "core/widgets/chrome/duo_bar.h"
 #include "core/widgets/chrome/nav_bar_footprint.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/interactive_surface.h"
@@ -188,6 +189,8 @@ void AdaptiveScaffold::build() {
     stack_ = new QStackedWidget;
     for (size_t i = 0; i < slots_.size(); ++i) {
         slots_[i] = new QWidget;
+        // Which destination the screen's published tools belong to.
+        DuoBarTab::publish(slots_[i], DuoBarTabValue{int(i)});
         auto* box = new QVBoxLayout(slots_[i]);
         box->setContentsMargins(0, 0, 0, 0);
         stack_->addWidget(slots_[i]);

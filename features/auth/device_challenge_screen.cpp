@@ -52,13 +52,12 @@ void DeviceChallengeScreen::build() {
                               form);
     column->addWidget(code_);
     verify_ =
-        new AuthActionButton(AuthActionButton::Variant::filled, QStringLiteral("auth.deviceChallenge.submit"),
-                             DesignTokens::kIconMedium, form);
+        new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.deviceChallenge.submit"),
+                           DesignTokens::kIconMedium, form);
     connect(verify_, &QPushButton::clicked, this, [this] { verify(); });
     column->addWidget(verify_);
-    resend_ =
-        new AuthActionButton(AuthActionButton::Variant::text, QStringLiteral("auth.deviceChallenge.resend"),
-                             DesignTokens::kIconSmall, form);
+    resend_ = new AuthFormButton(AuthFormButton::Variant::text, QStringLiteral("auth.deviceChallenge.resend"),
+                                 DesignTokens::kIconSmall, form);
     connect(resend_, &QPushButton::clicked, this, [this] { resendCode(); });
     column->addWidget(resend_, 0, Qt::AlignHCenter);
     column->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "core/models/auth_token_response.h"
 #include "core/widgets/screen_base.h"
+#include "features/auth/device_challenge_args.h"
 #include "features/auth/sign_in_checks.h"
 
 #include <QMetaType>
@@ -11,16 +12,8 @@ class QLabel;
 
 namespace velquin {
 
-class AuthActionButton;
+class AuthFormButton;
 class AutofillField;
-
-// The extra of "/device-challenge": the challenge a sign-in answered with,
-// the e-mail it used and the pending identity link, if any.
-struct DeviceChallengeArgs {
-    DeviceChallengeResponse challenge;
-    QString email;
-    OAuthLinkHandle link;
-};
 
 // The plan's device limit is reached: a limit is known and every device it
 // allows is in use.
@@ -34,8 +27,8 @@ public:
     explicit DeviceChallengeScreen(DeviceChallengeArgs args, QWidget* parent = nullptr);
 
     AutofillField* codeField() const { return code_; }
-    AuthActionButton* verifyButton() const { return verify_; }
-    AuthActionButton* resendButton() const { return resend_; }
+    AuthFormButton* verifyButton() const { return verify_; }
+    AuthFormButton* resendButton() const { return resend_; }
     // The plan-limit text; null when the limit is not reached.
     QLabel* planLimitText() const { return planLimit_; }
     const QString& challengeToken() const { return challengeToken_; }
@@ -55,8 +48,8 @@ private:
     DeviceChallengeArgs args_;
     QString challengeToken_;
     AutofillField* code_ = nullptr;
-    AuthActionButton* verify_ = nullptr;
-    AuthActionButton* resend_ = nullptr;
+    AuthFormButton* verify_ = nullptr;
+    AuthFormButton* resend_ = nullptr;
     QLabel* heading_ = nullptr;
     QLabel* body_ = nullptr;
     QLabel* planLimit_ = nullptr;
@@ -65,5 +58,3 @@ private:
 };
 
 } // namespace velquin
-
-Q_DECLARE_METATYPE(velquin::DeviceChallengeArgs)

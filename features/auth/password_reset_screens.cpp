@@ -90,8 +90,8 @@ void ForgotPasswordScreen::build() {
     email_ = new AutofillField(email, form);
     email_->edit()->setText(initialEmail_);
     column->addWidget(email_);
-    send_ = new AuthActionButton(AuthActionButton::Variant::filled, QStringLiteral("auth.forgot.submit"),
-                                 DesignTokens::kIconMedium, form);
+    send_ = new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.forgot.submit"),
+                               DesignTokens::kIconMedium, form);
     connect(send_, &QPushButton::clicked, this, [this] { sendResetCode(); });
     column->addWidget(send_);
     column->addStretch(1);
@@ -194,12 +194,12 @@ void ResetPasswordScreen::build() {
     confirmation_ = new AutofillField(confirmation, form);
     column->addWidget(confirmation_);
 
-    reset_ = new AuthActionButton(AuthActionButton::Variant::filled, QStringLiteral("auth.reset.submit"),
-                                  DesignTokens::kIconMedium, form);
+    reset_ = new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.reset.submit"),
+                                DesignTokens::kIconMedium, form);
     connect(reset_, &QPushButton::clicked, this, [this] { resetPassword(); });
     column->addWidget(reset_);
-    resend_ = new AuthActionButton(AuthActionButton::Variant::text, QStringLiteral("auth.reset.resend"),
-                                   DesignTokens::kIconSmall, form);
+    resend_ = new AuthFormButton(AuthFormButton::Variant::text, QStringLiteral("auth.reset.resend"),
+                                 DesignTokens::kIconSmall, form);
     connect(resend_, &QPushButton::clicked, this, [this] { resendCode(); });
     column->addWidget(resend_, 0, Qt::AlignHCenter);
     column->addStretch(1);

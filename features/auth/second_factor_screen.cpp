@@ -74,19 +74,19 @@ void MFAVerificationScreen::build() {
     backupField_->hide();
     column->addWidget(backupField_);
 
-    verify_ = new AuthActionButton(AuthActionButton::Variant::filled, QStringLiteral("auth.mfa.submit"),
-                                   DesignTokens::kIconMedium, form);
+    verify_ = new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.mfa.submit"),
+                                 DesignTokens::kIconMedium, form);
     connect(verify_, &QPushButton::clicked, this, [this] { verifyCode(); });
     column->addWidget(verify_);
     if (args_.hasPasskey) {
-        passkey_ = new AuthActionButton(AuthActionButton::Variant::outlined,
-                                        QStringLiteral("auth.mfa.passkey"), DesignTokens::kIconMedium, form);
+        passkey_ = new AuthFormButton(AuthFormButton::Variant::outlined, QStringLiteral("auth.mfa.passkey"),
+                                      DesignTokens::kIconMedium, form);
         passkey_->setGlyph(icon_glyphs::keyVariant);
         connect(passkey_, &QPushButton::clicked, this, [this] { passkeyLogin(); });
         column->addWidget(passkey_);
     }
-    switch_ = new AuthActionButton(AuthActionButton::Variant::text, QStringLiteral("auth.mfa.switch"),
-                                   DesignTokens::kIconSmall, form);
+    switch_ = new AuthFormButton(AuthFormButton::Variant::text, QStringLiteral("auth.mfa.switch"),
+                                 DesignTokens::kIconSmall, form);
     connect(switch_, &QPushButton::clicked, this, [this] { switchMode(); });
     column->addWidget(switch_, 0, Qt::AlignHCenter);
     column->addStretch(1);

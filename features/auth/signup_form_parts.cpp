@@ -16,8 +16,7 @@
 
 namespace velquin {
 
-AuthActionButton::AuthActionButton(Variant variant, const QString& identifier, int spinnerSize,
-                                   QWidget* parent)
+AuthFormButton::AuthFormButton(Variant variant, const QString& identifier, int spinnerSize, QWidget* parent)
     : QPushButton(parent), spinner_(new AuthButtonSpinner(spinnerSize, this)) {
     switch (variant) {
     case Variant::filled:
@@ -35,18 +34,18 @@ AuthActionButton::AuthActionButton(Variant variant, const QString& identifier, i
     spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void AuthActionButton::setLabel(const QString& label) {
+void AuthFormButton::setLabel(const QString& label) {
     label_ = label;
     setAccessibleName(label);
     refresh();
 }
 
-void AuthActionButton::setGlyph(char16_t glyph) {
+void AuthFormButton::setGlyph(char16_t glyph) {
     glyph_ = glyph;
     refresh();
 }
 
-void AuthActionButton::setBusy(bool busy) {
+void AuthFormButton::setBusy(bool busy) {
     if (busy_ == busy) {
         return;
     }
@@ -54,7 +53,7 @@ void AuthActionButton::setBusy(bool busy) {
     refresh();
 }
 
-void AuthActionButton::refresh() {
+void AuthFormButton::refresh() {
     const int iconSize = DesignTokens::kIconMedium;
     setIconSize(QSize(iconSize, iconSize));
     if (glyph_) {
@@ -68,12 +67,12 @@ void AuthActionButton::refresh() {
     placeSpinner();
 }
 
-void AuthActionButton::resizeEvent(QResizeEvent* event) {
+void AuthFormButton::resizeEvent(QResizeEvent* event) {
     QPushButton::resizeEvent(event);
     placeSpinner();
 }
 
-void AuthActionButton::placeSpinner() {
+void AuthFormButton::placeSpinner() {
     const QSize s = spinner_->sizeHint();
     QPoint at((width() - s.width()) / 2, (height() - s.height()) / 2);
     if (glyph_) {

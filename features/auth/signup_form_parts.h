@@ -18,10 +18,10 @@ class AuthButtonSpinner;
 // while busy a spinner of spinnerSize stands in for the icon (or, without
 // one, for the label). Whether it takes clicks is the screen's choice
 // (setEnabled); the accessible name stays the label.
-class AuthActionButton : public QPushButton {
+class AuthFormButton : public QPushButton {
 public:
     enum class Variant { filled, outlined, text };
-    AuthActionButton(Variant variant, const QString& identifier, int spinnerSize, QWidget* parent = nullptr);
+    AuthFormButton(Variant variant, const QString& identifier, int spinnerSize, QWidget* parent = nullptr);
 
     void setLabel(const QString& label);
     void setGlyph(char16_t glyph);

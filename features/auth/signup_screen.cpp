@@ -82,20 +82,20 @@ void SignupScreen::build() {
     requirements_ = new PasswordRequirements(validation_, form);
     column->addWidget(requirements_);
 
-    submit_ = new AuthActionButton(AuthActionButton::Variant::filled, QStringLiteral("auth.signup.submit"),
-                                   DesignTokens::kIconMedium, form);
+    submit_ = new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.signup.submit"),
+                                 DesignTokens::kIconMedium, form);
     connect(submit_, &QPushButton::clicked, this, [this] { signup(); });
     column->addWidget(submit_);
 
     column->addWidget(makeAuthOrRow(t.commonOr(), form));
 
-    google_ = new AuthActionButton(AuthActionButton::Variant::outlined, QStringLiteral("auth.signup.google"),
-                                   DesignTokens::kIconMedium, form);
+    google_ = new AuthFormButton(AuthFormButton::Variant::outlined, QStringLiteral("auth.signup.google"),
+                                 DesignTokens::kIconMedium, form);
     google_->setGlyph(icon_glyphs::google);
     connect(google_, &QPushButton::clicked, this, [this] { oauthSignIn(QStringLiteral("google")); });
     column->addWidget(google_);
-    apple_ = new AuthActionButton(AuthActionButton::Variant::outlined, QStringLiteral("auth.signup.apple"),
-                                  DesignTokens::kIconMedium, form);
+    apple_ = new AuthFormButton(AuthFormButton::Variant::outlined, QStringLiteral("auth.signup.apple"),
+                                DesignTokens::kIconMedium, form);
     apple_->setGlyph(icon_glyphs::apple);
     connect(apple_, &QPushButton::clicked, this, [this] { oauthSignIn(QStringLiteral("apple")); });
     column->addWidget(apple_);

@@ -5,6 +5,7 @@
 #include "core/calling/call_async.h"
 #include "core/models/velquin_capability.h"
 #include "core/router/route_redirect.h"
+#include "core/widgets/glass/native_glass.h"
 #include "features/auth/device_challenge_args.h"
 
 #include <QStringList>
@@ -110,6 +111,9 @@ PostAuthProfile postAuthProfileFromJson(const Json& profile) {
 }
 
 QCoro::Task<std::optional<SplashDestination>> splashBootstrap(SplashBootstrapSteps steps) {
+    if (steps.preferences) {
+        NativeGlassTabBar::instance().restoreReportedHeight(*steps.preferences);
+    }
     const std::shared_ptr<AuthTokens> tokens = steps.tokens;
     QCoro::Task<std::optional<QString>> readingUser = tokens->getUserId();
     const std::optional<QString> userId = co_await std::move(readingUser);

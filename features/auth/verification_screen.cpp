@@ -43,12 +43,12 @@ void VerificationScreen::build() {
                                                  QStringLiteral("auth.verify.code"), [this] { verify(); }),
                               form);
     column->addWidget(code_);
-    verify_ = new AuthActionButton(AuthActionButton::Variant::filled, QStringLiteral("auth.verify.submit"),
-                                   DesignTokens::kIconMedium, form);
+    verify_ = new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.verify.submit"),
+                                 DesignTokens::kIconMedium, form);
     connect(verify_, &QPushButton::clicked, this, [this] { verify(); });
     column->addWidget(verify_);
-    resend_ = new AuthActionButton(AuthActionButton::Variant::text, QStringLiteral("auth.verify.resend"),
-                                   DesignTokens::kIconSmall, form);
+    resend_ = new AuthFormButton(AuthFormButton::Variant::text, QStringLiteral("auth.verify.resend"),
+                                 DesignTokens::kIconSmall, form);
     connect(resend_, &QPushButton::clicked, this, [this] { resendCode(); });
     column->addWidget(resend_, 0, Qt::AlignHCenter);
     column->addStretch(1);

@@ -1,0 +1,83 @@
+#include "main/signed_in_chrome.h"
+
+#include "core/navigation/adaptive_scaffold.h"
+#include "core/widgets/chrome/app_glass_container.h"
+#include "core/widgets/chrome/bottom_bar.h"
+#include "core/widgets/chrome/duo_bar.h"
+#include "core/widgets/chrome/nav_bar_footprint.h"
+#include "core/widgets/glass/frosted_backdrop.h"
+#include "core/widgets/glass/glass_tab_bar.h"
+#include "features/auth/splash_bootstrap.h"
+#include "l10n/localization_scope.h"
+
+#include <QMetaObject>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace velquin {
+
+namespace {
+
+QList<GlassTabItem> islandItems(const QWidget* place) {
+    QList<GlassTabItem> items;
+    for (const AppNavigationItem& item : appNavigationItems(localizationsOrEnglish(place))) {
+        items.push_back(GlassTabItem{item.label, item.icon, item.id});
+    }
+    return items;
+}
+
+QWidget* compactBar(AdaptiveScaffold& scaffold) {
+    // The screens below publish their island tools to this controller.
+    auto* tools = new DuoBarController(&scaffold);
+    BottomBarToolsScope::publish(scaffold.content(), BottomBarToolsScopeValue{tools});
+    QPointer<AdaptiveScaffold> frame(&scaffold);
+    auto* bar = new BottomBar(
+        islandItems(&scaffold), scaffold.displayedIndex(),
+        [frame](int index) {
+            if (frame) {
+                frame->onItemTapped(index);
+            }
+        },
+        tools, &scaffold);
+    QObject::connect(&scaffold, &AdaptiveScaffold::displayedIndexChanged, bar, &BottomBar::setSelectedIndex);
+    QObject::connect(bar, &BottomBar::trayProgressChanged, &scaffold, [frame](qreal progress) {
+        if (frame) {
+            frame->setTrayProgress(progress);
+        }
+    });
+    return bar;
+}
+
+// One frosted copy per glass container, kept as its child.
+void paintBackdrop(QPainter* painter, QWidget* glass, const QPainterPath& shape, qreal sigma) {
+    auto* backdrop = glass->findChild<FrostedBackdrop*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!backdrop) {
+        // The first copy is made after this paint (a copy renders the scene).
+        backdrop = new FrostedBackdrop(glass, sigma);
+        QMetaObject::invokeMethod(
+            backdrop,
+            [backdrop, glass] {
+                backdrop->refreshNow();
+                glass->update();
+            },
+            Qt::QueuedConnection);
+    }
+    if (backdrop->isValid()) {
+        painter->fillPath(shape, backdrop->brush());
+    }
+}
+
+} // namespace
+
+void installSignedInChrome() {
+    AdaptiveScaffold::setCompactBarFactory(compactBar);
+    AdaptiveScaffold::setPostAuthProfileReader(postAuthProfileFromJson);
+    AppGlassContainer::setBackdropPainter(paintBackdrop);
+    IslandFootprint::setLayoutSource([](const QWidget* context, const QStringList& labels, qreal width) {
+        const IslandLayout layout = GlassIslandTabs::layoutFor(context, labels, width);
+        return IslandRows{layout.columns, layout.labelHeight};
+    });
+}
+
+} // namespace velquin
