@@ -137,6 +137,8 @@ TEST_F(DeviceChallengeScreenTest, AResendReplacesTheTokenAFailedOneKeepsIt) {
         waitFor([this] { return service.count("POST", "/api/v1/auth/verify-device-challenge") == 1; }));
     EXPECT_EQ(service.requests("POST", "/api/v1/auth/verify-device-challenge")[0].json()["challenge_token"],
               "dc-2");
+    // The refusal arrives and the screen is ready again; nothing is left in flight.
+    EXPECT_TRUE(waitFor([s] { return s->verifyButton()->isEnabled(); }));
 }
 
 TEST_F(DeviceChallengeScreenTest, VerifyingAndResendingExcludeEachOther) {
