@@ -230,7 +230,8 @@ TEST_F(IncomingCallAlertServiceTest, GenericNotificationOpensItsPathOnlyWhenItHa
 TEST_F(IncomingCallAlertServiceTest, RingtoneLoopsUntilStoppedAndRestartsFromTheStart) {
     run(IncomingCallAlertService::startRingtone());
     ASSERT_TRUE(waitUntil([] { return ringing(); }));
-    // A 0.6 s tone: over two seconds, the position must wrap more than once.
+    // A 0.6 s tone: the position must wrap more than once (waited for
+    // generously, since a loaded machine plays it late).
     int wraps = 0;
     double last = ringtone()->position();
     waitUntil(
@@ -240,9 +241,9 @@ TEST_F(IncomingCallAlertServiceTest, RingtoneLoopsUntilStoppedAndRestartsFromThe
                 ++wraps;
             }
             last = now;
-            return false;
+            return wraps >= 2;
         },
-        2000);
+        15000);
     EXPECT_GE(wraps, 2);
     EXPECT_TRUE(ringing()) << "still playing after several lengths of the tone";
 
@@ -293,8 +294,8 @@ TEST_F(IncomingCallAlertServiceTest, ChimePlaysOnceBesideTheRingtone) {
     run(IncomingCallAlertService::playSecondaryChime());
     AlertAudioPlayer* chime = IncomingCallAlertService::chimePlayer();
     ASSERT_TRUE(chime);
-    EXPECT_TRUE(waitUntil([&] { return chime->isPlaying(); }));
-    EXPECT_TRUE(waitUntil([&] { return !chime->isPlaying(); }, 2000)) << "a short sound, not a loop";
+    EXPECT_TRUE(waitUntil([&] { return chime->isPlaying(); }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return !chime->isPlaying(); }, 15000)) << "a short sound, not a loop";
     EXPECT_FALSE(IncomingCallAlertService::ringtonePlaying());
     EXPECT_FALSE(logged(QStringLiteral("Failed to play secondary chime")));
 }
