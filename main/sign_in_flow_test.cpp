@@ -2,14 +2,17 @@
 // stand-in service, then the signed-in frame.
 #include "core/auth/auth_tokens.h"
 #include "core/auth/session_presence.h"
+#include "core/navigation/adaptive_scaffold.h"
 #include "core/router/app_router.h"
 #include "core/router/post_auth_gate.h"
 #include "core/router/route_table.h"
 #include "core/router/router_view.h"
+#include "core/widgets/chrome/bottom_bar.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/splash_screen.h"
 #include "main/app_root.h"
 #include "main/root_state.h"
+#include "main/signed_in_chrome.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -40,6 +43,9 @@ protected:
         setAppContainer(container.get());
         registerSplashScreen();
         registerLoginScreen();
+        installSignedInChrome();
+        RouterView::setScaffoldBuilder(
+            [this](const RouteState& s) { return new AdaptiveScaffold(router, s); });
         Json consents = Json::object();
         for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
             consents[id] = {{"version", "2026-05-16"}};
@@ -63,6 +69,7 @@ protected:
         state.reset();
         bindRouteBuilder(QStringLiteral("/splash"), {});
         bindRouteBuilder(QStringLiteral("/login"), {});
+        RouterView::setScaffoldBuilder({});
         setAppContainer(nullptr);
         router.resetForTests();
         SessionPresence::instance().resetForTests();
@@ -99,6 +106,25 @@ TEST_F(SignInFlowTest, TheSplashLeadsToSignInAndASignInReachesTheSignedInFrame) 
     EXPECT_TRUE(page()->isVisible());
     EXPECT_EQ(page()->findChild<LoginScreen*>(), nullptr);
     EXPECT_TRUE(state->authServicesStarted()) << "the move inside starts the signed-in services";
+
+    // The signed-in frame: the side rail in a wide window, the island in a compact one.
+    auto* scaffold = root->findChild<AdaptiveScaffold*>();
+    ASSERT_NE(scaffold, nullptr);
+    const QString shots = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
+    ASSERT_TRUE(waitUntil([&] { return scaffold->rail() && scaffold->rail()->isVisible(); }));
+    EXPECT_FALSE(scaffold->isCompactArrangement());
+    if (!shots.isEmpty()) {
+        root->grab().save(shots + QStringLiteral("/signed-in-1280.png"));
+    }
+    root->resize(390, 800);
+    ASSERT_TRUE(waitUntil([&] { return scaffold->isCompactArrangement(); }));
+    auto* island = qobject_cast<BottomBar*>(scaffold->compactBar());
+    ASSERT_NE(island, nullptr) << "the kit's island, not the plain stand-in";
+    EXPECT_TRUE(island->isVisible());
+    EXPECT_EQ(island->selectedIndex(), scaffold->displayedIndex());
+    if (!shots.isEmpty()) {
+        root->grab().save(shots + QStringLiteral("/signed-in-390.png"));
+    }
 }
 
 } // namespace
