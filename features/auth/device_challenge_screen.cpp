@@ -8,6 +8,7 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/auth_split_layout.h"
+#include "features/auth/auth_action_button.h"
 #include "features/auth/signup_form_parts.h"
 #include "l10n/app_localizations.h"
 
@@ -51,13 +52,12 @@ void DeviceChallengeScreen::build() {
                                                  [this] { verify(); }),
                               form);
     column->addWidget(code_);
-    verify_ =
-        new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.deviceChallenge.submit"),
-                           DesignTokens::kIconMedium, form);
+    verify_ = new AuthActionButton(AuthActionButton::Kind::filled,
+                                   QStringLiteral("auth.deviceChallenge.submit"), std::nullopt, form);
     connect(verify_, &QPushButton::clicked, this, [this] { verify(); });
     column->addWidget(verify_);
-    resend_ = new AuthFormButton(AuthFormButton::Variant::text, QStringLiteral("auth.deviceChallenge.resend"),
-                                 DesignTokens::kIconSmall, form);
+    resend_ = new AuthActionButton(AuthActionButton::Kind::text,
+                                   QStringLiteral("auth.deviceChallenge.resend"), std::nullopt, form);
     connect(resend_, &QPushButton::clicked, this, [this] { resendCode(); });
     column->addWidget(resend_, 0, Qt::AlignHCenter);
     column->addStretch(1);

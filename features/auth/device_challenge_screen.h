@@ -12,7 +12,7 @@ class QLabel;
 
 namespace velquin {
 
-class AuthFormButton;
+class AuthActionButton;
 class AutofillField;
 
 // The plan's device limit is reached: a limit is known and every device it
@@ -27,8 +27,8 @@ public:
     explicit DeviceChallengeScreen(DeviceChallengeArgs args, QWidget* parent = nullptr);
 
     AutofillField* codeField() const { return code_; }
-    AuthFormButton* verifyButton() const { return verify_; }
-    AuthFormButton* resendButton() const { return resend_; }
+    AuthActionButton* verifyButton() const { return verify_; }
+    AuthActionButton* resendButton() const { return resend_; }
     // The plan-limit text; null when the limit is not reached.
     QLabel* planLimitText() const { return planLimit_; }
     const QString& challengeToken() const { return challengeToken_; }
@@ -48,8 +48,8 @@ private:
     DeviceChallengeArgs args_;
     QString challengeToken_;
     AutofillField* code_ = nullptr;
-    AuthFormButton* verify_ = nullptr;
-    AuthFormButton* resend_ = nullptr;
+    AuthActionButton* verify_ = nullptr;
+    AuthActionButton* resend_ = nullptr;
     QLabel* heading_ = nullptr;
     QLabel* body_ = nullptr;
     QLabel* planLimit_ = nullptr;

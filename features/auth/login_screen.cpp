@@ -20,10 +20,10 @@
 #include "core/widgets/section_labels.h"
 #include "core/widgets/text_action.h"
 #include "core/widgets/velquin_logo.h"
+#include "features/auth/auth_action_button.h"
 #include "features/auth/auth_text_blocks.h"
 #include "features/auth/device_challenge_args.h"
 #include "features/auth/lockout_countdown.h"
-#include "features/auth/login_buttons.h"
 #include "l10n/app_localizations.h"
 
 #include <algorithm>

@@ -10,6 +10,7 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/auth_split_layout.h"
+#include "features/auth/auth_action_button.h"
 #include "features/auth/password_requirements.h"
 #include "features/auth/signup_form_parts.h"
 #include "l10n/app_localizations.h"
@@ -90,8 +91,8 @@ void ForgotPasswordScreen::build() {
     email_ = new AutofillField(email, form);
     email_->edit()->setText(initialEmail_);
     column->addWidget(email_);
-    send_ = new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.forgot.submit"),
-                               DesignTokens::kIconMedium, form);
+    send_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("auth.forgot.submit"),
+                                 std::nullopt, form);
     connect(send_, &QPushButton::clicked, this, [this] { sendResetCode(); });
     column->addWidget(send_);
     column->addStretch(1);
@@ -194,12 +195,12 @@ void ResetPasswordScreen::build() {
     confirmation_ = new AutofillField(confirmation, form);
     column->addWidget(confirmation_);
 
-    reset_ = new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.reset.submit"),
-                                DesignTokens::kIconMedium, form);
+    reset_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("auth.reset.submit"),
+                                  std::nullopt, form);
     connect(reset_, &QPushButton::clicked, this, [this] { resetPassword(); });
     column->addWidget(reset_);
-    resend_ = new AuthFormButton(AuthFormButton::Variant::text, QStringLiteral("auth.reset.resend"),
-                                 DesignTokens::kIconSmall, form);
+    resend_ = new AuthActionButton(AuthActionButton::Kind::text, QStringLiteral("auth.reset.resend"),
+                                   std::nullopt, form);
     connect(resend_, &QPushButton::clicked, this, [this] { resendCode(); });
     column->addWidget(resend_, 0, Qt::AlignHCenter);
     column->addStretch(1);

@@ -12,6 +12,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/auth_split_layout.h"
+#include "features/auth/auth_action_button.h"
 #include "features/auth/signup_form_parts.h"
 #include "l10n/app_localizations.h"
 
@@ -74,19 +75,18 @@ void MFAVerificationScreen::build() {
     backupField_->hide();
     column->addWidget(backupField_);
 
-    verify_ = new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.mfa.submit"),
-                                 DesignTokens::kIconMedium, form);
+    verify_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("auth.mfa.submit"),
+                                   std::nullopt, form);
     connect(verify_, &QPushButton::clicked, this, [this] { verifyCode(); });
     column->addWidget(verify_);
     if (args_.hasPasskey) {
-        passkey_ = new AuthFormButton(AuthFormButton::Variant::outlined, QStringLiteral("auth.mfa.passkey"),
-                                      DesignTokens::kIconMedium, form);
-        passkey_->setGlyph(icon_glyphs::keyVariant);
+        passkey_ = new AuthActionButton(AuthActionButton::Kind::outlined, QStringLiteral("auth.mfa.passkey"),
+                                        icon_glyphs::keyVariant, form);
         connect(passkey_, &QPushButton::clicked, this, [this] { passkeyLogin(); });
         column->addWidget(passkey_);
     }
-    switch_ = new AuthFormButton(AuthFormButton::Variant::text, QStringLiteral("auth.mfa.switch"),
-                                 DesignTokens::kIconSmall, form);
+    switch_ = new AuthActionButton(AuthActionButton::Kind::text, QStringLiteral("auth.mfa.switch"),
+                                   std::nullopt, form);
     connect(switch_, &QPushButton::clicked, this, [this] { switchMode(); });
     column->addWidget(switch_, 0, Qt::AlignHCenter);
     column->addStretch(1);

@@ -12,36 +12,6 @@ class QLabel;
 
 namespace velquin {
 
-class AuthButtonSpinner;
-
-// A sign-in form's button: filled, outlined or text, with an optional icon;
-// while busy a spinner of spinnerSize stands in for the icon (or, without
-// one, for the label). Whether it takes clicks is the screen's choice
-// (setEnabled); the accessible name stays the label.
-class AuthFormButton : public QPushButton {
-public:
-    enum class Variant { filled, outlined, text };
-    AuthFormButton(Variant variant, const QString& identifier, int spinnerSize, QWidget* parent = nullptr);
-
-    void setLabel(const QString& label);
-    void setGlyph(char16_t glyph);
-    void setBusy(bool busy);
-    bool isBusy() const { return busy_; }
-    QString label() const { return label_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void refresh();
-    void placeSpinner();
-
-    QString label_;
-    char16_t glyph_ = 0;
-    AuthButtonSpinner* spinner_;
-    bool busy_ = false;
-};
-
 // A text button reading a prompt followed by a link ("Already have an
 // account? " then "Sign in" in the accent colour and the label weight),
 // read as one button named by both.

@@ -14,6 +14,7 @@
 #include "core/widgets/auth_split_layout.h"
 #include "core/widgets/legal_links_footer.h"
 #include "core/widgets/velquin_logo.h"
+#include "features/auth/auth_action_button.h"
 #include "features/auth/password_requirements.h"
 #include "features/auth/sign_in_checks.h"
 #include "features/auth/signup_form_parts.h"
@@ -82,21 +83,19 @@ void SignupScreen::build() {
     requirements_ = new PasswordRequirements(validation_, form);
     column->addWidget(requirements_);
 
-    submit_ = new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.signup.submit"),
-                                 DesignTokens::kIconMedium, form);
+    submit_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("auth.signup.submit"),
+                                   std::nullopt, form);
     connect(submit_, &QPushButton::clicked, this, [this] { signup(); });
     column->addWidget(submit_);
 
     column->addWidget(makeAuthOrRow(t.commonOr(), form));
 
-    google_ = new AuthFormButton(AuthFormButton::Variant::outlined, QStringLiteral("auth.signup.google"),
-                                 DesignTokens::kIconMedium, form);
-    google_->setGlyph(icon_glyphs::google);
+    google_ = new AuthActionButton(AuthActionButton::Kind::outlined, QStringLiteral("auth.signup.google"),
+                                   icon_glyphs::google, form);
     connect(google_, &QPushButton::clicked, this, [this] { oauthSignIn(QStringLiteral("google")); });
     column->addWidget(google_);
-    apple_ = new AuthFormButton(AuthFormButton::Variant::outlined, QStringLiteral("auth.signup.apple"),
-                                DesignTokens::kIconMedium, form);
-    apple_->setGlyph(icon_glyphs::apple);
+    apple_ = new AuthActionButton(AuthActionButton::Kind::outlined, QStringLiteral("auth.signup.apple"),
+                                  icon_glyphs::apple, form);
     connect(apple_, &QPushButton::clicked, this, [this] { oauthSignIn(QStringLiteral("apple")); });
     column->addWidget(apple_);
 

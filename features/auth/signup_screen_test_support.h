@@ -13,6 +13,7 @@
 #include "core/utils/clock.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/kit_test_support.h"
+#include "features/auth/auth_action_button.h"
 #include "features/auth/signup_form_parts.h"
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/test_support.h"

@@ -8,6 +8,7 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/auth_split_layout.h"
+#include "features/auth/auth_action_button.h"
 #include "features/auth/sign_in_checks.h"
 #include "features/auth/signup_form_parts.h"
 #include "l10n/app_localizations.h"
@@ -43,12 +44,12 @@ void VerificationScreen::build() {
                                                  QStringLiteral("auth.verify.code"), [this] { verify(); }),
                               form);
     column->addWidget(code_);
-    verify_ = new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.verify.submit"),
-                                 DesignTokens::kIconMedium, form);
+    verify_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("auth.verify.submit"),
+                                   std::nullopt, form);
     connect(verify_, &QPushButton::clicked, this, [this] { verify(); });
     column->addWidget(verify_);
-    resend_ = new AuthFormButton(AuthFormButton::Variant::text, QStringLiteral("auth.verify.resend"),
-                                 DesignTokens::kIconSmall, form);
+    resend_ = new AuthActionButton(AuthActionButton::Kind::text, QStringLiteral("auth.verify.resend"),
+                                   std::nullopt, form);
     connect(resend_, &QPushButton::clicked, this, [this] { resendCode(); });
     column->addWidget(resend_, 0, Qt::AlignHCenter);
     column->addStretch(1);
