@@ -8,11 +8,11 @@
 #include <QMetaType>
 #include <QString>
 
-class QLabel;
-
 namespace velquin {
 
 class AuthActionButton;
+class AuthBody;
+class AuthHeading;
 class AutofillField;
 
 // The plan's device limit is reached: a limit is known and every device it
@@ -30,7 +30,7 @@ public:
     AuthActionButton* verifyButton() const { return verify_; }
     AuthActionButton* resendButton() const { return resend_; }
     // The plan-limit text; null when the limit is not reached.
-    QLabel* planLimitText() const { return planLimit_; }
+    AuthBody* planLimitText() const { return planLimit_; }
     const QString& challengeToken() const { return challengeToken_; }
 
     // Abandons the challenge: the pending record goes, then "/login".
@@ -50,9 +50,9 @@ private:
     AutofillField* code_ = nullptr;
     AuthActionButton* verify_ = nullptr;
     AuthActionButton* resend_ = nullptr;
-    QLabel* heading_ = nullptr;
-    QLabel* body_ = nullptr;
-    QLabel* planLimit_ = nullptr;
+    AuthHeading* heading_ = nullptr;
+    AuthBody* body_ = nullptr;
+    AuthBody* planLimit_ = nullptr;
     bool verifying_ = false;
     bool resending_ = false;
 };

@@ -11,12 +11,12 @@
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/auth_split_layout.h"
 #include "features/auth/auth_action_button.h"
+#include "features/auth/auth_text_blocks.h"
 #include "features/auth/password_requirements.h"
 #include "features/auth/signup_form_parts.h"
 #include "l10n/app_localizations.h"
 
 #include <QEvent>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -77,9 +77,9 @@ void ForgotPasswordScreen::build() {
     const AppLocalizations t = l10n();
     auto* form = new QWidget;
     QVBoxLayout* column = formColumn(form);
-    heading_ = makeAuthHeading(t.authForgotTitle(), false, form);
+    heading_ = new AuthHeading(t.authForgotTitle(), false, form);
     column->addWidget(heading_);
-    body_ = makeAuthBody(t.authForgotInstructions(), form);
+    body_ = new AuthBody(t.authForgotInstructions(), form);
     column->addWidget(body_);
     AutofillField::Options email;
     email.contentType = NativeTextContentType::username;
@@ -113,7 +113,6 @@ void ForgotPasswordScreen::retranslate() {
     }
     const AppLocalizations t = l10n();
     heading_->setText(t.authForgotTitle());
-    heading_->setAccessibleName(t.authForgotTitle());
     body_->setText(t.authForgotInstructions());
     email_->setLabel(t.commonEmail());
     send_->setLabel(forgotPasswordSendCodeLabel(t));
@@ -169,9 +168,9 @@ void ResetPasswordScreen::build() {
     const AppLocalizations t = l10n();
     auto* form = new QWidget;
     QVBoxLayout* column = formColumn(form);
-    heading_ = makeAuthHeading(t.authResetTitle(), false, form);
+    heading_ = new AuthHeading(t.authResetTitle(), false, form);
     column->addWidget(heading_);
-    body_ = makeAuthBody(t.authResetInstructions(email_), form);
+    body_ = new AuthBody(t.authResetInstructions(email_), form);
     column->addWidget(body_);
 
     AutofillField::Options code =
@@ -241,7 +240,6 @@ void ResetPasswordScreen::retranslate() {
     }
     const AppLocalizations t = l10n();
     heading_->setText(t.authResetTitle());
-    heading_->setAccessibleName(t.authResetTitle());
     body_->setText(t.authResetInstructions(email_));
     code_->setLabel(t.authResetCodeField());
     password_->setLabel(t.settingsChangepasswordscreenNewPassword());

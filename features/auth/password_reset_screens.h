@@ -7,12 +7,12 @@
 
 #include <optional>
 
-class QLabel;
-
 namespace velquin {
 
 class AppLocalizations;
 class AuthActionButton;
+class AuthBody;
+class AuthHeading;
 class AutofillField;
 class PasswordRequirements;
 
@@ -53,8 +53,8 @@ private:
     QString initialEmail_;
     AutofillField* email_ = nullptr;
     AuthActionButton* send_ = nullptr;
-    QLabel* heading_ = nullptr;
-    QLabel* body_ = nullptr;
+    AuthHeading* heading_ = nullptr;
+    AuthBody* body_ = nullptr;
     bool sending_ = false;
 };
 
@@ -90,8 +90,8 @@ private:
     PasswordRequirements* requirements_ = nullptr;
     AuthActionButton* reset_ = nullptr;
     AuthActionButton* resend_ = nullptr;
-    QLabel* heading_ = nullptr;
-    QLabel* body_ = nullptr;
+    AuthHeading* heading_ = nullptr;
+    AuthBody* body_ = nullptr;
     PasswordValidation validation_;
     ResetFormErrors errors_;
     bool resetting_ = false;

@@ -13,10 +13,10 @@
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/auth_split_layout.h"
 #include "features/auth/auth_action_button.h"
+#include "features/auth/auth_text_blocks.h"
 #include "features/auth/signup_form_parts.h"
 #include "l10n/app_localizations.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -52,9 +52,9 @@ void MFAVerificationScreen::build() {
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(SignInTokens::fieldGap);
-    heading_ = makeAuthHeading(t.settingsMfasettingsscreenTwoFactorAuthentication(), false, form);
+    heading_ = new AuthHeading(t.settingsMfasettingsscreenTwoFactorAuthentication(), false, form);
     column->addWidget(heading_);
-    body_ = makeAuthBody(QString(), form);
+    body_ = new AuthBody(QString(), form);
     column->addWidget(body_);
 
     AutofillField::Options totp = oneTimeCodeOptions(t.authMfaAuthenticatorField(),
@@ -113,7 +113,6 @@ void MFAVerificationScreen::retranslate() {
     }
     const AppLocalizations t = l10n();
     heading_->setText(t.settingsMfasettingsscreenTwoFactorAuthentication());
-    heading_->setAccessibleName(t.settingsMfasettingsscreenTwoFactorAuthentication());
     totpField_->setLabel(t.authMfaAuthenticatorField());
     backupField_->setLabel(t.authMfaBackupCodeField());
     verify_->setLabel(t.commonVerify());

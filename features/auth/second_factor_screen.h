@@ -5,11 +5,11 @@
 
 #include <QString>
 
-class QLabel;
-
 namespace velquin {
 
 class AuthActionButton;
+class AuthBody;
+class AuthHeading;
 class AutofillField;
 
 struct SecondFactorArgs {
@@ -54,8 +54,8 @@ private:
     AuthActionButton* verify_ = nullptr;
     AuthActionButton* passkey_ = nullptr;
     AuthActionButton* switch_ = nullptr;
-    QLabel* heading_ = nullptr;
-    QLabel* body_ = nullptr;
+    AuthHeading* heading_ = nullptr;
+    AuthBody* body_ = nullptr;
     bool backupMode_ = false;
     bool verifying_ = false;
     bool passkeyRunning_ = false;

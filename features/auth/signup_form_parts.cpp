@@ -1,13 +1,11 @@
 #include "features/auth/signup_form_parts.h"
 
 #include "core/constants/icon_glyphs.h"
-#include "core/theme/app_icon.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
-#include "core/widgets/accessible_role.h"
-#include "core/widgets/role_label.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShortcut>
@@ -57,43 +55,6 @@ void AuthPromptLinkButton::refresh() {
             .arg(colors.textSecondary.name(), prompt_.toHtmlEscaped(), colors.accent.name())
             .arg(text.labelLarge.font().weight())
             .arg(link_.toHtmlEscaped()));
-}
-
-QWidget* makeAuthOrRow(const QString& text, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(DesignTokens::kSpace12);
-    auto rule = [row] {
-        auto* r = new QFrame(row);
-        r->setFrameShape(QFrame::NoFrame);
-        r->setFixedHeight(DesignTokens::kHairline);
-        r->setAutoFillBackground(true);
-        r->setBackgroundRole(QPalette::Mid);
-        return r;
-    };
-    line->addWidget(rule(), 1, Qt::AlignVCenter);
-    auto* label = new RoleLabel(text, &AppTextTheme::bodySmall, &AppColors::textTertiary, row);
-    label->setObjectName(QStringLiteral("auth.or"));
-    line->addWidget(label, 0, Qt::AlignVCenter);
-    line->addWidget(rule(), 1, Qt::AlignVCenter);
-    return row;
-}
-
-QLabel* makeAuthHeading(const QString& text, bool centred, QWidget* parent) {
-    auto* label = new RoleLabel(text, &AppTextTheme::headlineMedium, &AppColors::textPrimary, parent);
-    label->setWordWrap(true);
-    label->setAlignment(centred ? Qt::AlignHCenter : Qt::AlignLeading);
-    label->setAccessibleName(text);
-    setAccessibleRole(label, QAccessible::Heading);
-    return label;
-}
-
-QLabel* makeAuthBody(const QString& text, QWidget* parent) {
-    auto* label = new RoleLabel(text, &AppTextTheme::bodyLarge, &AppColors::textSecondary, parent);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeading);
-    return label;
 }
 
 void installEscapeBack(QWidget* screen, std::function<void()> back) {

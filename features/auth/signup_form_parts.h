@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class QLabel;
 
@@ -30,14 +29,6 @@ private:
     QString prompt_;
     QString link_;
 };
-
-// A divider with "or" between two hairlines.
-QWidget* makeAuthOrRow(const QString& text, QWidget* parent);
-
-// The heading and body texts of the sign-in forms: headline medium in the
-// primary text colour, marked as a heading; body in the secondary colour.
-QLabel* makeAuthHeading(const QString& text, bool centred, QWidget* parent);
-QLabel* makeAuthBody(const QString& text, QWidget* parent);
 
 // Escape runs back while the focus is anywhere inside the screen.
 void installEscapeBack(QWidget* screen, std::function<void()> back);

@@ -15,12 +15,12 @@
 #include "core/widgets/legal_links_footer.h"
 #include "core/widgets/velquin_logo.h"
 #include "features/auth/auth_action_button.h"
+#include "features/auth/auth_text_blocks.h"
 #include "features/auth/password_requirements.h"
 #include "features/auth/sign_in_checks.h"
 #include "features/auth/signup_form_parts.h"
 #include "l10n/app_localizations.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -48,7 +48,7 @@ void SignupScreen::build() {
     column->setSpacing(SignInTokens::fieldGap);
 
     column->addWidget(new VelquinLogo(kLogoSize, form), 0, Qt::AlignHCenter);
-    heading_ = makeAuthHeading(t.authSignupTitle(), true, form);
+    heading_ = new AuthHeading(t.authSignupTitle(), true, form);
     column->addWidget(heading_);
 
     AutofillField::Options name;
@@ -88,7 +88,7 @@ void SignupScreen::build() {
     connect(submit_, &QPushButton::clicked, this, [this] { signup(); });
     column->addWidget(submit_);
 
-    column->addWidget(makeAuthOrRow(t.commonOr(), form));
+    column->addWidget(new AuthOrDivider(form));
 
     google_ = new AuthActionButton(AuthActionButton::Kind::outlined, QStringLiteral("auth.signup.google"),
                                    icon_glyphs::google, form);
@@ -134,7 +134,6 @@ void SignupScreen::retranslate() {
     }
     const AppLocalizations t = l10n();
     heading_->setText(t.authSignupTitle());
-    heading_->setAccessibleName(t.authSignupTitle());
     name_->setLabel(t.commonFullName());
     email_->setLabel(t.commonEmail());
     password_->setLabel(t.profileSetpasswordsheetCustomPassword());

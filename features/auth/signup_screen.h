@@ -7,11 +7,10 @@
 
 #include <optional>
 
-class QLabel;
-
 namespace velquin {
 
 class AuthActionButton;
+class AuthHeading;
 class AuthPromptLinkButton;
 class AutofillField;
 class PasswordRequirements;
@@ -54,7 +53,7 @@ private:
     AuthActionButton* google_ = nullptr;
     AuthActionButton* apple_ = nullptr;
     AuthPromptLinkButton* signInLink_ = nullptr;
-    QLabel* heading_ = nullptr;
+    AuthHeading* heading_ = nullptr;
     PasswordValidation validation_;
     bool busy_ = false;
     std::optional<QString> provider_;

@@ -9,11 +9,11 @@
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/auth_split_layout.h"
 #include "features/auth/auth_action_button.h"
+#include "features/auth/auth_text_blocks.h"
 #include "features/auth/sign_in_checks.h"
 #include "features/auth/signup_form_parts.h"
 #include "l10n/app_localizations.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -35,9 +35,9 @@ void VerificationScreen::build() {
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(SignInTokens::fieldGap);
-    heading_ = makeAuthHeading(t.authVerifyCheckEmail(), false, form);
+    heading_ = new AuthHeading(t.authVerifyCheckEmail(), false, form);
     column->addWidget(heading_);
-    body_ = makeAuthBody(t.authVerifyCodeSentToEmail(email_), form);
+    body_ = new AuthBody(t.authVerifyCodeSentToEmail(email_), form);
     column->addWidget(body_);
 
     code_ = new AutofillField(oneTimeCodeOptions(t.commonVerificationCode(),
@@ -77,7 +77,6 @@ void VerificationScreen::retranslate() {
     }
     const AppLocalizations t = l10n();
     heading_->setText(t.authVerifyCheckEmail());
-    heading_->setAccessibleName(t.authVerifyCheckEmail());
     body_->setText(t.authVerifyCodeSentToEmail(email_));
     code_->setLabel(t.commonVerificationCode());
     verify_->setLabel(t.commonVerify());

@@ -4,11 +4,11 @@
 
 #include <QString>
 
-class QLabel;
-
 namespace velquin {
 
 class AuthActionButton;
+class AuthBody;
+class AuthHeading;
 class AutofillField;
 
 // "/verify": the code e-mailed to a new (or never verified) address; a
@@ -36,8 +36,8 @@ private:
     AutofillField* code_ = nullptr;
     AuthActionButton* verify_ = nullptr;
     AuthActionButton* resend_ = nullptr;
-    QLabel* heading_ = nullptr;
-    QLabel* body_ = nullptr;
+    AuthHeading* heading_ = nullptr;
+    AuthBody* body_ = nullptr;
     bool verifying_ = false;
     bool resending_ = false;
 };
