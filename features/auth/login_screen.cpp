@@ -23,6 +23,7 @@
 #include "features/auth/auth_action_button.h"
 #include "features/auth/auth_text_blocks.h"
 #include "features/auth/device_challenge_args.h"
+#include "features/auth/external_sign_in.h"
 #include "features/auth/lockout_countdown.h"
 #include "l10n/app_localizations.h"
 
@@ -377,27 +378,12 @@ void LoginScreen::oauthSignIn(const QString& provider) {
         std::exception_ptr failure;
         try {
             std::optional<AuthTokenResponse> answer;
-            if (provider == QLatin1String("google")) {
-                QCoro::Task<std::optional<GoogleCredentials>> asking = oauth->getGoogleCredentials();
-                const std::optional<GoogleCredentials> credentials = co_await std::move(asking);
-                if (credentials && credentials->hasAny()) {
-                    OAuthSignInOptions options;
-                    options.accessToken = credentials->accessToken;
-                    QCoro::Task<AuthTokenResponse> signingIn =
-                        auth->oauthSignIn(provider, country, credentials->idToken, options);
-                    answer = co_await std::move(signingIn);
-                }
-            } else {
-                QCoro::Task<std::optional<AppleCredentials>> asking = oauth->getAppleCredentials();
-                const std::optional<AppleCredentials> credentials = co_await std::move(asking);
-                if (credentials) {
-                    OAuthSignInOptions options;
-                    options.nonce = credentials->rawNonce;
-                    options.name = credentials->name;
-                    QCoro::Task<AuthTokenResponse> signingIn =
-                        auth->oauthSignIn(provider, country, credentials->idToken, options);
-                    answer = co_await std::move(signingIn);
-                }
+            QCoro::Task<std::optional<ExternalCredentials>> asking = askExternalCredentials(*oauth, provider);
+            const std::optional<ExternalCredentials> credentials = co_await std::move(asking);
+            if (credentials) {
+                QCoro::Task<AuthTokenResponse> signingIn =
+                    auth->oauthSignIn(provider, country, credentials->idToken, credentials->options);
+                answer = co_await std::move(signingIn);
             }
             // A cancelled or timed-out browser sign-in ends here, silently.
             if (answer) {

@@ -16,6 +16,7 @@
 #include "core/widgets/velquin_logo.h"
 #include "features/auth/auth_action_button.h"
 #include "features/auth/auth_text_blocks.h"
+#include "features/auth/external_sign_in.h"
 #include "features/auth/password_requirements.h"
 #include "features/auth/sign_in_checks.h"
 #include "features/auth/signup_form_parts.h"
@@ -203,27 +204,12 @@ void SignupScreen::oauthSignIn(const QString& provider) {
             std::shared_ptr<OAuthService> oauth = container()->read(oauthServiceProvider);
             const QString country = PlatformUtils::deviceCountry();
             std::optional<AuthTokenResponse> answer;
-            if (provider == QLatin1String("google")) {
-                QCoro::Task<std::optional<GoogleCredentials>> asking = oauth->getGoogleCredentials();
-                const std::optional<GoogleCredentials> credentials = co_await std::move(asking);
-                if (guard && credentials && credentials->hasAny()) {
-                    OAuthSignInOptions options;
-                    options.accessToken = credentials->accessToken;
-                    QCoro::Task<AuthTokenResponse> signing =
-                        auth->oauthSignIn(provider, country, credentials->idToken, options);
-                    answer = co_await std::move(signing);
-                }
-            } else {
-                QCoro::Task<std::optional<AppleCredentials>> asking = oauth->getAppleCredentials();
-                const std::optional<AppleCredentials> credentials = co_await std::move(asking);
-                if (guard && credentials) {
-                    OAuthSignInOptions options;
-                    options.nonce = credentials->rawNonce;
-                    options.name = credentials->name;
-                    QCoro::Task<AuthTokenResponse> signing =
-                        auth->oauthSignIn(provider, country, credentials->idToken, options);
-                    answer = co_await std::move(signing);
-                }
+            QCoro::Task<std::optional<ExternalCredentials>> asking = askExternalCredentials(*oauth, provider);
+            const std::optional<ExternalCredentials> credentials = co_await std::move(asking);
+            if (guard && credentials) {
+                QCoro::Task<AuthTokenResponse> signing =
+                    auth->oauthSignIn(provider, country, credentials->idToken, credentials->options);
+                answer = co_await std::move(signing);
             }
             // Nothing came back from the browser: cancelled or timed out, said by no notice.
             if (guard && answer) {
