@@ -19,6 +19,7 @@
 #include "core/widgets/section_labels.h"
 #include "core/widgets/text_action.h"
 #include "features/auth/auth_action_button.h"
+#include "features/auth/auth_prompt_link_button.h"
 #include "features/auth/auth_text_blocks.h"
 #include "features/auth/device_challenge_args.h"
 #include "tools/fake_service/fake_service.h"
@@ -416,7 +417,7 @@ TEST_F(LoginScreenTest, AnswersThatLeadOnToAnotherScreen) {
     EXPECT_EQ(path(), QStringLiteral("/forgot-password"));
     EXPECT_EQ(AppRouter::instance().currentExtra(), QVariant(QStringLiteral("me@example.com")));
     AppRouter::instance().setCurrent(QStringLiteral("/login"), QStringLiteral("/login"));
-    QTest::mouseClick(screen->findChild<AccessibleAction*>(QStringLiteral("auth.login.signup")),
+    QTest::mouseClick(screen->findChild<AuthPromptLinkButton*>(QStringLiteral("auth.login.signup")),
                       Qt::LeftButton);
     EXPECT_EQ(path(), QStringLiteral("/signup"));
 }
@@ -547,7 +548,7 @@ TEST_F(LoginScreenTest, LinkModeOffersTheOtherWaysAndCompletesTheLinkAfterSignIn
     EXPECT_EQ(button("auth.login.google"), nullptr);
     EXPECT_NE(button("auth.login.apple"), nullptr);
     EXPECT_NE(button("auth.login.passkey"), nullptr);
-    EXPECT_EQ(screen->findChild<AccessibleAction*>(QStringLiteral("auth.login.signup")), nullptr);
+    EXPECT_EQ(screen->findChild<AuthPromptLinkButton*>(QStringLiteral("auth.login.signup")), nullptr);
 
     QTest::keyClicks(password(), QStringLiteral("pw"));
     pressEnterInPassword();
@@ -578,7 +579,7 @@ TEST_F(LoginScreenTest, RecentSignInShowsItsTextAndNoLinkPrompt) {
         QStringLiteral("Sign in again to confirm your identity, then return to the security setting you "
                        "wanted to change."));
     EXPECT_EQ(screen->findChild<TextAction*>(QStringLiteral("auth.login.cancel_link")), nullptr);
-    EXPECT_NE(screen->findChild<AccessibleAction*>(QStringLiteral("auth.login.signup")), nullptr);
+    EXPECT_NE(screen->findChild<AuthPromptLinkButton*>(QStringLiteral("auth.login.signup")), nullptr);
 }
 
 // The form as drawn in both themes, both widths and right to left; the

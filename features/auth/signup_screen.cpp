@@ -15,6 +15,7 @@
 #include "core/widgets/legal_links_footer.h"
 #include "core/widgets/velquin_logo.h"
 #include "features/auth/auth_action_button.h"
+#include "features/auth/auth_prompt_link_button.h"
 #include "features/auth/auth_text_blocks.h"
 #include "features/auth/external_sign_in.h"
 #include "features/auth/password_requirements.h"
