@@ -8,10 +8,11 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/auth_split_layout.h"
+#include "features/auth/auth_action_button.h"
+#include "features/auth/auth_text_blocks.h"
 #include "features/auth/signup_form_parts.h"
 #include "l10n/app_localizations.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -37,12 +38,12 @@ void DeviceChallengeScreen::build() {
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(SignInTokens::fieldGap);
-    heading_ = makeAuthHeading(t.authDeviceChallengeTitle(), false, form);
+    heading_ = new AuthHeading(t.authDeviceChallengeTitle(), false, form);
     column->addWidget(heading_);
-    body_ = makeAuthBody(QString(), form);
+    body_ = new AuthBody(QString(), form);
     column->addWidget(body_);
     if (isAtDeviceLimit(args_.challenge)) {
-        planLimit_ = makeAuthBody(QString(), form);
+        planLimit_ = new AuthBody(QString(), form);
         planLimit_->setObjectName(QStringLiteral("auth.deviceChallenge.planLimit"));
         column->addWidget(planLimit_);
     }
@@ -51,13 +52,12 @@ void DeviceChallengeScreen::build() {
                                                  [this] { verify(); }),
                               form);
     column->addWidget(code_);
-    verify_ =
-        new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.deviceChallenge.submit"),
-                           DesignTokens::kIconMedium, form);
+    verify_ = new AuthActionButton(AuthActionButton::Kind::filled,
+                                   QStringLiteral("auth.deviceChallenge.submit"), std::nullopt, form);
     connect(verify_, &QPushButton::clicked, this, [this] { verify(); });
     column->addWidget(verify_);
-    resend_ = new AuthFormButton(AuthFormButton::Variant::text, QStringLiteral("auth.deviceChallenge.resend"),
-                                 DesignTokens::kIconSmall, form);
+    resend_ = new AuthActionButton(AuthActionButton::Kind::text,
+                                   QStringLiteral("auth.deviceChallenge.resend"), std::nullopt, form);
     connect(resend_, &QPushButton::clicked, this, [this] { resendCode(); });
     column->addWidget(resend_, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -85,7 +85,6 @@ void DeviceChallengeScreen::retranslate() {
     }
     const AppLocalizations t = l10n();
     heading_->setText(t.authDeviceChallengeTitle());
-    heading_->setAccessibleName(t.authDeviceChallengeTitle());
     body_->setText(t.authDeviceChallengeBody(args_.challenge.emailHint));
     if (planLimit_) {
         planLimit_->setText(t.authDeviceChallengePlanLimit(args_.challenge.deviceLimit));

@@ -8,11 +8,11 @@
 #include <QMetaType>
 #include <QString>
 
-class QLabel;
-
 namespace velquin {
 
-class AuthFormButton;
+class AuthActionButton;
+class AuthBody;
+class AuthHeading;
 class AutofillField;
 
 // The plan's device limit is reached: a limit is known and every device it
@@ -27,10 +27,10 @@ public:
     explicit DeviceChallengeScreen(DeviceChallengeArgs args, QWidget* parent = nullptr);
 
     AutofillField* codeField() const { return code_; }
-    AuthFormButton* verifyButton() const { return verify_; }
-    AuthFormButton* resendButton() const { return resend_; }
+    AuthActionButton* verifyButton() const { return verify_; }
+    AuthActionButton* resendButton() const { return resend_; }
     // The plan-limit text; null when the limit is not reached.
-    QLabel* planLimitText() const { return planLimit_; }
+    AuthBody* planLimitText() const { return planLimit_; }
     const QString& challengeToken() const { return challengeToken_; }
 
     // Abandons the challenge: the pending record goes, then "/login".
@@ -48,11 +48,11 @@ private:
     DeviceChallengeArgs args_;
     QString challengeToken_;
     AutofillField* code_ = nullptr;
-    AuthFormButton* verify_ = nullptr;
-    AuthFormButton* resend_ = nullptr;
-    QLabel* heading_ = nullptr;
-    QLabel* body_ = nullptr;
-    QLabel* planLimit_ = nullptr;
+    AuthActionButton* verify_ = nullptr;
+    AuthActionButton* resend_ = nullptr;
+    AuthHeading* heading_ = nullptr;
+    AuthBody* body_ = nullptr;
+    AuthBody* planLimit_ = nullptr;
     bool verifying_ = false;
     bool resending_ = false;
 };

@@ -58,7 +58,7 @@ TEST_F(DeviceChallengeScreenTest, TheScreenNamesTheHintAndThePlanLimitOnlyWhenRe
         QStringLiteral("To finish signing in on this device, enter the code we sent to a***@example.com.")));
     ASSERT_NE(s->planLimitText(), nullptr);
     EXPECT_EQ(
-        s->planLimitText()->text(),
+        s->planLimitText()->label()->text(),
         QStringLiteral(
             "Your plan allows 2 active devices. After you verify, remove a device to use Velquin here."));
     delete s;

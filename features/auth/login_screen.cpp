@@ -15,21 +15,20 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/auth_split_layout.h"
-#include "core/widgets/elided_label.h"
 #include "core/widgets/legal_links_footer.h"
-#include "core/widgets/section_labels.h"
 #include "core/widgets/text_action.h"
 #include "core/widgets/velquin_logo.h"
+#include "features/auth/auth_action_button.h"
+#include "features/auth/auth_prompt_link_button.h"
 #include "features/auth/auth_text_blocks.h"
 #include "features/auth/device_challenge_args.h"
+#include "features/auth/external_sign_in.h"
 #include "features/auth/lockout_countdown.h"
-#include "features/auth/login_buttons.h"
 #include "l10n/app_localizations.h"
 
 #include <algorithm>
 #include <climits>
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTimer>
@@ -141,22 +140,9 @@ void LoginScreen::build() {
     column->addWidget(passkey_);
 
     if (!arguments_.link) {
-        // One button: the prompt, then the link part in the accent colour.
-        auto* parts = new QWidget;
-        auto* row = new QHBoxLayout(parts);
-        row->setContentsMargins(DesignTokens::kSpace8, 0, DesignTokens::kSpace8, 0);
-        row->setSpacing(0);
-        auto* prompt = new ElidedLabel(QString(), AppTheme::lightTheme().text.bodyMedium,
-                                       &AppColors::textSecondary, parts);
-        prompt->setObjectName(QStringLiteral("auth.login.signup.prompt"));
-        auto* link =
-            new ElidedLabel(QString(), AppTheme::lightTheme().text.labelLarge, &AppColors::accent, parts);
-        link->setObjectName(QStringLiteral("auth.login.signup.link"));
-        row->addWidget(prompt);
-        row->addWidget(link);
-        signUp_ = new AccessibleAction(
-            QString(), [] { AppRouter::instance().push(QStringLiteral("/signup")); }, parts);
-        signUp_->setObjectName(QStringLiteral("auth.login.signup"));
+        signUp_ = new AuthPromptLinkButton(QStringLiteral("auth.login.signup"));
+        connect(signUp_, &QPushButton::clicked, this,
+                [] { AppRouter::instance().push(QStringLiteral("/signup")); });
         column->addWidget(signUp_, 0, Qt::AlignHCenter);
     }
 
@@ -200,19 +186,7 @@ void LoginScreen::retranslate() {
     }
     passkey_->setLabel(t.authLoginPasskey());
     if (signUp_) {
-        // The prompt's trailing space becomes the row's spacing: a label's
-        // trailing space is lost at its end under a right-to-left layout.
-        auto* prompt = signUp_->findChild<ElidedLabel*>(QStringLiteral("auth.login.signup.prompt"));
-        const QString text = t.authLoginNoAccountPrompt();
-        prompt->setText(text.trimmed());
-        const bool spaced = !text.isEmpty() && text.back().isSpace();
-        prompt->parentWidget()->layout()->setSpacing(
-            spaced ? QFontMetrics(AppTheme::lightTheme().text.bodyMedium.font())
-                         .horizontalAdvance(QLatin1Char(' '))
-                   : 0);
-        signUp_->findChild<ElidedLabel*>(QStringLiteral("auth.login.signup.link"))
-            ->setText(t.authLoginSignUpLink());
-        signUp_->setAccessibleName(t.authLoginNoAccountPrompt() + t.authLoginSignUpLink());
+        signUp_->setTexts(t.authLoginNoAccountPrompt(), t.authLoginSignUpLink());
     }
     refresh();
 }
@@ -377,27 +351,12 @@ void LoginScreen::oauthSignIn(const QString& provider) {
         std::exception_ptr failure;
         try {
             std::optional<AuthTokenResponse> answer;
-            if (provider == QLatin1String("google")) {
-                QCoro::Task<std::optional<GoogleCredentials>> asking = oauth->getGoogleCredentials();
-                const std::optional<GoogleCredentials> credentials = co_await std::move(asking);
-                if (credentials && credentials->hasAny()) {
-                    OAuthSignInOptions options;
-                    options.accessToken = credentials->accessToken;
-                    QCoro::Task<AuthTokenResponse> signingIn =
-                        auth->oauthSignIn(provider, country, credentials->idToken, options);
-                    answer = co_await std::move(signingIn);
-                }
-            } else {
-                QCoro::Task<std::optional<AppleCredentials>> asking = oauth->getAppleCredentials();
-                const std::optional<AppleCredentials> credentials = co_await std::move(asking);
-                if (credentials) {
-                    OAuthSignInOptions options;
-                    options.nonce = credentials->rawNonce;
-                    options.name = credentials->name;
-                    QCoro::Task<AuthTokenResponse> signingIn =
-                        auth->oauthSignIn(provider, country, credentials->idToken, options);
-                    answer = co_await std::move(signingIn);
-                }
+            QCoro::Task<std::optional<ExternalCredentials>> asking = askExternalCredentials(*oauth, provider);
+            const std::optional<ExternalCredentials> credentials = co_await std::move(asking);
+            if (credentials) {
+                QCoro::Task<AuthTokenResponse> signingIn =
+                    auth->oauthSignIn(provider, country, credentials->idToken, credentials->options);
+                answer = co_await std::move(signingIn);
             }
             // A cancelled or timed-out browser sign-in ends here, silently.
             if (answer) {

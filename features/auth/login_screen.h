@@ -9,10 +9,10 @@
 
 namespace velquin {
 
-class AccessibleAction;
 class AuthActionButton;
 class AuthBody;
 class AuthHeading;
+class AuthPromptLinkButton;
 class LockoutCountdown;
 class NativeLoginFields;
 class TextAction;
@@ -59,7 +59,7 @@ private:
     AuthActionButton* google_ = nullptr;
     AuthActionButton* apple_ = nullptr;
     AuthActionButton* passkey_ = nullptr;
-    AccessibleAction* signUp_ = nullptr;
+    AuthPromptLinkButton* signUp_ = nullptr;
 };
 
 // Binds "/login" to its screen.

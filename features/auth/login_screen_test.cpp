@@ -18,9 +18,10 @@
 #include "core/widgets/kit_test_support.h"
 #include "core/widgets/section_labels.h"
 #include "core/widgets/text_action.h"
+#include "features/auth/auth_action_button.h"
+#include "features/auth/auth_prompt_link_button.h"
 #include "features/auth/auth_text_blocks.h"
 #include "features/auth/device_challenge_args.h"
-#include "features/auth/login_buttons.h"
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/test_support.h"
 
@@ -226,7 +227,7 @@ TEST_F(LoginScreenTest, ThePasswordSignInSendsWhatWasTypedAndGoesToTheSplash) {
 
     type(QStringLiteral("  me@example.com "), QStringLiteral(" s3cret pass "));
     QTest::mouseClick(submit(), Qt::LeftButton);
-    EXPECT_TRUE(submit()->busy());
+    EXPECT_TRUE(submit()->isBusy());
     EXPECT_FALSE(submit()->isEnabled());
     EXPECT_FALSE(button("auth.login.passkey")->isEnabled()) << "one way at a time";
     pressEnterInPassword();
@@ -416,7 +417,7 @@ TEST_F(LoginScreenTest, AnswersThatLeadOnToAnotherScreen) {
     EXPECT_EQ(path(), QStringLiteral("/forgot-password"));
     EXPECT_EQ(AppRouter::instance().currentExtra(), QVariant(QStringLiteral("me@example.com")));
     AppRouter::instance().setCurrent(QStringLiteral("/login"), QStringLiteral("/login"));
-    QTest::mouseClick(screen->findChild<AccessibleAction*>(QStringLiteral("auth.login.signup")),
+    QTest::mouseClick(screen->findChild<AuthPromptLinkButton*>(QStringLiteral("auth.login.signup")),
                       Qt::LeftButton);
     EXPECT_EQ(path(), QStringLiteral("/signup"));
 }
@@ -460,7 +461,7 @@ TEST_F(LoginScreenTest, PasskeySignInWithTheSoftwareAuthenticator) {
                   {"pubKeyCredParams", Json::array({{{"type", "public-key"}, {"alg", -7}}})}};
     (void)run(authenticator->makeCredential(creation));
     QTest::mouseClick(button("auth.login.passkey"), Qt::LeftButton);
-    EXPECT_TRUE(button("auth.login.passkey")->busy());
+    EXPECT_TRUE(button("auth.login.passkey")->isBusy());
     EXPECT_FALSE(submit()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return path() == QLatin1String("/splash"); }));
     const auto finish = service.requests("POST", "/api/v1/auth/passkey/login/finish");
@@ -479,12 +480,12 @@ TEST_F(LoginScreenTest, GoogleSignInThroughTheLoopbackBrowserFlow) {
     // Abandoned in the browser: nothing is shown and the buttons come back.
     browser.answer = [](const QUrlQuery&) { return QStringLiteral("error=access_denied"); };
     QTest::mouseClick(button("auth.login.google"), Qt::LeftButton);
-    EXPECT_TRUE(button("auth.login.google")->busy());
+    EXPECT_TRUE(button("auth.login.google")->isBusy());
     EXPECT_FALSE(button("auth.login.apple")->isEnabled());
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(notices().isEmpty());
     EXPECT_TRUE(button("auth.login.google")->isEnabled());
-    EXPECT_FALSE(button("auth.login.google")->busy());
+    EXPECT_FALSE(button("auth.login.google")->isBusy());
     EXPECT_EQ(service.count("POST", "/api/v1/auth/oauth"), 0);
 
     browser.answer = [](const QUrlQuery& q) {
@@ -521,7 +522,7 @@ TEST_F(LoginScreenTest, AppleSignInSendsTheNonceAndTheNameTheBrowserBroughtBack)
     service.on("POST", "/api/v1/auth/oauth", ScriptedResponse::json(200, tokenAnswer("acc-a")));
     open();
     QTest::mouseClick(button("auth.login.apple"), Qt::LeftButton);
-    EXPECT_TRUE(button("auth.login.apple")->busy());
+    EXPECT_TRUE(button("auth.login.apple")->isBusy());
     ASSERT_TRUE(waitUntil([&] { return path() == QLatin1String("/splash"); }));
     const auto sent = service.requests("POST", "/api/v1/auth/oauth");
     ASSERT_EQ(sent.size(), 1u);
@@ -547,7 +548,7 @@ TEST_F(LoginScreenTest, LinkModeOffersTheOtherWaysAndCompletesTheLinkAfterSignIn
     EXPECT_EQ(button("auth.login.google"), nullptr);
     EXPECT_NE(button("auth.login.apple"), nullptr);
     EXPECT_NE(button("auth.login.passkey"), nullptr);
-    EXPECT_EQ(screen->findChild<AccessibleAction*>(QStringLiteral("auth.login.signup")), nullptr);
+    EXPECT_EQ(screen->findChild<AuthPromptLinkButton*>(QStringLiteral("auth.login.signup")), nullptr);
 
     QTest::keyClicks(password(), QStringLiteral("pw"));
     pressEnterInPassword();
@@ -578,7 +579,7 @@ TEST_F(LoginScreenTest, RecentSignInShowsItsTextAndNoLinkPrompt) {
         QStringLiteral("Sign in again to confirm your identity, then return to the security setting you "
                        "wanted to change."));
     EXPECT_EQ(screen->findChild<TextAction*>(QStringLiteral("auth.login.cancel_link")), nullptr);
-    EXPECT_NE(screen->findChild<AccessibleAction*>(QStringLiteral("auth.login.signup")), nullptr);
+    EXPECT_NE(screen->findChild<AuthPromptLinkButton*>(QStringLiteral("auth.login.signup")), nullptr);
 }
 
 // The form as drawn in both themes, both widths and right to left; the

@@ -10,12 +10,13 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/auth_split_layout.h"
+#include "features/auth/auth_action_button.h"
+#include "features/auth/auth_text_blocks.h"
 #include "features/auth/password_requirements.h"
 #include "features/auth/signup_form_parts.h"
 #include "l10n/app_localizations.h"
 
 #include <QEvent>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -76,9 +77,9 @@ void ForgotPasswordScreen::build() {
     const AppLocalizations t = l10n();
     auto* form = new QWidget;
     QVBoxLayout* column = formColumn(form);
-    heading_ = makeAuthHeading(t.authForgotTitle(), false, form);
+    heading_ = new AuthHeading(t.authForgotTitle(), false, form);
     column->addWidget(heading_);
-    body_ = makeAuthBody(t.authForgotInstructions(), form);
+    body_ = new AuthBody(t.authForgotInstructions(), form);
     column->addWidget(body_);
     AutofillField::Options email;
     email.contentType = NativeTextContentType::username;
@@ -90,8 +91,8 @@ void ForgotPasswordScreen::build() {
     email_ = new AutofillField(email, form);
     email_->edit()->setText(initialEmail_);
     column->addWidget(email_);
-    send_ = new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.forgot.submit"),
-                               DesignTokens::kIconMedium, form);
+    send_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("auth.forgot.submit"),
+                                 std::nullopt, form);
     connect(send_, &QPushButton::clicked, this, [this] { sendResetCode(); });
     column->addWidget(send_);
     column->addStretch(1);
@@ -112,7 +113,6 @@ void ForgotPasswordScreen::retranslate() {
     }
     const AppLocalizations t = l10n();
     heading_->setText(t.authForgotTitle());
-    heading_->setAccessibleName(t.authForgotTitle());
     body_->setText(t.authForgotInstructions());
     email_->setLabel(t.commonEmail());
     send_->setLabel(forgotPasswordSendCodeLabel(t));
@@ -168,9 +168,9 @@ void ResetPasswordScreen::build() {
     const AppLocalizations t = l10n();
     auto* form = new QWidget;
     QVBoxLayout* column = formColumn(form);
-    heading_ = makeAuthHeading(t.authResetTitle(), false, form);
+    heading_ = new AuthHeading(t.authResetTitle(), false, form);
     column->addWidget(heading_);
-    body_ = makeAuthBody(t.authResetInstructions(email_), form);
+    body_ = new AuthBody(t.authResetInstructions(email_), form);
     column->addWidget(body_);
 
     AutofillField::Options code =
@@ -194,12 +194,12 @@ void ResetPasswordScreen::build() {
     confirmation_ = new AutofillField(confirmation, form);
     column->addWidget(confirmation_);
 
-    reset_ = new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.reset.submit"),
-                                DesignTokens::kIconMedium, form);
+    reset_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("auth.reset.submit"),
+                                  std::nullopt, form);
     connect(reset_, &QPushButton::clicked, this, [this] { resetPassword(); });
     column->addWidget(reset_);
-    resend_ = new AuthFormButton(AuthFormButton::Variant::text, QStringLiteral("auth.reset.resend"),
-                                 DesignTokens::kIconSmall, form);
+    resend_ = new AuthActionButton(AuthActionButton::Kind::text, QStringLiteral("auth.reset.resend"),
+                                   std::nullopt, form);
     connect(resend_, &QPushButton::clicked, this, [this] { resendCode(); });
     column->addWidget(resend_, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -240,7 +240,6 @@ void ResetPasswordScreen::retranslate() {
     }
     const AppLocalizations t = l10n();
     heading_->setText(t.authResetTitle());
-    heading_->setAccessibleName(t.authResetTitle());
     body_->setText(t.authResetInstructions(email_));
     code_->setLabel(t.authResetCodeField());
     password_->setLabel(t.settingsChangepasswordscreenNewPassword());

@@ -7,12 +7,12 @@
 
 #include <optional>
 
-class QLabel;
-
 namespace velquin {
 
 class AppLocalizations;
-class AuthFormButton;
+class AuthActionButton;
+class AuthBody;
+class AuthHeading;
 class AutofillField;
 class PasswordRequirements;
 
@@ -39,7 +39,7 @@ public:
     explicit ForgotPasswordScreen(QString initialEmail = QString(), QWidget* parent = nullptr);
 
     AutofillField* emailField() const { return email_; }
-    AuthFormButton* sendButton() const { return send_; }
+    AuthActionButton* sendButton() const { return send_; }
 
 protected:
     void build() override;
@@ -52,9 +52,9 @@ private:
 
     QString initialEmail_;
     AutofillField* email_ = nullptr;
-    AuthFormButton* send_ = nullptr;
-    QLabel* heading_ = nullptr;
-    QLabel* body_ = nullptr;
+    AuthActionButton* send_ = nullptr;
+    AuthHeading* heading_ = nullptr;
+    AuthBody* body_ = nullptr;
     bool sending_ = false;
 };
 
@@ -67,8 +67,8 @@ public:
     AutofillField* codeField() const { return code_; }
     AutofillField* passwordField() const { return password_; }
     AutofillField* confirmationField() const { return confirmation_; }
-    AuthFormButton* resetButton() const { return reset_; }
-    AuthFormButton* resendButton() const { return resend_; }
+    AuthActionButton* resetButton() const { return reset_; }
+    AuthActionButton* resendButton() const { return resend_; }
     PasswordRequirements* requirements() const { return requirements_; }
 
 protected:
@@ -88,10 +88,10 @@ private:
     AutofillField* password_ = nullptr;
     AutofillField* confirmation_ = nullptr;
     PasswordRequirements* requirements_ = nullptr;
-    AuthFormButton* reset_ = nullptr;
-    AuthFormButton* resend_ = nullptr;
-    QLabel* heading_ = nullptr;
-    QLabel* body_ = nullptr;
+    AuthActionButton* reset_ = nullptr;
+    AuthActionButton* resend_ = nullptr;
+    AuthHeading* heading_ = nullptr;
+    AuthBody* body_ = nullptr;
     PasswordValidation validation_;
     ResetFormErrors errors_;
     bool resetting_ = false;

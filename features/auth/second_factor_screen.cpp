@@ -12,10 +12,11 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/auth_split_layout.h"
+#include "features/auth/auth_action_button.h"
+#include "features/auth/auth_text_blocks.h"
 #include "features/auth/signup_form_parts.h"
 #include "l10n/app_localizations.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -51,9 +52,9 @@ void MFAVerificationScreen::build() {
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(SignInTokens::fieldGap);
-    heading_ = makeAuthHeading(t.settingsMfasettingsscreenTwoFactorAuthentication(), false, form);
+    heading_ = new AuthHeading(t.settingsMfasettingsscreenTwoFactorAuthentication(), false, form);
     column->addWidget(heading_);
-    body_ = makeAuthBody(QString(), form);
+    body_ = new AuthBody(QString(), form);
     column->addWidget(body_);
 
     AutofillField::Options totp = oneTimeCodeOptions(t.authMfaAuthenticatorField(),
@@ -74,19 +75,18 @@ void MFAVerificationScreen::build() {
     backupField_->hide();
     column->addWidget(backupField_);
 
-    verify_ = new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.mfa.submit"),
-                                 DesignTokens::kIconMedium, form);
+    verify_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("auth.mfa.submit"),
+                                   std::nullopt, form);
     connect(verify_, &QPushButton::clicked, this, [this] { verifyCode(); });
     column->addWidget(verify_);
     if (args_.hasPasskey) {
-        passkey_ = new AuthFormButton(AuthFormButton::Variant::outlined, QStringLiteral("auth.mfa.passkey"),
-                                      DesignTokens::kIconMedium, form);
-        passkey_->setGlyph(icon_glyphs::keyVariant);
+        passkey_ = new AuthActionButton(AuthActionButton::Kind::outlined, QStringLiteral("auth.mfa.passkey"),
+                                        icon_glyphs::keyVariant, form);
         connect(passkey_, &QPushButton::clicked, this, [this] { passkeyLogin(); });
         column->addWidget(passkey_);
     }
-    switch_ = new AuthFormButton(AuthFormButton::Variant::text, QStringLiteral("auth.mfa.switch"),
-                                 DesignTokens::kIconSmall, form);
+    switch_ = new AuthActionButton(AuthActionButton::Kind::text, QStringLiteral("auth.mfa.switch"),
+                                   std::nullopt, form);
     connect(switch_, &QPushButton::clicked, this, [this] { switchMode(); });
     column->addWidget(switch_, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -113,7 +113,6 @@ void MFAVerificationScreen::retranslate() {
     }
     const AppLocalizations t = l10n();
     heading_->setText(t.settingsMfasettingsscreenTwoFactorAuthentication());
-    heading_->setAccessibleName(t.settingsMfasettingsscreenTwoFactorAuthentication());
     totpField_->setLabel(t.authMfaAuthenticatorField());
     backupField_->setLabel(t.authMfaBackupCodeField());
     verify_->setLabel(t.commonVerify());

@@ -5,11 +5,11 @@
 
 #include <QString>
 
-class QLabel;
-
 namespace velquin {
 
-class AuthFormButton;
+class AuthActionButton;
+class AuthBody;
+class AuthHeading;
 class AutofillField;
 
 struct SecondFactorArgs {
@@ -32,9 +32,9 @@ public:
 
     bool backupMode() const { return backupMode_; }
     AutofillField* codeField() const { return backupMode_ ? backupField_ : totpField_; }
-    AuthFormButton* verifyButton() const { return verify_; }
-    AuthFormButton* passkeyButton() const { return passkey_; }
-    AuthFormButton* switchButton() const { return switch_; }
+    AuthActionButton* verifyButton() const { return verify_; }
+    AuthActionButton* passkeyButton() const { return passkey_; }
+    AuthActionButton* switchButton() const { return switch_; }
 
 protected:
     void build() override;
@@ -51,11 +51,11 @@ private:
     SecondFactorArgs args_;
     AutofillField* totpField_ = nullptr;
     AutofillField* backupField_ = nullptr;
-    AuthFormButton* verify_ = nullptr;
-    AuthFormButton* passkey_ = nullptr;
-    AuthFormButton* switch_ = nullptr;
-    QLabel* heading_ = nullptr;
-    QLabel* body_ = nullptr;
+    AuthActionButton* verify_ = nullptr;
+    AuthActionButton* passkey_ = nullptr;
+    AuthActionButton* switch_ = nullptr;
+    AuthHeading* heading_ = nullptr;
+    AuthBody* body_ = nullptr;
     bool backupMode_ = false;
     bool verifying_ = false;
     bool passkeyRunning_ = false;

@@ -2,72 +2,11 @@
 
 #include "core/widgets/auth_fields.h"
 
-#include <QPushButton>
 #include <QString>
 
 #include <functional>
-#include <optional>
-
-class QLabel;
 
 namespace velquin {
-
-class AuthButtonSpinner;
-
-// A sign-in form's button: filled, outlined or text, with an optional icon;
-// while busy a spinner of spinnerSize stands in for the icon (or, without
-// one, for the label). Whether it takes clicks is the screen's choice
-// (setEnabled); the accessible name stays the label.
-class AuthFormButton : public QPushButton {
-public:
-    enum class Variant { filled, outlined, text };
-    AuthFormButton(Variant variant, const QString& identifier, int spinnerSize, QWidget* parent = nullptr);
-
-    void setLabel(const QString& label);
-    void setGlyph(char16_t glyph);
-    void setBusy(bool busy);
-    bool isBusy() const { return busy_; }
-    QString label() const { return label_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void refresh();
-    void placeSpinner();
-
-    QString label_;
-    char16_t glyph_ = 0;
-    AuthButtonSpinner* spinner_;
-    bool busy_ = false;
-};
-
-// A text button reading a prompt followed by a link ("Already have an
-// account? " then "Sign in" in the accent colour and the label weight),
-// read as one button named by both.
-class AuthPromptLinkButton : public QPushButton {
-public:
-    AuthPromptLinkButton(const QString& identifier, QWidget* parent = nullptr);
-    void setTexts(const QString& prompt, const QString& link);
-    QSize sizeHint() const override;
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void refresh();
-    QLabel* label_;
-    QString prompt_;
-    QString link_;
-};
-
-// A divider with "or" between two hairlines.
-QWidget* makeAuthOrRow(const QString& text, QWidget* parent);
-
-// The heading and body texts of the sign-in forms: headline medium in the
-// primary text colour, marked as a heading; body in the secondary colour.
-QLabel* makeAuthHeading(const QString& text, bool centred, QWidget* parent);
-QLabel* makeAuthBody(const QString& text, QWidget* parent);
 
 // Escape runs back while the focus is anywhere inside the screen.
 void installEscapeBack(QWidget* screen, std::function<void()> back);

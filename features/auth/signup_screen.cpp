@@ -14,12 +14,15 @@
 #include "core/widgets/auth_split_layout.h"
 #include "core/widgets/legal_links_footer.h"
 #include "core/widgets/velquin_logo.h"
+#include "features/auth/auth_action_button.h"
+#include "features/auth/auth_prompt_link_button.h"
+#include "features/auth/auth_text_blocks.h"
+#include "features/auth/external_sign_in.h"
 #include "features/auth/password_requirements.h"
 #include "features/auth/sign_in_checks.h"
 #include "features/auth/signup_form_parts.h"
 #include "l10n/app_localizations.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -47,7 +50,7 @@ void SignupScreen::build() {
     column->setSpacing(SignInTokens::fieldGap);
 
     column->addWidget(new VelquinLogo(kLogoSize, form), 0, Qt::AlignHCenter);
-    heading_ = makeAuthHeading(t.authSignupTitle(), true, form);
+    heading_ = new AuthHeading(t.authSignupTitle(), true, form);
     column->addWidget(heading_);
 
     AutofillField::Options name;
@@ -82,21 +85,19 @@ void SignupScreen::build() {
     requirements_ = new PasswordRequirements(validation_, form);
     column->addWidget(requirements_);
 
-    submit_ = new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.signup.submit"),
-                                 DesignTokens::kIconMedium, form);
+    submit_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("auth.signup.submit"),
+                                   std::nullopt, form);
     connect(submit_, &QPushButton::clicked, this, [this] { signup(); });
     column->addWidget(submit_);
 
-    column->addWidget(makeAuthOrRow(t.commonOr(), form));
+    column->addWidget(new AuthOrDivider(form));
 
-    google_ = new AuthFormButton(AuthFormButton::Variant::outlined, QStringLiteral("auth.signup.google"),
-                                 DesignTokens::kIconMedium, form);
-    google_->setGlyph(icon_glyphs::google);
+    google_ = new AuthActionButton(AuthActionButton::Kind::outlined, QStringLiteral("auth.signup.google"),
+                                   icon_glyphs::google, form);
     connect(google_, &QPushButton::clicked, this, [this] { oauthSignIn(QStringLiteral("google")); });
     column->addWidget(google_);
-    apple_ = new AuthFormButton(AuthFormButton::Variant::outlined, QStringLiteral("auth.signup.apple"),
-                                DesignTokens::kIconMedium, form);
-    apple_->setGlyph(icon_glyphs::apple);
+    apple_ = new AuthActionButton(AuthActionButton::Kind::outlined, QStringLiteral("auth.signup.apple"),
+                                  icon_glyphs::apple, form);
     connect(apple_, &QPushButton::clicked, this, [this] { oauthSignIn(QStringLiteral("apple")); });
     column->addWidget(apple_);
 
@@ -135,7 +136,6 @@ void SignupScreen::retranslate() {
     }
     const AppLocalizations t = l10n();
     heading_->setText(t.authSignupTitle());
-    heading_->setAccessibleName(t.authSignupTitle());
     name_->setLabel(t.commonFullName());
     email_->setLabel(t.commonEmail());
     password_->setLabel(t.profileSetpasswordsheetCustomPassword());
@@ -205,27 +205,12 @@ void SignupScreen::oauthSignIn(const QString& provider) {
             std::shared_ptr<OAuthService> oauth = container()->read(oauthServiceProvider);
             const QString country = PlatformUtils::deviceCountry();
             std::optional<AuthTokenResponse> answer;
-            if (provider == QLatin1String("google")) {
-                QCoro::Task<std::optional<GoogleCredentials>> asking = oauth->getGoogleCredentials();
-                const std::optional<GoogleCredentials> credentials = co_await std::move(asking);
-                if (guard && credentials && credentials->hasAny()) {
-                    OAuthSignInOptions options;
-                    options.accessToken = credentials->accessToken;
-                    QCoro::Task<AuthTokenResponse> signing =
-                        auth->oauthSignIn(provider, country, credentials->idToken, options);
-                    answer = co_await std::move(signing);
-                }
-            } else {
-                QCoro::Task<std::optional<AppleCredentials>> asking = oauth->getAppleCredentials();
-                const std::optional<AppleCredentials> credentials = co_await std::move(asking);
-                if (guard && credentials) {
-                    OAuthSignInOptions options;
-                    options.nonce = credentials->rawNonce;
-                    options.name = credentials->name;
-                    QCoro::Task<AuthTokenResponse> signing =
-                        auth->oauthSignIn(provider, country, credentials->idToken, options);
-                    answer = co_await std::move(signing);
-                }
+            QCoro::Task<std::optional<ExternalCredentials>> asking = askExternalCredentials(*oauth, provider);
+            const std::optional<ExternalCredentials> credentials = co_await std::move(asking);
+            if (guard && credentials) {
+                QCoro::Task<AuthTokenResponse> signing =
+                    auth->oauthSignIn(provider, country, credentials->idToken, credentials->options);
+                answer = co_await std::move(signing);
             }
             // Nothing came back from the browser: cancelled or timed out, said by no notice.
             if (guard && answer) {

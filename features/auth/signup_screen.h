@@ -7,11 +7,10 @@
 
 #include <optional>
 
-class QLabel;
-
 namespace velquin {
 
-class AuthFormButton;
+class AuthActionButton;
+class AuthHeading;
 class AuthPromptLinkButton;
 class AutofillField;
 class PasswordRequirements;
@@ -30,9 +29,9 @@ public:
     AutofillField* nameField() const { return name_; }
     AutofillField* emailField() const { return email_; }
     AutofillField* passwordField() const { return password_; }
-    AuthFormButton* submitButton() const { return submit_; }
-    AuthFormButton* googleButton() const { return google_; }
-    AuthFormButton* appleButton() const { return apple_; }
+    AuthActionButton* submitButton() const { return submit_; }
+    AuthActionButton* googleButton() const { return google_; }
+    AuthActionButton* appleButton() const { return apple_; }
     PasswordRequirements* requirements() const { return requirements_; }
 
 protected:
@@ -50,11 +49,11 @@ private:
     AutofillField* email_ = nullptr;
     AutofillField* password_ = nullptr;
     PasswordRequirements* requirements_ = nullptr;
-    AuthFormButton* submit_ = nullptr;
-    AuthFormButton* google_ = nullptr;
-    AuthFormButton* apple_ = nullptr;
+    AuthActionButton* submit_ = nullptr;
+    AuthActionButton* google_ = nullptr;
+    AuthActionButton* apple_ = nullptr;
     AuthPromptLinkButton* signInLink_ = nullptr;
-    QLabel* heading_ = nullptr;
+    AuthHeading* heading_ = nullptr;
     PasswordValidation validation_;
     bool busy_ = false;
     std::optional<QString> provider_;

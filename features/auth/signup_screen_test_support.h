@@ -12,7 +12,10 @@
 #include "core/storage/secure_storage.h"
 #include "core/utils/clock.h"
 #include "core/widgets/app_notification_overlay.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/kit_test_support.h"
+#include "features/auth/auth_action_button.h"
+#include "features/auth/auth_text_blocks.h"
 #include "features/auth/signup_form_parts.h"
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/test_support.h"
@@ -148,12 +151,18 @@ protected:
         return out;
     }
 
-    // The texts of the labels inside w, in creation order.
+    // The texts of the labels inside w (plain and self-eliding), in tree order.
     static QStringList labelsOf(const QWidget* w) {
         QStringList out;
-        for (QLabel* label : w->findChildren<QLabel*>()) {
-            if (!label->text().isEmpty()) {
-                out << label->text();
+        for (QWidget* child : w->findChildren<QWidget*>()) {
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(child)) {
+                text = label->text();
+            } else if (auto* elided = qobject_cast<ElidedLabel*>(child)) {
+                text = elided->text();
+            }
+            if (!text.isEmpty()) {
+                out << text;
             }
         }
         return out;

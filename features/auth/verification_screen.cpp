@@ -8,11 +8,12 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/auth_split_layout.h"
+#include "features/auth/auth_action_button.h"
+#include "features/auth/auth_text_blocks.h"
 #include "features/auth/sign_in_checks.h"
 #include "features/auth/signup_form_parts.h"
 #include "l10n/app_localizations.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -34,21 +35,21 @@ void VerificationScreen::build() {
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(SignInTokens::fieldGap);
-    heading_ = makeAuthHeading(t.authVerifyCheckEmail(), false, form);
+    heading_ = new AuthHeading(t.authVerifyCheckEmail(), false, form);
     column->addWidget(heading_);
-    body_ = makeAuthBody(t.authVerifyCodeSentToEmail(email_), form);
+    body_ = new AuthBody(t.authVerifyCodeSentToEmail(email_), form);
     column->addWidget(body_);
 
     code_ = new AutofillField(oneTimeCodeOptions(t.commonVerificationCode(),
                                                  QStringLiteral("auth.verify.code"), [this] { verify(); }),
                               form);
     column->addWidget(code_);
-    verify_ = new AuthFormButton(AuthFormButton::Variant::filled, QStringLiteral("auth.verify.submit"),
-                                 DesignTokens::kIconMedium, form);
+    verify_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("auth.verify.submit"),
+                                   std::nullopt, form);
     connect(verify_, &QPushButton::clicked, this, [this] { verify(); });
     column->addWidget(verify_);
-    resend_ = new AuthFormButton(AuthFormButton::Variant::text, QStringLiteral("auth.verify.resend"),
-                                 DesignTokens::kIconSmall, form);
+    resend_ = new AuthActionButton(AuthActionButton::Kind::text, QStringLiteral("auth.verify.resend"),
+                                   std::nullopt, form);
     connect(resend_, &QPushButton::clicked, this, [this] { resendCode(); });
     column->addWidget(resend_, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -76,7 +77,6 @@ void VerificationScreen::retranslate() {
     }
     const AppLocalizations t = l10n();
     heading_->setText(t.authVerifyCheckEmail());
-    heading_->setAccessibleName(t.authVerifyCheckEmail());
     body_->setText(t.authVerifyCodeSentToEmail(email_));
     code_->setLabel(t.commonVerificationCode());
     verify_->setLabel(t.commonVerify());

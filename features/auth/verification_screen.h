@@ -4,11 +4,11 @@
 
 #include <QString>
 
-class QLabel;
-
 namespace velquin {
 
-class AuthFormButton;
+class AuthActionButton;
+class AuthBody;
+class AuthHeading;
 class AutofillField;
 
 // "/verify": the code e-mailed to a new (or never verified) address; a
@@ -19,8 +19,8 @@ public:
     explicit VerificationScreen(QString email, QWidget* parent = nullptr);
 
     AutofillField* codeField() const { return code_; }
-    AuthFormButton* verifyButton() const { return verify_; }
-    AuthFormButton* resendButton() const { return resend_; }
+    AuthActionButton* verifyButton() const { return verify_; }
+    AuthActionButton* resendButton() const { return resend_; }
 
 protected:
     void build() override;
@@ -34,10 +34,10 @@ private:
 
     QString email_;
     AutofillField* code_ = nullptr;
-    AuthFormButton* verify_ = nullptr;
-    AuthFormButton* resend_ = nullptr;
-    QLabel* heading_ = nullptr;
-    QLabel* body_ = nullptr;
+    AuthActionButton* verify_ = nullptr;
+    AuthActionButton* resend_ = nullptr;
+    AuthHeading* heading_ = nullptr;
+    AuthBody* body_ = nullptr;
     bool verifying_ = false;
     bool resending_ = false;
 };

@@ -1,4 +1,4 @@
-#include "features/auth/login_buttons.h"
+#include "features/auth/auth_action_button.h"
 
 #include "core/theme/app_icon.h"
 #include "core/theme/design_tokens.h"
@@ -10,14 +10,31 @@
 
 namespace velquin {
 
+namespace {
+
+QString variantName(AuthActionButton::Kind kind) {
+    switch (kind) {
+    case AuthActionButton::Kind::outlined:
+        return QStringLiteral("outlined");
+    case AuthActionButton::Kind::text:
+        return QStringLiteral("text");
+    case AuthActionButton::Kind::filled:
+        break;
+    }
+    return QStringLiteral("filled");
+}
+
+} // namespace
+
 AuthActionButton::AuthActionButton(Kind kind, const QString& identifier, std::optional<char16_t> glyph,
                                    QWidget* parent)
-    : QPushButton(parent), kind_(kind), glyph_(glyph) {
+    : QPushButton(parent), glyph_(glyph) {
     setObjectName(identifier);
-    setProperty("variant", kind == Kind::filled ? QStringLiteral("filled") : QStringLiteral("outlined"));
+    setProperty("variant", variantName(kind));
+    setAutoDefault(false);
     setMinimumHeight(SignInTokens::fieldHeight - DesignTokens::kSpace8);
     setIconSize(QSize(kIconSize, kIconSize));
-    spinner_ = new AuthButtonSpinner(kIconSize, this);
+    spinner_ = new AuthButtonSpinner(kind == Kind::text ? kTextSpinnerSize : kIconSize, this);
     spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
     spinner_->hide();
     apply();
@@ -25,6 +42,11 @@ AuthActionButton::AuthActionButton(Kind kind, const QString& identifier, std::op
 
 void AuthActionButton::setLabel(const QString& label) {
     label_ = label;
+    apply();
+}
+
+void AuthActionButton::setGlyph(std::optional<char16_t> glyph) {
+    glyph_ = glyph;
     apply();
 }
 
@@ -38,8 +60,8 @@ void AuthActionButton::setBusy(bool busy) {
 
 void AuthActionButton::apply() {
     setAccessibleName(label_);
-    const bool wholeLabel = kind_ == Kind::filled;
-    setText(busy_ && wholeLabel ? QString() : label_);
+    // With a glyph the spinner stands in for it and the label stays.
+    setText(busy_ && !glyph_ ? QString() : label_);
     setIcon(glyph_ && !busy_ ? appIcon(*glyph_) : QIcon());
     spinner_->setVisible(busy_);
     placeSpinner();
@@ -47,7 +69,7 @@ void AuthActionButton::apply() {
 
 void AuthActionButton::placeSpinner() {
     const QSize box = spinner_->sizeHint();
-    if (kind_ == Kind::filled) {
+    if (!glyph_) {
         spinner_->move((width() - box.width()) / 2, (height() - box.height()) / 2);
         return;
     }

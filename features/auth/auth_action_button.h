@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <QString>
 
 #include <optional>
 
@@ -8,24 +9,29 @@ namespace velquin {
 
 class AuthButtonSpinner;
 
-// A sign-in button: filled for the form's submit, outlined for the other ways
-// in (with a 20-pixel glyph before the label). While busy a 20-pixel spinner
-// takes the place of the whole label (filled) or of the glyph (outlined);
-// the accessible name stays the label.
+// A sign-in form's button: filled for the form's submit, outlined for the
+// other ways in, text for the quiet actions (resend, switch mode). An
+// optional 20-pixel glyph stands before the label. While busy a spinner
+// takes the place of the glyph, or of the whole label when there is no
+// glyph: 20 pixels, 16 on a text button. Whether it takes clicks is the
+// screen's choice (setEnabled); the accessible name stays the label.
 class AuthActionButton : public QPushButton {
     Q_OBJECT
 public:
-    enum class Kind { filled, outlined };
+    enum class Kind { filled, outlined, text };
 
     AuthActionButton(Kind kind, const QString& identifier, std::optional<char16_t> glyph = std::nullopt,
                      QWidget* parent = nullptr);
 
     void setLabel(const QString& label);
     QString label() const { return label_; }
+    void setGlyph(std::optional<char16_t> glyph);
+    std::optional<char16_t> glyph() const { return glyph_; }
     void setBusy(bool busy);
-    bool busy() const { return busy_; }
+    bool isBusy() const { return busy_; }
 
     static constexpr int kIconSize = 20;
+    static constexpr int kTextSpinnerSize = 16;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -35,7 +41,6 @@ private:
     void apply();
     void placeSpinner();
 
-    Kind kind_;
     std::optional<char16_t> glyph_;
     QString label_;
     bool busy_ = false;
