@@ -1,6 +1,7 @@
 #include "core/calling/gst_media_engine.h"
 
 #include "core/calling/call_async.h"
+#include "core/calling/call_signalling.h"
 #include "core/logging/dev_log.h"
 #include "core/services/method_channel.h"
 
@@ -120,15 +121,6 @@ GstWebRTCSessionDescription* descriptionFrom(const SessionDescription& d) {
     const auto type =
         d.type == QLatin1String("offer") ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER;
     return gst_webrtc_session_description_new(type, sdp);
-}
-
-// "stun:host:port" as the service writes it, "stun://host:port" as webrtcbin reads it.
-QString withSlashes(const QString& uri, const QString& scheme) {
-    QString rest = uri.mid(scheme.size() + 1);
-    if (rest.startsWith(QLatin1String("//"))) {
-        rest = rest.mid(2);
-    }
-    return scheme + QStringLiteral("://") + rest;
 }
 
 PeerConnectionState stateFrom(GstWebRTCPeerConnectionState s) {
@@ -345,21 +337,13 @@ public:
         bool stunSet = false;
         for (const auto& server : configuration.iceServers) {
             for (const QString& url : server.urls) {
-                if (url.startsWith(QLatin1String("stun:")) && !stunSet) {
+                if (const auto stun = stunServerUri(url); stun && !stunSet) {
                     // webrtcbin takes one STUN server.
-                    g_object_set(webrtc_, "stun-server",
-                                 withSlashes(url, QStringLiteral("stun")).toUtf8().constData(), nullptr);
+                    g_object_set(webrtc_, "stun-server", stun->toUtf8().constData(), nullptr);
                     stunSet = true;
-                } else if (url.startsWith(QLatin1String("turn:")) ||
-                           url.startsWith(QLatin1String("turns:"))) {
-                    const QString scheme = url.section(QLatin1Char(':'), 0, 0);
-                    QString rest = url.mid(scheme.size() + 1);
-                    const QString auth = QString::fromUtf8(QUrl::toPercentEncoding(server.username)) +
-                                         QLatin1Char(':') +
-                                         QString::fromUtf8(QUrl::toPercentEncoding(server.credential));
-                    const QString uri = scheme + QStringLiteral("://") + auth + QLatin1Char('@') + rest;
+                } else if (const auto turn = turnServerUri(url, server.username, server.credential)) {
                     gboolean added = FALSE;
-                    g_signal_emit_by_name(webrtc_, "add-turn-server", uri.toUtf8().constData(), &added);
+                    g_signal_emit_by_name(webrtc_, "add-turn-server", turn->toUtf8().constData(), &added);
                 }
             }
         }

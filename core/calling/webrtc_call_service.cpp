@@ -5,6 +5,7 @@
 #include "core/api/job_budget_api.h"
 #include "core/api/request_identity.h"
 #include "core/calling/call_audio_processing.h"
+#include "core/calling/call_signalling.h"
 #include "core/logging/dev_log.h"
 #include "core/services/receptionist_preview_recovery_store.h"
 #include "core/utils/format_exception.h"
@@ -36,41 +37,6 @@ QString errorType(const std::exception& e) {
 
 QString errorType(std::exception_ptr error) {
     return LogError::of(error).type;
-}
-
-// The answer SDP goes to the log without its ICE password.
-QString maskIcePassword(QString sdp) {
-    static const QRegularExpression pwd(QStringLiteral("(a=ice-pwd:)[^\\r\\n]*"));
-    return sdp.replace(pwd, QStringLiteral("\\1***"));
-}
-
-std::vector<IceServer> iceServersFrom(const Json& list) {
-    std::vector<IceServer> servers;
-    if (!list.is_array()) {
-        return servers;
-    }
-    for (const Json& entry : list) {
-        if (!entry.is_object()) {
-            continue;
-        }
-        IceServer server;
-        const Json* urls = wire::find(entry, "urls");
-        if (urls && urls->is_string()) {
-            server.urls << qstr(urls->get<std::string>());
-        } else if (urls && urls->is_array()) {
-            for (const Json& u : *urls) {
-                if (u.is_string()) {
-                    server.urls << qstr(u.get<std::string>());
-                }
-            }
-        }
-        server.username = wire::textAt(entry, "username").value_or(QString());
-        server.credential = wire::textAt(entry, "credential").value_or(QString());
-        if (!server.urls.isEmpty()) {
-            servers.push_back(std::move(server));
-        }
-    }
-    return servers;
 }
 
 std::optional<QString> textOf(const Json& event, const char* key) {
@@ -312,10 +278,12 @@ QCoro::Task<QString> WebRTCCallService::startCall(QString destination, std::opti
         installBudget(*callId, budget);
         check();
 
-        SessionDescription remote{wire::textAt(answer, "sdp_type").value_or(QStringLiteral("answer")),
-                                  wire::textAt(answer, "sdp").value_or(QString())};
+        const std::optional<SessionDescription> remote = remoteAnswerFrom(answer);
+        if (!remote) {
+            throw FormatException(QStringLiteral("Invalid answer SDP in the call answer"));
+        }
         setupCallId_ = callId;
-        auto remoteTask = peer->setRemoteDescription(remote);
+        auto remoteTask = peer->setRemoteDescription(*remote);
         co_await remoteTask;
         check();
 
@@ -591,14 +559,7 @@ void WebRTCCallService::addServerICECandidate(const Json& event) {
     if (!currentCall_ || !currentCall_->peerConnection) {
         return;
     }
-    IceCandidate candidate;
-    candidate.candidate = wire::textAt(event, "candidate").value_or(QString());
-    candidate.sdpMid = wire::textAt(event, "sdp_mid");
-    const auto index = wire::integerAt(event, "sdp_mline_index", 0, 1024);
-    if (index) {
-        candidate.sdpMLineIndex = int(*index);
-    }
-    detach(currentCall_->peerConnection->addIceCandidate(std::move(candidate)),
+    detach(currentCall_->peerConnection->addIceCandidate(serverIceCandidateFrom(event)),
            QStringLiteral("server candidate"));
 }
 
