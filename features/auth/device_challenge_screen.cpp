@@ -9,6 +9,7 @@
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/auth_split_layout.h"
 #include "features/auth/auth_action_button.h"
+#include "features/auth/auth_form_request.h"
 #include "features/auth/auth_text_blocks.h"
 #include "features/auth/signup_form_parts.h"
 #include "l10n/app_localizations.h"
@@ -146,10 +147,9 @@ void DeviceChallengeScreen::resendCode() {
     if (verifying_ || resending_) {
         return;
     }
-    resending_ = true;
-    refresh();
-    tasks().start([this](TaskScope::Guard guard) -> QCoro::Task<void> {
-        try {
+    runAuthFormRequest(
+        this, &resending_, [this] { refresh(); }, QStringLiteral("Failed to resend device challenge"), kTag,
+        [this](TaskScope::Guard guard) -> QCoro::Task<void> {
             std::shared_ptr<AuthService> auth = container()->read(authServiceProvider);
             QCoro::Task<QString> sending =
                 auth->resendDeviceChallenge(args_.email, args_.challenge.userId, challengeToken_);
@@ -159,18 +159,7 @@ void DeviceChallengeScreen::resendCode() {
                 AppNotificationOverlay::show(this, l10n().commonNotificationCodeResent(),
                                              {.isSuccess = true});
             }
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            devError(QStringLiteral("Failed to resend device challenge"), kTag, LogError::of(error));
-            if (guard) {
-                showApiErrorNotification(this, error);
-            }
-        }
-        if (guard) {
-            resending_ = false;
-            refresh();
-        }
-    });
+        });
 }
 
 } // namespace velquin

@@ -11,6 +11,7 @@
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/auth_split_layout.h"
 #include "features/auth/auth_action_button.h"
+#include "features/auth/auth_form_request.h"
 #include "features/auth/auth_text_blocks.h"
 #include "features/auth/password_requirements.h"
 #include "features/auth/signup_form_parts.h"
@@ -316,10 +317,9 @@ void ResetPasswordScreen::resendCode() {
     if (resetting_ || resending_) {
         return;
     }
-    resending_ = true;
-    refresh();
-    tasks().start([this](TaskScope::Guard guard) -> QCoro::Task<void> {
-        try {
+    runAuthFormRequest(
+        this, &resending_, [this] { refresh(); }, QStringLiteral("Failed to resend reset code"), kResetTag,
+        [this](TaskScope::Guard guard) -> QCoro::Task<void> {
             std::shared_ptr<AuthService> auth = container()->read(authServiceProvider);
             QCoro::Task<void> sending = auth->forgotPassword(email_);
             co_await std::move(sending);
@@ -327,18 +327,7 @@ void ResetPasswordScreen::resendCode() {
                 AppNotificationOverlay::show(this, l10n().commonNotificationCodeResent(),
                                              {.isSuccess = true});
             }
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            devError(QStringLiteral("Failed to resend reset code"), kResetTag, LogError::of(error));
-            if (guard) {
-                showApiErrorNotification(this, error);
-            }
-        }
-        if (guard) {
-            resending_ = false;
-            refresh();
-        }
-    });
+        });
 }
 
 } // namespace velquin

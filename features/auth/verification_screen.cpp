@@ -9,6 +9,7 @@
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/auth_split_layout.h"
 #include "features/auth/auth_action_button.h"
+#include "features/auth/auth_form_request.h"
 #include "features/auth/auth_text_blocks.h"
 #include "features/auth/sign_in_checks.h"
 #include "features/auth/signup_form_parts.h"
@@ -143,10 +144,9 @@ void VerificationScreen::resendCode() {
     if (verifying_ || resending_) {
         return;
     }
-    resending_ = true;
-    refresh();
-    tasks().start([this](TaskScope::Guard guard) -> QCoro::Task<void> {
-        try {
+    runAuthFormRequest(
+        this, &resending_, [this] { refresh(); }, QStringLiteral("Failed to resend verification code"), kTag,
+        [this](TaskScope::Guard guard) -> QCoro::Task<void> {
             std::shared_ptr<AuthService> auth = container()->read(authServiceProvider);
             QCoro::Task<void> sending = auth->resendVerification(email_);
             co_await std::move(sending);
@@ -154,18 +154,7 @@ void VerificationScreen::resendCode() {
                 AppNotificationOverlay::show(this, l10n().commonNotificationCodeResent(),
                                              {.isSuccess = true});
             }
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            devError(QStringLiteral("Failed to resend verification code"), kTag, LogError::of(error));
-            if (guard) {
-                showApiErrorNotification(this, error);
-            }
-        }
-        if (guard) {
-            resending_ = false;
-            refresh();
-        }
-    });
+        });
 }
 
 } // namespace velquin
