@@ -21,9 +21,9 @@
 namespace velquin {
 
 namespace {
-constexpr int kRingSize = 16;
-constexpr int kMinTap = 48;
-constexpr qreal kRingStroke = 2;
+constexpr int kRingSize = ServerKitTokens::kCheckRing;
+constexpr int kMinTap = DesignTokens::kMinTapTarget;
+constexpr qreal kRingStroke = ServerKitTokens::kRingStroke;
 } // namespace
 
 QCoro::Task<BillingReservationStatus> loadSharedBillingReservation(BillingReservationTarget target,

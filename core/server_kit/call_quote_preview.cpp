@@ -28,11 +28,11 @@ namespace velquin {
 
 namespace {
 
-constexpr int kRingSize = 14;
-constexpr qreal kRingStroke = 2;
+constexpr int kRingSize = ServerKitTokens::kQuoteRing;
+constexpr qreal kRingStroke = ServerKitTokens::kRingStroke;
 constexpr int kGlyphSize = DesignTokens::kIconSmall;
-constexpr int kMinTap = 48;
-constexpr qreal kBlockRadius = 12;
+constexpr int kMinTap = DesignTokens::kMinTapTarget;
+constexpr qreal kBlockRadius = ServerKitTokens::kBlockRadius;
 
 const AppTextTheme& textTheme() {
     return AppTheme::lightTheme().text;

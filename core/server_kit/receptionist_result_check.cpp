@@ -22,9 +22,9 @@
 namespace velquin {
 
 namespace {
-constexpr int kRingSize = 16;
-constexpr qreal kRingStroke = 2;
-constexpr int kMinTap = 48;
+constexpr int kRingSize = ServerKitTokens::kCheckRing;
+constexpr qreal kRingStroke = ServerKitTokens::kRingStroke;
+constexpr int kMinTap = DesignTokens::kMinTapTarget;
 } // namespace
 
 QCoro::Task<ReceptionistCallResult> loadSharedReceptionistResult(ReceptionistResultTarget target,

@@ -30,10 +30,10 @@ namespace velquin {
 
 namespace {
 
-constexpr int kRingSize = 24;
-constexpr qreal kRingStroke = 2;
-constexpr int kTileHeight = 56;
-constexpr qreal kRadius = 12;
+constexpr int kRingSize = ServerKitTokens::kSheetRing;
+constexpr qreal kRingStroke = ServerKitTokens::kRingStroke;
+constexpr int kTileHeight = DesignTokens::kMinRowHeight;
+constexpr qreal kRadius = ServerKitTokens::kBlockRadius;
 
 ToolItemSheet& eventSheet() {
     static ToolItemSheet sheet;

@@ -24,11 +24,11 @@ namespace velquin {
 namespace {
 
 constexpr int kRowGlyph = DesignTokens::kIconSmall;
-constexpr int kLineGlyph = 14;
-constexpr int kRingSize = 12;
-constexpr qreal kRingStroke = 1.5;
-constexpr int kMinTap = 48;
-constexpr qreal kRadius = 12;
+constexpr int kLineGlyph = ServerKitTokens::kLineGlyph;
+constexpr int kRingSize = ServerKitTokens::kLineRing;
+constexpr qreal kRingStroke = ServerKitTokens::kLineRingStroke;
+constexpr int kMinTap = DesignTokens::kMinTapTarget;
+constexpr qreal kRadius = ServerKitTokens::kBlockRadius;
 constexpr int kSourceIndent = DesignTokens::kSpace24;
 
 ThemedColor role(AppColorRole r) {

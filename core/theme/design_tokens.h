@@ -176,6 +176,18 @@ struct SignInTokens {
     static constexpr int legalLinkSidePadding = 8;
 };
 
+// The server-backed elements: their progress rings and blocks.
+struct ServerKitTokens {
+    static constexpr int kCheckRing = 16; // inside a check's button
+    static constexpr int kQuoteRing = 14;
+    static constexpr int kSheetRing = 24;
+    static constexpr int kLineRing = 12;
+    static constexpr qreal kRingStroke = 2;
+    static constexpr qreal kLineRingStroke = 1.5;
+    static constexpr int kLineGlyph = 14;
+    static constexpr qreal kBlockRadius = 12;
+};
+
 struct SearchBarTokens {
     static constexpr int iconSize = 20;
     static constexpr int iconGap = 8;
