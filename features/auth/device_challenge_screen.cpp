@@ -113,10 +113,9 @@ void DeviceChallengeScreen::verify() {
     if (code.isEmpty() || verifying_ || resending_) {
         return;
     }
-    verifying_ = true;
-    refresh();
-    tasks().start([this, code](TaskScope::Guard guard) -> QCoro::Task<void> {
-        try {
+    runAuthFormRequest(
+        this, &verifying_, [this] { refresh(); }, QStringLiteral("Failed to verify device challenge"), kTag,
+        [this, code](TaskScope::Guard guard) -> QCoro::Task<void> {
             std::shared_ptr<AuthService> auth = container()->read(authServiceProvider);
             QCoro::Task<AuthTokenResponse> verifying =
                 auth->verifyDeviceChallenge(args_.email, code, args_.challenge.userId, challengeToken_);
@@ -129,18 +128,7 @@ void DeviceChallengeScreen::verify() {
                     AppRouter::instance().go(QStringLiteral("/splash"));
                 }
             }
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            devError(QStringLiteral("Failed to verify device challenge"), kTag, LogError::of(error));
-            if (guard) {
-                showApiErrorNotification(this, error);
-            }
-        }
-        if (guard) {
-            verifying_ = false;
-            refresh();
-        }
-    });
+        });
 }
 
 void DeviceChallengeScreen::resendCode() {

@@ -134,28 +134,16 @@ void ForgotPasswordScreen::sendResetCode() {
     if (email.isEmpty() || sending_) {
         return;
     }
-    sending_ = true;
-    refresh();
-    tasks().start([this, email](TaskScope::Guard guard) -> QCoro::Task<void> {
-        try {
+    runAuthFormRequest(
+        this, &sending_, [this] { refresh(); }, QStringLiteral("Failed to send reset code"), kForgotTag,
+        [this, email](TaskScope::Guard guard) -> QCoro::Task<void> {
             std::shared_ptr<AuthService> auth = container()->read(authServiceProvider);
             QCoro::Task<void> sending = auth->forgotPassword(email);
             co_await std::move(sending);
             if (guard) {
                 AppRouter::instance().push(QStringLiteral("/reset-password"), email);
             }
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            devError(QStringLiteral("Failed to send reset code"), kForgotTag, LogError::of(error));
-            if (guard) {
-                showApiErrorNotification(this, error);
-            }
-        }
-        if (guard) {
-            sending_ = false;
-            refresh();
-        }
-    });
+        });
 }
 
 // ---- reset password ------------------------------------------------------
@@ -288,10 +276,9 @@ void ResetPasswordScreen::resetPassword() {
     if (!errors_.valid()) {
         return;
     }
-    resetting_ = true;
-    refresh();
-    tasks().start([this, code, password](TaskScope::Guard guard) -> QCoro::Task<void> {
-        try {
+    runAuthFormRequest(
+        this, &resetting_, [this] { refresh(); }, QStringLiteral("Failed to reset password"), kResetTag,
+        [this, code, password](TaskScope::Guard guard) -> QCoro::Task<void> {
             std::shared_ptr<AuthService> auth = container()->read(authServiceProvider);
             QCoro::Task<void> resetting = auth->resetPassword(email_, code, password);
             co_await std::move(resetting);
@@ -299,18 +286,7 @@ void ResetPasswordScreen::resetPassword() {
                 AppNotificationOverlay::show(this, l10n().authResetSuccess(), {.isSuccess = true});
                 AppRouter::instance().go(QStringLiteral("/login"), email_);
             }
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            devError(QStringLiteral("Failed to reset password"), kResetTag, LogError::of(error));
-            if (guard) {
-                showApiErrorNotification(this, error);
-            }
-        }
-        if (guard) {
-            resetting_ = false;
-            refresh();
-        }
-    });
+        });
 }
 
 void ResetPasswordScreen::resendCode() {
