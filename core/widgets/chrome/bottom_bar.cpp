@@ -464,8 +464,9 @@ BottomBar::BottomBar(QList<GlassTabItem> items, int selectedIndex, std::function
     toolsScroll_->setFrameShape(QFrame::NoFrame);
     toolsScroll_->setWidgetResizable(true);
     toolsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The tray's glass shows through the scroller, its viewport and the tools.
+    toolsScroll_->setAutoFillBackground(false);
     toolsScroll_->viewport()->setAutoFillBackground(false);
-    toolsScroll_->setStyleSheet(QStringLiteral("background: transparent;"));
     QPointer<BottomBar> self(this);
     cells_ = new IslandCells(
         items_, selected_,
@@ -628,7 +629,8 @@ void BottomBar::rebuildTools() {
             trackDrag(w);
         }
     }
-    toolsScroll_->setWidget(view); // deletes the previous view
+    toolsScroll_->setWidget(view);      // deletes the previous view
+    view->setAutoFillBackground(false); // setWidget turned it on
     toolsView_ = view;
     const bool hasTools = !currentActions().isEmpty();
     setHandleShown(hasTools);
