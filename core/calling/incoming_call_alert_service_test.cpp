@@ -3,6 +3,7 @@
 #include "core/calling/dismissed_rings.h"
 #include "core/calling/incoming_call_alert_service_audio.h"
 #include "core/desktop/desktop_notifications.h"
+#include "core/desktop/notification_server_test_support.h"
 #include "core/logging/dev_log.h"
 #include "core/utils/task_scope.h"
 #include "tools/testing/test_support.h"
@@ -23,61 +24,8 @@ namespace velquin {
 namespace {
 
 using velquin::testing::run;
+using velquin::testing::TestNotificationServer;
 using velquin::testing::waitUntil;
-
-// A notification server of the test's own on the session bus, on a
-// connection of its own, so that every call and signal crosses the bus.
-class AlertNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Received {
-        QString summary;
-        QString body;
-        QStringList actions;
-        QVariantMap hints;
-    };
-    explicit AlertNotificationServer(QDBusConnection bus) : bus_(std::move(bus)) {}
-    ~AlertNotificationServer() override {
-        bus_.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-        bus_.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-    }
-    bool start() {
-        return bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                                   QDBusConnection::ExportAllSlots) &&
-               bus_.registerService(QStringLiteral("org.freedesktop.Notifications"));
-    }
-    void invoke(uint id, const QString& action) {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                         QStringLiteral("org.freedesktop.Notifications"),
-                                                         QStringLiteral("ActionInvoked"));
-        signal.setArguments({QVariant::fromValue(id), action});
-        bus_.send(signal);
-    }
-
-    std::map<uint, Received> shown;
-    std::vector<uint> closed;
-
-public Q_SLOTS:
-    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
-                const QStringList& actions, const QVariantMap& hints, int) {
-        const uint id = next_++;
-        shown[id] = Received{summary, body, actions, hints};
-        return id;
-    }
-    void CloseNotification(uint id) { closed.push_back(id); }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
-    QString GetServerInformation(QString& vendor, QString& version, QString& spec) {
-        vendor = QStringLiteral("test");
-        version = QStringLiteral("1");
-        spec = QStringLiteral("1.2");
-        return QStringLiteral("velquin-test-server");
-    }
-
-private:
-    QDBusConnection bus_;
-    uint next_ = 200;
-};
 
 // A mono 16-bit tone as a WAV file.
 void writeTone(const QString& path, double seconds) {
@@ -118,9 +66,6 @@ protected:
         DismissedRings::clearForTests();
         setLocalDevLogWriter({});
         server.reset();
-        if (serverBus) {
-            QDBusConnection::disconnectFromBus(QStringLiteral("velquin-test-alerts"));
-        }
     }
     void configure(const QString& ringtone) {
         IncomingCallAlertService::configure({.audioOutput = QStringLiteral("null"),
@@ -133,9 +78,7 @@ protected:
         if (!QDBusConnection::sessionBus().isConnected()) {
             return false;
         }
-        serverBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
-            QDBusConnection::SessionBus, QStringLiteral("velquin-test-alerts")));
-        server = std::make_unique<AlertNotificationServer>(*serverBus);
+        server = std::make_unique<TestNotificationServer>(QStringLiteral("velquin-test-alerts"));
         window.hide();
         handler.setWindow([this] { return &window; });
         return server->start();
@@ -150,8 +93,7 @@ protected:
     QTemporaryDir dir;
     QString shortTone;
     QStringList logLines;
-    std::unique_ptr<QDBusConnection> serverBus;
-    std::unique_ptr<AlertNotificationServer> server;
+    std::unique_ptr<TestNotificationServer> server;
     QWidget window;
     std::vector<QString> locations;
     FreedesktopNotifications backend;
@@ -314,5 +256,3 @@ TEST(DismissedRingsTest, OnlyDismissedRingIdsAreKept) {
 
 } // namespace
 } // namespace velquin
-
-#include "incoming_call_alert_service_test.moc"

@@ -1,5 +1,6 @@
 #include "core/desktop/desktop_notifications.h"
 
+#include "core/desktop/notification_server_test_support.h"
 #include "core/logging/dev_log.h"
 #include "tools/testing/test_support.h"
 
@@ -15,69 +16,8 @@ namespace velquin {
 namespace {
 
 using velquin::testing::run;
+using velquin::testing::TestNotificationServer;
 using velquin::testing::waitUntil;
-
-// A notification server of our own on the session bus, on a connection of
-// its own, so that every call and signal crosses the bus.
-class TestNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Received {
-        QString appName;
-        QString summary;
-        QString body;
-        QStringList actions;
-        QVariantMap hints;
-        int timeout = 0;
-    };
-    explicit TestNotificationServer(QDBusConnection bus) : bus_(std::move(bus)) {}
-    bool start() {
-        return bus_.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                                   QDBusConnection::ExportAllSlots) &&
-               bus_.registerService(QStringLiteral("org.freedesktop.Notifications"));
-    }
-    ~TestNotificationServer() override {
-        bus_.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-        bus_.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-    }
-    void emitSignal(const char* name, const QVariantList& args) {
-        QDBusMessage signal =
-            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                       QStringLiteral("org.freedesktop.Notifications"), QLatin1String(name));
-        signal.setArguments(args);
-        bus_.send(signal);
-    }
-    void invoke(uint id, const QString& action) {
-        emitSignal("ActionInvoked", {QVariant::fromValue(id), action});
-    }
-
-    std::map<uint, Received> shown;
-    std::vector<uint> closed;
-
-public Q_SLOTS:
-    uint Notify(const QString& appName, uint, const QString&, const QString& summary, const QString& body,
-                const QStringList& actions, const QVariantMap& hints, int timeout) {
-        const uint id = next_++;
-        shown[id] = Received{appName, summary, body, actions, hints, timeout};
-        return id;
-    }
-    void CloseNotification(uint id) {
-        closed.push_back(id);
-        emitSignal("NotificationClosed", {QVariant::fromValue(id), QVariant::fromValue(3u)});
-    }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
-    QString GetServerInformation(QString& vendor, QString& version, QString& spec) {
-        vendor = QStringLiteral("test");
-        version = QStringLiteral("1");
-        spec = QStringLiteral("1.2");
-        return QStringLiteral("velquin-test-server");
-    }
-
-private:
-    QDBusConnection bus_;
-    uint next_ = 100;
-};
 
 class DesktopNotificationsTest : public ::testing::Test {
 protected:
@@ -85,9 +25,7 @@ protected:
         if (!QDBusConnection::sessionBus().isConnected()) {
             GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
         }
-        serverBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
-            QDBusConnection::SessionBus, QStringLiteral("velquin-test-notifications")));
-        server = std::make_unique<TestNotificationServer>(*serverBus);
+        server = std::make_unique<TestNotificationServer>(QStringLiteral("velquin-test-notifications"));
         ASSERT_TRUE(server->start());
         setLocalDevLogWriter([this](const LocalLogEntry& e) { logLines.push_back(e.line); });
         window.hide();
@@ -96,16 +34,12 @@ protected:
     void TearDown() override {
         setLocalDevLogWriter({});
         server.reset();
-        if (serverBus) {
-            QDBusConnection::disconnectFromBus(QStringLiteral("velquin-test-notifications"));
-        }
     }
     bool logged(const QString& text) const {
         return std::any_of(logLines.begin(), logLines.end(),
                            [&](const QString& l) { return l.contains(text); });
     }
 
-    std::unique_ptr<QDBusConnection> serverBus;
     std::unique_ptr<TestNotificationServer> server;
     std::vector<QString> logLines;
     QWidget window;
@@ -208,5 +142,3 @@ TEST_F(DesktopNotificationsTest, PermissionFollowsWhetherAServerAnswers) {
 
 } // namespace
 } // namespace velquin
-
-#include "desktop_notifications_test.moc"
