@@ -16,18 +16,16 @@ const AppLocalizations ptBr = AppLocalizationsPtBr();
 // give 0 the plural wording wherever the one text spells the number 1.
 TEST(PortugueseCatalogue, CountedMessagesAtEveryKindOfCount) {
     const std::vector<CountRow> rows = {
-        // The count follows the noun in the other text.
+        // A million is in "many", which no text supplies: the other text takes it.
         {"profileBundleDevices",
          [](const AppLocalizations& c, qint64 n) { return c.profileBundleDevices(n); },
-         {{0, "dispositivos 0"},
+         {{0, "0 dispositivos"},
           {1, "1 dispositivo"},
-          {2, "dispositivos 2"},
-          {5, "dispositivos 5"},
-          {21, "dispositivos 21"},
-          {1000000, "dispositivos 1000000"}}},
+          {2, "2 dispositivos"},
+          {1000000, "1000000 dispositivos"}}},
         {"commonMessageCount",
          [](const AppLocalizations& c, qint64 n) { return c.commonMessageCount(n); },
-         {{0, "mensagens 0"}, {1, "1 mensagem"}, {2, "mensagens 2"}, {1000000, "mensagens 1000000"}}},
+         {{0, "0 mensagens"}, {1, "1 mensagem"}, {2, "2 mensagens"}, {1000000, "1000000 mensagens"}}},
         // Grouped with a full stop; 0 takes the other text.
         {"bottomBarFiltersOn",
          [](const AppLocalizations& c, qint64 n) { return c.bottomBarFiltersOn(n); },

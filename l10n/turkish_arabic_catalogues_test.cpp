@@ -159,15 +159,9 @@ TEST(ArabicCatalogue, CountedMessagesAtEveryCategory) {
          [](const AppLocalizations& c, qint64 n) { return c.jobsCreatejobscreenPhoneNumberCount(n); },
          {{0, "0 رقم"}, {1, "رقم واحد"}, {2, "2 أرقام"}, {3, "3 أرقام"}, {11, "11 رقمًا"}, {100, "100 رقم"}}},
         // One and other only: every count but 1 takes the other text.
-        {"actionsScreenBulkDeleteTitle",
-         [](const AppLocalizations& c, qint64 n) { return c.actionsScreenBulkDeleteTitle(n); },
-         {{0, "حذف 0 عناصر؟"}, {1, "حذف عنصر واحد؟"}, {2, "حذف 2 عناصر؟"}, {11, "حذف 11 عناصر؟"}}},
-        {"recurrencePickerIntervalDays",
-         [](const AppLocalizations& c, qint64 n) { return c.recurrencePickerIntervalDays(n); },
-         {{0, "0 أيام"}, {1, "1 يوم"}, {2, "2 أيام"}, {11, "11 أيام"}}},
-        {"recurrencePickerFreqDaily",
-         [](const AppLocalizations& c, qint64 n) { return c.recurrencePickerFreqDaily(n); },
-         {{1, "يوميًا"}, {2, "كل 2 يوم"}}},
+        {"actionsSelectedCount",
+         [](const AppLocalizations& c, qint64 n) { return c.actionsSelectedCount(n); },
+         {{0, "تم تحديد 0"}, {1, "تم تحديد 1"}, {2, "تم تحديد 2"}, {11, "تم تحديد 11"}}},
         // No many text: 11 takes the general form.
         {"mfaSettingsBackupCodesRemaining",
          [](const AppLocalizations& c, qint64 n) { return c.mfaSettingsBackupCodesRemaining(n); },
@@ -211,7 +205,8 @@ TEST(ArabicCatalogue, CountedMessagesAtEveryCategory) {
 
 TEST(ArabicCatalogue, ArgumentOrderSelectsAndBlanks) {
     EXPECT_EQ(ar.commonCreditsExact(1, QStringLiteral("x")), QStringLiteral("رصيد واحد"));
-    EXPECT_EQ(ar.commonCreditsExact(2, QStringLiteral("2")), QStringLiteral("2 رصيد"));
+    EXPECT_EQ(ar.commonCreditsExact(2, QStringLiteral("2")), QStringLiteral("رصيدان"));
+    EXPECT_EQ(ar.commonCreditsExact(5, QStringLiteral("5")), QStringLiteral("5 أرصدة"));
     EXPECT_EQ(ar.notificationCallAnalysisBody(0, 2), QStringLiteral("لا مهام، حدثان"));
     EXPECT_EQ(ar.notificationCallAnalysisBody(11, 1), QStringLiteral("11 مهمة، حدث واحد"));
     EXPECT_EQ(ar.inboundAgentMcpToolsAllowedCount(1, 7), QStringLiteral("الأدوات المسموح بها: 1 من 7"));
