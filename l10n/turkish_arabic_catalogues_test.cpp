@@ -1,6 +1,8 @@
 #include "l10n/app_localizations.h"
 #include "l10n/catalogue_count_rows_test_support.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -118,8 +120,25 @@ TEST(TurkishCatalogue, ArgumentOrderSelectsAndBlanks) {
               QStringLiteral("Gönderen A, alıcı B\n\nTahmini maliyet: C. Kesin ücret gönderildikten sonra "
                              "onaylanır."));
     // Plain texts keep a straight apostrophe literally.
-    EXPECT_EQ(tr.callShareFooter(), QStringLiteral("Velquin'dan paylaşıldı"));
-    EXPECT_EQ(tr.authLoginWelcome(), QStringLiteral("Velquin’ya giriş yap"));
+    EXPECT_EQ(tr.callShareFooter(), QStringLiteral("Velquin'den paylaşıldı"));
+    EXPECT_EQ(tr.authLoginWelcome(), QStringLiteral("Velquin’e giriş yap"));
+    // Arguments take a carrier noun or a postposition, never a suffix of their own.
+    EXPECT_EQ(tr.profilePlanSwitchTo(QStringLiteral("Pro")), QStringLiteral("Pro paketine geç"));
+    EXPECT_EQ(tr.notificationFromCaller(QStringLiteral("Ayşe")), QStringLiteral("Ayşe kişisinden"));
+    EXPECT_EQ(tr.activityTypeShortcutHint(QStringLiteral("Aramalar")),
+              QStringLiteral("Aramalar türüne geçer"));
+    EXPECT_EQ(tr.manageConsentsAcceptedDetail(QStringLiteral("3"), QStringLiteral("1 Mayıs")),
+              QStringLiteral("1 Mayıs tarihli onay · Sürüm 3"));
+}
+
+// Velquin’s last vowel is i and it ends in a consonant: every suffix follows that.
+TEST(TurkishCatalogue, ProductNameSuffixesFollowVowelHarmony) {
+    const QRegularExpression backSuffix(QStringLiteral("Velquin['’](yı|ya|da|dan|nın)(?![a-zçğıöşü])"));
+    for (int key = 0; key < AppLocalizations::keyCount; ++key) {
+        EXPECT_FALSE(backSuffix.match(tr.patternAt(key)).hasMatch()) << AppLocalizations::keyName(key);
+    }
+    EXPECT_EQ(tr.trayMenuOpen(), QStringLiteral("Velquin’i aç"));
+    EXPECT_EQ(tr.trayMenuQuit(), QStringLiteral("Velquin’den çık"));
 }
 
 // Arabic has all six categories: zero 0, one 1, two 2, few n%100 in 3..10, many
