@@ -191,5 +191,34 @@ TEST(BrazilianPortugueseCatalogue, OverridesAndInheritedTexts) {
     EXPECT_EQ(ptBr.stripeFirstMonthRate(QStringLiteral("US$ 5")), QStringLiteral("US$ 5/mês"));
 }
 
+// Keys without a Brazilian text of their own would read European; the Brazilian class
+// answers them itself, and the Portuguese class keeps its wording.
+TEST(BrazilianPortugueseCatalogue, OwnTextsWhereThePortugueseReadsEuropean) {
+    const std::vector<std::pair<QString (AppLocalizations::*)() const, std::pair<const char*, const char*>>>
+        rows = {
+            {&AppLocalizations::commonDelete, {"Eliminar", "Excluir"}},
+            {&AppLocalizations::authResetConfirmPassword,
+             {"Confirmar nova palavra-passe", "Confirmar nova senha"}},
+            {&AppLocalizations::settingsChangepasswordscreenChangePassword,
+             {"Alterar palavra-passe", "Alterar senha"}},
+            {&AppLocalizations::settingsVoicemailsettingsscreenSaveGreeting,
+             {"Guardar saudação", "Salvar saudação"}},
+            {&AppLocalizations::onboardingVoicemailSavedSuccess, {"Saudação guardada", "Saudação salva"}},
+            {&AppLocalizations::jobsSubmissionCheckStatus, {"Verificar estado", "Verificar status"}},
+            {&AppLocalizations::targetStatusInProgress, {"A ligar", "Ligando"}},
+            {&AppLocalizations::phoneContactsviewSearchContacts,
+             {"Pesquisar contactos", "Pesquisar contatos"}},
+        };
+    for (const auto& [member, texts] : rows) {
+        EXPECT_EQ((pt.*member)(), QString::fromUtf8(texts.first));
+        EXPECT_EQ((ptBr.*member)(), QString::fromUtf8(texts.second));
+    }
+    EXPECT_EQ(ptBr.jobsDetailCreatedOn(QStringLiteral("3 de maio")), QStringLiteral("Criada em 3 de maio"));
+    EXPECT_EQ(ptBr.integrationsScreenProviderConnected(QStringLiteral("Google")),
+              QStringLiteral("Google conectado"));
+    EXPECT_EQ(ptBr.authErrorUnavailable(),
+              QStringLiteral("O login está temporariamente indisponível. Tente mais tarde."));
+}
+
 } // namespace
 } // namespace velquin
