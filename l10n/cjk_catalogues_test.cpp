@@ -279,5 +279,19 @@ TEST(KoreanCatalogue, EachKeyGroupKeepsItsOwnTerms) {
               QStringLiteral("‘설정’과(와) 일치하는 화면이 없습니다"));
 }
 
+TEST(JapaneseCatalogue, QuotedTextsOfTheConsentAndPlanScreens) {
+    EXPECT_EQ(ja.recordingResponsibilityTitle(), QStringLiteral("録音はお客様の責任です"));
+    EXPECT_EQ(ja.legalConsentAge(), QStringLiteral("私は18歳以上であることを確認します。"));
+    EXPECT_EQ(ja.consentLabelAge(), QStringLiteral("年齢確認 (18歳以上)"));
+    EXPECT_EQ(ja.aiChatErrorUpgradeRequired(),
+              QStringLiteral("AIチャットにはPlusまたはProプランが必要です。"));
+    EXPECT_EQ(ja.planChangeChoosePlanInAppStore(),
+              QStringLiteral("App Store でプランと請求期間を選び、変更を確定してください。"));
+    EXPECT_EQ(zh.planChangeChoosePlanInAppStore(),
+              QStringLiteral("请在 App Store 中选择方案和计费周期，以确认更改。"));
+    // The backup codes are 备用码, not verification codes.
+    EXPECT_EQ(zh.mfaSetupLeaveTitle(), QStringLiteral("不保存备用码就离开吗？"));
+}
+
 } // namespace
 } // namespace velquin
