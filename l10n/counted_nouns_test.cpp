@@ -86,6 +86,9 @@ TEST(CountedNouns, PolishFewAndManyForms) {
     // The amount arrives formatted, so the label must read right for any value.
     EXPECT_EQ(pl.prepaidQuoteCredits(QStringLiteral("2")), QStringLiteral("Kredyty: 2"));
     EXPECT_EQ(pl.prepaidQuoteCredits(QStringLiteral("1,5")), QStringLiteral("Kredyty: 1,5"));
+    // The banner quotes the tray's quit item exactly as the menu shows it.
+    EXPECT_TRUE(pl.dialogTrayHideBannerBody().endsWith(QStringLiteral("lub wybierz „") + pl.trayMenuQuit() +
+                                                       QStringLiteral("” z menu, aby całkowicie wyjść.")));
 }
 
 TEST(CountedNouns, ItalianHoursAndMinutesInThePlural) {
