@@ -1,15 +1,32 @@
 #include "main/desktop_integration_real.h"
 
+#include "core/calling/calling_providers.h"
 #include "core/desktop/desktop_integration.h"
 #include "core/desktop/desktop_notifications.h"
 #include "core/desktop/desktop_update_service.h"
 #include "core/desktop/integration_return.h"
 #include "core/logging/dev_log.h"
+#include "core/shared/shared_providers.h"
 #include "core/widgets/app_confirm_dialog.h"
 
 #include <QPointer>
 
 namespace velquin {
+
+NotificationClickReader notificationClickReader(ProviderContainer* container) {
+    NotificationClickReader reader;
+    if (!container) {
+        return reader;
+    }
+    // A call is active only once the calling engine exists; asking must not start it.
+    reader.callActive = [container] {
+        return container->exists(voipServiceProvider) &&
+               container->read(voipServiceProvider).status != VoIPCallStatus::disconnected;
+    };
+    // The call layer stays out of the way while the purchase is open.
+    reader.openTopUpOverCall = [container] { topUpOverCallProvider.set(*container, true); };
+    return reader;
+}
 
 DesktopIntegration realDesktopIntegration(std::function<QWidget*()> window,
                                           std::function<QWidget*()> dialogHost) {
@@ -19,11 +36,10 @@ DesktopIntegration realDesktopIntegration(std::function<QWidget*()> window,
     d.initializeUpdater = [] { return DesktopUpdateService::instance().initialize(); };
     d.checkForUpdates = [] { return DesktopUpdateService::instance().checkForUpdates(); };
     d.receiveIntegrationReturn = [](const QUrl& link) { return IntegrationReturn::receive(link); };
-    d.initializeNotifications = [window](ProviderContainer*) {
+    d.initializeNotifications = [window](ProviderContainer* container) {
         FCMNotificationHandler& handler = FCMNotificationHandler::instance();
         handler.setWindow(window);
-        // The calling engine adds the call buttons' reader when it starts.
-        return handler.initialize(std::nullopt);
+        return handler.initialize(notificationClickReader(container));
     };
     d.refreshNotificationCategories = [] {
         return FCMNotificationHandler::instance().refreshNotificationCategories();

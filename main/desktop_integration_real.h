@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/desktop/desktop_notifications.h"
 #include "main/desktop_integration.h"
 
 class QWidget;
@@ -9,6 +10,10 @@ namespace velquin {
 // The desktop integration of this platform: the freedesktop link scheme and
 // autostart entries, the update checker, integration returns, the desktop
 // notification handler and the kit's dialogs, shown over dialogHost().
+// What a notification click reads of the running client: whether a call is
+// active, and the credit purchase opening over it.
+NotificationClickReader notificationClickReader(ProviderContainer* container);
+
 DesktopIntegration realDesktopIntegration(std::function<QWidget*()> window,
                                           std::function<QWidget*()> dialogHost);
 

@@ -383,7 +383,7 @@ QCoro::Task<std::optional<std::vector<ProfileRegisteredNumber>>> VoIPService::ou
     if (!hooks_.registeredNumbers) {
         co_return std::nullopt;
     }
-    auto answer = std::make_shared<std::optional<Json>>();
+    auto answer = std::make_shared<std::optional<RegisteredNumbersData>>();
     auto load = hooks_.registeredNumbers;
     try {
         auto bounded = runBounded(
@@ -402,7 +402,7 @@ QCoro::Task<std::optional<std::vector<ProfileRegisteredNumber>>> VoIPService::ou
     if (!*answer) {
         co_return std::nullopt;
     }
-    co_return registeredNumbersFromJson(**answer);
+    co_return std::vector<ProfileRegisteredNumber>((*answer)->registeredNumbers);
 }
 
 QCoro::Task<void> VoIPService::setCallTypeForAudioSession(bool internal) {

@@ -127,6 +127,30 @@ TEST_F(DesktopNotificationsTest, ClicksWithoutAReaderStillNavigate) {
     EXPECT_EQ(answered, 0);
 }
 
+// Only the credit purchase, and only during a call, opens over the call first.
+TEST_F(DesktopNotificationsTest, TheCreditPurchaseOpensOverARunningCall) {
+    bool callActive = true;
+    int overCall = 0;
+    run(handler.initialize(NotificationClickReader{{}, {}, [&] { return callActive; }, [&] { ++overCall; }}));
+    const auto click = [&](const char* path) {
+        const auto id = run(handler.show(
+            {QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("x"), QString::fromLatin1(path)}));
+        ASSERT_TRUE(id);
+        const size_t before = locations.size();
+        server->invoke(*id, QStringLiteral("default"));
+        ASSERT_TRUE(waitUntil([&] { return locations.size() > before; }));
+    };
+    click("/profile?tab=1");
+    EXPECT_EQ(overCall, 0);
+    click("/profile?tab=1&buy=credits");
+    EXPECT_EQ(overCall, 1);
+    callActive = false;
+    click("/profile?tab=1&buy=credits");
+    EXPECT_EQ(overCall, 1);
+    EXPECT_EQ(locations.back(), QStringLiteral("/profile?tab=1&buy=credits")) << "it navigates either way";
+    EXPECT_FALSE(opensOverActiveCall(QStringLiteral("/profile?tab=1&buy=credits&x=1"), true));
+}
+
 TEST_F(DesktopNotificationsTest, PermissionFollowsWhetherAServerAnswers) {
     EXPECT_TRUE(run(NotificationPermissionService::isGranted(&backend)));
     EXPECT_EQ(run(NotificationPermissionService::request(&backend)), NotificationPermissionResult::granted);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/registered_numbers.h"
 #include "core/storage/preferences.h"
 #include "core/utils/json.h"
 
@@ -13,28 +14,6 @@
 #include <vector>
 
 namespace velquin {
-
-// What the caller-id rules read of one of the user's registered numbers.
-struct ProfileRegisteredNumber {
-    QString number;
-    std::optional<QString> phoneE164;
-    QString displayLabel;
-    bool outboundVerified = false;
-    bool prepaidCallerEligible = false;
-    bool rentalAwaitingActivation = false;
-
-    bool isOutboundVerified() const { return outboundVerified; }
-    bool isOutboundEligible() const {
-        return outboundVerified && prepaidCallerEligible && !rentalAwaitingActivation;
-    }
-    // Verified for outbound calls but not usable as a prepaid caller id.
-    bool isPrepaidCallerBlocked() const { return outboundVerified && !isOutboundEligible(); }
-};
-
-// The registered numbers of a "/me/numbers" answer (its "registered_numbers",
-// or a bare list), in the service's order; entries that are not objects or
-// carry a field of the wrong type are left out.
-std::vector<ProfileRegisteredNumber> registeredNumbersFromJson(const Json& answer);
 
 // At most one of the two is set; neither set is the empty pick.
 struct OutboundCallerIdPick {

@@ -9,11 +9,12 @@ namespace velquin {
 namespace {
 
 ProfileRegisteredNumber eligible(const char* number, std::optional<QString> e164 = std::nullopt) {
-    return {.number = number, .phoneE164 = e164, .outboundVerified = true, .prepaidCallerEligible = true};
+    return {.number = number, .outboundStatus = "verified", .phoneE164 = e164, .prepaidCallerEligible = true};
 }
 
 ProfileRegisteredNumber blocked(const char* number, std::optional<QString> e164 = std::nullopt) {
-    return {.number = number, .phoneE164 = e164, .outboundVerified = true, .prepaidCallerEligible = false};
+    return {
+        .number = number, .outboundStatus = "verified", .phoneE164 = e164, .prepaidCallerEligible = false};
 }
 
 std::optional<QString> text(const char* t) {
