@@ -354,8 +354,10 @@ protected:
                                       .deviceIds = std::make_shared<DeviceIdManager>(secure)});
         CallFlowHooks hooks;
         hooks.alerts = alerts;
-        hooks.registeredNumbers = []() -> QCoro::Task<Json> {
-            co_return Json::array({Json{{"number", "+15550100999"}, {"outbound_status", "verified"}}});
+        hooks.registeredNumbers = []() -> QCoro::Task<RegisteredNumbersData> {
+            co_return RegisteredNumbersData::fromJson(Json{
+                {"registered_numbers",
+                 Json::array({Json{{"number", "+15550100999"}, {"outbound_status", "verified"}}})}});
         };
         hooks.startTrace = [](const QString&) { return LinkedTransaction{}; };
         voip->setCallFlowHooks(std::move(hooks));
