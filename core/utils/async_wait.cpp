@@ -1,4 +1,4 @@
-#include "core/calling/call_async.h"
+#include "core/utils/async_wait.h"
 
 #include "core/utils/clock.h"
 #include "core/utils/task_scope.h"
