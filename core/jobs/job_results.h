@@ -4,7 +4,7 @@
 // display text of one collected value or machine token, and the per-call
 // analysis text that may hold JSON.
 
-#include "features/jobs/models/job_json.h"
+#include "core/jobs/job_json.h"
 
 #include <QDateTime>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "features/jobs/models/job_response.h"
+#include "core/jobs/job_response.h"
 
 #include "core/models/mcp_server_selection.h"
 #include "core/utils/json.h"

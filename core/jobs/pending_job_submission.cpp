@@ -1,4 +1,4 @@
-#include "features/jobs/models/pending_job_submission.h"
+#include "core/jobs/pending_job_submission.h"
 
 #include "core/storage/journal_keys.h"
 #include "core/utils/canonical_json.h"

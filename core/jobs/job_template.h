@@ -3,8 +3,8 @@
 // A reusable call-task definition kept by the service: system templates and
 // the user's own, with their sections, recipient schema and variables.
 
+#include "core/jobs/template_sections.h"
 #include "core/models/mcp_server_selection.h"
-#include "features/jobs/models/template_sections.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "features/jobs/models/job_results.h"
+#include "core/jobs/job_results.h"
 
 #include "core/utils/format_exception.h"
 #include "l10n/app_localizations.h"

@@ -1,4 +1,4 @@
-#include "features/jobs/models/job_summary.h"
+#include "core/jobs/job_summary.h"
 
 #include "core/utils/format_exception.h"
 #include "core/utils/json.h"

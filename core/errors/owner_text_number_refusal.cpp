@@ -1,4 +1,4 @@
-#include "features/inbound_agents/owner_text_number_refusal.h"
+#include "core/errors/owner_text_number_refusal.h"
 
 #include "core/errors/error_messages.h"
 

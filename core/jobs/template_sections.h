@@ -4,7 +4,7 @@
 // job definition record; the scheduling, chain and post-call sections are
 // carried unchanged (read, kept, written back) without being interpreted.
 
-#include "features/jobs/models/job_definition.h"
+#include "core/jobs/job_definition.h"
 
 #include <QString>
 #include <QStringList>

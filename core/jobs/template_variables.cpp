@@ -1,4 +1,4 @@
-#include "features/jobs/models/template_variables.h"
+#include "core/jobs/template_variables.h"
 
 namespace velquin::jobs {
 

@@ -3,7 +3,7 @@
 // One row of a jobs list, from a list answer item, a full job record, or the
 // data of a "job_status" event. Counts and times are read leniently here.
 
-#include "features/jobs/models/job_response.h"
+#include "core/jobs/job_response.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "features/phone/outbound_caller_id.h"
+#include "core/calling/outbound_caller_id.h"
 
-#include "features/phone/caller_id_prefs.h"
+#include "core/calling/caller_id_prefs.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "features/phone/caller_id_prefs.h"
+#include "core/calling/caller_id_prefs.h"
 
 #include "core/auth/sign_out_cleanup.h"
 

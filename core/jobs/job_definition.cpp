@@ -1,4 +1,4 @@
-#include "features/jobs/models/job_definition.h"
+#include "core/jobs/job_definition.h"
 
 namespace velquin::jobs {
 

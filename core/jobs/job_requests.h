@@ -4,8 +4,8 @@
 // calling-window confirmation off; withIgnoreCallingWindow gives the
 // confirmed copy that is sent after the user agreed.
 
+#include "core/jobs/job_definition.h"
 #include "core/models/mcp_server_selection.h"
-#include "features/jobs/models/job_definition.h"
 
 #include <QDateTime>
 #include <QString>

@@ -4,8 +4,8 @@
 // attempts and results, and the status predicates the job screens decide by.
 // Read-only values; a reload replaces the whole record.
 
-#include "features/jobs/models/job_definition.h"
-#include "features/jobs/models/job_results.h"
+#include "core/jobs/job_definition.h"
+#include "core/jobs/job_results.h"
 
 #include <QDateTime>
 #include <QString>

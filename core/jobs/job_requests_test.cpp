@@ -1,4 +1,4 @@
-#include "features/jobs/models/job_requests.h"
+#include "core/jobs/job_requests.h"
 
 #include <gtest/gtest.h>
 

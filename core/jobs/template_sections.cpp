@@ -1,4 +1,4 @@
-#include "features/jobs/models/template_sections.h"
+#include "core/jobs/template_sections.h"
 
 namespace velquin::jobs {
 

@@ -5,7 +5,7 @@
 // JsonTypeError (FormatException for a bad time text); writers keep the
 // documented key order and write equal output for equal values.
 
-#include "features/jobs/models/job_json.h"
+#include "core/jobs/job_json.h"
 
 #include <QDateTime>
 #include <QString>

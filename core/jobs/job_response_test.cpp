@@ -1,4 +1,4 @@
-#include "features/jobs/models/job_response.h"
+#include "core/jobs/job_response.h"
 
 #include "core/utils/clock.h"
 #include "core/utils/format_exception.h"
