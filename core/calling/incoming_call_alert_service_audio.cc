@@ -1,6 +1,6 @@
 #include "core/calling/incoming_call_alert_service_audio.h"
 
-#include "core/calling/call_async.h"
+#include "core/utils/async_wait.h"
 
 #include <QCoreApplication>
 #include <QFile>
