@@ -2,9 +2,9 @@
 // and by text, writing them as CSV to the export file; and 10,000
 // "job_status" events applied to the jobs list.
 #include "core/api/job_results_export.h"
+#include "core/jobs/job_response.h"
 #include "core/logging/dev_log.h"
 #include "features/jobs/jobs_list_state.h"
-#include "features/jobs/models/job_response.h"
 
 #include <QFile>
 

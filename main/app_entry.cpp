@@ -40,6 +40,7 @@
 #include "main/module_start.h"
 #include "main/root_state.h"
 #include "main/signed_in_chrome.h"
+#include "main/startup_milestones.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -309,6 +310,7 @@ extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const Vel
         m.arguments.append(QString::fromUtf8(argv[i] ? argv[i] : ""));
     }
     m.host = host;
+    watchStartupMilestonesFromEnvironment();
     HostBridge::instance().attach(host);
     (void)processContainer();
     // The view the host shows at once; the root joins it when start-up built it.

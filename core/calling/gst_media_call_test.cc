@@ -5,6 +5,7 @@
 #include "core/api/api_client.h"
 #include "core/auth/auth_tokens.h"
 #include "core/auth/session_presence.h"
+#include "core/calling/caller_id_prefs.h"
 #include "core/calling/gst_media_engine.h"
 #include "core/calling/voip_service.h"
 #include "core/calling/webrtc_call_service.h"
@@ -15,7 +16,6 @@
 #include "core/storage/preferences.h"
 #include "core/storage/secure_storage.h"
 #include "core/utils/task_scope.h"
-#include "features/phone/caller_id_prefs.h"
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/test_support.h"
 

@@ -1,12 +1,12 @@
 #include "core/calling/voip_service.h"
 
 #include "core/api/api_client_endpoint_test_support.h"
+#include "core/calling/caller_id_prefs.h"
 #include "core/calling/fake_media_engine_test_support.h"
 #include "core/calling/webrtc_call_service.h"
 #include "core/logging/dev_log.h"
 #include "core/router/app_router.h"
 #include "core/services/device_id_manager.h"
-#include "features/phone/caller_id_prefs.h"
 
 #include <iostream>
 #include <map>

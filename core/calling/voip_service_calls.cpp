@@ -6,6 +6,7 @@
 #include "core/api/api_path.h"
 #include "core/api/http_client.h"
 #include "core/apm/apm_span.h"
+#include "core/calling/caller_id_prefs.h"
 #include "core/calling/webrtc_call_service.h"
 #include "core/i18n/locale_provider.h"
 #include "core/logging/dev_log.h"
@@ -14,7 +15,6 @@
 #include "core/services/phone_number_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/task_scope.h"
-#include "features/phone/caller_id_prefs.h"
 #include "l10n/app_localizations.h"
 
 #include <exception>

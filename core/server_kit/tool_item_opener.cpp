@@ -4,6 +4,8 @@
 #include "core/api/http_types.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/i18n/formats.h"
+#include "core/jobs/job_response.h"
+#include "core/jobs/job_template.h"
 #include "core/models/server_contact.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
@@ -16,8 +18,6 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/interactive_surface.h"
 #include "core/widgets/kit_glyph.h"
-#include "features/jobs/models/job_response.h"
-#include "features/jobs/models/job_template.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 

@@ -6,7 +6,7 @@
 #include "core/models/profile_json.h"
 #include "core/providers/app_providers.h"
 #include "core/utils/clock.h"
-#include "features/phone/outbound_caller_id.h"
+#include "core/calling/outbound_caller_id.h"
 
 #include <QCoreApplication>
 #include <QPointer>

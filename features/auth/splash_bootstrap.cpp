@@ -2,8 +2,8 @@
 
 #include "core/auth/auth_tokens.h"
 #include "core/auth/session_presence.h"
-#include "core/calling/call_async.h"
 #include "core/router/route_redirect.h"
+#include "core/utils/async_wait.h"
 #include "core/widgets/glass/native_glass.h"
 #include "features/auth/device_challenge_args.h"
 

@@ -6,8 +6,8 @@
 // (a journal of mutations is replayed onto their results).
 
 #include "core/api/api_client.h"
+#include "core/jobs/job_summary.h"
 #include "core/providers/provider_container.h"
-#include "features/jobs/models/job_summary.h"
 
 #include <QString>
 
