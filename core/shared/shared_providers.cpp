@@ -2,11 +2,11 @@
 
 #include "core/api/api_client.h"
 #include "core/auth/user_scoped_providers.h"
+#include "core/calling/outbound_caller_id.h"
 #include "core/logging/dev_log.h"
 #include "core/models/profile_json.h"
 #include "core/providers/app_providers.h"
 #include "core/utils/clock.h"
-#include "core/calling/outbound_caller_id.h"
 
 #include <QCoreApplication>
 #include <QPointer>
