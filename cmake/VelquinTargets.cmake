@@ -24,7 +24,8 @@ endfunction()
 
 # One GoogleTest binary for every *_test.cpp under an area, registered with CTest
 # as shards (GoogleTest's own sharding, about eight test files a shard) so that
-# ctest runs the parts of a large binary side by side.
+# ctest runs the parts of a large binary side by side, each shard in a D-Bus
+# session and keyring of its own.
 function(velquin_add_test_binary name area)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${area}/*_test.cpp
     ${CMAKE_SOURCE_DIR}/${area}/*_test_support.cpp)
@@ -43,7 +44,7 @@ function(velquin_add_test_binary name area)
     if(shards GREATER 1)
       set(test ${name}_${index})
     endif()
-    add_test(NAME ${test} COMMAND ${name})
+    add_test(NAME ${test} COMMAND ${CMAKE_SOURCE_DIR}/tools/testing/private_session.sh $<TARGET_FILE:${name}>)
     set_tests_properties(${test} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELQUIN_FAKE_SERVICE=$<TARGET_FILE:velquin-fake-service>;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
       TIMEOUT 900)
