@@ -6,6 +6,7 @@
 
 #include <QAbstractAnimation>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -15,12 +16,13 @@
 namespace velquin {
 namespace {
 
-// A settings page still loading: ten groups of ten two-line rows, 200 bars
-// under one placeholder, in a 1280 by 800 window.
+// A page still loading with 200 bars in view, in a 1280 by 800 window: ten
+// columns, each a section title and a group of ten rows (all but the first
+// with a subtitle), under one placeholder.
 struct LoadingPage {
     QWidget window;
     SettingsPlaceholder* placeholder;
-    std::vector<PlaceholderParagraph*> paragraphs;
+    QList<PlaceholderParagraph*> paragraphs;
 
     LoadingPage() {
         window.resize(1280, 800);
@@ -28,20 +30,23 @@ struct LoadingPage {
         installWindowMetrics(&window);
         installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
         auto* content = new QWidget;
-        auto* column = new QVBoxLayout(content);
-        for (int g = 0; g < 10; ++g) {
+        auto* columns = new QHBoxLayout(content);
+        for (int c = 0; c < 10; ++c) {
+            auto* column = new QVBoxLayout;
             column->addWidget(new PlaceholderSectionHeader);
             QList<QWidget*> rows;
             for (int r = 0; r < 10; ++r) {
-                rows << new TextRowPlaceholder(QStringLiteral("Notification setting %1").arg(g * 10 + r),
-                                               QStringLiteral("What it changes, in a line"),
-                                               new PlaceholderSwitchSlot);
+                const bool subtitle = r > 0;
+                rows << new TextRowPlaceholder(QStringLiteral("Row %1").arg(c * 10 + r),
+                                               subtitle ? std::optional(QStringLiteral("On")) : std::nullopt);
             }
             column->addWidget(new PlaceholderGroup(rows, 16));
+            column->addStretch();
+            columns->addLayout(column);
         }
         placeholder = new SettingsPlaceholder(content, &window);
         window.show();
-        layOut(600);
+        layOut(1280);
         QApplication::processEvents();
         paragraphs = placeholder->findChildren<PlaceholderParagraph*>();
     }
@@ -49,7 +54,7 @@ struct LoadingPage {
     void layOut(int width) { placeholder->setGeometry(0, 0, width, placeholder->heightForWidth(width)); }
 
     int bars() const {
-        int n = 0;
+        int n = static_cast<int>(placeholder->findChildren<PlaceholderLine*>().size());
         for (const PlaceholderParagraph* p : paragraphs) {
             n += static_cast<int>(p->bars().size());
         }
@@ -65,13 +70,12 @@ struct LoadingPage {
     }
 };
 
-// One frame of the sweep: every bar under the placeholder painted again.
+// One frame of the sweep: the window painted again with every bar in view.
 void BM_SettingsPlaceholderShimmerFrame(benchmark::State& state) {
     LoadingPage page;
-    QImage frame(page.placeholder->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage frame(page.window.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        frame.fill(Qt::white);
-        page.placeholder->render(&frame);
+        page.window.render(&frame);
         benchmark::DoNotOptimize(frame.constBits());
     }
     state.counters["bars"] = page.bars();
@@ -82,9 +86,9 @@ BENCHMARK(BM_SettingsPlaceholderShimmerFrame)->Unit(benchmark::kMillisecond);
 // A relayout at a new width: every paragraph wraps and measures its text again.
 void BM_SettingsPlaceholderRelayout(benchmark::State& state) {
     LoadingPage page;
-    int width = 600;
+    int width = 1280;
     for (auto _ : state) {
-        width = width == 600 ? 420 : 600;
+        width = width == 1280 ? 1100 : 1280;
         page.layOut(width);
         benchmark::DoNotOptimize(page.placeholder->height());
     }

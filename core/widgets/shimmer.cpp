@@ -227,13 +227,29 @@ SkeletonContainer::SkeletonContainer(QWidget* child, QMargins padding, QMargins 
 }
 
 void SkeletonContainer::paintEvent(QPaintEvent*) {
+    // The sweep repaints the whole area on every tick while the card itself
+    // never changes: an antialiased card of a page's height costs
+    // milliseconds to fill, a copy of it almost nothing.
     const AppColors& c = AppColors::of(this);
+    const QColor fill = withOpacity(c.onAccent, DesignTokens::kSkeletonCardOpacity);
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (card_.size() != pixels || card_.devicePixelRatio() != dpr || cardFill_ != fill ||
+        cardBorder_ != c.selectedFill) {
+        card_ = QPixmap(pixels);
+        card_.setDevicePixelRatio(dpr);
+        card_.fill(Qt::transparent);
+        QPainter cp(&card_);
+        cp.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).marginsRemoved(QMarginsF(margin_)).adjusted(0.5, 0.5, -0.5, -0.5);
+        cp.setPen(QPen(c.selectedFill, 1));
+        cp.setBrush(fill);
+        cp.drawRoundedRect(box, radius_, radius_);
+        cardFill_ = fill;
+        cardBorder_ = c.selectedFill;
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).marginsRemoved(QMarginsF(margin_)).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(c.selectedFill, 1));
-    p.setBrush(withOpacity(c.onAccent, DesignTokens::kSkeletonCardOpacity));
-    p.drawRoundedRect(box, radius_, radius_);
+    p.drawPixmap(0, 0, card_);
 }
 
 // ---- PlaceholderLine ---------------------------------------------------

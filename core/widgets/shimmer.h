@@ -4,6 +4,7 @@
 #include "core/theme/design_tokens.h"
 
 #include <QMargins>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -114,6 +115,10 @@ protected:
 private:
     QMargins margin_;
     qreal radius_;
+    // The card as last drawn, with the colours it was drawn in.
+    QPixmap card_;
+    QColor cardFill_;
+    QColor cardBorder_;
 };
 
 // The height of a bar standing for text of the font size: 0.75 x the size

@@ -85,10 +85,31 @@ QFont PlaceholderParagraph::font() const {
     return scaledFont(style_, scale());
 }
 
+const PlaceholderParagraph::Measure& PlaceholderParagraph::measured(int width) const {
+    const qreal s = scale();
+    const Qt::LayoutDirection direction = layoutDirection();
+    if (measure_.width == width && measure_.scale == s && measure_.direction == direction) {
+        return measure_;
+    }
+    // Measured in a layout of its own, released as soon as the lines are read.
+    const std::vector<WrappedTextLine> lines = wrapTextLines(text_, font(), width, direction);
+    const int lineHeight = textLineHeight(style_, s);
+    const qreal barHeight = placeholderBarHeight(style_.size, s);
+    Measure m{width, s, direction, {}, static_cast<int>(std::max<size_t>(1, lines.size())) * lineHeight};
+    m.bars.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const qreal w = std::min<qreal>(lines[i].width, width);
+        const qreal left = direction == Qt::RightToLeft ? width - w : 0;
+        const qreal top = static_cast<qreal>(i) * lineHeight + (lineHeight - barHeight) / 2;
+        m.bars.emplace_back(left, top, w, barHeight);
+    }
+    measure_ = std::move(m);
+    return measure_;
+}
+
 int PlaceholderParagraph::heightForWidth(int width) const {
     // As high as the text wrapped at the width, one line when empty.
-    const auto lines = wrapTextLines(text_, font(), width, layoutDirection()).size();
-    return static_cast<int>(std::max<size_t>(1, lines)) * textLineHeight(style_, scale());
+    return measured(width).height;
 }
 
 QSize PlaceholderParagraph::sizeHint() const {
@@ -101,27 +122,14 @@ QSize PlaceholderParagraph::minimumSizeHint() const {
 }
 
 std::vector<QRectF> PlaceholderParagraph::barsAt(int width) const {
-    // Measured in a layout of its own, released as soon as the lines are read.
-    const std::vector<WrappedTextLine> lines = wrapTextLines(text_, font(), width, layoutDirection());
-    const qreal lineHeight = textLineHeight(style_, scale());
-    const qreal barHeight = placeholderBarHeight(style_.size, scale());
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    std::vector<QRectF> bars;
-    bars.reserve(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const qreal w = std::min<qreal>(lines[i].width, width);
-        const qreal left = rtl ? width - w : 0;
-        const qreal top = static_cast<qreal>(i) * lineHeight + (lineHeight - barHeight) / 2;
-        bars.emplace_back(left, top, w, barHeight);
-    }
-    return bars;
+    return measured(width).bars;
 }
 
 void PlaceholderParagraph::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor still = ShimmerBlock::stillColor(this);
-    for (const QRectF& bar : bars()) {
+    for (const QRectF& bar : measured(width()).bars) {
         QPainterPath path;
         path.addRoundedRect(bar, kBarRadius, kBarRadius);
         ShimmerBlock::paint(p, this, path, still);

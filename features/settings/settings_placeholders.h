@@ -89,12 +89,23 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The text measured at one width: the bars and the height. Only the
+    // rectangles are kept, never the text layout.
+    struct Measure {
+        int width = -1;
+        qreal scale = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        std::vector<QRectF> bars;
+        int height = 0;
+    };
+    const Measure& measured(int width) const;
     qreal scale() const;
     QFont font() const;
 
     QString text_;
     AppTextStyle style_;
     MediaWatch* media_;
+    mutable Measure measure_;
 };
 
 // A section title still loading: a title-medium line at 0.4 of the width,
