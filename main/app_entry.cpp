@@ -30,6 +30,7 @@
 #include "features/consents/consent_screens.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
+#include "features/permissions/microphone_permission_page.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
 #include "main/app_tray.h"
@@ -187,6 +188,7 @@ void buildRoot() {
     ProviderContainer& container = processContainer();
     installIdentityHooks(container);
     installLegalLinkHandler(container);
+    installMicrophonePermissionCheck();
     registerSplashScreen();
     registerLoginScreen();
     registerSignupScreens();
