@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QCryptographicHash>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -369,6 +370,9 @@ QCoro::Task<void> ContactsCacheService::mergeUpdatedContacts(std::vector<ServerC
 
 void ContactsCacheService::applyServerList(const CachedContactList& list,
                                            const std::optional<QDateTime>& lastUpdated) {
+    if (!mounted()) {
+        return; // a cache of a signed-out user writes nothing
+    }
     // Rebuilt from the device contacts rather than copied, so a contact that
     // left the list no longer names its numbers.
     ContactIndex phones = devicePhoneIndex(state().contacts);
@@ -396,7 +400,13 @@ void ContactsCacheService::applyServerList(const CachedContactList& list,
         next.serverLastUpdated = lastUpdated;
     }
     const qsizetype emailCount = emails.size();
+    // Freeing the previous book's indexes and contacts is a third of a merge
+    // of thousands: it happens on a worker thread, off the UI thread. Only
+    // implicitly shared values and shared pointers go there, whose counts are
+    // atomic, so a copy still held elsewhere is freed by its last owner.
+    auto previous = std::make_shared<ContactsCacheState>(state());
     setState(std::move(next));
+    QThreadPool::globalInstance()->start([previous]() mutable { previous.reset(); });
     log(QStringLiteral("Server contacts merged: %1 contacts, %2 emails indexed")
             .arg(list.size())
             .arg(emailCount));
@@ -416,6 +426,9 @@ void ContactsCacheService::setIndexed(CachedContactList list, ContactIndex phone
 }
 
 void ContactsCacheService::saveServerList(const CachedContactList& list, std::optional<qint64> version) {
+    if (!mounted()) {
+        return;
+    }
     preferences_->setValue(serverCacheKey, encodeList(list));
     if (version) {
         preferences_->setValue(versionKey, *version);
@@ -526,6 +539,9 @@ CachedContactList ContactsCacheService::searchByNameOrPhone(const QString& query
 }
 
 void ContactsCacheService::setVersion(qint64 version) {
+    if (!mounted()) {
+        return;
+    }
     ContactsCacheState next = state();
     next.contactsVersion = version;
     setState(std::move(next));
@@ -543,6 +559,9 @@ bool ContactsCacheService::needsServerSync(const std::optional<QDateTime>& serve
 }
 
 void ContactsCacheService::setServerLastUpdated(const QDateTime& time) {
+    if (!mounted()) {
+        return;
+    }
     preferences_->setValue(serverLastUpdatedKey, isoText(time));
     ContactsCacheState next = state();
     next.serverLastUpdated = time;
