@@ -144,6 +144,7 @@ namespace {
 
 struct Exchange {
     bool cancelled = false;
+    bool tooLarge = false;
     QString timedOut; // which limit expired
     qint64 limitMs = 0;
 };
@@ -274,6 +275,26 @@ QCoro::Task<Response> HttpClient::send(Request request) {
     if (request.receiveTimeoutMs) {
         receiveTimer = makeTimer("receive", *request.receiveTimeoutMs);
     }
+    ClockTimer* totalTimer = nullptr;
+    if (request.totalTimeoutMs) {
+        totalTimer = makeTimer("total", *request.totalTimeoutMs);
+        totalTimer->start();
+    }
+    if (request.maxResponseBytes) {
+        const qint64 limit = *request.maxResponseBytes;
+        auto overLimit = [exchange, guard](qint64 bytes, qint64 limit) {
+            if (bytes > limit && guard && !guard->isFinished() && !exchange->cancelled &&
+                exchange->timedOut.isEmpty()) {
+                exchange->tooLarge = true;
+                guard->abort();
+            }
+        };
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, overLimit, limit]() {
+            overLimit(raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(), limit);
+        });
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                         [overLimit, limit](qint64 received, qint64) { overLimit(received, limit); });
+    }
     auto connected = [connectTimer]() {
         if (connectTimer) {
             connectTimer->stop();
@@ -320,7 +341,7 @@ QCoro::Task<Response> HttpClient::send(Request request) {
     if (!raw->isFinished()) {
         co_await qCoro(raw).waitForFinished();
     }
-    for (auto* t : {connectTimer, sendTimer, receiveTimer}) {
+    for (auto* t : {connectTimer, sendTimer, receiveTimer, totalTimer}) {
         if (t) {
             t->stop();
         }
@@ -331,9 +352,15 @@ QCoro::Task<Response> HttpClient::send(Request request) {
         throw HttpFailure(request, std::nullopt, FailureKind::Cancel,
                           reason.isEmpty() ? QStringLiteral("The request was cancelled.") : reason);
     }
+    if (exchange->tooLarge) {
+        throw HttpFailure(
+            request, std::nullopt, FailureKind::BadResponse,
+            QStringLiteral("The response exceeded the limit of %1 bytes.").arg(*request.maxResponseBytes));
+    }
     if (!exchange->timedOut.isEmpty()) {
         const TimeoutPhase phase = exchange->timedOut == QLatin1String("connect") ? TimeoutPhase::connect
                                    : exchange->timedOut == QLatin1String("send")  ? TimeoutPhase::send
+                                   : exchange->timedOut == QLatin1String("total") ? TimeoutPhase::total
                                                                                   : TimeoutPhase::receive;
         throw HttpFailure::timeout(request, phase,
                                    QStringLiteral("The %1 time-out of %2 ms was exceeded.")
