@@ -1,5 +1,7 @@
 #include "main/desktop_integration_real.h"
 
+#include "core/calling/calling_providers.h"
+#include "core/calling/voip_service.h"
 #include "core/desktop/desktop_integration.h"
 #include "core/desktop/desktop_notifications.h"
 #include "core/desktop/desktop_update_service.h"
@@ -11,19 +13,41 @@
 
 namespace velquin {
 
+NotificationClickReader notificationCallControls(std::function<std::shared_ptr<VoIPService>()> engine) {
+    NotificationClickReader reader;
+    reader.answerCall = [engine] {
+        if (std::shared_ptr<VoIPService> voip = engine()) {
+            voip->tasks().start([voip](TaskScope::Guard) { return voip->answerCall(); });
+        }
+    };
+    reader.hangup = [engine] {
+        if (std::shared_ptr<VoIPService> voip = engine()) {
+            voip->tasks().start([voip](TaskScope::Guard) { return voip->hangup(); });
+        }
+    };
+    reader.callActive = [engine] {
+        const std::shared_ptr<VoIPService> voip = engine();
+        return voip && voip->state().status != VoIPCallStatus::disconnected;
+    };
+    return reader;
+}
+
 DesktopIntegration realDesktopIntegration(std::function<QWidget*()> window,
                                           std::function<QWidget*()> dialogHost) {
     DesktopIntegration d;
     d.enableLaunchAtLogin = [] { return LaunchAtLoginService::enable(); };
     d.registerLinkScheme = [] { return DesktopDeepLinkService::registerScheme(); };
     d.initializeUpdater = [] { return DesktopUpdateService::instance().initialize(); };
-    d.checkForUpdates = [] { return DesktopUpdateService::instance().checkForUpdates(); };
+    d.checkForUpdates = []() -> QCoro::Task<std::optional<UpdateCheckResult>> {
+        co_return co_await DesktopUpdateService::instance().checkForUpdates();
+    };
     d.receiveIntegrationReturn = [](const QUrl& link) { return IntegrationReturn::receive(link); };
-    d.initializeNotifications = [window](ProviderContainer*) {
+    d.initializeNotifications = [window](ProviderContainer* container) {
         FCMNotificationHandler& handler = FCMNotificationHandler::instance();
         handler.setWindow(window);
-        // The calling engine adds the call buttons' reader when it starts.
-        return handler.initialize(std::nullopt);
+        // The engine is read at the click: the one of the signed-in user then.
+        return handler.initialize(
+            notificationCallControls([container] { return voipServiceProvider.notifier(*container); }));
     };
     d.refreshNotificationCategories = [] {
         return FCMNotificationHandler::instance().refreshNotificationCategories();
