@@ -300,7 +300,11 @@ TEST_F(RootStateTest, TheTrayMenuInEnglishAndItsItems) {
 // "Check for updates" answers the user, not only the log.
 TEST_F(RootStateTest, CheckForUpdatesShowsWhatTheCheckFound) {
     using Kind = UpdateCheckResult::Kind;
-    const DesktopIntegration saved = desktopIntegration();
+    // Put back however the test ends: the lambdas below see its locals.
+    struct Restore {
+        DesktopIntegration saved = desktopIntegration();
+        ~Restore() { desktopIntegration() = saved; }
+    } restore;
     std::optional<UpdateCheckResult> result;
     QStringList dialogs;
     DesktopIntegration fake;
@@ -336,7 +340,6 @@ TEST_F(RootStateTest, CheckForUpdatesShowsWhatTheCheckFound) {
         testing::run(root->onTrayMenuItem(QStringLiteral("check_updates")));
         EXPECT_EQ(dialogs, row.dialogs);
     }
-    desktopIntegration() = saved;
 }
 
 TEST_F(RootStateTest, LinksGoThroughTheExternalLinkRoutes) {
