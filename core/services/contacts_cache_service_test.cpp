@@ -280,9 +280,11 @@ TEST_F(ContactsCacheTest, MergesWaitForTheStartUpLoad) {
     });
     bool merged = false;
     auto merge = [&]() -> QCoro::Task<void> {
-        co_await late->mergeServerContacts(
-            {contact(QStringLiteral("c-new"), QStringLiteral("New"), {QStringLiteral("555-000-2222")})},
-            std::nullopt);
+        // A named list: a braced temporary inside co_await trips GCC 12.
+        std::vector<ServerContact> fetched{
+            contact(QStringLiteral("c-new"), QStringLiteral("New"), {QStringLiteral("555-000-2222")})};
+        auto merging = late->mergeServerContacts(std::move(fetched), std::nullopt);
+        co_await std::move(merging);
         merged = true;
     };
     merge();

@@ -139,7 +139,7 @@ TEST_P(JobSubmissionCrashTest, KilledCreationResumesWithTheSameKeyAndCreatesOneJ
 // started, and a restart killed while the service's answer about the request
 // is on its way. The last start settles it with one job.
 TEST(JobSubmissionKillSequenceTest, EveryStartTakesUpTheSameRequestAndOneJobIsMade) {
-    const std::vector<std::vector<QString>> rows = {
+    const std::vector<QStringList> rows = {
         {QStringLiteral("after-prepare")},
         {QStringLiteral("after-prepare"), QStringLiteral("during-lookup")},
         {QStringLiteral("after-send"), QStringLiteral("during-lookup")},
