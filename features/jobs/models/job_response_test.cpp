@@ -225,7 +225,7 @@ TEST(JobResponseReadersTest, TheFastDecoderReadsTheSameRecord) {
             "Transcript":[{"role":"ai","text":"Hi"},{"Role":"user","text":"Yo"}],"transcript_omitted_after":2}},
          {"phone":"+15550101","name":null,"Name":"Ann","ignore_calling_window":true,"scheduled_at":0}]})";
     EXPECT_EQ(JobResponse::fromJsonText(text), JobResponse::fromJson(Json::parse(text)));
-    for (const std::string bad : {std::string("{\"job_id\":"), std::string("[]"), std::string(""),
+    for (const std::string& bad : {std::string("{\"job_id\":"), std::string("[]"), std::string(""),
                                   std::string(200, '[') + std::string(200, ']')}) {
         EXPECT_THROW(JobResponse::fromJsonText(bad), JsonTypeError) << bad.substr(0, 20);
     }
