@@ -292,8 +292,9 @@ QCoro::Task<Response> HttpClient::send(Request request) {
         QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, overLimit, limit]() {
             overLimit(raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(), limit);
         });
-        QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
-                         [overLimit, limit](qint64 received, qint64) { overLimit(received, limit); });
+        // readyRead comes with every chunk; downloadProgress is throttled.
+        QObject::connect(raw, &QNetworkReply::readyRead, raw,
+                         [raw, overLimit, limit]() { overLimit(raw->bytesAvailable(), limit); });
     }
     auto connected = [connectTimer]() {
         if (connectTimer) {
@@ -327,6 +328,7 @@ QCoro::Task<Response> HttpClient::send(Request request) {
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, receiving);
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
                      [receiving](qint64, qint64) { receiving(); });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, receiving);
 
     if (request.cancelToken) {
         QObject::connect(request.cancelToken.get(), &CancelToken::cancelled, raw, [exchange, guard]() {
@@ -383,6 +385,12 @@ QCoro::Task<Response> HttpClient::send(Request request) {
         response.headers.add(QString::fromLatin1(name).toLower(), QString::fromUtf8(value));
     }
     response.bytes = raw->readAll();
+    if (request.maxResponseBytes && response.bytes.size() > *request.maxResponseBytes) {
+        // The last chunk came with the end: it is refused all the same.
+        throw HttpFailure(
+            request, std::nullopt, FailureKind::BadResponse,
+            QStringLiteral("The response exceeded the limit of %1 bytes.").arg(*request.maxResponseBytes));
+    }
     response.url = raw->url();
     response.request = request;
     decodeBody(response, request.responseType);

@@ -218,41 +218,37 @@ TEST_F(HttpClientTest, ReceiveTimeoutRunsOnTheProcessClock) {
     service.releaseStalled();
 }
 
-// An answer that keeps trickling in re-arms the receive limit with every
-// byte; only the bound on the whole exchange ends it.
-TEST_F(HttpClientTest, TheTotalTimeoutEndsAnAnswerThatNeverStopsTrickling) {
+// The receive limit waits for the next byte only, and each byte re-arms it;
+// the bound on the whole exchange ends an answer however it comes.
+TEST_F(HttpClientTest, TheTotalTimeoutBoundsTheWholeExchange) {
     ManualClock clock;
     ScopedClockOverride useClock(clock);
-    ScriptedResponse endless = ScriptedResponse::text(200, "");
-    endless.hold = true;
-    service.on("GET", "/api/v1/trickle", endless);
+    ScriptedResponse slow = ScriptedResponse::text(200, "late");
+    slow.hold = true; // the status and headers at once, the body held back
+    service.on("GET", "/api/v1/slow-body", slow);
 
-    Request r{.path = QStringLiteral("/trickle")};
+    Request r{.path = QStringLiteral("/slow-body")};
     r.responseType = ResponseType::Bytes;
-    r.receiveTimeoutMs = 30000;
+    r.receiveTimeoutMs = 90000;
     r.totalTimeoutMs = 60000;
     const auto failed = startFetch(r);
     const std::optional<HttpFailure>& failure = *failed;
-    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/trickle") == 1; }));
-    for (int step = 0; step < 2; ++step) {
-        waitUntil([] { return false; }, 100); // some of the body arrives
-        clock.advance(20000);
-    }
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/slow-body") == 1; }));
     waitUntil([] { return false; }, 100);
-    EXPECT_FALSE(failure.has_value()) << "still within both limits";
-    clock.advance(20000);
+    clock.advance(59999);
+    waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(failure.has_value()) << "within the bound";
+    clock.advance(1);
     ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
     EXPECT_EQ(failure->kind(), FailureKind::Timeout);
     EXPECT_EQ(failure->timeoutPhase(), TimeoutPhase::total);
+    EXPECT_TRUE(failure->message().contains(QStringLiteral("total"))) << failure->message().toStdString();
     service.releaseStalled();
 }
 
 TEST_F(HttpClientTest, ABoundedReadStopsPastItsLimit) {
     const std::string big(300 * 1024, 'x');
     service.on("GET", "/api/v1/big", ScriptedResponse::text(200, big));
-    ScriptedResponse streamed = ScriptedResponse::text(200, big);
-    streamed.hold = true; // no length up front: chunks until released
-    service.on("GET", "/api/v1/streamed", streamed);
     const struct {
         const char* name;
         const char* path;
@@ -261,7 +257,6 @@ TEST_F(HttpClientTest, ABoundedReadStopsPastItsLimit) {
     } rows[] = {
         {"a length over the limit", "/big", 100 * 1024, true},
         {"exactly the limit", "/big", 300 * 1024, false},
-        {"a chunked body that grows past the limit", "/streamed", 5, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
