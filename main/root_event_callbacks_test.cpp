@@ -5,6 +5,7 @@
 #include "core/auth/auth_tokens.h"
 #include "core/auth/session_presence.h"
 #include "core/calling/calling_providers.h"
+#include "core/calling/dismissed_rings.h"
 #include "core/calling/fake_media_engine_test_support.h"
 #include "core/calling/incoming_call_alert_service.h"
 #include "core/calling/webrtc_call_service.h"
@@ -226,12 +227,14 @@ protected:
         window.hide();
         handler.setWindow([this] { return &window; });
         IncomingCallAlertService::resetForTests();
+        DismissedRings::clearForTests();
         IncomingCallAlertService::configure(
             {.audioOutput = QStringLiteral("null"), .notifications = &handler});
         return true;
     }
     void stopServer() {
         IncomingCallAlertService::resetForTests();
+        DismissedRings::clearForTests();
         IncomingCallAlertService::configure({});
         server.reset();
     }
@@ -257,6 +260,15 @@ protected:
         }
         service.on("GET", "/api/v1/me/webrtc/ice-servers",
                    fake::ScriptedResponse::json(200, {{"ice_servers", Json::array()}}));
+        // The stored offer the engine reads its budget from before it answers.
+        service.on("GET", "/api/v1/me/webrtc/calls/in-1/offer",
+                   fake::ScriptedResponse::json(200, {{"call_id", "in-1"},
+                                                      {"sdp", "v=0\r\n"},
+                                                      {"sdp_type", "offer"},
+                                                      {"reservation_id", "r1"},
+                                                      {"reserved_credits", 10},
+                                                      {"max_duration_seconds", 600},
+                                                      {"deadline", "2026-01-15T13:00:00Z"}}));
         service.onUnmatched(
             [](const fake::RecordedRequest&) { return fake::ScriptedResponse::json(200, Json::object()); });
         RootCallRowsTest::SetUp();

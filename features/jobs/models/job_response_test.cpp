@@ -29,7 +29,8 @@ protected:
                       : JobAttempt::fromJson(Json::parse(text));
     }
     JobTargetResult result(const std::string& text) const {
-        return fast() ? *target(R"({"result":)" + text + "}").result : result(text);
+        return fast() ? *target(R"({"result":)" + text + "}").result
+                      : JobTargetResult::fromJson(Json::parse(text));
     }
 };
 
@@ -226,7 +227,7 @@ TEST(JobResponseReadersTest, TheFastDecoderReadsTheSameRecord) {
          {"phone":"+15550101","name":null,"Name":"Ann","ignore_calling_window":true,"scheduled_at":0}]})";
     EXPECT_EQ(JobResponse::fromJsonText(text), JobResponse::fromJson(Json::parse(text)));
     for (const std::string& bad : {std::string("{\"job_id\":"), std::string("[]"), std::string(""),
-                                  std::string(200, '[') + std::string(200, ']')}) {
+                                   std::string(200, '[') + std::string(200, ']')}) {
         EXPECT_THROW(JobResponse::fromJsonText(bad), JsonTypeError) << bad.substr(0, 20);
     }
 }
