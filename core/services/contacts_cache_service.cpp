@@ -11,7 +11,6 @@
 #include "l10n/app_localizations.h"
 
 #include <QCryptographicHash>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -142,6 +141,14 @@ QString isoText(const QDateTime& time) {
 
 QString errorType(const std::exception& e) {
     return LogError::of(e).type;
+}
+
+// Keeps value alive until a later turn of the event loop (or until context goes).
+template <typename T> void releaseLater(QObject* context, std::shared_ptr<T> value) {
+    if (context) {
+        QMetaObject::invokeMethod(
+            context, [value] { (void)value; }, Qt::QueuedConnection);
+    }
 }
 
 // The phone keys of the device contacts: what a merge starts its phone index from.
@@ -322,6 +329,8 @@ QCoro::Task<void> ContactsCacheService::mergeServerContacts(std::vector<ServerCo
     for (const ServerContact& contact : contacts) {
         list.append(std::make_shared<const CachedContact>(CachedContact::fromServerContact(contact)));
     }
+    // The fetched pages go with the previous book, not at the end of this call.
+    releaseLater(scope(), std::make_shared<std::vector<ServerContact>>(std::move(contacts)));
     applyServerList(list, lastUpdated);
 }
 
@@ -401,12 +410,10 @@ void ContactsCacheService::applyServerList(const CachedContactList& list,
     }
     const qsizetype emailCount = emails.size();
     // Freeing the previous book's indexes and contacts is a third of a merge
-    // of thousands: it happens on a worker thread, off the UI thread. Only
-    // implicitly shared values and shared pointers go there, whose counts are
-    // atomic, so a copy still held elsewhere is freed by its last owner.
-    auto previous = std::make_shared<ContactsCacheState>(state());
+    // of thousands: it waits for a later turn of the event loop, after the
+    // new state is out.
+    releaseLater(scope(), std::make_shared<ContactsCacheState>(state()));
     setState(std::move(next));
-    QThreadPool::globalInstance()->start([previous]() mutable { previous.reset(); });
     log(QStringLiteral("Server contacts merged: %1 contacts, %2 emails indexed")
             .arg(list.size())
             .arg(emailCount));
