@@ -45,9 +45,14 @@ DesktopIntegration realDesktopIntegration(std::function<QWidget*()> window,
     d.initializeNotifications = [window](ProviderContainer* container) {
         FCMNotificationHandler& handler = FCMNotificationHandler::instance();
         handler.setWindow(window);
-        // The engine is read at the click: the one of the signed-in user then.
-        return handler.initialize(
-            notificationCallControls([container] { return voipServiceProvider.notifier(*container); }));
+        // The engine is read at the click, the one of the signed-in user then;
+        // a click never starts one (a ringing call has one already).
+        return handler.initialize(notificationCallControls([container]() -> std::shared_ptr<VoIPService> {
+            if (!container || !container->exists(voipServiceProvider)) {
+                return nullptr;
+            }
+            return voipServiceProvider.notifier(*container);
+        }));
     };
     d.refreshNotificationCategories = [] {
         return FCMNotificationHandler::instance().refreshNotificationCategories();
