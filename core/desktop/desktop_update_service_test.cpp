@@ -203,6 +203,11 @@ TEST_F(DesktopUpdateServiceTest, FeedBounds) {
         DesktopUpdateService updater(config(key.publicKey()));
         EXPECT_EQ(run(updater.checkForUpdates()).kind, row.kind);
     }
+    // Too large is found by the bounded read, before the feed is read whole.
+    const std::vector<QString> events = check(padded((1 << 20) + 1), key.publicKey());
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(events[1].startsWith(QStringLiteral("error: appcast request failed")))
+        << events[1].toStdString();
 }
 
 TEST_F(DesktopUpdateServiceTest, OnlyHttpsFeedsOrOnesOnThisMachine) {
