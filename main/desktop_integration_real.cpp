@@ -1,6 +1,7 @@
 #include "main/desktop_integration_real.h"
 
 #include "core/calling/calling_providers.h"
+#include "core/calling/voip_service.h"
 #include "core/desktop/desktop_integration.h"
 #include "core/desktop/desktop_notifications.h"
 #include "core/desktop/desktop_update_service.h"
@@ -13,18 +14,38 @@
 
 namespace velquin {
 
-NotificationClickReader notificationClickReader(ProviderContainer* container) {
+NotificationClickReader notificationCallControls(std::function<std::shared_ptr<VoIPService>()> engine) {
     NotificationClickReader reader;
-    if (!container) {
-        return reader;
-    }
-    // A call is active only once the calling engine exists; asking must not start it.
-    reader.callActive = [container] {
-        return container->exists(voipServiceProvider) &&
-               container->read(voipServiceProvider).status != VoIPCallStatus::disconnected;
+    reader.answerCall = [engine] {
+        if (std::shared_ptr<VoIPService> voip = engine()) {
+            voip->tasks().start([voip](TaskScope::Guard) { return voip->answerCall(); });
+        }
     };
-    // The call layer stays out of the way while the purchase is open.
-    reader.openTopUpOverCall = [container] { topUpOverCallProvider.set(*container, true); };
+    reader.hangup = [engine] {
+        if (std::shared_ptr<VoIPService> voip = engine()) {
+            voip->tasks().start([voip](TaskScope::Guard) { return voip->hangup(); });
+        }
+    };
+    reader.callActive = [engine] {
+        const std::shared_ptr<VoIPService> voip = engine();
+        return voip && voip->state().status != VoIPCallStatus::disconnected;
+    };
+    return reader;
+}
+
+NotificationClickReader notificationClickReader(ProviderContainer* container) {
+    // The engine is read at the click, the one of the signed-in user then;
+    // a click never starts one (a ringing call has one already).
+    NotificationClickReader reader = notificationCallControls([container]() -> std::shared_ptr<VoIPService> {
+        if (!container || !container->exists(voipServiceProvider)) {
+            return nullptr;
+        }
+        return voipServiceProvider.notifier(*container);
+    });
+    if (container) {
+        // The call layer stays out of the way while the purchase is open.
+        reader.openTopUpOverCall = [container] { topUpOverCallProvider.set(*container, true); };
+    }
     return reader;
 }
 
@@ -34,7 +55,9 @@ DesktopIntegration realDesktopIntegration(std::function<QWidget*()> window,
     d.enableLaunchAtLogin = [] { return LaunchAtLoginService::enable(); };
     d.registerLinkScheme = [] { return DesktopDeepLinkService::registerScheme(); };
     d.initializeUpdater = [] { return DesktopUpdateService::instance().initialize(); };
-    d.checkForUpdates = [] { return DesktopUpdateService::instance().checkForUpdates(); };
+    d.checkForUpdates = []() -> QCoro::Task<std::optional<UpdateCheckResult>> {
+        co_return co_await DesktopUpdateService::instance().checkForUpdates();
+    };
     d.receiveIntegrationReturn = [](const QUrl& link) { return IntegrationReturn::receive(link); };
     d.initializeNotifications = [window](ProviderContainer* container) {
         FCMNotificationHandler& handler = FCMNotificationHandler::instance();

@@ -45,7 +45,21 @@ public:
     std::optional<qint64> integer(const char* key, const char* fb) const {
         return integerOf(key, find(key, fb));
     }
+    // An integer within lo..hi, else nothing (never a type error).
+    std::optional<qint64> integerWithin(const char* key, qint64 lo, qint64 hi) const {
+        return wire::integer(find(key), lo, hi);
+    }
     std::optional<double> number(const char* key) const { return numberOf(key, find(key)); }
+    // A present value other than false.
+    bool presentAndNotFalse(const char* key) const {
+        const Json* v = find(key);
+        return v && !(v->is_boolean() && !v->get<bool>());
+    }
+    // A copy of the object at key; another type throws.
+    std::optional<Json> objectJson(const char* key) const {
+        const Json* v = object(key);
+        return v ? std::optional<Json>(*v) : std::nullopt;
+    }
     std::optional<bool> flag(const char* key) const { return flagOf(key, find(key)); }
     std::optional<bool> flag(const char* key, const char* fb) const { return flagOf(key, find(key, fb)); }
     std::optional<QStringList> texts(const char* key) const { return textsOf(key, find(key)); }

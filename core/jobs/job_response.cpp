@@ -1,5 +1,6 @@
 #include "core/jobs/job_response.h"
 
+#include "core/jobs/fast_json_reader.h"
 #include "core/models/mcp_server_selection.h"
 #include "core/utils/json.h"
 
@@ -7,44 +8,39 @@ namespace velquin::jobs {
 
 namespace {
 
-bool presentAndNotFalse(const Json* value) {
-    return value && !(value->is_boolean() && !value->get<bool>());
-}
-
-} // namespace
-
-JobTranscriptTurn JobTranscriptTurn::fromJson(const Json& json) {
-    const JsonReader r(json, "transcript turn");
+// Written once for both documents: the nlohmann value of small answers and
+// the parsed text of large ones (readerOf picks the reader).
+template <typename V> JobTranscriptTurn readTurn(const V& json) {
+    const auto r = readerOf(json, "transcript turn");
     return {r.text("role").value_or(QStringLiteral("ai")), r.text("text").value_or(QString()),
             r.text("offset")};
 }
 
-JobQuestionResponse JobQuestionResponse::fromJson(const Json& json) {
-    const JsonReader r(json, "question response");
+template <typename V> JobQuestionResponse readQuestionResponse(const V& json) {
+    const auto r = readerOf(json, "question response");
     JobQuestionResponse q{r.text("question").value_or(QString()), r.text("response"), r.text("analysis")};
     r.text("store_as");
     return q;
 }
 
-JobTargetResult JobTargetResult::fromJson(const Json& json) {
-    const JsonReader r(json, "target result");
+template <typename V> JobTargetResult readTargetResult(const V& json) {
+    const auto r = readerOf(json, "target result");
     JobTargetResult t;
-    t.transcript = r.records("transcript", JobTranscriptTurn::fromJson);
+    t.transcript = r.records("transcript", [](const auto& v) { return readTurn(v); });
     // Out of range (or not an integer) is dropped, never an error.
     const qint64 turns = t.transcript ? static_cast<qint64>(t.transcript->size()) : 0;
-    t.transcriptOmittedAfter = wire::integer(r.find("transcript_omitted_after"), 0, turns);
+    t.transcriptOmittedAfter = r.integerWithin("transcript_omitted_after", 0, turns);
     t.outcome = r.text("outcome");
-    if (const Json* data = r.object("collected_data")) {
-        t.collectedData = *data;
-    }
-    t.questionResponses = r.records("question_responses", JobQuestionResponse::fromJson);
+    t.collectedData = r.objectJson("collected_data");
+    t.questionResponses =
+        r.records("question_responses", [](const auto& v) { return readQuestionResponse(v); });
     t.summary = r.text("summary");
     t.aiAnalysis = r.text("ai_analysis", "AIAnalysis");
     return t;
 }
 
-JobAttempt JobAttempt::fromJson(const Json& json) {
-    const JsonReader r(json, "attempt");
+template <typename V> JobAttempt readAttempt(const V& json) {
+    const auto r = readerOf(json, "attempt");
     JobAttempt a;
     a.attemptNumber = r.integer("attempt_number").value_or(0);
     a.startedAt = orNow(r.time("started_at"));
@@ -57,25 +53,25 @@ JobAttempt JobAttempt::fromJson(const Json& json) {
     }
     a.recordingS3Key = r.text("recording_s3_key", "RecordingS3Key");
     a.costCents = r.integer("cost_cents");
-    a.costPending = presentAndNotFalse(r.find("cost_pending"));
+    a.costPending = r.presentAndNotFalse("cost_pending");
     a.failureReason = r.text("failure_reason");
     a.failureCode = r.text("failure_code");
     r.text("call_sid");
     return a;
 }
 
-JobTarget JobTarget::fromJson(const Json& json) {
-    const JsonReader r(json, "target");
+template <typename V> JobTarget readTarget(const V& json) {
+    const auto r = readerOf(json, "target");
     JobTarget t;
     t.targetId = r.text("target_id").value_or(QString());
     t.phone = r.text("phone").value_or(QString());
     t.name = r.text("name");
     t.targetVariables = r.variables("target_variables");
     t.status = r.text("status").value_or(QStringLiteral("pending"));
-    t.attempts = r.records("attempts", JobAttempt::fromJson);
+    t.attempts = r.records("attempts", [](const auto& v) { return readAttempt(v); });
     t.currentAttempt = r.integer("current_attempt");
     t.lastAttemptAt = r.time("last_attempt_at");
-    t.result = r.record("result", JobTargetResult::fromJson);
+    t.result = r.record("result", [](const auto& v) { return readTargetResult(v); });
     t.scheduledAt = r.time("scheduled_at");
     t.ignoreCallingWindow = r.flag("ignore_calling_window").value_or(false);
     r.integer("sequence");
@@ -86,8 +82,8 @@ JobTarget JobTarget::fromJson(const Json& json) {
     return t;
 }
 
-JobResponse JobResponse::fromJson(const Json& json) {
-    const JsonReader r(json, "job");
+// Every key of the job but its targets.
+JobResponse readJobWithoutTargets(const JsonReader& r) {
     JobResponse j;
     const auto id = r.text("job_id");
     if (!id) {
@@ -101,7 +97,6 @@ JobResponse JobResponse::fromJson(const Json& json) {
     const Json* reconciliation = r.find("reconciliation_required");
     j.reconciliationRequired = reconciliation && reconciliation->is_boolean() && reconciliation->get<bool>();
     j.jobVariables = r.variables("job_variables", nullptr);
-    j.targets = r.records("targets", JobTarget::fromJson).value_or(std::vector<JobTarget>{});
     j.mission = r.record("mission", JobMission::fromJson);
     j.successCriteria = r.record("success_criteria", JobSuccessCriteria::fromJson);
     j.constraints = r.record("constraints", JobConstraints::fromJson);
@@ -124,6 +119,53 @@ JobResponse JobResponse::fromJson(const Json& json) {
             }
         }
     }
+    return j;
+}
+
+} // namespace
+
+JobTranscriptTurn JobTranscriptTurn::fromJson(const Json& json) {
+    return readTurn(json);
+}
+
+JobQuestionResponse JobQuestionResponse::fromJson(const Json& json) {
+    return readQuestionResponse(json);
+}
+
+JobTargetResult JobTargetResult::fromJson(const Json& json) {
+    return readTargetResult(json);
+}
+
+JobAttempt JobAttempt::fromJson(const Json& json) {
+    return readAttempt(json);
+}
+
+JobTarget JobTarget::fromJson(const Json& json) {
+    return readTarget(json);
+}
+
+JobResponse JobResponse::fromJson(const Json& json) {
+    const JsonReader r(json, "job");
+    JobResponse j = readJobWithoutTargets(r);
+    j.targets = r.records("targets", JobTarget::fromJson).value_or(std::vector<JobTarget>{});
+    return j;
+}
+
+JobResponse JobResponse::fromJsonText(std::string_view text) {
+    const FastJsonDocument document(text);
+    const FastJsonReader r(document.root(), "job");
+    // The job's own keys are few and small: they go on as nlohmann values;
+    // the targets, which make up nearly all of a large job, are read in place.
+    Json rest = Json::object();
+    const simdjson::dom::object members = document.root().get_object().value_unsafe();
+    for (const auto field : members) {
+        if (field.key != "targets" && field.key != "Targets") {
+            rest[std::string(field.key)] = toJson(field.value);
+        }
+    }
+    JobResponse j = readJobWithoutTargets(JsonReader(rest, "job"));
+    j.targets =
+        r.records("targets", [](const auto& v) { return readTarget(v); }).value_or(std::vector<JobTarget>{});
     return j;
 }
 

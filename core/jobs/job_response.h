@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace velquin::jobs {
@@ -112,6 +113,10 @@ struct JobResponse {
 
     // Throws JsonTypeError (wrong type, no job id) or FormatException (bad time text).
     static JobResponse fromJson(const Json& json);
+    // The same record from the answer's text, read with the fast decoder: for
+    // large jobs, and off the UI thread (loadJob). Text that is not JSON is a
+    // JsonTypeError.
+    static JobResponse fromJsonText(std::string_view text);
 
     bool isQueued() const { return status == QLatin1String("queued"); }
     bool isInProgress() const { return status == QLatin1String("in_progress"); }

@@ -8,17 +8,33 @@
 namespace velquin::jobs {
 namespace {
 
-class JobResponseTest : public ::testing::Test {
+// Every case runs through both readers: the nlohmann document and the fast
+// decoder of large answers must read, and refuse, the same.
+class JobResponseTest : public ::testing::TestWithParam<bool> {
 protected:
     ManualClock clock;
     ScopedClockOverride useClock{clock};
 
-    static JobResponse read(const std::string& text) { return JobResponse::fromJson(Json::parse(text)); }
-    static JobTarget target(const std::string& text) { return JobTarget::fromJson(Json::parse(text)); }
-    static JobAttempt attempt(const std::string& text) { return JobAttempt::fromJson(Json::parse(text)); }
+    bool fast() const { return GetParam(); }
+    JobResponse read(const std::string& text) const {
+        return fast() ? JobResponse::fromJsonText(text) : JobResponse::fromJson(Json::parse(text));
+    }
+    // A target, an attempt and a result of a job with only that one.
+    JobTarget target(const std::string& text) const {
+        return fast() ? read(R"({"job_id":"j","targets":[)" + text + "]}").targets.at(0)
+                      : JobTarget::fromJson(Json::parse(text));
+    }
+    JobAttempt attempt(const std::string& text) const {
+        return fast() ? target(R"({"attempts":[)" + text + "]}").attempts->at(0)
+                      : JobAttempt::fromJson(Json::parse(text));
+    }
+    JobTargetResult result(const std::string& text) const {
+        return fast() ? *target(R"({"result":)" + text + "}").result
+                      : JobTargetResult::fromJson(Json::parse(text));
+    }
 };
 
-TEST_F(JobResponseTest, OnlyAJobIdGivesTheDefaults) {
+TEST_P(JobResponseTest, OnlyAJobIdGivesTheDefaults) {
     const JobResponse job = read(R"({"job_id":"j1"})");
     EXPECT_EQ(job.jobId, QStringLiteral("j1"));
     EXPECT_EQ(job.jobType, QStringLiteral("single"));
@@ -31,7 +47,7 @@ TEST_F(JobResponseTest, OnlyAJobIdGivesTheDefaults) {
     EXPECT_EQ(job.updatedAt, clock.now());
 }
 
-TEST_F(JobResponseTest, UnreadableRecordsFailWhole) {
+TEST_P(JobResponseTest, UnreadableRecordsFailWhole) {
     const std::vector<std::pair<std::string, std::string>> typeErrors = {
         {"empty object: no job id", R"({})"},
         {"job id of the wrong type", R"({"job_id":42})"},
@@ -62,7 +78,7 @@ TEST_F(JobResponseTest, UnreadableRecordsFailWhole) {
     EXPECT_THROW(read(R"({"job_id":"j","targets":[{"attempts":[{"ended_at":"later"}]}]})"), FormatException);
 }
 
-TEST_F(JobResponseTest, FallbackKeysAndTolerantValues) {
+TEST_P(JobResponseTest, FallbackKeysAndTolerantValues) {
     const JobResponse job = read(R"({"job_id":null,"JobId":"j2","JobType":"parallel_batch","AIModel":"m",
         "ai_voice":null,"AIVoice":"v","job_variables":{"a":3,"b":true,"c":null},"JobVariables":{"x":"y"},
         "reconciliation_required":"yes","mcp_server_selections":[5,{"server_id":"s"}],"created_at":0,
@@ -84,7 +100,7 @@ TEST_F(JobResponseTest, FallbackKeysAndTolerantValues) {
     }
 }
 
-TEST_F(JobResponseTest, StatusPredicates) {
+TEST_P(JobResponseTest, StatusPredicates) {
     struct Row {
         const char* status;
         bool terminal, editable, scheduleEditable, active;
@@ -125,7 +141,7 @@ TEST_F(JobResponseTest, StatusPredicates) {
     EXPECT_FALSE(target(R"({"status":"odd"})").isTerminal());
 }
 
-TEST_F(JobResponseTest, TargetAndAttemptFields) {
+TEST_P(JobResponseTest, TargetAndAttemptFields) {
     const JobTarget t =
         target(R"({"TargetId":"t1","phone":"+15550001","Name":"Ann","target_variables":{"n":1},
         "CurrentAttempt":2,"last_attempt_at":100,"ScheduledAt":"2026-01-20T09:00:00Z","ignore_calling_window":true,
@@ -154,7 +170,7 @@ TEST_F(JobResponseTest, TargetAndAttemptFields) {
     EXPECT_THROW(attempt(R"({"call_sid":5})"), JsonTypeError);
 }
 
-TEST_F(JobResponseTest, ResultKeepsTheOmittedCountOnlyInRange) {
+TEST_P(JobResponseTest, ResultKeepsTheOmittedCountOnlyInRange) {
     const std::string turns = R"("transcript":[{"role":"ai","text":"a"},{"Role":"user"},{"text":"c"}])";
     struct Row {
         std::string value;
@@ -173,11 +189,11 @@ TEST_F(JobResponseTest, ResultKeepsTheOmittedCountOnlyInRange) {
     for (const Row& row : rows) {
         const std::string text = "{" + row.transcript + (row.transcript.empty() ? "" : ",") +
                                  R"("transcript_omitted_after":)" + row.value + "}";
-        EXPECT_EQ(JobTargetResult::fromJson(Json::parse(text)).transcriptOmittedAfter, row.kept) << text;
+        EXPECT_EQ(result(text).transcriptOmittedAfter, row.kept) << text;
     }
-    const JobTargetResult r = JobTargetResult::fromJson(
-        Json::parse("{" + turns + R"(,"Outcome":"ok","collected_data":{"n":1},"AIAnalysis":"{}",
-        "question_responses":[{"Question":"q","response":"r","store_as":"k"}]})"));
+    const JobTargetResult r =
+        result("{" + turns + R"(,"Outcome":"ok","collected_data":{"n":1},"AIAnalysis":"{}",
+        "question_responses":[{"Question":"q","response":"r","store_as":"k"}]})");
     ASSERT_TRUE(r.transcript);
     EXPECT_EQ(r.transcript->at(1).role, QStringLiteral("user"));
     EXPECT_EQ(r.transcript->at(1).text, QString());
@@ -188,7 +204,32 @@ TEST_F(JobResponseTest, ResultKeepsTheOmittedCountOnlyInRange) {
     ASSERT_TRUE(r.questionResponses);
     EXPECT_EQ(r.questionResponses->at(0).question, QStringLiteral("q"));
     EXPECT_FALSE(r.questionResponses->at(0).analysis);
-    EXPECT_THROW(JobTargetResult::fromJson(Json::parse(R"({"collected_data":[1]})")), JsonTypeError);
+    EXPECT_THROW(result(R"({"collected_data":[1]})"), JsonTypeError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, JobResponseTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "FastDecoder" : "Document"; });
+
+// A whole job read both ways is the same record; text that is not JSON, or
+// nests too deep, is refused as a type error.
+TEST(JobResponseReadersTest, TheFastDecoderReadsTheSameRecord) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    const std::string text = R"({"job_id":"j9","JobType":"parallel_batch","status":"in_progress",
+        "mission":{"objective":"Confirm","tone":"warm"},"created_at":1767261600,"UpdatedAt":"2026-01-01T10:00:00Z",
+        "job_variables":{"n":5,"f":1.25,"o":{"k":[1,"x"]}},"tags":["a"],
+        "Targets":[{"target_id":"t1","Phone":"+15550100","target_variables":{"tier":2,"vip":true,"note":null},
+          "status":"completed","current_attempt":1,"last_attempt_at":"2026-01-01T10:05:00+01:00",
+          "attempts":[{"attempt_number":1,"started_at":1767261600,"duration_seconds":95,"cost_pending":0,
+            "ConversationID":"c1","RecordingS3Key":"k"}],
+          "result":{"outcome":"booked","collected_data":{"party":2,"at":"19:00","ok":true,"x":null},
+            "Transcript":[{"role":"ai","text":"Hi"},{"Role":"user","text":"Yo"}],"transcript_omitted_after":2}},
+         {"phone":"+15550101","name":null,"Name":"Ann","ignore_calling_window":true,"scheduled_at":0}]})";
+    EXPECT_EQ(JobResponse::fromJsonText(text), JobResponse::fromJson(Json::parse(text)));
+    for (const std::string& bad : {std::string("{\"job_id\":"), std::string("[]"), std::string(""),
+                                   std::string(200, '[') + std::string(200, ']')}) {
+        EXPECT_THROW(JobResponse::fromJsonText(bad), JsonTypeError) << bad.substr(0, 20);
+    }
 }
 
 } // namespace
