@@ -274,10 +274,10 @@ ModuleStartSteps realSteps() {
         return APMService::instance().initializeAndRun(std::move(runner), std::move(version),
                                                        std::move(deviceId));
     };
+    s.telemetryCredentials = [] { setTelemetryAuthSources({&storedAccessToken, &storedUserId}); };
     s.connectRemoteLog = [] {
         (void)processContainer();
         RemoteLogService::instance().setSessionHooks({&refreshForRemoteLog, &unauthorizedForRemoteLog});
-        setTelemetryAuthSources({&storedAccessToken, &storedUserId});
     };
     s.initializeRemoteLog = [](QString version, QString deviceId) {
         return RemoteLogService::instance().initialize(std::move(version), std::move(deviceId));
