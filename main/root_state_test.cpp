@@ -264,6 +264,9 @@ TEST_F(RootStateTest, TheTrayMenuInEnglishAndItsItems) {
     EXPECT_EQ(labels, (QStringList{QStringLiteral("Open Velquin"), QStringLiteral("Check for updates"),
                                    QString(), QStringLiteral("Quit Velquin")}));
     EXPECT_EQ(tray.tooltip(), QStringLiteral("Velquin"));
+    // The packaged image, with the small sizes a tray asks for.
+    EXPECT_TRUE(tray.icon().availableSizes().contains(QSize(16, 16)));
+    EXPECT_TRUE(tray.icon().availableSizes().contains(QSize(32, 32)));
     ASSERT_EQ(tray.menu()->actions().size(), 4);
     EXPECT_TRUE(tray.menu()->actions().at(2)->isSeparator());
     // Ids are fresh for every build, and a click reports the item's key.
