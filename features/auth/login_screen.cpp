@@ -32,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -152,7 +153,27 @@ void LoginScreen::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new AuthSplitLayout(form));
 
-    setTabOrder(fields_->password(), submit_);
+    // Reading order: the fields, the password's reveal, "Forgot password?",
+    // "Sign in", then the other ways in.
+    QWidget* const order[] = {fields_->email(),
+                              fields_->password(),
+                              fields_->passwordField()->revealButton(),
+                              forgot_,
+                              submit_,
+                              google_,
+                              apple_,
+                              passkey_,
+                              signUp_};
+    QWidget* previous = nullptr;
+    for (QWidget* next : order) {
+        if (!next) {
+            continue;
+        }
+        if (previous) {
+            setTabOrder(previous, next);
+        }
+        previous = next;
+    }
     retranslate();
 
     // Arriving here abandons an interrupted verification or device challenge.
