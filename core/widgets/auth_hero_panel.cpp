@@ -118,7 +118,7 @@ AuthHeroPanel::AuthHeroPanel(QWidget* parent) : QWidget(parent) {
     fade_ = new QGraphicsOpacityEffect(content_);
     fade_->setOpacity(0);
     content_->setGraphicsEffect(fade_);
-    retranslate();
+    followLocalizationScope(this, [this] { retranslate(); });
     applyInsets();
 }
 
@@ -163,13 +163,6 @@ bool AuthHeroPanel::event(QEvent* event) {
         break;
     }
     return QWidget::event(event);
-}
-
-void AuthHeroPanel::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange) {
-        retranslate();
-    }
 }
 
 void AuthHeroPanel::applyInsets() {
