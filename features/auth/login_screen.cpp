@@ -123,13 +123,18 @@ void LoginScreen::build() {
 
     column->addWidget(new AuthOrDivider);
 
-    if (loginOffersProvider(arguments_, QStringLiteral("google"))) {
+    // A provider the build does not configure is not offered: its button could only fail.
+    const std::shared_ptr<OAuthService> oauth = container()->read(oauthServiceProvider);
+    const auto offered = [&](const QString& provider) {
+        return loginOffersProvider(arguments_, provider) && oauth && oauth->isConfigured(provider);
+    };
+    if (offered(QStringLiteral("google"))) {
         google_ = new AuthActionButton(AuthActionButton::Kind::outlined, QStringLiteral("auth.login.google"),
                                        icon_glyphs::google);
         connect(google_, &QPushButton::clicked, this, [this] { oauthSignIn(QStringLiteral("google")); });
         column->addWidget(google_);
     }
-    if (loginOffersProvider(arguments_, QStringLiteral("apple"))) {
+    if (offered(QStringLiteral("apple"))) {
         apple_ = new AuthActionButton(AuthActionButton::Kind::outlined, QStringLiteral("auth.login.apple"),
                                       icon_glyphs::apple);
         connect(apple_, &QPushButton::clicked, this, [this] { oauthSignIn(QStringLiteral("apple")); });
