@@ -120,17 +120,18 @@ private:
     RootState* root_;
 };
 
-// A test hook: with VELQUIN_QUIT_AT_ROUTE set, every location is written to
-// the error output and the program ends once a location starts with it.
+// Test hooks: with VELQUIN_TRACE_ROUTES or VELQUIN_QUIT_AT_ROUTE set, every
+// location is written to the error output; with the latter the program ends
+// once a location starts with it.
 void watchRoutesForTests(AppRouter& router) {
     const QString target = qEnvironmentVariable("VELQUIN_QUIT_AT_ROUTE");
-    if (target.isEmpty()) {
+    if (target.isEmpty() && !qEnvironmentVariableIsSet("VELQUIN_TRACE_ROUTES")) {
         return;
     }
     auto report = [target](const QString& location) {
         std::fprintf(stderr, "Velquin route: %s\n", qPrintable(location));
         std::fflush(stderr);
-        if (location.startsWith(target)) {
+        if (!target.isEmpty() && location.startsWith(target)) {
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         }
     };
