@@ -29,7 +29,7 @@ void AuthPromptLinkButton::setTexts(const QString& prompt, const QString& link) 
     relayout();
 }
 
-void AuthPromptLinkButton::relayout() {
+void AuthPromptLinkButton::buildLine() {
     const AppColors& colors = AppColors::of(this);
     const AppTextTheme& text = AppTheme::of(this) ? AppTheme::of(this)->text : AppTheme::lightTheme().text;
     layout_.clearLayout();
@@ -39,14 +39,14 @@ void AuthPromptLinkButton::relayout() {
     option.setTextDirection(layoutDirection());
     option.setWrapMode(QTextOption::NoWrap);
     layout_.setTextOption(option);
-    QTextCharFormat promptFormat;
-    promptFormat.setForeground(colors.textSecondary);
-    QTextCharFormat linkFormat;
-    linkFormat.setForeground(colors.accent);
-    linkFormat.setFontWeight(text.labelLarge.font().weight());
-    layout_.setFormats({QTextLayout::FormatRange{0, static_cast<int>(prompt_.size()), promptFormat},
-                        QTextLayout::FormatRange{static_cast<int>(prompt_.size()),
-                                                 static_cast<int>(link_.size()), linkFormat}});
+    QTextCharFormat prompt;
+    prompt.setForeground(isEnabled() ? colors.textSecondary : colors.textDisabled);
+    QTextCharFormat link;
+    link.setForeground(isEnabled() ? colors.accent : colors.textDisabled);
+    link.setFontWeight(text.labelLarge.font().weight());
+    layout_.setFormats(
+        {QTextLayout::FormatRange{0, static_cast<int>(prompt_.size()), prompt},
+         QTextLayout::FormatRange{static_cast<int>(prompt_.size()), static_cast<int>(link_.size()), link}});
     layout_.beginLayout();
     QTextLine line = layout_.createLine();
     if (line.isValid()) {
@@ -55,6 +55,10 @@ void AuthPromptLinkButton::relayout() {
         line.setLineWidth(line.naturalTextWidth());
     }
     layout_.endLayout();
+}
+
+void AuthPromptLinkButton::relayout() {
+    buildLine();
     updateGeometry();
     update();
 }
@@ -76,6 +80,9 @@ void AuthPromptLinkButton::paintEvent(QPaintEvent*) {
     if (layout_.lineCount() == 0) {
         return;
     }
+    // In the roles of the theme the button stands in now, which may have
+    // reached it after its texts were set.
+    buildLine();
     const QTextLine line = layout_.lineAt(0);
     layout_.draw(&painter,
                  QPointF((width() - line.naturalTextWidth()) / 2.0, (height() - line.height()) / 2.0));

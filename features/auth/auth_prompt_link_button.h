@@ -25,7 +25,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // The line laid out for the current theme, fonts and direction.
+    // The line laid out in the current roles, fonts and direction.
+    void buildLine();
+    // The same, and the size and picture follow.
     void relayout();
 
     QString prompt_;
