@@ -119,6 +119,8 @@ protected:
     void shot(const QString& name) {
         const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
+            // Once the page has faded in.
+            waitUntil([&] { return page() && !page()->graphicsEffect(); }, 2000);
             QDir().mkpath(dir);
             root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
         }
@@ -292,26 +294,33 @@ TEST_F(AssemblyTest, TheKeyboardStartsInTheFirstFieldAndFollowsTheReadingOrder) 
     })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
 }
 
-TEST_F(AssemblyTest, TheDeviceChallengeHasOneBackControlInAWideWindow) {
+TEST_F(AssemblyTest, APendingSignInStepHasOneBackControlInAWideWindow) {
     mount({1280, 800});
     DeviceChallengeArgs challenge;
     challenge.challenge.challengeToken = QStringLiteral("ch-1");
     challenge.email = QStringLiteral("me@example.com");
-    go(QStringLiteral("/device-challenge"), QVariant::fromValue(challenge));
-    auto* bar = root->findChild<DesktopTitleBar*>();
-    ASSERT_TRUE(bar && bar->isVisible());
-    EXPECT_TRUE(bar->backButton()->isVisible());
-    int backs = 0;
-    for (QWidget* w : page()->findChildren<QWidget*>()) {
-        if (w->isVisibleTo(root) && w->accessibleName() == bar->backButton()->accessibleName() &&
-            (w->focusPolicy() & Qt::TabFocus)) {
-            ++backs;
+    const std::pair<QString, QVariant> steps[] = {
+        {QStringLiteral("/device-challenge"), QVariant::fromValue(challenge)},
+        {QStringLiteral("/verify"), QStringLiteral("me@example.com")},
+    };
+    for (const auto& [location, extra] : steps) {
+        go(location, extra);
+        auto* bar = root->findChild<DesktopTitleBar*>();
+        ASSERT_TRUE(bar && bar->isVisible());
+        EXPECT_TRUE(bar->backButton()->isVisible());
+        int backs = 0;
+        for (QWidget* w : page()->findChildren<QWidget*>()) {
+            if (w->isVisibleTo(root) && w->accessibleName() == bar->backButton()->accessibleName() &&
+                (w->focusPolicy() & Qt::TabFocus)) {
+                ++backs;
+            }
         }
+        EXPECT_EQ(backs, 0) << location.toStdString() << ": the title bar's back is the only one";
+        // It leads to the login, which abandons the pending step like the screen's own back.
+        QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/login"); }))
+            << location.toStdString();
     }
-    EXPECT_EQ(backs, 0) << "the title bar's back is the only one";
-    // It abandons the challenge like the screen's own.
-    QTest::mouseClick(bar->backButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/login"); }));
 }
 
 TEST_F(AssemblyTest, TheSignUpFormScrollsInAShortWindow) {
