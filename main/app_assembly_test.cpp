@@ -277,6 +277,12 @@ TEST_F(AssemblyTest, TheKeyboardStartsInTheFirstFieldAndFollowsTheReadingOrder) 
                          QStringLiteral("auth.login.forgot_password"), QStringLiteral("auth.login.submit"),
                          QStringLiteral("auth.login.passkey"), QStringLiteral("auth.login.signup")}));
 
+    // Every Tab stop is a control that shows its ring: no scroll area stops the keyboard.
+    for (QWidget* w : root->findChildren<QScrollArea*>()) {
+        EXPECT_FALSE(w->isVisibleTo(root) && (w->focusPolicy() & Qt::TabFocus))
+            << "a scroll area in the Tab order: " << w->parentWidget()->objectName().toStdString();
+    }
+
     // Every sign-in screen starts in its first field, and so does the one returned to.
     go(QStringLiteral("/signup"));
     ASSERT_TRUE(waitUntil(
