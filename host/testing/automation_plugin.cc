@@ -6,7 +6,7 @@
 //   {"cmd":"type","name":N,"text":T}     keys typed into it
 //   {"cmd":"key","name":N,"key":"Return"|"Tab"|"Escape"}
 //   {"cmd":"click","name":N}             a left click in its middle
-//   {"cmd":"focus"}                      the object name of the focused widget
+//   {"cmd":"focus"}                      the object name and class of the focused widget
 //   {"cmd":"close"}                      the main window's close button
 //   {"cmd":"grab","path":P}              the main window as a PNG
 // Widgets are found by object name among the visible ones first.
@@ -74,6 +74,8 @@ QJsonObject answer(const QJsonObject& request) {
     if (cmd == QLatin1String("focus")) {
         QWidget* focus = QApplication::focusWidget();
         out[QStringLiteral("name")] = focus ? focus->objectName() : QString();
+        out[QStringLiteral("class")] =
+            focus ? QString::fromLatin1(focus->metaObject()->className()) : QString();
         return out;
     }
     if (cmd == QLatin1String("close")) {
