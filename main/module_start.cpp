@@ -110,6 +110,9 @@ QCoro::Task<void> runModuleStart(ModuleStartSteps steps) {
     if (steps.clientVersion) {
         steps.clientVersion(version);
     }
+    if (steps.telemetryCredentials) {
+        steps.telemetryCredentials();
+    }
     // appRunner holds its own copy of the steps, so the runner outlives this frame if it must.
     ModuleStartSteps::Async runner = [steps, version, deviceId]() {
         return appRunner(steps, version, deviceId);

@@ -180,6 +180,8 @@ RootState::RootState(ProviderContainer& container, AppRouter& router, RootHooks 
         connect(tray, &AppTray::iconPressed, this, &RootState::onTrayIconPressed);
         connect(tray, &AppTray::itemClicked, this, [this](const QString& key) { onTrayMenuItem(key); });
     }
+    connect(&router_, &AppRouter::locationChanged, this, [this] { releaseHeldLink(); });
+    connect(&SessionPresence::instance(), &SessionPresence::changed, this, [this] { releaseHeldLink(); });
 }
 
 RootState::~RootState() {
@@ -328,7 +330,26 @@ void RootState::onSystemLocales(const QList<QLocale>& locales) {
     container_.read(localeNotifierProvider)->mirrorDeviceLocale(parseBcp47(tag));
 }
 
+bool RootState::trayAvailable() const {
+    if (hooks_.trayAvailable) {
+        return hooks_.trayAvailable();
+    }
+    return tray_ && tray_->available();
+}
+
+void RootState::endProgram() {
+    if (tray_) {
+        tray_->remove();
+    }
+    call(hooks_.endProgram);
+}
+
 QCoro::Task<void> RootState::onWindowClose() {
+    // Hidden without a tray icon the window could never be brought back.
+    if (!trayAvailable()) {
+        endProgram();
+        co_return;
+    }
     WindowCloseSteps steps;
     steps.preferences = container_.read(preferencesProvider);
     std::shared_ptr<bool> mounted = mounted_;
@@ -360,11 +381,14 @@ QCoro::Task<void> RootState::onTrayMenuItem(QString key) {
         call(hooks_.focusWindow);
         co_await checkForUpdates(&container_, mounted_);
     } else if (key == QLatin1String("quit")) {
-        if (tray_) {
-            tray_->remove();
-        }
-        call(hooks_.endProgram);
+        endProgram();
     }
+}
+
+bool RootState::startSettled() const {
+    // The splash publishes the session, then leaves for the screen it chose.
+    return SessionPresence::instance().present().has_value() &&
+           !router_.currentPath().startsWith(QLatin1String("/splash"));
 }
 
 void RootState::handleAppLink(const QString& link) {
@@ -375,9 +399,34 @@ void RootState::handleAppLink(const QString& link) {
     if (desktopIntegration().receiveIntegrationReturn(url)) {
         return;
     }
-    if (const auto location = externalLinkRoute(url, SessionPresence::instance().present())) {
+    if (!startSettled()) {
+        heldLink_ = url; // the latest one wins
+        return;
+    }
+    followLink(url);
+}
+
+void RootState::followLink(const QUrl& link) {
+    if (const auto location = externalLinkRoute(link, SessionPresence::instance().present())) {
         router_.go(*location);
     }
+}
+
+void RootState::releaseHeldLink() {
+    if (!heldLink_.isValid() || !*mounted_ || !startSettled()) {
+        return;
+    }
+    const QUrl link = std::exchange(heldLink_, QUrl());
+    // Not inside the navigation that settled the start.
+    QPointer<RootState> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, link] {
+            if (self && *self->mounted_) {
+                self->followLink(link);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void RootState::refreshTrayMenu(const AppLocalizations& catalogue) {

@@ -265,6 +265,9 @@ TEST_F(RootStateTest, TheTrayMenuInEnglishAndItsItems) {
     EXPECT_EQ(labels, (QStringList{QStringLiteral("Open Velquin"), QStringLiteral("Check for updates"),
                                    QString(), QStringLiteral("Quit Velquin")}));
     EXPECT_EQ(tray.tooltip(), QStringLiteral("Velquin"));
+    // The packaged image, with the small sizes a tray asks for.
+    EXPECT_TRUE(tray.icon().availableSizes().contains(QSize(16, 16)));
+    EXPECT_TRUE(tray.icon().availableSizes().contains(QSize(32, 32)));
     ASSERT_EQ(tray.menu()->actions().size(), 4);
     EXPECT_TRUE(tray.menu()->actions().at(2)->isSeparator());
     // Ids are fresh for every build, and a click reports the item's key.
@@ -350,6 +353,49 @@ TEST_F(RootStateTest, LinksGoThroughTheExternalLinkRoutes) {
     SessionPresence::instance().set(true);
     root->handleAppLink(QStringLiteral("velquin://app/job/abc-123"));
     EXPECT_EQ(router.currentPath(), QStringLiteral("/job/abc-123"));
+}
+
+TEST_F(RootStateTest, AStartLinkWaitsForTheSplashThenTakesTheUsualRedirects) {
+    mount(QStringLiteral("/splash"));
+    root->handleAppLink(QStringLiteral("velquin://app/settings/devices"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/splash")) << "the session is not settled yet";
+    EXPECT_TRUE(root->holdsLink());
+
+    // The splash settles: signed in, with mandatory consents missing.
+    SessionPresence::instance().set(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(root->holdsLink()) << "still on the splash, which picks the first screen";
+    PostAuthGate::instance().set(PostAuthDestination::legalConsent);
+    router.go(QStringLiteral("/legal/consent"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !root->holdsLink(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/legal/consent")) << "the consent gate still holds";
+
+    // Once settled, a link is followed at once.
+    PostAuthGate::instance().clear();
+    root->handleAppLink(QStringLiteral("velquin://app/settings/devices"));
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/settings/devices"));
+}
+
+TEST_F(RootStateTest, ACloseHidesToATrayAndEndsTheProgramWhereThereIsNone) {
+    for (const bool tray : {true, false}) {
+        router.setCurrent(QStringLiteral("/login"), QStringLiteral("/login"));
+        int hidden = 0;
+        int ended = 0;
+        RootHooks hooks;
+        hooks.hideWindow = [&] { ++hidden; };
+        hooks.endProgram = [&] { ++ended; };
+        hooks.trayAvailable = [tray] { return tray; };
+        RootState state(*container, router, hooks, nullptr);
+        prefs->remove(kTrayHideBannerKey);
+        testing::run(state.onWindowClose());
+        EXPECT_EQ(hidden, tray ? 1 : 0) << tray;
+        EXPECT_EQ(ended, tray ? 0 : 1) << tray;
+        // The "still running" notice is about the tray: not stored without one.
+        EXPECT_EQ(prefs->getBool(kTrayHideBannerKey), tray ? std::optional<bool>(true) : std::nullopt)
+            << tray;
+    }
 }
 
 TEST_F(RootStateTest, AChangedLanguagePushesTheDeviceRecordOnceAndAFailureLogsItsTypeOnly) {

@@ -183,6 +183,12 @@ QCoro::Task<Response> HttpClient::send(Request request) {
                               : request.cancelToken->reason());
     }
 
+    if (!request.connectTimeoutMs) {
+        request.connectTimeoutMs = defaultConnectTimeoutMs_;
+    }
+    if (!request.receiveTimeoutMs) {
+        request.receiveTimeoutMs = defaultReceiveTimeoutMs_;
+    }
     const QUrl url = request.resolvedUrl(baseUrl_);
     QNetworkRequest qreq(url);
     for (const auto& [name, value] : request.headers.entries()) {

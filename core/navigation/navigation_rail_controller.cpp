@@ -70,6 +70,8 @@ NavigationRailController::NavigationRailController(ProviderContainer& container,
     actions.onEditProfile = [this] { editProfile(); };
     actions.onSignOut = [this] { signOut(); };
     rail_ = new GlassNavigationRail(std::move(actions));
+    // An edit entry that opens nothing is not offered.
+    shown_.canEditProfile = static_cast<bool>(editorBuilder());
     // The controller lives as long as its rail.
     connect(rail_, &QObject::destroyed, this, &QObject::deleteLater);
 
@@ -88,7 +90,7 @@ NavigationRailController::NavigationRailController(ProviderContainer& container,
             shown_.user = user;
             loadAvatar(user.avatarAddress);
         } else {
-            // Loading or failed: the block stays empty, the rest of the rail works.
+            // Loading or failed: no user row, the rest of the rail (sign-out too) works.
             shown_.user.reset();
         }
         push();

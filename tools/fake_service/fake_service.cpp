@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 namespace velquin::fake {
 
@@ -126,7 +127,7 @@ bool EventStream::waitForConnections(int n, std::chrono::milliseconds timeout) c
     return cv_.wait_for(lock, timeout, [&] { return connectionCount_ >= n; });
 }
 
-FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
+FakeService::FakeService(int port) : server_(std::make_unique<httplib::Server>()) {
     auto handle = [this](const httplib::Request& req, httplib::Response& res) {
         RecordedRequest rec;
         rec.method = req.method;
@@ -275,7 +276,14 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
         }
     }
     server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port > 0) {
+        port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
+    } else {
+        port_ = server_->bind_to_any_port("127.0.0.1");
+    }
+    if (port_ <= 0) {
+        throw std::runtime_error("the stand-in service could not bind its port");
+    }
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

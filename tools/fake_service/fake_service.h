@@ -92,7 +92,8 @@ private:
 // system-chosen port. Routes are exact paths; an unscripted route answers 404.
 class FakeService {
 public:
-    FakeService();
+    // port 0: one the system chooses; otherwise that port or a failure.
+    explicit FakeService(int port = 0);
     ~FakeService();
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;
