@@ -43,8 +43,19 @@ bool StartupMilestoneWatcher::eventFilter(QObject* watched, QEvent* event) {
     if (!paintsOnScreen(watched, event)) {
         return false;
     }
-    const QString name = watched->objectName();
-    if (name != kSplash && name != kLogin) {
+    // The screen itself, or a child that covers it (a scroll area's viewport
+    // paints where the screen gets no paint of its own).
+    QString name;
+    for (QObject* object = watched; object != nullptr && object->isWidgetType(); object = object->parent()) {
+        if (object->objectName() == kSplash || object->objectName() == kLogin) {
+            name = object->objectName();
+            break;
+        }
+        if (static_cast<QWidget*>(object)->isWindow()) {
+            break;
+        }
+    }
+    if (name.isEmpty()) {
         return false;
     }
     reached(kFirstScreenMilestone);

@@ -59,5 +59,20 @@ TEST(StartupMilestoneWatcherTest, ALoginWithoutASplashIsTheFirstScreenToo) {
     EXPECT_EQ(reported, (std::vector<QString>{kFirstScreenMilestone, kSignInReadyMilestone}));
 }
 
+TEST(StartupMilestoneWatcherTest, ALoginCoveredByItsScrollAreaCounts) {
+    std::vector<QString> reported;
+    StartupMilestoneWatcher watcher([&](const QString& m) { reported.push_back(m); });
+    QWidget window;
+    window.resize(400, 300);
+    QWidget* login = screen(&window, "auth.login");
+    // An opaque child over the whole screen takes every paint of the area.
+    auto* viewport = new QWidget(login);
+    viewport->setAutoFillBackground(true);
+    viewport->resize(login->size());
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return reported.size() == 2; }));
+    EXPECT_EQ(reported, (std::vector<QString>{kFirstScreenMilestone, kSignInReadyMilestone}));
+}
+
 } // namespace
 } // namespace velquin

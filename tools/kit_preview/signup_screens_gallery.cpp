@@ -5,6 +5,8 @@
 
 #include "core/adaptive/media_data.h"
 #include "core/adaptive/window_size_class.h"
+#include "core/auth/desktop_oauth.h"
+#include "core/providers/provider_container.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/auth_hero_panel.h"
 #include "features/auth/device_challenge_screen.h"
@@ -21,7 +23,21 @@ namespace {
 
 constexpr int kPageHeight = 900;
 
-void place(QWidget* page, QWidget* screen) {
+// A build that configures both providers, so the screens show what users see;
+// the page's own, gone with the page.
+ProviderContainer* galleryContainer(QWidget* page) {
+    GoogleDesktopConfig google;
+    google.clientId = QStringLiteral("preview");
+    AppleDesktopConfig apple;
+    apple.clientId = QStringLiteral("preview");
+    auto* container = new ProviderContainer({oauthServiceProvider.overrideWithValue(
+        std::make_shared<OAuthService>([](const QUrl&) { return false; }, google, apple))});
+    QObject::connect(page, &QObject::destroyed, [container] { delete container; });
+    return container;
+}
+
+void place(QWidget* page, ScreenBase* screen) {
+    screen->setContainer(galleryContainer(page));
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
