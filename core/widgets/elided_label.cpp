@@ -52,6 +52,17 @@ qreal textScaleOf(const QWidget* context) {
     return MediaData::of(context).textScale;
 }
 
+void followTextScale(QWidget* widget, const AppTextStyle& style) {
+    const auto apply = [widget, style] {
+        const QFont font = scaledFont(style, textScaleOf(widget));
+        if (widget->font() != font) {
+            widget->setFont(font);
+        }
+    };
+    apply();
+    new MediaWatch(widget, apply);
+}
+
 ElidedLabel::ElidedLabel(QWidget* parent)
     : ElidedLabel(QString(), AppTextStyle{}, &AppColors::textPrimary, parent) {}
 
