@@ -32,11 +32,12 @@ struct ListRowText {
 
 // One list model over a paged list state: item rows under optional section
 // headers, skeleton rows while the first page loads, an error row (alone, or
-// above the kept rows), an empty row, and a footer row that holds the
-// spinner while the next page loads. Every row has a stable id, so a view's
-// selection and scroll position survive a new page. The model asks its
-// owner for the next page when the view reaches the end, never twice for
-// the same list length.
+// in the footer's place below the kept rows), an empty row, and a footer row
+// that holds the spinner while the next page loads. Every row has a stable
+// id, so a view's selection and scroll position survive a new page. The
+// model asks its owner for the next page when the view reaches the end,
+// never twice for the same list length, and after a failed page not again
+// until the user presses Retry.
 class PagedListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -83,7 +84,13 @@ public:
     // view's own fetching off, so only those rules ask.
     void setFetchOnlyOnRequest(bool on) { fetchOnlyOnRequest_ = on; }
 
+    // Whether the last load failed with rows kept: no page is asked for
+    // until Retry.
+    bool waitsForRetry() const;
+
     void setLoadMore(std::function<void()> loadMore) { loadMore_ = std::move(loadMore); }
+    // Retry of the error row; without one, Retry of a failed next page asks
+    // for that page again through load-more.
     void setRetry(std::function<void()> retry) { retry_ = std::move(retry); }
     void retry();
     // The row shown for an empty, complete list; none when empty.
