@@ -16,6 +16,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/interactive_surface.h"
 #include "core/widgets/kit_glyph.h"
+#include "core/widgets/recovery_views.h"
 #include "features/jobs/models/job_response.h"
 #include "features/jobs/models/job_template.h"
 #include "l10n/app_localizations.h"
@@ -88,28 +89,28 @@ QCoro::Task<void> openAction(QWidget* context, ActionResponse action) {
     co_await task;
 }
 
-QCoro::Task<Json> fetch(std::shared_ptr<ApiClient> api, QString entity, QString id) {
+QCoro::Task<Json> fetch(std::shared_ptr<ApiClient> api, QString entity, QString id, CancelTokenPtr cancel) {
     if (entity == QLatin1String("event")) {
-        auto task = api->getEvent(id);
+        auto task = api->getEvent(id, cancel);
         co_return co_await task;
     }
     if (entity == QLatin1String("action")) {
-        auto task = api->getAction(id);
+        auto task = api->getAction(id, cancel);
         co_return co_await task;
     }
     if (entity == QLatin1String("contact")) {
-        auto task = api->getContact(id);
+        auto task = api->getContact(id, cancel);
         co_return co_await task;
     }
     if (entity == QLatin1String("conversation")) {
-        auto task = api->getConversation(id);
+        auto task = api->getConversation(id, cancel);
         co_return co_await task;
     }
     if (entity == QLatin1String("job")) {
-        auto task = api->getJob(id);
+        auto task = api->getJob(id, cancel);
         co_return co_await task;
     }
-    auto task = api->getJobTemplate(id);
+    auto task = api->getJobTemplate(id, cancel);
     co_return co_await task;
 }
 
@@ -220,7 +221,8 @@ private:
     TaskScope tasks_{QStringLiteral("ToolItemTile")};
 };
 
-QCoro::Task<void> openOne(QWidget* context, ProviderContainer* container, QString entity, QString id) {
+QCoro::Task<void> openOne(QWidget* context, ProviderContainer* container, QString entity, QString id,
+                          CancelTokenPtr cancel) {
     if (entity == QLatin1String("conversation")) {
         AppRouter::instance().push(itemLocation("/conversation/", id));
         co_return;
@@ -237,7 +239,7 @@ QCoro::Task<void> openOne(QWidget* context, ProviderContainer* container, QStrin
     std::optional<ToolItem> item;
     try {
         std::shared_ptr<ApiClient> api = container->read(apiClientProvider);
-        auto task = loadToolItem(api, entity, id);
+        auto task = loadToolItem(api, entity, id, cancel);
         item = co_await task;
     } catch (...) {
         if (element) {
@@ -308,14 +310,14 @@ QString toolItemSecondLine(const QWidget* context, const ToolItem& item) {
     return formatDateTime(context, *item.when, true);
 }
 
-QCoro::Task<std::optional<ToolItem>> loadToolItem(std::shared_ptr<ApiClient> api, QString entity,
-                                                  QString id) {
+QCoro::Task<std::optional<ToolItem>> loadToolItem(std::shared_ptr<ApiClient> api, QString entity, QString id,
+                                                  CancelTokenPtr cancel) {
     if (!knownEntity(entity)) {
         co_return std::nullopt;
     }
     Json body;
     try {
-        auto task = fetch(api, entity, id);
+        auto task = fetch(api, entity, id, cancel);
         body = co_await task;
     } catch (const http::HttpFailure& failure) {
         if (failure.statusCode() == 404) {
@@ -327,14 +329,14 @@ QCoro::Task<std::optional<ToolItem>> loadToolItem(std::shared_ptr<ApiClient> api
 }
 
 QCoro::Task<void> openToolActivity(QWidget* context, ProviderContainer* container,
-                                   TranscriptToolActivity activity) {
+                                   TranscriptToolActivity activity, CancelTokenPtr cancel) {
     const QStringList ids = activity.openIds();
     ProviderContainer* source = container ? container : appContainer();
     if (ids.isEmpty() || !source) {
         co_return;
     }
     if (ids.size() == 1) {
-        auto task = openOne(context, source, activity.entity, ids.front());
+        auto task = openOne(context, source, activity.entity, ids.front(), cancel);
         co_await task;
         co_return;
     }
@@ -390,7 +392,8 @@ void ToolFoundItems::reload() {
             std::optional<ToolItem> item;
             bool failed = false;
             try {
-                auto task = loadToolItem(api, entity, id);
+                // The list's token: closing the sheet ends the loads.
+                auto task = loadToolItem(api, entity, id, guard.token());
                 item = co_await task;
             } catch (...) {
                 failed = true;
@@ -410,6 +413,7 @@ void ToolFoundItems::reload() {
 }
 
 void ToolFoundItems::draw(const std::vector<ToolItem>& items) {
+    const RebuildFocus::Pass keepFocus(focus_);
     if (content_) {
         content_->hide();
         content_->deleteLater();
@@ -435,8 +439,7 @@ void ToolFoundItems::draw(const std::vector<ToolItem>& items) {
         message->setMaxLines(0);
         column->addWidget(message);
         column->addSpacing(DesignTokens::kSpace8);
-        auto* retry = kitTextButton(l10n.commonRetry(), content_);
-        retry->setObjectName(QStringLiteral("toolItem.retry"));
+        auto* retry = velquin::retryButton(content_, QStringLiteral("toolItem.retry"));
         connect(retry, &QPushButton::clicked, this, [this] { reload(); });
         retry_ = retry;
         column->addWidget(retry, 0, Qt::AlignLeading);
