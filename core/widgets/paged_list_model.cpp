@@ -49,6 +49,11 @@ int PagedListModel::itemIndex(int row) const {
     return r.kind == RowKind::item ? r.index : -1;
 }
 
+std::optional<RichRow> PagedListModel::richRow(int row) const {
+    const int i = itemIndex(row);
+    return i < 0 ? std::nullopt : itemRichRow(i);
+}
+
 int PagedListModel::rowOfId(const QString& id) const {
     const QString key = QStringLiteral("i:") + id;
     for (size_t i = 0; i < keys_.size(); ++i) {
@@ -98,6 +103,14 @@ QVariant PagedListModel::data(const QModelIndex& index, int role) const {
     // Placeholders carry nothing for assistive technology.
     if (r.kind == RowKind::skeleton || r.kind == RowKind::footer)
         return {};
+    if (r.kind == RowKind::item &&
+        (role == RichRowRole || role == Qt::AccessibleTextRole || role == Qt::AccessibleDescriptionRole)) {
+        if (std::optional<RichRow> rich = itemRichRow(r.index)) {
+            if (role == RichRowRole)
+                return QVariant::fromValue(*rich);
+            return role == Qt::AccessibleTextRole ? richRowAccessibleText(*rich) : richRowActionsText(*rich);
+        }
+    }
     switch (role) {
     case Qt::DisplayRole:
         return rowText(index.row()).title;
