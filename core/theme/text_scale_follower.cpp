@@ -29,8 +29,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget_ && event->type() == QEvent::ParentChange) {
-            subscribe(); // the metrics of the new window
+        // A new parent, or a first showing inside a content that joined a
+        // window after it was made: the metrics of that window.
+        if (watched == widget_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) {
+            subscribe();
             apply();
         }
         return false;

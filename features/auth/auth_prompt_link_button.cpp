@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/elided_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@ AuthPromptLinkButton::AuthPromptLinkButton(const QString& identifier, QWidget* p
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     label_->setTextFormat(Qt::RichText);
     label_->setAlignment(Qt::AlignCenter);
+    followTextScale(label_, AppTheme::lightTheme().text.bodyMedium);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(DesignTokens::kSpace8, 0, DesignTokens::kSpace8, 0);
     layout->addWidget(label_);
@@ -47,7 +49,6 @@ void AuthPromptLinkButton::changeEvent(QEvent* event) {
 void AuthPromptLinkButton::refresh() {
     const AppColors& colors = AppColors::of(this);
     const AppTextTheme& text = AppTheme::of(this) ? AppTheme::of(this)->text : AppTheme::lightTheme().text;
-    label_->setFont(text.bodyMedium.font());
     label_->setText(
         QStringLiteral("<span style=\"color:%1\">%2</span><span style=\"color:%3; font-weight:%4\">%5</span>")
             .arg(colors.textSecondary.name(), prompt_.toHtmlEscaped(), colors.accent.name())
