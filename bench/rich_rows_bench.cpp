@@ -1,3 +1,4 @@
+#include "bench/list_bench_support.h"
 #include "core/adaptive/media_data.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/paged_list_model.h"
@@ -48,7 +49,7 @@ PagedListState<Conversation> tenThousand() {
 RichRow richOf(const Conversation& c) {
     RichRow row;
     row.id = c.id;
-    row.avatar = RichRowAvatar{QStringLiteral("CN"), c.id, AppIconTone::violet};
+    row.avatar = RichRowAvatar{QStringLiteral("CN"), c.id};
     row.title = c.name;
     row.emphasized = c.unread > 0;
     if (c.unread > 0) {
@@ -84,10 +85,7 @@ struct RichListPage {
     int loads = 0;
 
     RichListPage() {
-        window.resize(1200, 800);
-        AppTheme::apply(&window, AppTheme::lightTheme());
-        installWindowMetrics(&window);
-        installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
+        bench::prepareWindow(window, QSize(1200, 800));
         view = new QListView(&window);
         view->setGeometry(window.rect());
         view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -106,33 +104,13 @@ struct RichListPage {
         window.show();
         QApplication::processEvents();
     }
-    void paint(QImage& frame) { view->viewport()->render(&frame); }
 };
-
-QImage frameFor(const RichListPage& page) {
-    QImage frame(page.view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    frame.fill(Qt::transparent);
-    return frame;
-}
 
 // 10,000 rich rows set, laid out (heights from their shapes) and painted once.
 void BM_RichRowsFillAndFirstPaint(benchmark::State& state) {
-    const PagedListState<Conversation> rows = tenThousand();
     int loads = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto page = std::make_unique<RichListPage>();
-        QImage frame = frameFor(*page);
-        state.ResumeTiming();
-        page->model->setState(rows);
-        page->view->doItemsLayout();
-        page->paint(frame);
-        benchmark::DoNotOptimize(frame.constBits());
-        state.PauseTiming();
-        loads = page->loads;
-        page.reset();
-        state.ResumeTiming();
-    }
+    bench::fillAndFirstPaint<RichListPage>(state, tenThousand(),
+                                           [&loads](RichListPage& page) { loads = page.loads; });
     // Pictures asked for by the first frame: the visible rows only.
     state.counters["picture_loads"] = loads;
 }
@@ -143,19 +121,8 @@ BENCHMARK(BM_RichRowsFillAndFirstPaint)->Unit(benchmark::kMillisecond);
 void BM_RichRowsScrollFrame(benchmark::State& state) {
     RichListPage page;
     page.model->setState(tenThousand());
-    page.view->doItemsLayout();
-    QImage frame = frameFor(page);
-    page.paint(frame);
-    QScrollBar* bar = page.view->verticalScrollBar();
-    qint64 frames = 0;
     const int before = page.loads;
-    for (auto _ : state) {
-        const int next = bar->value() + bar->pageStep();
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        page.paint(frame);
-        benchmark::DoNotOptimize(frame.constBits());
-        ++frames;
-    }
+    const qint64 frames = bench::scrollFrames(state, page.view);
     state.counters["picture_loads_per_frame"] =
         frames > 0 ? static_cast<double>(page.loads - before) / static_cast<double>(frames) : 0;
 }

@@ -265,17 +265,15 @@ void PagedListDelegate::paintError(QPainter* p, const QStyleOptionViewItem& o, c
         p->drawRoundedRect(button, 8, 8);
     }
     // The kit's one Retry look: the clockwise arrow, then the label, in tint.
+    const QString label = index.data(PagedListModel::TrailingRole).toString();
     const QRect inner = button.adjusted(kButtonPadH, 0, -kButtonPadH, 0);
-    QRect icon(inner.left(), inner.center().y() - kRetryIcon / 2, kRetryIcon, kRetryIcon);
-    QRect text = inner.adjusted(kRetryIcon + kRetryIconGap, 0, 0, 0);
-    if (o.direction == Qt::RightToLeft) {
-        icon.moveRight(inner.right());
-        text = inner.adjusted(0, 0, -(kRetryIcon + kRetryIconGap), 0);
-    }
-    paintGlyph(p, QRectF(icon), icon_glyphs::refresh, c.tint);
+    const QRect logicalIcon(inner.left(), inner.center().y() - kRetryIcon / 2, kRetryIcon, kRetryIcon);
+    const QRect logicalText(logicalIcon.right() + 1 + kRetryIconGap, inner.top(),
+                            s.buttonMetrics->horizontalAdvance(label), inner.height());
+    paintGlyph(p, QRectF(QStyle::visualRect(o.direction, inner, logicalIcon)), icon_glyphs::refresh, c.tint);
     p->setFont(s.button);
     p->setPen(c.tint);
-    p->drawText(text, Qt::AlignCenter, index.data(PagedListModel::TrailingRole).toString());
+    p->drawText(QStyle::visualRect(o.direction, inner, logicalText), Qt::AlignCenter, label);
 }
 
 void PagedListDelegate::paintFooter(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,

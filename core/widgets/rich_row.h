@@ -18,7 +18,7 @@
 // Use:
 //   RichRow row;
 //   row.id = call.id;
-//   row.avatar = RichRowAvatar{avatarInitials(call.name), call.pictureUrl, AppIconTone::violet};
+//   row.avatar = RichRowAvatar{avatarInitials(call.name), call.pictureUrl};
 //   row.title = call.name;
 //   row.badges = {{QString::number(call.missed), RichRowTone::error}};
 //   row.subtitle = call.summary;
@@ -43,13 +43,13 @@ namespace velquin {
 // the theme's roles when painted.
 enum class RichRowTone { neutral, tint, success, warning, error };
 
+// Drawn as ContactAvatar draws one: the picture once loaded, else the
+// initials (avatarInitials of the name), else a person glyph.
 struct RichRowAvatar {
-    // Drawn on the tone's colour while no picture is shown; empty: a person glyph.
     QString initials;
     // The picture's key in the list's RichRowPictures (a URL or an id);
     // empty: no picture. Loaded only once the row is painted.
     QString pictureKey;
-    AppIconTone tone = AppIconTone::blue;
     bool operator==(const RichRowAvatar&) const = default;
 };
 

@@ -1,8 +1,10 @@
 #include "core/widgets/rich_row_delegate.h"
 
+#include "core/adaptive/media_data.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_icon.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/contact_avatar.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/rich_row_pictures.h"
@@ -381,8 +383,8 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
     }
     const Qt::Alignment lead = Qt::AlignLeft | Qt::AlignVCenter; // mirrored by the painter's direction
 
-    // Leading: the picture once loaded, else initials (or a person) on the
-    // tone; or the icon on its soft circle.
+    // Leading: the picture once loaded, else the avatar as ContactAvatar
+    // draws it; or the icon on its soft circle.
     if (row.avatar) {
         const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
         const QPixmap picture = pictures_ && !row.avatar->pictureKey.isEmpty()
@@ -391,18 +393,8 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
         if (!picture.isNull()) {
             p->drawPixmap(g.leading.topLeft(), picture);
         } else {
-            const QColor fill = appIconToneOf(row.avatar->tone, o.widget);
-            p->setPen(Qt::NoPen);
-            p->setBrush(fill);
-            p->drawEllipse(QRectF(g.leading));
-            if (row.avatar->initials.isEmpty()) {
-                paintGlyph(p, QRectF(g.leading).adjusted(8, 8, -8, -8), icon_glyphs::account,
-                           c.foregroundFor(fill));
-            } else {
-                p->setPen(c.foregroundFor(fill));
-                p->setFont(m.titleEmphasized);
-                p->drawText(g.leading, Qt::AlignCenter, row.avatar->initials);
-            }
+            paintAvatarCircle(p, QRectF(g.leading), c, AppTheme::of(o.widget), row.avatar->initials,
+                              std::nullopt, MediaData::of(o.widget).highContrast);
         }
     } else if (row.leadingIcon) {
         const ToneColors tone = toneColors(c, row.leadingTone);

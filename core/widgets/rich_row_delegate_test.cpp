@@ -34,7 +34,7 @@ struct Thread {
 RichRow threadRow(const Thread& t) {
     RichRow row;
     row.id = t.id;
-    row.avatar = RichRowAvatar{QStringLiteral("AL"), QStringLiteral("pic:") + t.id, AppIconTone::violet};
+    row.avatar = RichRowAvatar{QStringLiteral("AL"), QStringLiteral("pic:") + t.id};
     row.title = t.name;
     row.emphasized = t.unread > 0;
     if (t.unread > 0) {
@@ -234,9 +234,14 @@ TEST_P(RichRowViewTest, PicturesLoadForThePaintedRowsOnlyAndReplaceTheInitials) 
     EXPECT_EQ(asked.front(), QStringLiteral("pic:t0"));
     const RichRowGeometry g = geometryOf(model->index(0));
     QImage image = shell.shot(view->viewport());
-    const QColor tone = appIconToneOf(AppIconTone::violet, view);
+    const AppColors& c = shell.colors();
+    const QColor ground = image.pixelColor(g.leading.left() - 4, g.leading.center().y());
     const QPoint inAvatar = g.leading.center() + QPoint(0, g.leading.height() / 2 - 4);
-    EXPECT_LE(distance(image.pixelColor(inAvatar), tone), 12) << "the initials' tone while loading";
+    EXPECT_LE(distance(image.pixelColor(inAvatar), over(c.hoverFill, ground)), 12)
+        << "the avatar's circle while loading";
+    EXPECT_LE(
+        inkNear(image, g.leading.adjusted(8, 8, -8, -8), over(c.textPrimary, over(c.hoverFill, ground))), 60)
+        << "its initials";
 
     QImage red(64, 48, QImage::Format_RGB32);
     red.fill(QColor(220, 20, 20));
