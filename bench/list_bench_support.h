@@ -10,12 +10,14 @@
 #include "l10n/localization_scope.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QListView>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace velquin::bench {
@@ -57,6 +59,9 @@ void fillAndFirstPaint(benchmark::State& state, const Rows& rows, After after) {
     }
 }
 
+// A frame of a long list must be drawn within this.
+inline constexpr qint64 kFrameBudgetNs = 8'000'000;
+
 // Frames of a scroll through the whole list, a viewport of new rows each
 // frame; from the end it starts again at the top. Returns the frames drawn.
 inline qint64 scrollFrames(benchmark::State& state, QListView* view) {
@@ -65,15 +70,25 @@ inline qint64 scrollFrames(benchmark::State& state, QListView* view) {
     paintViewport(view, frame);
     QScrollBar* bar = view->verticalScrollBar();
     qint64 frames = 0;
+    qint64 slowestNs = 0;
+    qint64 slowFrames = 0;
+    QElapsedTimer clock;
     for (auto _ : state) {
+        clock.start();
         const int next = bar->value() + bar->pageStep();
         bar->setValue(next > bar->maximum() ? 0 : next);
         paintViewport(view, frame);
         benchmark::DoNotOptimize(frame.constBits());
+        const qint64 ns = clock.nsecsElapsed();
+        slowestNs = std::max(slowestNs, ns);
+        slowFrames += ns > kFrameBudgetNs ? 1 : 0;
         ++frames;
     }
     state.counters["full_scroll_frames"] =
         static_cast<double>(bar->maximum() / std::max(1, bar->pageStep()) + 1);
+    // Every frame counts, not only their mean.
+    state.counters["slowest_frame_ms"] = static_cast<double>(slowestNs) / 1e6;
+    state.counters["frames_over_8ms"] = static_cast<double>(slowFrames);
     return frames;
 }
 

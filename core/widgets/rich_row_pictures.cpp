@@ -69,22 +69,23 @@ QPixmap RichRowPictures::circle(const QString& key, int side, qreal devicePixelR
     }
     const int pixels = static_cast<int>(std::ceil(side * devicePixelRatio));
     if (entry.circle.isNull() || entry.circle.width() != pixels) {
-        // Cropped to the centred square, scaled once, then clipped round.
+        // The centred square of the picture, scaled and cut round in one
+        // filtered draw.
         const int s = std::min(entry.image.width(), entry.image.height());
-        const QImage square =
-            entry.image.copy((entry.image.width() - s) / 2, (entry.image.height() - s) / 2, s, s)
-                .scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QPixmap round(pixels, pixels);
+        const QRectF square((entry.image.width() - s) / 2.0, (entry.image.height() - s) / 2.0, s, s);
+        QImage round(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
         round.fill(Qt::transparent);
         QPainter p(&round);
         p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
         QPainterPath clip;
         clip.addEllipse(QRectF(0, 0, pixels, pixels));
         p.setClipPath(clip);
-        p.drawImage(0, 0, square);
+        p.drawImage(QRectF(0, 0, pixels, pixels), entry.image, square);
         p.end();
-        round.setDevicePixelRatio(devicePixelRatio);
-        entry.circle = round;
+        QPixmap circle = QPixmap::fromImage(std::move(round));
+        circle.setDevicePixelRatio(devicePixelRatio);
+        entry.circle = circle;
     }
     return entry.circle;
 }
