@@ -1,3 +1,4 @@
+#include "bench/list_bench_support.h"
 #include "core/adaptive/media_data.h"
 #include "core/i18n/formats.h"
 #include "core/theme/ambient.h"
@@ -51,10 +52,7 @@ struct ListPage {
     PagedListAdapter<CallRow>* model;
 
     ListPage() {
-        window.resize(1200, 800);
-        AppTheme::apply(&window, AppTheme::lightTheme());
-        installWindowMetrics(&window);
-        installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
+        bench::prepareWindow(window, QSize(1200, 800));
         view = new QListView(&window);
         view->setGeometry(window.rect());
         view->setItemDelegate(new PagedListDelegate(view));
@@ -70,31 +68,12 @@ struct ListPage {
         window.show();
         QApplication::processEvents();
     }
-    void paint(QImage& frame) { view->viewport()->render(&frame); }
+    void paint(QImage& frame) { bench::paintViewport(view, frame); }
 };
-
-QImage frameFor(const ListPage& page) {
-    QImage frame(page.view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    frame.fill(Qt::transparent);
-    return frame;
-}
 
 // The model filled with 10,000 rows, laid out and painted once.
 void BM_ListFillAndFirstPaint(benchmark::State& state) {
-    const PagedListState<CallRow> rows = tenThousand();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto page = std::make_unique<ListPage>();
-        QImage frame = frameFor(*page);
-        state.ResumeTiming();
-        page->model->setState(rows);
-        page->view->doItemsLayout();
-        page->paint(frame);
-        benchmark::DoNotOptimize(frame.constBits());
-        state.PauseTiming();
-        page.reset();
-        state.ResumeTiming();
-    }
+    bench::fillAndFirstPaint<ListPage>(state, tenThousand(), [](ListPage&) {});
 }
 BENCHMARK(BM_ListFillAndFirstPaint)->Unit(benchmark::kMillisecond);
 
@@ -103,7 +82,7 @@ void BM_ListRetheme(benchmark::State& state) {
     ListPage page;
     page.model->setState(tenThousand());
     page.view->doItemsLayout();
-    QImage frame = frameFor(page);
+    QImage frame = bench::viewportFrame(page.view);
     page.paint(frame);
     bool dark = false;
     for (auto _ : state) {
@@ -120,19 +99,7 @@ BENCHMARK(BM_ListRetheme)->Unit(benchmark::kMillisecond);
 void BM_ListScrollFrame(benchmark::State& state) {
     ListPage page;
     page.model->setState(tenThousand());
-    page.view->doItemsLayout();
-    QImage frame = frameFor(page);
-    QScrollBar* bar = page.view->verticalScrollBar();
-    int frames = 0;
-    for (auto _ : state) {
-        const int next = bar->value() + bar->pageStep();
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        page.paint(frame);
-        benchmark::DoNotOptimize(frame.constBits());
-        ++frames;
-    }
-    state.counters["full_scroll_frames"] =
-        static_cast<double>(bar->maximum() / std::max(1, bar->pageStep()) + 1);
+    bench::scrollFrames(state, page.view);
 }
 BENCHMARK(BM_ListScrollFrame)->Unit(benchmark::kMillisecond);
 

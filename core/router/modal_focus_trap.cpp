@@ -52,8 +52,24 @@ void ModalFocusTrap::release() {
     }
 }
 
+void ModalFocusTrap::setSuspended(bool suspended) {
+    if (suspended_ == suspended || released_) {
+        return;
+    }
+    suspended_ = suspended;
+    if (!suspended_ && isTop()) {
+        focusInside();
+    }
+}
+
 bool ModalFocusTrap::isTop() const {
-    return !openTraps().empty() && openTraps().back() == this;
+    const auto& traps = openTraps();
+    for (auto it = traps.rbegin(); it != traps.rend(); ++it) {
+        if (!(*it)->suspended_) {
+            return *it == this;
+        }
+    }
+    return false;
 }
 
 bool ModalFocusTrap::inside(const QWidget* w) const {

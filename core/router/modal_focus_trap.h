@@ -20,6 +20,11 @@ public:
 
     // Stops trapping and gives focus back; also done when the trap goes.
     void release();
+    // A suspended trap (its modal hidden under a page pushed above it)
+    // lets every key through and is passed over when the top trap is
+    // chosen; resumed, it takes the keyboard back when it is the top one.
+    void setSuspended(bool suspended);
+    bool isSuspended() const { return suspended_; }
 
     QWidget* content() const { return content_; }
     // Where focus goes back to when the trap goes.
@@ -39,6 +44,7 @@ private:
     QPointer<QWidget> window_;
     QPointer<QWidget> returnFocus_;
     bool released_ = false;
+    bool suspended_ = false;
     bool dismissible_;
     std::function<void()> dismiss_;
 };

@@ -136,6 +136,8 @@ struct RouterView::Modal {
     quint64 ownerEntry = 0;
     std::weak_ptr<Modal> parent;
     bool done = false;
+    // False while a page pushed above its owner covers it.
+    bool onScreen = true;
     std::optional<QVariant> result;
     std::coroutine_handle<> waiter;
 };
@@ -280,6 +282,30 @@ void RouterView::sync() {
             m->content->raise();
     }
     closeModalsOfLeftPages();
+    syncModalVisibility();
+}
+
+void RouterView::syncModalVisibility() {
+    for (const auto& m : modals_) {
+        const QWidget* owner = m->ownerEntry ? pageFor(m->ownerEntry) : nullptr;
+        const bool onScreen = m->ownerEntry == 0 || (owner && owner->isVisibleTo(this));
+        if (onScreen == m->onScreen)
+            continue;
+        m->onScreen = onScreen;
+        // The trap lets go first, so hiding the content moves no keys of the new page.
+        if (m->trap && !onScreen)
+            m->trap->setSuspended(true);
+        if (m->barrier)
+            m->barrier->setVisible(onScreen);
+        if (m->content)
+            m->content->setVisible(onScreen);
+        if (m->trap && onScreen)
+            m->trap->setSuspended(false);
+    }
+}
+
+bool RouterView::anyModalOnScreen() const {
+    return std::any_of(modals_.begin(), modals_.end(), [](const auto& m) { return m->onScreen; });
 }
 
 QWidget* firstFocusableControl(QWidget* page) {
@@ -517,8 +543,9 @@ QCoro::Task<std::optional<QVariant>> RouterView::showModal(QWidget* content, Mod
     } else {
         modal->ownerEntry = top ? top->id : 0;
     }
-    // Asked for from a page while others are up: its turn comes when they are gone.
-    if (opener && !from && (!modals_.empty() || !queued_.empty())) {
+    // Asked for from a page while others are up: its turn comes when they are
+    // gone. Modals of a covered page are not up.
+    if (opener && !from && (anyModalOnScreen() || !queued_.empty())) {
         queued_.push_back(modal);
     } else {
         present(modal);
@@ -555,10 +582,13 @@ void RouterView::present(const std::shared_ptr<Modal>& modal) {
         modal->content->installEventFilter(this);
         modal->trap = new ModalFocusTrap(modal->content, modal->dismissible, dismiss);
     }
+    // Waiting for its turn while its page was covered: it stays out of sight.
+    modal->onScreen = true;
+    syncModalVisibility();
 }
 
 void RouterView::showQueued() {
-    while (modals_.empty() && !queued_.empty()) {
+    while (!anyModalOnScreen() && !queued_.empty()) {
         std::shared_ptr<Modal> next = queued_.front();
         queued_.pop_front();
         if (!next->done)
@@ -567,13 +597,20 @@ void RouterView::showQueued() {
 }
 
 QWidget* RouterView::currentModal() const {
-    return modals_.empty() ? nullptr : modals_.back()->content.data();
+    for (auto it = modals_.rbegin(); it != modals_.rend(); ++it) {
+        if ((*it)->onScreen)
+            return (*it)->content.data();
+    }
+    return nullptr;
 }
 
 void RouterView::closeModal(const QVariant& result) {
-    if (modals_.empty())
-        return;
-    finishModal(modals_.back(), result.isValid() ? std::optional<QVariant>(result) : std::nullopt);
+    for (auto it = modals_.rbegin(); it != modals_.rend(); ++it) {
+        if ((*it)->onScreen) {
+            finishModal(*it, result.isValid() ? std::optional<QVariant>(result) : std::nullopt);
+            return;
+        }
+    }
 }
 
 bool RouterView::closeModalOf(const QWidget* inside, const QVariant& result) {

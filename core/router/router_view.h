@@ -46,8 +46,10 @@ private:
 // The root navigator on screen: one page per stack entry, the top one shown
 // (the transparent call page leaves the page below it visible and usable),
 // page transitions with the motion tokens, the two shells, and an overlay
-// layer for modal routes above every page. A modal ends with the page it
-// was opened over.
+// layer for modal routes above every page. A modal belongs to the page it
+// was opened over: it ends with that page, and while a page pushed above
+// its own covers it (a screen opened from inside a sheet) it is hidden and
+// keeps its state, shown again when the user comes back.
 class RouterView : public QWidget, public ModalHost {
     Q_OBJECT
 public:
@@ -80,6 +82,7 @@ public:
     void closeModal(const QVariant& result = QVariant());
     // Closes the shown modal that holds the widget; false when none does.
     bool closeModalOf(const QWidget* inside, const QVariant& result = QVariant()) override;
+    // The top modal on screen (none while every open one is covered).
     QWidget* currentModal() const;
     // Modals waiting for the shown ones to close.
     int queuedModals() const { return static_cast<int>(queued_.size()); }
@@ -104,6 +107,9 @@ private:
                      std::vector<std::coroutine_handle<>>& waiters);
     void showQueued();
     void closeModalsOfLeftPages();
+    // Hides the modals of covered pages and shows those of pages on screen.
+    void syncModalVisibility();
+    bool anyModalOnScreen() const;
     quint64 entryHolding(const QWidget* w) const;
 
     QPointer<AppRouter> router_;

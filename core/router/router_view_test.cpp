@@ -254,6 +254,63 @@ TEST_P(RouterViewTest, EscapeLeavesAModalThatIsNotDismissible) {
     EXPECT_EQ(result->value_or(QVariant()).toString(), QStringLiteral("done"));
 }
 
+TEST_P(RouterViewTest, APagePushedFromAModalCoversItUntilTheUserComesBack) {
+    reduceMotion(true);
+    router.go(QStringLiteral("/settings"));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* settings = view->currentPage();
+    QLineEdit* sheetField = nullptr;
+    QLineEdit* unused = nullptr;
+    QWidget* sheet = twoFieldDialog(sheetField, unused);
+    std::optional<std::optional<QVariant>> sheetResult;
+    auto openFrom = [](RouterView* v, QWidget* opener, QWidget* c,
+                       std::optional<std::optional<QVariant>>* out) -> QCoro::Task<void> {
+        ModalRequest request;
+        request.kind = ModalKind::sheet;
+        request.opener = opener;
+        *out = co_await v->showModal(c, std::move(request));
+    };
+    auto sheetTask = openFrom(view, settings, sheet, &sheetResult);
+    QApplication::processEvents();
+    QTest::keyClicks(sheetField, QStringLiteral("kept"));
+
+    // A screen opened from inside the sheet stands above it and gets the keyboard.
+    router.push(QStringLiteral("/settings/security"));
+    QApplication::processEvents();
+    QWidget* security = view->currentPage();
+    ASSERT_NE(security, settings);
+    EXPECT_EQ(view->currentModal(), nullptr);
+    EXPECT_FALSE(sheet->isVisible());
+    QWidget* atCentre = window.childAt(window.rect().center());
+    EXPECT_TRUE(atCentre == security || security->isAncestorOf(atCentre)) << "no scrim over the new page";
+    auto* pageField = new QLineEdit(security);
+    pageField->show();
+    pageField->setFocus();
+    QTest::keyClicks(pageField, QStringLiteral("typed"));
+    EXPECT_EQ(pageField->text(), QStringLiteral("typed"));
+    // Its own dialogs open at once instead of waiting for the covered sheet.
+    std::optional<std::optional<QVariant>> dialogResult;
+    auto dialogTask = openFrom(view, security, new QLabel(QStringLiteral("d")), &dialogResult);
+    EXPECT_EQ(view->queuedModals(), 0);
+    ASSERT_NE(view->currentModal(), nullptr);
+    view->closeModal();
+    ASSERT_TRUE(dialogResult);
+    EXPECT_FALSE(sheetResult) << "the covered sheet is still open";
+
+    // Back: the sheet returns as it was and holds the keyboard again.
+    ASSERT_TRUE(router.pop());
+    QApplication::processEvents();
+    EXPECT_EQ(view->currentModal(), sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheetField->text(), QStringLiteral("kept"));
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == sheet || sheet->isAncestorOf(focused));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(sheetResult);
+    EXPECT_FALSE(*sheetResult);
+}
+
 TEST_P(RouterViewTest, EitherTheViewOrTheRouterMayGoFirst) {
     reduceMotion(true);
     // The view goes first: the router no longer reads the view's width.

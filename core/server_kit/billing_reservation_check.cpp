@@ -132,6 +132,7 @@ void BillingReservationCheck::check() {
 }
 
 void BillingReservationCheck::rebuild() {
+    const RebuildFocus::Pass keepFocus(focus_);
     if (content_) {
         content_->hide();
         content_->deleteLater();

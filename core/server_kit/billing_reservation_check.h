@@ -6,6 +6,7 @@
 #include "core/models/billing_reservation.h"
 #include "core/utils/cancel_token.h"
 #include "core/utils/task_scope.h"
+#include "core/widgets/content_rebuild.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -67,6 +68,8 @@ private:
 
     BillingReservationCheckParams params_;
     TaskScope tasks_{QStringLiteral("BillingReservationCheck")};
+    // A press rebuilds the content under the keyboard: it stays on the element.
+    RebuildFocus focus_{this};
     std::optional<BillingReservationStatus> status_;
     bool checking_ = false;
     bool failed_ = false;

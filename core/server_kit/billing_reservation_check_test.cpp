@@ -3,6 +3,7 @@
 #include "core/server_kit/server_kit_test_support.h"
 
 #include <QPushButton>
+#include <QTest>
 
 namespace velquin {
 namespace {
@@ -120,6 +121,27 @@ TEST_F(BillingReservationCheckTest, MalformedIdsDrawNothing) {
         EXPECT_EQ(check->sizeHint(), QSize(0, 0));
         delete check;
     }
+}
+
+TEST_F(BillingReservationCheckTest, TheKeyboardStaysOnTheCheckWhileItsButtonIsRebuilt) {
+    auto held = ScriptedResponse::json(200, status(5, 1, false));
+    held.hold = true;
+    service.on("GET", kPath, held);
+    BillingReservationCheck* check = make();
+    // A control after it, where the keyboard would otherwise land.
+    auto* next = new QPushButton(QStringLiteral("next"), view->currentPage());
+    next->show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    check->checkButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(check->checkButton(), Qt::Key_Space);
+    ASSERT_TRUE(sawRequests("GET", kPath, 1));
+    EXPECT_TRUE(check->checking());
+    EXPECT_EQ(QApplication::focusWidget(), check) << "held by the check while its button is disabled";
+    service.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return !check->checking(); }));
+    EXPECT_EQ(QApplication::focusWidget(), check->checkButton()) << "back on the new button";
+    EXPECT_NE(QApplication::focusWidget(), next);
 }
 
 TEST_F(BillingReservationCheckTest, SignOutWhileCheckingHidesItAndDropsTheAnswer) {

@@ -194,6 +194,7 @@ void CallQuotePreview::onForegroundLost() {
 }
 
 void CallQuotePreview::rebuild() {
+    const RebuildFocus::Pass keepFocus(focus_);
     const AppLocalizations l10n = localizationsOrEnglish(this);
     const AppTextTheme& text = textTheme();
     if (content_) {

@@ -8,6 +8,7 @@
 #include "core/utils/cancel_token.h"
 #include "core/utils/clock.h"
 #include "core/utils/task_scope.h"
+#include "core/widgets/content_rebuild.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -79,6 +80,8 @@ private:
 
     CallQuotePreviewParams params_;
     TaskScope tasks_{QStringLiteral("CallQuotePreview")};
+    // A press rebuilds the content under the keyboard: it stays on the element.
+    RebuildFocus focus_{this};
     quint64 generation_ = 0;
     Clock::TimerId timer_ = 0;
     CancelTokenPtr cancel_;

@@ -138,6 +138,7 @@ void ReceptionistResultCheck::check() {
 }
 
 void ReceptionistResultCheck::rebuild() {
+    const RebuildFocus::Pass keepFocus(focus_);
     // The nested credit check keeps its state while its reservation stays.
     QPointer<BillingReservationCheck> keep = reservation_;
     if (keep) {

@@ -7,6 +7,7 @@
 #include "core/models/receptionist_call_result.h"
 #include "core/utils/cancel_token.h"
 #include "core/utils/task_scope.h"
+#include "core/widgets/content_rebuild.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -66,6 +67,8 @@ private:
 
     ReceptionistResultCheckParams params_;
     TaskScope tasks_{QStringLiteral("ReceptionistResultCheck")};
+    // A press rebuilds the content under the keyboard: it stays on the element.
+    RebuildFocus focus_{this};
     std::optional<ReceptionistCallResult> result_;
     bool checking_ = false;
     bool failed_ = false;

@@ -19,6 +19,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/interactive_surface.h"
 #include "core/widgets/kit_glyph.h"
+#include "core/widgets/recovery_views.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -89,24 +90,24 @@ QCoro::Task<void> openAction(QWidget* context, ActionResponse action) {
     co_await task;
 }
 
-QCoro::Task<Json> fetch(std::shared_ptr<ApiClient> api, QString entity, QString id) {
+QCoro::Task<Json> fetch(std::shared_ptr<ApiClient> api, QString entity, QString id, CancelTokenPtr cancel) {
     if (entity == QLatin1String("event")) {
-        auto task = api->getEvent(id);
+        auto task = api->getEvent(id, cancel);
         co_return co_await task;
     }
     if (entity == QLatin1String("action")) {
-        auto task = api->getAction(id);
+        auto task = api->getAction(id, cancel);
         co_return co_await task;
     }
     if (entity == QLatin1String("contact")) {
-        auto task = api->getContact(id);
+        auto task = api->getContact(id, cancel);
         co_return co_await task;
     }
     if (entity == QLatin1String("conversation")) {
-        auto task = api->getConversation(id);
+        auto task = api->getConversation(id, cancel);
         co_return co_await task;
     }
-    auto task = api->getJobTemplate(id);
+    auto task = api->getJobTemplate(id, cancel);
     co_return co_await task;
 }
 
@@ -220,7 +221,8 @@ private:
     TaskScope tasks_{QStringLiteral("ToolItemTile")};
 };
 
-QCoro::Task<void> openOne(QWidget* context, ProviderContainer* container, QString entity, QString id) {
+QCoro::Task<void> openOne(QWidget* context, ProviderContainer* container, QString entity, QString id,
+                          CancelTokenPtr cancel) {
     if (entity == QLatin1String("conversation")) {
         AppRouter::instance().push(itemLocation("/conversation/", id));
         co_return;
@@ -237,7 +239,7 @@ QCoro::Task<void> openOne(QWidget* context, ProviderContainer* container, QStrin
     std::optional<ToolItem> item;
     try {
         std::shared_ptr<ApiClient> api = container->read(apiClientProvider);
-        auto task = loadToolItem(api, entity, id);
+        auto task = loadToolItem(api, entity, id, cancel);
         item = co_await task;
     } catch (...) {
         if (element) {
@@ -308,8 +310,8 @@ QString toolItemSecondLine(const QWidget* context, const ToolItem& item) {
     return formatDateTime(context, *item.when, true);
 }
 
-QCoro::Task<std::optional<ToolItem>> loadToolItem(std::shared_ptr<ApiClient> api, QString entity,
-                                                  QString id) {
+QCoro::Task<std::optional<ToolItem>> loadToolItem(std::shared_ptr<ApiClient> api, QString entity, QString id,
+                                                  CancelTokenPtr cancel) {
     if (!knownEntity(entity)) {
         co_return std::nullopt;
     }
@@ -317,11 +319,11 @@ QCoro::Task<std::optional<ToolItem>> loadToolItem(std::shared_ptr<ApiClient> api
     try {
         if (entity == QLatin1String("job")) {
             // A job may be large: read off the UI thread.
-            auto task = jobs::loadJob(api, id);
+            auto task = jobs::loadJob(api, id, cancel);
             const jobs::JobResponse job = co_await task;
             co_return jobItem(id, job);
         }
-        auto task = fetch(api, entity, id);
+        auto task = fetch(api, entity, id, cancel);
         body = co_await task;
     } catch (const http::HttpFailure& failure) {
         if (failure.statusCode() == 404) {
@@ -333,14 +335,14 @@ QCoro::Task<std::optional<ToolItem>> loadToolItem(std::shared_ptr<ApiClient> api
 }
 
 QCoro::Task<void> openToolActivity(QWidget* context, ProviderContainer* container,
-                                   TranscriptToolActivity activity) {
+                                   TranscriptToolActivity activity, CancelTokenPtr cancel) {
     const QStringList ids = activity.openIds();
     ProviderContainer* source = container ? container : appContainer();
     if (ids.isEmpty() || !source) {
         co_return;
     }
     if (ids.size() == 1) {
-        auto task = openOne(context, source, activity.entity, ids.front());
+        auto task = openOne(context, source, activity.entity, ids.front(), cancel);
         co_await task;
         co_return;
     }
@@ -396,7 +398,8 @@ void ToolFoundItems::reload() {
             std::optional<ToolItem> item;
             bool failed = false;
             try {
-                auto task = loadToolItem(api, entity, id);
+                // The list's token: closing the sheet ends the loads.
+                auto task = loadToolItem(api, entity, id, guard.token());
                 item = co_await task;
             } catch (...) {
                 failed = true;
@@ -416,6 +419,7 @@ void ToolFoundItems::reload() {
 }
 
 void ToolFoundItems::draw(const std::vector<ToolItem>& items) {
+    const RebuildFocus::Pass keepFocus(focus_);
     if (content_) {
         content_->hide();
         content_->deleteLater();
@@ -441,8 +445,7 @@ void ToolFoundItems::draw(const std::vector<ToolItem>& items) {
         message->setMaxLines(0);
         column->addWidget(message);
         column->addSpacing(DesignTokens::kSpace8);
-        auto* retry = kitTextButton(l10n.commonRetry(), content_);
-        retry->setObjectName(QStringLiteral("toolItem.retry"));
+        auto* retry = velquin::retryButton(content_, QStringLiteral("toolItem.retry"));
         connect(retry, &QPushButton::clicked, this, [this] { reload(); });
         retry_ = retry;
         column->addWidget(retry, 0, Qt::AlignLeading);

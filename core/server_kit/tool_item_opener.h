@@ -7,6 +7,7 @@
 #include "core/models/action_response.h"
 #include "core/models/transcript_tool_activity.h"
 #include "core/utils/task_scope.h"
+#include "core/widgets/content_rebuild.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -38,13 +39,15 @@ struct ToolItem {
 
 // The item, or none when it is gone (HTTP 404) or the entity is not one of
 // "event", "action", "contact", "conversation", "job", "job_template". Any
-// other failure passes through.
-QCoro::Task<std::optional<ToolItem>> loadToolItem(std::shared_ptr<ApiClient> api, QString entity, QString id);
+// other failure passes through; cancel aborts the request.
+QCoro::Task<std::optional<ToolItem>> loadToolItem(std::shared_ptr<ApiClient> api, QString entity, QString id,
+                                                  CancelTokenPtr cancel = {});
 
 // Opens what the activity touched (nothing without ids). container: the
-// app's container when null.
+// app's container when null. cancel: the calling element's token, which
+// ends a running load when the element goes.
 QCoro::Task<void> openToolActivity(QWidget* context, ProviderContainer* container,
-                                   TranscriptToolActivity activity);
+                                   TranscriptToolActivity activity, CancelTokenPtr cancel = {});
 
 // The detail sheets of calendar events and action items belong to their
 // features, which register them here. A sheet completes with what it closed
@@ -83,6 +86,8 @@ private:
     QStringList ids_;
     std::shared_ptr<ApiClient> api_;
     TaskScope tasks_{QStringLiteral("ToolFoundItems")};
+    // Retry rebuilds the content under the keyboard: it stays on the list.
+    RebuildFocus focus_{this};
     quint64 generation_ = 0;
     Phase phase_ = Phase::loading;
     QWidget* content_ = nullptr;

@@ -1,6 +1,7 @@
 #include "core/server_kit/tool_item_opener.h"
 
 #include "core/server_kit/server_kit_test_support.h"
+#include "core/server_kit/transcript_tool_activity_row.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/interactive_surface.h"
 
@@ -169,9 +170,24 @@ TEST_F(ToolItemOpenerTest, SeveralContactsListInASheetTitledByTheActivity) {
                            QStringLiteral("Untitled")}));
     EXPECT_TRUE(textsIn(view->currentModal()).contains(QStringLiteral("Searched your contacts")))
         << "the sheet's title";
-    // A tile opens the contact's editor; the sheet stays.
+    // A tile opens the contact's editor above the sheet: the user sees the
+    // editor, and back brings the sheet again as it was.
+    QWidget* sheet = view->currentModal();
     static_cast<InteractiveSurface*>(list()->tiles()[0])->tap();
     ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/contacts/edit"); }));
+    QApplication::processEvents();
+    EXPECT_EQ(view->currentModal(), nullptr);
+    EXPECT_FALSE(sheet->isVisible());
+    QWidget* atCentre = window.childAt(window.rect().center());
+    ASSERT_NE(atCentre, nullptr);
+    EXPECT_TRUE(view->currentPage() == atCentre || view->currentPage()->isAncestorOf(atCentre))
+        << "the editor is on top, not the sheet or its scrim";
+    EXPECT_FALSE(flow->done) << "the sheet is still open";
+    ASSERT_TRUE(router.pop());
+    QApplication::processEvents();
+    EXPECT_EQ(view->currentModal(), sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(list()->tiles().size(), 3);
 }
 
 TEST_F(ToolItemOpenerTest, ListLeavesOutGoneItemsAndFailsAsAWhole) {
@@ -199,6 +215,54 @@ TEST_F(ToolItemOpenerTest, ListLeavesOutGoneItemsAndFailsAsAWhole) {
     ASSERT_TRUE(waitUntil([&] { return items->phase() == ToolFoundItems::Phase::loaded; }));
     EXPECT_TRUE(items->tiles().isEmpty());
     ASSERT_NE(items->findChild<ElidedLabel*>(QStringLiteral("toolItem.gone")), nullptr);
+}
+
+TEST_F(ToolItemOpenerTest, ClosingTheSheetOrLosingTheRowEndsItsLoads) {
+    for (const char* id : {"c1", "c2"}) {
+        auto held = ScriptedResponse::json(200, contact(id, "Ann", json::array(), json::array()));
+        held.hold = true;
+        service.on("GET", api(std::string("/me/contacts/") + id), held);
+    }
+    auto flow = open(touched("contact", {QStringLiteral("c1"), QStringLiteral("c2")}));
+    ASSERT_TRUE(sawRequests("GET", api("/me/contacts/c1"), 1));
+    ASSERT_TRUE(sawRequests("GET", api("/me/contacts/c2"), 1));
+    ASSERT_NE(list(), nullptr);
+    view->closeModal();
+    EXPECT_TRUE(waitUntil([&] { return service.hangUps() == 2; })) << "both loads were hung up";
+    EXPECT_TRUE(waitUntil([&] { return flow->done; }));
+
+    // One item opened from a transcript row: the row's going ends its load.
+    auto held = ScriptedResponse::json(200, event("e1", "Standup", 1767600000, false));
+    held.hold = true;
+    service.on("GET", api("/me/events/e1"), held);
+    TranscriptToolActivity one = touched("event", {QStringLiteral("e1")});
+    one.kind = QStringLiteral("event_search");
+    auto* row = place(new TranscriptToolActivityRow(one, container.get()));
+    ASSERT_NE(row->openTarget(), nullptr);
+    row->openTarget()->tap();
+    ASSERT_TRUE(sawRequests("GET", api("/me/events/e1"), 1));
+    delete row;
+    EXPECT_TRUE(waitUntil([&] { return service.hangUps() == 3; }));
+    service.releaseStalled();
+    settle();
+    EXPECT_TRUE(toastTexts().isEmpty()) << "an ended load reports nothing";
+}
+
+TEST_F(ToolItemOpenerTest, RetryKeepsTheKeyboardWhenTheListFailsAgain) {
+    service.on("GET", api("/me/contacts/c1"), ScriptedResponse::json(500, {{"error", "down"}}));
+    auto* items =
+        place(new ToolFoundItems(QStringLiteral("contact"), {QStringLiteral("c1"), QStringLiteral("c2")},
+                                 container->read(apiClientProvider)));
+    ASSERT_TRUE(waitUntil([&] { return items->phase() == ToolFoundItems::Phase::failed; }));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* first = items->retryButton();
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Space);
+    EXPECT_EQ(QApplication::focusWidget(), items) << "held by the list while it loads";
+    ASSERT_TRUE(waitUntil([&] { return items->phase() == ToolFoundItems::Phase::failed; }));
+    EXPECT_NE(items->retryButton(), first);
+    EXPECT_EQ(QApplication::focusWidget(), items->retryButton());
 }
 
 TEST_F(ToolItemOpenerTest, LoadedItemsReadTheirTitlesAndTimes) {

@@ -66,19 +66,21 @@ TranscriptToolActivityRow::TranscriptToolActivityRow(TranscriptToolActivity acti
         open_->setSemantics({.role = QAccessible::Button});
         open_->setOnTap([this] {
             QPointer<QWidget> self(this);
-            tasks_.start(
-                [self, activity = activity_, container = container_](TaskScope::Guard) -> QCoro::Task<void> {
-                    if (!self) {
-                        co_return;
-                    }
-                    auto task = openToolActivity(self, container, activity);
-                    co_await task;
-                });
+            tasks_.start([self, activity = activity_,
+                          container = container_](TaskScope::Guard guard) -> QCoro::Task<void> {
+                if (!self) {
+                    co_return;
+                }
+                // The row's token: a row that goes ends the load it started.
+                auto task = openToolActivity(self, container, activity, guard.token());
+                co_await task;
+            });
         });
         lineHost = open_;
     }
     auto* line = new QHBoxLayout();
-    line->setContentsMargins(canOpen ? DesignTokens::kSpace8 : 0, 0, canOpen ? DesignTokens::kSpace8 : 0, 0);
+    // The same place for glyph and text whether or not the row opens anything.
+    line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(DesignTokens::kSpace8);
     auto* glyph =
         new KitGlyph(toolActivityGlyph(activity_), kRowGlyph, role(&AppColors::textSecondary), lineHost);
@@ -113,7 +115,8 @@ TranscriptToolActivityRow::TranscriptToolActivityRow(TranscriptToolActivity acti
         line->addWidget(openGlyph, 0, Qt::AlignVCenter);
         open_->setLayout(line);
         open_->setAccessibleName(detail ? titleText + QStringLiteral(", ") + *detail : titleText);
-        column->addWidget(open_, 0, Qt::AlignLeading);
+        // The whole width taps, so the open glyph sits at the row's end.
+        column->addWidget(open_);
     } else {
         column->addLayout(line);
     }

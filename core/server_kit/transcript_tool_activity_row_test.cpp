@@ -103,6 +103,48 @@ TEST_F(TranscriptToolActivityRowTest, TitleDetailGlyphAndTapTargetByState) {
     }
 }
 
+TEST_F(TranscriptToolActivityRowTest, TappableAndPlainRowsLineUpAndTheOpenGlyphEndsTheRow) {
+    TranscriptToolActivity found = activityOf("contact_search", ToolActivityOutcome::ok);
+    found.entity = QStringLiteral("contact");
+    found.opens = ToolActivityOpens::found;
+    found.foundIds = {QStringLiteral("c1")};
+    found.count = 1;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "rtl" : "ltr");
+        view->currentPage()->setLayoutDirection(direction);
+        auto* tappable = make(found);
+        auto* plain = make(activityOf("time_check", ToolActivityOutcome::ok));
+        // The start-side edge: left, or right in right to left.
+        const auto xIn = [direction](QWidget* row, const char* name) {
+            auto* w = row->findChild<QWidget*>(QString::fromLatin1(name));
+            const int left = w->mapTo(row, QPoint(0, 0)).x();
+            return direction == Qt::LeftToRight ? left : left + w->width();
+        };
+        EXPECT_EQ(xIn(tappable, "toolActivity.glyph"), xIn(plain, "toolActivity.glyph"));
+        EXPECT_EQ(xIn(tappable, "toolActivity.title"), xIn(plain, "toolActivity.title"));
+        // The open glyph at the row's end, not right after the text.
+        InteractiveSurface* target = tappable->openTarget();
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(target->width(), tappable->width());
+        KitGlyph* open = nullptr;
+        for (auto* g : target->findChildren<KitGlyph*>()) {
+            if (g->objectName() != QLatin1String("toolActivity.glyph")) {
+                open = g;
+            }
+        }
+        ASSERT_NE(open, nullptr);
+        const QRect at(open->mapTo(tappable, QPoint(0, 0)), open->size());
+        if (direction == Qt::LeftToRight) {
+            EXPECT_EQ(at.right(), tappable->width() - 1);
+        } else {
+            EXPECT_EQ(at.left(), 0);
+        }
+        delete tappable;
+        delete plain;
+    }
+    view->currentPage()->setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(TranscriptToolActivityRowTest, RingOnlyWhileRunningAndNotUnderReducedMotion) {
     const TranscriptToolActivity running = activityOf("event_search", ToolActivityOutcome::running);
     EXPECT_EQ(make(running)->ring(), nullptr) << "the fixture's window reduces motion";

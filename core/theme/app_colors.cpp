@@ -41,6 +41,25 @@ bool sameArgb(const QColor& a, const QColor& b) {
 
 } // namespace
 
+QColor compositeOver(const QColor& top, const QColor& under) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + under.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + under.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + under.blueF() * (1 - a)));
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&](const QColor& c) {
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QLinearGradient AppGradient::toQGradient(const QRectF& box) const {
     QLinearGradient g(box.left() + begin.x() * box.width(), box.top() + begin.y() * box.height(),
                       box.left() + end.x() * box.width(), box.top() + end.y() * box.height());
@@ -92,7 +111,8 @@ const AppColors& AppColors::light() {
                              argb(0xFFE91E8C),
                              argb(0xFF8B5CF6),
                              {blackShadow(0.12, 20, 4)},
-                             {}};
+                             {},
+                             argb(0x24000000)};
     return c;
 }
 
@@ -136,7 +156,8 @@ const AppColors& AppColors::dark() {
                              argb(0xFFE91E8C),
                              argb(0xFF8B5CF6),
                              {blackShadow(0.18, 28, 6)},
-                             {}};
+                             {},
+                             argb(0x2EFFFFFF)};
     return c;
 }
 
@@ -157,7 +178,7 @@ AppColors AppColors::lerp(const AppColors* other, double t) const {
         &AppColors::onSolid,         &AppColors::accent,        &AppColors::onAccent,
         &AppColors::hoverFill,       &AppColors::selectedFill,  &AppColors::shadow,
         &AppColors::scrim,           &AppColors::brandCyan,     &AppColors::brandPink,
-        &AppColors::brandViolet};
+        &AppColors::brandViolet,     &AppColors::skeleton};
     for (auto role : roles) {
         out.*role = mix(this->*role, other->*role, t);
     }

@@ -73,6 +73,9 @@ struct AppColors {
     QColor brandViolet;
     QVector<AppShadow> cardShadow;
     QVector<AppShadow> flatShadow;
+    // Loading shapes where onAccent at the skeleton opacity would not stand
+    // out from the theme's grounds (see skeletonColors).
+    QColor skeleton;
 
     static const AppColors& light();
     static const AppColors& dark();
@@ -90,6 +93,12 @@ struct AppColors {
 
     bool operator==(const AppColors& other) const = default;
 };
+
+// top drawn over an opaque under.
+QColor compositeOver(const QColor& top, const QColor& under);
+// The contrast ratio of two opaque colours after their relative luminance
+// (1 to 21).
+double contrastRatio(const QColor& a, const QColor& b);
 
 enum class AppIconTone { blue, violet, green, amber, rose };
 

@@ -3,6 +3,7 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_style.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
@@ -61,6 +62,19 @@ void paintGlyph(QPainter* painter, const QRectF& box, char16_t glyph, const QCol
     painter->setPen(color);
     painter->drawText(box, Qt::AlignCenter, icon_glyphs::glyph(glyph));
     painter->restore();
+}
+
+qreal glyphInkOffset(char16_t glyph, qreal size) {
+    const QString family = icon_glyphs::ensureIconFontLoaded();
+    if (family.isEmpty() || size <= 0) {
+        return 0;
+    }
+    QFont font(family);
+    font.setPixelSize(std::max(1, qRound(size)));
+    const QFontMetricsF fm(font);
+    const QRectF ink = fm.tightBoundingRect(icon_glyphs::glyph(glyph));
+    // The line box is centred in the box: the baseline lies (ascent - descent) / 2 below the middle.
+    return (fm.ascent() - fm.descent()) / 2 + ink.center().y();
 }
 
 QIcon appIcon(char16_t glyph, AppColorRole role) {

@@ -44,5 +44,8 @@ private:
 
 // Draws the glyph centred in box in the colour (shared by the icon and the label).
 void paintGlyph(QPainter* painter, const QRectF& box, char16_t glyph, const QColor& color);
+// How far below the middle of its box paintGlyph puts the glyph's ink, at
+// that box size (the icon font's line box is not its ink's).
+qreal glyphInkOffset(char16_t glyph, qreal size);
 
 } // namespace velquin

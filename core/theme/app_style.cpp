@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_scale_follower.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -150,6 +151,8 @@ void AppStyle::polish(QWidget* widget) {
     if (auto* area = qobject_cast<QScrollArea*>(widget)) {
         area->viewport()->setAutoFillBackground(false);
     }
+    // Text of the standard controls grows with the window's text scale.
+    followWindowTextScale(widget);
 }
 
 void AppStyle::drawArrow(QPainter* p, const QRectF& box, bool down, const QColor& color) const {

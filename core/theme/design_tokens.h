@@ -198,6 +198,28 @@ struct SearchBarTokens {
     static constexpr int clearSidePadding = 8;
 };
 
+// The painted rich rows of long lists, in logical pixels at text scale 1.
+struct RichRowTokens {
+    static constexpr int kPaddingH = 16;
+    static constexpr int kPaddingV = 12;
+    static constexpr int kLeadingSize = 40; // avatar circle or icon box
+    static constexpr int kLeadingIcon = 24;
+    static constexpr int kLeadingGap = 16;
+    static constexpr int kLineGap = 2;
+    static constexpr int kChipsGap = 6;
+    static constexpr int kChipGap = 6;
+    static constexpr int kChipHeight = 24;
+    static constexpr int kChipPaddingH = 10;
+    static constexpr int kChipGlyph = 14;
+    static constexpr int kBadgeGap = 6;
+    static constexpr int kBadgeHeight = 18;
+    static constexpr int kBadgePaddingH = 6;
+    static constexpr int kTrailingGap = 8;
+    static constexpr int kChevron = 20;
+    static constexpr int kActionTarget = 48; // hit area of a row action
+    static constexpr int kActionGlyph = 20;
+};
+
 // Fills its area with the background role and shows its content on top.
 class GradientBackground : public QWidget {
 public:

@@ -14,6 +14,7 @@
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -64,6 +65,20 @@ int heightOf(const QWidget* w, int width) {
     return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
 }
 
+// The scroll area keeps a new size hint of its widget to itself; the sheet
+// asks its host to place it again, as a layout of its own would.
+void followContentOf(QScrollArea* scroll, QWidget* sheet) {
+    scroll->widget()->installEventFilter(sheet);
+}
+
+bool contentAskedForSize(const QScrollArea* scroll, const QObject* watched, const QEvent* event) {
+    return event->type() == QEvent::LayoutRequest && scroll && watched == scroll->widget();
+}
+
+void askHostToPlace(QWidget* sheet) {
+    QCoreApplication::postEvent(sheet, new QEvent(QEvent::LayoutRequest));
+}
+
 QWidget* sheetTitle(const QString& text, QWidget* parent) {
     auto* title = static_cast<QLabel*>(dialogTitle(text, parent));
     title->setObjectName(QStringLiteral("appSheetTitle"));
@@ -103,7 +118,15 @@ AppBottomSheet::AppBottomSheet(QWidget* child, const AppBottomSheetOptions& opti
     }
     scroll_ = scrollFor(child, bottomGap_, ModalTokens::kContentBottom, this);
     column->addWidget(scroll_, 1);
+    followContentOf(scroll_, this);
     setFocusProxy(child);
+}
+
+bool AppBottomSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (contentAskedForSize(scroll_, watched, event)) {
+        askHostToPlace(this);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int AppBottomSheet::contentHeight(int width) const {
@@ -259,7 +282,15 @@ AppDialogSheet::AppDialogSheet(QWidget* child, const AppBottomSheetOptions& opti
     QWidget* gap = nullptr;
     scroll_ = scrollFor(child, gap, ModalTokens::kContentBottom, this);
     column->addWidget(scroll_, 1);
+    followContentOf(scroll_, this);
     setFocusProxy(child);
+}
+
+bool AppDialogSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (contentAskedForSize(scroll_, watched, event)) {
+        askHostToPlace(this);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int AppDialogSheet::contentHeight(int width) const {

@@ -29,6 +29,8 @@ struct AppBottomSheetOptions {
 };
 
 // The sheet form: handle, optional title row, the child scrolling under them.
+// It is placed again whenever the child's size hint changes (rows that
+// arrive after opening), up to its maximum height.
 class AppBottomSheet : public QWidget {
 public:
     AppBottomSheet(QWidget* child, const AppBottomSheetOptions& options, QWidget* parent = nullptr);
@@ -47,6 +49,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int contentHeight(int width) const;
@@ -66,7 +69,7 @@ private:
 };
 
 // The dialog form: title row (title, then trailing or the close button),
-// the child scrolling below.
+// the child scrolling below; placed again as the child's size hint changes.
 class AppDialogSheet : public QWidget {
 public:
     AppDialogSheet(QWidget* child, const AppBottomSheetOptions& options, QWidget* parent = nullptr);
@@ -78,6 +81,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int contentHeight(int width) const;

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace velquin {
 namespace {
@@ -118,6 +119,61 @@ TEST_P(AppBottomSheetTest, HeightIsLimitedAndTallContentScrollsUnderAFixedHeader
     EXPECT_EQ(AppBottomSheet::maxHeightFor(1000, 0.42, 0, 0), 420);
     EXPECT_EQ(AppBottomSheet::maxHeightFor(1000, 0.7, 400, 24), 576);
     EXPECT_EQ(AppBottomSheet::maxHeightFor(300, 0.7, 400, 24), 0);
+}
+
+// New rows show, and their sizes travel up the layouts, over a few turns.
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+    }
+}
+
+// Content that starts small and gains rows once loaded, as a list of
+// fetched items does.
+struct GrowingContent {
+    QWidget* widget = new QWidget;
+    QVBoxLayout* column = new QVBoxLayout(widget);
+    GrowingContent() {
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        addRow(40);
+    }
+    void addRow(int height) {
+        auto* row = new QLabel(QStringLiteral("row"), widget);
+        row->setFixedHeight(height);
+        column->addWidget(row);
+    }
+};
+
+TEST_P(AppBottomSheetTest, BothFormsFollowContentThatGrowsAfterOpeningUpToTheirMaximum) {
+    for (const int width : {390, 1200}) {
+        resizeWindow(width, 800);
+        GrowingContent content;
+        std::optional<std::optional<QVariant>> result;
+        auto task = openSheet(page(), content.widget, {.title = QStringLiteral("Found")}, &result);
+        QApplication::processEvents();
+        QWidget* modal = view->currentModal();
+        const int before = modal->height();
+        for (int i = 0; i < 4; ++i) {
+            content.addRow(56);
+        }
+        settle();
+        EXPECT_EQ(modal->height(), before + 4 * 56) << width;
+        if (width < 600) {
+            EXPECT_EQ(modal->geometry().bottom(), 799) << "the grown sheet still stands on the bottom edge";
+        } else {
+            EXPECT_EQ(modal->geometry().center().y(), view->rect().center().y())
+                << "the grown card stays centred";
+        }
+        // Growth stops at the maximum; the rest scrolls.
+        for (int i = 0; i < 20; ++i) {
+            content.addRow(56);
+        }
+        settle();
+        EXPECT_EQ(modal->height(), static_cast<int>(800 * ModalTokens::kSheetMaxHeightFactor)) << width;
+        EXPECT_GT(modal->findChild<QScrollArea*>()->verticalScrollBar()->maximum(), 0) << width;
+        view->closeModal();
+    }
 }
 
 TEST_P(AppBottomSheetTest, DraggingDownFarEnoughDismissesTheSheet) {

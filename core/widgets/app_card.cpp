@@ -1,6 +1,7 @@
 #include "core/widgets/app_card.h"
 
 #include "core/theme/design_tokens.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/media_watch.h"
 
@@ -51,7 +52,8 @@ void AppCard::setChild(QWidget* child) {
     if (child_ == child) {
         return;
     }
-    delete child_;
+    // The child's own handler may be what replaces it.
+    retireWidget(child_);
     child_ = child;
     if (child) {
         layout_->addWidget(child);

@@ -2,6 +2,7 @@
 
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/media_watch.h"
@@ -125,8 +126,9 @@ void AppChip::setSelected(bool selected) {
 }
 
 void AppChip::rebuild() {
+    // A part's own handler may have asked for this (the remove button's).
     for (const QPointer<QWidget>& part : parts_) {
-        delete part;
+        retireWidget(part);
     }
     parts_.clear();
     while (QLayoutItem* item = row_->takeAt(0)) {

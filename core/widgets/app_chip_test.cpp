@@ -114,6 +114,29 @@ TEST(AppChipTest, TapRemoveAndAccessibility) {
     }
 }
 
+TEST(AppChipTest, TheRemoveButtonMayChangeTheChipItStandsIn) {
+    // The owner answers a remove by changing the chip at once, which
+    // replaces the remove button whose press is still being handled.
+    KitWindow kit;
+    int removes = 0;
+    AppChip* chip = nullptr;
+    AppChipParams p;
+    p.label = QStringLiteral("Plumbing");
+    p.onRemove = [&] {
+        ++removes;
+        AppChipParams next;
+        next.label = QStringLiteral("Removed");
+        chip->setParams(next);
+    };
+    chip = new AppChip(p, &kit.window);
+    kit.show();
+    QTest::mouseClick(chip->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(removes, 1);
+    EXPECT_EQ(chip->removeButton(), nullptr);
+    EXPECT_EQ(chip->params().label, QStringLiteral("Removed"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST(AppChipTest, CapsulePaintsItsFillAndMirrorsItsPadding) {
     for (const Brightness b : {Brightness::light, Brightness::dark}) {
         for (const Qt::LayoutDirection d : {Qt::LeftToRight, Qt::RightToLeft}) {

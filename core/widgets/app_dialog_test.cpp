@@ -61,6 +61,26 @@ TEST_P(AppDialogTest, ConfirmationIsTrueOnlyWhenConfirmed) {
     }
 }
 
+TEST_P(AppDialogTest, EnterNeverConfirmsADestructiveActionOnItsOwn) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Destructive: the keyboard starts on Cancel, so Enter keeps the data.
+    // Otherwise it starts on the confirm button, and Enter confirms.
+    for (const bool destructive : {true, false}) {
+        Seen seen;
+        auto task = confirm(page(), &seen, destructive);
+        QApplication::processEvents();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << destructive;
+        EXPECT_EQ(focused->objectName(),
+                  QString::fromLatin1(destructive ? "appDialogCancel" : "appDialogConfirm"));
+        QTest::keyClick(focused, Qt::Key_Return);
+        ASSERT_TRUE(seen.value) << destructive;
+        EXPECT_EQ(*seen.value, !destructive);
+        EXPECT_EQ(view->currentModal(), nullptr);
+    }
+}
+
 TEST_P(AppDialogTest, ANoticeHasOneButtonThatClosesIt) {
     bool closed = false;
     auto notice = [](QWidget* context, bool* closed) -> QCoro::Task<void> {

@@ -1,17 +1,25 @@
 #include "core/widgets/app_input_decoration.h"
 
+#include "core/constants/icon_glyphs.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/media_watch.h"
 #include "core/widgets/role_label.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velquin {
 
@@ -20,6 +28,10 @@ const AppTextTheme& typeScale() {
     return AppTheme::lightTheme().text; // one scale for both brightnesses
 }
 } // namespace
+
+QFont AppInputDecorator::restingFont() const {
+    return scaledFont(typeScale().bodyLarge, media_->media().textScale);
+}
 
 AppInputDecoration appInputDecoration(const QWidget*, const QString& label, AppInputDecorationArgs args) {
     AppInputDecoration d;
@@ -48,7 +60,15 @@ AppInputDecorator::AppInputDecorator(QWidget* editor, AppInputDecoration decorat
     editor_->setParent(this);
     editor_->installEventFilter(this);
     setFocusProxy(editor_);
+    // The label and the texts under the box follow the window's text scale.
+    media_ = new MediaWatch(this, [this] { refit(); });
     setDecoration(std::move(decoration));
+}
+
+void AppInputDecorator::refit() {
+    updateGeometry();
+    relayout();
+    update();
 }
 
 void AppInputDecorator::setDecoration(AppInputDecoration decoration) {
@@ -80,6 +100,7 @@ void AppInputDecorator::rebuildTexts() {
             supporting_ = new RoleLabel(QString(), &AppTextTheme::bodySmall, &AppColors::textSecondary, this);
             supporting_->setObjectName(QStringLiteral("appFieldSupporting"));
             supporting_->setWordWrap(true);
+            supporting_->installEventFilter(this);
         }
         supporting_->setText(*under);
         static_cast<RoleLabel*>(supporting_)
@@ -94,6 +115,7 @@ void AppInputDecorator::rebuildTexts() {
         if (!counter_) {
             counter_ = new RoleLabel(QString(), &AppTextTheme::bodySmall, &AppColors::textSecondary, this);
             counter_->setObjectName(QStringLiteral("appFieldCounter"));
+            counter_->installEventFilter(this);
         }
         counter_->setText(*decoration_.counterText);
         counter_->show();
@@ -118,7 +140,7 @@ bool AppInputDecorator::labelFloats() const {
 }
 
 QFont AppInputDecorator::floatingFont() const {
-    return typeScale().bodySmall.font();
+    return scaledFont(typeScale().bodySmall, media_->media().textScale);
 }
 
 int AppInputDecorator::boxTop() const {
@@ -130,12 +152,13 @@ int AppInputDecorator::boxHeight() const {
     const QMargins& pad = decoration_.contentPadding;
     int inner = std::min(editor_->sizeHint().height(), editor_->maximumHeight());
     // The label rests inside the box at body size; the box has room for it.
-    inner = std::max(inner, QFontMetrics(typeScale().bodyLarge.font()).height());
+    inner = std::max(inner, QFontMetrics(restingFont()).height());
     int height = pad.top() + inner + pad.bottom();
     // End buttons may reach into the padding but not past the outline.
     for (QWidget* w : {decoration_.prefix.data(), decoration_.suffix.data()}) {
         if (w && !w->isHidden()) {
-            height = std::max(height, w->sizeHint().height() + 8);
+            const int h = w->sizeHint().expandedTo(w->minimumSize()).boundedTo(w->maximumSize()).height();
+            height = std::max(height, h + 8);
         }
     }
     return height;
@@ -178,12 +201,27 @@ void AppInputDecorator::relayout() {
     const QMargins& pad = decoration_.contentPadding;
     QRect inner = b.marginsRemoved(pad);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // End components sit level with the text's ink, not with the box: the
+    // capitals' middle lies below the line's, and an icon's ink above its box's.
+    const QFontMetricsF textMetrics(editor_->font());
+    // A one-line editor centres its line; a multi-line one starts at the top.
+    const qreal lineMiddle = qobject_cast<const QLineEdit*>(editor_) ? inner.top() + inner.height() / 2.0
+                                                                     : inner.top() + textMetrics.height() / 2;
+    const qreal textMiddle =
+        lineMiddle + (textMetrics.ascent() - textMetrics.descent() - textMetrics.capHeight()) / 2;
     const auto place = [&](QWidget* w, bool atStart) {
         if (!w) {
             return;
         }
-        const QSize s = w->sizeHint();
-        const int y = b.top() + (b.height() - s.height()) / 2;
+        // The size it will take: a fixed-size button ignores a larger hint.
+        const QSize s = w->sizeHint().expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
+        qreal inkBelow = 0;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w);
+            button && !button->icon().isNull()) {
+            inkBelow = glyphInkOffset(icon_glyphs::close, button->iconSize().height());
+        }
+        const int y = std::clamp(static_cast<int>(std::lround(textMiddle - inkBelow - s.height() / 2.0)),
+                                 b.top(), std::max(b.top(), b.bottom() + 1 - s.height()));
         const bool left = atStart != rtl;
         // End components hug the outline more closely than the text does.
         if (left) {
@@ -234,6 +272,11 @@ void AppInputDecorator::changeEvent(QEvent* event) {
 bool AppInputDecorator::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         update();
+    }
+    // A text that grew with the text scale needs a taller box or more room below.
+    if (event->type() == QEvent::FontChange &&
+        (watched == editor_ || watched == supporting_ || watched == counter_)) {
+        refit();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -307,7 +350,7 @@ void AppInputDecorator::paintEvent(QPaintEvent*) {
         const QRectF r(gap.left() + 4, 0, gap.width() - 8, smallMetrics.height());
         p.drawText(r, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), decoration_.label);
     } else {
-        const QFont body = typeScale().bodyLarge.font();
+        const QFont body = restingFont();
         p.setFont(body);
         const QRect r = editor_->geometry();
         const QString text = QFontMetrics(body).elidedText(decoration_.label, Qt::ElideRight, r.width());

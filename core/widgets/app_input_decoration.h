@@ -17,6 +17,8 @@ class QLabel;
 
 namespace velquin {
 
+class MediaWatch;
+
 struct AppInputDecoration {
     QString label;
     std::optional<QString> hint;
@@ -47,7 +49,7 @@ AppInputDecoration appInputDecorationForDialog(const QWidget* context, const QSt
 
 // Draws a decoration around an editor (a line or a plain-text edit) and
 // lays out prefix, editor and suffix inside the box, the supporting or error
-// text and the counter under it.
+// text and the counter under it. Its texts follow the window's text scale.
 class AppInputDecorator : public QWidget {
 public:
     AppInputDecorator(QWidget* editor, AppInputDecoration decoration, QWidget* parent = nullptr);
@@ -85,12 +87,15 @@ private:
     int belowHeight(int width) const;
     bool focused() const;
     QFont floatingFont() const;
+    QFont restingFont() const;
+    void refit();
 
     QWidget* editor_;
     AppInputDecoration decoration_;
     QLabel* supporting_ = nullptr;
     QLabel* counter_ = nullptr;
     bool hasText_ = false;
+    MediaWatch* media_ = nullptr;
 };
 
 } // namespace velquin

@@ -3,8 +3,8 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/kit_glyph.h"
-#include "core/widgets/media_watch.h"
 #include "core/widgets/painted_switch.h"
+#include "core/widgets/shimmer.h"
 #include "l10n/app_localizations.h"
 
 #include <QEvent>
@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <stdexcept>
 
 namespace velquin {
@@ -20,57 +19,8 @@ namespace velquin {
 namespace {
 
 constexpr int kLeadingIconBox = 28;
-constexpr int kPendingMinWidth = 64;
-constexpr qreal kPendingBarHeight = 0.75; // of the style's size
-constexpr qreal kPendingBarRadius = 4;
-constexpr qreal kPendingBarOpacity = 0.18;
-
-// The still form of the kit's loading line: the text's own size reserved
-// invisibly, a bar over its start.
-class PendingLine final : public QWidget {
-public:
-    PendingLine(const QString& text, const AppTextStyle& style, QWidget* parent)
-        : QWidget(parent), text_(text), style_(style) {
-        setAccessibleName(text);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        media_ = new MediaWatch(this, [this] { updateGeometry(); });
-    }
-
-    QSize sizeHint() const override {
-        const qreal scale = media_->media().textScale;
-        const QFontMetricsF fm(scaledFont(style_, scale));
-        const int width =
-            static_cast<int>(std::ceil(std::max(fm.horizontalAdvance(text_), kPendingMinWidth * scale)));
-        return {width, static_cast<int>(std::ceil(std::max(style_.lineHeight() * scale, fm.height())))};
-    }
-    QSize minimumSizeHint() const override {
-        return {static_cast<int>(std::ceil(kPendingMinWidth * media_->media().textScale)),
-                sizeHint().height()};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const qreal scale = media_->media().textScale;
-        const qreal barWidth = kPendingMinWidth * scale;
-        const qreal barHeight = kPendingBarHeight * style_.size * scale;
-        QRectF bar(0, (height() - barHeight) / 2, barWidth, barHeight);
-        if (layoutDirection() == Qt::RightToLeft) {
-            bar.moveRight(width());
-        }
-        QColor fill = AppColors::of(this).onAccent;
-        fill.setAlphaF(static_cast<float>(kPendingBarOpacity));
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(bar, kPendingBarRadius, kPendingBarRadius);
-    }
-
-private:
-    QString text_;
-    AppTextStyle style_;
-    MediaWatch* media_;
-};
+// The loading subtitle's bar: at least this wide at text scale 1.
+constexpr qreal kPendingMinWidth = 64;
 
 QString opensOutsideHint(const QWidget* context) {
     try {
@@ -202,7 +152,8 @@ void AppListTile::rebuild() {
         middle->addWidget(keep(subtitle_));
     } else if (params_.pendingSubtitle) {
         middle->addSpacing(DesignTokens::kSpace2);
-        pending_ = new PendingLine(*params_.pendingSubtitle, text.bodySmall, this);
+        // The kit's shimmering loading line, sized like the text it stands for.
+        pending_ = new PendingTextLine(*params_.pendingSubtitle, text.bodySmall, kPendingMinWidth, this);
         middle->addWidget(keep(pending_), 0, Qt::AlignLeading);
     }
     middle->addStretch();

@@ -5,6 +5,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/elided_label.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -14,6 +15,10 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFormat>
+#include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,6 +47,19 @@ QToolButton* suffixButton(char16_t glyph, const char* name, QWidget* parent) {
     b->setFixedSize(40, 40);
     b->hide();
     return b;
+}
+
+// The text as far as a field of that length holds it, never splitting a
+// character made of two code units.
+QString fitted(const QString& text, int maxLength) {
+    if (maxLength <= 0 || text.size() <= maxLength) {
+        return text;
+    }
+    int end = maxLength;
+    if (end > 0 && text.at(end - 1).isHighSurrogate()) {
+        --end;
+    }
+    return text.left(end);
 }
 } // namespace
 
@@ -139,13 +157,12 @@ void AppTextField::buildEditor() {
     }
     ed->setObjectName(QStringLiteral("appTextFieldEditor"));
     ed->setInputMethodHints(hints);
-    ed->setFont(AppTheme::lightTheme().text.bodyLarge.font());
+    followTextScale(ed, AppTheme::lightTheme().text.bodyLarge);
     ed->installEventFilter(this);
     makePlain(ed);
     if (plain_) {
         makePlain(plain_->viewport());
-        const int lines = std::clamp(options_.minLines.value_or(options_.maxLines), 1, options_.maxLines);
-        plain_->setFixedHeight(QFontMetrics(plain_->font()).lineSpacing() * lines + 2);
+        fitPlainHeight();
     }
 
     AppInputDecoration decoration = appInputDecoration(
@@ -174,6 +191,11 @@ void AppTextField::buildEditor() {
             }
         });
     }
+}
+
+void AppTextField::fitPlainHeight() {
+    const int lines = std::clamp(options_.minLines.value_or(options_.maxLines), 1, options_.maxLines);
+    plain_->setFixedHeight(QFontMetrics(plain_->font()).lineSpacing() * lines + 2);
 }
 
 QWidget* AppTextField::editor() const {
@@ -210,8 +232,15 @@ void AppTextField::bind(AppTextController* controller) {
     lastAccepted_ = editorText();
 }
 
-void AppTextField::fromController(const QString& text) {
+void AppTextField::fromController(const QString& given) {
     if (syncing_) {
+        return;
+    }
+    // One truth: what does not fit is cut from the controller too, so what is
+    // submitted is what the field shows.
+    const QString text = fitted(given, options_.maxLength);
+    if (text != given) {
+        controller_->setText(text);
         return;
     }
     if (editorText() != text) {
@@ -225,6 +254,7 @@ void AppTextField::fromController(const QString& text) {
             QTextCursor cursor = plain_->textCursor();
             const int pos = cursor.position();
             plain_->setPlainText(text);
+            applyPlainDirection();
             cursor = plain_->textCursor();
             cursor.setPosition(std::min<int>(pos, static_cast<int>(text.size())));
             plain_->setTextCursor(cursor);
@@ -310,6 +340,10 @@ void AppTextField::setEnabledField(bool enabled) {
 }
 
 void AppTextField::applyDirection() {
+    if (plain_) {
+        applyPlainDirection();
+        return;
+    }
     const bool phone = options_.keyboardType == AppKeyboardType::phone;
     if (!phone || !line_) {
         return;
@@ -318,6 +352,28 @@ void AppTextField::applyDirection() {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     line_->setLayoutDirection(Qt::LeftToRight);
     line_->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+}
+
+void AppTextField::applyPlainDirection() {
+    // Every paragraph takes the field's direction, as a one-line field does,
+    // instead of guessing it from its first letter; a new line keeps it.
+    const Qt::LayoutDirection direction = layoutDirection();
+    QTextDocument* document = plain_->document();
+    QTextOption option = document->defaultTextOption();
+    option.setTextDirection(direction);
+    // The plain-text layout aligns by the option alone: the start side, spelt out.
+    option.setAlignment(Qt::AlignAbsolute | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    document->setDefaultTextOption(option);
+    QTextBlockFormat format;
+    format.setLayoutDirection(direction);
+    const bool wasSyncing = syncing_;
+    syncing_ = true; // a format is no edit of the text
+    QTextCursor all(document);
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(format);
+    QTextCursor typing = plain_->textCursor();
+    typing.mergeBlockFormat(format);
+    syncing_ = wasSyncing;
 }
 
 void AppTextField::changeEvent(QEvent* event) {
@@ -349,6 +405,9 @@ void AppTextField::showHint(bool show) {
 }
 
 bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (plain_ && watched == plain_ && event->type() == QEvent::FontChange) {
+        fitPlainHeight(); // the text scale changed
+    }
     if (watched == editor() && event->type() == QEvent::FocusOut) {
         showHint(false);
     }

@@ -59,7 +59,8 @@ struct AppTextFieldOptions {
     bool autofocus = false;
     int maxLines = 1;
     std::optional<int> minLines;
-    // Input beyond it is refused; what is there stays. 0: no limit.
+    // Input beyond it is refused; what is there stays. A longer text given
+    // through the controller is cut, in the controller too. 0: no limit.
     int maxLength = 0;
     // Filters input as it is typed (the field does not own it).
     QValidator* validator = nullptr;
@@ -100,11 +101,13 @@ protected:
 
 private:
     void buildEditor();
+    void fitPlainHeight();
     void bind(AppTextController* controller);
     void fromController(const QString& text);
     void fromEditor();
     void refreshSuffix();
     void applyDirection();
+    void applyPlainDirection();
     void showHint(bool show);
     QString editorText() const;
 

@@ -7,6 +7,7 @@
 #include "l10n/localization_scope.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -197,6 +198,119 @@ TEST_P(AppTextFieldTest, APhoneFieldReadsLeftToRightInsideRightToLeftText) {
     EXPECT_EQ(phone->lineEdit()->layoutDirection(), Qt::LeftToRight);
     EXPECT_TRUE(phone->lineEdit()->alignment() & Qt::AlignRight);
     EXPECT_EQ(name->lineEdit()->layoutDirection(), Qt::RightToLeft);
+}
+
+TEST_P(AppTextFieldTest, TheControllerHoldsWhatTheFieldShowsBeyondTheLimit) {
+    for (const int lines : {1, 3}) {
+        SCOPED_TRACE(lines);
+        AppTextController controller(QStringLiteral("abcdefgh"));
+        std::optional<QString> submitted;
+        AppTextField* field = add({.label = QStringLiteral("Code"),
+                                   .controller = &controller,
+                                   .maxLines = lines,
+                                   .maxLength = 5,
+                                   .onSubmitted = [&submitted](const QString& t) { submitted = t; }});
+        const auto shown = [field] {
+            return field->lineEdit() ? field->lineEdit()->text() : field->plainTextEdit()->toPlainText();
+        };
+        EXPECT_EQ(shown(), QStringLiteral("abcde"));
+        EXPECT_EQ(controller.text(), shown()) << "given at creation";
+        controller.setText(QStringLiteral("0123456789"));
+        EXPECT_EQ(shown(), QStringLiteral("01234"));
+        EXPECT_EQ(controller.text(), shown()) << "set later";
+        // A character of two code units at the limit is left out whole.
+        controller.setText(QStringLiteral("abcd") + QString::fromUtf8("\xF0\x9F\x98\x80"));
+        EXPECT_EQ(shown(), QStringLiteral("abcd"));
+        EXPECT_EQ(controller.text(), QStringLiteral("abcd"));
+        if (field->lineEdit()) {
+            QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+            ASSERT_TRUE(submitted);
+            EXPECT_EQ(*submitted, controller.text()) << "what is submitted is what is shown";
+        }
+        delete field;
+    }
+}
+
+TEST_P(AppTextFieldTest, AMultiLineFieldStartsItsTextAtTheRightInRightToLeft) {
+    window.setLayoutDirection(Qt::RightToLeft);
+    // Digits and Latin letters first: guessing the direction from the text
+    // would put it at the left.
+    AppTextField* field = add({.label = QStringLiteral("Notes"), .maxLines = 3});
+    field->controller()->setText(QStringLiteral("12 abc"));
+    QApplication::processEvents();
+    QWidget* viewport = field->plainTextEdit()->viewport();
+    const QImage image = viewport->grab().toImage();
+    const QColor ground = image.pixelColor(image.width() / 2, image.height() - 1);
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.lightness() - ground.lightness()) > 60) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    ASSERT_GE(right, 0) << "the text was drawn";
+    EXPECT_GT(left, image.width() / 2) << "the text sits at the right";
+    EXPECT_GE(right, image.width() - 6);
+}
+
+TEST_P(AppTextFieldTest, LabelEditorAndSupportingTextFollowTheTextScale) {
+    AppTextField* field =
+        add({.label = QStringLiteral("Name"), .supportingText = QStringLiteral("Shown to callers")});
+    AppTextField* multi = add({.label = QStringLiteral("Notes"), .maxLines = 3});
+    const int editorBefore = QFontInfo(field->editor()->font()).pixelSize();
+    const int supportingBefore = QFontInfo(field->decorator()->supportingLabel()->font()).pixelSize();
+    const int heightBefore = field->heightForWidth(400);
+    const int multiBefore = multi->plainTextEdit()->height();
+    MediaData twice = MediaData::of(&window);
+    twice.textScale = 2;
+    MediaScope::publish(&window, twice);
+    QApplication::processEvents();
+    EXPECT_NEAR(QFontInfo(field->editor()->font()).pixelSize(), 2 * editorBefore, 1);
+    EXPECT_NEAR(QFontInfo(field->decorator()->supportingLabel()->font()).pixelSize(), 2 * supportingBefore,
+                1);
+    EXPECT_GT(field->heightForWidth(400), heightBefore + editorBefore) << "a taller box and supporting line";
+    EXPECT_GT(multi->plainTextEdit()->height(), multiBefore + 2 * editorBefore) << "three taller lines";
+}
+
+// The vertical middle of what differs from the ground inside r.
+double inkMiddle(const QImage& image, const QRect& r, const QColor& ground) {
+    int top = -1, bottom = -1;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) > 50) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return top < 0 ? -1000 : (top + bottom) / 2.0;
+}
+
+TEST_P(AppTextFieldTest, EndButtonsSitLevelWithTheText) {
+    // The buttons' icons read their role from the application's theme.
+    AppTheme::applyToApplication(AppTheme::forBrightness(GetParam()));
+    AppTextField* clearable = add({.label = QStringLiteral("Search"), .clearable = true});
+    AppTextField* password = add({.label = QStringLiteral("Password"), .obscure = true});
+    clearable->controller()->setText(QStringLiteral("HHHH"));
+    password->controller()->setText(QStringLiteral("HHHH"));
+    static_cast<QToolButton*>(password->decorator()->decoration().suffix.data())->click(); // shown, not dots
+    for (AppTextField* field : {clearable, password}) {
+        QApplication::processEvents();
+        AppInputDecorator* d = field->decorator();
+        const QImage image = d->grab().toImage();
+        const QColor ground = image.pixelColor(d->box().center().x(), d->box().top() + 3);
+        QWidget* button = d->decoration().suffix;
+        ASSERT_NE(button, nullptr);
+        const double text = inkMiddle(image, field->editor()->geometry().adjusted(0, 0, -40, 0), ground);
+        // The icon's own column: the box's rounded corner reaches into the button's edges.
+        const QRect column(button->geometry().center().x() - 10, button->y(), 20, button->height());
+        const double icon = inkMiddle(image, column, ground);
+        EXPECT_NEAR(icon, text, 1.5) << d->decoration().label.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, AppTextFieldTest,

@@ -282,8 +282,11 @@ void AutofillField::mousePressEvent(QMouseEvent* event) {
 
 bool AutofillField::event(QEvent* event) {
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
-        // Made before it had a themed parent, it takes the roles of the one it now has.
+        // Made before it had a themed parent, it takes the roles (and the
+        // text scale, which sizes its box) of the one it now has.
         retheme();
+        updateGeometry();
+        place();
         MediaData::depend(this, [this] {
             retheme();
             updateGeometry();

@@ -5,6 +5,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/media_watch.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -123,8 +124,17 @@ AppCapsuleTabs::AppCapsuleTabs(QList<AppCapsuleTab> tabs, int selectedIndex,
         QMargins(DesignTokens::kSpace4, DesignTokens::kSpace4, DesignTokens::kSpace4, DesignTokens::kSpace4);
     card_ = new AppCard(nullptr, card, this);
     outer->addWidget(card_);
+    // The scroller keeps the strip's height as its labels grow with the text scale.
+    strip_->installEventFilter(this);
     media_ = new MediaWatch(this, [this] { relayout(); });
     relayout();
+}
+
+bool AppCapsuleTabs::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == strip_ && event->type() == QEvent::LayoutRequest && scroller_) {
+        scroller_->setFixedHeight(strip_->sizeHint().height());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 InteractiveSurface* AppCapsuleTabs::tab(int index) const {

@@ -39,6 +39,9 @@ public:
     InteractiveSurface* tab(int index) const;
     int count() const { return static_cast<int>(tabs_.size()); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void relayout();
 

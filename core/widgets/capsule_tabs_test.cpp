@@ -1,5 +1,6 @@
 #include "core/widgets/capsule_tabs.h"
 
+#include "core/widgets/elided_label.h"
 #include "core/widgets/kit_test_support.h"
 
 #include <QTest>
@@ -40,6 +41,22 @@ TEST(AppCapsuleTabsTest, ScrollsOnlyPastTheTextScaleThreshold) {
     EXPECT_GE(tabs->tab(0)->minimumWidth(), 104);
     kit.changeMedia([](MediaData& m) { m.textScale = 1.0; });
     EXPECT_FALSE(tabs->isScrolling());
+}
+
+TEST(AppCapsuleTabsTest, ScrollingTabsKeepTheirLabelsWholeAtALargeTextScale) {
+    KitWindow kit;
+    auto* tabs = new AppCapsuleTabs(
+        cadence(), 0, [](int) {}, {}, &kit.window);
+    tabs->setGeometry(0, 0, 390, tabs->sizeHint().height());
+    kit.show();
+    kit.changeMedia([](MediaData& m) { m.textScale = 2.0; });
+    QApplication::processEvents();
+    tabs->setGeometry(0, 0, 390, tabs->sizeHint().height());
+    QApplication::processEvents();
+    ASSERT_TRUE(tabs->isScrolling());
+    for (auto* label : tabs->findChildren<ElidedLabel*>()) {
+        EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+    }
 }
 
 TEST(AppCapsuleTabsTest, EachTabIsOneButtonWithItsIdentifierAndSelection) {

@@ -184,51 +184,63 @@ bool ContactAvatar::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void paintAvatarCircle(QPainter* p, const QRectF& circle, const AppColors& c, const AppThemeData* theme,
+                       const QString& initials, std::optional<char16_t> glyph, bool highContrast) {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(Qt::NoPen);
+    p->setBrush(c.hoverFill);
+    p->drawEllipse(circle);
+    const qreal size = circle.width();
+    if (glyph) {
+        const qreal side = size * IdentityTokens::avatarIconScale;
+        paintGlyph(p, QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), *glyph,
+                   c.textSecondary);
+    } else if (!initials.isEmpty()) {
+        // The avatar's own measure: the user's text scale does not enlarge it.
+        QFont font = (theme ? theme : &AppTheme::lightTheme())->text.labelLarge.font();
+        font.setPixelSize(std::max(1, qRound(size * IdentityTokens::avatarInitialsScale)));
+        p->setFont(font);
+        p->setPen(c.textPrimary);
+        p->drawText(circle, Qt::AlignCenter, initials);
+    } else {
+        const qreal side = size * IdentityTokens::avatarPersonScale;
+        paintGlyph(p, QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                   icon_glyphs::account, c.textSecondary);
+    }
+    if (highContrast) {
+        // A ring keeps the circle visible against a background of the same fill.
+        p->setBrush(Qt::NoBrush);
+        p->setPen(QPen(c.borderStrong, 1));
+        p->drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    p->restore();
+}
+
 void ContactAvatar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const AppColors& c = AppColors::of(this);
     const QRectF circle((width() - size_) / 2.0, (height() - size_) / 2.0, size_, size_);
-    QPainterPath clip;
-    clip.addEllipse(circle);
-
+    const bool highContrast = MediaData::of(this).highContrast;
+    if (content() != Content::image) {
+        paintAvatarCircle(&p, circle, c, AppTheme::of(this), initials(), icon_, highContrast);
+        return;
+    }
+    // Cover the circle, centred, keeping the picture's proportions.
     p.setPen(Qt::NoPen);
     p.setBrush(c.hoverFill);
     p.drawEllipse(circle);
-
-    const Content what = content();
-    if (what == Content::image) {
-        // Cover the circle, centred, keeping the picture's proportions.
-        const QSizeF scaled = QSizeF(image_.size()).scaled(circle.size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(circle.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled);
-        p.save();
-        p.setClipPath(clip);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(target, image_);
-        p.restore();
-    } else if (what == Content::icon) {
-        const qreal side = size_ * IdentityTokens::avatarIconScale;
-        paintGlyph(&p, QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), *icon_,
-                   c.textSecondary);
-    } else if (what == Content::initials) {
-        // The avatar's own measure: the user's text scale does not enlarge it.
-        QFont font = AppTheme::lightTheme().text.labelLarge.font();
-        if (const AppThemeData* theme = AppTheme::of(this)) {
-            font = theme->text.labelLarge.font();
-        }
-        font.setPixelSize(std::max(1, qRound(size_ * IdentityTokens::avatarInitialsScale)));
-        p.setFont(font);
-        p.setPen(c.textPrimary);
-        p.drawText(circle, Qt::AlignCenter, initials());
-    } else {
-        const qreal side = size_ * IdentityTokens::avatarPersonScale;
-        paintGlyph(&p, QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
-                   icon_glyphs::account, c.textSecondary);
-    }
-
-    if (MediaData::of(this).highContrast) {
-        // A ring keeps the circle visible against a background of the same fill.
-        p.setClipping(false);
+    QPainterPath clip;
+    clip.addEllipse(circle);
+    const QSizeF scaled = QSizeF(image_.size()).scaled(circle.size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target(circle.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled);
+    p.save();
+    p.setClipPath(clip);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, image_);
+    p.restore();
+    if (highContrast) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(c.borderStrong, 1));
         p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));

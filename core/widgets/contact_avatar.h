@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QString>
 #include <QWidget>
 
@@ -17,6 +18,16 @@ bool isE164Like(const QString& text);
 // contain a letter (one word: its letter), upper case; empty when no word has
 // a letter. Punctuation before a word's first letter is skipped.
 QString avatarInitials(const QString& name);
+
+struct AppThemeData;
+struct AppColors;
+
+// The avatar's circle without a picture: the hover fill with the glyph when
+// one is given, else the initials, else a person glyph (and a ring under
+// high contrast). The list rows paint their avatars with it too.
+void paintAvatarCircle(QPainter* painter, const QRectF& circle, const AppColors& colors,
+                       const AppThemeData* theme, const QString& initials, std::optional<char16_t> glyph,
+                       bool highContrast);
 
 // A round avatar: a picture when one is set, else the initials of the contact,
 // else the given icon, else a person icon.

@@ -86,6 +86,17 @@ std::vector<WrappedTextLine> wrapTextLines(const QString& text, const QFont& fon
     return lines;
 }
 
+void followTextScale(QWidget* widget, const AppTextStyle& style) {
+    const auto apply = [widget, style] {
+        const QFont font = scaledFont(style, textScaleOf(widget));
+        if (widget->font() != font) {
+            widget->setFont(font);
+        }
+    };
+    apply();
+    new MediaWatch(widget, apply);
+}
+
 ElidedLabel::ElidedLabel(QWidget* parent)
     : ElidedLabel(QString(), AppTextStyle{}, &AppColors::textPrimary, parent) {}
 

@@ -24,6 +24,10 @@ using ThemedColor = std::function<QColor(const AppColors&)>;
 QFont scaledFont(const AppTextStyle& style, qreal textScale);
 // The text scale of the window metrics the widget sees.
 qreal textScaleOf(const QWidget* context);
+// Gives a plain Qt widget (a label, button or editor) the style's font at
+// the window's text scale, now and whenever that scale changes. Not for a
+// widget that follows the metrics itself.
+void followTextScale(QWidget* widget, const AppTextStyle& style);
 
 // The height of one line of the style at the text scale: the style's line
 // height, never less than the font's own.

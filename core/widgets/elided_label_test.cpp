@@ -1,6 +1,11 @@
 #include "core/widgets/elided_label.h"
 
 #include "core/widgets/kit_test_support.h"
+#include "core/widgets/role_label.h"
+
+#include <QFontInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +70,36 @@ TEST(ElidedLabelTest, FollowsTheTextScaleOfTheWindow) {
     kit.changeMedia([](MediaData& m) { m.textScale = 2.0; });
     EXPECT_GT(label->sizeHint().height(), before.height() * 3 / 2);
     EXPECT_GT(label->sizeHint().width(), before.width() * 3 / 2);
+}
+
+TEST(ElidedLabelTest, BlocksMadeAwayFromTheWindowTakeItsTextScaleOnceShownThere) {
+    // A dialog's body is made, measured and only then put in the window.
+    KitWindow kit;
+    kit.changeMedia([](MediaData& m) { m.textScale = 2.0; });
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    auto* kitLabel = new ElidedLabel(QStringLiteral("Calls"), AppTheme::lightTheme().text.bodyMedium,
+                                     &AppColors::textPrimary, body);
+    auto* role =
+        new RoleLabel(QStringLiteral("Calls"), &AppTextTheme::bodyMedium, &AppColors::textPrimary, body);
+    auto* button = new QPushButton(QStringLiteral("Calls"), body);
+    for (QWidget* w : std::initializer_list<QWidget*>{kitLabel, role, button}) {
+        column->addWidget(w);
+    }
+    (void)body->sizeHint(); // polished here, away from the window
+    const int kitBefore = kitLabel->sizeHint().height();
+    const int roleBefore = QFontInfo(role->font()).pixelSize();
+    const int buttonBefore = QFontInfo(button->font()).pixelSize();
+    body->setParent(&kit.window);
+    body->show();
+    kit.show();
+    EXPECT_GT(kitLabel->sizeHint().height(), kitBefore * 3 / 2);
+    EXPECT_NEAR(QFontInfo(role->font()).pixelSize(), 2 * roleBefore, 1);
+    EXPECT_NEAR(QFontInfo(button->font()).pixelSize(), 2 * buttonBefore, 1);
+    // Back to scale 1: the plain button returns to its own font.
+    kit.changeMedia([](MediaData& m) { m.textScale = 1.0; });
+    EXPECT_EQ(QFontInfo(button->font()).pixelSize(), buttonBefore);
+    EXPECT_FALSE(button->testAttribute(Qt::WA_SetFont));
 }
 
 TEST(ElidedLabelTest, DrawsInItsRoleAndFollowsTheTheme) {

@@ -32,9 +32,12 @@ void MediaWatch::refresh() {
 }
 
 bool MediaWatch::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == owner_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish)) {
+    if (watched == owner_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish ||
+                              event->type() == QEvent::Show)) {
         // Blocks are often made before they have a parent: the scope above
-        // them is reachable only now.
+        // them is reachable only now. A block built inside a content that
+        // joins the window later (a dialog's body) sees no change of its own
+        // parent and may be polished before; its first showing tells.
         subscribe();
         refresh();
     }

@@ -12,7 +12,8 @@ namespace velquin {
 
 // Follows the accessibility side of the window metrics a widget sees (text
 // scale, reduced motion, high contrast) and calls onChange when one of them
-// changes, also when the widget moves under another scope. A resize of the
+// changes, also when the widget moves under another scope (checked when its
+// parent changes, when it is polished and when it is shown). A resize of the
 // window alone calls nothing.
 class MediaWatch : public QObject {
 public:

@@ -1,8 +1,13 @@
 #include "core/widgets/paged_list_delegate.h"
 
+#include "core/constants/icon_glyphs.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/paged_list_model.h"
+#include "core/widgets/shimmer.h"
 
 #include <QAbstractProxyModel>
 #include <QKeyEvent>
@@ -22,6 +27,8 @@ constexpr int kErrorPad = 16;
 constexpr int kButtonHeight = 36;
 constexpr int kButtonPadH = 12;
 constexpr int kSpinner = 24;
+constexpr int kRetryIcon = DesignTokens::kIconMedium;
+constexpr int kRetryIconGap = DesignTokens::kSpace8;
 
 using RowKind = PagedListModel::RowKind;
 
@@ -47,14 +54,10 @@ int leading(const QStyleOptionViewItem&) {
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-int lineOf(const AppTextStyle& s) {
-    return static_cast<int>(std::ceil(s.lineHeight()));
+int lineOf(const AppTextStyle& s, qreal scale) {
+    return static_cast<int>(std::ceil(s.lineHeight() * scale));
 }
 
-QColor withAlpha(QColor c, qreal a) {
-    c.setAlphaF(a * c.alphaF());
-    return c;
-}
 } // namespace
 
 PagedListDelegate::PagedListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
@@ -68,30 +71,32 @@ const PagedListDelegate::Styles& PagedListDelegate::styles(const QWidget* view) 
     const AppThemeData* theme = AppTheme::of(view);
     if (!theme)
         theme = &AppTheme::lightTheme();
-    if (styles_.colors == colors && styles_.theme == theme)
+    const qreal scale = textScaleOf(view);
+    if (styles_.colors == colors && styles_.theme == theme && styles_.textScale == scale)
         return styles_;
-    // A new theme: fonts and metrics once, not per row.
+    // A new theme or text scale: fonts and metrics once, not per row.
     Styles s;
     s.colors = colors;
     s.theme = theme;
+    s.textScale = scale;
     const AppTextTheme& t = theme->text;
-    s.title = t.titleSmall.font();
-    s.subtitle = t.bodySmall.font();
-    s.trailing = t.bodySmall.font();
-    s.section = t.titleMedium.font();
-    s.body = t.bodyMedium.font();
-    s.button = t.labelLarge.font();
+    s.title = scaledFont(t.titleSmall, scale);
+    s.subtitle = scaledFont(t.bodySmall, scale);
+    s.trailing = scaledFont(t.bodySmall, scale);
+    s.section = scaledFont(t.titleMedium, scale);
+    s.body = scaledFont(t.bodyMedium, scale);
+    s.button = scaledFont(t.labelLarge, scale);
     s.titleMetrics.emplace(s.title);
     s.subtitleMetrics.emplace(s.subtitle);
     s.trailingMetrics.emplace(s.trailing);
     s.sectionMetrics.emplace(s.section);
     s.bodyMetrics.emplace(s.body);
     s.buttonMetrics.emplace(s.button);
-    s.titleLine = lineOf(t.titleSmall);
-    s.subtitleLine = lineOf(t.bodySmall);
-    s.sectionLine = lineOf(t.titleMedium);
-    s.bodyLine = lineOf(t.bodyMedium);
-    s.buttonLine = lineOf(t.labelLarge);
+    s.titleLine = lineOf(t.titleSmall, scale);
+    s.subtitleLine = lineOf(t.bodySmall, scale);
+    s.sectionLine = lineOf(t.titleMedium, scale);
+    s.bodyLine = lineOf(t.bodyMedium, scale);
+    s.buttonLine = lineOf(t.labelLarge, scale);
     styles_ = std::move(s);
     return styles_;
 }
@@ -215,13 +220,13 @@ void PagedListDelegate::paintSection(QPainter* p, const QStyleOptionViewItem& o,
 void PagedListDelegate::paintSkeleton(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex&,
                                       const Styles& s) const {
     // Two grey lines in the place of the title and the subtitle.
-    const QColor fill = withAlpha(s.colors->onAccent, 0.18);
+    const QColor fill = skeletonColors(*s.colors).still;
     const QRect content = o.rect.adjusted(kPadH, kPadV, -kPadH, -kPadV);
     const int lines = s.titleLine + kLineGap + s.subtitleLine;
     const int top = content.top() + std::max(0, (content.height() - lines) / 2);
     const AppTextTheme& t = s.theme->text;
-    const int titleBar = static_cast<int>(std::lround(t.titleSmall.size * 0.75));
-    const int subtitleBar = static_cast<int>(std::lround(t.bodySmall.size * 0.75));
+    const int titleBar = static_cast<int>(std::lround(t.titleSmall.size * s.textScale * 0.75));
+    const int subtitleBar = static_cast<int>(std::lround(t.bodySmall.size * s.textScale * 0.75));
     const QRect title(content.left(), top + (s.titleLine - titleBar) / 2,
                       static_cast<int>(content.width() * 0.55), titleBar);
     const QRect subtitle(content.left(), top + s.titleLine + kLineGap + (s.subtitleLine - subtitleBar) / 2,
@@ -236,7 +241,8 @@ void PagedListDelegate::paintSkeleton(QPainter* p, const QStyleOptionViewItem& o
 QRect PagedListDelegate::retryRect(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const Styles& s = styles(option.widget);
     const QString label = index.data(PagedListModel::TrailingRole).toString();
-    const int width = s.buttonMetrics->horizontalAdvance(label) + 2 * kButtonPadH;
+    const int width =
+        kRetryIcon + kRetryIconGap + s.buttonMetrics->horizontalAdvance(label) + 2 * kButtonPadH;
     const QRect logical(option.rect.left() + kErrorPad - kButtonPadH,
                         option.rect.top() + kErrorPad + s.bodyLine + 8, width, kButtonHeight);
     return visual(option, logical);
@@ -258,9 +264,16 @@ void PagedListDelegate::paintError(QPainter* p, const QStyleOptionViewItem& o, c
         p->setBrush(c.hoverFill);
         p->drawRoundedRect(button, 8, 8);
     }
+    // The kit's one Retry look: the clockwise arrow, then the label, in tint.
+    const QString label = index.data(PagedListModel::TrailingRole).toString();
+    const QRect inner = button.adjusted(kButtonPadH, 0, -kButtonPadH, 0);
+    const QRect logicalIcon(inner.left(), inner.center().y() - kRetryIcon / 2, kRetryIcon, kRetryIcon);
+    const QRect logicalText(logicalIcon.right() + 1 + kRetryIconGap, inner.top(),
+                            s.buttonMetrics->horizontalAdvance(label), inner.height());
+    paintGlyph(p, QRectF(QStyle::visualRect(o.direction, inner, logicalIcon)), icon_glyphs::refresh, c.tint);
     p->setFont(s.button);
     p->setPen(c.tint);
-    p->drawText(button, Qt::AlignCenter, index.data(PagedListModel::TrailingRole).toString());
+    p->drawText(QStyle::visualRect(o.direction, inner, logicalText), Qt::AlignCenter, label);
 }
 
 void PagedListDelegate::paintFooter(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,

@@ -15,8 +15,8 @@ struct AppThemeData;
 // Paints the rows of a PagedListModel from the colour roles and the text
 // theme of the view it draws in: item rows (title, subtitle, trailing text),
 // section headers, skeleton rows, the error row with its Retry button, the
-// empty row and the footer. Fonts and metrics are kept per theme and built
-// again only when the view's theme changes.
+// empty row and the footer. Fonts follow the window's text scale; fonts and
+// metrics are kept and built again only when the theme or the scale changes.
 class PagedListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -38,11 +38,16 @@ public:
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    // The colour rows are filled with first (transparent when none).
+    QColor groundOf(const AppColors& colors) const {
+        return ground_ ? colors.*ground_ : QColor(Qt::transparent);
+    }
 
 private:
     struct Styles {
         const AppColors* colors = nullptr;
         const AppThemeData* theme = nullptr;
+        qreal textScale = 1;
         QFont title, subtitle, trailing, section, body, button;
         std::optional<QFontMetrics> titleMetrics, subtitleMetrics, trailingMetrics, sectionMetrics,
             bodyMetrics, buttonMetrics;

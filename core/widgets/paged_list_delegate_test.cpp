@@ -3,6 +3,7 @@
 #include "core/adaptive/media_data.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/paged_list_model.h"
+#include "core/widgets/shimmer.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 
@@ -146,8 +147,7 @@ TEST_P(PagedListDelegateTest, SkeletonsErrorsAndRetry) {
     // The title bar of a skeleton row starts at the leading padding.
     const int x = rtl() ? first.right() - 24 : first.left() + 24;
     const QColor ground = image.pixelColor(first.center().x(), first.bottom() - 2);
-    QColor bar = colors().onAccent;
-    bar.setAlphaF(0.18 * bar.alphaF());
+    const QColor bar = skeletonColors(colors()).still;
     int best = 1000;
     for (int y = first.top(); y <= first.bottom(); ++y)
         best = std::min(best, distance(image.pixelColor(x, y), over(bar, ground)));

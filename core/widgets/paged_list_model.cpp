@@ -49,6 +49,11 @@ int PagedListModel::itemIndex(int row) const {
     return r.kind == RowKind::item ? r.index : -1;
 }
 
+std::optional<RichRow> PagedListModel::richRow(int row) const {
+    const int i = itemIndex(row);
+    return i < 0 ? std::nullopt : itemRichRow(i);
+}
+
 int PagedListModel::rowOfId(const QString& id) const {
     const QString key = QStringLiteral("i:") + id;
     for (size_t i = 0; i < keys_.size(); ++i) {
@@ -98,6 +103,14 @@ QVariant PagedListModel::data(const QModelIndex& index, int role) const {
     // Placeholders carry nothing for assistive technology.
     if (r.kind == RowKind::skeleton || r.kind == RowKind::footer)
         return {};
+    if (r.kind == RowKind::item &&
+        (role == RichRowRole || role == Qt::AccessibleTextRole || role == Qt::AccessibleDescriptionRole)) {
+        if (std::optional<RichRow> rich = itemRichRow(r.index)) {
+            if (role == RichRowRole)
+                return QVariant::fromValue(*rich);
+            return role == Qt::AccessibleTextRole ? richRowAccessibleText(*rich) : richRowActionsText(*rich);
+        }
+    }
     switch (role) {
     case Qt::DisplayRole:
         return rowText(index.row()).title;
@@ -135,7 +148,7 @@ bool PagedListModel::canFetchMore(const QModelIndex& parent) const {
     // The owner sets its loading flag before the request goes out; the
     // guard only keeps a view from asking again for the same list length.
     return !parent.isValid() && !fetchOnlyOnRequest_ && loadMore_ && hasMore_ && !isLoading_ &&
-           lastRequestedCount_ != itemCount_;
+           !waitsForRetry() && lastRequestedCount_ != itemCount_;
 }
 
 void PagedListModel::fetchMore(const QModelIndex& parent) {
@@ -145,8 +158,14 @@ void PagedListModel::fetchMore(const QModelIndex& parent) {
     loadMore_();
 }
 
+bool PagedListModel::waitsForRetry() const {
+    return error_ && itemCount_ > 0;
+}
+
 bool PagedListModel::requestMore(bool oncePerLength) {
-    if (!loadMore_ || !hasMore_ || isLoading_)
+    // After a failed page only Retry asks again: scrolling must not resend
+    // what failed without the user seeing it.
+    if (!loadMore_ || !hasMore_ || isLoading_ || waitsForRetry())
         return false;
     // The fill check's guard outlives the owner's loading flag: after any
     // request for this length, a page that brought nothing new must not make
@@ -160,8 +179,13 @@ bool PagedListModel::requestMore(bool oncePerLength) {
 }
 
 void PagedListModel::retry() {
-    if (retry_)
+    if (retry_) {
         retry_();
+    } else if (waitsForRetry() && hasMore_ && !isLoading_ && loadMore_) {
+        // Without a retry of its own the owner loads the failed page again.
+        lastRequestedCount_ = itemCount_;
+        loadMore_();
+    }
 }
 
 void PagedListModel::setEmptyText(QString text) {
@@ -199,9 +223,6 @@ PagedListModel::Layout PagedListModel::layoutFor(const Snapshot& s, bool footer)
     }
     out.rows.reserve(static_cast<size_t>(n) + 2);
     out.keys.reserve(static_cast<size_t>(n) + 2);
-    // A failed reload or next page stands above the rows it keeps.
-    if (s.error)
-        add(RowKind::error, 0, QStringLiteral("error"));
     const bool sections = s.sections.size() == s.ids.size();
     int section = -1;
     for (int i = 0; i < n; ++i) {
@@ -211,7 +232,11 @@ PagedListModel::Layout PagedListModel::layoutFor(const Snapshot& s, bool footer)
         }
         add(RowKind::item, i, QStringLiteral("i:") + s.ids[static_cast<size_t>(i)]);
     }
-    if (footer)
+    // A failed next page (or reload) shows in the footer's place, at the end
+    // where the user is, with Retry; a load running again shows the spinner.
+    if (s.error && !(s.isLoading && s.hasMore))
+        add(RowKind::error, 0, QStringLiteral("error"));
+    else if (footer)
         add(RowKind::footer, 0, QStringLiteral("footer"));
     return out;
 }

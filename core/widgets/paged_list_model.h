@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/rich_row.h"
+
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QString>
@@ -32,11 +34,12 @@ struct ListRowText {
 
 // One list model over a paged list state: item rows under optional section
 // headers, skeleton rows while the first page loads, an error row (alone, or
-// above the kept rows), an empty row, and a footer row that holds the
-// spinner while the next page loads. Every row has a stable id, so a view's
-// selection and scroll position survive a new page. The model asks its
-// owner for the next page when the view reaches the end, never twice for
-// the same list length.
+// in the footer's place below the kept rows), an empty row, and a footer row
+// that holds the spinner while the next page loads. Every row has a stable
+// id, so a view's selection and scroll position survive a new page. The
+// model asks its owner for the next page when the view reaches the end,
+// never twice for the same list length, and after a failed page not again
+// until the user presses Retry.
 class PagedListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -48,6 +51,8 @@ public:
         TrailingRole,
         // True on the footer while the next page loads.
         BusyRole,
+        // The item's RichRow, when its presenter has a rich form.
+        RichRowRole,
     };
     static constexpr int kSkeletonRows = 8;
 
@@ -62,6 +67,8 @@ public:
     RowKind rowKind(int row) const;
     // The texts of a row (items: the presenter's; others: their sentence).
     ListRowText rowText(int row) const;
+    // The rich form of an item row, when its presenter has one.
+    std::optional<RichRow> richRow(int row) const;
     // The item behind a row, or -1.
     int itemIndex(int row) const;
     // The row that shows an item id, or -1.
@@ -83,7 +90,13 @@ public:
     // view's own fetching off, so only those rules ask.
     void setFetchOnlyOnRequest(bool on) { fetchOnlyOnRequest_ = on; }
 
+    // Whether the last load failed with rows kept: no page is asked for
+    // until Retry.
+    bool waitsForRetry() const;
+
     void setLoadMore(std::function<void()> loadMore) { loadMore_ = std::move(loadMore); }
+    // Retry of the error row; without one, Retry of a failed next page asks
+    // for that page again through load-more.
     void setRetry(std::function<void()> retry) { retry_ = std::move(retry); }
     void retry();
     // The row shown for an empty, complete list; none when empty.
@@ -108,6 +121,7 @@ protected:
     // item changed are reported changed.
     void apply(Snapshot next);
     virtual ListRowText itemText(int index) const = 0;
+    virtual std::optional<RichRow> itemRichRow(int) const { return std::nullopt; }
     // Whether the old item at oldIndex differs from the incoming one at newIndex.
     virtual bool itemChanged(int oldIndex, int newIndex) const = 0;
     // Makes the incoming items current.
@@ -144,13 +158,17 @@ private:
 };
 
 // The adapter for one item type: how an item is named (a stable id), shown
-// (its texts) and grouped (its section label, optional).
+// (its texts, and optionally its rich row for RichRowDelegate) and grouped
+// (its section label, optional).
 template <typename Item> class PagedListAdapter final : public PagedListModel {
 public:
     struct Presenter {
         std::function<QString(const Item&)> id;
         std::function<ListRowText(const Item&)> text;
         std::function<QString(const Item&)> section;
+        // The painted rich form (avatar, badges, chips, actions); called for
+        // the rows laid out and painted, so it should only copy values.
+        std::function<RichRow(const Item&)> rich;
     };
 
     explicit PagedListAdapter(Presenter presenter, QObject* parent = nullptr)
@@ -205,7 +223,17 @@ public:
 
 protected:
     ListRowText itemText(int index) const override {
-        return presenter_.text(items_[static_cast<size_t>(index)]);
+        const Item& item = items_[static_cast<size_t>(index)];
+        if (!presenter_.text && presenter_.rich) {
+            const RichRow row = presenter_.rich(item);
+            return {row.title, row.subtitle, row.trailingText};
+        }
+        return presenter_.text(item);
+    }
+    std::optional<RichRow> itemRichRow(int index) const override {
+        if (!presenter_.rich)
+            return std::nullopt;
+        return presenter_.rich(items_[static_cast<size_t>(index)]);
     }
     bool itemChanged(int oldIndex, int newIndex) const override {
         if constexpr (std::equality_comparable<Item>) {

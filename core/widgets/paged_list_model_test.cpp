@@ -81,6 +81,8 @@ TEST_F(PagedListModelTest, RowsForEachStateOfTheList) {
     failedNext.error = failed;
     Calls loadingNext = page(0, 2, true);
     loadingNext.isLoading = true;
+    Calls failedNextLoading = failedNext;
+    failedNextLoading.isLoading = true;
     const std::vector<Kind> skeletons(PagedListModel::kSkeletonRows, Kind::skeleton);
     const Row rows[] = {
         {"first page loading", loading, skeletons},
@@ -89,9 +91,12 @@ TEST_F(PagedListModelTest, RowsForEachStateOfTheList) {
         {"complete", page(0, 2, false), {Kind::item, Kind::item}},
         {"one page, more to come", page(0, 2, true), {Kind::item, Kind::item, Kind::footer}},
         {"next page loading", loadingNext, {Kind::item, Kind::item, Kind::footer}},
-        {"next page failed: error above the kept rows",
+        {"next page failed: the error in the footer's place below the kept rows",
          failedNext,
-         {Kind::error, Kind::item, Kind::item, Kind::footer}},
+         {Kind::item, Kind::item, Kind::error}},
+        {"the failed page loads again: the spinner",
+         failedNextLoading,
+         {Kind::item, Kind::item, Kind::footer}},
     };
     model->setEmptyText(QStringLiteral("No calls yet"));
     for (const Row& r : rows) {

@@ -218,6 +218,42 @@ TEST_F(PaginatedListViewTest, EmptyListsShowTheOwnersViews) {
     EXPECT_EQ(owner->asks, 1);
 }
 
+TEST_F(PaginatedListViewTest, AFailedNextPageShowsRetryAtTheEndAndAsksNothingUntilRetry) {
+    // The owner has no retry of its own: Retry asks for the failed page again.
+    owner->model->setRetry({});
+    owner->deliver(30, true);
+    showWindow();
+    bar()->setValue(bar()->maximum());
+    ASSERT_EQ(owner->asks, 1);
+    owner->fail();
+    settle();
+    QAbstractItemModel* rows = view->listView()->model();
+    const QModelIndex last = rows->index(rows->rowCount() - 1, 0);
+    ASSERT_EQ(last.data(PagedListModel::RowKindRole).toInt(),
+              static_cast<int>(PagedListModel::RowKind::error))
+        << "the failure stands where the user is";
+    EXPECT_EQ(rows->index(0, 0).data(PagedListModel::RowKindRole).toInt(),
+              static_cast<int>(PagedListModel::RowKind::item));
+    EXPECT_TRUE(view->listView()->viewport()->rect().intersects(view->listView()->visualRect(last)))
+        << "and is on screen";
+    // Scrolling near the end and the fill check stay quiet.
+    bar()->setValue(bar()->maximum() - 10);
+    bar()->setValue(bar()->maximum());
+    settle();
+    EXPECT_EQ(owner->asks, 1);
+    // Retry asks once.
+    QStyleOptionViewItem option;
+    option.initFrom(view->listView()->viewport());
+    option.rect = view->listView()->visualRect(last);
+    const QRect retry =
+        static_cast<PagedListDelegate*>(view->listView()->itemDelegate())->retryRect(option, last);
+    QTest::mouseClick(view->listView()->viewport(), Qt::LeftButton, {}, retry.center());
+    EXPECT_EQ(owner->asks, 2);
+    owner->deliver(10, true);
+    settle();
+    EXPECT_FALSE(owner->model->waitsForRetry());
+}
+
 TEST_F(PaginatedListViewTest, WithoutAnErrorBuilderTheErrorRowRetries) {
     owner->fail();
     showWindow();

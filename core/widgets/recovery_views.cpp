@@ -3,6 +3,8 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/error_sentence.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
@@ -26,13 +28,24 @@ AppLocalizations catalogueFor(const QWidget* w) {
     }
 }
 
-void paint(QLabel* label, const AppTextStyle& style, const QColor& color) {
-    label->setFont(style.font());
+void paint(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
 }
 } // namespace
+
+QPushButton* retryButton(QWidget* parent, const QString& objectName, const std::optional<QString>& label) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setProperty("variant", QStringLiteral("text"));
+    button->setIcon(appIcon(icon_glyphs::refresh, &AppColors::tint));
+    button->setIconSize(QSize(DesignTokens::kIconMedium, DesignTokens::kIconMedium));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setText(label.value_or(catalogueFor(parent).commonRetry()));
+    followTextScale(button, AppTheme::lightTheme().text.labelLarge);
+    return button;
+}
 
 RecoveryErrorView::RecoveryErrorView(std::exception_ptr error, std::function<void()> retry,
                                      std::optional<QString> errorTitle,
@@ -45,22 +58,20 @@ RecoveryErrorView::RecoveryErrorView(std::exception_ptr error, std::function<voi
     column->setContentsMargins(padding);
     column->setSpacing(0);
     column->setAlignment(Qt::AlignTop);
+    const AppTextTheme& type = AppTheme::lightTheme().text; // one scale for both brightnesses
     if (title_) {
         titleLabel_ = new QLabel(*title_, this);
         titleLabel_->setWordWrap(true);
+        followTextScale(titleLabel_, type.titleSmall);
         column->addWidget(titleLabel_);
         column->addSpacing(4);
     }
     messageLabel_ = new QLabel(this);
     messageLabel_->setWordWrap(true);
+    followTextScale(messageLabel_, type.bodyMedium);
     column->addWidget(messageLabel_);
     column->addSpacing(8);
-    retry_ = new QPushButton(this);
-    retry_->setProperty("variant", QStringLiteral("text"));
-    retry_->setIcon(appIcon(icon_glyphs::refresh, &AppColors::tint));
-    retry_->setIconSize(QSize(20, 20));
-    retry_->setCursor(Qt::PointingHandCursor);
-    retry_->setObjectName(QStringLiteral("recovery.retry"));
+    retry_ = velquin::retryButton(this);
     column->addWidget(retry_, 0, Qt::AlignLeading);
     connect(retry_, &QPushButton::clicked, this, [this] {
         if (onRetry_)
@@ -75,13 +86,11 @@ QString RecoveryErrorView::message() const {
 }
 
 void RecoveryErrorView::restyle() {
-    const AppThemeData* theme = AppTheme::of(this);
-    const AppThemeData& t = theme ? *theme : AppTheme::lightTheme();
     const AppColors& c = AppColors::of(this);
     if (titleLabel_)
-        paint(titleLabel_, t.text.titleSmall, c.textPrimary);
+        paint(titleLabel_, c.textPrimary);
     // Under a title the sentence steps back.
-    paint(messageLabel_, t.text.bodyMedium, titleLabel_ ? c.textSecondary : c.textPrimary);
+    paint(messageLabel_, titleLabel_ ? c.textSecondary : c.textPrimary);
 }
 
 void RecoveryErrorView::reword() {
@@ -118,17 +127,21 @@ RecoverableContent::RecoverableContent(QWidget* child, std::function<void()> ret
 }
 
 void RecoverableContent::setError(std::exception_ptr error) {
+    focus_.beforeRebuild();
     if (errorView_) {
-        delete errorView_;
+        // Often called from the view's own Retry handler.
+        retireWidget(errorView_);
         errorView_ = nullptr;
     }
     if (error) {
         errorView_ = new RecoveryErrorView(std::move(error), retry_, title_, std::nullopt,
                                            QMargins(16, 16, 16, 16), this);
         static_cast<QVBoxLayout*>(layout())->insertWidget(0, errorView_);
+        errorView_->show(); // now, not on the layout's next turn: it may take the keyboard
     }
     if (child_)
         child_->setVisible(!errorView_ || keep_);
+    focus_.afterRebuild();
 }
 
 QWidget* recoveryOverKeptData(RecoveryErrorView* error, QWidget* data, QWidget* parent) {

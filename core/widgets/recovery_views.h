@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "core/widgets/content_rebuild.h"
 
 #include <QMargins>
 #include <QPointer>
@@ -15,6 +16,12 @@ class QLabel;
 class QPushButton;
 
 namespace velquin {
+
+// The kit's one Retry: a text button with the clockwise arrow and the
+// catalogue's "Retry" (or label) in the label-large style at the window's
+// text scale. Failed loads everywhere offer it in this look.
+QPushButton* retryButton(QWidget* parent, const QString& objectName = QStringLiteral("recovery.retry"),
+                         const std::optional<QString>& label = std::nullopt);
 
 // A failed load in place: an optional title, the error's public sentence
 // (never the service's wording; the fallback for a failure the error display
@@ -48,7 +55,9 @@ private:
 
 // The child, or with an error the error view in its place; with
 // keepContent the error view stands above the child, which keeps the rest
-// of the height.
+// of the height. setError may be called from the view's own Retry handler:
+// the old view goes once the handler is done, and a Retry that fails again
+// at once keeps the keyboard on the new view's Retry.
 class RecoverableContent : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +74,7 @@ private:
     std::optional<QString> title_;
     bool keep_;
     QPointer<RecoveryErrorView> errorView_;
+    RebuildFocus focus_{this};
 };
 
 // A column of the error view over the data a failed refresh or reload kept.

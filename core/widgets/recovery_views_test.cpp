@@ -186,4 +186,47 @@ TEST(RecoverableContentTest, KeepsTheChildUnderTheErrorOnlyWhenAsked) {
     }
 }
 
+TEST(RecoverableContentTest, RetryMayReplaceTheViewItRunsInAndKeepsTheKeyboard) {
+    ThemedWindow shell;
+    shell.window.show();
+    shell.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell.window));
+    // The owner answers Retry at once: the error is cleared (a load started)
+    // or comes back (it failed again) inside the Retry handler.
+    struct Owner {
+        RecoverableContent* content = nullptr;
+        std::exception_ptr next;
+        int retries = 0;
+    } owner;
+    RecoverableContent content(
+        new QLabel(QStringLiteral("rows")),
+        [&owner] {
+            owner.content->setError(owner.next);
+            ++owner.retries; // the handler goes on after its view was replaced
+        },
+        std::nullopt, true, &shell.window);
+    owner.content = &content;
+    content.setGeometry(shell.window.rect());
+    content.show();
+    content.setError(timeout());
+    settle();
+    // Failing again: the keyboard stays on Retry, now the new view's.
+    owner.next = timeout();
+    QPushButton* first = content.errorView()->retryButton();
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Space);
+    EXPECT_EQ(owner.retries, 1);
+    ASSERT_NE(content.errorView(), nullptr);
+    QPushButton* second = content.errorView()->retryButton();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    EXPECT_TRUE(second->isVisible());
+    // Clearing it from inside the handler.
+    owner.next = nullptr;
+    second->click();
+    EXPECT_EQ(owner.retries, 2);
+    EXPECT_EQ(content.errorView(), nullptr);
+    settle();
+}
+
 } // namespace

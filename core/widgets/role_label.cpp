@@ -1,13 +1,15 @@
 #include "core/widgets/role_label.h"
 
+#include "core/widgets/elided_label.h"
+
 #include <QEvent>
 
 namespace velquin {
 
 RoleLabel::RoleLabel(const QString& text, StyleOf style, AppColorRole role, QWidget* parent)
     : QLabel(text, parent), role_(role) {
-    // One type scale serves both brightnesses.
-    setFont((AppTheme::lightTheme().text.*style).font());
+    // One type scale serves both brightnesses; its size follows the text scale.
+    followTextScale(this, AppTheme::lightTheme().text.*style);
     applyRole();
 }
 

@@ -8,7 +8,8 @@
 namespace velquin {
 
 // A text in one style of the type scale and one colour role; it follows
-// a theme change through the palette change event alone.
+// a theme change through the palette change event alone, and the window's
+// text scale.
 class RoleLabel : public QLabel {
 public:
     using StyleOf = AppTextStyle AppTextTheme::*;

@@ -1,6 +1,7 @@
 #include "core/widgets/screen_skeletons.h"
 
 #include "core/widgets/lists_test_support.h"
+#include "core/widgets/shimmer.h"
 
 #include <QLayout>
 #include <QScrollArea>
@@ -120,7 +121,7 @@ TEST_P(ListRowSkeletonLookTest, CardAndShapesDrawInTheRolesOfTheTheme) {
     const QColor card = over(withOpacity(c.onAccent, 0.05), ground);
     const SkeletonCircle* circle = skeleton->findChildren<SkeletonCircle*>().first();
     const QPoint centre = circle->mapTo(&shell.window, circle->rect().center());
-    EXPECT_LE(distance(image.pixelColor(centre), over(withOpacity(c.onAccent, 0.18), card)), 8);
+    EXPECT_LE(distance(image.pixelColor(centre), over(skeletonColors(c).still, card)), 8);
     // Card fill between the circle and the title bar.
     EXPECT_LE(distance(image.pixelColor(centre + QPoint(15, 0)), card), 8);
     // The card's 1-pixel border at its top edge.

@@ -27,7 +27,7 @@ QColor withOpacity(QColor c, qreal opacity) {
 }
 
 QColor stillFill(const QWidget* w) {
-    return withOpacity(AppColors::of(w).onAccent, DesignTokens::kSkeletonFillOpacity);
+    return skeletonColors(AppColors::of(w)).still;
 }
 
 // The height of one line of text in the style at the text scaling.
@@ -46,6 +46,23 @@ AppTextStyle sized(AppTextStyle style) {
 
 qreal placeholderBarHeight(qreal fontSize, qreal textScale) {
     return 0.75 * (fontSize > 0 ? fontSize : 14) * textScale;
+}
+
+SkeletonColors skeletonColors(const AppColors& c) {
+    const QColor still = withOpacity(c.onAccent, DesignTokens::kSkeletonFillOpacity);
+    const bool standsOut = [&] {
+        for (const QColor& ground : {c.background, c.surface}) {
+            if (contrastRatio(compositeOver(still, ground), ground) < kSkeletonMinContrast) {
+                return false;
+            }
+        }
+        return true;
+    }();
+    if (standsOut) {
+        return {still, withOpacity(c.onAccent, DesignTokens::kShimmerEdgeOpacity), c.hoverFill};
+    }
+    // The highlight is the lighter part of the sweep.
+    return {c.skeleton, c.skeleton, withOpacity(c.skeleton, 0.5)};
 }
 
 // ---- ShimmerLoading ------------------------------------------------------
@@ -163,11 +180,11 @@ void ShimmerBlock::paint(QPainter& p, const QWidget* shape, const QPainterPath& 
     const QRectF box = path.boundingRect();
     const bool rtl = shape->layoutDirection() == Qt::RightToLeft;
     QLinearGradient g(rtl ? box.topRight() : box.topLeft(), rtl ? box.topLeft() : box.topRight());
-    const QColor edge = withOpacity(c.onAccent, DesignTokens::kShimmerEdgeOpacity);
+    const SkeletonColors colors = skeletonColors(c);
     const auto s = stops(area->value());
-    g.setColorAt(s[0], edge);
-    g.setColorAt(s[1], c.hoverFill);
-    g.setColorAt(s[2], edge);
+    g.setColorAt(s[0], colors.edge);
+    g.setColorAt(s[1], colors.highlight);
+    g.setColorAt(s[2], colors.edge);
     p.fillPath(path, g);
 }
 

@@ -58,6 +58,17 @@ private:
 // still, else a gradient from the start side to the end side (onAccent at
 // 0.08, hoverFill, onAccent at 0.08) centred at 2t - 0.5 of the shape's
 // width, following the reading direction.
+// The colours of the loading shapes in a theme: onAccent at 0.18 still,
+// swept from onAccent at 0.08 through hoverFill; where that still fill
+// stands out from the theme's grounds (background and surface) by less than
+// 1.3:1, the theme's skeleton role, swept through a lighter skeleton.
+struct SkeletonColors {
+    QColor still, edge, highlight;
+};
+SkeletonColors skeletonColors(const AppColors& colors);
+// The minimum contrast of a still shape with the grounds it stands on.
+inline constexpr double kSkeletonMinContrast = 1.3;
+
 struct ShimmerBlock {
     static void paint(QPainter& painter, const QWidget* shape, const QPainterPath& path, const QColor& still);
     // The still colour of a bar or circle: onAccent at 0.18.
@@ -67,7 +78,7 @@ struct ShimmerBlock {
 };
 
 // A grey bar: of the given width (or the available width), height and
-// corner radius, onAccent at 0.18 when still.
+// corner radius, in the still skeleton colour when not swept.
 class SkeletonLine : public QWidget {
     Q_OBJECT
 public:

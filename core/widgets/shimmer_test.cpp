@@ -82,7 +82,7 @@ TEST(ShimmerBlockTest, TheHighlightEntersBeforeTheStartAndLeavesPastTheEnd) {
 
 class SkeletonLookTest : public ::testing::TestWithParam<Brightness> {};
 
-TEST_P(SkeletonLookTest, AStillShapeIsOnAccentAtPointEighteen) {
+TEST_P(SkeletonLookTest, AStillShapeStandsOutFromItsGroundInEitherTheme) {
     ThemedWindow shell(GetParam());
     auto* line = new SkeletonLine(120.0, 14, 4, &shell.window);
     line->move(20, 20);
@@ -92,10 +92,20 @@ TEST_P(SkeletonLookTest, AStillShapeIsOnAccentAtPointEighteen) {
     const QImage image = shell.shot();
     const AppColors& c = shell.colors();
     const QColor ground = image.pixelColor(5, 5);
-    const QColor fill = over(withOpacity(c.onAccent, 0.18), ground);
+    // onAccent at 0.18 where it shows (dark); white on a light ground would
+    // not, so the light theme's skeleton role stands in.
+    const QColor role = GetParam() == Brightness::dark ? withOpacity(c.onAccent, 0.18) : c.skeleton;
+    EXPECT_EQ(skeletonColors(c).still, role);
+    const QColor fill = over(role, ground);
     EXPECT_LE(distance(image.pixelColor(80, 27), fill), 6);
     EXPECT_LE(distance(image.pixelColor(32, 72), fill), 6);
     EXPECT_LE(distance(image.pixelColor(21, 61), ground), 30) << "the circle leaves its corners";
+    for (const QColor& under : {c.background, c.surface}) {
+        EXPECT_GE(contrastRatio(over(role, under), under), kSkeletonMinContrast);
+    }
+    // Under a running sweep the shapes stay visible too.
+    const SkeletonColors sweep = skeletonColors(c);
+    EXPECT_GT(distance(over(sweep.edge, c.surface), c.surface), 20);
 }
 
 TEST_P(SkeletonLookTest, PlaceholderLinesKeepOneTextLineAndFollowTheReadingDirection) {

@@ -58,10 +58,53 @@ void AuthActionButton::setBusy(bool busy) {
     apply();
 }
 
+int AuthActionButton::textWidth(const QString& text) const {
+    // Measured as the button measures its own text.
+    return fontMetrics().size(Qt::TextShowMnemonic, text).width();
+}
+
+QString AuthActionButton::fittedLabel() const {
+    // A label longer than the button (a long language at a large text scale)
+    // is shortened with an ellipsis rather than cut at the button's edges;
+    // the accessible name and the tool tip keep it whole. The padding around
+    // the text is what the style's hint adds to the text shown now.
+    const int iconRoom = icon().isNull() ? 0 : iconSize().width() + DesignTokens::kSpace4;
+    const int padding = std::max(0, QPushButton::sizeHint().width() - textWidth(text()) - iconRoom);
+    const int room = width() - padding - iconRoom;
+    if (textWidth(label_) <= room) {
+        return label_;
+    }
+    return fontMetrics().elidedText(label_, Qt::ElideRight, std::max(0, room));
+}
+
+QSize AuthActionButton::sizeHint() const {
+    // It asks for the whole label; the ellipsis is for a button given less.
+    QSize hint = QPushButton::sizeHint();
+    if (!text().isEmpty() && text() != label_) {
+        hint.rwidth() += textWidth(label_) - textWidth(text());
+    }
+    return hint;
+}
+
+QSize AuthActionButton::minimumSizeHint() const {
+    // A layout may give it less than the whole label: the label then shortens.
+    QSize hint = QPushButton::minimumSizeHint();
+    hint.setWidth(std::min(hint.width(), minimumHeight() * 2));
+    return hint;
+}
+
+void AuthActionButton::showLabel() {
+    const QString shown = busy_ && !glyph_ ? QString() : fittedLabel();
+    if (text() != shown) {
+        setText(shown);
+    }
+    setToolTip(shown != label_ && !shown.isEmpty() ? label_ : QString());
+}
+
 void AuthActionButton::apply() {
     setAccessibleName(label_);
     // With a glyph the spinner stands in for it and the label stays.
-    setText(busy_ && !glyph_ ? QString() : label_);
+    showLabel();
     setIcon(glyph_ && !busy_ ? appIcon(*glyph_) : QIcon());
     spinner_->setVisible(busy_);
     placeSpinner();
@@ -83,12 +126,14 @@ void AuthActionButton::placeSpinner() {
 
 void AuthActionButton::resizeEvent(QResizeEvent* event) {
     QPushButton::resizeEvent(event);
+    showLabel();
     placeSpinner();
 }
 
 void AuthActionButton::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange) {
+        showLabel();
         placeSpinner();
     } else if (event->type() == QEvent::PaletteChange && glyph_ && !busy_) {
         setIcon(appIcon(*glyph_));

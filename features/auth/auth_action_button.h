@@ -25,6 +25,8 @@ public:
 
     void setLabel(const QString& label);
     QString label() const { return label_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     void setGlyph(std::optional<char16_t> glyph);
     std::optional<char16_t> glyph() const { return glyph_; }
     void setBusy(bool busy);
@@ -38,6 +40,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    int textWidth(const QString& text) const;
+    QString fittedLabel() const;
+    void showLabel();
     void apply();
     void placeSpinner();
 

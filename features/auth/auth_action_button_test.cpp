@@ -2,6 +2,8 @@
 
 #include "core/constants/icon_glyphs.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 namespace velquin {
@@ -69,6 +71,28 @@ TEST(AuthActionButtonTest, TheSpinnerStandsWhereTheGlyphStoodInEitherDirection) 
     glyphed.setLayoutDirection(Qt::RightToLeft);
     EXPECT_GT(spinnerOf(glyphed)->geometry().left(), glyphed.width() / 2) << "before it, right to left";
     EXPECT_EQ(glyphed.text(), QStringLiteral("Continue with Apple"));
+}
+
+TEST(AuthActionButtonTest, ALabelLongerThanTheButtonIsShortenedNotCut) {
+    AuthActionButton button(AuthActionButton::Kind::text, QStringLiteral("auth.long"));
+    const QString label = QStringLiteral("Use a backup code instead of the code from your phone");
+    button.setLabel(label);
+    const int whole = button.sizeHint().width();
+    button.setAttribute(Qt::WA_DontShowOnScreen);
+    button.show();
+    button.resize(whole / 2, 48);
+    QApplication::processEvents();
+    ASSERT_EQ(button.width(), whole / 2);
+    EXPECT_NE(button.text(), label);
+    EXPECT_TRUE(button.text().endsWith(QChar(0x2026)));
+    EXPECT_LE(button.fontMetrics().horizontalAdvance(button.text()), whole / 2);
+    EXPECT_EQ(button.accessibleName(), label) << "read out whole";
+    EXPECT_EQ(button.toolTip(), label);
+    EXPECT_EQ(button.sizeHint().width(), whole) << "it still asks for the whole label";
+    button.resize(whole, 48);
+    QApplication::processEvents();
+    EXPECT_EQ(button.text(), label);
+    EXPECT_TRUE(button.toolTip().isEmpty());
 }
 
 } // namespace

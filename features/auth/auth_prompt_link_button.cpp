@@ -3,6 +3,8 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/media_watch.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -19,6 +21,8 @@ AuthPromptLinkButton::AuthPromptLinkButton(const QString& identifier, QWidget* p
     setProperty("variant", QStringLiteral("text"));
     setObjectName(identifier);
     setAutoDefault(false);
+    // The text scale of the window it stands in sizes the line.
+    new MediaWatch(this, [this] { relayout(); });
     relayout();
 }
 
@@ -34,7 +38,7 @@ void AuthPromptLinkButton::buildLine() {
     const AppTextTheme& text = AppTheme::of(this) ? AppTheme::of(this)->text : AppTheme::lightTheme().text;
     layout_.clearLayout();
     layout_.setText(prompt_ + link_);
-    layout_.setFont(text.bodyMedium.font());
+    layout_.setFont(scaledFont(text.bodyMedium, textScaleOf(this)));
     QTextOption option;
     option.setTextDirection(layoutDirection());
     option.setWrapMode(QTextOption::NoWrap);

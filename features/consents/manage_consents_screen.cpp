@@ -12,6 +12,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_page_header.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/root_frame.h"
@@ -148,7 +149,9 @@ void ManageConsentsScreen::render() {
     auto* constrained = new ConstrainedContent(padded, 600);
     constrained->setAutoFillBackground(false);
     content_ = constrained;
-    scroll_->setWidget(constrained); // deletes the previous content
+    // The previous content may hold the Retry whose handler runs this.
+    retireWidget(scroll_->takeWidget());
+    scroll_->setWidget(constrained);
 }
 
 QWidget* ManageConsentsScreen::buildBody(const BasicProfile& profile, QWidget* parent) {

@@ -8,6 +8,7 @@
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/section_labels.h"
+#include "l10n/app_localizations.h"
 
 #include <QVBoxLayout>
 
@@ -15,20 +16,21 @@ namespace velquin::kit_preview {
 namespace {
 
 void buildCards(QWidget* page) {
+    const AppLocalizations l10n = AppLocalizations::of(page);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
-    const bool rtl = page->layoutDirection() == Qt::RightToLeft;
 
-    column->addWidget(new AppSectionHeader(
-        rtl ? QStringLiteral("المكالمات") : QStringLiteral("Calls"),
-        new AppStatusBadge({QStringLiteral("Live"), [](const AppColors& c) { return c.success; }})));
+    column->addWidget(
+        new AppSectionHeader(l10n.conversationTypeVoiceNotes(),
+                             new AppStatusBadge({l10n.usageHistoryTypeTranscription(),
+                                                 [](const AppColors& c) { return c.success; }})));
     QList<QWidget*> rows;
     {
         AppListTileParams p;
         p.icon = icon_glyphs::microphoneOutline;
-        p.title = rtl ? QStringLiteral("تسجيل المكالمات الواردة") : QStringLiteral("Record inbound calls");
-        p.subtitle = rtl ? QStringLiteral("يُحفظ لمدة 30 يومًا") : QStringLiteral("Kept for 30 days");
+        p.title = l10n.actionsFabRecording();
+        p.subtitle = l10n.developerNewKeyExpiry30d();
         p.switchValue = true;
         p.onSwitchChanged = [](bool) {};
         rows.append(new AppListTile(p));
@@ -36,9 +38,10 @@ void buildCards(QWidget* page) {
     {
         AppListTileParams p;
         p.icon = icon_glyphs::voicemail;
+        // Long enough to be shortened in every language.
         p.title =
-            QStringLiteral("Voicemail greeting with an exceptionally long title that has to be shortened");
-        p.pendingSubtitle = QStringLiteral("Loading greeting");
+            l10n.onboardingVoicemailTitle() + QStringLiteral(" · ") + l10n.onboardingVoicemailSubtitle();
+        p.pendingSubtitle = l10n.onboardingVoicemailRecordingCaptured();
         p.showChevron = true;
         p.onTap = [] {};
         rows.append(new AppListTile(p));
@@ -47,7 +50,7 @@ void buildCards(QWidget* page) {
         AppListTileParams p;
         p.icon = icon_glyphs::headset;
         p.iconColor = [](const AppColors& c) { return c.tint; };
-        p.title = QStringLiteral("Help centre");
+        p.title = l10n.mcpMarketplaceLearnMore();
         p.opensExternally = true;
         p.onTap = [] {};
         p.selected = true;
@@ -56,27 +59,24 @@ void buildCards(QWidget* page) {
     {
         AppListTileParams p;
         p.icon = icon_glyphs::phone;
-        p.title = QStringLiteral("Call forwarding");
-        p.subtitle = QStringLiteral("Not available on your plan");
+        p.title = l10n.jobsCreatejobscreenCallerIdLabel();
+        p.subtitle = l10n.prepaidPlanNotAvailable();
         p.switchValue = false;
         p.onSwitchChanged = [](bool) {};
         p.enabled = false;
         rows.append(new AppListTile(p));
     }
     column->addWidget(AppCard::group(rows, 60));
-    column->addWidget(new AppSectionFooter(
-        rtl ? QStringLiteral("يمكن لأي شخص في المكالمة أن يسمع إشعار التسجيل.")
-            : QStringLiteral("Everyone on the call hears a short recording notice before it starts.")));
+    column->addWidget(new AppSectionFooter(l10n.recordingResponsibilityPoint2()));
     column->addSpacing(24);
 
-    column->addWidget(new AppSectionHeader(QStringLiteral("Plan")));
+    column->addWidget(new AppSectionHeader(l10n.developerScopeGroupBilling()));
     auto* features = new QWidget;
     auto* list = new QVBoxLayout(features);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(8);
-    for (const QString& line : {QStringLiteral("Unlimited transcripts, searchable later"),
-                                QStringLiteral("An AI receptionist that answers when you cannot, books "
-                                               "appointments and sends you a summary of every call")}) {
+    for (const QString& line :
+         {l10n.authHeroFeatureSummariesSubtitle(), l10n.buildWorkspaceDescriptionAiAssistant()}) {
         list->addWidget(new FeatureListItem(icon_glyphs::checkCircleOutline, line,
                                             [](const AppColors& c) { return c.success; }));
     }
@@ -89,14 +89,14 @@ void buildCards(QWidget* page) {
     auto* plainColumn = new QVBoxLayout(plain);
     plainColumn->setContentsMargins(0, 0, 0, 0);
     AppListTileParams only;
-    only.title = QStringLiteral("Plain row, title only");
+    only.title = l10n.commonAdvanced();
     AppCardParams flat;
     flat.padding = {};
     plainColumn->addWidget(new AppCard(new AppListTile(only), flat));
     column->addWidget(plain);
     column->addSpacing(16);
     column->addWidget(new AccessibleAction(
-                          QStringLiteral("Details"), [] {},
+                          l10n.jobsDetailDetailsHeader(), [] {},
                           new AppIconLabel(icon_glyphs::alertCircleOutline, &AppColors::textSecondary, 24),
                           false),
                       0, Qt::AlignLeading);

@@ -26,7 +26,8 @@ namespace {
 // block under test floats; place() positions the blocks on every resize.
 class Stage : public QWidget {
 public:
-    Stage(int height, std::function<void(Stage*)> place) : place_(std::move(place)) {
+    Stage(int height, std::function<void(Stage*)> place, QString line = QString())
+        : place_(std::move(place)), line_(std::move(line)) {
         setFixedHeight(height);
     }
 
@@ -40,13 +41,14 @@ protected:
             p.fillRect(QRect(16, y + 6, width() / 3, 14), tones[i % 4]);
             p.setPen(c.textPrimary);
             p.drawText(QRect(16, y + 22, width() - 32, 18), Qt::AlignLeading | Qt::AlignVCenter,
-                       QStringLiteral("Call with +1 415 555 01%1 about the delivery window").arg(i));
+                       line_ + QStringLiteral(" · +1 415 555 01%1").arg(i));
         }
     }
     void resizeEvent(QResizeEvent*) override { place_(this); }
 
 private:
     std::function<void(Stage*)> place_;
+    QString line_;
 };
 
 QList<GlassTabItem> destinations(const QWidget* page) {
@@ -57,66 +59,72 @@ QList<GlassTabItem> destinations(const QWidget* page) {
             {t.navigationYou(), icon_glyphs::account, QStringLiteral("nav.you")}};
 }
 
-DuoBarActionList activityTools() {
-    DuoBarAction shortcut{icon_glyphs::calendarPlus, QStringLiteral("Shortcut"),
+DuoBarActionList activityTools(const AppLocalizations& t) {
+    DuoBarAction shortcut{icon_glyphs::calendarPlus, t.calendarCreateAction(),
                           QStringLiteral("activity.shortcut")};
-    DuoBarAction search{icon_glyphs::magnify, QStringLiteral("Search"), QStringLiteral("activity.search")};
+    DuoBarAction search{icon_glyphs::magnify, t.activitySearch(), QStringLiteral("activity.search")};
     search.closesTray = true;
-    DuoBarAction filter{icon_glyphs::filter, QStringLiteral("Filter"), QStringLiteral("activity.filter")};
+    DuoBarAction filter{icon_glyphs::filter, t.activityFilter(), QStringLiteral("activity.filter")};
     filter.badgeCount = 2;
     filter.active = true;
-    DuoBarAction more{icon_glyphs::dotsVertical, QStringLiteral("More"), QStringLiteral("activity.more")};
+    DuoBarAction more{icon_glyphs::dotsVertical, t.commonMore(), QStringLiteral("activity.more")};
     more.menu = QList<GlassMenuItem>{
-        {QStringLiteral("today"), QStringLiteral("Today"), icon_glyphs::calendarBlank, true, false, 0, true},
-        {QStringLiteral("week"), QStringLiteral("This week"), icon_glyphs::calendarCheck, true, false, 0,
+        {QStringLiteral("today"), t.dashboardDayItemsPanelToday(), icon_glyphs::calendarBlank, true, false, 0,
+         true},
+        {QStringLiteral("week"), t.actionsScreenFilterThisWeek(), icon_glyphs::calendarCheck, true, false, 0,
          false},
-        {QStringLiteral("clear"), QStringLiteral("Clear history"), icon_glyphs::close, true, true, 1,
-         std::nullopt}};
+        {QStringLiteral("clear"), t.commonClearFilters(), icon_glyphs::close, true, true, 1, std::nullopt}};
     return {shortcut, search, filter, more};
 }
 
 void buildChrome(QWidget* page) {
+    const AppLocalizations t = localizationsOrEnglish(page);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
     // Glass surfaces: a header panel with a tab island, a capsule, the fab.
-    column->addWidget(new Stage(230, [](Stage* s) {
-        if (s->children().isEmpty()) {
-            auto* header = new QWidget(s);
-            header->setObjectName(QStringLiteral("galleryHeader"));
-            new GlassPanel(header, 0, 24);
-            auto* tabs = new GlassTabBar(
-                {{QStringLiteral("Conversations"), icon_glyphs::forum, {}},
-                 {QStringLiteral("Actions"), icon_glyphs::checkboxMarkedOutline, {}},
-                 {QStringLiteral("Calendar"), icon_glyphs::calendarBlank, {}}},
-                1, [](int) {}, QMargins(16, 12, 16, 12), header);
-            tabs->setObjectName(QStringLiteral("galleryTabs"));
-            auto* text = new ElidedLabel(QStringLiteral("Search conversations"), AppTextStyle{},
-                                         &AppColors::textSecondary);
-            text->setContentsMargins(16, 0, 16, 0);
-            auto* capsule = new GlassCapsule(text, s);
-            capsule->setObjectName(QStringLiteral("galleryCapsule"));
-            auto* fab = new GlassFab(icon_glyphs::flash, QStringLiteral("Quick actions"), {}, s);
-            fab->setObjectName(QStringLiteral("galleryFab"));
-        }
-        auto* header = s->findChild<QWidget*>(QStringLiteral("galleryHeader"));
-        auto* tabs = s->findChild<GlassTabBar*>(QStringLiteral("galleryTabs"));
-        const int h = tabs->heightForWidth(s->width());
-        header->setGeometry(0, 0, s->width(), h);
-        tabs->setGeometry(0, 0, s->width(), h);
-        s->findChild<QWidget*>(QStringLiteral("galleryCapsule"))
-            ->setGeometry(16, h + 24, std::min(360, s->width() - 104), 44);
-        auto* fab = s->findChild<QWidget*>(QStringLiteral("galleryFab"));
-        const bool rtl = s->layoutDirection() == Qt::RightToLeft;
-        fab->move(rtl ? 16 : s->width() - 72, h + 18);
-    }));
+    const QString line = t.jobsCreateJobObjectiveHint();
+    column->addWidget(new Stage(
+        230,
+        [t](Stage* s) {
+            if (s->children().isEmpty()) {
+                auto* header = new QWidget(s);
+                header->setObjectName(QStringLiteral("galleryHeader"));
+                new GlassPanel(header, 0, 24);
+                auto* tabs = new GlassTabBar(
+                    {{t.developerScopeGroupConversations(), icon_glyphs::forum, {}},
+                     {t.glassNavigationRailActions(), icon_glyphs::checkboxMarkedOutline, {}},
+                     {t.calendarViewModeMonth(), icon_glyphs::calendarBlank, {}}},
+                    1, [](int) {}, QMargins(16, 12, 16, 12), header);
+                tabs->setObjectName(QStringLiteral("galleryTabs"));
+                auto* text = new ElidedLabel(t.searchBarWidgetSearchConversations(), AppTextStyle{},
+                                             &AppColors::textSecondary);
+                text->setContentsMargins(16, 0, 16, 0);
+                auto* capsule = new GlassCapsule(text, s);
+                capsule->setObjectName(QStringLiteral("galleryCapsule"));
+                auto* fab = new GlassFab(icon_glyphs::flash, t.uiActionsMenu(), {}, s);
+                fab->setObjectName(QStringLiteral("galleryFab"));
+            }
+            auto* header = s->findChild<QWidget*>(QStringLiteral("galleryHeader"));
+            auto* tabs = s->findChild<GlassTabBar*>(QStringLiteral("galleryTabs"));
+            const int h = tabs->heightForWidth(s->width());
+            header->setGeometry(0, 0, s->width(), h);
+            tabs->setGeometry(0, 0, s->width(), h);
+            s->findChild<QWidget*>(QStringLiteral("galleryCapsule"))
+                ->setGeometry(16, h + 24, std::min(360, s->width() - 104), 44);
+            auto* fab = s->findChild<QWidget*>(QStringLiteral("galleryFab"));
+            const bool rtl = s->layoutDirection() == Qt::RightToLeft;
+            fab->move(rtl ? 16 : s->width() - 72, h + 18);
+        },
+        line));
 
     // The island with its tray open, then closed with the filter chip.
     auto* tools = new DuoBarController(page);
-    tools->set(1, tools, activityTools());
+    tools->set(1, tools, activityTools(t));
     for (const bool open : {true, false}) {
-        auto* stage = new Stage(open ? 470 : 130, [](Stage*) {});
+        auto* stage = new Stage(
+            open ? 470 : 130, [](Stage*) {}, line);
         // Drawn at rest: the handle's fade-in would still be running.
         MediaData still = MediaData::of(page);
         still.disableAnimations = true;
@@ -131,27 +139,30 @@ void buildChrome(QWidget* page) {
     }
 
     // The quick-action button and its open sheet.
-    column->addWidget(new Stage(360, [](Stage* s) {
-        if (s->children().isEmpty()) {
-            ActionsFabInputs in;
-            in.isAvailable = [](const QString&) { return true; };
-            auto* fab = new ActionsFab(in, s);
-            auto* sheet = new QuickActionsSheet(fab->items(), {}, s);
-            sheet->setObjectName(QStringLiteral("gallerySheet"));
+    column->addWidget(new Stage(
+        360,
+        [](Stage* s) {
+            if (s->children().isEmpty()) {
+                ActionsFabInputs in;
+                in.isAvailable = [](const QString&) { return true; };
+                auto* fab = new ActionsFab(in, s);
+                auto* sheet = new QuickActionsSheet(fab->items(), {}, s);
+                sheet->setObjectName(QStringLiteral("gallerySheet"));
+                sheet->setValue(1);
+            }
+            auto* fab = s->findChild<ActionsFab*>();
+            auto* sheet = s->findChild<QuickActionsSheet*>(QStringLiteral("gallerySheet"));
+            const bool rtl = s->layoutDirection() == Qt::RightToLeft;
+            fab->move(rtl ? 16 : s->width() - 72, s->height() - 72);
+            const QRectF anchor(fab->geometry());
+            const bool compact = s->width() < 600;
+            const QRectF r =
+                quickActionsSheetRect(anchor.translated(rtl ? 0 : -72, 0), sheet->sizeHint().height(),
+                                      QSizeF(s->size()), {}, false, compact, rtl);
+            sheet->setGeometry(r.toAlignedRect());
             sheet->setValue(1);
-        }
-        auto* fab = s->findChild<ActionsFab*>();
-        auto* sheet = s->findChild<QuickActionsSheet*>(QStringLiteral("gallerySheet"));
-        const bool rtl = s->layoutDirection() == Qt::RightToLeft;
-        fab->move(rtl ? 16 : s->width() - 72, s->height() - 72);
-        const QRectF anchor(fab->geometry());
-        const bool compact = s->width() < 600;
-        const QRectF r =
-            quickActionsSheetRect(anchor.translated(rtl ? 0 : -72, 0), sheet->sizeHint().height(),
-                                  QSizeF(s->size()), {}, false, compact, rtl);
-        sheet->setGeometry(r.toAlignedRect());
-        sheet->setValue(1);
-    }));
+        },
+        line));
     column->addStretch();
 }
 

@@ -33,10 +33,10 @@ void buildDialogs(QWidget* page) {
                                                   l10n.actionsScreenBulkDeleteMessage(),
                                                   l10n.actionsBulkDeleteConfirm(3), true),
                             page));
-    column->addWidget(
-        stage(buildAppTextInputDialog(page, l10n.dashboardEditcategoriesscreenRenameCategory(),
-                                      l10n.commonFullName(), l10n.commonRename(), QStringLiteral("Sales")),
-              page));
+    column->addWidget(stage(buildAppTextInputDialog(page, l10n.dashboardEditcategoriesscreenRenameCategory(),
+                                                    l10n.commonFullName(), l10n.commonRename(),
+                                                    l10n.inboundAgentServiceNotes()),
+                            page));
     column->addWidget(stage(buildPermissionSettingsDialog(page, l10n.loopbackScreenRecordingPermissionTitle(),
                                                           l10n.onboardingNotifPermissionRequiredBody()),
                             page));

@@ -3,6 +3,7 @@
 #include "tools/kit_preview/gallery.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -46,7 +47,7 @@ void buildFoundation(QWidget* page) {
     };
     for (const auto& [name, style] : styles) {
         auto* label = new QLabel(QString::fromLatin1(name), page);
-        label->setFont(style.font());
+        followTextScale(label, style);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, c.textPrimary);
         label->setPalette(palette);
@@ -71,7 +72,7 @@ void buildFoundation(QWidget* page) {
     int index = 0;
     for (const auto& [name, color] : roles) {
         auto* label = new QLabel(QString::fromLatin1(name), page);
-        label->setFont(theme.text.labelSmall.font());
+        followTextScale(label, theme.text.labelSmall);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, c.textSecondary);
         label->setPalette(palette);

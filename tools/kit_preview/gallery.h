@@ -28,4 +28,12 @@ struct SectionRegistration {
     SectionRegistration(QString name, std::function<void(QWidget* page)> build);
 };
 
+// The state a control is shown in. A section marks its controls while it
+// builds them; the program applies the marks once the page is on screen
+// (the pointer over it, pressed, or the keyboard on it after a Tab).
+enum class PreviewState { rest, hovered, pressed, focused, disabled };
+// ringPending: its focus ring is known not to stand out yet; the check
+// reports it instead of failing, and says so once it passes.
+void markState(QWidget* control, PreviewState state, bool ringPending = false);
+
 } // namespace velquin::kit_preview

@@ -6,6 +6,7 @@
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/capsule_tabs.h"
 #include "core/widgets/elided_label.h"
+#include "l10n/app_localizations.h"
 
 #include <QVBoxLayout>
 
@@ -13,38 +14,41 @@ namespace velquin::kit_preview {
 namespace {
 
 void buildHeaders(QWidget* page) {
+    const AppLocalizations l10n = AppLocalizations::of(page);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(16);
     const bool rtl = page->layoutDirection() == Qt::RightToLeft;
 
     AppPageHeaderParams plain;
-    plain.titleText = rtl ? QStringLiteral("عمليات الدمج") : QStringLiteral("Integrations");
+    plain.titleText = l10n.inboundAgentsManageMcpServers();
     plain.glass = false;
     column->addWidget(new AppPageHeader(plain));
 
     AppPageHeaderParams local;
+    // Too long for the toolbar in every language.
     local.titleText =
-        QStringLiteral("A detail page whose title is far too long for the toolbar to show whole");
+        l10n.legalConsentUpdatedTitle() + QStringLiteral(" · ") + l10n.recordingResponsibilityIntro();
     local.localBack = true;
-    local.overflowActions = {{QStringLiteral("Share"), icon_glyphs::openInNew, [] {}, false},
-                             {QStringLiteral("Archive"), icon_glyphs::noteText, {}, false},
-                             {QStringLiteral("Delete"), icon_glyphs::close, [] {}, true}};
+    local.overflowActions = {
+        {l10n.conversationDetailShareConversation(), icon_glyphs::openInNew, [] {}, false},
+        {l10n.commonCopy(), icon_glyphs::noteText, {}, false},
+        {l10n.commonDelete(), icon_glyphs::close, [] {}, true}};
     auto* header = new AppPageHeader(local);
     column->addWidget(header);
 
     AppPageHeaderParams tabs;
-    tabs.titleText = QStringLiteral("Billing");
+    tabs.titleText = l10n.billingTitle();
     tabs.showBack = false;
     tabs.bottom = new AppCapsuleTabs(
-        {{QStringLiteral("Monthly"), QStringLiteral("billing.cadence.monthly")},
-         {QStringLiteral("Yearly"), QStringLiteral("billing.cadence.yearly")}},
+        {{l10n.calendarViewModeMonth(), QStringLiteral("billing.cadence.monthly")},
+         {l10n.developerNewKeyExpiry1y(), QStringLiteral("billing.cadence.yearly")}},
         1, [](int) {}, QMargins(16, 0, 16, 0));
     column->addWidget(new AppPageHeader(tabs));
 
     // A status line under the title, lined up with it.
-    auto* metadata = new ElidedLabel(QStringLiteral("Updated 2 minutes ago"),
-                                     AppTheme::lightTheme().text.bodySmall, &AppColors::textSecondary);
+    auto* metadata = new ElidedLabel(l10n.legalConsentItemUpdated(), AppTheme::lightTheme().text.bodySmall,
+                                     &AppColors::textSecondary);
     auto* metadataRow = new QWidget;
     auto* metadataBox = new QVBoxLayout(metadataRow);
     const int inset = AppPageHeader::metadataStartInset(page, true, true);

@@ -10,8 +10,10 @@
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/recovery_views.h"
+#include "core/widgets/role_label.h"
 #include "core/widgets/screen_skeletons.h"
 #include "core/widgets/shimmer.h"
+#include "l10n/app_localizations.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -24,14 +26,10 @@
 namespace velquin::kit_preview {
 namespace {
 
+// Captions name the block for the reader of the preview; they are not texts
+// of the program, so they stay in English.
 QLabel* caption(const QString& text, QWidget* page) {
-    const AppThemeData& theme = *AppTheme::of(page);
-    auto* label = new QLabel(text, page);
-    label->setFont(theme.text.labelSmall.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, theme.colors->textSecondary);
-    label->setPalette(palette);
-    return label;
+    return new RoleLabel(text, &AppTextTheme::labelSmall, &AppColors::textSecondary, page);
 }
 
 // A surface card the way a sheet or a screen would hold the block.
@@ -141,12 +139,13 @@ PaginatedListView* list(QWidget* page, const PagedListState<Call>& state, int he
 }
 
 void buildRecovery(QWidget* page) {
+    const AppLocalizations l10n = AppLocalizations::of(page);
     Grid grid(page);
-    grid.add(
-        QStringLiteral("error view with title"),
-        new Card(new RecoveryErrorView(
-                     timeout(), [] {}, QStringLiteral("Calls"), std::nullopt, QMargins(16, 16, 16, 16), page),
-                 page));
+    grid.add(QStringLiteral("error view with title"),
+             new Card(new RecoveryErrorView(
+                          timeout(), [] {}, l10n.activityConversationsLoadFailed(), std::nullopt,
+                          QMargins(16, 16, 16, 16), page),
+                      page));
     grid.add(QStringLiteral("error view, unknown failure"),
              new Card(new RecoveryErrorView(
                           std::make_exception_ptr(std::runtime_error("?")), [] {}, std::nullopt, std::nullopt,
@@ -157,6 +156,11 @@ void buildRecovery(QWidget* page) {
         list(page, calls(4, true), 200), [] {}, std::nullopt, true, page);
     kept->setError(timeout());
     grid.add(QStringLiteral("recoverable content keeping its rows"), new Card(kept, page));
+
+    PagedListState<Call> failedNext = calls(3, true);
+    failedNext.error = timeout();
+    grid.add(QStringLiteral("failed next page: Retry at the end"),
+             new Card(list(page, failedNext, 300), page));
 
     PagedListState<Call> loadingNext = calls(3, true);
     loadingNext.isLoading = true;
@@ -194,6 +198,7 @@ void buildRecovery(QWidget* page) {
 
 void buildShimmer(QWidget* page) {
     const AppTextTheme& t = AppTheme::of(page)->text;
+    const AppLocalizations l10n = AppLocalizations::of(page);
     Grid grid(page);
     auto area = [page](QWidget* content) { return new ShimmerLoading(content, true, page); };
 
@@ -212,26 +217,27 @@ void buildShimmer(QWidget* page) {
     auto* pending = new QWidget;
     auto* pl = new QVBoxLayout(pending);
     pl->setContentsMargins(16, 8, 16, 16);
-    pl->addWidget(new PendingTextLine(QStringLiteral("1,250 credits"), t.titleLarge, 120));
-    pl->addWidget(new PendingTextLine(QStringLiteral("Renews 5 March"), t.bodyMedium, 90));
+    pl->addWidget(
+        new PendingTextLine(l10n.commonCreditsExact(1250, QStringLiteral("1,250")), t.titleLarge, 120));
+    pl->addWidget(new PendingTextLine(l10n.planChangeChangesAtRenewal(), t.bodyMedium, 90));
     grid.add(QStringLiteral("pending text lines"), new Card(pending, page));
 
     auto* ghosts = new QWidget;
     auto* gl = new QVBoxLayout(ghosts);
     gl->setContentsMargins(16, 8, 16, 16);
     auto* buttons = new QHBoxLayout;
-    auto* filled = new QPushButton(QStringLiteral("Change plan"));
-    auto* outlined = new QPushButton(QStringLiteral("Cancel"));
+    auto* filled = new QPushButton(l10n.billingChangePlan());
+    auto* outlined = new QPushButton(l10n.commonCancel());
     outlined->setProperty("variant", QStringLiteral("outlined"));
     buttons->addWidget(new LayoutGhost(filled, std::nullopt, 1, 12));
     buttons->addWidget(new LayoutGhost(outlined, std::nullopt, 1, 12, QMargins(0, 0, 0, 0)));
-    auto* badge = new QLabel(QStringLiteral("Active"));
+    auto* badge = new QLabel(l10n.jobStatusDraft());
     badge->setContentsMargins(10, 2, 10, 2);
     buttons->addWidget(new LayoutGhost(badge, std::nullopt, 1, 9999));
     buttons->addStretch();
     gl->addLayout(buttons);
     for (const auto& [h, f] : {std::pair{9.0, 0.6}, std::pair{11.0, 0.9}, std::pair{16.0, 0.35}}) {
-        auto* line = new QLabel(QStringLiteral("A line of text"));
+        auto* line = new QLabel(l10n.activityEmptyMessage());
         gl->addWidget(new LayoutGhost(line, h, f, 4));
     }
     grid.add(QStringLiteral("layout ghosts"), new Card(area(ghosts), page));

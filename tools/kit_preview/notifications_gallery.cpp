@@ -21,7 +21,8 @@ void buildNotifications(QWidget* page) {
     MediaScope::publish(page, media);
     auto* column = new QVBoxLayout(page);
     auto* room = new QWidget(page);
-    room->setFixedHeight(320);
+    // Room for the stack, whose toasts grow with the text scale.
+    room->setFixedHeight(static_cast<int>(320 * media.textScale));
     column->addWidget(room);
     if (page->width() < 600) {
         AppNotificationOverlay::show(page, l10n.actionsDeleteCampaignFailed(), {.isError = true});

@@ -1,0 +1,50 @@
+#include "core/widgets/content_rebuild.h"
+
+#include <QApplication>
+
+namespace velquin {
+
+void retireWidget(QWidget* widget) {
+    if (!widget) {
+        return;
+    }
+    widget->hide();
+    // Out of the parent at once: a lookup among the block's children never
+    // finds it, and its layout forgets it.
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+bool RebuildFocus::focusInside() const {
+    const QWidget* focused = QApplication::focusWidget();
+    return block_ && focused && (focused == block_ || block_->isAncestorOf(focused));
+}
+
+void RebuildFocus::beforeRebuild() {
+    if (!block_ || !focusInside()) {
+        wanted_.clear();
+        return;
+    }
+    QWidget* focused = QApplication::focusWidget();
+    if (focused != block_ && !focused->objectName().isEmpty()) {
+        wanted_ = focused->objectName();
+    }
+    // Parked on the block before the control goes, so hiding it does not
+    // move the keyboard on to the next widget of the window.
+    block_->setFocus(Qt::OtherFocusReason);
+}
+
+void RebuildFocus::afterRebuild() {
+    if (!block_ || wanted_.isEmpty() || QApplication::focusWidget() != block_) {
+        return;
+    }
+    for (QWidget* w : block_->findChildren<QWidget*>(wanted_)) {
+        if (w->isEnabled() && w->isVisibleTo(block_) && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            wanted_.clear();
+            return;
+        }
+    }
+}
+
+} // namespace velquin

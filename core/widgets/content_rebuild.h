@@ -1,0 +1,55 @@
+#pragma once
+
+// Helpers for blocks that build their content anew when their state
+// changes (a button press starts a check, an answer arrives, Retry loads
+// again). The press that starts it runs inside the handler of the very
+// control being replaced, and that control may hold the keyboard.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace velquin {
+
+// Takes the widget off the screen and out of its parent now, and deletes it
+// once control is back in the event loop, so a handler of the widget itself
+// (or of a child) may call this safely.
+void retireWidget(QWidget* widget);
+
+// Keeps the keyboard on a block across its rebuilds: the focused control of
+// the old content hands the focus to the control of the same object name in
+// the new content. While the new content has no such control that can take
+// it (a button disabled while its request runs) the block itself holds the
+// focus, and the control gets it back after a later rebuild.
+class RebuildFocus {
+public:
+    explicit RebuildFocus(QWidget* block) : block_(block) {}
+
+    // Before the old content goes.
+    void beforeRebuild();
+    // Once the new content is in place.
+    void afterRebuild();
+
+    // The control that is to get the focus back, empty when none.
+    const QString& pendingControl() const { return wanted_; }
+
+    // Brackets one rebuild, early returns included.
+    class Pass {
+    public:
+        explicit Pass(RebuildFocus& focus) : focus_(focus) { focus_.beforeRebuild(); }
+        ~Pass() { focus_.afterRebuild(); }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+    private:
+        RebuildFocus& focus_;
+    };
+
+private:
+    bool focusInside() const;
+
+    QPointer<QWidget> block_;
+    QString wanted_;
+};
+
+} // namespace velquin

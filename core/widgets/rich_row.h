@@ -1,0 +1,119 @@
+#pragma once
+
+// The rich row of a long list, described as plain values and painted by
+// RichRowDelegate: what call history, conversations, job recipients,
+// threads, transcripts and the actions timeline show per row. A screen
+// fills one RichRow per item (its presenter does, see PagedListAdapter's
+// Presenter::rich) and never builds a widget per row.
+//
+//   [avatar|icon]  Title  [badge][badge]            [time]  [action][action] [>]
+//                  Subtitle, one or two lines
+//                  (chip) (chip) (chip)
+//
+// Every part but the title is optional; the row's height follows its shape
+// only (subtitle lines, chips, leading and actions), never its texts, so a
+// list of tens of thousands of rows lays out without measuring any text.
+// Right to left the whole row is mirrored, the chevron included.
+//
+// Use:
+//   RichRow row;
+//   row.id = call.id;
+//   row.avatar = RichRowAvatar{avatarInitials(call.name), call.pictureUrl};
+//   row.title = call.name;
+//   row.badges = {{QString::number(call.missed), RichRowTone::error}};
+//   row.subtitle = call.summary;
+//   row.subtitleLines = 2;
+//   row.trailing = RichRowTrailing::time;
+//   row.trailingText = formatClockTime(context, call.at);
+//   row.actions = {{QStringLiteral("call"), icon_glyphs::phone, l10n.commonCall()}};
+// and, once per list, RichRowDelegate::attach(listView, pictures) with a
+// RichRowPictures that loads the avatars of the rows on screen.
+
+#include "core/theme/app_colors.h"
+
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velquin {
+
+// The colour family of a badge, chip, leading icon or subtitle, mapped to
+// the theme's roles when painted.
+enum class RichRowTone { neutral, tint, success, warning, error };
+
+// Drawn as ContactAvatar draws one: the picture once loaded, else the
+// initials (avatarInitials of the name), else a person glyph.
+struct RichRowAvatar {
+    QString initials;
+    // The picture's key in the list's RichRowPictures (a URL or an id);
+    // empty: no picture. Loaded only once the row is painted.
+    QString pictureKey;
+    bool operator==(const RichRowAvatar&) const = default;
+};
+
+// A small pill after the title: a count (filled) or a state (soft).
+struct RichRowBadge {
+    QString text;
+    RichRowTone tone = RichRowTone::tint;
+    bool filled = true;
+    bool operator==(const RichRowBadge&) const = default;
+};
+
+// An outlined capsule in the chips line under the subtitle.
+struct RichRowChip {
+    QString text;
+    std::optional<char16_t> glyph;
+    bool operator==(const RichRowChip&) const = default;
+};
+
+// An icon button at the row's end with a 48 by 48 hit area. Activation
+// (click, or Enter while the keyboard is on it) reports the row's id and
+// the action's id through RichRowDelegate::actionTriggered.
+struct RichRowAction {
+    QString id;
+    char16_t glyph = 0;
+    // Its accessible name and tool tip.
+    QString label;
+    RichRowTone tone = RichRowTone::neutral;
+    bool operator==(const RichRowAction&) const = default;
+};
+
+enum class RichRowTrailing { none, chevron, time };
+
+struct RichRow {
+    // The item's stable id, reported with row actions.
+    QString id;
+    // The leading column: the avatar, else the icon, else nothing.
+    std::optional<RichRowAvatar> avatar;
+    std::optional<char16_t> leadingIcon;
+    RichRowTone leadingTone = RichRowTone::neutral;
+    QString title;
+    // Unread or new: the title in a heavier weight.
+    bool emphasized = false;
+    std::vector<RichRowBadge> badges;
+    QString subtitle;
+    // 1 or 2: a longer subtitle wraps onto the second line, then is cut.
+    int subtitleLines = 1;
+    RichRowTone subtitleTone = RichRowTone::neutral;
+    std::vector<RichRowChip> chips;
+    RichRowTrailing trailing = RichRowTrailing::none;
+    // The time (or any short text) at the end of the title line.
+    QString trailingText;
+    std::vector<RichRowAction> actions;
+    // What a screen reader says for the row; empty: composed from the texts.
+    QString accessibleText;
+
+    bool operator==(const RichRow&) const = default;
+};
+
+// The row's words for assistive technology: its accessible text when set,
+// else title, badges, subtitle, chips and the trailing text, joined with ", ".
+QString richRowAccessibleText(const RichRow& row);
+// The names of its actions, joined with ", " (the item's description).
+QString richRowActionsText(const RichRow& row);
+
+} // namespace velquin
+
+Q_DECLARE_METATYPE(velquin::RichRow)

@@ -1,0 +1,608 @@
+#include "core/widgets/rich_row_delegate.h"
+
+#include "core/adaptive/media_data.h"
+#include "core/constants/icon_glyphs.h"
+#include "core/theme/app_icon.h"
+#include "core/theme/design_tokens.h"
+#include "core/widgets/contact_avatar.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/paged_list_model.h"
+#include "core/widgets/rich_row_pictures.h"
+
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStringList>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velquin {
+
+namespace {
+
+using T = RichRowTokens;
+
+int lineOf(const AppTextStyle& style, qreal scale) {
+    return static_cast<int>(std::ceil(style.lineHeight() * scale));
+}
+
+int scaled(int logical, qreal scale) {
+    return static_cast<int>(std::lround(logical * scale));
+}
+
+// A rectangle laid out from the leading edge, mirrored in right to left.
+QRect visual(Qt::LayoutDirection direction, const QRect& row, const QRect& logical) {
+    if (direction != Qt::RightToLeft) {
+        return logical;
+    }
+    QRect r = logical;
+    r.moveLeft(row.left() + row.right() - logical.right());
+    return r;
+}
+
+struct ToneColors {
+    QColor solid, onSolid, soft, onSoft;
+};
+
+QColor faded(QColor c, qreal opacity) {
+    c.setAlphaF(c.alphaF() * opacity);
+    return c;
+}
+
+ToneColors toneColors(const AppColors& c, RichRowTone tone) {
+    switch (tone) {
+    case RichRowTone::tint:
+        return {c.tint, c.onTint, c.tintSoft, c.tintForeground};
+    case RichRowTone::success:
+        return {c.success, c.onSolid, faded(c.success, 0.14), c.successForeground};
+    case RichRowTone::warning:
+        return {c.warning, c.onSolid, c.warningSoft, c.warningForeground};
+    case RichRowTone::error:
+        return {c.error, c.onSolid, faded(c.error, 0.12), c.errorForeground};
+    case RichRowTone::neutral:
+        break;
+    }
+    return {c.textSecondary, c.surface, c.selectedFill, c.textSecondary};
+}
+
+// The paged model behind a view's model, and the index's row in it.
+const PagedListModel* pagedSource(QModelIndex& index) {
+    const QAbstractItemModel* model = index.model();
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model)) {
+        index = proxy->mapToSource(index);
+        model = proxy->sourceModel();
+    }
+    return qobject_cast<const PagedListModel*>(model);
+}
+
+int badgeWidth(const RichRowBadge& badge, const QFontMetrics& fm, int height) {
+    return std::max(height, fm.horizontalAdvance(badge.text) + 2 * T::kBadgePaddingH);
+}
+
+int chipWidth(const RichRowChip& chip, const QFontMetrics& fm, const RichRowMetrics& m) {
+    int w = fm.horizontalAdvance(chip.text) + 2 * T::kChipPaddingH;
+    if (chip.glyph) {
+        w += m.chipGlyph + DesignTokens::kSpace4;
+    }
+    return w;
+}
+
+// At most lines lines of text in width; the last is cut with an ellipsis.
+QStringList wrapped(const QString& text, const QFont& font, int width, int lines,
+                    Qt::LayoutDirection direction) {
+    QStringList out;
+    if (text.isEmpty() || width <= 0) {
+        return out;
+    }
+    const QFontMetrics fm(font);
+    if (lines <= 1 || fm.horizontalAdvance(text) <= width) {
+        out << fm.elidedText(text, Qt::ElideRight, width);
+        return out;
+    }
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int start = 0;
+    for (int i = 0; i < lines - 1; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
+        start = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    const QString rest = text.mid(start).trimmed();
+    if (!rest.isEmpty()) {
+        out << fm.elidedText(rest, Qt::ElideRight, width);
+    }
+    return out;
+}
+
+} // namespace
+
+QString richRowAccessibleText(const RichRow& row) {
+    if (!row.accessibleText.isEmpty()) {
+        return row.accessibleText;
+    }
+    QStringList parts;
+    const auto add = [&parts](const QString& s) {
+        if (!s.isEmpty()) {
+            parts << s;
+        }
+    };
+    add(row.title);
+    for (const RichRowBadge& b : row.badges) {
+        add(b.text);
+    }
+    add(row.subtitle);
+    for (const RichRowChip& c : row.chips) {
+        add(c.text);
+    }
+    add(row.trailingText);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString richRowActionsText(const RichRow& row) {
+    QStringList names;
+    for (const RichRowAction& a : row.actions) {
+        names << a.label;
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+RichRowMetrics RichRowMetrics::forScale(const AppTextTheme& text, qreal textScale) {
+    const qreal s = textScale > 0 ? textScale : 1.0;
+    RichRowMetrics m;
+    m.title = scaledFont(text.titleSmall, s);
+    AppTextStyle heavy = text.titleSmall;
+    heavy.weight = 700;
+    m.titleEmphasized = scaledFont(heavy, s);
+    m.subtitle = scaledFont(text.bodySmall, s);
+    m.trailing = scaledFont(text.bodySmall, s);
+    AppTextStyle badge = text.labelSmall;
+    badge.weight = 700;
+    m.badge = scaledFont(badge, s);
+    m.chip = scaledFont(text.labelMedium, s);
+    m.titleLine = lineOf(text.titleSmall, s);
+    m.subtitleLine = lineOf(text.bodySmall, s);
+    m.trailingLine = lineOf(text.bodySmall, s);
+    m.badgeHeight = std::max(scaled(T::kBadgeHeight, s), QFontMetrics(m.badge).height());
+    m.chipHeight = std::max(scaled(T::kChipHeight, s), QFontMetrics(m.chip).height() + 4);
+    m.chipGlyph = scaled(T::kChipGlyph, s);
+    m.leading = T::kLeadingSize;
+    return m;
+}
+
+int richRowHeight(const RichRow& row, const RichRowMetrics& m) {
+    int text = m.titleLine;
+    if (!row.subtitle.isEmpty()) {
+        text += T::kLineGap + std::clamp(row.subtitleLines, 1, 2) * m.subtitleLine;
+    }
+    if (!row.chips.empty()) {
+        text += T::kChipsGap + m.chipHeight;
+    }
+    int content = text;
+    if (row.avatar || row.leadingIcon) {
+        content = std::max(content, m.leading);
+    }
+    int height = 2 * T::kPaddingV + content;
+    if (!row.actions.empty()) {
+        height = std::max(height, T::kActionTarget);
+    }
+    return std::max(DesignTokens::kMinRowHeight, height);
+}
+
+RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutDirection direction,
+                              const RichRowMetrics& m) {
+    RichRowGeometry g;
+    const QRect content = rect.adjusted(T::kPaddingH, T::kPaddingV, -T::kPaddingH, -T::kPaddingV);
+    int start = content.left();
+    int end = content.right() + 1;
+    const auto put = [&](const QRect& logical) { return visual(direction, rect, logical); };
+
+    if (row.avatar || row.leadingIcon) {
+        g.leading = put(QRect(start, rect.top() + (rect.height() - m.leading) / 2, m.leading, m.leading));
+        start += m.leading + T::kLeadingGap;
+    }
+    // From the end: the chevron, then the actions (their hit areas reach to
+    // the row's padding so each keeps 48 by 48).
+    if (row.trailing == RichRowTrailing::chevron) {
+        g.trailing = put(QRect(end - T::kChevron, rect.top() + (rect.height() - T::kChevron) / 2, T::kChevron,
+                               T::kChevron));
+        end -= T::kChevron + T::kTrailingGap;
+    }
+    if (!row.actions.empty()) {
+        std::vector<QRect> logical;
+        int x = end;
+        for (size_t i = row.actions.size(); i-- > 0;) {
+            x -= T::kActionTarget;
+            logical.push_back(QRect(x, rect.top() + (rect.height() - T::kActionTarget) / 2, T::kActionTarget,
+                                    T::kActionTarget));
+        }
+        std::reverse(logical.begin(), logical.end());
+        for (const QRect& r : logical) {
+            g.actions.push_back(put(r));
+        }
+        end = x - T::kTrailingGap;
+    }
+    const int textWidth = std::max(0, end - start);
+    int blockHeight = m.titleLine;
+    if (!row.subtitle.isEmpty()) {
+        blockHeight += T::kLineGap + std::clamp(row.subtitleLines, 1, 2) * m.subtitleLine;
+    }
+    if (!row.chips.empty()) {
+        blockHeight += T::kChipsGap + m.chipHeight;
+    }
+    int y = content.top() + std::max(0, (content.height() - blockHeight) / 2);
+
+    // The title line: title, its badges, the time at the end.
+    int titleEnd = end;
+    if (row.trailing == RichRowTrailing::time && !row.trailingText.isEmpty()) {
+        const int w =
+            std::min(QFontMetrics(m.trailing).horizontalAdvance(row.trailingText) + 1, textWidth * 2 / 5);
+        g.trailing = put(QRect(end - w, y, w, m.titleLine));
+        titleEnd -= w + T::kTrailingGap;
+    }
+    const QFontMetrics badgeMetrics(m.badge);
+    int badgesWidth = 0;
+    for (const RichRowBadge& b : row.badges) {
+        badgesWidth += T::kBadgeGap + badgeWidth(b, badgeMetrics, m.badgeHeight);
+    }
+    const int titleRoom = std::max(0, titleEnd - start - badgesWidth);
+    const QFontMetrics titleMetrics(row.emphasized ? m.titleEmphasized : m.title);
+    const int titleWidth = std::min(titleRoom, titleMetrics.horizontalAdvance(row.title) + 1);
+    g.title = put(QRect(start, y, titleWidth, m.titleLine));
+    int bx = start + titleWidth;
+    for (const RichRowBadge& b : row.badges) {
+        bx += T::kBadgeGap;
+        const int w = std::min(badgeWidth(b, badgeMetrics, m.badgeHeight), std::max(0, titleEnd - bx));
+        g.badges.push_back(put(QRect(bx, y + (m.titleLine - m.badgeHeight) / 2, w, m.badgeHeight)));
+        bx += w;
+    }
+    y += m.titleLine;
+
+    if (!row.subtitle.isEmpty()) {
+        y += T::kLineGap;
+        const int h = std::clamp(row.subtitleLines, 1, 2) * m.subtitleLine;
+        g.subtitle = put(QRect(start, y, textWidth, h));
+        y += h;
+    }
+    if (!row.chips.empty()) {
+        y += T::kChipsGap;
+        const QFontMetrics chipMetrics(m.chip);
+        int cx = start;
+        for (const RichRowChip& c : row.chips) {
+            const int w = chipWidth(c, chipMetrics, m);
+            if (cx + w > end) {
+                break; // the chips line never wraps
+            }
+            g.chips.push_back(put(QRect(cx, y, w, m.chipHeight)));
+            cx += w + T::kChipGap;
+        }
+    }
+    return g;
+}
+
+RichRowDelegate::RichRowDelegate(RichRowPictures* pictures, QObject* parent)
+    : PagedListDelegate(parent), pictures_(pictures) {}
+
+RichRowDelegate* RichRowDelegate::attach(QAbstractItemView* view, RichRowPictures* pictures) {
+    auto* delegate = new RichRowDelegate(pictures, view);
+    delegate->view_ = view;
+    delegate->viewObject_ = view;
+    delegate->viewportObject_ = view->viewport();
+    view->setItemDelegate(delegate);
+    view->setMouseTracking(true);
+    view->installEventFilter(delegate);
+    view->viewport()->installEventFilter(delegate);
+    if (pictures) {
+        QPointer<QAbstractItemView> target(view);
+        connect(pictures, &RichRowPictures::pictureReady, delegate, [target] {
+            if (target) {
+                target->viewport()->update();
+            }
+        });
+    }
+    return delegate;
+}
+
+const RichRowMetrics& RichRowDelegate::metrics(const QWidget* view) const {
+    const AppThemeData* theme = AppTheme::of(view);
+    if (!theme) {
+        theme = &AppTheme::lightTheme();
+    }
+    const qreal scale = textScaleOf(view);
+    if (theme != metricsTheme_ || scale != metricsScale_) {
+        metrics_ = RichRowMetrics::forScale(theme->text, scale);
+        metricsTheme_ = theme;
+        metricsScale_ = scale;
+    }
+    return metrics_;
+}
+
+std::optional<RichRow> RichRowDelegate::richRowAt(const QModelIndex& index) {
+    QModelIndex source = index;
+    if (const PagedListModel* paged = pagedSource(source)) {
+        return paged->richRow(source.row());
+    }
+    const QVariant value = index.data(PagedListModel::RichRowRole);
+    if (value.canConvert<RichRow>()) {
+        return value.value<RichRow>();
+    }
+    return std::nullopt;
+}
+
+QSize RichRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const std::optional<RichRow> row = richRowAt(index);
+    if (!row) {
+        return PagedListDelegate::sizeHint(option, index);
+    }
+    return {0, richRowHeight(*row, metrics(option.widget))};
+}
+
+void RichRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const std::optional<RichRow> row = richRowAt(index);
+    if (!row) {
+        PagedListDelegate::paint(p, option, index);
+        return;
+    }
+    const bool current = keyboardRow_.isValid() && keyboardRow_ == index;
+    paintRow(p, option, *row, current);
+}
+
+void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const RichRow& row,
+                               bool current) const {
+    const RichRowMetrics& m = metrics(o.widget);
+    const AppColors& c = AppColors::of(o.widget);
+    const Qt::LayoutDirection dir = o.direction;
+    const RichRowGeometry g = layoutRichRow(row, o.rect, dir, m);
+    p->save();
+    p->setLayoutDirection(dir);
+    p->setRenderHint(QPainter::Antialiasing);
+    if (const QColor ground = groundOf(c); ground.alpha() > 0) {
+        p->fillRect(o.rect, ground);
+    }
+    if (o.state & QStyle::State_Selected) {
+        p->fillRect(o.rect, c.selectedFill);
+    } else if (o.state & QStyle::State_MouseOver) {
+        p->fillRect(o.rect, c.hoverFill);
+    }
+    if ((o.state & QStyle::State_HasFocus) && !(current && keyboardAction_ >= 0)) {
+        p->setPen(QPen(c.tint, DesignTokens::kFocusRing));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(o.rect).adjusted(1, 1, -1, -1), 4, 4);
+    }
+    const Qt::Alignment lead = Qt::AlignLeft | Qt::AlignVCenter; // mirrored by the painter's direction
+
+    // Leading: the picture once loaded, else the avatar as ContactAvatar
+    // draws it; or the icon on its soft circle.
+    if (row.avatar) {
+        const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+        const QPixmap picture = pictures_ && !row.avatar->pictureKey.isEmpty()
+                                    ? pictures_->circle(row.avatar->pictureKey, g.leading.width(), dpr)
+                                    : QPixmap();
+        if (!picture.isNull()) {
+            p->drawPixmap(g.leading.topLeft(), picture);
+        } else {
+            paintAvatarCircle(p, QRectF(g.leading), c, AppTheme::of(o.widget), row.avatar->initials,
+                              std::nullopt, MediaData::of(o.widget).highContrast);
+        }
+    } else if (row.leadingIcon) {
+        const ToneColors tone = toneColors(c, row.leadingTone);
+        p->setPen(Qt::NoPen);
+        p->setBrush(row.leadingTone == RichRowTone::neutral ? c.hoverFill : tone.soft);
+        p->drawEllipse(QRectF(g.leading));
+        const int inset = (g.leading.width() - T::kLeadingIcon) / 2;
+        paintGlyph(p, QRectF(g.leading).adjusted(inset, inset, -inset, -inset), *row.leadingIcon,
+                   row.leadingTone == RichRowTone::neutral ? c.textSecondary : tone.onSoft);
+    }
+
+    // The title line.
+    const QFont& titleFont = row.emphasized ? m.titleEmphasized : m.title;
+    p->setFont(titleFont);
+    p->setPen(c.textPrimary);
+    p->drawText(g.title, lead,
+                QFontMetrics(titleFont).elidedText(row.title, Qt::ElideRight, g.title.width()));
+    p->setFont(m.badge);
+    const QFontMetrics badgeMetrics(m.badge);
+    for (size_t i = 0; i < g.badges.size() && i < row.badges.size(); ++i) {
+        const RichRowBadge& b = row.badges[i];
+        const QRect r = g.badges[i];
+        if (r.width() <= 0) {
+            continue;
+        }
+        const ToneColors tone = toneColors(c, b.tone);
+        p->setPen(Qt::NoPen);
+        p->setBrush(b.filled ? tone.solid : tone.soft);
+        p->drawRoundedRect(QRectF(r), r.height() / 2.0, r.height() / 2.0);
+        p->setPen(b.filled ? tone.onSolid : tone.onSoft);
+        p->drawText(
+            r.adjusted(T::kBadgePaddingH / 2, 0, -T::kBadgePaddingH / 2, 0), Qt::AlignCenter,
+            badgeMetrics.elidedText(b.text, Qt::ElideRight, std::max(0, r.width() - T::kBadgePaddingH)));
+    }
+    if (row.trailing == RichRowTrailing::time && !g.trailing.isNull()) {
+        p->setFont(m.trailing);
+        p->setPen(c.textTertiary);
+        p->drawText(
+            g.trailing, Qt::AlignRight | Qt::AlignVCenter,
+            QFontMetrics(m.trailing).elidedText(row.trailingText, Qt::ElideRight, g.trailing.width()));
+    } else if (row.trailing == RichRowTrailing::chevron) {
+        paintGlyph(p, QRectF(g.trailing),
+                   dir == Qt::RightToLeft ? icon_glyphs::chevronLeft : icon_glyphs::chevronRight,
+                   c.textTertiary);
+    }
+
+    // Subtitle, one or two lines.
+    if (!row.subtitle.isEmpty()) {
+        const ToneColors tone = toneColors(c, row.subtitleTone);
+        p->setFont(m.subtitle);
+        p->setPen(row.subtitleTone == RichRowTone::neutral ? c.textSecondary : tone.onSoft);
+        const QStringList lines =
+            wrapped(row.subtitle, m.subtitle, g.subtitle.width(), std::clamp(row.subtitleLines, 1, 2), dir);
+        int ly = g.subtitle.top();
+        for (const QString& line : lines) {
+            p->drawText(QRect(g.subtitle.left(), ly, g.subtitle.width(), m.subtitleLine), lead, line);
+            ly += m.subtitleLine;
+        }
+    }
+
+    // Chips.
+    const QFontMetrics chipMetrics(m.chip);
+    p->setFont(m.chip);
+    for (size_t i = 0; i < g.chips.size(); ++i) {
+        const RichRowChip& chip = row.chips[i];
+        const QRectF r = QRectF(g.chips[i]).adjusted(0.5, 0.5, -0.5, -0.5);
+        p->setPen(QPen(c.borderStrong, 1));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        QRect inner = g.chips[i].adjusted(T::kChipPaddingH, 0, -T::kChipPaddingH, 0);
+        if (chip.glyph) {
+            QRect glyph(inner.left(), inner.center().y() - m.chipGlyph / 2, m.chipGlyph, m.chipGlyph);
+            if (dir == Qt::RightToLeft) {
+                glyph.moveRight(inner.right());
+                inner.setRight(glyph.left() - DesignTokens::kSpace4 - 1);
+            } else {
+                inner.setLeft(glyph.right() + DesignTokens::kSpace4 + 1);
+            }
+            paintGlyph(p, QRectF(glyph), *chip.glyph, c.textSecondary);
+        }
+        p->setPen(c.textSecondary);
+        p->drawText(inner, Qt::AlignCenter, chipMetrics.elidedText(chip.text, Qt::ElideRight, inner.width()));
+    }
+
+    // Actions: glyphs in their hit areas, the keyboard's one ringed.
+    for (size_t i = 0; i < g.actions.size(); ++i) {
+        const RichRowAction& a = row.actions[i];
+        const QRect r = g.actions[i];
+        const ToneColors tone = toneColors(c, a.tone);
+        const QColor ink = a.tone == RichRowTone::neutral ? c.textSecondary : tone.onSoft;
+        const QRectF glyph(r.center().x() - T::kActionGlyph / 2.0 + 0.5,
+                           r.center().y() - T::kActionGlyph / 2.0 + 0.5, T::kActionGlyph, T::kActionGlyph);
+        paintGlyph(p, glyph, a.glyph, ink);
+        if (current && keyboardAction_ == static_cast<int>(i)) {
+            p->setPen(QPen(c.tint, DesignTokens::kFocusRing));
+            p->setBrush(Qt::NoBrush);
+            p->drawEllipse(QRectF(r).adjusted(5, 5, -5, -5));
+        }
+    }
+    p->restore();
+}
+
+int RichRowDelegate::actionAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                              const QPoint& pos) const {
+    const std::optional<RichRow> row = richRowAt(index);
+    if (!row || row->actions.empty()) {
+        return -1;
+    }
+    const RichRowGeometry g = layoutRichRow(*row, option.rect, option.direction, metrics(option.widget));
+    for (size_t i = 0; i < g.actions.size(); ++i) {
+        if (g.actions[i].contains(pos)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void RichRowDelegate::trigger(const RichRow& row, int action) {
+    if (action >= 0 && action < static_cast<int>(row.actions.size())) {
+        Q_EMIT actionTriggered(row.id, row.actions[static_cast<size_t>(action)].id);
+    }
+}
+
+bool RichRowDelegate::mouseOnAction(QMouseEvent* mouse) {
+    const QPoint pos = mouse->position().toPoint();
+    const QModelIndex index = view_->indexAt(pos);
+    if (!index.isValid()) {
+        return false;
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(view_->viewport());
+    option.widget = view_;
+    option.rect = view_->visualRect(index);
+    option.direction = view_->layoutDirection();
+    const int action = mouse->button() == Qt::LeftButton || mouse->buttons() & Qt::LeftButton
+                           ? actionAt(option, index, pos)
+                           : -1;
+    if (action < 0) {
+        return false;
+    }
+    // The press is the action's alone: the row neither selects nor activates.
+    if (mouse->type() == QEvent::MouseButtonRelease) {
+        if (const std::optional<RichRow> row = richRowAt(index)) {
+            trigger(*row, action);
+        }
+    }
+    return true;
+}
+
+bool RichRowDelegate::eventFilter(QObject* watched, QEvent* event) {
+    // Compared as objects: the view may be mid-destruction when its children go.
+    if (watched != viewObject_ && watched != viewportObject_) {
+        return PagedListDelegate::eventFilter(watched, event);
+    }
+    const QEvent::Type type = event->type();
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                       type == QEvent::MouseButtonDblClick;
+    if (!(mouse || type == QEvent::KeyPress) || !view_) {
+        return false;
+    }
+    if (watched == viewportObject_) {
+        return mouse && mouseOnAction(static_cast<QMouseEvent*>(event));
+    }
+    // The view is no editor of this delegate: only its keys matter here.
+    if (type != QEvent::KeyPress) {
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QModelIndex current = view_->currentIndex();
+    if (keyboardRow_ != current) {
+        keyboardAction_ = -1;
+        keyboardRow_ = current;
+    }
+    const std::optional<RichRow> row = current.isValid() ? richRowAt(current) : std::nullopt;
+    if (!row || row->actions.empty() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+        return false;
+    }
+    const int count = static_cast<int>(row->actions.size());
+    const bool rtl = view_->layoutDirection() == Qt::RightToLeft;
+    const int towardEnd = rtl ? Qt::Key_Left : Qt::Key_Right;
+    const int towardStart = rtl ? Qt::Key_Right : Qt::Key_Left;
+    const auto repaint = [this, current] { view_->viewport()->update(view_->visualRect(current)); };
+    if (key->key() == towardEnd) {
+        keyboardAction_ = std::min(keyboardAction_ + 1, count - 1);
+        repaint();
+        return true;
+    }
+    if (key->key() == towardStart && keyboardAction_ >= 0) {
+        --keyboardAction_; // back to the row itself at -1
+        repaint();
+        return true;
+    }
+    if (keyboardAction_ >= 0 && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                                 key->key() == Qt::Key_Space || key->key() == Qt::Key_Select)) {
+        trigger(*row, keyboardAction_);
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape && keyboardAction_ >= 0) {
+        keyboardAction_ = -1;
+        repaint();
+        return true;
+    }
+    // Any other key (another row, a page) leaves the actions.
+    if (keyboardAction_ >= 0) {
+        keyboardAction_ = -1;
+        repaint();
+    }
+    return false;
+}
+
+} // namespace velquin

@@ -1,0 +1,101 @@
+#pragma once
+
+// Paints RichRow values (core/widgets/rich_row.h) in an item view: the rows
+// of a PagedListModel whose presenter has a rich form, and that model's
+// section, skeleton, error, empty and footer rows as PagedListDelegate does.
+// Fonts follow the view's theme and the window's text scale; pictures come
+// from a RichRowPictures, only for painted rows.
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/paged_list_delegate.h"
+#include "core/widgets/rich_row.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QRect>
+
+#include <optional>
+#include <vector>
+
+class QAbstractItemView;
+class QMouseEvent;
+
+namespace velquin {
+
+class RichRowPictures;
+
+// Fonts and line heights of rich rows at one text scale.
+struct RichRowMetrics {
+    QFont title, titleEmphasized, subtitle, trailing, badge, chip;
+    int titleLine = 0, subtitleLine = 0, trailingLine = 0;
+    int badgeHeight = 0, chipHeight = 0, leading = 0, chipGlyph = 0;
+    static RichRowMetrics forScale(const AppTextTheme& text, qreal textScale);
+};
+
+// Where the parts of one row go, in the row's own (visual) coordinates.
+struct RichRowGeometry {
+    QRect leading;
+    QRect title;
+    std::vector<QRect> badges;
+    QRect subtitle;
+    std::vector<QRect> chips;   // those that fit on the line
+    QRect trailing;             // the time or the chevron
+    std::vector<QRect> actions; // hit areas, in the order of the actions
+};
+
+// The height of a row: from its shape alone (no text is measured).
+int richRowHeight(const RichRow& row, const RichRowMetrics& metrics);
+// The places of its parts in rect; right to left mirrors them.
+RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutDirection direction,
+                              const RichRowMetrics& metrics);
+
+class RichRowDelegate : public PagedListDelegate {
+    Q_OBJECT
+public:
+    explicit RichRowDelegate(RichRowPictures* pictures = nullptr, QObject* parent = nullptr);
+
+    // Makes this the view's delegate: mouse tracking for the hover, presses
+    // on row actions (which the view then never sees, so the row neither
+    // selects nor activates), the keyboard for the row actions (toward the
+    // row's end and back, Enter or Space on one), repaints when pictures
+    // arrive. The view owns it. Row actions work only in an attached view.
+    static RichRowDelegate* attach(QAbstractItemView* view, RichRowPictures* pictures = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The row behind an index, when it is a rich one.
+    static std::optional<RichRow> richRowAt(const QModelIndex& index);
+    // The action under pos inside the row's rectangle, or -1.
+    int actionAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const;
+    // The action the keyboard is on in the view's current row, or -1.
+    int keyboardAction() const { return keyboardAction_; }
+
+Q_SIGNALS:
+    void actionTriggered(const QString& rowId, const QString& actionId);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const RichRowMetrics& metrics(const QWidget* view) const;
+    void paintRow(QPainter* p, const QStyleOptionViewItem& o, const RichRow& row, bool current) const;
+    void trigger(const RichRow& row, int action);
+    // Takes a press on an action before the view sees it.
+    bool mouseOnAction(QMouseEvent* mouse);
+
+    QPointer<RichRowPictures> pictures_;
+    QPointer<QAbstractItemView> view_;
+    const QObject* viewObject_ = nullptr;
+    const QObject* viewportObject_ = nullptr;
+    mutable RichRowMetrics metrics_;
+    mutable qreal metricsScale_ = -1;
+    mutable const AppThemeData* metricsTheme_ = nullptr;
+    int keyboardAction_ = -1;
+    QPersistentModelIndex keyboardRow_;
+};
+
+} // namespace velquin

@@ -1,0 +1,360 @@
+#include "core/widgets/rich_row_delegate.h"
+
+#include "core/theme/design_tokens.h"
+#include "core/widgets/lists_test_support.h"
+#include "core/widgets/paged_list_model.h"
+#include "core/widgets/rich_row_pictures.h"
+
+#include <QListView>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <map>
+
+using namespace velquin;
+using namespace velquin::lists_testing;
+
+namespace {
+
+constexpr char16_t kPhone = 0xF3F2;
+constexpr char16_t kMessage = 0xF369;
+
+struct Thread {
+    QString id;
+    QString name;
+    QString preview;
+    int unread = 0;
+    bool operator==(const Thread&) const = default;
+};
+
+RichRow threadRow(const Thread& t) {
+    RichRow row;
+    row.id = t.id;
+    row.avatar = RichRowAvatar{QStringLiteral("AL"), QStringLiteral("pic:") + t.id};
+    row.title = t.name;
+    row.emphasized = t.unread > 0;
+    if (t.unread > 0) {
+        row.badges.push_back({QString::number(t.unread), RichRowTone::error});
+    }
+    row.subtitle = t.preview;
+    row.subtitleLines = 2;
+    row.trailing = RichRowTrailing::time;
+    row.trailingText = QStringLiteral("09:41");
+    row.actions = {{QStringLiteral("call"), kPhone, QStringLiteral("Call")},
+                   {QStringLiteral("text"), kMessage, QStringLiteral("Message")}};
+    return row;
+}
+
+PagedListState<Thread> threads(int n) {
+    PagedListState<Thread> s;
+    for (int i = 0; i < n; ++i) {
+        s.items.push_back({QStringLiteral("t%1").arg(i), QStringLiteral("Ada Lovelace %1").arg(i),
+                           QStringLiteral("See you at the station at nine, and bring the tickets please"),
+                           i % 3});
+    }
+    return s;
+}
+
+RichRowMetrics metricsAt(qreal scale = 1) {
+    return RichRowMetrics::forScale(AppTheme::lightTheme().text, scale);
+}
+
+TEST(RichRowLayoutTest, HeightFollowsTheShapeOfTheRowOnly) {
+    const RichRowMetrics m = metricsAt();
+    RichRow title;
+    title.title = QStringLiteral("Only a title");
+    RichRow avatar = title;
+    avatar.avatar = RichRowAvatar{QStringLiteral("OT")};
+    RichRow oneLine = avatar;
+    oneLine.subtitle = QStringLiteral("A subtitle");
+    RichRow twoLines = oneLine;
+    twoLines.subtitleLines = 2;
+    RichRow chips = twoLines;
+    chips.chips = {{QStringLiteral("Work")}};
+    RichRow longer = twoLines;
+    longer.title = QStringLiteral("A much longer title that changes nothing about the height");
+    const int pad = 2 * RichRowTokens::kPaddingV;
+    struct Case {
+        const char* name;
+        RichRow row;
+        int height;
+    };
+    const Case cases[] = {
+        {"title only: the minimum row", title, DesignTokens::kMinRowHeight},
+        {"an avatar needs its 40", avatar, std::max(DesignTokens::kMinRowHeight, pad + 40)},
+        {"one subtitle line", oneLine,
+         std::max(DesignTokens::kMinRowHeight, pad + std::max(40, m.titleLine + 2 + m.subtitleLine))},
+        {"two subtitle lines", twoLines, pad + m.titleLine + 2 + 2 * m.subtitleLine},
+        {"chips under them", chips, pad + m.titleLine + 2 + 2 * m.subtitleLine + 6 + m.chipHeight},
+        {"texts do not count", longer, pad + m.titleLine + 2 + 2 * m.subtitleLine},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(richRowHeight(c.row, m), c.height) << c.name;
+    }
+    EXPECT_GT(richRowHeight(chips, metricsAt(2)), richRowHeight(chips, m) + 40) << "text scale 2";
+}
+
+TEST(RichRowLayoutTest, PartsKeepTheirPlacesAndMirrorRightToLeft) {
+    const RichRowMetrics m = metricsAt();
+    RichRow row =
+        threadRow({QStringLiteral("t1"), QStringLiteral("A name long enough to be cut short in a phone"),
+                   QStringLiteral("preview"), 3});
+    row.chips = {{QStringLiteral("Work")}, {QStringLiteral("Follow up"), kPhone}, {QStringLiteral("Later")}};
+    const QRect rect(0, 100, 390, richRowHeight(row, m));
+    const RichRowGeometry ltr = layoutRichRow(row, rect, Qt::LeftToRight, m);
+    const RichRowGeometry rtl = layoutRichRow(row, rect, Qt::RightToLeft, m);
+    const auto mirrored = [&](const QRect& r) {
+        return QRect(rect.right() - r.right(), r.top(), r.width(), r.height());
+    };
+
+    EXPECT_EQ(ltr.leading, QRect(16, rect.top() + (rect.height() - 40) / 2, 40, 40));
+    EXPECT_EQ(ltr.title.left(), 16 + 40 + 16);
+    ASSERT_EQ(ltr.actions.size(), 2u);
+    for (const QRect& a : ltr.actions) {
+        EXPECT_EQ(a.size(), QSize(48, 48)) << "each action keeps a 48 by 48 hit area";
+        EXPECT_TRUE(rect.contains(a));
+    }
+    EXPECT_EQ(ltr.actions[1].right(), rect.right() - 16) << "the last action ends the row";
+    EXPECT_LT(ltr.actions[0].right(), ltr.actions[1].left());
+    // Title, badge and time share the line without overlapping, before the actions.
+    ASSERT_EQ(ltr.badges.size(), 1u);
+    EXPECT_LE(ltr.title.right(), ltr.badges[0].left());
+    EXPECT_LT(ltr.badges[0].right(), ltr.trailing.left());
+    EXPECT_LT(ltr.trailing.right(), ltr.actions[0].left());
+    EXPECT_GE(ltr.subtitle.top(), ltr.title.bottom());
+    EXPECT_LT(ltr.subtitle.right(), ltr.actions[0].left());
+    // Chips that do not fit on their one line are left out.
+    EXPECT_GE(ltr.chips.size(), 1u);
+    for (const QRect& c : ltr.chips) {
+        EXPECT_LT(c.right(), ltr.actions[0].left());
+    }
+
+    EXPECT_EQ(rtl.leading, mirrored(ltr.leading));
+    EXPECT_EQ(rtl.title, mirrored(ltr.title));
+    EXPECT_EQ(rtl.badges[0], mirrored(ltr.badges[0]));
+    EXPECT_EQ(rtl.trailing, mirrored(ltr.trailing));
+    EXPECT_EQ(rtl.subtitle, mirrored(ltr.subtitle));
+    ASSERT_EQ(rtl.chips.size(), ltr.chips.size());
+    for (size_t i = 0; i < ltr.chips.size(); ++i) {
+        EXPECT_EQ(rtl.chips[i], mirrored(ltr.chips[i]));
+    }
+    for (size_t i = 0; i < ltr.actions.size(); ++i) {
+        EXPECT_EQ(rtl.actions[i], mirrored(ltr.actions[i]));
+    }
+
+    // A chevron takes the very end; the time stays on the title line.
+    RichRow chevron = row;
+    chevron.actions.clear();
+    chevron.trailing = RichRowTrailing::chevron;
+    const RichRowGeometry g = layoutRichRow(chevron, rect, Qt::LeftToRight, m);
+    EXPECT_EQ(g.trailing.right(), rect.right() - 16);
+    EXPECT_EQ(g.trailing.size(), QSize(RichRowTokens::kChevron, RichRowTokens::kChevron));
+}
+
+TEST(RichRowTextTest, AssistiveTechnologyHearsTheRowAndItsActions) {
+    RichRow row = threadRow({QStringLiteral("t1"), QStringLiteral("Ada"), QStringLiteral("See you"), 2});
+    row.chips = {{QStringLiteral("Work")}};
+    EXPECT_EQ(richRowAccessibleText(row), QStringLiteral("Ada, 2, See you, Work, 09:41"));
+    EXPECT_EQ(richRowActionsText(row), QStringLiteral("Call, Message"));
+    row.accessibleText = QStringLiteral("Ada, 2 unread messages");
+    EXPECT_EQ(richRowAccessibleText(row), QStringLiteral("Ada, 2 unread messages"));
+
+    // Through the model, as a list's accessible items read them.
+    PagedListAdapter<Thread>::Presenter p;
+    p.id = [](const Thread& t) { return t.id; };
+    p.rich = threadRow;
+    PagedListAdapter<Thread> model(p);
+    model.setState(threads(2));
+    const QModelIndex first = model.index(0);
+    EXPECT_EQ(first.data(Qt::AccessibleTextRole).toString(),
+              richRowAccessibleText(threadRow(threads(1).items[0])));
+    EXPECT_EQ(first.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Call, Message"));
+    EXPECT_EQ(first.data(Qt::DisplayRole).toString(), QStringLiteral("Ada Lovelace 0"))
+        << "plain texts come from it";
+    EXPECT_TRUE(first.data(PagedListModel::RichRowRole).canConvert<RichRow>());
+}
+
+// A list of rich rows as a screen shows it, in a theme and direction.
+class RichRowViewTest : public ::testing::TestWithParam<std::pair<Brightness, Qt::LayoutDirection>> {
+protected:
+    void SetUp() override {
+        shell.window.setLayoutDirection(GetParam().second);
+        pictures = new RichRowPictures(
+            [this](const QString& key, std::function<void(QImage)> done) {
+                asked.push_back(key);
+                pending[key] = std::move(done);
+            },
+            &shell.window);
+        view = new QListView(&shell.window);
+        view->setGeometry(shell.window.rect());
+        view->setFrameShape(QFrame::NoFrame);
+        view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        delegate = RichRowDelegate::attach(view, pictures);
+        PagedListAdapter<Thread>::Presenter p;
+        p.id = [](const Thread& t) { return t.id; };
+        p.rich = threadRow;
+        model = new PagedListAdapter<Thread>(p, view);
+        view->setModel(model);
+        model->setState(threads(1000));
+        shell.window.show();
+        settle();
+    }
+    bool rtl() const { return GetParam().second == Qt::RightToLeft; }
+    QStyleOptionViewItem optionFor(const QModelIndex& index) const {
+        QStyleOptionViewItem option;
+        option.initFrom(view->viewport());
+        option.widget = view;
+        option.rect = view->visualRect(index);
+        option.direction = GetParam().second;
+        return option;
+    }
+    RichRowGeometry geometryOf(const QModelIndex& index) const {
+        const RichRowMetrics m = RichRowMetrics::forScale(AppTheme::lightTheme().text, 1);
+        return layoutRichRow(*RichRowDelegate::richRowAt(index), view->visualRect(index), GetParam().second,
+                             m);
+    }
+
+    ThemedWindow shell{GetParam().first, QSize(390, 600)};
+    RichRowPictures* pictures = nullptr;
+    QListView* view = nullptr;
+    RichRowDelegate* delegate = nullptr;
+    PagedListAdapter<Thread>* model = nullptr;
+    std::vector<QString> asked;
+    std::map<QString, std::function<void(QImage)>> pending;
+};
+
+TEST_P(RichRowViewTest, PicturesLoadForThePaintedRowsOnlyAndReplaceTheInitials) {
+    const int shown = view->viewport()->height() / view->visualRect(model->index(0)).height() + 1;
+    ASSERT_FALSE(asked.empty());
+    EXPECT_LE(static_cast<int>(asked.size()), shown + 1) << "not one per row of the list";
+    EXPECT_EQ(asked.front(), QStringLiteral("pic:t0"));
+    const RichRowGeometry g = geometryOf(model->index(0));
+    QImage image = shell.shot(view->viewport());
+    const AppColors& c = shell.colors();
+    const QColor ground = image.pixelColor(g.leading.left() - 4, g.leading.center().y());
+    const QPoint inAvatar = g.leading.center() + QPoint(0, g.leading.height() / 2 - 4);
+    EXPECT_LE(distance(image.pixelColor(inAvatar), over(c.hoverFill, ground)), 12)
+        << "the avatar's circle while loading";
+    EXPECT_LE(
+        inkNear(image, g.leading.adjusted(8, 8, -8, -8), over(c.textPrimary, over(c.hoverFill, ground))), 60)
+        << "its initials";
+
+    QImage red(64, 48, QImage::Format_RGB32);
+    red.fill(QColor(220, 20, 20));
+    pending.at(QStringLiteral("pic:t0"))(red);
+    image = shell.shot(view->viewport());
+    EXPECT_LE(distance(image.pixelColor(inAvatar), QColor(220, 20, 20)), 12) << "the picture once loaded";
+    EXPECT_GT(distance(image.pixelColor(g.leading.topLeft() + QPoint(1, 1)), QColor(220, 20, 20)), 60)
+        << "cut round";
+
+    // Scrolling far loads the rows that come into view, not those passed over.
+    const size_t before = asked.size();
+    view->scrollTo(model->index(600), QAbstractItemView::PositionAtTop);
+    settle();
+    EXPECT_LE(asked.size() - before, static_cast<size_t>(shown + 1));
+    EXPECT_NE(std::find(asked.begin(), asked.end(), QStringLiteral("pic:t600")), asked.end());
+    EXPECT_EQ(std::find(asked.begin(), asked.end(), QStringLiteral("pic:t300")), asked.end());
+}
+
+TEST_P(RichRowViewTest, AnActionTakesItsPressAndTheRowKeepsTheRest) {
+    QSignalSpy triggered(delegate, &RichRowDelegate::actionTriggered);
+    QSignalSpy clicked(view, &QAbstractItemView::clicked);
+    const QModelIndex second = model->index(1);
+    const RichRowGeometry g = geometryOf(second);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, g.actions[1].center());
+    ASSERT_EQ(triggered.count(), 1);
+    EXPECT_EQ(triggered[0][0].toString(), QStringLiteral("t1"));
+    EXPECT_EQ(triggered[0][1].toString(), QStringLiteral("text"));
+    EXPECT_EQ(clicked.count(), 0) << "the row itself did not react";
+    EXPECT_EQ(delegate->actionAt(optionFor(second), second, g.actions[0].center()), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, g.title.center());
+    EXPECT_EQ(triggered.count(), 1);
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST_P(RichRowViewTest, TheKeyboardReachesEachActionTowardTheRowsEnd) {
+    QSignalSpy triggered(delegate, &RichRowDelegate::actionTriggered);
+    view->setFocus();
+    view->setCurrentIndex(model->index(2));
+    const Qt::Key towardEnd = rtl() ? Qt::Key_Left : Qt::Key_Right;
+    const Qt::Key towardStart = rtl() ? Qt::Key_Right : Qt::Key_Left;
+    QTest::keyClick(view, towardEnd);
+    EXPECT_EQ(delegate->keyboardAction(), 0);
+    QTest::keyClick(view, towardEnd);
+    QTest::keyClick(view, towardEnd);
+    EXPECT_EQ(delegate->keyboardAction(), 1) << "stops at the last";
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_EQ(triggered.count(), 1);
+    EXPECT_EQ(triggered[0][1].toString(), QStringLiteral("text"));
+    QTest::keyClick(view, towardStart);
+    QTest::keyClick(view, towardStart);
+    EXPECT_EQ(delegate->keyboardAction(), -1) << "back on the row";
+    QTest::keyClick(view, towardEnd);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(delegate->keyboardAction(), -1) << "another row starts on the row";
+    EXPECT_EQ(view->currentIndex(), model->index(3));
+}
+
+TEST_P(RichRowViewTest, BadgesAndTimePaintInTheirRoles) {
+    const QModelIndex first = model->index(1); // one unread: a badge
+    const RichRowGeometry g = geometryOf(first);
+    const QImage image = shell.shot(view->viewport());
+    const AppColors& c = shell.colors();
+    ASSERT_EQ(g.badges.size(), 1u);
+    EXPECT_LE(inkNear(image, g.badges[0], c.error), 12);
+    EXPECT_LE(inkNear(image, g.trailing, over(c.textTertiary, image.pixelColor(g.trailing.topLeft()))), 40);
+    EXPECT_LE(inkNear(image, g.title, over(c.textPrimary, image.pixelColor(g.title.topLeft()))), 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, RichRowViewTest,
+                         ::testing::Values(std::pair{Brightness::light, Qt::LeftToRight},
+                                           std::pair{Brightness::dark, Qt::RightToLeft}),
+                         [](const auto& info) {
+                             return std::string(info.param.first == Brightness::dark ? "dark" : "light") +
+                                    (info.param.second == Qt::RightToLeft ? "_rtl" : "_ltr");
+                         });
+
+TEST(RichRowPicturesTest, KeepsABoundedNumberAndAsksOncePerPicture) {
+    int loads = 0;
+    std::function<void(QImage)> last;
+    RichRowPictures pictures([&](const QString&, std::function<void(QImage)> done) {
+        ++loads;
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        done(image); // at once, as a cache hit would
+    });
+    pictures.setCapacity(3);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_FALSE(pictures.circle(QStringLiteral("k%1").arg(i), 40, 1).isNull()) << "answered at once";
+    }
+    EXPECT_EQ(loads, 10);
+    EXPECT_LE(pictures.held(), 3);
+    (void)pictures.circle(QStringLiteral("k9"), 40, 1);
+    EXPECT_EQ(loads, 10) << "a held picture is not loaded again";
+    EXPECT_EQ(pictures.circle(QStringLiteral("k9"), 40, 2).width(), 80)
+        << "drawn for the screen's pixel ratio";
+
+    // A picture that fails shows nothing and is not asked for again and again.
+    RichRowPictures none([&](const QString&, std::function<void(QImage)> done) {
+        ++loads;
+        done(QImage());
+    });
+    EXPECT_TRUE(none.circle(QStringLiteral("gone"), 40, 1).isNull());
+    EXPECT_TRUE(none.circle(QStringLiteral("gone"), 40, 1).isNull());
+    EXPECT_EQ(none.loadsStarted(), 1);
+
+    // An answer after the pictures went does nothing.
+    std::function<void(QImage)> late;
+    {
+        RichRowPictures gone(
+            [&](const QString&, std::function<void(QImage)> done) { late = std::move(done); });
+        (void)gone.circle(QStringLiteral("x"), 40, 1);
+    }
+    late(QImage(4, 4, QImage::Format_RGB32));
+}
+
+} // namespace
