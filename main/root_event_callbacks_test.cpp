@@ -239,7 +239,10 @@ protected:
         server.reset();
     }
     std::optional<std::pair<uint, testing::TestNotificationServer::Received>> waitShown() {
-        if (!testing::waitUntil([&] { return server && !server->shown.empty(); })) {
+        // Shown on the server, and its id back with the program: a click
+        // comes after both, as a user's does.
+        if (!testing::waitUntil(
+                [&] { return server && !server->shown.empty() && backend.openCount() > 0; })) {
             return std::nullopt;
         }
         return *server->shown.begin();
