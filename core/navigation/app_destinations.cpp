@@ -1,9 +1,27 @@
 #include "core/navigation/app_destinations.h"
 
-#include "features/onboarding/first_run_rules.h"
 #include "l10n/app_localizations.h"
 
 namespace velquin {
+
+QString firstRunCapabilityName(const AppLocalizations& c, VelquinCapability capability) {
+    switch (capability) {
+    case VelquinCapability::aiReceptionist:
+        return c.firstRunCapabilityAiReceptionist();
+    case VelquinCapability::aiAssistant:
+        return c.firstRunCapabilityAiAssistant();
+    case VelquinCapability::meetingRecorder:
+        return c.firstRunCapabilityMeetingRecorder();
+    case VelquinCapability::recruitingOutreach:
+        return c.firstRunCapabilityRecruitingOutreach();
+    case VelquinCapability::calling:
+    case VelquinCapability::liveCallNotes:
+        return c.firstRunCapabilityCalling();
+    case VelquinCapability::sms:
+        return c.firstRunCapabilitySms();
+    }
+    return c.firstRunCapabilityCalling();
+}
 
 std::vector<AppDestination> appDestinations(const AppLocalizations& c) {
     const QString activity = c.navigationActivity();
@@ -22,7 +40,10 @@ std::vector<AppDestination> appDestinations(const AppLocalizations& c) {
         {build, build, QStringLiteral("/build")},
         {you, you, QStringLiteral("/profile")},
     };
-    for (VelquinCapability capability : firstRunOfferedCapabilities()) {
+    for (VelquinCapability capability :
+         {VelquinCapability::aiReceptionist, VelquinCapability::aiAssistant,
+          VelquinCapability::meetingRecorder, VelquinCapability::recruitingOutreach,
+          VelquinCapability::calling, VelquinCapability::sms}) {
         d.push_back({firstRunCapabilityName(c, capability), build,
                      QStringLiteral("/build/") + velquin_capability::wireId(capability)});
     }

@@ -21,6 +21,9 @@ struct AppDestination {
     bool operator==(const AppDestination& other) const = default;
 };
 
+// The capability's display name ("AI receptionist", "Outgoing AI calls", "SMS").
+QString firstRunCapabilityName(const AppLocalizations& catalogue, VelquinCapability capability);
+
 // The 39 destinations in their fixed order, built anew on each call.
 std::vector<AppDestination> appDestinations(const AppLocalizations& catalogue);
 

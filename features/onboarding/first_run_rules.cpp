@@ -27,25 +27,6 @@ const std::vector<VelquinCapability>& firstRunOfferedCapabilities() {
     return offered;
 }
 
-QString firstRunCapabilityName(const AppLocalizations& c, VelquinCapability capability) {
-    switch (capability) {
-    case VelquinCapability::aiReceptionist:
-        return c.firstRunCapabilityAiReceptionist();
-    case VelquinCapability::aiAssistant:
-        return c.firstRunCapabilityAiAssistant();
-    case VelquinCapability::meetingRecorder:
-        return c.firstRunCapabilityMeetingRecorder();
-    case VelquinCapability::recruitingOutreach:
-        return c.firstRunCapabilityRecruitingOutreach();
-    case VelquinCapability::calling:
-    case VelquinCapability::liveCallNotes:
-        return c.firstRunCapabilityCalling();
-    case VelquinCapability::sms:
-        return c.firstRunCapabilitySms();
-    }
-    return c.firstRunCapabilityCalling();
-}
-
 QString firstRunCapabilityDescription(const AppLocalizations& c, VelquinCapability capability) {
     switch (capability) {
     case VelquinCapability::aiReceptionist:

@@ -6,6 +6,7 @@
 // Live call notes are never offered on their own; they read as calling.
 
 #include "core/models/velquin_capability.h"
+#include "core/navigation/app_destinations.h"
 #include "core/theme/app_colors.h"
 
 #include <QString>
@@ -20,9 +21,8 @@ class AppLocalizations;
 // aiReceptionist, aiAssistant, meetingRecorder, recruitingOutreach, calling, sms.
 const std::vector<VelquinCapability>& firstRunOfferedCapabilities();
 
-// The short name ("AI receptionist", "Outgoing AI calls", "SMS"); live call
-// notes and calling share one.
-QString firstRunCapabilityName(const AppLocalizations& catalogue, VelquinCapability capability);
+// The short names (firstRunCapabilityName) stand with the go-to destinations,
+// which list every workflow by them.
 QString firstRunCapabilityDescription(const AppLocalizations& catalogue, VelquinCapability capability);
 AppIconTone firstRunCapabilityTone(VelquinCapability capability);
 
