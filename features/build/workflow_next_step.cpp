@@ -174,7 +174,7 @@ QWidget* WorkflowNextStep::makeBody() {
     AppCardParams card;
     card.padding = QMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16,
                             DesignTokens::kSpace16);
-    card.radius = 16;
+    card.radius = DesignTokens::kCardRadius;
     auto* framed = new AppCard(column, card);
     framed->setObjectName(QStringLiteral("workflow.nextStep.card"));
     return framed;
