@@ -83,13 +83,14 @@ protected:
     }
     QWidget* page() const { return root->routerView()->currentPage(); }
 
-    // Starts the client and signs in through the sign-in screen.
-    void signIn() {
+    void startClient() {
         state = std::make_unique<RootState>(*container, router, RootHooks{}, nullptr);
         root = new AppRoot(*container, router, state.get());
         root->resize(1280, 800);
         root->show();
-        testing::run(state->afterFirstFrame());
+    }
+    // Types the account into the sign-in screen once it is shown and sends it.
+    void submitSignIn() {
         ASSERT_TRUE(waitUntil([&] { return page() && page()->findChild<LoginScreen*>(); }));
         auto* email = page()->findChild<QLineEdit*>(QStringLiteral("auth.login.email.edit"));
         auto* password = page()->findChild<QLineEdit*>(QStringLiteral("auth.login.password.edit"));
@@ -97,15 +98,11 @@ protected:
         QTest::keyClicks(email, QStringLiteral("me@example.com"));
         QTest::keyClicks(password, QStringLiteral("pw"));
         QTest::keyClick(password, Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/build"); }));
     }
 };
 
 TEST_F(SignInFlowTest, TheSplashLeadsToSignInAndASignInReachesTheSignedInFrame) {
-    state = std::make_unique<RootState>(*container, router, RootHooks{}, nullptr);
-    root = new AppRoot(*container, router, state.get());
-    root->resize(1280, 800);
-    root->show();
+    startClient();
     EXPECT_EQ(router.currentPath(), QStringLiteral("/splash"));
     ASSERT_NE(page(), nullptr);
     EXPECT_NE(qobject_cast<SplashScreen*>(page()), nullptr);
@@ -113,13 +110,7 @@ TEST_F(SignInFlowTest, TheSplashLeadsToSignInAndASignInReachesTheSignedInFrame) 
 
     ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/login"); }));
     EXPECT_EQ(SessionPresence::instance().present(), std::optional<bool>(false));
-    ASSERT_TRUE(waitUntil([&] { return page() && page()->findChild<LoginScreen*>(); }));
-    auto* email = page()->findChild<QLineEdit*>(QStringLiteral("auth.login.email.edit"));
-    auto* password = page()->findChild<QLineEdit*>(QStringLiteral("auth.login.password.edit"));
-    ASSERT_TRUE(email && password);
-    QTest::keyClicks(email, QStringLiteral("me@example.com"));
-    QTest::keyClicks(password, QStringLiteral("pw"));
-    QTest::keyClick(password, Qt::Key_Return);
+    submitSignIn();
 
     ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/build"); }))
         << router.currentLocation().toStdString();
@@ -154,7 +145,10 @@ TEST_F(SignInFlowTest, TheWayBackToAWorkflowStandsAboveTheProfileRoutes) {
     // Left for a setup step before the client was last closed.
     prefs->setValue(workflowSetupReturnKey(QString::fromStdString(service.apiBase()), QStringLiteral("u1")),
                     QStringLiteral("sms"));
-    signIn();
+    startClient();
+    testing::run(state->afterFirstFrame());
+    submitSignIn();
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/build"); }));
     auto* scaffold = root->findChild<AdaptiveScaffold*>();
     ASSERT_NE(scaffold, nullptr);
     auto* banner = scaffold->findChild<WorkflowReturnBanner*>();

@@ -5,21 +5,16 @@
 // flow and the return banner are driven. The readiness answer is scripted
 // per test and stamped "now" on the test clock.
 
-#include "core/adaptive/media_data.h"
 #include "core/auth/auth_tokens.h"
 #include "core/auth/session_presence.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
 #include "core/router/post_auth_gate.h"
-#include "core/router/router_view.h"
 #include "core/shared/shared_providers.h"
-#include "core/theme/app_theme.h"
-#include "core/widgets/app_notification_overlay.h"
 #include "features/build/workflow_readiness_provider.h"
-#include "l10n/locale_resolution.h"
-#include "l10n/localization_scope.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
+#include "tools/testing/themed_window.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -56,18 +51,7 @@ protected:
         router.resetForTests();
         PostAuthGate::instance().clear();
         SessionPresence::instance().resetForTests();
-        window.resize(width, 800);
-        AppTheme::apply(&window, AppTheme::lightTheme());
-        installWindowMetrics(&window);
-        installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
-        view = new RouterView(router, &window);
-        view->setGeometry(window.rect());
-        MediaData m = MediaData::of(&window);
-        m.disableAnimations = true;
-        MediaScope::publish(&window, m);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        view = showRouterWindow(window, router, QSize(width, 800));
         router.go(QStringLiteral("/settings"));
         QApplication::processEvents();
     }
@@ -126,20 +110,7 @@ protected:
     QWidget* page() const { return view->currentPage(); }
     QWidget* modal() const { return view->currentModal(); }
 
-    // The texts of the notices shown now (toasts in wide windows, the bar in compact ones).
-    static QStringList notices() {
-        QStringList out;
-        QList<QWidget*> shown = AppNotificationOverlay::toasts();
-        if (QWidget* bar = AppNotificationOverlay::currentBar()) {
-            shown << bar;
-        }
-        for (QWidget* notice : shown) {
-            if (auto* label = notice->findChild<QLabel*>(QStringLiteral("appNotificationMessage"))) {
-                out << label->text();
-            }
-        }
-        return out;
-    }
+    static QStringList notices() { return shownNoticeMessages(); }
 
     // Runs a task on; done() says whether it ended and value() what it gave.
     template <typename T> struct Started {
