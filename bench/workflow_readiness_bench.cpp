@@ -64,5 +64,20 @@ void BM_WorkflowReadinessReRead(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkflowReadinessReRead)->Unit(benchmark::kMicrosecond);
 
+// The same with the answer's text decoded first, as it arrives.
+void BM_WorkflowReadinessReReadFromText(benchmark::State& state) {
+    const std::string text = answer().dump();
+    const WorkflowReadiness held = WorkflowReadiness::fromJson(Json::parse(text), false);
+    for (auto _ : state) {
+        WorkflowReadiness next = WorkflowReadiness::fromJson(Json::parse(text), false);
+        const bool unchanged = next == held;
+        benchmark::DoNotOptimize(unchanged);
+        for (VelquinCapability capability : kAll) {
+            benchmark::DoNotOptimize(next.stage(capability, true));
+        }
+    }
+}
+BENCHMARK(BM_WorkflowReadinessReReadFromText)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 } // namespace velquin
