@@ -58,11 +58,7 @@ protected:
 
     void TearDown() override {
         clock.advance(60000); // every notice has lived its time
-        router.resetForTests();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete view;
-        view = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeRouterWindow(router, view);
         setAppContainer(nullptr);
     }
 

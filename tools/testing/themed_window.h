@@ -12,6 +12,7 @@
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QStringList>
 #include <QTest>
@@ -35,6 +36,16 @@ inline RouterView* showRouterWindow(QWidget& window, AppRouter& router, QSize si
     window.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     return view;
+}
+
+// Ends what showRouterWindow began: the router forgets its stack and the
+// view goes with everything its pages left for later deletion.
+inline void closeRouterWindow(AppRouter& router, RouterView*& view) {
+    router.resetForTests();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete view;
+    view = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The messages of the notices shown now (toasts in wide windows, the bar
