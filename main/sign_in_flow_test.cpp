@@ -7,9 +7,12 @@
 #include "core/router/post_auth_gate.h"
 #include "core/router/route_table.h"
 #include "core/router/router_view.h"
+#include "core/widgets/app_card.h"
 #include "core/widgets/chrome/bottom_bar.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/splash_screen.h"
+#include "features/build/workflow_return_banner.h"
+#include "features/build/workflow_setup_return.h"
 #include "main/app_root.h"
 #include "main/root_state.h"
 #include "main/signed_in_chrome.h"
@@ -18,6 +21,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -52,8 +56,10 @@ protected:
         }
         consents["age_18_plus"] = {{"version", "18"}};
         service.on("GET", "/api/v1/me/profile",
-                   ScriptedResponse::json(
-                       200, {{"id", "u1"}, {"consents", consents}, {"first_run_outcomes_version", 1}}));
+                   ScriptedResponse::json(200, {{"id", "u1"},
+                                                {"user_id", "u1"},
+                                                {"consents", consents},
+                                                {"first_run_outcomes_version", 1}}));
         service.on("POST", "/api/v1/auth/signin",
                    ScriptedResponse::json(200, {{"access_token", "acc-1"},
                                                 {"refresh_token", "ref-1"},
@@ -76,13 +82,27 @@ protected:
         PostAuthGate::instance().clear();
     }
     QWidget* page() const { return root->routerView()->currentPage(); }
+
+    void startClient() {
+        state = std::make_unique<RootState>(*container, router, RootHooks{}, nullptr);
+        root = new AppRoot(*container, router, state.get());
+        root->resize(1280, 800);
+        root->show();
+    }
+    // Types the account into the sign-in screen once it is shown and sends it.
+    void submitSignIn() {
+        ASSERT_TRUE(waitUntil([&] { return page() && page()->findChild<LoginScreen*>(); }));
+        auto* email = page()->findChild<QLineEdit*>(QStringLiteral("auth.login.email.edit"));
+        auto* password = page()->findChild<QLineEdit*>(QStringLiteral("auth.login.password.edit"));
+        ASSERT_TRUE(email && password);
+        QTest::keyClicks(email, QStringLiteral("me@example.com"));
+        QTest::keyClicks(password, QStringLiteral("pw"));
+        QTest::keyClick(password, Qt::Key_Return);
+    }
 };
 
 TEST_F(SignInFlowTest, TheSplashLeadsToSignInAndASignInReachesTheSignedInFrame) {
-    state = std::make_unique<RootState>(*container, router, RootHooks{}, nullptr);
-    root = new AppRoot(*container, router, state.get());
-    root->resize(1280, 800);
-    root->show();
+    startClient();
     EXPECT_EQ(router.currentPath(), QStringLiteral("/splash"));
     ASSERT_NE(page(), nullptr);
     EXPECT_NE(qobject_cast<SplashScreen*>(page()), nullptr);
@@ -90,13 +110,7 @@ TEST_F(SignInFlowTest, TheSplashLeadsToSignInAndASignInReachesTheSignedInFrame) 
 
     ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/login"); }));
     EXPECT_EQ(SessionPresence::instance().present(), std::optional<bool>(false));
-    ASSERT_TRUE(waitUntil([&] { return page() && page()->findChild<LoginScreen*>(); }));
-    auto* email = page()->findChild<QLineEdit*>(QStringLiteral("auth.login.email.edit"));
-    auto* password = page()->findChild<QLineEdit*>(QStringLiteral("auth.login.password.edit"));
-    ASSERT_TRUE(email && password);
-    QTest::keyClicks(email, QStringLiteral("me@example.com"));
-    QTest::keyClicks(password, QStringLiteral("pw"));
-    QTest::keyClick(password, Qt::Key_Return);
+    submitSignIn();
 
     ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/build"); }))
         << router.currentLocation().toStdString();
@@ -125,6 +139,30 @@ TEST_F(SignInFlowTest, TheSplashLeadsToSignInAndASignInReachesTheSignedInFrame) 
     if (!shots.isEmpty()) {
         root->grab().save(shots + QStringLiteral("/signed-in-390.png"));
     }
+}
+
+TEST_F(SignInFlowTest, TheWayBackToAWorkflowStandsAboveTheProfileRoutes) {
+    // Left for a setup step before the client was last closed.
+    prefs->setValue(workflowSetupReturnKey(QString::fromStdString(service.apiBase()), QStringLiteral("u1")),
+                    QStringLiteral("sms"));
+    startClient();
+    testing::run(state->afterFirstFrame());
+    submitSignIn();
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/build"); }));
+    auto* scaffold = root->findChild<AdaptiveScaffold*>();
+    ASSERT_NE(scaffold, nullptr);
+    auto* banner = scaffold->findChild<WorkflowReturnBanner*>();
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return banner->remembered().has_value(); })) << "loaded with the frame";
+    EXPECT_FALSE(banner->isVisible()) << "only above the profile routes";
+
+    router.go(QStringLiteral("/profile?tab=1"));
+    ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }));
+    QTest::mouseClick(banner->continueButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QLatin1String("/build/sms"); }));
+    router.go(QStringLiteral("/profile"));
+    QApplication::processEvents();
+    EXPECT_FALSE(banner->isVisible()) << "forgotten once it led back";
 }
 
 } // namespace

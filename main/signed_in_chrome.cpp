@@ -7,6 +7,7 @@
 #include "core/widgets/chrome/nav_bar_footprint.h"
 #include "core/widgets/glass/frosted_backdrop.h"
 #include "core/widgets/glass/glass_tab_bar.h"
+#include "features/build/workflow_return_banner.h"
 #include "l10n/localization_scope.h"
 
 #include <QMetaObject>
@@ -71,6 +72,11 @@ void paintBackdrop(QPainter* painter, QWidget* glass, const QPainterPath& shape,
 
 void installSignedInChrome() {
     AdaptiveScaffold::setCompactBarFactory(compactBar);
+    AdaptiveScaffold::setProfileBannerFactory([](AdaptiveScaffold& scaffold) -> QWidget* {
+        auto* banner = new WorkflowReturnBanner;
+        banner->setContainer(scaffold.container());
+        return banner;
+    });
     AppGlassContainer::setBackdropPainter(paintBackdrop);
     IslandFootprint::setLayoutSource([](const QWidget* context, const QStringList& labels, qreal width) {
         const IslandLayout layout = GlassIslandTabs::layoutFor(context, labels, width);

@@ -43,6 +43,10 @@ AdaptiveScaffold::FabFactory& fabFactory() {
     static AdaptiveScaffold::FabFactory factory;
     return factory;
 }
+AdaptiveScaffold::ProfileBannerFactory& profileBannerFactory() {
+    static AdaptiveScaffold::ProfileBannerFactory factory;
+    return factory;
+}
 
 // One tab of the plain bottom bar.
 class PlainBarTab : public InteractiveSurface {
@@ -149,6 +153,10 @@ void AdaptiveScaffold::setFabFactory(FabFactory factory) {
     fabFactory() = std::move(factory);
 }
 
+void AdaptiveScaffold::setProfileBannerFactory(ProfileBannerFactory factory) {
+    profileBannerFactory() = std::move(factory);
+}
+
 AdaptiveScaffold::AdaptiveScaffold(AppRouter& router, const RouteState& initial, QWidget* parent)
     : ScreenBase(parent), router_(&router), initialLocation_(initial.location) {
     setObjectName(QStringLiteral("scaffold"));
@@ -178,6 +186,19 @@ void AdaptiveScaffold::build() {
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    if (profileBannerFactory()) {
+        // The banner decides itself whether it has anything to show; the
+        // holder only follows the route.
+        profileBanner_ = new QWidget;
+        profileBanner_->setObjectName(QStringLiteral("scaffold.profileBanner"));
+        auto* holder = new QVBoxLayout(profileBanner_);
+        holder->setContentsMargins(0, 0, 0, 0);
+        if (QWidget* banner = profileBannerFactory()(*this)) {
+            holder->addWidget(banner);
+        }
+        profileBanner_->setVisible(false);
+        column->addWidget(profileBanner_);
+    }
     stack_ = new QStackedWidget;
     for (size_t i = 0; i < slots_.size(); ++i) {
         slots_[i] = new QWidget;
@@ -296,6 +317,9 @@ void AdaptiveScaffold::showDisplayed() {
     }
     if (railController_) {
         railController_->setSelectedIndex(shown);
+    }
+    if (profileBanner_) {
+        profileBanner_->setVisible(state_.origin().path.startsWith(QLatin1String("/profile")));
     }
     updateFab();
     Q_EMIT displayedIndexChanged(shown);

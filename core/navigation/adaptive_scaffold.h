@@ -39,6 +39,10 @@ public:
     // The quick-action button of Build and Activity; key changes start it afresh.
     using FabFactory = std::function<QWidget*(AdaptiveScaffold& scaffold, const QString& key)>;
     static void setFabFactory(FabFactory factory);
+    // The banner over the content of every route whose path starts with
+    // "/profile"; made once with the frame.
+    using ProfileBannerFactory = std::function<QWidget*(AdaptiveScaffold& scaffold)>;
+    static void setProfileBannerFactory(ProfileBannerFactory factory);
 
     AdaptiveScaffold(AppRouter& router, const RouteState& initial, QWidget* parent = nullptr);
     ~AdaptiveScaffold() override;
@@ -53,6 +57,8 @@ public:
     QWidget* rail() const;
     QWidget* compactBar() const { return compactBar_; }
     QWidget* fab() const { return fab_; }
+    // The holder of the profile routes' banner, or null without a factory.
+    QWidget* profileBanner() const { return profileBanner_; }
     QString fabKey() const { return fabKey_; }
     bool isCompactArrangement() const { return compact_; }
     qreal islandFootprint() const { return islandFootprint_; }
@@ -98,6 +104,7 @@ private:
     NavigationRailController* railController_ = nullptr;
     QPointer<QWidget> compactBar_;
     QPointer<QWidget> fab_;
+    QWidget* profileBanner_ = nullptr;
     QString fabKey_;
     bool compact_ = false;
     bool arranged_ = false;

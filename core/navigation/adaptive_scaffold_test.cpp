@@ -102,6 +102,7 @@ protected:
         RouterView::setScaffoldBuilder({});
         AdaptiveScaffold::setCompactBarFactory({});
         AdaptiveScaffold::setFabFactory({});
+        AdaptiveScaffold::setProfileBannerFactory({});
         for (const QString& p : kDestinationRoutes) {
             bindRouteBuilder(p, {});
         }
@@ -160,6 +161,30 @@ TEST_F(ScaffoldTest, FollowsTheRouteAndKeepsEveryVisitedScreenWithItsState) {
     router.pop();
     QApplication::processEvents();
     EXPECT_EQ(scaffold(), s);
+}
+
+TEST_F(ScaffoldTest, TheProfileBannerStandsAboveTheProfileRoutesOnly) {
+    int made = 0;
+    AdaptiveScaffold::setProfileBannerFactory([&](AdaptiveScaffold&) {
+        ++made;
+        auto* banner = new QWidget;
+        banner->setObjectName(QStringLiteral("banner"));
+        banner->setMinimumHeight(40);
+        return banner;
+    });
+    go(QStringLiteral("/build"));
+    AdaptiveScaffold* s = scaffold();
+    ASSERT_NE(s->profileBanner(), nullptr);
+    EXPECT_FALSE(s->profileBanner()->isVisible());
+    go(QStringLiteral("/profile?tab=1"));
+    EXPECT_TRUE(s->profileBanner()->isVisible());
+    EXPECT_LT(s->profileBanner()->geometry().top(), s->destination(3)->mapTo(s->content(), QPoint(0, 0)).y())
+        << "above the screen";
+    go(QStringLiteral("/dashboard"));
+    EXPECT_FALSE(s->profileBanner()->isVisible());
+    go(QStringLiteral("/profile"));
+    EXPECT_TRUE(s->profileBanner()->isVisible());
+    EXPECT_EQ(made, 1) << "one banner for the frame's life";
 }
 
 TEST_F(ScaffoldTest, TheRailInWideWindowsTheCompactBarBelow600AndTheScreensSurviveTheSwap) {

@@ -707,6 +707,18 @@ private:
     Create create_;
 };
 
+// ---- auto-disposing providers ---------------------------------------------
+
+// A provider whose value the container drops once nobody watches, listens
+// to, awaits or reads it any more; the next reader builds it afresh (and
+// whatever the value started, its timers and requests, ends with it).
+template <typename P> class AutoDisposing : public P {
+public:
+    template <typename... A> explicit AutoDisposing(A&&... args) : P(std::forward<A>(args)...) {
+        this->setIdleDisposeMs(0);
+    }
+};
+
 // ---- families ------------------------------------------------------------
 
 // A family whose members a container drops once nobody has watched, listened

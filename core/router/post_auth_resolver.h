@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velquin {
 
@@ -24,10 +25,16 @@ struct PostAuthProfile {
     std::function<bool(const QString& consentType)> isConsentCurrent;
 };
 
+// Defined with its wire ids in features/onboarding/first_run_telemetry.h.
+enum class FirstRunEvent : int;
+
 // The two values every first-run event carries.
 class FirstRunTelemetry {
 public:
     static FirstRunTelemetry& instance();
+    // Logs the event with both values under "FirstRun"; never fails.
+    static void record(FirstRunEvent event, std::optional<VelquinCapability> primary = std::nullopt,
+                       const std::vector<VelquinCapability>& selected = {});
     QString currentVariant() const { return variant_; }
     void setCurrentVariant(const QString& variant) { variant_ = variant; }
     std::optional<QString> attemptId() const { return attemptId_; }

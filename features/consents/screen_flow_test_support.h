@@ -24,6 +24,7 @@
 #include "l10n/localization_scope.h"
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/test_support.h"
+#include "tools/testing/themed_window.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -80,18 +81,7 @@ protected:
             }),
         });
         setAppContainer(container.get());
-        window.resize(1000, 760);
-        AppTheme::apply(&window, AppTheme::lightTheme());
-        installWindowMetrics(&window);
-        installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
-        view = new RouterView(router, &window);
-        view->setGeometry(window.rect());
-        MediaData m = MediaData::of(&window);
-        m.disableAnimations = true;
-        MediaScope::publish(&window, m);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        view = showRouterWindow(window, router, QSize(1000, 760));
         service.on("POST", "/api/v1/auth/signin", fake::ScriptedResponse::json(200, signedInTokens()));
         run(auth().signIn(QStringLiteral("me@example.com"), QStringLiteral("pw")));
         service.clearRequests();
@@ -99,11 +89,7 @@ protected:
 
     void TearDown() override {
         clock.advance(60000); // every notice has lived its time
-        router.resetForTests();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete view;
-        view = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeRouterWindow(router, view);
         setAppContainer(nullptr);
     }
 
