@@ -30,6 +30,7 @@
 #include "features/consents/consent_screens.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
+#include "features/settings/security_screens.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
 #include "main/app_tray.h"
@@ -192,6 +193,7 @@ void buildRoot() {
     registerConsentScreens();
     registerDeviceScreens();
     registerDataExportScreens();
+    registerSecurityScreens();
     AppRouter& router = AppRouter::instance();
     RootHooks window;
     window.showWindow = [] {
