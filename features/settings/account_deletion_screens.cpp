@@ -92,7 +92,8 @@ void AccountDeletionScreen::retranslate() {
     }
     const AppLocalizations t = l10n();
     heading_->setText(t.settingsAccountdeletionscreenAccountScheduledForDeletion());
-    details_->setText(t.accountDeletionScreenDeletionDetails(deletionDisplayDate(scheduledFor_, localeTagOf(this))));
+    details_->setText(
+        t.accountDeletionScreenDeletionDetails(deletionDisplayDate(scheduledFor_, localeTagOf(this))));
     keep_->setLabel(t.settingsAccountdeletionscreenCancelDeletion());
     signOut_->setText(t.legalConsentSignOut());
     refresh();
@@ -116,8 +117,9 @@ void AccountDeletionScreen::cancelDeletion() {
             auto cancelling = auth->cancelDeletion();
             co_await std::move(cancelling);
             if (guard) {
-                AppNotificationOverlay::show(this, l10n().settingsAccountdeletionscreenAccountDeletionCancelledSucc(),
-                                             {.isSuccess = true});
+                AppNotificationOverlay::show(
+                    this, l10n().settingsAccountdeletionscreenAccountDeletionCancelledSucc(),
+                    {.isSuccess = true});
                 AppRouter::instance().go(QStringLiteral("/actions"));
             }
         } catch (...) {
@@ -187,7 +189,8 @@ void RestoreAccountScreen::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page_);
     if (ProviderContainer* c = container()) {
-        dropWhenUnwatched(*c, deletionStatusProvider);
+        // Only this page reads it: every visit starts a fresh read.
+        c->invalidate(deletionStatusProvider);
         watch(deletionStatusProvider, [this](const AsyncValue<DeletionStatus>& value) {
             value_ = value;
             if (value.hasData()) {
@@ -220,8 +223,9 @@ void RestoreAccountScreen::render() {
             column->addSpacing(DesignTokens::kSpace24);
             column->addWidget(buildBody(*shown_));
         }
-    } else if (value_.value || shown_) {
-        column->addWidget(buildBody(value_.value ? *value_.value : *shown_));
+    } else if (value_.hasData() || shown_) {
+        // A value held from before this visit is not shown: only this page's own answers.
+        column->addWidget(buildBody(value_.hasData() ? *value_.value : *shown_));
     } else {
         // The pending body's shape, its lines as long as the real ones.
         const AppTextTheme& text = textTheme(this);
@@ -229,15 +233,18 @@ void RestoreAccountScreen::render() {
         auto* ghost = settingsColumn();
         auto* lines = static_cast<QVBoxLayout*>(ghost->layout());
         lines->setSpacing(DesignTokens::kSpace12);
-        auto* keep = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("restore.ghostKeep"));
+        auto* keep =
+            new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("restore.ghostKeep"));
         keep->setLabel(t.settingsAccountdeletionscreenCancelDeletion());
-        lines->addWidget(new LayoutGhost(label(t.restoreScheduledTitle(), text.titleMedium, &AppColors::textPrimary, ""),
-                                         text.titleMedium.size, 0.6));
-        lines->addWidget(new LayoutGhost(
-            label(t.accountDeletionScreenDeletionDetails(today), text.bodyMedium, &AppColors::textSecondary, ""),
-            text.bodyMedium.size, 0.9));
-        lines->addWidget(new LayoutGhost(label(t.restoreRequestedOn(today), text.bodySmall, &AppColors::textSecondary, ""),
-                                         text.bodySmall.size, 0.5));
+        lines->addWidget(
+            new LayoutGhost(label(t.restoreScheduledTitle(), text.titleMedium, &AppColors::textPrimary, ""),
+                            text.titleMedium.size, 0.6));
+        lines->addWidget(new LayoutGhost(label(t.accountDeletionScreenDeletionDetails(today), text.bodyMedium,
+                                               &AppColors::textSecondary, ""),
+                                         text.bodyMedium.size, 0.9));
+        lines->addWidget(
+            new LayoutGhost(label(t.restoreRequestedOn(today), text.bodySmall, &AppColors::textSecondary, ""),
+                            text.bodySmall.size, 0.5));
         lines->addWidget(new LayoutGhost(keep, std::nullopt, 1, SecretBlockTokens::kControlRadius));
         auto* placeholder = new ShimmerLoading(ghost);
         placeholder->setObjectName(QStringLiteral("restore.placeholder"));
@@ -261,13 +268,15 @@ QWidget* RestoreAccountScreen::buildBody(const DeletionStatus& status) {
     auto backToSettings = [&](bool filled) -> QPushButton* {
         QPushButton* b = nullptr;
         if (filled) {
-            auto* f = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("restore.backToSettings"));
+            auto* f = new AuthActionButton(AuthActionButton::Kind::filled,
+                                           QStringLiteral("restore.backToSettings"));
             f->setLabel(t.commonBackToSettings());
             b = f;
         } else {
             b = secondaryTextButton(t.commonBackToSettings(), "restore.backToSettings");
         }
-        connect(b, &QPushButton::clicked, this, [] { AppRouter::instance().go(QStringLiteral("/settings")); });
+        connect(b, &QPushButton::clicked, this,
+                [] { AppRouter::instance().go(QStringLiteral("/settings")); });
         return b;
     };
     switch (deletionBodyFor(status.status)) {
@@ -279,8 +288,9 @@ QWidget* RestoreAccountScreen::buildBody(const DeletionStatus& status) {
                                     text.bodyMedium, &AppColors::textSecondary, "restore.details"));
         }
         if (status.requestedAt) {
-            column->addWidget(label(t.restoreRequestedOn(formatLongDate(status.requestedAt->toLocalTime(), tag)),
-                                    text.bodySmall, &AppColors::textSecondary, "restore.requested"));
+            column->addWidget(
+                label(t.restoreRequestedOn(formatLongDate(status.requestedAt->toLocalTime(), tag)),
+                      text.bodySmall, &AppColors::textSecondary, "restore.requested"));
         }
         auto* keep = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("restore.keep"));
         keep->setLabel(t.settingsAccountdeletionscreenCancelDeletion());
@@ -293,8 +303,10 @@ QWidget* RestoreAccountScreen::buildBody(const DeletionStatus& status) {
     }
     case DeletionBody::inProgress: {
         column->addWidget(title(t.restoreInProgressTitle()));
-        column->addWidget(label(t.restoreInProgressBody(), text.bodyMedium, &AppColors::textSecondary, "restore.body"));
-        auto* mail = new AuthActionButton(AuthActionButton::Kind::outlined, QStringLiteral("restore.emailSupport"));
+        column->addWidget(
+            label(t.restoreInProgressBody(), text.bodyMedium, &AppColors::textSecondary, "restore.body"));
+        auto* mail =
+            new AuthActionButton(AuthActionButton::Kind::outlined, QStringLiteral("restore.emailSupport"));
         mail->setLabel(t.restoreContactSupportButton());
         connect(mail, &QPushButton::clicked, this, [this] { emailSupport(); });
         column->addWidget(mail);
@@ -321,8 +333,9 @@ void RestoreAccountScreen::cancelDeletion() {
             auto cancelling = api->cancelDeletion(guard.token());
             co_await std::move(cancelling);
             if (guard) {
-                AppNotificationOverlay::show(this, l10n().settingsAccountdeletionscreenAccountDeletionCancelledSucc(),
-                                             {.isSuccess = true});
+                AppNotificationOverlay::show(
+                    this, l10n().settingsAccountdeletionscreenAccountDeletionCancelledSucc(),
+                    {.isSuccess = true});
                 AppRouter::instance().go(QStringLiteral("/settings"));
             }
         } catch (...) {

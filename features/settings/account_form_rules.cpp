@@ -24,7 +24,8 @@ ChangePasswordErrors validateChangePassword(const QString& current, const QStrin
     return errors;
 }
 
-ChangeEmailErrors validateChangeEmail(const QString& address, const QString& password, const AppLocalizations& t) {
+ChangeEmailErrors validateChangeEmail(const QString& address, const QString& password,
+                                      const AppLocalizations& t) {
     ChangeEmailErrors errors;
     if (address.trimmed().isEmpty()) {
         errors.address = t.settingsChangeemailscreenPleaseFillInAllFields();

@@ -35,7 +35,8 @@ struct ChangeEmailErrors {
 
 // The address trimmed must not be empty (its form is the service's to
 // judge); the password as typed must not be.
-ChangeEmailErrors validateChangeEmail(const QString& address, const QString& password, const AppLocalizations& t);
+ChangeEmailErrors validateChangeEmail(const QString& address, const QString& password,
+                                      const AppLocalizations& t);
 
 // The error under the code field, or none for exactly 6 characters once trimmed.
 std::optional<QString> confirmEmailCodeError(const QString& code, const AppLocalizations& t);

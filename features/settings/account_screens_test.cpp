@@ -15,6 +15,7 @@ namespace velquin {
 namespace {
 
 using fake::ScriptedResponse;
+using testing::run;
 using testing::waitUntil;
 
 void type(AppTextField* field, const QString& text) {
@@ -51,7 +52,8 @@ TEST_F(AccountScreensTest, ChangePasswordValidatesKeepsWhatWasTypedAndLeavesOnSu
     type(screen->newField(), QStringLiteral("bcdef1!x"));
     type(screen->confirmField(), QStringLiteral("Abcdef1!x"));
     QTest::keyClick(screen->confirmField()->lineEdit(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/auth/change-password") == 1 && !screen->isBusy(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return service.count("POST", "/api/v1/auth/change-password") == 1 && !screen->isBusy(); }));
     EXPECT_EQ(service.requests("POST", "/api/v1/auth/change-password")[0].json(),
               (Json{{"current_password", "not it "}, {"new_password", "Abcdef1!x"}}));
     EXPECT_TRUE(waitForNotice(QStringLiteral("Current password is incorrect")) || !notices().isEmpty());
@@ -84,12 +86,13 @@ TEST_F(AccountScreensTest, TheEmailPagesWaitForAPlainYes) {
         open(QStringLiteral("/settings/change-email"));
         auto* screen = waitFor<ChangeEmailScreen>();
         ASSERT_NE(screen, nullptr);
-        const int asked = service.count("GET", "/api/v1/auth/identities");
-        ASSERT_TRUE(waitUntil([&] { return asked > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/auth/identities") > 0; }));
         QApplication::processEvents();
         waitUntil([&] { return screen->showsForm(); }, r.form ? 5000 : 300);
         EXPECT_EQ(screen->showsForm(), r.form);
-        router.go(QStringLiteral("/settings/security"));
+        // Away and back, as a user would: the pages that left are gone by then.
+        router.go(QStringLiteral("/actions"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         service.clearRequests();
     }
 }
@@ -169,8 +172,8 @@ TEST_F(AccountScreensTest, TheDeletionPageShowsTheDateAsWrittenAndKeepsTheAccoun
     };
     const Row rows[] = {
         {"", "Your account and all its data will be permanently deleted on  unless you keep it."},
-        {"after the holidays",
-         "Your account and all its data will be permanently deleted on after the holidays unless you keep it."},
+        {"after the holidays", "Your account and all its data will be permanently deleted on after the "
+                               "holidays unless you keep it."},
     };
     for (const Row& r : rows) {
         router.go(QStringLiteral("/account-deletion"),
@@ -182,7 +185,8 @@ TEST_F(AccountScreensTest, TheDeletionPageShowsTheDateAsWrittenAndKeepsTheAccoun
         EXPECT_EQ(screen->findChild<AppPageHeader*>(), nullptr);
     }
     auto* screen = shown<AccountDeletionScreen>();
-    service.on("POST", "/api/v1/auth/account/cancel-deletion", ScriptedResponse::json(500, {{"error", "down"}}));
+    service.on("POST", "/api/v1/auth/account/cancel-deletion",
+               ScriptedResponse::json(500, {{"error", "down"}}));
     click(screen->keepButton());
     ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty() && screen->keepButton()->isEnabled(); }));
     EXPECT_EQ(router.currentPath(), QStringLiteral("/account-deletion"));
@@ -199,18 +203,22 @@ TEST_F(AccountScreensTest, RestoreShowsWhatCanStillBeDone) {
         const char* button;
     };
     const Row rows[] = {
-        {{{"status", "pending"}, {"scheduled_for", "2026-03-01T12:00:00Z"}, {"requested_at", "2026-02-01T12:00:00Z"}},
+        {{{"status", "pending"},
+          {"scheduled_for", "2026-03-01T12:00:00Z"},
+          {"requested_at", "2026-02-01T12:00:00Z"}},
          {QStringLiteral("Account scheduled for deletion"),
-          QStringLiteral("Your account and all its data will be permanently deleted on Sunday, March 1, 2026 "
-                         "unless you keep it."),
-          QStringLiteral("Requested on Sunday, February 1, 2026")},
+          QStringLiteral(
+              "Your account and all its data will be permanently deleted on Sun, Mar 1, 2026 unless you "
+              "keep it."),
+          QStringLiteral("Requested on Sun, Feb 1, 2026")},
          "restore.keep"},
         {{{"status", "pending"}}, {QStringLiteral("Account scheduled for deletion")}, "restore.keep"},
         {{{"status", "completed"}},
          {QStringLiteral("Deletion in progress"),
           QStringLiteral("It’s too late to cancel. If you didn’t request this, contact support.")},
          "restore.emailSupport"},
-        {{{"status", "archived"}}, {QStringLiteral("Your account isn’t scheduled for deletion")},
+        {{{"status", "archived"}},
+         {QStringLiteral("Your account isn’t scheduled for deletion")},
          "restore.backToSettings"},
     };
     for (const Row& r : rows) {
@@ -255,12 +263,14 @@ TEST_F(AccountScreensTest, ABadStatusOffersARetryAndEveryVisitReadsAgain) {
     ASSERT_TRUE(waitUntil([&] { return screen->body()->findChild<RecoveryErrorView*>() != nullptr; }));
     standIn.install(service);
     click(screen->body()->findChild<RecoveryErrorView*>()->retryButton());
-    ASSERT_TRUE(waitUntil([&] { return screen->button(QStringLiteral("restore.backToSettings")) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return screen->button(QStringLiteral("restore.backToSettings")) != nullptr; }));
     const int reads = service.count("GET", "/api/v1/auth/account/deletion-status");
     router.pop();
     ASSERT_TRUE(waitUntil([&] { return shown<RestoreAccountScreen>() == nullptr; }));
     router.push(QStringLiteral("/settings/restore"));
-    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/auth/account/deletion-status") == reads + 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return service.count("GET", "/api/v1/auth/account/deletion-status") == reads + 1; }));
 }
 
 } // namespace

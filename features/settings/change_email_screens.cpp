@@ -93,6 +93,13 @@ void EmailChangeGatedScreen::build() {
     }
 }
 
+void EmailChangeGatedScreen::retranslate() {
+    if (unavailable_) {
+        unavailable_->retranslate();
+        retranslateForm();
+    }
+}
+
 // ---- ChangeEmailScreen ------------------------------------------------------------
 
 ChangeEmailScreen::ChangeEmailScreen(QWidget* parent) : EmailChangeGatedScreen(parent) {
@@ -134,11 +141,11 @@ QWidget* ChangeEmailScreen::buildForm() {
     page_->setBody(form);
     setTabOrder(address_, password_);
     setTabOrder(password_, submit_);
-    retranslate();
+    retranslateForm();
     return page_;
 }
 
-void ChangeEmailScreen::retranslate() {
+void ChangeEmailScreen::retranslateForm() {
     if (!page_) {
         return;
     }
@@ -170,20 +177,20 @@ void ChangeEmailScreen::changeEmail() {
     if (errors.any()) {
         return;
     }
-    runAuthFormRequest(this, &busy_, [this] { refresh(); }, QStringLiteral("Failed to change email"),
-                       QStringLiteral("ChangeEmail"),
-                       [this, address, password](TaskScope::Guard guard) -> QCoro::Task<void> {
-                           std::shared_ptr<AuthService> auth = container()->read(authServiceProvider);
-                           auto sending = auth->changeEmail(address, password);
-                           co_await std::move(sending);
-                           if (!guard) {
-                               co_return;
-                           }
-                           AppNotificationOverlay::show(
-                               this, l10n().settingsChangeemailscreenVerificationCodeSentToYourNe(),
-                               {.isSuccess = true});
-                           AppRouter::instance().push(QStringLiteral("/settings/confirm-email-change"), address);
-                       });
+    runAuthFormRequest(
+        this, &busy_, [this] { refresh(); }, QStringLiteral("Failed to change email"),
+        QStringLiteral("ChangeEmail"),
+        [this, address, password](TaskScope::Guard guard) -> QCoro::Task<void> {
+            std::shared_ptr<AuthService> auth = container()->read(authServiceProvider);
+            auto sending = auth->changeEmail(address, password);
+            co_await std::move(sending);
+            if (!guard) {
+                co_return;
+            }
+            AppNotificationOverlay::show(this, l10n().settingsChangeemailscreenVerificationCodeSentToYourNe(),
+                                         {.isSuccess = true});
+            AppRouter::instance().push(QStringLiteral("/settings/confirm-email-change"), address);
+        });
 }
 
 // ---- ConfirmEmailChangeScreen ----------------------------------------------------
@@ -222,11 +229,11 @@ QWidget* ConfirmEmailChangeScreen::buildForm() {
     column->addWidget(submit_);
     page_->setBody(form);
     setTabOrder(code_, submit_);
-    retranslate();
+    retranslateForm();
     return page_;
 }
 
-void ConfirmEmailChangeScreen::retranslate() {
+void ConfirmEmailChangeScreen::retranslateForm() {
     if (!page_) {
         return;
     }
@@ -256,24 +263,25 @@ void ConfirmEmailChangeScreen::confirm() {
         return;
     }
     std::shared_ptr<AuthService> auth = container()->read(authServiceProvider);
-    runAuthFormRequest(this, &busy_, [this] { refresh(); }, QStringLiteral("Failed to confirm email change"),
-                       QStringLiteral("ConfirmEmailChange"),
-                       [this, auth, code](TaskScope::Guard guard) -> QCoro::Task<void> {
-                           auto confirming = auth->confirmEmailChange(code);
-                           const bool reauthenticate = co_await std::move(confirming);
-                           if (guard) {
-                               AppNotificationOverlay::show(
-                                   this, l10n().settingsConfirmemailchangescreenEmailChangedSuccessfully(),
-                                   {.isSuccess = true});
-                           }
-                           if (reauthenticate) {
-                               // The old session ends also when this page closed meanwhile.
-                               auto ending = auth->forceLogout(QStringLiteral("email_changed"));
-                               co_await std::move(ending);
-                           } else if (guard) {
-                               AppRouter::instance().go(QStringLiteral("/settings"));
-                           }
-                       });
+    runAuthFormRequest(
+        this, &busy_, [this] { refresh(); }, QStringLiteral("Failed to confirm email change"),
+        QStringLiteral("ConfirmEmailChange"),
+        [this, auth, code](TaskScope::Guard guard) -> QCoro::Task<void> {
+            auto confirming = auth->confirmEmailChange(code);
+            const bool reauthenticate = co_await std::move(confirming);
+            if (guard) {
+                AppNotificationOverlay::show(
+                    this, l10n().settingsConfirmemailchangescreenEmailChangedSuccessfully(),
+                    {.isSuccess = true});
+            }
+            if (reauthenticate) {
+                // The old session ends also when this page closed meanwhile.
+                auto ending = auth->forceLogout(QStringLiteral("email_changed"));
+                co_await std::move(ending);
+            } else if (guard) {
+                AppRouter::instance().go(QStringLiteral("/settings"));
+            }
+        });
 }
 
 } // namespace velquin

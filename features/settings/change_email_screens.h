@@ -39,7 +39,9 @@ public:
 protected:
     // Builds the form once; the gate only switches between it and the stand-in.
     virtual QWidget* buildForm() = 0;
+    virtual void retranslateForm() = 0;
     void build() override;
+    void retranslate() override;
 
 private:
     QStackedLayout* stack_ = nullptr;
@@ -60,7 +62,7 @@ public:
 
 protected:
     QWidget* buildForm() override;
-    void retranslate() override;
+    void retranslateForm() override;
 
 private:
     void changeEmail();
@@ -89,7 +91,7 @@ public:
 
 protected:
     QWidget* buildForm() override;
-    void retranslate() override;
+    void retranslateForm() override;
 
 private:
     void confirm();

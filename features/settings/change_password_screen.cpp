@@ -21,8 +21,9 @@ namespace velquin {
 
 namespace {
 
-AppTextField* passwordField(AppTextController* controller, const QStringList& hints, std::function<void()> changed,
-                            std::function<void()> submitted, const char* name) {
+AppTextField* passwordField(AppTextController* controller, const QStringList& hints,
+                            std::function<void()> changed, std::function<void()> submitted,
+                            const char* name) {
     AppTextFieldOptions o;
     o.controller = controller;
     o.obscure = true;
@@ -136,20 +137,20 @@ void ChangePasswordScreen::changePassword() {
     }
     const QString current = currentText_->text();
     const QString fresh = freshText_->text();
-    runAuthFormRequest(this, &busy_, [this] { refresh(); }, QStringLiteral("Failed to change password"),
-                       QStringLiteral("ChangePassword"),
-                       [this, current, fresh](TaskScope::Guard guard) -> QCoro::Task<void> {
-                           std::shared_ptr<AuthService> auth = container()->read(authServiceProvider);
-                           auto changing = auth->changePassword(current, fresh);
-                           co_await std::move(changing);
-                           if (!guard) {
-                               co_return;
-                           }
-                           AppNotificationOverlay::show(
-                               this, l10n().settingsChangepasswordscreenPasswordChangedSuccessfully(),
-                               {.isSuccess = true});
-                           BackNavigation::popOrGo(this);
-                       });
+    runAuthFormRequest(
+        this, &busy_, [this] { refresh(); }, QStringLiteral("Failed to change password"),
+        QStringLiteral("ChangePassword"),
+        [this, current, fresh](TaskScope::Guard guard) -> QCoro::Task<void> {
+            std::shared_ptr<AuthService> auth = container()->read(authServiceProvider);
+            auto changing = auth->changePassword(current, fresh);
+            co_await std::move(changing);
+            if (!guard) {
+                co_return;
+            }
+            AppNotificationOverlay::show(
+                this, l10n().settingsChangepasswordscreenPasswordChangedSuccessfully(), {.isSuccess = true});
+            BackNavigation::popOrGo(this);
+        });
 }
 
 } // namespace velquin

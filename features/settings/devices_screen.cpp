@@ -96,8 +96,9 @@ void DevicesScreen::render() {
     QWidget* body = settingsColumn();
     auto* column = static_cast<QVBoxLayout*>(body->layout());
     if (s.loading && !s.devices) {
-        column->addWidget(new ShimmerLoading(padded(new PlaceholderLine(text.bodyMedium, 0.3),
-                                                    QMargins(DesignTokens::kSpace4, 0, 0, DesignTokens::kSpace8))));
+        column->addWidget(
+            new ShimmerLoading(padded(new PlaceholderLine(text.bodyMedium, 0.3),
+                                      QMargins(DesignTokens::kSpace4, 0, 0, DesignTokens::kSpace8))));
         column->addWidget(new ListRowSkeleton(3, true, {}, DesignTokens::kIconLarge, kDividerIndent));
     } else {
         if (s.error) {

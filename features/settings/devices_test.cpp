@@ -9,11 +9,17 @@
 namespace velquin {
 namespace {
 
+using testing::run;
 using testing::waitUntil;
 
 Json device(const char* id, bool active, bool current, const char* name = "") {
-    return {{"device_id", id},           {"platform", "windows"}, {"device_name", name}, {"active", active},
-            {"is_current", current}, {"device_muted", false}, {"last_login", "2026-01-10T08:30:00Z"}};
+    return {{"device_id", id},
+            {"platform", "windows"},
+            {"device_name", name},
+            {"active", active},
+            {"is_current", current},
+            {"device_muted", false},
+            {"last_login", "2026-01-10T08:30:00Z"}};
 }
 
 class DevicesTest : public testing::SecurityScreenTest {
@@ -45,8 +51,8 @@ TEST_F(DevicesTest, AnAnswerWithoutCountsShowsNoneOfOne) {
 }
 
 TEST_F(DevicesTest, ARemovalIsConfirmedSentReloadedThenAnnounced) {
-    standIn.devices = Json::array({device("this-pc", true, true, "Work laptop"), device("phone-2", true, false),
-                                   device("gone", false, false)});
+    standIn.devices = Json::array({device("this-pc", true, true, "Work laptop"),
+                                   device("phone-2", true, false), device("gone", false, false)});
     DevicesScreen* screen = openList();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(countLine(screen), QStringLiteral("2 of 3 in use"));

@@ -57,15 +57,15 @@ public:
         column_->addSpacing(DesignTokens::kSpace8);
         column_->addWidget(dialogMessage(text.message, this));
         column_->addSpacing(DesignTokens::kSpace16);
-        auto* passwordField =
-            new AppTextField({.label = t_.profileSetpasswordsheetCustomPassword(),
-                              .controller = password_,
-                              .autofillHints = {QStringLiteral("password")},
-                              .obscure = true,
-                              .autofocus = true,
-                              .onChanged = [this](const QString&) { refresh(); },
-                              .onSubmitted = [this](const QString&) { codeField_->setFocus(Qt::TabFocusReason); }},
-                             this);
+        auto* passwordField = new AppTextField(
+            {.label = t_.profileSetpasswordsheetCustomPassword(),
+             .controller = password_,
+             .autofillHints = {QStringLiteral("password")},
+             .obscure = true,
+             .autofocus = true,
+             .onChanged = [this](const QString&) { refresh(); },
+             .onSubmitted = [this](const QString&) { codeField_->setFocus(Qt::TabFocusReason); }},
+            this);
         passwordField->setObjectName(QStringLiteral("mfaChange.password"));
         column_->addWidget(passwordField);
         column_->addSpacing(DesignTokens::kSpace8);

@@ -103,14 +103,16 @@ void MFASettingsScreen::render() {
         column->addWidget(new RecoveryErrorView(
             s.error, [this] { loadStatus(); }, t.mfaStatusLoadFailed(), t.commonConnectionErrorRetry()));
     } else if (s.loaded) {
-        auto* heading = paragraph(s.enabled ? t.settingsMfasetupscreenMfaEnabled() : t.mfaSettingsStatusDisabled(),
-                                  text.titleMedium, &AppColors::textPrimary);
+        auto* heading =
+            paragraph(s.enabled ? t.settingsMfasetupscreenMfaEnabled() : t.mfaSettingsStatusDisabled(),
+                      text.titleMedium, &AppColors::textPrimary);
         heading->setObjectName(QStringLiteral("mfa.status"));
         heading->setHeading(true);
         column->addWidget(heading);
         column->addSpacing(DesignTokens::kSpace4);
-        column->addWidget(paragraph(s.enabled ? t.mfaSettingsDescriptionEnabled() : t.mfaSettingsDescriptionDisabled(),
-                                    text.bodyMedium, &AppColors::textSecondary));
+        column->addWidget(
+            paragraph(s.enabled ? t.mfaSettingsDescriptionEnabled() : t.mfaSettingsDescriptionDisabled(),
+                      text.bodyMedium, &AppColors::textSecondary));
         column->addSpacing(DesignTokens::kSpace24);
         const bool idle = !s.loading;
         if (!s.enabled) {
@@ -128,7 +130,8 @@ void MFASettingsScreen::render() {
             row->setObjectName(QStringLiteral("mfa.backupCodes"));
             column->addWidget(AppCard::group({row}, kDividerIndent));
             column->addSpacing(DesignTokens::kSpace8);
-            auto* fresh = actionButton(AuthActionButton::Kind::outlined, "mfa.newCodes", t.mfaGetNewCodesButton());
+            auto* fresh =
+                actionButton(AuthActionButton::Kind::outlined, "mfa.newCodes", t.mfaGetNewCodesButton());
             fresh->setEnabled(idle);
             connect(fresh, &QPushButton::clicked, this, [this] { regenerateBackupCodes(); });
             column->addWidget(fresh);
@@ -147,9 +150,10 @@ void MFASettingsScreen::render() {
         lines->addSpacing(DesignTokens::kSpace4);
         lines->addWidget(new PlaceholderLine(text.bodyMedium, 0.85));
         lines->addSpacing(DesignTokens::kSpace24);
-        lines->addWidget(new LayoutGhost(actionButton(AuthActionButton::Kind::filled, "mfa.ghost",
-                                                      t.settingsMfasettingsscreenEnableTwoFactorAuthenticatio()),
-                                         std::nullopt, 1, SecretBlockTokens::kControlRadius));
+        lines->addWidget(
+            new LayoutGhost(actionButton(AuthActionButton::Kind::filled, "mfa.ghost",
+                                         t.settingsMfasettingsscreenEnableTwoFactorAuthenticatio()),
+                            std::nullopt, 1, SecretBlockTokens::kControlRadius));
         auto* placeholder = new ShimmerLoading(ghost);
         placeholder->setObjectName(QStringLiteral("mfa.placeholder"));
         placeholder->setAccessibleName(QString());
@@ -179,7 +183,8 @@ void MFASettingsScreen::disableMFA() {
     }
     tasks().start([this, n = notifier_](TaskScope::Guard guard) -> QCoro::Task<void> {
         const AppLocalizations t = l10n();
-        MFAChangeDialogText text{t.mfaDisableDialogTitle(), t.settingsMfasettingsscreenEnterYourPasswordToDisableMf(),
+        MFAChangeDialogText text{t.mfaDisableDialogTitle(),
+                                 t.settingsMfasettingsscreenEnterYourPasswordToDisableMf(),
                                  t.mfaTurnOffButton(), true};
         auto asking = askForMFAChangeProof(this, text);
         std::optional<MFAChangeProof> proof = co_await std::move(asking);
@@ -207,8 +212,8 @@ void MFASettingsScreen::regenerateBackupCodes() {
     tasks().start([this, n = notifier_](TaskScope::Guard guard) -> QCoro::Task<void> {
         const AppLocalizations t = l10n();
         MFAChangeDialogText text{t.settingsMfasettingsscreenRegenerateBackupCodes(),
-                                 t.settingsMfasettingsscreenThisWillInvalidateYourOldBac(), t.mfaGetNewCodesButton(),
-                                 false};
+                                 t.settingsMfasettingsscreenThisWillInvalidateYourOldBac(),
+                                 t.mfaGetNewCodesButton(), false};
         auto asking = askForMFAChangeProof(this, text);
         std::optional<MFAChangeProof> proof = co_await std::move(asking);
         if (!proof || !guard) {

@@ -83,7 +83,8 @@ TEST_F(MfaSettingsTest, ARefusedProofIsReportedAndNothingReloads) {
     type(dialogField("mfaChange.password"), QStringLiteral("wrong password"));
     type(dialogField("mfaChange.code"), QStringLiteral("000000"));
     click(inModal("appDialogConfirm"));
-    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/auth/mfa/backup-codes/regenerate") == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return service.count("POST", "/api/v1/auth/mfa/backup-codes/regenerate") == 1; }));
     ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
     QApplication::processEvents();
     EXPECT_EQ(service.count("GET", "/api/v1/auth/mfa/status"), reads);
@@ -99,7 +100,9 @@ TEST_F(MfaSettingsTest, NewCodesShowOnceInADialogOnlyItsButtonCloses) {
          QString::fromStdString(totp::codeAt(standIn.secret, std::time(nullptr))));
     click(inModal("appDialogConfirm"));
     QPushButton* copy = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return modal() && (copy = modal()->findChild<QPushButton*>(QStringLiteral("backupCodes.copy"))); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return modal() && (copy = modal()->findChild<QPushButton*>(QStringLiteral("backupCodes.copy")));
+    }));
     QStringList issued;
     for (const std::string& c : standIn.backupCodes) {
         issued << QString::fromStdString(c);

@@ -49,7 +49,7 @@ ElidedLabel* bodyText(const QString& text, const QWidget* context) {
 }
 
 AuthActionButton* makeButton(AuthActionButton::Kind kind, const char* name, const QString& label,
-                         std::optional<char16_t> glyph = std::nullopt) {
+                             std::optional<char16_t> glyph = std::nullopt) {
     auto* b = new AuthActionButton(kind, QString::fromLatin1(name), glyph);
     b->setLabel(label);
     return b;
@@ -57,7 +57,8 @@ AuthActionButton* makeButton(AuthActionButton::Kind kind, const char* name, cons
 
 } // namespace
 
-MFASetupScreen::MFASetupScreen(quint64 routeEntry, QWidget* parent) : ScreenBase(parent), routeEntry_(routeEntry) {
+MFASetupScreen::MFASetupScreen(quint64 routeEntry, QWidget* parent)
+    : ScreenBase(parent), routeEntry_(routeEntry) {
     setObjectName(QStringLiteral("screen.mfaSetup"));
 }
 
@@ -87,7 +88,8 @@ void MFASetupScreen::build() {
                                                        l10n().settingsMfasetupscreenEnterA6DigitCode());
         notifier_->addListener([this](const MFASetupState&) { render(); });
     }
-    page_ = new SettingsPage({.title = l10n().settingsMfasetupscreenSetUpMfa(), .topGap = DesignTokens::kSpace24});
+    page_ = new SettingsPage(
+        {.title = l10n().settingsMfasetupscreenSetUpMfa(), .topGap = DesignTokens::kSpace24});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page_);
@@ -175,8 +177,8 @@ void MFASetupScreen::render(bool rebuild) {
         column->addSpacing(DesignTokens::kSpace8);
         column->addWidget(secretBlock(s.setupKey));
         column->addSpacing(DesignTokens::kSpace8);
-        auto* copy = makeButton(AuthActionButton::Kind::outlined, "mfaSetup.copyKey", t.mfaSetupCopyKeyButton(),
-                            icon_glyphs::contentCopy);
+        auto* copy = makeButton(AuthActionButton::Kind::outlined, "mfaSetup.copyKey",
+                                t.mfaSetupCopyKeyButton(), icon_glyphs::contentCopy);
         connect(copy, &QPushButton::clicked, this, [this] { copySecret(); });
         column->addWidget(copy);
         column->addSpacing(DesignTokens::kSpace24);
@@ -212,7 +214,8 @@ void MFASetupScreen::render(bool rebuild) {
         field_->setObjectName(QStringLiteral("mfaSetup.code"));
         column->addWidget(field_);
         column->addSpacing(DesignTokens::kSpace24);
-        verify_ = makeButton(AuthActionButton::Kind::filled, "mfaSetup.verify", t.settingsMfasetupscreenVerifyEnable());
+        verify_ = makeButton(AuthActionButton::Kind::filled, "mfaSetup.verify",
+                             t.settingsMfasetupscreenVerifyEnable());
         connect(verify_, &QPushButton::clicked, this, [this] { verifyCode(); });
         column->addWidget(verify_);
     } else {
@@ -223,7 +226,7 @@ void MFASetupScreen::render(bool rebuild) {
         column->addWidget(secretBlock(s.backupCodes.join(QLatin1Char('\n'))));
         column->addSpacing(DesignTokens::kSpace16);
         auto* copy = makeButton(AuthActionButton::Kind::outlined, "mfaSetup.copyCodes",
-                            t.settingsMfasettingsscreenCopyAll(), icon_glyphs::contentCopy);
+                                t.settingsMfasettingsscreenCopyAll(), icon_glyphs::contentCopy);
         connect(copy, &QPushButton::clicked, this, [this] {
             copySecretToClipboard(state().backupCodes.join(QLatin1Char('\n')));
             AppNotificationOverlay::show(this, l10n().settingsMfasettingsscreenBackupCodesCopiedToClipboard(),
@@ -231,7 +234,8 @@ void MFASetupScreen::render(bool rebuild) {
         });
         column->addWidget(copy);
         column->addSpacing(DesignTokens::kSpace16);
-        auto* saved = makeButton(AuthActionButton::Kind::filled, "mfaSetup.saved", t.settingsMfaSetupSavedCodes());
+        auto* saved =
+            makeButton(AuthActionButton::Kind::filled, "mfaSetup.saved", t.settingsMfaSetupSavedCodes());
         connect(saved, &QPushButton::clicked, this, [this] { finish(); });
         column->addWidget(saved);
     }
@@ -253,7 +257,8 @@ void MFASetupScreen::refreshControls() {
 
 void MFASetupScreen::copySecret() {
     copySecretToClipboard(state().setupKey);
-    AppNotificationOverlay::show(this, l10n().settingsMfasetupscreenSecretKeyCopiedToClipboard(), {.isSuccess = true});
+    AppNotificationOverlay::show(this, l10n().settingsMfasetupscreenSecretKeyCopiedToClipboard(),
+                                 {.isSuccess = true});
 }
 
 void MFASetupScreen::verifyCode() {
@@ -282,7 +287,8 @@ void MFASetupScreen::finish() {
     notifier_->finish();
     const int issued = static_cast<int>(state().backupCodes.size());
     // After the frame that shows the last state.
-    QTimer::singleShot(0, this, [this, issued] { BackNavigation::popOrGo(this, std::nullopt, QVariant(issued)); });
+    QTimer::singleShot(0, this,
+                       [this, issued] { BackNavigation::popOrGo(this, std::nullopt, QVariant(issued)); });
 }
 
 void MFASetupScreen::handleBack() {
@@ -294,7 +300,8 @@ void MFASetupScreen::handleBack() {
     }
     tasks().start([this](TaskScope::Guard guard) -> QCoro::Task<void> {
         const AppLocalizations t = l10n();
-        auto asking = showAppConfirmDialog(this, t.mfaSetupLeaveTitle(), t.mfaSetupLeaveBody(), t.mfaSetupLeaveButton());
+        auto asking = showAppConfirmDialog(this, t.mfaSetupLeaveTitle(), t.mfaSetupLeaveBody(),
+                                           t.mfaSetupLeaveButton());
         const bool leave = co_await std::move(asking);
         if (leave && guard) {
             finish();

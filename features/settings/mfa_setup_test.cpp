@@ -29,6 +29,7 @@ namespace totp = testing::totp;
 
 // What a camera app reads off the image: zbar's QR decoder on its grey levels.
 QString decodeQr(const QImage& image) {
+    using namespace zbar;
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     std::vector<unsigned char> pixels(static_cast<size_t>(grey.width() * grey.height()));
     for (int y = 0; y < grey.height(); ++y) {
@@ -74,7 +75,8 @@ TEST(TotpHelperTest, MatchesTheVectorsOfRfc6238) {
 }
 
 TEST(QrCodeBlockTest, ReadsBackAtEachRatioWithWholePixelModules) {
-    const QString uri = QStringLiteral("otpauth://totp/Velquin:me@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Velquin");
+    const QString uri =
+        QStringLiteral("otpauth://totp/Velquin:me@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Velquin");
     for (const qreal ratio : {1.0, 2.0, 1.5}) {
         SCOPED_TRACE(ratio);
         const QImage image = QrCodeBlock::render(uri, ratio);
@@ -95,8 +97,10 @@ protected:
         open(QStringLiteral("/settings/mfa"));
         auto* settings = waitFor<MFASettingsScreen>();
         EXPECT_NE(settings, nullptr);
-        if (!settings || !waitUntil([&] { return settings->button(QStringLiteral("mfa.setup")) &&
-                                                 settings->button(QStringLiteral("mfa.setup"))->isEnabled(); })) {
+        if (!settings || !waitUntil([&] {
+                return settings->button(QStringLiteral("mfa.setup")) &&
+                       settings->button(QStringLiteral("mfa.setup"))->isEnabled();
+            })) {
             return nullptr;
         }
         click(settings->button(QStringLiteral("mfa.setup")));
@@ -121,11 +125,10 @@ protected:
 
 TEST_F(MfaSetupFlowTest, EnrolsWithTheAppsCodeAndReturnsTheNumberOfCodes) {
     QStringList logged;
-    setLocalDevLogWriter([&](const LocalLogEntry& e) {
-        logged << e.line << (e.error ? e.error->text : QString());
-    });
-    setRemoteDevLogSink([&](LogLevel, const QString& message, const std::optional<LogError>& error, const QString&,
-                            const LogPayload& payload, const QString&) {
+    setLocalDevLogWriter(
+        [&](const LocalLogEntry& e) { logged << e.line << (e.error ? e.error->text : QString()); });
+    setRemoteDevLogSink([&](LogLevel, const QString& message, const std::optional<LogError>& error,
+                            const QString&, const LogPayload& payload, const QString&) {
         logged << formatDevLogLine(message, payload) << (error ? error->text : QString());
     });
 
@@ -166,8 +169,9 @@ TEST_F(MfaSetupFlowTest, EnrolsWithTheAppsCodeAndReturnsTheNumberOfCodes) {
     type(setup, wrong);
     EXPECT_FALSE(setup->state().codeError);
     click(setup->button(QStringLiteral("mfaSetup.verify")));
-    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/auth/mfa/totp/verify-setup") == 1 &&
-                                       !setup->state().verifying; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return service.count("POST", "/api/v1/auth/mfa/totp/verify-setup") == 1 && !setup->state().verifying;
+    }));
     EXPECT_FALSE(notices().isEmpty());
     EXPECT_EQ(setup->codeField()->text(), wrong);
     EXPECT_EQ(setup->state().step, MFASetupStep::verify);
@@ -257,9 +261,10 @@ TEST_F(MfaSetupFlowTest, BackStepsThroughTheFlow) {
 TEST_F(MfaSetupFlowTest, LeavingTheCodesStillReturnsTheirNumber) {
     MFASetupScreen* setup = openSetup();
     ASSERT_NE(setup, nullptr);
+    const std::string key = setupKeyShown(setup).toStdString();
     click(setup->button(QStringLiteral("mfaSetup.next")));
     ASSERT_TRUE(waitUntil([&] { return setup->codeField() != nullptr; }));
-    type(setup, QString::fromStdString(totp::codeAt(setupKeyShown(setup).toStdString(), std::time(nullptr))));
+    type(setup, QString::fromStdString(totp::codeAt(key, std::time(nullptr))));
     click(setup->button(QStringLiteral("mfaSetup.verify")));
     ASSERT_TRUE(waitUntil([&] { return setup->state().step == MFASetupStep::backupCodes; }));
     back(setup);

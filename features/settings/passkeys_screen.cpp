@@ -79,7 +79,8 @@ QList<AppListTile*> PasskeysScreen::rows() const {
 
 void PasskeysScreen::build() {
     if (ProviderContainer* c = container()) {
-        notifier_ = std::make_shared<PasskeysNotifier>(c->read(authServiceProvider), c->read(passkeyServiceProvider));
+        notifier_ =
+            std::make_shared<PasskeysNotifier>(c->read(authServiceProvider), c->read(passkeyServiceProvider));
         notifier_->addListener([this](const PasskeysState&) { render(); });
     }
     page_ = new SettingsPage({.title = l10n().passkeysScreenTitle()});
@@ -105,8 +106,8 @@ void PasskeysScreen::render() {
     page_->setTitle(t.passkeysScreenTitle());
     QWidget* body = settingsColumn();
     auto* column = static_cast<QVBoxLayout*>(body->layout());
-    auto* intro = new ElidedLabel(t.settingsPasskeysscreenUseFaceIdTouchIdOrFingerprin(), textTheme(this).bodyMedium,
-                                  &AppColors::textSecondary);
+    auto* intro = new ElidedLabel(t.settingsPasskeysscreenUseFaceIdTouchIdOrFingerprin(),
+                                  textTheme(this).bodyMedium, &AppColors::textSecondary);
     intro->setMaxLines(0);
     column->addWidget(padded(intro, QMargins(DesignTokens::kSpace4, 0, DesignTokens::kSpace4, 0)));
     column->addSpacing(DesignTokens::kSpace16);
@@ -187,7 +188,8 @@ void PasskeysScreen::deletePasskey(const PasskeyInfo& passkey) {
             co_return;
         }
         if (change.ok) {
-            AppNotificationOverlay::show(this, l10n().settingsPasskeysscreenPasskeyDeleted(), {.isSuccess = true});
+            AppNotificationOverlay::show(this, l10n().settingsPasskeysscreenPasskeyDeleted(),
+                                         {.isSuccess = true});
             loadPasskeys();
         } else {
             showApiErrorNotification(this, change.error);

@@ -23,7 +23,8 @@ std::optional<QString> passkeySubtitle(const PasskeyInfo& passkey, const AppLoca
     return std::nullopt;
 }
 
-PasskeysNotifier::PasskeysNotifier(std::shared_ptr<AuthService> auth, std::shared_ptr<PasskeyService> passkeys)
+PasskeysNotifier::PasskeysNotifier(std::shared_ptr<AuthService> auth,
+                                   std::shared_ptr<PasskeyService> passkeys)
     : StateNotifier(PasskeysState{}), auth_(std::move(auth)), passkeys_(std::move(passkeys)) {}
 
 QCoro::Task<void> PasskeysNotifier::load() {

@@ -13,6 +13,7 @@
 namespace velquin {
 namespace {
 
+using testing::run;
 using testing::waitUntil;
 
 // Refuses every ceremony the way a dismissed platform prompt does.
@@ -68,7 +69,8 @@ TEST_F(PasskeysTest, AnAddedKeyIsListedAndSignsInAtLogin) {
     auto* login = waitFor<LoginScreen>();
     ASSERT_NE(login, nullptr);
     click(login->findChild<QPushButton*>(QStringLiteral("auth.login.passkey")));
-    ASSERT_TRUE(waitUntil([&] { return secure->values.value(auth_keys::token) == QLatin1String("acc-passkey"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return secure->values.value(auth_keys::token) == QLatin1String("acc-passkey"); }));
     std::lock_guard lock(standIn.relyingParty.mutex);
     EXPECT_TRUE(standIn.relyingParty.failures.empty()) << standIn.relyingParty.failures.front();
 }

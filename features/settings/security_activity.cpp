@@ -15,7 +15,8 @@ namespace {
 constexpr qint64 kFoldWindowMicros = 60'000'000;
 
 bool isEmailEvent(const QString& type) {
-    return type == QLatin1String("email_address_changed_old") || type == QLatin1String("email_address_changed_new");
+    return type == QLatin1String("email_address_changed_old") ||
+           type == QLatin1String("email_address_changed_new");
 }
 
 } // namespace
@@ -43,7 +44,8 @@ std::vector<ActivityItem> collapseEmailPairs(const std::vector<ActivityItem>& it
         if (!out.empty()) {
             const ActivityItem& previous = out.back();
             const qint64 apart =
-                std::llabs(item.createdAt.toMSecsSinceEpoch() - previous.createdAt.toMSecsSinceEpoch()) * 1000;
+                std::llabs(item.createdAt.toMSecsSinceEpoch() - previous.createdAt.toMSecsSinceEpoch()) *
+                1000;
             if (isEmailEvent(item.eventType) && isEmailEvent(previous.eventType) &&
                 item.eventType != previous.eventType && apart < kFoldWindowMicros) {
                 if (item.alertNotSent() && !previous.alertNotSent()) {
@@ -127,12 +129,13 @@ std::vector<ActivityItem> readSecurityActivity(const Json& body) {
     return collapseEmailPairs(items);
 }
 
-const FutureProvider<std::vector<ActivityItem>> securityActivityProvider(
-    QStringLiteral("securityActivityProvider"), [](Ref& ref) -> QCoro::Task<std::vector<ActivityItem>> {
-        std::shared_ptr<ApiClient> api = ref.watch(apiClientProvider);
-        auto reading = api->listRecentNotifications();
-        const Json body = co_await std::move(reading);
-        co_return readSecurityActivity(body);
-    });
+const FutureProvider<std::vector<ActivityItem>>
+    securityActivityProvider(QStringLiteral("securityActivityProvider"),
+                             [](Ref& ref) -> QCoro::Task<std::vector<ActivityItem>> {
+                                 std::shared_ptr<ApiClient> api = ref.watch(apiClientProvider);
+                                 auto reading = api->listRecentNotifications();
+                                 const Json body = co_await std::move(reading);
+                                 co_return readSecurityActivity(body);
+                             });
 
 } // namespace velquin

@@ -108,7 +108,8 @@ void SecurityActivityScreen::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page_);
     if (ProviderContainer* c = container()) {
-        dropWhenUnwatched(*c, securityActivityProvider);
+        // Only this page reads it: every visit starts a fresh read.
+        c->invalidate(securityActivityProvider);
         watch(securityActivityProvider, [this](const AsyncValue<std::vector<ActivityItem>>& value) {
             value_ = value;
             if (value.hasData()) {
@@ -154,8 +155,11 @@ void SecurityActivityScreen::render() {
             value_.error, [this] { retry(); }, t.securityActivityLoadFailed(), t.commonConnectionErrorRetry(),
             QMargins(DesignTokens::kSpace4, 0, DesignTokens::kSpace4, DesignTokens::kSpace16)));
         items = shown_;
-    } else if (value_.value) {
+    } else if (value_.hasData()) {
         items = value_.value;
+    } else {
+        // Reading again: the rows of this visit's last answer stay.
+        items = shown_;
     }
     if (items) {
         if (items->empty()) {

@@ -33,24 +33,24 @@ TEST(MFAProofTest, CanSubmitOnlyAFilledPasswordAndAWellFormedCode) {
         bool ok;
     };
     const Row rows[] = {
-        {"pw", "123456", false, true},
-        {"pw", " 123456 ", false, true},  // trimmed
-        {"pw", "12345", false, false},    // 5 digits
-        {"pw", "1234567", false, false},  // 7 digits
-        {"pw", "12a456", false, false},   // a letter
-        {"", "123456", false, false},     // no password
-        {"   ", "123456", false, true},   // blanks count as a password
-        {"pw", "abcd1234", true, true},   // lower case backup code
-        {"pw", "ABCD123", true, false},   // 7 characters
-        {"pw", "ABCD-123", true, false},  // a hyphen
-        {"pw", "ABCD 123", true, false},  // an inner blank
-        {"pw", "        ", true, false},  // blanks only
-        {"pw", "123456", true, false},    // a TOTP code in backup mode
-        {"pw", "ABCD1234", false, false}, // a backup code in TOTP mode
+        {"pw", "123456", false, true},    {"pw", " 123456 ", false, true}, // trimmed
+        {"pw", "12345", false, false},                                     // 5 digits
+        {"pw", "1234567", false, false},                                   // 7 digits
+        {"pw", "12a456", false, false},                                    // a letter
+        {"", "123456", false, false},                                      // no password
+        {"   ", "123456", false, true},                                    // blanks count as a password
+        {"pw", "abcd1234", true, true},                                    // lower case backup code
+        {"pw", "ABCD123", true, false},                                    // 7 characters
+        {"pw", "ABCD-123", true, false},                                   // a hyphen
+        {"pw", "ABCD 123", true, false},                                   // an inner blank
+        {"pw", "        ", true, false},                                   // blanks only
+        {"pw", "123456", true, false},                                     // a TOTP code in backup mode
+        {"pw", "ABCD1234", false, false},                                  // a backup code in TOTP mode
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.password) + "|" + r.code + (r.backup ? "|backup" : ""));
-        EXPECT_EQ(mfaProofCanSubmit(QString::fromLatin1(r.password), QString::fromLatin1(r.code), r.backup), r.ok);
+        EXPECT_EQ(mfaProofCanSubmit(QString::fromLatin1(r.password), QString::fromLatin1(r.code), r.backup),
+                  r.ok);
     }
     // The proof keeps the password as typed and the code trimmed; backup codes go upper-cased.
     const auto proof = mfaProofFrom(QStringLiteral(" pw "), QStringLiteral(" abcd1234 "), true);
@@ -83,8 +83,9 @@ TEST(ChangePasswordRulesTest, EveryFieldIsJudgedAtOnce) {
     };
     const Row rows[] = {
         {QString(), QString(), QString(), true, true, false}, // two empty texts are equal
-        {QStringLiteral("old"), QStringLiteral("Abcde1!"), QStringLiteral("Abcde1!"), false, true, false}, // 7
-        {QStringLiteral("old"), strong, strong, false, false, false},                                   // 8
+        {QStringLiteral("old"), QStringLiteral("Abcde1!"), QStringLiteral("Abcde1!"), false, true,
+         false},                                                                        // 7
+        {QStringLiteral("old"), strong, strong, false, false, false},                   // 8
         {QStringLiteral("old"), strong, strong + QLatin1Char(' '), false, false, true}, // trailing space
         {QStringLiteral("   "), strong, strong, false, false, false},                   // blanks are typed
         {QStringLiteral("old"), QStringLiteral("abcdefg1!"), QStringLiteral("abcdefg1!"), false, true, false},
@@ -137,18 +138,23 @@ TEST(SecurityActivityTest, EmailPairsFoldBelowSixtySeconds) {
     const ActivityItem oldSent = item("email_address_changed_old", 0);
     const Row rows[] = {
         {"59 s apart fold", {oldSent, item("email_address_changed_new", 59)}, {oldSent}},
-        {"60 s apart stay", {oldSent, item("email_address_changed_new", 60)},
+        {"60 s apart stay",
+         {oldSent, item("email_address_changed_new", 60)},
          {oldSent, item("email_address_changed_new", 60)}},
-        {"listed in reverse order", {item("email_address_changed_new", 59), oldSent},
+        {"listed in reverse order",
+         {item("email_address_changed_new", 59), oldSent},
          {item("email_address_changed_new", 59)}},
-        {"the second failed", {oldSent, item("email_address_changed_new", 5, "failed")},
+        {"the second failed",
+         {oldSent, item("email_address_changed_new", 5, "failed")},
          {item("email_address_changed_new", 5, "failed")}},
-        {"the first was skipped", {item("email_address_changed_old", 0, "skipped_no_email"),
-                                   item("email_address_changed_new", 5)},
+        {"the first was skipped",
+         {item("email_address_changed_old", 0, "skipped_no_email"), item("email_address_changed_new", 5)},
          {item("email_address_changed_old", 0, "skipped_no_email")}},
-        {"two of a kind", {item("email_address_changed_new", 0), item("email_address_changed_new", 5)},
+        {"two of a kind",
+         {item("email_address_changed_new", 0), item("email_address_changed_new", 5)},
          {item("email_address_changed_new", 0), item("email_address_changed_new", 5)}},
-        {"other events between", {oldSent, item("password_changed", 1), item("email_address_changed_new", 2)},
+        {"other events between",
+         {oldSent, item("password_changed", 1), item("email_address_changed_new", 2)},
          {oldSent, item("password_changed", 1), item("email_address_changed_new", 2)}},
     };
     for (const Row& r : rows) {
@@ -173,14 +179,17 @@ TEST(SecurityActivityTest, AWrongKindFailsTheAnswerAndABadDateIsNow) {
     ManualClock clock;
     ScopedClockOverride use(clock);
     for (const char* key : {"event_type", "status", "created_at", "notification_id", "category"}) {
-        const Json body{{"items", {{{"event_type", "password_changed"}, {key, 7}}}}};
+        Json entry{{"event_type", "password_changed"}};
+        entry[key] = 7;
+        const Json body{{"items", Json::array({entry})}};
         EXPECT_THROW(readSecurityActivity(body), JsonTypeError) << key;
     }
     EXPECT_THROW(readSecurityActivity(Json::array()), JsonTypeError);
-    const Json body{{"items",
-                     {{{"event_type", "password_changed"}, {"created_at", "yesterday"}, {"notification_id", "n1"}},
-                      "not an object",
-                      {{"event_type", nullptr}, {"status", "failed"}}}}};
+    const Json body{
+        {"items",
+         {{{"event_type", "password_changed"}, {"created_at", "yesterday"}, {"notification_id", "n1"}},
+          "not an object",
+          {{"event_type", nullptr}, {"status", "failed"}}}}};
     const std::vector<ActivityItem> read = readSecurityActivity(body);
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].createdAt, clock.now());
@@ -192,7 +201,8 @@ TEST(SecurityActivityTest, AWrongKindFailsTheAnswerAndABadDateIsNow) {
 // Local time follows TZ for as long as it lives.
 class ScopedTimeZone {
 public:
-    explicit ScopedTimeZone(const char* zone) : previous_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+    explicit ScopedTimeZone(const char* zone)
+        : previous_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
         qputenv("TZ", zone);
         tzset();
     }
@@ -215,14 +225,12 @@ TEST(DeletionStatusTest, StatusesSelectTheirBodyAndDatesReadInLocalTime) {
         const char* status;
         DeletionBody body;
     };
-    const Row rows[] = {{"pending", DeletionBody::pending},
-                        {"in_progress", DeletionBody::inProgress},
-                        {"completed", DeletionBody::inProgress},
-                        {"none", DeletionBody::noPending},
-                        {"PENDING", DeletionBody::noPending},
-                        {"cancelled", DeletionBody::noPending}};
+    const Row rows[] = {{"pending", DeletionBody::pending},      {"in_progress", DeletionBody::inProgress},
+                        {"completed", DeletionBody::inProgress}, {"none", DeletionBody::noPending},
+                        {"PENDING", DeletionBody::noPending},    {"cancelled", DeletionBody::noPending}};
     for (const Row& r : rows) {
-        EXPECT_EQ(deletionBodyFor(DeletionStatus::fromJson({{"status", r.status}}).status), r.body) << r.status;
+        EXPECT_EQ(deletionBodyFor(DeletionStatus::fromJson({{"status", r.status}}).status), r.body)
+            << r.status;
     }
     EXPECT_EQ(DeletionStatus::fromJson(Json::object()).status, QStringLiteral("none"));
     EXPECT_EQ(DeletionStatus::fromJson({{"status", nullptr}}).status, QStringLiteral("none"));
@@ -238,15 +246,18 @@ TEST(DeletionStatusTest, StatusesSelectTheirBodyAndDatesReadInLocalTime) {
         const char* tz;
         const char* shown;
     };
-    for (const Zone& z : {Zone{"America/New_York", "Sunday, March 15, 2026"}, Zone{"Asia/Tokyo", "Monday, March 16, 2026"}}) {
+    for (const Zone& z :
+         {Zone{"America/New_York", "Sun, Mar 15, 2026"}, Zone{"Asia/Tokyo", "Mon, Mar 16, 2026"}}) {
         ScopedTimeZone zone(z.tz);
         SCOPED_TRACE(z.tz);
-        const DeletionStatus s = DeletionStatus::fromJson({{"status", "pending"}, {"scheduled_for", sstr(late)}});
+        const DeletionStatus s =
+            DeletionStatus::fromJson({{"status", "pending"}, {"scheduled_for", sstr(late)}});
         ASSERT_TRUE(s.scheduledFor);
         EXPECT_EQ(deletionDisplayDate(late, QStringLiteral("en")), QString::fromLatin1(z.shown));
     }
     // What does not parse is shown as written, the empty text too.
-    EXPECT_EQ(deletionDisplayDate(QStringLiteral("next spring"), QStringLiteral("en")), QStringLiteral("next spring"));
+    EXPECT_EQ(deletionDisplayDate(QStringLiteral("next spring"), QStringLiteral("en")),
+              QStringLiteral("next spring"));
     EXPECT_EQ(deletionDisplayDate(QString(), QStringLiteral("en")), QString());
     EXPECT_EQ(supportMailLink().scheme(), QStringLiteral("mailto"));
 }
@@ -254,12 +265,15 @@ TEST(DeletionStatusTest, StatusesSelectTheirBodyAndDatesReadInLocalTime) {
 TEST(PasskeySubtitleTest, LastUsedWinsThenAddedThenNothing) {
     PasskeyInfo both{QStringLiteral("c1"), QStringLiteral("Key"), QStringLiteral("2026-01-10T08:30:00Z"),
                      QStringLiteral("2026-02-11T08:30:00Z")};
-    EXPECT_TRUE(passkeySubtitle(both, english(), QStringLiteral("en"))->startsWith(QStringLiteral("Last used ")));
+    EXPECT_TRUE(
+        passkeySubtitle(both, english(), QStringLiteral("en"))->startsWith(QStringLiteral("Last used ")));
     PasskeyInfo added = both;
     added.lastUsedAt = QStringLiteral("never");
-    EXPECT_TRUE(passkeySubtitle(added, english(), QStringLiteral("en"))->startsWith(QStringLiteral("Added ")));
+    EXPECT_TRUE(
+        passkeySubtitle(added, english(), QStringLiteral("en"))->startsWith(QStringLiteral("Added ")));
     added.lastUsedAt.reset();
-    EXPECT_TRUE(passkeySubtitle(added, english(), QStringLiteral("en"))->startsWith(QStringLiteral("Added ")));
+    EXPECT_TRUE(
+        passkeySubtitle(added, english(), QStringLiteral("en"))->startsWith(QStringLiteral("Added ")));
     PasskeyInfo none{QStringLiteral("c2"), QStringLiteral("Key"), QStringLiteral("?"), QStringLiteral("??")};
     EXPECT_FALSE(passkeySubtitle(none, english(), QStringLiteral("en")));
 }

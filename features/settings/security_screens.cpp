@@ -30,8 +30,10 @@ bool hasBuilder(const QString& pattern) {
 } // namespace
 
 void registerSecurityScreens() {
-    bindRouteBuilder(QStringLiteral("/settings/security"), [](const RouteState&) { return new SecurityHubScreen; });
-    bindRouteBuilder(QStringLiteral("/settings/mfa"), [](const RouteState&) { return new MFASettingsScreen; });
+    bindRouteBuilder(QStringLiteral("/settings/security"),
+                     [](const RouteState&) { return new SecurityHubScreen; });
+    bindRouteBuilder(QStringLiteral("/settings/mfa"),
+                     [](const RouteState&) { return new MFASettingsScreen; });
     bindRouteBuilder(QStringLiteral("/settings/mfa/setup"), [](const RouteState& state) {
         // The page being built is the router's newest entry for this location.
         quint64 entry = 0;
@@ -42,22 +44,27 @@ void registerSecurityScreens() {
         }
         return new MFASetupScreen(entry);
     });
-    bindRouteBuilder(QStringLiteral("/settings/passkeys"), [](const RouteState&) { return new PasskeysScreen; });
-    bindRouteBuilder(QStringLiteral("/settings/devices"), [](const RouteState&) { return new DevicesScreen; });
+    bindRouteBuilder(QStringLiteral("/settings/passkeys"),
+                     [](const RouteState&) { return new PasskeysScreen; });
+    bindRouteBuilder(QStringLiteral("/settings/devices"),
+                     [](const RouteState&) { return new DevicesScreen; });
     bindRouteBuilder(QStringLiteral("/settings/security/activity"),
                      [](const RouteState&) { return new SecurityActivityScreen; });
     bindRouteBuilder(QStringLiteral("/settings/change-password"),
                      [](const RouteState&) { return new ChangePasswordScreen; });
-    bindRouteBuilder(QStringLiteral("/settings/change-email"), [](const RouteState&) { return new ChangeEmailScreen; });
+    bindRouteBuilder(QStringLiteral("/settings/change-email"),
+                     [](const RouteState&) { return new ChangeEmailScreen; });
     bindRouteBuilder(QStringLiteral("/settings/confirm-email-change"), [](const RouteState& state) {
         return new ConfirmEmailChangeScreen(newEmailFromExtra(state.extra));
     });
     bindRouteBuilder(QStringLiteral("/account-deletion"), [](const RouteState& state) {
         return new AccountDeletionScreen(routeExtraText(state.extra, QStringLiteral("scheduled_for")));
     });
-    bindRouteBuilder(QStringLiteral("/settings/restore"), [](const RouteState&) { return new RestoreAccountScreen; });
+    bindRouteBuilder(QStringLiteral("/settings/restore"),
+                     [](const RouteState&) { return new RestoreAccountScreen; });
     if (!hasBuilder(QStringLiteral("/settings"))) {
-        bindRouteBuilder(QStringLiteral("/settings"), [](const RouteState&) { return new SecurityHubScreen; });
+        bindRouteBuilder(QStringLiteral("/settings"),
+                         [](const RouteState&) { return new SecurityHubScreen; });
     }
 }
 

@@ -144,7 +144,9 @@ protected:
     QWidget* modal() const { return view->currentModal(); }
     template <typename W = QPushButton> W* inModal(const char* name) const {
         W* found = nullptr;
-        waitUntil([&] { return modal() && (found = modal()->findChild<W*>(QString::fromLatin1(name))) != nullptr; });
+        waitUntil([&] {
+            return modal() && (found = modal()->findChild<W*>(QString::fromLatin1(name))) != nullptr;
+        });
         return found;
     }
     bool answerDialog(bool confirm) {

@@ -22,7 +22,8 @@ constexpr int kContentWidth = 600;
 }
 
 SettingsPage::SettingsPage(SettingsPageParams params, QWidget* parent) : QWidget(parent) {
-    auto* title = new ElidedLabel(params.title, AppTheme::lightTheme().text.titleLarge, &AppColors::textPrimary);
+    auto* title =
+        new ElidedLabel(params.title, AppTheme::lightTheme().text.titleLarge, &AppColors::textPrimary);
     title->setObjectName(QStringLiteral("settingsPage.title"));
     title->setHeading(true);
     AppPageHeaderParams header;
@@ -85,7 +86,9 @@ void SettingsPage::setBody(QWidget* body) {
                 break;
             }
         }
+        // Out of the tree at once, so nothing finds the old content meanwhile.
         body_->hide();
+        body_->setParent(nullptr);
         body_->deleteLater();
     }
     body_ = body;
