@@ -70,7 +70,8 @@ QImage QrCodeBlock::render(const QString& content, qreal devicePixelRatio) {
             if (row[x] & 1) {
                 for (int dy = 0; dy < module; ++dy) {
                     auto* line = reinterpret_cast<QRgb*>(image.scanLine(offset + y * module + dy));
-                    std::fill(line + offset + x * module, line + offset + (x + 1) * module, QrCodeTokens::kDark);
+                    std::fill(line + offset + x * module, line + offset + (x + 1) * module,
+                              QrCodeTokens::kDark);
                 }
             }
         }

@@ -98,7 +98,7 @@ inline std::string sha256(const std::string& data) {
 }
 
 inline bool verifyEs256(const std::string& x, const std::string& y, const std::string& data,
-                 const std::string& signature) {
+                        const std::string& signature) {
     const std::string point = std::string(1, '\x04') + x + y;
     OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
     OSSL_PARAM_BLD_push_utf8_string(bld, OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0);
@@ -159,19 +159,20 @@ struct RelyingParty {
             std::lock_guard lock(mutex);
             Json list = Json::array();
             for (const Registered& r : registered) {
-                list.push_back(
-                    {{"credential_id", b64Url(r.credentialId)}, {"display_name", r.displayName},
-                     {"created_at", r.createdAt}, {"last_used_at", nullptr}});
+                list.push_back({{"credential_id", b64Url(r.credentialId)},
+                                {"display_name", r.displayName},
+                                {"created_at", r.createdAt},
+                                {"last_used_at", nullptr}});
             }
             return ScriptedResponse::json(200, {{"passkeys", list}});
         });
         service.onHandler("DELETE", "/api/v1/auth/passkeys", [this](const RecordedRequest& r) {
             std::lock_guard lock(mutex);
             const Json body = r.json();
-            const std::string id = body.is_object() && body.contains("credential_id") &&
-                                           body["credential_id"].is_string()
-                                       ? fromB64Url(body["credential_id"])
-                                       : std::string();
+            const std::string id =
+                body.is_object() && body.contains("credential_id") && body["credential_id"].is_string()
+                    ? fromB64Url(body["credential_id"])
+                    : std::string();
             const auto before = registered.size();
             std::erase_if(registered, [&](const Registered& c) { return c.credentialId == id; });
             if (registered.size() == before) {

@@ -103,7 +103,8 @@ public:
             return ScriptedResponse::json(200, {{"message", "Password changed"}});
         });
         service.onHandler("GET", "/api/v1/auth/identities", [](const RecordedRequest&) {
-            return ScriptedResponse::json(200, {{"email_change_available", true}, {"identities", json::array()}});
+            return ScriptedResponse::json(200,
+                                          {{"email_change_available", true}, {"identities", json::array()}});
         });
         service.onHandler("POST", "/api/v1/auth/change-email", [this, refused](const RecordedRequest& r) {
             std::lock_guard lock(mutex);
@@ -114,22 +115,24 @@ public:
             pendingEmail = body.value("new_email", std::string());
             return ScriptedResponse::json(200, {{"message", "Code sent"}});
         });
-        service.onHandler("POST", "/api/v1/auth/confirm-email-change", [this, refused](const RecordedRequest& r) {
-            std::lock_guard lock(mutex);
-            if (pendingEmail.empty() || r.json().value("code", std::string()) != emailCode) {
-                return refused(400, "invalid_code", "Invalid or expired code");
-            }
-            account = pendingEmail;
-            pendingEmail.clear();
-            return ScriptedResponse::json(200, {{"reauthenticate", true}});
-        });
+        service.onHandler(
+            "POST", "/api/v1/auth/confirm-email-change", [this, refused](const RecordedRequest& r) {
+                std::lock_guard lock(mutex);
+                if (pendingEmail.empty() || r.json().value("code", std::string()) != emailCode) {
+                    return refused(400, "invalid_code", "Invalid or expired code");
+                }
+                account = pendingEmail;
+                pendingEmail.clear();
+                return ScriptedResponse::json(200, {{"reauthenticate", true}});
+            });
         service.onHandler("GET", "/api/v1/me/devices", [this](const RecordedRequest&) {
             std::lock_guard lock(mutex);
             int active = 0;
             for (const json& d : devices) {
                 active += d.value("active", false) ? 1 : 0;
             }
-            return ScriptedResponse::json(200, {{"devices", devices}, {"device_limit", 3}, {"active_count", active}});
+            return ScriptedResponse::json(
+                200, {{"devices", devices}, {"device_limit", 3}, {"active_count", active}});
         });
         service.onUnmatched([this](const RecordedRequest& r) {
             const std::string prefix = "/api/v1/me/devices/";
@@ -192,7 +195,8 @@ private:
             backupCodes.erase(it);
             return nullptr;
         }
-        return totp::accepts(secret, proof.value("totp_code", std::string()), now()) ? nullptr : "mfa_invalid_code";
+        return totp::accepts(secret, proof.value("totp_code", std::string()), now()) ? nullptr
+                                                                                     : "mfa_invalid_code";
     }
 };
 
