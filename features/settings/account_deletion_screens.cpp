@@ -27,11 +27,6 @@ namespace velquin {
 
 namespace {
 
-const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
-
 ElidedLabel* label(const QString& text, const AppTextStyle& style, AppColorRole role, const char* name) {
     auto* l = new ElidedLabel(text, style, role);
     l->setMaxLines(0);
@@ -61,7 +56,7 @@ QString AccountDeletionScreen::detailsText() const {
 }
 
 void AccountDeletionScreen::build() {
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = settingsTextTheme(this);
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(DesignTokens::kSpace24, 0, DesignTokens::kSpace24, 0);
@@ -228,7 +223,7 @@ void RestoreAccountScreen::render() {
         column->addWidget(buildBody(value_.hasData() ? *value_.value : *shown_));
     } else {
         // The pending body's shape, its lines as long as the real ones.
-        const AppTextTheme& text = textTheme(this);
+        const AppTextTheme& text = settingsTextTheme(this);
         const QString today = formatLongDate(QDateTime::currentDateTime(), localeTagOf(this));
         auto* ghost = settingsColumn();
         auto* lines = static_cast<QVBoxLayout*>(ghost->layout());
@@ -255,7 +250,7 @@ void RestoreAccountScreen::render() {
 
 QWidget* RestoreAccountScreen::buildBody(const DeletionStatus& status) {
     const AppLocalizations t = l10n();
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = settingsTextTheme(this);
     const QString tag = localeTagOf(this);
     auto* body = settingsColumn();
     auto* column = static_cast<QVBoxLayout*>(body->layout());

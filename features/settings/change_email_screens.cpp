@@ -25,13 +25,9 @@ namespace {
 
 constexpr int kCodeLength = 6;
 
-const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
-
 ElidedLabel* secondaryText(const QWidget* context) {
-    auto* label = new ElidedLabel(QString(), textTheme(context).bodyMedium, &AppColors::textSecondary);
+    auto* label =
+        new ElidedLabel(QString(), settingsTextTheme(context).bodyMedium, &AppColors::textSecondary);
     label->setMaxLines(0);
     return label;
 }

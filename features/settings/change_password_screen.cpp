@@ -64,7 +64,7 @@ void ChangePasswordScreen::build() {
         confirmText_, newPassword, [this] { confirm_->setError(std::nullopt); }, [this] { changePassword(); },
         "changePassword.confirm");
     requirements_ = new PasswordRequirements;
-    const AppTextTheme& text = (AppTheme::of(this) ? AppTheme::of(this) : &AppTheme::lightTheme())->text;
+    const AppTextTheme& text = settingsTextTheme(this);
     auto* notice = new ElidedLabel(QString(), text.bodyMedium, &AppColors::textSecondary);
     notice->setMaxLines(0);
     notice_ = notice;

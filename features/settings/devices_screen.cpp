@@ -24,30 +24,10 @@ namespace {
 
 constexpr int kDividerIndent = 60;
 
-const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
-
 } // namespace
 
-DevicesScreen::DevicesScreen(QWidget* parent) : ScreenBase(parent) {
+DevicesScreen::DevicesScreen(QWidget* parent) : NotifierPage(parent) {
     setObjectName(QStringLiteral("screen.devices"));
-}
-
-DevicesScreen::~DevicesScreen() {
-    if (notifier_) {
-        notifier_->dispose();
-    }
-}
-
-const DeviceManagementState& DevicesScreen::state() const {
-    static const DeviceManagementState none;
-    return notifier_ ? notifier_->state() : none;
-}
-
-QWidget* DevicesScreen::body() const {
-    return page_ ? page_->body() : nullptr;
 }
 
 QList<DeviceListTile*> DevicesScreen::tiles() const {
@@ -62,8 +42,7 @@ QCoro::Task<void> DevicesScreen::loadDevices() {
 
 void DevicesScreen::build() {
     if (ProviderContainer* c = container()) {
-        notifier_ = std::make_shared<DevicesNotifier>(c->read(apiClientProvider));
-        notifier_->addListener([this](const DeviceManagementState&) { render(); });
+        adopt(std::make_shared<DevicesNotifier>(c->read(apiClientProvider)));
     }
     SettingsPageParams params{.title = l10n().devicesScreenTitle()};
     params.refresh = [n = notifier_]() -> QCoro::Task<void> {
@@ -72,9 +51,7 @@ void DevicesScreen::build() {
         }
     };
     page_ = new SettingsPage(params);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page_);
+    installPage(page_);
     render();
     reload();
 }
@@ -90,7 +67,7 @@ void DevicesScreen::render() {
         return;
     }
     const AppLocalizations t = l10n();
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = settingsTextTheme(this);
     const DeviceManagementState& s = state();
     page_->setTitle(t.devicesScreenTitle());
     QWidget* body = settingsColumn();

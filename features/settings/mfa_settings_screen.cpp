@@ -26,11 +26,6 @@ namespace {
 
 constexpr int kDividerIndent = 60;
 
-const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
-
 ElidedLabel* paragraph(const QString& text, const AppTextStyle& style, AppColorRole role) {
     auto* label = new ElidedLabel(text, style, role);
     label->setMaxLines(0);
@@ -45,23 +40,8 @@ AuthActionButton* actionButton(AuthActionButton::Kind kind, const char* name, co
 
 } // namespace
 
-MFASettingsScreen::MFASettingsScreen(QWidget* parent) : ScreenBase(parent) {
+MFASettingsScreen::MFASettingsScreen(QWidget* parent) : NotifierPage(parent) {
     setObjectName(QStringLiteral("screen.mfaSettings"));
-}
-
-MFASettingsScreen::~MFASettingsScreen() {
-    if (notifier_) {
-        notifier_->dispose();
-    }
-}
-
-const MFASettingsState& MFASettingsScreen::state() const {
-    static const MFASettingsState none;
-    return notifier_ ? notifier_->state() : none;
-}
-
-QWidget* MFASettingsScreen::body() const {
-    return page_ ? page_->body() : nullptr;
 }
 
 QPushButton* MFASettingsScreen::button(const QString& name) const {
@@ -70,14 +50,11 @@ QPushButton* MFASettingsScreen::button(const QString& name) const {
 
 void MFASettingsScreen::build() {
     if (ProviderContainer* c = container()) {
-        notifier_ = std::make_shared<MFASettingsNotifier>(c->read(authServiceProvider));
-        notifier_->addListener([this](const MFASettingsState&) { render(); });
+        adopt(std::make_shared<MFASettingsNotifier>(c->read(authServiceProvider)));
     }
     page_ = new SettingsPage({.title = l10n().settingsMfasettingsscreenTwoFactorAuthentication(),
                               .topGap = DesignTokens::kSpace24});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page_);
+    installPage(page_);
     render();
     loadStatus();
 }
@@ -93,7 +70,7 @@ void MFASettingsScreen::render() {
         return;
     }
     const AppLocalizations t = l10n();
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = settingsTextTheme(this);
     const MFASettingsState& s = state();
     page_->setTitle(t.settingsMfasettingsscreenTwoFactorAuthentication());
     QWidget* body = settingsColumn();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/widgets/screen_base.h"
 #include "features/settings/mfa_settings_state.h"
+#include "features/settings/settings_page.h"
 
 #include <memory>
 
@@ -9,34 +9,26 @@ class QPushButton;
 
 namespace velquin {
 
-class SettingsPage;
-
 // "/settings/mfa": whether the authenticator code is on, how many backup
 // codes are left, and setting it up, new codes or turning it off.
-class MFASettingsScreen : public ScreenBase {
+class MFASettingsScreen : public NotifierPage<MFASettingsNotifier> {
     Q_OBJECT
 public:
     explicit MFASettingsScreen(QWidget* parent = nullptr);
-    ~MFASettingsScreen() override;
 
-    const MFASettingsState& state() const;
     // The shown action buttons, by name ("mfa.setup", "mfa.newCodes", "mfa.disable").
     QPushButton* button(const QString& name) const;
-    QWidget* body() const;
 
 protected:
     void build() override;
     void retranslate() override { render(); }
 
 private:
-    void render();
+    void render() override;
     void loadStatus();
     void openSetup();
     void regenerateBackupCodes();
     void disableMFA();
-
-    std::shared_ptr<MFASettingsNotifier> notifier_;
-    SettingsPage* page_ = nullptr;
 };
 
 } // namespace velquin

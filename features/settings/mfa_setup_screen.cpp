@@ -30,20 +30,15 @@ namespace {
 
 constexpr int kCodeLength = 6;
 
-const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
-
 ElidedLabel* heading(const QString& text, const QWidget* context) {
-    auto* label = new ElidedLabel(text, textTheme(context).titleMedium, &AppColors::textPrimary);
+    auto* label = new ElidedLabel(text, settingsTextTheme(context).titleMedium, &AppColors::textPrimary);
     label->setMaxLines(0);
     label->setHeading(true);
     return label;
 }
 
 ElidedLabel* bodyText(const QString& text, const QWidget* context) {
-    auto* label = new ElidedLabel(text, textTheme(context).bodyMedium, &AppColors::textSecondary);
+    auto* label = new ElidedLabel(text, settingsTextTheme(context).bodyMedium, &AppColors::textSecondary);
     label->setMaxLines(0);
     return label;
 }
@@ -58,23 +53,8 @@ AuthActionButton* makeButton(AuthActionButton::Kind kind, const char* name, cons
 } // namespace
 
 MFASetupScreen::MFASetupScreen(quint64 routeEntry, QWidget* parent)
-    : ScreenBase(parent), routeEntry_(routeEntry) {
+    : NotifierPage(parent), routeEntry_(routeEntry) {
     setObjectName(QStringLiteral("screen.mfaSetup"));
-}
-
-MFASetupScreen::~MFASetupScreen() {
-    if (notifier_) {
-        notifier_->dispose();
-    }
-}
-
-const MFASetupState& MFASetupScreen::state() const {
-    static const MFASetupState none;
-    return notifier_ ? notifier_->state() : none;
-}
-
-QWidget* MFASetupScreen::body() const {
-    return page_ ? page_->body() : nullptr;
 }
 
 QPushButton* MFASetupScreen::button(const QString& name) const {
@@ -84,15 +64,12 @@ QPushButton* MFASetupScreen::button(const QString& name) const {
 void MFASetupScreen::build() {
     code_ = new AppTextController(QString(), this);
     if (ProviderContainer* c = container()) {
-        notifier_ = std::make_shared<MFASetupNotifier>(c->read(authServiceProvider),
-                                                       l10n().settingsMfasetupscreenEnterA6DigitCode());
-        notifier_->addListener([this](const MFASetupState&) { render(); });
+        adopt(std::make_shared<MFASetupNotifier>(c->read(authServiceProvider),
+                                                 l10n().settingsMfasetupscreenEnterA6DigitCode()));
     }
     page_ = new SettingsPage(
         {.title = l10n().settingsMfasetupscreenSetUpMfa(), .topGap = DesignTokens::kSpace24});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page_);
+    installPage(page_);
     if (routeEntry_) {
         // Every back request (the header's button, Escape, the mouse) meets this guard.
         QPointer<MFASetupScreen> self(this);
@@ -152,10 +129,10 @@ void MFASetupScreen::render(bool rebuild) {
     if (s.loading) {
         auto* ghost = settingsColumn();
         auto* lines = static_cast<QVBoxLayout*>(ghost->layout());
-        lines->addWidget(new PlaceholderLine(textTheme(this).titleMedium, 0.7));
+        lines->addWidget(new PlaceholderLine(settingsTextTheme(this).titleMedium, 0.7));
         lines->addSpacing(DesignTokens::kSpace4);
-        lines->addWidget(new PlaceholderLine(textTheme(this).bodyMedium, 0.9));
-        lines->addWidget(new PlaceholderLine(textTheme(this).bodyMedium, 0.5));
+        lines->addWidget(new PlaceholderLine(settingsTextTheme(this).bodyMedium, 0.9));
+        lines->addWidget(new PlaceholderLine(settingsTextTheme(this).bodyMedium, 0.5));
         lines->addSpacing(DesignTokens::kSpace24);
         auto* square = new SkeletonLine(QrCodeTokens::kSkeletonSize, QrCodeTokens::kSkeletonSize,
                                         QrCodeTokens::kBoxRadius);

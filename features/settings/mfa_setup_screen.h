@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/widgets/screen_base.h"
 #include "features/settings/mfa_setup_state.h"
+#include "features/settings/settings_page.h"
 
 #include <memory>
 
@@ -12,21 +12,17 @@ namespace velquin {
 class AppTextController;
 class AppTextField;
 class AuthActionButton;
-class SettingsPage;
 
 // "/settings/mfa/setup": the QR code and setup key, the code check, the
 // backup codes. Popped with the number of issued codes once enrolled, with
 // nothing otherwise. Leaving from the code check goes back to the QR step;
 // leaving from the codes asks first.
-class MFASetupScreen : public ScreenBase {
+class MFASetupScreen : public NotifierPage<MFASetupNotifier> {
     Q_OBJECT
 public:
     // routeEntry: the router entry the page stands on, whose pops it guards.
     explicit MFASetupScreen(quint64 routeEntry = 0, QWidget* parent = nullptr);
-    ~MFASetupScreen() override;
 
-    const MFASetupState& state() const;
-    QWidget* body() const;
     AppTextField* codeField() const { return field_; }
     QPushButton* button(const QString& name) const;
 
@@ -35,7 +31,8 @@ protected:
     void retranslate() override { render(true); }
 
 private:
-    void render(bool rebuild = false);
+    void render() override { render(false); }
+    void render(bool rebuild);
     void refreshControls();
     void startSetup();
     void verifyCode();
@@ -43,9 +40,7 @@ private:
     void finish();
     void handleBack();
 
-    std::shared_ptr<MFASetupNotifier> notifier_;
     quint64 routeEntry_;
-    SettingsPage* page_ = nullptr;
     AppTextController* code_ = nullptr;
     AppTextField* field_ = nullptr;
     AuthActionButton* verify_ = nullptr;

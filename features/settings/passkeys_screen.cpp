@@ -30,11 +30,6 @@ namespace {
 
 constexpr int kDividerIndent = 60;
 
-const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
-
 QPushButton* removeButton(const QString& tooltip) {
     auto* b = new QPushButton;
     b->setObjectName(QStringLiteral("passkeys.remove"));
@@ -50,23 +45,8 @@ QPushButton* removeButton(const QString& tooltip) {
 
 } // namespace
 
-PasskeysScreen::PasskeysScreen(QWidget* parent) : ScreenBase(parent) {
+PasskeysScreen::PasskeysScreen(QWidget* parent) : NotifierPage(parent) {
     setObjectName(QStringLiteral("screen.passkeys"));
-}
-
-PasskeysScreen::~PasskeysScreen() {
-    if (notifier_) {
-        notifier_->dispose();
-    }
-}
-
-const PasskeysState& PasskeysScreen::state() const {
-    static const PasskeysState none;
-    return notifier_ ? notifier_->state() : none;
-}
-
-QWidget* PasskeysScreen::body() const {
-    return page_ ? page_->body() : nullptr;
 }
 
 QPushButton* PasskeysScreen::addButton() const {
@@ -79,14 +59,11 @@ QList<AppListTile*> PasskeysScreen::rows() const {
 
 void PasskeysScreen::build() {
     if (ProviderContainer* c = container()) {
-        notifier_ =
-            std::make_shared<PasskeysNotifier>(c->read(authServiceProvider), c->read(passkeyServiceProvider));
-        notifier_->addListener([this](const PasskeysState&) { render(); });
+        adopt(std::make_shared<PasskeysNotifier>(c->read(authServiceProvider),
+                                                 c->read(passkeyServiceProvider)));
     }
     page_ = new SettingsPage({.title = l10n().passkeysScreenTitle()});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page_);
+    installPage(page_);
     render();
     loadPasskeys();
 }
@@ -107,7 +84,7 @@ void PasskeysScreen::render() {
     QWidget* body = settingsColumn();
     auto* column = static_cast<QVBoxLayout*>(body->layout());
     auto* intro = new ElidedLabel(t.settingsPasskeysscreenUseFaceIdTouchIdOrFingerprin(),
-                                  textTheme(this).bodyMedium, &AppColors::textSecondary);
+                                  settingsTextTheme(this).bodyMedium, &AppColors::textSecondary);
     intro->setMaxLines(0);
     column->addWidget(padded(intro, QMargins(DesignTokens::kSpace4, 0, DesignTokens::kSpace4, 0)));
     column->addSpacing(DesignTokens::kSpace16);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/widgets/screen_base.h"
 #include "features/settings/passkeys_state.h"
+#include "features/settings/settings_page.h"
 
 #include <memory>
 
@@ -10,18 +10,14 @@ class QPushButton;
 namespace velquin {
 
 class AppListTile;
-class SettingsPage;
 
 // "/settings/passkeys": the account's passkeys, adding one on a security
 // key and removing one after asking.
-class PasskeysScreen : public ScreenBase {
+class PasskeysScreen : public NotifierPage<PasskeysNotifier> {
     Q_OBJECT
 public:
     explicit PasskeysScreen(QWidget* parent = nullptr);
-    ~PasskeysScreen() override;
 
-    const PasskeysState& state() const;
-    QWidget* body() const;
     // Null when no list was ever received.
     QPushButton* addButton() const;
     QList<AppListTile*> rows() const;
@@ -31,13 +27,10 @@ protected:
     void retranslate() override { render(); }
 
 private:
-    void render();
+    void render() override;
     void loadPasskeys();
     void registerPasskey();
     void deletePasskey(const PasskeyInfo& passkey);
-
-    std::shared_ptr<PasskeysNotifier> notifier_;
-    SettingsPage* page_ = nullptr;
 };
 
 } // namespace velquin

@@ -27,17 +27,12 @@ namespace {
 constexpr int kDividerIndent = 60;
 constexpr int kLeadingSlot = 28;
 
-const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
-
 } // namespace
 
 ActivityRow::ActivityRow(const ActivityItem& item, const QDateTime& now, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("activity.row"));
     const AppLocalizations t = AppLocalizations::of(parent ? parent : this);
-    const AppTextTheme& text = textTheme(parent);
+    const AppTextTheme& text = settingsTextTheme(parent);
     setMinimumHeight(DesignTokens::kMinRowHeight);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace12, DesignTokens::kSpace16,

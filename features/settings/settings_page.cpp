@@ -112,6 +112,11 @@ bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+const AppTextTheme& settingsTextTheme(const QWidget* context) {
+    const AppThemeData* theme = AppTheme::of(context);
+    return theme ? theme->text : AppTheme::lightTheme().text;
+}
+
 QWidget* settingsColumn(QWidget* parent) {
     auto* column = new QWidget(parent);
     auto* layout = new QVBoxLayout(column);
