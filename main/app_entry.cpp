@@ -30,6 +30,7 @@
 #include "features/consents/consent_screens.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
+#include "features/permissions/microphone_permission_page.h"
 #include "features/settings/security_screens.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
@@ -41,6 +42,7 @@
 #include "main/module_start.h"
 #include "main/root_state.h"
 #include "main/signed_in_chrome.h"
+#include "main/startup_milestones.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -187,6 +189,7 @@ void buildRoot() {
     ProviderContainer& container = processContainer();
     installIdentityHooks(container);
     installLegalLinkHandler(container);
+    installMicrophonePermissionCheck();
     registerSplashScreen();
     registerLoginScreen();
     registerSignupScreens();
@@ -311,6 +314,7 @@ extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const Vel
         m.arguments.append(QString::fromUtf8(argv[i] ? argv[i] : ""));
     }
     m.host = host;
+    watchStartupMilestonesFromEnvironment();
     HostBridge::instance().attach(host);
     (void)processContainer();
     // The view the host shows at once; the root joins it when start-up built it.

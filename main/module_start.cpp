@@ -1,7 +1,7 @@
 #include "main/module_start.h"
 
-#include "core/calling/call_async.h"
 #include "core/logging/dev_log.h"
+#include "core/utils/async_wait.h"
 
 #include <exception>
 

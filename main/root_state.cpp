@@ -47,8 +47,30 @@ QCoro::Task<void> connectDetached(std::shared_ptr<SSEService> stream) {
     co_await stream->connect();
 }
 
-QCoro::Task<void> checkForUpdates() {
-    co_await desktopIntegration().checkForUpdates();
+// The interactive check tells the user what it found.
+QCoro::Task<void> checkForUpdates(ProviderContainer* container, std::shared_ptr<bool> mounted) {
+    const std::optional<UpdateCheckResult> result = co_await desktopIntegration().checkForUpdates();
+    if (!result || !*mounted) {
+        co_return;
+    }
+    const AppLocalizations catalogue = *container->read(appLocalizationsProvider);
+    QString title;
+    QString body;
+    switch (result->kind) {
+    case UpdateCheckResult::Kind::available:
+        title = catalogue.updateCheckAvailableTitle();
+        body = catalogue.updateCheckAvailableBody(result->version);
+        break;
+    case UpdateCheckResult::Kind::upToDate:
+        title = catalogue.updateCheckUpToDateTitle();
+        body = catalogue.updateCheckUpToDateBody(result->version);
+        break;
+    case UpdateCheckResult::Kind::failed:
+        title = catalogue.updateCheckFailedTitle();
+        body = catalogue.commonConnectionErrorRetry();
+        break;
+    }
+    co_await desktopIntegration().showMessageDialog(title, body, catalogue.dialogActionGotIt());
 }
 
 QCoro::Task<void> prefetchAiNumbersIfFullScope(ProviderContainer* container) {
@@ -336,7 +358,7 @@ QCoro::Task<void> RootState::onTrayMenuItem(QString key) {
     } else if (key == QLatin1String("check_updates")) {
         call(hooks_.showWindow);
         call(hooks_.focusWindow);
-        co_await checkForUpdates();
+        co_await checkForUpdates(&container_, mounted_);
     } else if (key == QLatin1String("quit")) {
         if (tray_) {
             tray_->remove();

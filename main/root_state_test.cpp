@@ -12,6 +12,7 @@
 #include "core/services/sse_service.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_tray.h"
+#include "main/desktop_integration.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -294,6 +295,51 @@ TEST_F(RootStateTest, TheTrayMenuInEnglishAndItsItems) {
     testing::run(state.onTrayMenuItem(QStringLiteral("other")));
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(ended, 1);
+}
+
+// "Check for updates" answers the user, not only the log.
+TEST_F(RootStateTest, CheckForUpdatesShowsWhatTheCheckFound) {
+    using Kind = UpdateCheckResult::Kind;
+    // Put back however the test ends: the lambdas below see its locals.
+    struct Restore {
+        DesktopIntegration saved = desktopIntegration();
+        ~Restore() { desktopIntegration() = saved; }
+    } restore;
+    std::optional<UpdateCheckResult> result;
+    QStringList dialogs;
+    DesktopIntegration fake;
+    fake.checkForUpdates = [&]() -> QCoro::Task<std::optional<UpdateCheckResult>> {
+        co_return std::optional<UpdateCheckResult>(result);
+    };
+    fake.showMessageDialog = [&](QString title, QString body, QString button) -> QCoro::Task<void> {
+        dialogs << title + QLatin1Char('|') + body + QLatin1Char('|') + button;
+        co_return;
+    };
+    desktopIntegration() = withDefaults(fake);
+    mount(QStringLiteral("/login"));
+    const struct {
+        const char* name;
+        std::optional<UpdateCheckResult> result;
+        QStringList dialogs;
+    } rows[] = {
+        {"an update",
+         UpdateCheckResult{Kind::available, QStringLiteral("2.1 beta")},
+         {QStringLiteral("Update available|Velquin 2.1 beta is available.|Got it")}},
+        {"up to date",
+         UpdateCheckResult{Kind::upToDate, QStringLiteral("1.4.0")},
+         {QStringLiteral("You’re up to date|Velquin 1.4.0 is the latest version.|Got it")}},
+        {"a failure",
+         UpdateCheckResult{Kind::failed, {}},
+         {QStringLiteral("Couldn’t check for updates|Check your connection and try again.|Got it")}},
+        {"no update checker", std::nullopt, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogs.clear();
+        result = row.result;
+        testing::run(root->onTrayMenuItem(QStringLiteral("check_updates")));
+        EXPECT_EQ(dialogs, row.dialogs);
+    }
 }
 
 TEST_F(RootStateTest, LinksGoThroughTheExternalLinkRoutes) {

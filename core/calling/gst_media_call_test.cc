@@ -5,6 +5,7 @@
 #include "core/api/api_client.h"
 #include "core/auth/auth_tokens.h"
 #include "core/auth/session_presence.h"
+#include "core/calling/caller_id_prefs.h"
 #include "core/calling/gst_media_engine.h"
 #include "core/calling/voip_service.h"
 #include "core/calling/webrtc_call_service.h"
@@ -15,7 +16,6 @@
 #include "core/storage/preferences.h"
 #include "core/storage/secure_storage.h"
 #include "core/utils/task_scope.h"
-#include "features/phone/caller_id_prefs.h"
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/test_support.h"
 
@@ -354,8 +354,10 @@ protected:
                                       .deviceIds = std::make_shared<DeviceIdManager>(secure)});
         CallFlowHooks hooks;
         hooks.alerts = alerts;
-        hooks.registeredNumbers = []() -> QCoro::Task<Json> {
-            co_return Json::array({Json{{"number", "+15550100999"}, {"outbound_status", "verified"}}});
+        hooks.registeredNumbers = []() -> QCoro::Task<RegisteredNumbersData> {
+            co_return RegisteredNumbersData::fromJson(Json{
+                {"registered_numbers",
+                 Json::array({Json{{"number", "+15550100999"}, {"outbound_status", "verified"}}})}});
         };
         hooks.startTrace = [](const QString&) { return LinkedTransaction{}; };
         voip->setCallFlowHooks(std::move(hooks));

@@ -21,13 +21,6 @@ NavigationRailController::EditorBuilder& editorBuilder() {
     static NavigationRailController::EditorBuilder builder;
     return builder;
 }
-
-QString textAt(const Json& j, const char* key) {
-    if (j.is_object() && j.contains(key) && j[key].is_string()) {
-        return QString::fromStdString(j[key].get<std::string>());
-    }
-    return QString();
-}
 } // namespace
 
 QCoro::Task<void> signOutCompletely(ProviderContainer& container) {
@@ -49,14 +42,11 @@ QCoro::Task<void> signOutCompletely(ProviderContainer& container) {
     }
 }
 
-NavigationRailUser railUserFromProfile(const Json& profile) {
+NavigationRailUser railUserFromProfile(const BasicProfile& profile) {
     NavigationRailUser user;
-    user.name = textAt(profile, "full_name");
-    if (user.name.isEmpty()) {
-        user.name = textAt(profile, "name");
-    }
-    user.email = textAt(profile, "email");
-    user.avatarAddress = textAt(profile, "avatar_url");
+    user.name = profile.name;
+    user.email = profile.email;
+    user.avatarAddress = profile.avatarUrl;
     return user;
 }
 
@@ -89,7 +79,7 @@ NavigationRailController::NavigationRailController(ProviderContainer& container,
         shown_.profileSubIndex = s.profileSubIndex;
         push();
     });
-    profileWatch_ = container_.watch(profileProvider, this, [this](const AsyncValue<Json>& v) {
+    profileWatch_ = container_.watch(profileProvider, this, [this](const AsyncValue<BasicProfile>& v) {
         if (v.hasData() && v.value) {
             NavigationRailUser user = railUserFromProfile(*v.value);
             if (shown_.user && shown_.user->avatarAddress == user.avatarAddress) {

@@ -16,6 +16,8 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace velquin {
 
 namespace {
@@ -502,6 +504,10 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* o, QPaint
             label.palette.setColor(g, QPalette::ButtonText, text);
             label.palette.setColor(g, QPalette::Text, text);
         }
+        // One line, shortened with an ellipsis when the box is narrower.
+        const QRect field = subControlRect(CC_ComboBox, &label, SC_ComboBoxEditField, w);
+        label.currentText =
+            label.fontMetrics.elidedText(label.currentText, Qt::ElideRight, std::max(0, field.width() - 2));
         QProxyStyle::drawControl(element, &label, p, w);
         return;
     }
@@ -696,6 +702,21 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption* o, const QWidget* w,
 
 QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* o, SubControl sub,
                                const QWidget* w) const {
+    if (control == CC_ComboBox && sub == SC_ComboBoxEditField) {
+        // A frameless box sits inside a field's outline: its text starts
+        // where a text field's would, and ends at the arrow.
+        auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(o);
+        if (combo && !combo->frame && !combo->editable) {
+            const QRect arrow = subControlRect(CC_ComboBox, o, SC_ComboBoxArrow, w);
+            QRect field = o->rect;
+            if (combo->direction == Qt::RightToLeft) {
+                field.setLeft(arrow.right() + 1);
+            } else {
+                field.setRight(arrow.left() - 1);
+            }
+            return field;
+        }
+    }
     if (control == CC_ScrollBar) {
         // The whole length is the groove: no step buttons.
         auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(o);
