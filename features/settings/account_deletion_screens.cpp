@@ -17,6 +17,7 @@
 #include "core/widgets/shimmer.h"
 #include "features/auth/auth_action_button.h"
 #include "features/settings/settings_page.h"
+#include "features/settings/settings_placeholders.h"
 #include "l10n/app_localizations.h"
 
 #include <QDate>
@@ -231,17 +232,16 @@ void RestoreAccountScreen::render() {
         auto* keep =
             new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("restore.ghostKeep"));
         keep->setLabel(t.settingsAccountdeletionscreenCancelDeletion());
+        lines->addWidget(new PlaceholderParagraph(t.restoreScheduledTitle(), text.titleMedium));
         lines->addWidget(
-            new LayoutGhost(label(t.restoreScheduledTitle(), text.titleMedium, &AppColors::textPrimary, ""),
-                            text.titleMedium.size, 0.6));
-        lines->addWidget(new LayoutGhost(label(t.accountDeletionScreenDeletionDetails(today), text.bodyMedium,
-                                               &AppColors::textSecondary, ""),
-                                         text.bodyMedium.size, 0.9));
+            new PlaceholderParagraph(t.accountDeletionScreenDeletionDetails(today), text.bodyMedium));
+        lines->addWidget(new PlaceholderParagraph(t.restoreRequestedOn(today), text.bodySmall));
+        lines->addWidget(new PlaceholderSlot(keep, SecretBlockTokens::kControlRadius, true));
         lines->addWidget(
-            new LayoutGhost(label(t.restoreRequestedOn(today), text.bodySmall, &AppColors::textSecondary, ""),
-                            text.bodySmall.size, 0.5));
-        lines->addWidget(new LayoutGhost(keep, std::nullopt, 1, SecretBlockTokens::kControlRadius));
-        auto* placeholder = new ShimmerLoading(ghost);
+            new PlaceholderSlot(secondaryTextButton(t.commonBackToSettings(), "restore.ghostBack"),
+                                SecretBlockTokens::kControlRadius, false),
+            0, Qt::AlignHCenter);
+        auto* placeholder = new SettingsPlaceholder(ghost);
         placeholder->setObjectName(QStringLiteral("restore.placeholder"));
         column->addWidget(placeholder);
     }

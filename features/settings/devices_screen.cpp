@@ -14,6 +14,7 @@
 #include "core/widgets/shimmer.h"
 #include "features/devices/device_list_tile.h"
 #include "features/settings/settings_page.h"
+#include "features/settings/settings_placeholders.h"
 #include "l10n/app_localizations.h"
 
 #include <QVBoxLayout>
@@ -73,10 +74,12 @@ void DevicesScreen::render() {
     QWidget* body = settingsColumn();
     auto* column = static_cast<QVBoxLayout*>(body->layout());
     if (s.loading && !s.devices) {
-        column->addWidget(
-            new ShimmerLoading(padded(new PlaceholderLine(text.bodyMedium, 0.3),
-                                      QMargins(DesignTokens::kSpace4, 0, 0, DesignTokens::kSpace8))));
-        column->addWidget(new ListRowSkeleton(3, true, {}, DesignTokens::kIconLarge, kDividerIndent));
+        QWidget* ghost = settingsColumn();
+        auto* lines = static_cast<QVBoxLayout*>(ghost->layout());
+        lines->addWidget(padded(new PlaceholderLine(text.bodyMedium, 0.3),
+                                QMargins(DesignTokens::kSpace4, 0, 0, DesignTokens::kSpace8)));
+        lines->addWidget(settingsRowsPlaceholder(3, kDividerIndent));
+        column->addWidget(new SettingsPlaceholder(ghost));
     } else {
         if (s.error) {
             column->addWidget(new RecoveryErrorView(

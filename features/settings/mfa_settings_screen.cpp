@@ -16,6 +16,7 @@
 #include "features/settings/mfa_dialogs.h"
 #include "features/settings/security_icons.h"
 #include "features/settings/settings_page.h"
+#include "features/settings/settings_placeholders.h"
 #include "l10n/app_localizations.h"
 
 #include <QVBoxLayout>
@@ -123,17 +124,16 @@ void MFASettingsScreen::render() {
         // The shape of the status view, while it is read.
         auto* ghost = settingsColumn();
         auto* lines = static_cast<QVBoxLayout*>(ghost->layout());
-        lines->addWidget(new PlaceholderLine(text.titleMedium, 0.55));
+        lines->addWidget(new PlaceholderParagraph(t.mfaSettingsStatusDisabled(), text.titleMedium));
         lines->addSpacing(DesignTokens::kSpace4);
-        lines->addWidget(new PlaceholderLine(text.bodyMedium, 0.85));
+        lines->addWidget(new PlaceholderParagraph(t.mfaSettingsDescriptionDisabled(), text.bodyMedium));
         lines->addSpacing(DesignTokens::kSpace24);
         lines->addWidget(
-            new LayoutGhost(actionButton(AuthActionButton::Kind::filled, "mfa.ghost",
-                                         t.settingsMfasettingsscreenEnableTwoFactorAuthenticatio()),
-                            std::nullopt, 1, SecretBlockTokens::kControlRadius));
-        auto* placeholder = new ShimmerLoading(ghost);
+            new PlaceholderSlot(actionButton(AuthActionButton::Kind::filled, "mfa.ghost",
+                                             t.settingsMfasettingsscreenEnableTwoFactorAuthenticatio()),
+                                SecretBlockTokens::kControlRadius, true));
+        auto* placeholder = new SettingsPlaceholder(ghost);
         placeholder->setObjectName(QStringLiteral("mfa.placeholder"));
-        placeholder->setAccessibleName(QString());
         column->addWidget(placeholder);
     }
     page_->setBody(body);

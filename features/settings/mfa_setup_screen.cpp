@@ -18,6 +18,7 @@
 #include "features/auth/auth_action_button.h"
 #include "features/settings/secret_text.h"
 #include "features/settings/settings_page.h"
+#include "features/settings/settings_placeholders.h"
 #include "l10n/app_localizations.h"
 
 #include <QPointer>
@@ -129,17 +130,18 @@ void MFASetupScreen::render(bool rebuild) {
     if (s.loading) {
         auto* ghost = settingsColumn();
         auto* lines = static_cast<QVBoxLayout*>(ghost->layout());
-        lines->addWidget(new PlaceholderLine(settingsTextTheme(this).titleMedium, 0.7));
+        lines->addWidget(new PlaceholderParagraph(t.settingsMfasetupscreenScanQrCode(),
+                                                  settingsTextTheme(this).titleMedium));
         lines->addSpacing(DesignTokens::kSpace4);
-        lines->addWidget(new PlaceholderLine(settingsTextTheme(this).bodyMedium, 0.9));
-        lines->addWidget(new PlaceholderLine(settingsTextTheme(this).bodyMedium, 0.5));
+        lines->addWidget(new PlaceholderParagraph(t.settingsMfasetupscreenScanThisCodeWithYourAuthenti(),
+                                                  settingsTextTheme(this).bodyMedium));
         lines->addSpacing(DesignTokens::kSpace24);
         auto* square = new SkeletonLine(QrCodeTokens::kSkeletonSize, QrCodeTokens::kSkeletonSize,
                                         QrCodeTokens::kBoxRadius);
         square->setObjectName(QStringLiteral("mfaSetup.qrSkeleton"));
         square->setFixedSize(QrCodeTokens::kSkeletonSize, QrCodeTokens::kSkeletonSize);
         lines->addWidget(square, 0, Qt::AlignHCenter);
-        column->addWidget(new ShimmerLoading(ghost));
+        column->addWidget(new SettingsPlaceholder(ghost));
     } else if (s.startError) {
         column->addWidget(new RecoveryErrorView(
             s.startError, [this] { startSetup(); }, t.mfaSetupStartFailed(), t.commonConnectionErrorRetry()));

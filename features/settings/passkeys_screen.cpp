@@ -19,6 +19,7 @@
 #include "features/auth/auth_action_button.h"
 #include "features/settings/security_icons.h"
 #include "features/settings/settings_page.h"
+#include "features/settings/settings_placeholders.h"
 #include "l10n/app_localizations.h"
 
 #include <QPushButton>
@@ -90,7 +91,7 @@ void PasskeysScreen::render() {
     column->addSpacing(DesignTokens::kSpace16);
 
     if (s.loading) {
-        column->addWidget(new ListRowSkeleton(1, true, {}, DesignTokens::kIconLarge, kDividerIndent));
+        column->addWidget(new SettingsPlaceholder(settingsRowsPlaceholder(1, kDividerIndent)));
     } else {
         if (s.error) {
             column->addWidget(new RecoveryErrorView(

@@ -7,6 +7,8 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/root_frame.h"
+#include "core/widgets/shimmer.h"
+#include "features/settings/settings_placeholders.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -115,6 +117,25 @@ bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
 const AppTextTheme& settingsTextTheme(const QWidget* context) {
     const AppThemeData* theme = AppTheme::of(context);
     return theme ? theme->text : AppTheme::lightTheme().text;
+}
+
+QWidget* settingsRowPlaceholder() {
+    auto* leading = new QWidget;
+    leading->setFixedWidth(28);
+    auto* centre = new QVBoxLayout(leading);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(new SkeletonCircle(DesignTokens::kIconLarge), 0, Qt::AlignCenter);
+    auto* trailing = new QWidget;
+    trailing->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
+    return new PlaceholderListRow(leading, true, trailing);
+}
+
+QWidget* settingsRowsPlaceholder(int rows, int dividerIndent) {
+    QList<QWidget*> list;
+    for (int i = 0; i < rows; ++i) {
+        list << settingsRowPlaceholder();
+    }
+    return new PlaceholderGroup(list, dividerIndent);
 }
 
 QWidget* settingsColumn(QWidget* parent) {

@@ -64,6 +64,12 @@ private:
 // The type scale of the theme the widget sees (the light one before it has one).
 const AppTextTheme& settingsTextTheme(const QWidget* context);
 
+// A list row still loading: a 24 circle in a 28 slot, title and subtitle
+// lines, room for a 48 trailing button.
+QWidget* settingsRowPlaceholder();
+// A card of such rows.
+QWidget* settingsRowsPlaceholder(int rows, int dividerIndent);
+
 // An empty column without margins or spacing, for a page's body.
 QWidget* settingsColumn(QWidget* parent = nullptr);
 // The child inside the margins.
