@@ -56,7 +56,7 @@ TEST_F(AccountScreensTest, ChangePasswordValidatesKeepsWhatWasTypedAndLeavesOnSu
         [&] { return service.count("POST", "/api/v1/auth/change-password") == 1 && !screen->isBusy(); }));
     EXPECT_EQ(service.requests("POST", "/api/v1/auth/change-password")[0].json(),
               (Json{{"current_password", "not it "}, {"new_password", "Abcdef1!x"}}));
-    EXPECT_TRUE(waitForNotice(QStringLiteral("Current password is incorrect")) || !notices().isEmpty());
+    EXPECT_TRUE(waitForNotice(AppLocalizations::of(&window).authErrorInvalidCredentials()));
     EXPECT_EQ(screen->currentField()->text(), QStringLiteral("not it "));
     EXPECT_EQ(screen->newField()->text(), QStringLiteral("Abcdef1!x"));
 

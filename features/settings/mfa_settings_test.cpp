@@ -85,7 +85,7 @@ TEST_F(MfaSettingsTest, ARefusedProofIsReportedAndNothingReloads) {
     click(inModal("appDialogConfirm"));
     ASSERT_TRUE(
         waitUntil([&] { return service.count("POST", "/api/v1/auth/mfa/backup-codes/regenerate") == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
+    ASSERT_TRUE(waitForNotice(AppLocalizations::of(&window).authErrorInvalidCredentials()));
     QApplication::processEvents();
     EXPECT_EQ(service.count("GET", "/api/v1/auth/mfa/status"), reads);
     EXPECT_EQ(screen->state().backupCodesLeft, 3);

@@ -5,6 +5,7 @@
 // driven as a user would drive them.
 
 #include "core/adaptive/media_data.h"
+#include "core/api/api_client.h"
 #include "core/auth/auth_service.h"
 #include "core/auth/passkey_service.h"
 #include "core/auth/session_presence.h"
@@ -108,6 +109,16 @@ protected:
         view = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setAppContainer(nullptr);
+        // A request still out holds its client, and with it a connection
+        // the service would wait out: let the answers land.
+        std::weak_ptr<AuthService> session = container->read(authServiceProvider);
+        std::weak_ptr<ApiClient> api;
+        if (container->exists(apiClientProvider)) {
+            api = container->read(apiClientProvider);
+        }
+        service.releaseStalled();
+        container.reset();
+        waitUntil([&] { return session.expired() && api.expired(); }, 2000);
     }
 
     AuthService& auth() { return *container->read(authServiceProvider); }

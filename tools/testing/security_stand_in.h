@@ -97,7 +97,7 @@ public:
             std::lock_guard lock(mutex);
             const json body = r.json();
             if (body.value("current_password", std::string()) != password) {
-                return refused(400, "invalid_password", "Current password is incorrect");
+                return refused(400, "invalid_credentials", "Current password is incorrect");
             }
             password = body.value("new_password", std::string());
             return ScriptedResponse::json(200, {{"message", "Password changed"}});
@@ -110,7 +110,7 @@ public:
             std::lock_guard lock(mutex);
             const json body = r.json();
             if (body.value("password", std::string()) != password) {
-                return refused(400, "invalid_password", "Password is incorrect");
+                return refused(400, "invalid_credentials", "Password is incorrect");
             }
             pendingEmail = body.value("new_email", std::string());
             return ScriptedResponse::json(200, {{"message", "Code sent"}});
@@ -184,7 +184,7 @@ private:
     // Null when the proof holds; else the refusal's code. A backup code is used up.
     const char* checkProof(const nlohmann::json& proof) {
         if (!proof.is_object() || proof.value("password", std::string()) != password) {
-            return "invalid_password";
+            return "invalid_credentials";
         }
         if (proof.contains("backup_code")) {
             const std::string code = proof.value("backup_code", std::string());
