@@ -107,7 +107,8 @@ void DevicesScreen::render() {
                     p.removing = s.removingId == device.deviceId;
                     const QString id = device.deviceId;
                     p.onRemove = [this, id] { removeDevice(id); };
-                    rows << new DeviceListTile(p);
+                    // Built under the page, so it reads the page's language and date format.
+                    rows << new DeviceListTile(p, this);
                 }
                 column->addWidget(AppCard::group(rows, kDividerIndent));
             }

@@ -5,6 +5,7 @@
 #include "core/widgets/recovery_views.h"
 #include "features/devices/device_list_tile.h"
 #include "features/settings/devices_screen.h"
+#include "l10n/catalogue_locale.h"
 
 namespace velquin {
 namespace {
@@ -76,6 +77,19 @@ TEST_F(DevicesTest, ARemovalIsConfirmedSentReloadedThenAnnounced) {
     EXPECT_EQ(service.requests("DELETE", "/api/v1/me/devices/phone-2").size(), 1u);
     EXPECT_EQ(service.count("POST", "/api/v1/me/devices/check-space"), 0);
     EXPECT_FALSE(screen->state().removingId);
+}
+
+TEST_F(DevicesTest, RowsSpeakThePagesLanguage) {
+    installLocalizationScope(&window, lookupAppLocalizations(l10n::parseLocaleTag(QStringLiteral("de"))));
+    standIn.devices =
+        Json::array({device("this-pc", true, true, "Work laptop"), device("phone-2", true, false)});
+    DevicesScreen* screen = openList();
+    ASSERT_NE(screen, nullptr);
+    const QList<DeviceListTile*> tiles = screen->tiles();
+    ASSERT_EQ(tiles.size(), 2);
+    const AppLocalizations de = AppLocalizations::of(screen);
+    EXPECT_EQ(tiles[0]->badgeText(), de.devicesDevicelisttileThisDevice());
+    EXPECT_EQ(tiles[1]->removeButton()->accessibleName(), de.devicesDevicelisttileRemoveDeviceTooltip());
 }
 
 TEST_F(DevicesTest, AFailedRemovalIsReportedAndNotReloaded) {
