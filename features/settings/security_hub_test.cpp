@@ -6,12 +6,14 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/recovery_views.h"
+#include "core/widgets/shimmer.h"
 #include "features/settings/mfa_settings_screen.h"
 #include "features/settings/security_activity_screen.h"
 #include "features/settings/security_hub_screen.h"
 #include "l10n/catalogue_locale.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QScrollArea>
 
 namespace velquin {
@@ -149,6 +151,22 @@ protected:
         }
         return out;
     }
+
+    // The page on top has faded in, has no placeholder left, and the hub
+    // knows whether the address can be changed.
+    bool settled() const {
+        QApplication::processEvents();
+        if (!view->currentPage() || view->currentPage()->graphicsEffect()) {
+            return false; // still fading in
+        }
+        for (ShimmerLoading* placeholder : window.findChildren<ShimmerLoading*>()) {
+            if (placeholder->isVisible()) {
+                return false;
+            }
+        }
+        SecurityHubScreen* hub = shown<SecurityHubScreen>();
+        return !hub || (hub->emailTile() && hub->emailTile()->isEnabled());
+    }
 };
 
 TEST_F(SecurityRenderTest, EveryPageFitsInEveryForm) {
@@ -189,6 +207,7 @@ TEST_F(SecurityRenderTest, EveryPageFitsInEveryForm) {
         {"light-390", Brightness::light, 390, "en"}, {"dark-1280", Brightness::dark, 1280, "en"},
         {"de-390", Brightness::light, 390, "de"},    {"de-1280", Brightness::dark, 1280, "de"},
         {"ar-390", Brightness::dark, 390, "ar"},     {"ar-1280", Brightness::light, 1280, "ar"}};
+    QList<QPixmap> frames;
     for (const Form& form : forms) {
         AppTheme::apply(&window, AppTheme::forBrightness(form.brightness));
         installLocalizationScope(
@@ -197,6 +216,11 @@ TEST_F(SecurityRenderTest, EveryPageFitsInEveryForm) {
         window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
         window.resize(form.width, 820);
         view->setGeometry(window.rect());
+        QApplication::processEvents();
+        // The window's metrics were read anew: pages still appear at once.
+        MediaData still = MediaData::of(&window);
+        still.disableAnimations = true;
+        MediaScope::publish(&window, still);
         for (const char* route : routes) {
             SCOPED_TRACE(std::string(form.name) + " " + route);
             standIn.mfaEnabled = QLatin1String(route) != QLatin1String("/settings/mfa/setup");
@@ -207,14 +231,30 @@ TEST_F(SecurityRenderTest, EveryPageFitsInEveryForm) {
             } else if (QLatin1String(route) != QLatin1String("/settings/security")) {
                 router.push(QString::fromLatin1(route));
             }
-            QApplication::processEvents();
-            waitUntil([] { return false; }, 300); // the answers arrive
+            EXPECT_TRUE(waitUntil([&] { return settled(); })); // the answers arrived
             EXPECT_EQ(overflowing(), QStringList());
             if (!dir.isEmpty()) {
                 QString file = QString::fromLatin1(route).mid(1).replace(QLatin1Char('/'), QLatin1Char('-'));
-                window.grab().save(dir + QLatin1Char('/') + file + QLatin1Char('-') +
-                                   QString::fromLatin1(form.name) + QStringLiteral(".png"));
+                const QPixmap frame = window.grab();
+                frame.save(dir + QLatin1Char('/') + file + QLatin1Char('-') + QString::fromLatin1(form.name) +
+                           QStringLiteral(".png"));
+                frames << frame;
             }
+        }
+        if (!dir.isEmpty()) {
+            // Every page of the form on one sheet, four to a row.
+            const QSize cell = frames.first().size() / frames.first().devicePixelRatio();
+            QPixmap sheet(cell.width() * 4, cell.height() * ((frames.size() + 3) / 4));
+            sheet.fill(Qt::gray);
+            QPainter painter(&sheet);
+            for (int i = 0; i < frames.size(); ++i) {
+                painter.drawPixmap(QRect(QPoint(cell.width() * (i % 4), cell.height() * (i / 4)), cell),
+                                   frames[i]);
+            }
+            painter.end();
+            sheet.save(dir + QStringLiteral("/sheet-") + QString::fromLatin1(form.name) +
+                       QStringLiteral(".png"));
+            frames.clear();
         }
     }
 }
