@@ -3,6 +3,7 @@
 // edge. With VELQUIN_RENDER_DIR set the frames are saved there.
 #include "features/settings/security_test_support.h"
 
+#include "core/navigation/external_links.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/recovery_views.h"
@@ -80,9 +81,16 @@ TEST_F(SecurityHubTest, AnAnswerWithoutTheFlagLeavesTheTileDisabledAndEachVisitA
     ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/auth/identities") == 2; }));
 }
 
-TEST_F(SecurityHubTest, TheSettingsEntryLeadsToTheHubUntilTheSettingsHomeExists) {
+TEST_F(SecurityHubTest, TheSettingsEntryAndADeepLinkLeadToTheHub) {
     router.go(QStringLiteral("/actions"));
     router.push(QStringLiteral("/settings"));
+    EXPECT_NE(waitFor<SecurityHubScreen>(), nullptr);
+
+    router.go(QStringLiteral("/actions"));
+    const std::optional<QString> linked =
+        externalLinkRoute(QUrl(QStringLiteral("velquin://app/settings/security")), true);
+    ASSERT_EQ(linked, std::optional<QString>(QStringLiteral("/settings/security")));
+    router.go(*linked);
     EXPECT_NE(waitFor<SecurityHubScreen>(), nullptr);
 }
 
