@@ -87,8 +87,8 @@ TEST_F(AccountScreensTest, TheEmailPagesWaitForAPlainYes) {
         auto* screen = waitFor<ChangeEmailScreen>();
         ASSERT_NE(screen, nullptr);
         ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/auth/identities") > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return !container->read(emailChangeAvailableProvider).isLoading(); }));
         QApplication::processEvents();
-        waitUntil([&] { return screen->showsForm(); }, r.form ? 5000 : 300);
         EXPECT_EQ(screen->showsForm(), r.form);
         // Away and back, as a user would: the pages that left are gone by then.
         router.go(QStringLiteral("/actions"));
