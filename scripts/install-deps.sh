@@ -30,6 +30,8 @@ packages=(
   mingw-w64
   # tests and benchmarks: stand-in service, test framework, keyring on a private bus
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # tests only: reading QR codes back
+  libzbar-dev
   dbus gnome-keyring
   # the start-up benchmark and the start runs under an X server
   xvfb

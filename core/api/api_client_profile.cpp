@@ -92,7 +92,9 @@ QCoro::Task<Json> ApiClient::checkDeviceSpace(CancelTokenPtr cancelToken) {
 
 QCoro::Task<Json> ApiClient::removeDevice(QString deviceId, CancelTokenPtr cancelToken) {
     http::Request req = request("DELETE", apiPath(u"/me/devices/{}", deviceId));
-    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
+    // A removal answered with no body (204) succeeded too; a body must be an object.
+    const http::Response response = co_await http_->fetch(std::move(req), cancelToken);
+    co_return response.body.is_null() ? Json::object() : objectBody(response);
 }
 
 QCoro::Task<void> ApiClient::updateDeviceNotifications(QString deviceId, bool muted,

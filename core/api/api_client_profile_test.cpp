@@ -132,6 +132,13 @@ TEST_F(ProfileEndpointsTest, TheProfileNameIsRememberedOnlyWhenItIsANonEmptyText
     EXPECT_EQ(prefs->value(QStringLiteral("user_display_name")).toString(), QStringLiteral("Ada"));
 }
 
+TEST_F(ProfileEndpointsTest, ADeviceRemovalAnsweredWithoutABodyIsDone) {
+    service.on("DELETE", "/api/v1/me/devices/dev-2", ScriptedResponse::text(204, ""));
+    EXPECT_EQ(run(api().removeDevice(QStringLiteral("dev-2"))), Json::object());
+    service.on("DELETE", "/api/v1/me/devices/dev-2", ScriptedResponse::json(200, "removed"));
+    EXPECT_THROW(run(api().removeDevice(QStringLiteral("dev-2"))), JsonTypeError);
+}
+
 TEST_F(ProfileEndpointsTest, FirstRunPreferencesAreNormalisedAndCheckedBeforeSending) {
     service.on("POST", "/api/v1/me/profile", ScriptedResponse::json(200, Json::object()));
     run(api().updateFirstRunPreferences({VelquinCapability::sms, VelquinCapability::liveCallNotes},

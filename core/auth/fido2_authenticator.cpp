@@ -5,7 +5,8 @@
 #include <QCryptographicHash>
 #include <QThread>
 
-#include <qcoro/qcorosignal.h>
+#include <coroutine>
+#include <utility>
 
 #include <fido.h>
 
@@ -101,13 +102,35 @@ int timeoutOf(const Json& options) {
     return it != options.end() && it->is_number_integer() ? it->get<int>() : -1;
 }
 
+// Where the worker's end meets the waiting coroutine; touched only on the
+// caller's thread. (QCoro's signal awaiter cannot take QThread::finished:
+// its private-signal tag would be bound to a null reference.)
+struct WorkerEnd {
+    bool done = false;
+    std::coroutine_handle<> waiting;
+};
+
+struct WorkerDone {
+    std::shared_ptr<WorkerEnd> end;
+    bool await_ready() const { return end->done; }
+    void await_suspend(std::coroutine_handle<> handle) { end->waiting = handle; }
+    void await_resume() const {}
+};
+
 // Runs fn on a worker thread and resumes on the caller's thread.
 template <typename Fn> QCoro::Task<void> onWorker(Fn fn) {
+    auto end = std::make_shared<WorkerEnd>();
     std::unique_ptr<QThread> thread(QThread::create(std::move(fn)));
+    // Connected before the start, so the end cannot pass unseen.
+    QObject::connect(thread.get(), &QThread::finished, thread.get(), [end] {
+        end->done = true;
+        if (std::coroutine_handle<> waiting = std::exchange(end->waiting, {})) {
+            waiting.resume();
+        }
+    });
     thread->start();
-    if (!thread->isFinished()) {
-        co_await qCoro(thread.get(), &QThread::finished);
-    }
+    WorkerDone finished{end};
+    co_await finished;
     thread->wait();
 }
 
@@ -127,7 +150,8 @@ QCoro::Task<WebAuthnAssertion> Fido2Authenticator::getAssertion(Json options) {
 
     auto result = std::make_shared<WebAuthnAssertion>();
     auto failure = std::make_shared<std::optional<Failure>>();
-    co_await onWorker([=]() {
+    // Named, not a temporary of the co_await: GCC 12 would destroy it twice.
+    auto work = [=]() {
         Device device;
         if (auto f = device.open(timeoutMs)) {
             *failure = f;
@@ -166,7 +190,9 @@ QCoro::Task<WebAuthnAssertion> Fido2Authenticator::getAssertion(Json options) {
                                QString::fromLatin1(fido_strerr(rc))};
         }
         fido_assert_free(&assert);
-    });
+    };
+    QCoro::Task<void> running = onWorker(std::move(work));
+    co_await std::move(running);
     if (*failure) {
         throw PasskeyAuthenticatorException((*failure)->kind, (*failure)->message);
     }
@@ -192,7 +218,8 @@ QCoro::Task<WebAuthnAttestation> Fido2Authenticator::makeCredential(Json options
 
     auto result = std::make_shared<WebAuthnAttestation>();
     auto failure = std::make_shared<std::optional<Failure>>();
-    co_await onWorker([=]() {
+    // Named, not a temporary of the co_await: GCC 12 would destroy it twice.
+    auto work = [=]() {
         Device device;
         if (auto f = device.open(timeoutMs)) {
             *failure = f;
@@ -247,7 +274,9 @@ QCoro::Task<WebAuthnAttestation> Fido2Authenticator::makeCredential(Json options
             *failure = Failure{kindOf(rc), QString::fromLatin1(fido_strerr(rc))};
         }
         fido_cred_free(&cred);
-    });
+    };
+    QCoro::Task<void> running = onWorker(std::move(work));
+    co_await std::move(running);
     if (*failure) {
         throw PasskeyAuthenticatorException((*failure)->kind, (*failure)->message);
     }

@@ -111,6 +111,17 @@ inline constexpr char16_t phonePlus = 0xF659;      // new call task
 inline constexpr char16_t record = 0xF44A;         // start recording
 inline constexpr char16_t flash = 0xF241;          // quick actions
 
+// Account security: the hub's tiles and the actions of its pages.
+inline constexpr char16_t keyChange = 0xF307;          // password
+inline constexpr char16_t at = 0xF065;                 // e-mail address
+inline constexpr char16_t security = 0xF483;           // second factor
+inline constexpr char16_t monitorMultiple = 0xF37A;    // signed-in devices
+inline constexpr char16_t codeBraces = 0xF169;         // apps and API keys
+inline constexpr char16_t contentCopy = 0xF18F;        // copy
+inline constexpr char16_t plus = 0xF415;               // add
+inline constexpr char16_t minusCircleOutline = 0xF377; // remove from a list
+inline constexpr char16_t alertOutline = 0xF02A;       // a warning mark
+
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));
 }

@@ -13,5 +13,8 @@ QString WebHosts::webAppDevHost() {
 QString WebHosts::webSiteOrigin() {
     return QStringLiteral(VELQUIN_WEB_SITE_ORIGIN);
 }
+QString WebHosts::supportEmail() {
+    return QStringLiteral(VELQUIN_SUPPORT_EMAIL);
+}
 
 } // namespace velquin

@@ -4,12 +4,14 @@
 
 namespace velquin {
 
-// Build settings: the web app's hosts (secure links) and the public web
-// site's origin (legal documents).
+// Build settings: the web app's hosts (secure links), the public web
+// site's origin (legal documents) and the support address.
 struct WebHosts {
     static QString webAppHost();
     static QString webAppDevHost();
     static QString webSiteOrigin();
+    // The support mailbox that mailto links address.
+    static QString supportEmail();
 };
 
 } // namespace velquin

@@ -3,6 +3,7 @@
 #include "core/theme/ambient.h"
 
 #include <QEasingCurve>
+#include <QRgb>
 #include <QWidget>
 
 #include <functional>
@@ -186,6 +187,25 @@ struct ServerKitTokens {
     static constexpr qreal kLineRingStroke = 1.5;
     static constexpr int kLineGlyph = 14;
     static constexpr qreal kBlockRadius = 12;
+};
+
+// The QR code of an enrolment and the blocks that show secrets. A QR code
+// is dark on light whatever the theme, or phones cannot read it.
+struct QrCodeTokens {
+    static constexpr int kSize = 200;
+    static constexpr int kQuietMargin = 10;
+    static constexpr int kBoxPadding = 16;
+    static constexpr qreal kBoxRadius = 12;
+    static constexpr int kSkeletonSize = 234;
+    static constexpr QRgb kDark = 0xff000000;
+    static constexpr QRgb kLight = 0xffffffff;
+};
+
+struct SecretBlockTokens {
+    static constexpr int kPadding = 16;
+    static constexpr qreal kRadius = 12;
+    // Buttons and fields behind a placeholder.
+    static constexpr qreal kControlRadius = 12;
 };
 
 struct SearchBarTokens {

@@ -11,6 +11,20 @@ namespace {
 const QString kTag = QStringLiteral("DeviceManagement");
 }
 
+DeviceList readDeviceList(const Json& body) {
+    const Json* list = wire::find(body, "devices");
+    if (!list || !list->is_array()) {
+        throw FormatException(QStringLiteral("The device list has no \"devices\""));
+    }
+    DeviceList out;
+    for (const Json& entry : *list) {
+        out.devices.push_back(DeviceInfo::fromJson(entry));
+    }
+    out.deviceLimit = wire::integerAt(body, "device_limit", 0, wire::kMaxSafeInteger).value_or(1);
+    out.activeCount = wire::integerAt(body, "active_count", 0, wire::kMaxSafeInteger).value_or(0);
+    return out;
+}
+
 DeviceManagementNotifier::DeviceManagementNotifier(std::shared_ptr<ApiClient> api,
                                                    std::shared_ptr<AuthService> auth)
     : StateNotifier(DeviceManagementState{}), api_(std::move(api)), auth_(std::move(auth)) {}
@@ -27,19 +41,12 @@ QCoro::Task<void> DeviceManagementNotifier::load() {
         if (!mounted()) {
             co_return;
         }
-        const Json* list = wire::find(body, "devices");
-        if (!list || !list->is_array()) {
-            throw FormatException(QStringLiteral("The device list has no \"devices\""));
-        }
-        std::vector<DeviceInfo> devices;
-        for (const Json& entry : *list) {
-            devices.push_back(DeviceInfo::fromJson(entry));
-        }
+        DeviceList read = readDeviceList(body);
         next = state();
         next.error = nullptr;
-        next.devices = std::move(devices);
-        next.deviceLimit = wire::integerAt(body, "device_limit", 0, wire::kMaxSafeInteger).value_or(1);
-        next.activeCount = wire::integerAt(body, "active_count", 0, wire::kMaxSafeInteger).value_or(0);
+        next.devices = std::move(read.devices);
+        next.deviceLimit = read.deviceLimit;
+        next.activeCount = read.activeCount;
         next.loading = false;
         setState(next);
     } catch (...) {

@@ -26,6 +26,16 @@ struct DeviceManagementState {
     bool operator==(const DeviceManagementState&) const = default;
 };
 
+// The device list answer: its devices in order, the limit (1 when absent)
+// and the count in use (0 when absent). FormatException when "devices" is
+// not a list.
+struct DeviceList {
+    std::vector<DeviceInfo> devices;
+    qint64 deviceLimit = 1;
+    qint64 activeCount = 0;
+};
+DeviceList readDeviceList(const Json& body);
+
 // How a removal ended, for the screen to tell the user.
 struct DeviceRemoval {
     enum class Outcome {

@@ -1,7 +1,11 @@
 // The stand-in service as a program, to try the client by hand.
 //   velquin-fake-service [--port N] [--routes routes.json]
 // routes.json: [{"method": "GET", "path": "/api/v1/me/profile", "status": 200, "body": {...}}, ...]
+// --security serves the account-security routes with state (second factor,
+// passkeys, devices, password and e-mail change, deletion status); routes
+// from the file replace them.
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/security_stand_in.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -14,16 +18,24 @@ volatile std::sig_atomic_t g_stop = 0;
 
 int main(int argc, char** argv) {
     std::string routesFile;
+    bool security = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--routes" && i + 1 < argc) {
             routesFile = argv[++i];
+        } else if (arg == "--security") {
+            security = true;
         } else if (arg == "--help") {
-            std::cout << "usage: velquin-fake-service [--routes routes.json]\n";
+            std::cout << "usage: velquin-fake-service [--routes routes.json] [--security]\n";
             return 0;
         }
     }
+    // Declared first: the server's handlers use it until the server stops.
+    velquin::testing::SecurityStandIn standIn;
     velquin::fake::FakeService service;
+    if (security) {
+        standIn.install(service);
+    }
     if (!routesFile.empty()) {
         std::ifstream in(routesFile);
         const auto routes = nlohmann::json::parse(in, nullptr, false);

@@ -1,0 +1,164 @@
+#include "features/settings/settings_page.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
+#include "core/widgets/app_page_header.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/pull_to_refresh.h"
+#include "core/widgets/root_frame.h"
+#include "core/widgets/shimmer.h"
+#include "features/settings/settings_placeholders.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace velquin {
+
+namespace {
+constexpr int kContentWidth = 600;
+}
+
+SettingsPage::SettingsPage(SettingsPageParams params, QWidget* parent) : QWidget(parent) {
+    auto* title =
+        new ElidedLabel(params.title, AppTheme::lightTheme().text.titleLarge, &AppColors::textPrimary);
+    title->setObjectName(QStringLiteral("settingsPage.title"));
+    title->setHeading(true);
+    AppPageHeaderParams header;
+    header.title = title;
+    header.primary = false;
+    header_ = new AppPageHeader(header);
+
+    auto* column = new QWidget;
+    column_ = new QVBoxLayout(column);
+    column_->setContentsMargins(DesignTokens::kSpace16, params.topGap, DesignTokens::kSpace16,
+                                DesignTokens::kSpace24);
+    column_->setSpacing(0);
+    bodyHost_ = new QVBoxLayout;
+    bodyHost_->setContentsMargins(0, 0, 0, 0);
+    column_->addLayout(bodyHost_);
+    column_->addStretch(1);
+
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* canvas = new ConstrainedContent(column, kContentWidth);
+    canvas->setAutoFillBackground(false);
+    scroll_->setWidget(canvas);
+    if (params.refresh) {
+        pull_ = new PullToRefresh(params.refresh, scroll_);
+        scroll_->viewport()->installEventFilter(this);
+        auto* key = new QShortcut(QKeySequence::Refresh, this);
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(key, &QShortcut::activated, this, [this] { pull_->trigger(); });
+    }
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(header_);
+    page->addWidget(scroll_, 1);
+}
+
+void SettingsPage::setTitle(const QString& title) {
+    if (auto* label = findChild<ElidedLabel*>(QStringLiteral("settingsPage.title"))) {
+        label->setText(title);
+    }
+}
+
+void SettingsPage::setBody(QWidget* body) {
+    // Keyboard focus stays on the control of the same name across a rebuild.
+    QString focused;
+    if (body_) {
+        QWidget* f = QApplication::focusWidget();
+        for (QWidget* w = f; w; w = w->parentWidget()) {
+            if (w == body_) {
+                for (QWidget* named = f; named && named != body_; named = named->parentWidget()) {
+                    if (!named->objectName().isEmpty()) {
+                        focused = named->objectName();
+                        break;
+                    }
+                }
+                break;
+            }
+        }
+        // Out of the tree at once, so nothing finds the old content meanwhile.
+        body_->hide();
+        body_->setParent(nullptr);
+        body_->deleteLater();
+    }
+    body_ = body;
+    if (body) {
+        bodyHost_->addWidget(body);
+        if (!focused.isEmpty()) {
+            if (auto* again = body->findChild<QWidget*>(focused); again && again->isEnabled()) {
+                again->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
+}
+
+bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
+    // The list always scrolls for a pull: at the top edge a wheel turn upwards pulls.
+    if (pull_ && watched == scroll_->viewport() && event->type() == QEvent::Wheel &&
+        scroll_->verticalScrollBar()->value() == scroll_->verticalScrollBar()->minimum() &&
+        pull_->pull(static_cast<QWheelEvent*>(event))) {
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+const AppTextTheme& settingsTextTheme(const QWidget* context) {
+    const AppThemeData* theme = AppTheme::of(context);
+    return theme ? theme->text : AppTheme::lightTheme().text;
+}
+
+QWidget* settingsRowPlaceholder() {
+    auto* leading = new QWidget;
+    leading->setFixedWidth(28);
+    auto* centre = new QVBoxLayout(leading);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(new SkeletonCircle(DesignTokens::kIconLarge), 0, Qt::AlignCenter);
+    auto* trailing = new QWidget;
+    trailing->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
+    return new PlaceholderListRow(leading, true, trailing);
+}
+
+QWidget* settingsRowsPlaceholder(int rows, int dividerIndent) {
+    QList<QWidget*> list;
+    for (int i = 0; i < rows; ++i) {
+        list << settingsRowPlaceholder();
+    }
+    return new PlaceholderGroup(list, dividerIndent);
+}
+
+QWidget* settingsColumn(QWidget* parent) {
+    auto* column = new QWidget(parent);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return column;
+}
+
+QWidget* padded(QWidget* child, QMargins margins) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(0);
+    layout->addWidget(child);
+    return box;
+}
+
+void dropWhenUnwatched(ProviderContainer& container, const ProviderBase& provider) {
+    if (container.exists(provider) && !container.elementFor(provider).hasListeners()) {
+        container.invalidate(provider);
+    }
+}
+
+} // namespace velquin

@@ -1,0 +1,123 @@
+#pragma once
+
+// The frame of a settings page: the page header with its back button over a
+// scrolling column at most 600 wide, centred at the top. The column holds
+// what the screen adds; a pull past the top edge (or F5) runs the page's
+// refresh when it has one.
+
+#include "core/providers/provider_container.h"
+#include "core/widgets/screen_base.h"
+
+#include <QMargins>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+class QScrollArea;
+
+namespace velquin {
+
+struct AppTextTheme;
+class AppPageHeader;
+class PullToRefresh;
+
+struct SettingsPageParams {
+    QString title;
+    // 16 on most pages, 24 on the second-factor pages.
+    int topGap = 16;
+    std::function<QCoro::Task<void>()> refresh;
+};
+
+class SettingsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsPage(SettingsPageParams params, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    // The column: children stretch to its width.
+    QVBoxLayout* column() const { return column_; }
+    // Replaces the part of the column that follows the fixed children.
+    void setBody(QWidget* body);
+    QWidget* body() const { return body_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    AppPageHeader* header() const { return header_; }
+    PullToRefresh* pullToRefresh() const { return pull_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    AppPageHeader* header_;
+    QScrollArea* scroll_;
+    QVBoxLayout* column_;
+    QVBoxLayout* bodyHost_;
+    QPointer<QWidget> body_;
+    PullToRefresh* pull_ = nullptr;
+};
+
+// The type scale of the theme the widget sees (the light one before it has one).
+const AppTextTheme& settingsTextTheme(const QWidget* context);
+
+// A list row still loading: a 24 circle in a 28 slot, title and subtitle
+// lines, room for a 48 trailing button.
+QWidget* settingsRowPlaceholder();
+// A card of such rows.
+QWidget* settingsRowsPlaceholder(int rows, int dividerIndent);
+
+// An empty column without margins or spacing, for a page's body.
+QWidget* settingsColumn(QWidget* parent = nullptr);
+// The child inside the margins.
+QWidget* padded(QWidget* child, QMargins margins);
+
+// A settings screen over one state notifier: the page fills the screen,
+// every new state renders it, and the notifier goes with the screen.
+template <typename N> class NotifierPage : public ScreenBase {
+public:
+    using State = std::remove_cvref_t<decltype(std::declval<N&>().state())>;
+    using ScreenBase::ScreenBase;
+    ~NotifierPage() override {
+        if (notifier_) {
+            notifier_->dispose();
+        }
+    }
+
+    const State& state() const {
+        static const State none;
+        return notifier_ ? notifier_->state() : none;
+    }
+    QWidget* body() const { return page_ ? page_->body() : nullptr; }
+
+protected:
+    virtual void render() = 0;
+    void adopt(std::shared_ptr<N> notifier) {
+        notifier_ = std::move(notifier);
+        notifier_->addListener([this](const State&) { render(); });
+    }
+    void installPage(SettingsPage* page) {
+        page_ = page;
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page_);
+    }
+    // Starts a load of the notifier in the screen's task scope.
+    template <typename F> void startOnNotifier(F step) {
+        if (notifier_) {
+            tasks().start([n = notifier_, step](TaskScope::Guard) { return ((*n).*step)(); });
+        }
+    }
+
+    std::shared_ptr<N> notifier_;
+    SettingsPage* page_ = nullptr;
+};
+
+// Values that should be read anew on each visit are dropped here when no
+// one follows them any more, so the next watcher starts a fresh read.
+void dropWhenUnwatched(ProviderContainer& container, const ProviderBase& provider);
+
+} // namespace velquin
