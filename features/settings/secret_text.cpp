@@ -7,6 +7,7 @@
 #include "core/widgets/role_label.h"
 
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -25,13 +26,42 @@ void copySecretToClipboard(const QString& text, QClipboard* clipboard) {
     target->setMimeData(data);
 }
 
+namespace {
+
+// Monospace in the size the text scale gives: each scale change sets the
+// role's font anew, and the family goes back to monospace after it. A key
+// has no break opportunity, and monospace keeps its 32 characters narrow.
+class SecretLabel : public RoleLabel {
+public:
+    SecretLabel(const QString& text) : RoleLabel(text, &AppTextTheme::bodyLarge, &AppColors::textPrimary) {
+        keepMonospace();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        RoleLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            keepMonospace();
+        }
+    }
+
+private:
+    void keepMonospace() {
+        if (font().styleHint() == QFont::Monospace) {
+            return;
+        }
+        QFont mono = font();
+        mono.setFamily(QStringLiteral("monospace"));
+        mono.setStyleHint(QFont::Monospace);
+        setFont(mono);
+    }
+};
+
+} // namespace
+
 QWidget* secretBlock(const QString& text, QWidget* parent) {
-    auto* label = new RoleLabel(text, &AppTextTheme::bodyLarge, &AppColors::textPrimary);
+    auto* label = new SecretLabel(text);
     label->setObjectName(QStringLiteral("secretBlock.text"));
-    QFont mono = label->font();
-    mono.setFamily(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
-    label->setFont(mono);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
