@@ -68,7 +68,8 @@ bool activeCallShowsNumber(bool isPhoneCall, const std::optional<QString>& displ
     return nameDigits != numberDigits && (nameDigits.size() < 10 || nameDigits.size() > 11);
 }
 
-std::optional<QString> activeCallOtherSpeakerLabel(bool isPhoneCall, const std::optional<QString>& displayName,
+std::optional<QString> activeCallOtherSpeakerLabel(bool isPhoneCall,
+                                                   const std::optional<QString>& displayName,
                                                    const std::optional<QString>& remoteNumber) {
     if (!isPhoneCall) {
         return std::nullopt;
@@ -84,8 +85,8 @@ std::optional<QString> activeCallOtherSpeakerLabel(bool isPhoneCall, const std::
 
 QString callInitials(const QString& name) {
     QStringList letters;
-    for (const QString& word : name.trimmed().split(QRegularExpression(QStringLiteral("\\s+")),
-                                                    Qt::SkipEmptyParts)) {
+    for (const QString& word :
+         name.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
         if (auto letter = firstLetter(word)) {
             letters.append(*letter);
         }
@@ -103,7 +104,8 @@ QString sendTonesLabel(const AppLocalizations& l10n, const std::optional<QString
     const QString before = pendingExtension.value_or(QString()).section(QLatin1Char(';'), 0, 0);
     QString digits;
     for (const QChar c : before) {
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('*') || c == QLatin1Char('#')) {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('*') ||
+            c == QLatin1Char('#')) {
             digits.append(c);
         }
     }

@@ -23,7 +23,8 @@ QString activeCallStatusText(const AppLocalizations& l10n, VoIPCallStatus status
 bool activeCallShowsNumber(bool isPhoneCall, const std::optional<QString>& displayName,
                            const std::optional<QString>& remoteNumber);
 // How the transcript names the other side of a phone call.
-std::optional<QString> activeCallOtherSpeakerLabel(bool isPhoneCall, const std::optional<QString>& displayName,
+std::optional<QString> activeCallOtherSpeakerLabel(bool isPhoneCall,
+                                                   const std::optional<QString>& displayName,
                                                    const std::optional<QString>& remoteNumber);
 // The first letter of the first and of the last word, in any script,
 // upper-cased; empty without letters.

@@ -47,7 +47,8 @@ TEST(ActiveCallRulesTest, NumberUnderTheNameAndTheOtherSpeaker) {
         bool shows;
     } cases[] = {
         {"a contact's name", true, QStringLiteral("Ann Lee"), QStringLiteral("+15550100123"), true},
-        {"the number again", true, QStringLiteral("+1 (555) 010-0123"), QStringLiteral("+15550100123"), false},
+        {"the number again", true, QStringLiteral("+1 (555) 010-0123"), QStringLiteral("+15550100123"),
+         false},
         {"a ten-digit name", true, QStringLiteral("5550100777"), QStringLiteral("+15550100123"), false},
         {"an eleven-digit name", true, QStringLiteral("15550100777"), QStringLiteral("+15550100123"), false},
         {"a short code in the name", true, QStringLiteral("Desk 12"), QStringLiteral("+15550100123"), true},
@@ -74,7 +75,8 @@ TEST(ActiveCallRulesTest, Initials) {
     } cases[] = {
         {QStringLiteral("  ann   marie  de   lee "), QStringLiteral("AL")},
         {QStringLiteral("Óscar"), QStringLiteral("Ó")},
-        {QStringLiteral("O\u0301scar"), QStringLiteral("O\u0301")}, // a combining accent stays with its letter
+        {QStringLiteral("O\u0301scar"),
+         QStringLiteral("O\u0301")}, // a combining accent stays with its letter
         {QStringLiteral("+1 555 0100"), QString()},
         {QStringLiteral("12 Ann"), QStringLiteral("A")},
         {QStringLiteral("محمد علي"), QStringLiteral("مع")},
@@ -110,12 +112,12 @@ TEST(ActiveCallRulesTest, RecordButtonFaces) {
          en().phoneActiveCallRecord(), "", T::start, false},
         {"starting", false, false, false, true, icon_glyphs::record, en().phoneActiveCallRecordStarting(),
          en().phoneActiveCallRecordStarting(), "", T::none, false},
-        {"manual", true, false, false, false, icon_glyphs::stop, clock, en().phoneActiveCallStopRecording(), clock,
-         T::toggle, true},
+        {"manual", true, false, false, false, icon_glyphs::stop, clock, en().phoneActiveCallStopRecording(),
+         clock, T::toggle, true},
         {"manual stopping", true, false, false, true, icon_glyphs::stop, en().commonStopping(),
          en().commonStopping(), "", T::none, true},
-        {"auto", true, false, true, false, icon_glyphs::pause, clock, en().phoneActiveCallPauseRecording(), clock,
-         T::toggle, true},
+        {"auto", true, false, true, false, icon_glyphs::pause, clock, en().phoneActiveCallPauseRecording(),
+         clock, T::toggle, true},
         {"auto pausing", true, false, true, true, icon_glyphs::pause, en().phoneAiConversationPausing(),
          en().phoneAiConversationPausing(), "", T::none, true},
         {"auto paused", true, true, true, false, icon_glyphs::play, en().phoneAiConversationResume(),
@@ -162,7 +164,8 @@ TEST(InCallMappingsTest, OutputsAndCapabilities) {
         AudioOutputType type;
         QString shortName;
     } outputs[] = {
-        {QStringLiteral("MacBook Pro SPEAKERS"), AudioOutputType::speaker, en().voipServiceAudioOutputSpeaker()},
+        {QStringLiteral("MacBook Pro SPEAKERS"), AudioOutputType::speaker,
+         en().voipServiceAudioOutputSpeaker()},
         {QStringLiteral("Ann's AirPods Pro"), AudioOutputType::bluetooth, QStringLiteral("AirPods")},
         {QStringLiteral("WH-1000 Bluetooth"), AudioOutputType::bluetooth, QStringLiteral("Bluetooth")},
         {QStringLiteral("USB Headphones"), AudioOutputType::wired, en().audioDeviceHeadphones()},

@@ -31,11 +31,8 @@ TEST(AiConversationRulesTest, Sizes) {
         AiControlLayout layout;
     } cases[] = {
         {220, 5, {3, 73, 64}}, // four of five would leave one alone
-        {400, 5, {5, 80, 64}},
-        {100, 3, {1, 96, 64}},
-        {160, 3, {3, 53, 49}},
-        {120, 3, {2, 60, 56}},
-        {30, 3, {1, 30, 48}},
+        {400, 5, {5, 80, 64}}, {100, 3, {1, 96, 64}}, {160, 3, {3, 53, 49}},
+        {120, 3, {2, 60, 56}}, {30, 3, {1, 30, 48}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(aiControlLayout(c.width, c.buttons), c.layout) << c.width << " " << c.buttons;
@@ -51,10 +48,13 @@ TEST(AiConversationRulesTest, Sizes) {
 
 TEST(AiConversationRulesTest, TextsOfTheView) {
     const AppLocalizations en(l10n::CatalogueLocale::En);
-    EXPECT_EQ(aiDisplayName(en, VoIPCallExperience::aiAssistant, QStringLiteral("x")), en.usageHistoryTypeAiTalk());
-    EXPECT_EQ(aiDisplayName(en, VoIPCallExperience::voiceMemo, std::nullopt), en.voipServiceCallerVoiceMemo());
+    EXPECT_EQ(aiDisplayName(en, VoIPCallExperience::aiAssistant, QStringLiteral("x")),
+              en.usageHistoryTypeAiTalk());
+    EXPECT_EQ(aiDisplayName(en, VoIPCallExperience::voiceMemo, std::nullopt),
+              en.voipServiceCallerVoiceMemo());
     EXPECT_EQ(aiDisplayName(en, VoIPCallExperience::agentTest, std::nullopt), en.jobsTestCallDisplayName());
-    EXPECT_EQ(aiDisplayName(en, VoIPCallExperience::agentTest, QStringLiteral("Job A")), QStringLiteral("Job A"));
+    EXPECT_EQ(aiDisplayName(en, VoIPCallExperience::agentTest, QStringLiteral("Job A")),
+              QStringLiteral("Job A"));
     EXPECT_EQ(aiDisplayName(en, VoIPCallExperience::phone, QString()), en.phoneUnknownCaller());
 
     EXPECT_FALSE(aiRecordingPillText(en, true, false, 0)) << "hidden until something was recorded";

@@ -116,7 +116,8 @@ bool callAssistantOffered(const ServiceAvailability& availability, bool connecte
            (!availability.isReported(assistant) || availability.isAvailable(assistant));
 }
 
-bool isFundedPstnCall(bool isAIOrRecordingCall, const std::optional<CallBudget>& budget, const QString& callId) {
+bool isFundedPstnCall(bool isAIOrRecordingCall, const std::optional<CallBudget>& budget,
+                      const QString& callId) {
     return !isAIOrRecordingCall && budget && budget->callId == callId && !budget->reservationId.isEmpty() &&
            !budget->sharedSessionId;
 }
@@ -267,7 +268,8 @@ void InVelquinNotifier::onPhaseChanged(const QString& phase) {
 void InVelquinNotifier::onAIAdded(const QString& aiCallId) {
     ++generation_;
     stopConnecting();
-    setState(state().copyWith({.connecting = false, .uncertain = false, .aiCallId = aiCallId, .clearError = true}));
+    setState(state().copyWith(
+        {.connecting = false, .uncertain = false, .aiCallId = aiCallId, .clearError = true}));
 }
 
 void InVelquinNotifier::onAIDropped() {
@@ -308,10 +310,9 @@ void InVelquinNotifier::onJoinTimeout() {
     devLog(QStringLiteral("addAI: no join event within ") + QString::number(kJoinTimeoutMs / 1000) +
                QStringLiteral(" s"),
            kTag);
-    setState(state().copyWith(
-        {.connecting = false,
-         .failure = std::optional<InVelquinFailure>(InVelquinFailure::uncertain),
-         .uncertain = true}));
+    setState(state().copyWith({.connecting = false,
+                               .failure = std::optional<InVelquinFailure>(InVelquinFailure::uncertain),
+                               .uncertain = true}));
 }
 
 const ProviderFamily<QString, StateNotifierProvider<InVelquinNotifier>>

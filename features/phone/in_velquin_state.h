@@ -63,7 +63,8 @@ InVelquinFailure addAIFailureFor(std::exception_ptr error);
 // Whether the add control may be offered at all.
 bool callAssistantOffered(const ServiceAvailability& availability, bool connected, bool funded);
 // A prepaid phone call with a budget reservation of its own (no shared limit).
-bool isFundedPstnCall(bool isAIOrRecordingCall, const std::optional<CallBudget>& budget, const QString& callId);
+bool isFundedPstnCall(bool isAIOrRecordingCall, const std::optional<CallBudget>& budget,
+                      const QString& callId);
 QString addAIFailureMessage(const AppLocalizations& l10n, InVelquinFailure failure);
 
 class InVelquinNotifier : public StateNotifier<InVelquinState> {

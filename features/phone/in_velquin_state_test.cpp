@@ -25,10 +25,9 @@ std::exception_ptr httpError(std::optional<int> status, Json body = Json::object
         r.body = body;
         response = r;
     }
-    return std::make_exception_ptr(http::HttpFailure(request, response,
-                                                     status ? http::FailureKind::BadResponse
-                                                            : http::FailureKind::Connection,
-                                                     QStringLiteral("failed")));
+    return std::make_exception_ptr(http::HttpFailure(
+        request, response, status ? http::FailureKind::BadResponse : http::FailureKind::Connection,
+        QStringLiteral("failed")));
 }
 
 TEST(InVelquinRulesTest, AddFailureMapping) {
@@ -58,12 +57,13 @@ TEST(InVelquinRulesTest, AddFailureMapping) {
 
 TEST(InVelquinRulesTest, WhenTheAddControlIsOffered) {
     const ServiceAvailability unknown;
-    const ServiceAvailability allOn =
-        ServiceAvailability::fromJson(Json{{"ai_live", true}, {"pstn_outbound", true}, {"call_assistant", true}});
+    const ServiceAvailability allOn = ServiceAvailability::fromJson(
+        Json{{"ai_live", true}, {"pstn_outbound", true}, {"call_assistant", true}});
     const ServiceAvailability assistantOff = ServiceAvailability::fromJson(
         Json{{"ai_live", true}, {"pstn_outbound", true}, {"call_assistant", false}});
     const ServiceAvailability noAssistantEntry = ServiceAvailability::fromJson(Json{{"ai_live", true}});
-    EXPECT_TRUE(callAssistantOffered(unknown, false, false)) << "an answer that reports nothing blocks nothing";
+    EXPECT_TRUE(callAssistantOffered(unknown, false, false))
+        << "an answer that reports nothing blocks nothing";
     EXPECT_TRUE(callAssistantOffered(allOn, true, true));
     EXPECT_FALSE(callAssistantOffered(allOn, false, true));
     EXPECT_FALSE(callAssistantOffered(allOn, true, false));

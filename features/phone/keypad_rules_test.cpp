@@ -169,7 +169,8 @@ TEST(KeypadCallerIdTest, SelectorStatesAndTheSavedChoice) {
         {"first load", false, std::nullopt, std::nullopt, std::nullopt, K::skeleton, ""},
         {"failed without numbers", true, std::nullopt, std::nullopt, std::nullopt, K::loadFailed, ""},
         {"failed, kept numbers", true, both, QStringLiteral("+15550100999"), std::nullopt, K::chosen, ""},
-        {"nothing selectable", false, std::vector{refused}, std::nullopt, std::nullopt, K::noneSelectable, ""},
+        {"nothing selectable", false, std::vector{refused}, std::nullopt, std::nullopt, K::noneSelectable,
+         ""},
         {"chosen", false, both, QStringLiteral("15550100999"), std::nullopt, K::chosen, ""},
         {"no choice yet", false, both, std::nullopt, std::nullopt, K::skeleton, ""},
         {"saved refused", false, both, std::nullopt, QStringLiteral("+15550100888"), K::refused,
@@ -189,10 +190,14 @@ TEST(KeypadCallerIdTest, SelectorStatesAndTheSavedChoice) {
         CallerIdPreferenceOutcome outcome;
     } stored[] = {
         {"none saved: the first selectable", std::nullopt, {QStringLiteral("+15550100999"), std::nullopt}},
-        {"saved and selectable", QStringLiteral("15550100999"), {QStringLiteral("+15550100999"), std::nullopt}},
-        {"saved but refused stays refused", QStringLiteral("+15550100888"),
+        {"saved and selectable",
+         QStringLiteral("15550100999"),
+         {QStringLiteral("+15550100999"), std::nullopt}},
+        {"saved but refused stays refused",
+         QStringLiteral("+15550100888"),
          {std::nullopt, QStringLiteral("+15550100888")}},
-        {"a gencred identity is never used", QStringLiteral("gencred-1"),
+        {"a gencred identity is never used",
+         QStringLiteral("gencred-1"),
          {QStringLiteral("+15550100999"), std::nullopt}},
     };
     for (const auto& c : stored) {
@@ -205,8 +210,8 @@ TEST(KeypadPriceTest, RateAndQuoteTarget) {
     EXPECT_EQ(keypadRoundedRate(2.5), 3) << "halves away from zero";
     EXPECT_EQ(keypadRoundedRate(2.49), 2);
 
-    const auto target = keypadQuoteTarget(QStringLiteral("+1 (555) 010-0123,,9"), QStringLiteral("+15550100999"),
-                                          std::nullopt);
+    const auto target = keypadQuoteTarget(QStringLiteral("+1 (555) 010-0123,,9"),
+                                          QStringLiteral("+15550100999"), std::nullopt);
     ASSERT_TRUE(target);
     EXPECT_EQ(target->destination(), QStringLiteral("+15550100123"));
     EXPECT_EQ(target->callerId(), QStringLiteral("+15550100999"));

@@ -83,10 +83,11 @@ std::vector<KeypadSuggestion> keypadSuggestionsFor(const QString& digits, const 
 }
 
 const ProviderFamily<QString, Provider<std::vector<KeypadSuggestion>>>
-    keypadSuggestionsProvider(QStringLiteral("keypadSuggestionsProvider"), [](Ref& ref, const QString& digits) {
-        const ContactsCacheState& contacts = ref.watch(contactsCacheProvider);
-        const RecentsState& recents = ref.watch(recentsProvider);
-        return keypadSuggestionsFor(digits, contacts, recents.items);
-    });
+    keypadSuggestionsProvider(QStringLiteral("keypadSuggestionsProvider"),
+                              [](Ref& ref, const QString& digits) {
+                                  const ContactsCacheState& contacts = ref.watch(contactsCacheProvider);
+                                  const RecentsState& recents = ref.watch(recentsProvider);
+                                  return keypadSuggestionsFor(digits, contacts, recents.items);
+                              });
 
 } // namespace velquin

@@ -59,7 +59,7 @@ TEST(KeypadSuggestionsTest, ContactsFirstOnePerNumber) {
         contact("c3", "Bob", {"+44 20 7946 0000", "555-0100-777"}),
     });
     const std::vector<CallHistoryItem> recents{
-        call("outbound", "+15550100999", "+15550100123"), // already suggested through Ann
+        call("outbound", "+15550100999", "+15550100123"),   // already suggested through Ann
         call("inbound", "+1 555 0100 888", "+15550100999"), // the caller's number
         call("outbound", "+15550100999", ""),               // no number
     };
@@ -67,7 +67,8 @@ TEST(KeypadSuggestionsTest, ContactsFirstOnePerNumber) {
     const auto list = keypadSuggestionsFor(QStringLiteral("0100"), cache, recents);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(names(list), (QStringList{"Ann", "Bob", "+1 555 0100 888"}));
-    EXPECT_EQ(list[1].displayNumber, QStringLiteral("+44 20 7946 0000")) << "a contact shows its first number";
+    EXPECT_EQ(list[1].displayNumber, QStringLiteral("+44 20 7946 0000"))
+        << "a contact shows its first number";
     EXPECT_EQ(list[1].dialNumber, QStringLiteral("5550100777")) << "and dials the one that matched";
     EXPECT_EQ(list[2].dialNumber, QStringLiteral("15550100888"));
     EXPECT_FALSE(list[2].contactId) << "a call to nobody saved has no contact";
@@ -79,7 +80,8 @@ TEST(KeypadSuggestionsTest, RecentCallsOfSavedNumbersCarryTheContact) {
                                            {call("outbound", "", "+442079460000")});
     ASSERT_EQ(list.size(), 1u);
     EXPECT_FALSE(list[0].contactId);
-    const auto known = keypadSuggestionsFor(QStringLiteral("000"), cache, {call("outbound", "", "+1 555 0000")});
+    const auto known =
+        keypadSuggestionsFor(QStringLiteral("000"), cache, {call("outbound", "", "+1 555 0000")});
     EXPECT_EQ(names(known), (QStringList{"Ann", "+1 555 0000"}));
 }
 
@@ -92,7 +94,8 @@ TEST(KeypadSuggestionsTest, CapsAtFiveContactsAndEightInAll) {
     }
     std::vector<CallHistoryItem> recents;
     for (int i = 0; i < 9; ++i) {
-        recents.push_back(call("outbound", "", QStringLiteral("+1666010") + QString::number(i) + QStringLiteral("000")));
+        recents.push_back(
+            call("outbound", "", QStringLiteral("+1666010") + QString::number(i) + QStringLiteral("000")));
     }
     const auto list = keypadSuggestionsFor(QStringLiteral("010"), cache, recents);
     ASSERT_EQ(list.size(), 8u);

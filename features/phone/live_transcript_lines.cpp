@@ -22,7 +22,8 @@ bool noItalic(char32_t c) {
 
 } // namespace
 
-std::optional<QString> transcriptSpeakerLabel(const AppLocalizations& l10n, const std::optional<QString>& speaker,
+std::optional<QString> transcriptSpeakerLabel(const AppLocalizations& l10n,
+                                              const std::optional<QString>& speaker,
                                               const std::optional<QString>& otherSpeaker) {
     if (!speaker) {
         return std::nullopt;
@@ -56,7 +57,8 @@ bool hasNoItalicScript(const QString& text) {
 }
 
 bool isTranscriptEmpty(const LiveTranscript* t) {
-    return !t || (t->finals.empty() && t->pendingText.isEmpty() && (!t->activities || t->activities->empty()));
+    return !t ||
+           (t->finals.empty() && t->pendingText.isEmpty() && (!t->activities || t->activities->empty()));
 }
 
 std::vector<TranscriptLine> transcriptLines(const AppLocalizations& l10n, const LiveTranscript& transcript,

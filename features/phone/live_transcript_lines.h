@@ -27,7 +27,8 @@ struct TranscriptLine {
 };
 
 // "You", "AI", the other side (or "Other party"), or no label.
-std::optional<QString> transcriptSpeakerLabel(const AppLocalizations& l10n, const std::optional<QString>& speaker,
+std::optional<QString> transcriptSpeakerLabel(const AppLocalizations& l10n,
+                                              const std::optional<QString>& speaker,
                                               const std::optional<QString>& otherSpeaker);
 // Arabic, Hangul, kana and CJK ideographs are never set in italics.
 bool hasNoItalicScript(const QString& text);

@@ -31,8 +31,14 @@ ToolActivityList activities(std::initializer_list<int> afterTurns) {
 QString shape(const std::vector<TranscriptLine>& lines) {
     QStringList out;
     for (const auto& l : lines) {
-        const char* kind = l.kind == K::label ? "L" : l.kind == K::turn ? "T" : l.kind == K::activity ? "A" : "P";
-        out << QStringLiteral("%1%2:%3").arg(QLatin1String(kind)).arg(l.gapBefore).arg(l.kind == K::activity ? QString() : l.text);
+        const char* kind = l.kind == K::label      ? "L"
+                           : l.kind == K::turn     ? "T"
+                           : l.kind == K::activity ? "A"
+                                                   : "P";
+        out << QStringLiteral("%1%2:%3")
+                   .arg(QLatin1String(kind))
+                   .arg(l.gapBefore)
+                   .arg(l.kind == K::activity ? QString() : l.text);
     }
     return out.join(QLatin1Char(' '));
 }
@@ -44,7 +50,8 @@ const AppLocalizations& en() {
 
 TEST(LiveTranscriptLinesTest, LabelsOncePerRunWithTheirGaps) {
     LiveTranscript t;
-    t.finals = {turn(1, "user", "Hi"), turn(2, "user", "there"), turn(3, " MODEL ", "Hello"), turn(4, "x", "more")};
+    t.finals = {turn(1, "user", "Hi"), turn(2, "user", "there"), turn(3, " MODEL ", "Hello"),
+                turn(4, "x", "more")};
     EXPECT_EQ(shape(transcriptLines(en(), t, std::nullopt)),
               QStringLiteral("L0:You T2:Hi T4:there L8:AI T2:Hello T4:more"));
 }
@@ -60,8 +67,10 @@ TEST(LiveTranscriptLinesTest, ActivitiesSitBetweenTheTurnsTheyFollow) {
 }
 
 TEST(LiveTranscriptLinesTest, OtherSpeakerAndPendingText) {
-    EXPECT_EQ(transcriptSpeakerLabel(en(), QStringLiteral("2"), QStringLiteral(" Ann ")), QStringLiteral("Ann"));
-    EXPECT_EQ(transcriptSpeakerLabel(en(), QStringLiteral("2"), QStringLiteral("  ")), en().speakerLabelThem());
+    EXPECT_EQ(transcriptSpeakerLabel(en(), QStringLiteral("2"), QStringLiteral(" Ann ")),
+              QStringLiteral("Ann"));
+    EXPECT_EQ(transcriptSpeakerLabel(en(), QStringLiteral("2"), QStringLiteral("  ")),
+              en().speakerLabelThem());
     EXPECT_EQ(transcriptSpeakerLabel(en(), QStringLiteral("2"), std::nullopt), en().speakerLabelThem());
     EXPECT_FALSE(transcriptSpeakerLabel(en(), std::nullopt, QStringLiteral("Ann")));
 
@@ -81,7 +90,7 @@ TEST(LiveTranscriptLinesTest, OtherSpeakerAndPendingText) {
     } scripts[] = {
         {QStringLiteral("hello"), false},      {QStringLiteral("こんにちは"), true},
         {QStringLiteral("مرحبا"), true},       {QStringLiteral("안녕"), true},
-        {QStringLiteral("ok 你好"), true},      {QStringLiteral("Привет"), false},
+        {QStringLiteral("ok 你好"), true},     {QStringLiteral("Привет"), false},
         {QStringLiteral("\U00020000"), false}, // beyond the listed ideograph blocks
     };
     for (const auto& c : scripts) {

@@ -17,9 +17,14 @@ using velquin::testing::waitUntil;
 const std::string kHistory = "/api/v1/me/call-history";
 
 Json row(const std::string& id, const std::string& createdAt, const std::string& to = "+15550100001") {
-    return Json{{"call_session_id", id},        {"from_phone", "+15550100999"}, {"to_phone", to},
-                {"direction", "outbound"},      {"conversation_type", "outbound_call"},
-                {"duration_seconds", 65},       {"status", "completed"},        {"created_at", createdAt}};
+    return Json{{"call_session_id", id},
+                {"from_phone", "+15550100999"},
+                {"to_phone", to},
+                {"direction", "outbound"},
+                {"conversation_type", "outbound_call"},
+                {"duration_seconds", 65},
+                {"status", "completed"},
+                {"created_at", createdAt}};
 }
 
 Json page(std::vector<Json> rows, std::optional<std::string> cursor) {
@@ -44,7 +49,8 @@ TEST(CallHistoryItemTest, ReadsRowsAndRefusesWrongKinds) {
     EXPECT_EQ(item.otherPartyNumber(), QStringLiteral("+15550100001"));
     EXPECT_EQ(item.createdAt, QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
 
-    const CallHistoryItem bare = CallHistoryItem::fromJson(Json{{"from_phone", "+1"}, {"direction", nullptr}});
+    const CallHistoryItem bare =
+        CallHistoryItem::fromJson(Json{{"from_phone", "+1"}, {"direction", nullptr}});
     EXPECT_EQ(bare.direction, QStringLiteral("outbound"));
     EXPECT_EQ(bare.status, QStringLiteral("initiated"));
     EXPECT_EQ(bare.otherPartyNumber(), QString()) << "an outbound row names the called number";
@@ -77,8 +83,8 @@ TEST(CallHistoryItemTest, CallEndedEventHasItsOwnDefaults) {
     EXPECT_FALSE(item.isInbound());
     EXPECT_EQ(item.createdAt, clock.now());
 
-    const CallHistoryItem timed = CallHistoryItem::fromCallEndedEvent(
-        Json{{"start_time", " 2026-01-14 09:30:00+01:00 "}, {"direction", "inbound"}, {"from_phone", "+1555"}});
+    const CallHistoryItem timed = CallHistoryItem::fromCallEndedEvent(Json{
+        {"start_time", " 2026-01-14 09:30:00+01:00 "}, {"direction", "inbound"}, {"from_phone", "+1555"}});
     EXPECT_EQ(timed.createdAt, QDateTime(QDate(2026, 1, 14), QTime(8, 30), Qt::UTC));
     EXPECT_EQ(timed.otherPartyNumber(), QStringLiteral("+1555"));
     EXPECT_EQ(CallHistoryItem::fromCallEndedEvent(Json{{"start_time", "garbage"}}).createdAt, clock.now())
@@ -98,7 +104,8 @@ TEST(CallHistoryItemTest, TypeAndStatusNames) {
     } cases[] = {
         {"outbound_call", "outbound", "completed", en.profileHistoryTypeOutgoingCall(),
          en.callHistoryStatusCompleted()},
-        {"incoming", "inbound", "answered", en.phoneActiveCallStatusIncoming(), en.callHistoryStatusAnswered()},
+        {"incoming", "inbound", "answered", en.phoneActiveCallStatusIncoming(),
+         en.callHistoryStatusAnswered()},
         {"missed_call", "inbound", "missed", en.callHistoryStatusMissed(), en.callHistoryStatusMissed()},
         {"voicemail", "inbound", "initiated", en.callHistoryTypeVoicemail(), en.callHistoryStatusOngoing()},
         {"campaign", "outbound", "failed", en.callHistoryTypeJobCall(), en.callHistoryTypeJobCall()},
@@ -126,7 +133,8 @@ TEST(CallHistoryItemTest, TypeAndStatusNames) {
 // A time zone with daylight-saving changes for one test.
 class ScopedTimeZone {
 public:
-    explicit ScopedTimeZone(const char* zone) : previous_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+    explicit ScopedTimeZone(const char* zone)
+        : previous_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
         qputenv("TZ", zone);
         tzset();
     }
@@ -167,7 +175,8 @@ TEST(RecentsGroupingTest, DayLabelsFollowTheCalendarAcrossDaylightSaving) {
         // Back on 25 October: that day has 25 hours.
         {"after fall back", at(10, 26, 0, 30), at(10, 25, 0, 30), en.dashboardDayItemsPanelYesterday()},
         {"one minute after midnight", at(6, 2, 0, 1), at(6, 2, 0, 1), en.dashboardDayItemsPanelToday()},
-        {"one minute before midnight", at(6, 2, 0, 1), at(6, 1, 23, 59), en.dashboardDayItemsPanelYesterday()},
+        {"one minute before midnight", at(6, 2, 0, 1), at(6, 1, 23, 59),
+         en.dashboardDayItemsPanelYesterday()},
         {"two days back", at(6, 3, 12, 0), at(6, 1, 12, 0), QStringLiteral("Jun 1")},
     };
     for (const auto& c : cases) {
@@ -181,10 +190,10 @@ TEST(RecentsGroupingTest, DayLabelsFollowTheCalendarAcrossDaylightSaving) {
     ManualClock clock(at(1, 5, 12, 0));
     ScopedClockOverride use(clock);
     const QDateTime december = QDateTime(QDate(2025, 12, 30), QTime(9, 0), Qt::LocalTime).toUTC();
-    const RecentsSections s = groupedByDate({item(QStringLiteral("t"), at(1, 5, 9, 0)),
-                                             item(QStringLiteral("d"), december),
-                                             item(QStringLiteral("t2"), at(1, 5, 8, 0))},
-                                            en, QStringLiteral("en"));
+    const RecentsSections s =
+        groupedByDate({item(QStringLiteral("t"), at(1, 5, 9, 0)), item(QStringLiteral("d"), december),
+                       item(QStringLiteral("t2"), at(1, 5, 8, 0))},
+                      en, QStringLiteral("en"));
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0].second.size(), 2u) << "a repeated label joins its first section";
     EXPECT_EQ(s[1].first, QStringLiteral("Dec 30, 2025")) << "last year's rows carry their year";
@@ -204,14 +213,13 @@ protected:
 };
 
 TEST_F(RecentsNotifierTest, PagesFollowTheCursorAndSkipRowsAlreadyShown) {
-    service.onSequence("GET", kHistory,
-                       {ScriptedResponse::json(200, page({row("s1", "2026-01-15T11:00:00Z"),
-                                                          row("s2", "2026-01-15T10:00:00Z")},
-                                                         "c1")),
-                        ScriptedResponse::json(200, page({row("s2", "2026-01-15T10:00:00Z"),
-                                                          row("", "2026-01-15T09:00:00Z"),
-                                                          row("s3", "2026-01-15T08:00:00Z")},
-                                                         ""))});
+    service.onSequence(
+        "GET", kHistory,
+        {ScriptedResponse::json(
+             200, page({row("s1", "2026-01-15T11:00:00Z"), row("s2", "2026-01-15T10:00:00Z")}, "c1")),
+         ScriptedResponse::json(200, page({row("s2", "2026-01-15T10:00:00Z"), row("", "2026-01-15T09:00:00Z"),
+                                           row("s3", "2026-01-15T08:00:00Z")},
+                                          ""))});
     run(notifier->loadMore());
     EXPECT_EQ(notifier->state().nextCursor, QStringLiteral("c1"));
     EXPECT_TRUE(notifier->state().hasMore);
@@ -249,17 +257,17 @@ TEST_F(RecentsNotifierTest, FailuresKeepRowsAndSayWhichLoadFailed) {
 
 TEST_F(RecentsNotifierTest, RefreshKeepsOlderRowsOnlyWhenThePageOverlapsThem) {
     service.on("GET", kHistory,
-               ScriptedResponse::json(200, page({row("s3", "2026-01-15T12:00:00Z"),
-                                                 row("s4", "2026-01-15T11:00:00Z"),
-                                                 row("s5", "2026-01-15T10:00:00Z")},
-                                                "old")));
+               ScriptedResponse::json(
+                   200, page({row("s3", "2026-01-15T12:00:00Z"), row("s4", "2026-01-15T11:00:00Z"),
+                              row("s5", "2026-01-15T10:00:00Z")},
+                             "old")));
     run(notifier->loadMore());
     // Three new calls, one of the old rows again, a row gone since, and a next page.
     service.on("GET", kHistory,
-               ScriptedResponse::json(200, page({row("n1", "2026-01-15T14:00:00Z"),
-                                                 row("s3", "2026-01-15T12:00:00Z"),
-                                                 row("n2", "2026-01-15T11:30:00Z")},
-                                                "new")));
+               ScriptedResponse::json(
+                   200, page({row("n1", "2026-01-15T14:00:00Z"), row("s3", "2026-01-15T12:00:00Z"),
+                              row("n2", "2026-01-15T11:30:00Z")},
+                             "new")));
     run(notifier->refresh());
     EXPECT_EQ(ids(notifier->state()), (QStringList{"n1", "s3", "n2", "s4", "s5"}))
         << "rows not newer than the page's last stay after it";
@@ -298,15 +306,14 @@ TEST_F(RecentsNotifierTest, LoadMoreThatAnswersAfterARefreshIsDropped) {
 }
 
 TEST_F(RecentsNotifierTest, PrependReplacesOnlyTheSameCall) {
-    service.on("GET", kHistory,
-               ScriptedResponse::json(200, page({row("s1", "2026-01-15T12:00:00Z"),
-                                                 row("", "2026-01-15T11:00:00Z"),
-                                                 row("s2", "2026-01-15T10:00:00Z")},
-                                                "c1")));
+    service.on(
+        "GET", kHistory,
+        ScriptedResponse::json(200, page({row("s1", "2026-01-15T12:00:00Z"), row("", "2026-01-15T11:00:00Z"),
+                                          row("s2", "2026-01-15T10:00:00Z")},
+                                         "c1")));
     run(notifier->loadMore());
     notifier->prependItem(CallHistoryItem::fromCallEndedEvent(Json{{"call_session_id", "s2"}}));
-    EXPECT_EQ(ids(notifier->state()), (QStringList{"s2", "s1", ""}))
-        << "the ended call moves to the top";
+    EXPECT_EQ(ids(notifier->state()), (QStringList{"s2", "s1", ""})) << "the ended call moves to the top";
     EXPECT_EQ(notifier->state().items.front().status, QStringLiteral("completed"));
     notifier->prependItem(CallHistoryItem::fromCallEndedEvent(Json::object()));
     EXPECT_EQ(notifier->state().items.size(), 4u) << "a row without an id replaces nothing";

@@ -108,8 +108,9 @@ VoiceOrbProps VoiceOrbProps::rest(VoiceOrbState state) {
 
 VoiceOrbProps VoiceOrbProps::lerp(const VoiceOrbProps& a, const VoiceOrbProps& b, double t) {
     const auto mix = [t](double x, double y) { return x + (y - x) * t; };
-    return {mix(a.phaseSpeed, b.phaseSpeed), mix(a.baseAmplitude, b.baseAmplitude), mix(a.levelGain, b.levelGain),
-            mix(a.levelAttack, b.levelAttack), mix(a.levelRelease, b.levelRelease)};
+    return {mix(a.phaseSpeed, b.phaseSpeed), mix(a.baseAmplitude, b.baseAmplitude),
+            mix(a.levelGain, b.levelGain), mix(a.levelAttack, b.levelAttack),
+            mix(a.levelRelease, b.levelRelease)};
 }
 
 VoiceOrbTransition voiceOrbTransition(VoiceOrbState from, VoiceOrbState to) {

@@ -79,8 +79,9 @@ TEST(VoiceOrbMotionTest, TransitionsRunTheirCurvesAndBlendWhenInterrupted) {
     const struct {
         S from, to;
         int ms;
-    } specs[] = {{S::idle, S::listening, 280}, {S::listening, S::speaking, 350}, {S::speaking, S::listening, 280},
-                 {S::speaking, S::idle, 500},  {S::listening, S::idle, 280},     {S::speaking, S::speaking, 320}};
+    } specs[] = {{S::idle, S::listening, 280},     {S::listening, S::speaking, 350},
+                 {S::speaking, S::listening, 280}, {S::speaking, S::idle, 500},
+                 {S::listening, S::idle, 280},     {S::speaking, S::speaking, 320}};
     for (const auto& c : specs) {
         EXPECT_EQ(voiceOrbTransition(c.from, c.to).durationMs, c.ms);
     }
