@@ -30,9 +30,11 @@
 #include "features/consents/consent_screens.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
+#include "features/phone/phone_keypad_screen.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
 #include "main/app_tray.h"
+#include "main/call_window.h"
 #include "main/client_version_start.h"
 #include "main/desktop_integration.h"
 #include "main/desktop_integration_real.h"
@@ -193,6 +195,7 @@ void buildRoot() {
     registerConsentScreens();
     registerDeviceScreens();
     registerDataExportScreens();
+    registerPhoneKeypadScreen();
     AppRouter& router = AppRouter::instance();
     RootHooks window;
     window.showWindow = [] {
@@ -228,6 +231,8 @@ void buildRoot() {
     auto* titleBar = new QVBoxLayout(view->titleBarSlot());
     titleBar->setContentsMargins(0, 0, 0, 0);
     titleBar->addWidget(createDesktopTitleBar(container, router, view->routerView()));
+    // The call layer covers the routed pages only: the title bar stays usable during a call.
+    new CallWindow(container, router, view->routerView(), view);
     if (m.shell) {
         m.shell->layout()->addWidget(view);
     }

@@ -10,8 +10,12 @@
 #include "core/calling/webrtc_call_service.h"
 #include "core/widgets/screen_base.h"
 #include "features/phone/active_call_rules.h"
+#include "features/phone/ai_conversation_view.h"
 #include "features/phone/in_call_controls.h"
+#include "features/phone/in_call_device_picker.h"
+#include "features/phone/in_call_recording_consent_sheet.h"
 #include "features/phone/in_call_recording_guards.h"
+#include "features/phone/in_call_side_panel.h"
 #include "features/phone/in_velquin_state.h"
 
 #include <QPointer>
