@@ -239,7 +239,9 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
             liveTranscriptProvider.notifier(*container)->clear(callId);
         }
         onCallEndedForEngine(context, callId);
-        recentsProvider.notifier(*container)->prependItem(CallHistoryItem::fromCallEndedEvent(data));
+        if (data.is_object()) {
+            recentsProvider.notifier(*container)->prependItem(CallHistoryItem::fromCallEndedEvent(data));
+        }
     };
     cb.onCallPhaseChanged = [container](const Json& data) {
         devLog(QStringLiteral("SSE: Call phase changed"), kTag);
