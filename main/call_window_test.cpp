@@ -131,6 +131,33 @@ TEST_F(CallWindowTest, ACallShowsAFreshCallViewOverThePagesBelowTheTitleBarUntil
     EXPECT_NE(calls->layer()->callView(), first.data());
 }
 
+TEST_F(CallWindowTest, TheKeypadPlacesACallThatTheCallLayerShows) {
+    service.on("GET", "/api/v1/me/numbers",
+               ScriptedResponse::json(200, {{"registered_numbers",
+                                             {{{"number", "+15550100999"},
+                                               {"label", "Office"},
+                                               {"outbound_status", "verified"},
+                                               {"prepaid_caller_eligible", true}}}}}));
+    auto* column = new QVBoxLayout(area);
+    auto* phone = new PhoneKeypadScreen;
+    phone->setContainer(container.get());
+    column->addWidget(phone);
+    phone->show();
+    phone->showKeypad();
+    KeypadView* keypad = phone->keypad();
+    ASSERT_NE(keypad, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return keypad->selectedCallerId().has_value(); }, 3000));
+    for (const QChar key : QStringLiteral("+15550100123")) {
+        keypad->pressKey(key);
+    }
+    ASSERT_TRUE(keypad->canCall());
+    keypad->placeCall();
+    ASSERT_TRUE(waitUntil([&] { return calls->layer()->callView() != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", kCalls) == 1; }, 3000));
+    const Json posted = service.requests("POST", kCalls).at(0).json();
+    EXPECT_NE(posted.dump().find("15550100123"), std::string::npos) << posted.dump();
+}
+
 TEST(PhoneRouteTest, PhoneShowsTheKeypad) {
     registerPhoneKeypadScreen();
     const std::optional<RouteMatch> match = matchRoute(QStringLiteral("/phone"));
