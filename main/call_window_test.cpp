@@ -18,6 +18,7 @@
 #include "l10n/localization_scope.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -73,6 +74,15 @@ protected:
         EndpointTest::TearDown();
     }
     std::shared_ptr<VoIPService> voip() { return voipServiceProvider.notifier(*container); }
+    // Saved for a look when VELQUIN_SCREENSHOT_DIR is set.
+    void shot(const QString& name) {
+        QApplication::processEvents();
+        const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+        }
+    }
 
     std::shared_ptr<velquin::testing::FakeMediaEngine> engine =
         std::make_shared<velquin::testing::FakeMediaEngine>();
@@ -151,11 +161,13 @@ TEST_F(CallWindowTest, TheKeypadPlacesACallThatTheCallLayerShows) {
         keypad->pressKey(key);
     }
     ASSERT_TRUE(keypad->canCall());
+    shot(QStringLiteral("keypad"));
     keypad->placeCall();
     ASSERT_TRUE(waitUntil([&] { return calls->layer()->callView() != nullptr; }, 3000));
     ASSERT_TRUE(waitUntil([&] { return service.count("POST", kCalls) == 1; }, 3000));
     const Json posted = service.requests("POST", kCalls).at(0).json();
     EXPECT_NE(posted.dump().find("15550100123"), std::string::npos) << posted.dump();
+    shot(QStringLiteral("call"));
 }
 
 TEST(PhoneRouteTest, PhoneShowsTheKeypad) {

@@ -51,6 +51,14 @@ QString RecordingUnavailableBanner::message() const {
     return shown_ && body_ ? body_->text() : QString();
 }
 
+void RecordingUnavailableBanner::setHeld(bool held) {
+    if (held == held_) {
+        return;
+    }
+    held_ = held;
+    refresh();
+}
+
 void RecordingUnavailableBanner::build() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, DesignTokens::kSpace12, 0, 0);
@@ -81,9 +89,10 @@ void RecordingUnavailableBanner::build() {
 
 void RecordingUnavailableBanner::refresh() {
     if (!box_) {
+        setVisible(false);
         return;
     }
-    const bool show = notice_ && showsBannerFor(*notice_, callIds_);
+    const bool show = !held_ && notice_ && showsBannerFor(*notice_, callIds_);
     if (show) {
         const AppLocalizations t = l10n();
         title_->setText(t.prepaidRecordingOffTitle());

@@ -27,6 +27,8 @@ class RecordingUnavailableBanner : public ScreenBase {
 public:
     explicit RecordingUnavailableBanner(QStringList callIds, QWidget* parent = nullptr);
     void setCallIds(QStringList callIds);
+    // A held banner stays hidden whatever the notice (another one shows it).
+    void setHeld(bool held);
     bool isShown() const { return shown_; }
     QString message() const;
 
@@ -41,6 +43,7 @@ private:
     QStringList callIds_;
     std::optional<RecordingUnavailableNotice> notice_;
     bool shown_ = false;
+    bool held_ = false;
     QWidget* box_ = nullptr;
     ElidedLabel* title_ = nullptr;
     ElidedLabel* body_ = nullptr;

@@ -534,7 +534,7 @@ void ActiveCallView::refreshIdentity() {
     computerAudio_->setVisible(state_.isLoopbackActive);
     const bool transcriptShown = isConnected() && state_.activeCallId && !keypadShown_;
     identityBanner_->setCallIds(callIds());
-    identityBanner_->setVisible(!transcriptShown);
+    identityBanner_->setHeld(transcriptShown);
 }
 
 void ActiveCallView::refreshControls() {
