@@ -8,9 +8,12 @@
 #include "core/i18n/locale_provider.h"
 #include "core/router/app_router.h"
 #include "core/router/route_table.h"
+#include "core/services/sse_service.h"
 #include "core/theme/app_theme.h"
 #include "features/billing/call_layer.h"
 #include "features/phone/active_call_view.h"
+#include "features/phone/dial_key.h"
+#include "features/phone/in_call_keypad.h"
 #include "features/phone/keypad_view.h"
 #include "features/phone/phone_keypad_screen.h"
 #include "l10n/app_localizations.h"
@@ -19,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -168,6 +172,36 @@ TEST_F(CallWindowTest, TheKeypadPlacesACallThatTheCallLayerShows) {
     const Json posted = service.requests("POST", kCalls).at(0).json();
     EXPECT_NE(posted.dump().find("15550100123"), std::string::npos) << posted.dump();
     shot(QStringLiteral("call"));
+
+    // The far end answers: the peer connects and the service says so.
+    auto* view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return engine->lastPeer() != nullptr; }, 3000));
+    engine->lastPeer()->emitState(PeerConnectionState::connected);
+    SSECallbacks& stream = container->read(sseServiceProvider)->callbacks();
+    ASSERT_TRUE(waitUntil([&] { return static_cast<bool>(stream.onCallConnected); }, 3000));
+    stream.onCallConnected(Json{{"call_id", "call-1"}});
+    ASSERT_TRUE(waitUntil([&] { return view->callState().status == VoIPCallStatus::connected; }, 3000));
+
+    // Space works every control: the keypad opens, 5 is sent, End call hangs up once.
+    QTest::keyClick(view->keypadButton(), Qt::Key_Space);
+    ASSERT_TRUE(view->keypadShown());
+    DialKey* five = nullptr;
+    for (DialKey* key : view->keypad()->findChildren<DialKey*>()) {
+        if (key->character() == QLatin1Char('5')) {
+            five = key;
+        }
+    }
+    ASSERT_NE(five, nullptr);
+    QTest::keyClick(five, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", kCalls + "/call-1/dtmf") == 1; }, 3000));
+    EXPECT_EQ(view->typedDigits(), QStringLiteral("5"));
+    shot(QStringLiteral("call_keypad"));
+    QTest::keyClick(view->endButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !calls->layer()->isVisible(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", kCalls + "/call-1/hangup") > 0; }, 3000));
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(service.count("POST", kCalls + "/call-1/hangup"), 1);
 }
 
 TEST(PhoneRouteTest, PhoneShowsTheKeypad) {
