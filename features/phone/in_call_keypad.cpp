@@ -76,6 +76,12 @@ void InCallKeypad::changeEvent(QEvent* event) {
     }
 }
 
+// Built before it joins the window: the catalogue above it is read again when it shows.
+void InCallKeypad::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    hide_->setText(localizationsOrEnglish(this).phoneActivecallviewHide());
+}
+
 void InCallKeypad::arrange() {
     const int pad = inCallKeypadWidth(width());
     const int d = inCallKeyDiameter(pad);
