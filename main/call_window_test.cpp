@@ -183,6 +183,8 @@ TEST_F(CallWindowTest, TheKeypadPlacesACallThatTheCallLayerShows) {
     stream.onCallConnected(Json{{"call_id", "call-1"}});
     ASSERT_TRUE(waitUntil([&] { return view->callState().status == VoIPCallStatus::connected; }, 3000));
 
+    shot(QStringLiteral("connected"));
+
     // Space works every control: the keypad opens, 5 is sent, End call hangs up once.
     QTest::keyClick(view->keypadButton(), Qt::Key_Space);
     ASSERT_TRUE(view->keypadShown());

@@ -910,23 +910,7 @@ void ActiveCallView::onDtmfKey(QChar key) {
 }
 
 QCoro::Task<bool> ActiveCallView::requestRecordingConsent() {
-    return consent_.request([this] {
-        if (consentSheet_) {
-            return;
-        }
-        consentSheet_ = new InCallRecordingConsentSheet(
-            [this](bool answer) { resolveRecordingConsent(answer); }, container(), this);
-        consentSheet_->show();
-    });
-}
-
-void ActiveCallView::resolveRecordingConsent(bool answer) {
-    if (consentSheet_) {
-        consentSheet_->hide();
-        consentSheet_->deleteLater();
-        consentSheet_ = nullptr;
-    }
-    consent_.resolve(answer);
+    return consent_.request();
 }
 
 void ActiveCallView::startRecordingGuarded() {

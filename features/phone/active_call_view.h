@@ -40,7 +40,6 @@ class InCallAIButton;
 class InCallComputerAudioStatus;
 class InCallDevicePicker;
 class InCallKeypad;
-class InCallRecordingConsentSheet;
 class LiveTranscriptView;
 class PhoneNumberText;
 class RecordingUnavailableBanner;
@@ -80,7 +79,7 @@ public:
     InCallKeypad* keypad() const { return keypad_; }
     InCallDevicePicker* picker() const { return picker_; }
     InCallNoticeCard* noticeCard() const { return noticeCard_; }
-    InCallRecordingConsentSheet* consentSheet() const { return consentSheet_; }
+    InCallRecordingConsentSheet* consentSheet() const { return consent_.sheet(); }
     LiveTranscriptView* transcript() const { return transcript_; }
     AiConversationView* aiConversationView() const { return aiView_; }
     CollapsedChatRail* chatRail() const { return rail_; }
@@ -111,7 +110,6 @@ private:
     void setPickerOpen(bool open);
     void startRecordingGuarded();
     void setLoopbackGuarded(bool enable);
-    void resolveRecordingConsent(bool answer);
     void showGuardOutcome(InCallGuardOutcome outcome, GuardedAction action);
     void onDtmfKey(QChar key);
     bool isPhoneCall() const;
@@ -125,7 +123,7 @@ private:
     std::optional<QString> followedCallId_;
     ProviderSubscription addAiWatch_;
     std::optional<InVelquinFailure> lastAddAiFailure_;
-    RecordingConsentAsk consent_;
+    InCallConsentPrompt consent_{this};
     std::optional<InCallNotice> notice_;
     bool pickerOpen_ = false;
     bool keypadShown_ = false;
@@ -167,7 +165,6 @@ private:
     InCallControlButton* end_ = nullptr;
     QPointer<InCallDevicePicker> picker_;
     QPointer<InCallNoticeCard> noticeCard_;
-    QPointer<InCallRecordingConsentSheet> consentSheet_;
     QPointer<AiConversationView> aiView_;
     QWidget* side_ = nullptr;
     QWidget* divider_ = nullptr;

@@ -585,23 +585,7 @@ void AiConversationView::showNotice(std::optional<InCallNotice> notice) {
 }
 
 QCoro::Task<bool> AiConversationView::requestRecordingConsent() {
-    return consent_.request([this] {
-        if (consentSheet_) {
-            return;
-        }
-        consentSheet_ = new InCallRecordingConsentSheet(
-            [this](bool answer) { resolveRecordingConsent(answer); }, container(), this);
-        consentSheet_->show();
-    });
-}
-
-void AiConversationView::resolveRecordingConsent(bool answer) {
-    if (consentSheet_) {
-        consentSheet_->hide();
-        consentSheet_->deleteLater();
-        consentSheet_ = nullptr;
-    }
-    consent_.resolve(answer);
+    return consent_.request();
 }
 
 void AiConversationView::setLoopbackGuarded(bool enable) {

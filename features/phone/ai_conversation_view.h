@@ -11,6 +11,7 @@
 #include "core/models/call_experience.h"
 #include "core/widgets/screen_base.h"
 #include "features/phone/in_call_controls.h"
+#include "features/phone/in_call_recording_consent_sheet.h"
 #include "features/phone/in_call_recording_guards.h"
 
 #include <QPointer>
@@ -26,7 +27,6 @@ class CollapsedChatRail;
 class ElidedLabel;
 class InCallComputerAudioStatus;
 class InCallDevicePicker;
-class InCallRecordingConsentSheet;
 class LiveTranscriptView;
 class VoIPService;
 class VoiceOrb;
@@ -51,7 +51,7 @@ public:
     std::optional<Picker> openPicker() const { return picker_; }
     InCallDevicePicker* pickerCard() const { return pickerCard_; }
     InCallNoticeCard* noticeCard() const { return noticeCard_; }
-    InCallRecordingConsentSheet* consentSheet() const { return consentSheet_; }
+    InCallRecordingConsentSheet* consentSheet() const { return consent_.sheet(); }
     LiveTranscriptView* transcript() const { return transcript_; }
     CollapsedChatRail* chatRail() const { return rail_; }
     QWidget* sidePanel() const { return sidePanel_; }
@@ -75,12 +75,11 @@ private:
     void togglePicker(Picker picker);
     void closePicker();
     void setLoopbackGuarded(bool enable);
-    void resolveRecordingConsent(bool answer);
 
     VoIPState state_;
     std::optional<AudioLevels> levels_;
     VoIPCallExperience experience_ = VoIPCallExperience::aiAssistant;
-    RecordingConsentAsk consent_;
+    InCallConsentPrompt consent_{this};
     std::optional<InCallNotice> notice_;
     std::optional<Picker> picker_;
     CallClock* callClock_ = nullptr;
@@ -105,7 +104,6 @@ private:
     InCallControlButton* inputButton_ = nullptr;
     QPointer<InCallDevicePicker> pickerCard_;
     QPointer<InCallNoticeCard> noticeCard_;
-    QPointer<InCallRecordingConsentSheet> consentSheet_;
     QWidget* divider_ = nullptr;
     QWidget* side_ = nullptr;
     QPointer<CollapsedChatRail> rail_;

@@ -288,4 +288,24 @@ void InCallRecordingConsentSheet::showEvent(QShowEvent* event) {
     check_->setFocus(Qt::OtherFocusReason);
 }
 
+QCoro::Task<bool> InCallConsentPrompt::request() {
+    return ask_.request([this] {
+        if (sheet_) {
+            return;
+        }
+        sheet_ = new InCallRecordingConsentSheet([this](bool answer) { resolve(answer); }, host_->container(),
+                                                 host_);
+        sheet_->show();
+    });
+}
+
+void InCallConsentPrompt::resolve(bool answer) {
+    if (sheet_) {
+        sheet_->hide();
+        sheet_->deleteLater();
+        sheet_ = nullptr;
+    }
+    ask_.resolve(answer);
+}
+
 } // namespace velquin

@@ -6,7 +6,10 @@
 
 #include "core/providers/provider_container.h"
 #include "core/utils/task_scope.h"
+#include "core/widgets/screen_base.h"
+#include "features/phone/in_call_recording_guards.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -67,6 +70,22 @@ private:
     QWidget* spinner_;
     ModalFocusTrap* trap_ = nullptr;
     TaskScope tasks_{QStringLiteral("RecordingConsentSheet")};
+};
+
+// A call view's one consent sheet and its one open answer: a second asker
+// gets the same answer, the answer closes the sheet, and an answer still
+// open when the view goes completes false.
+class InCallConsentPrompt {
+public:
+    explicit InCallConsentPrompt(ScreenBase* host) : host_(host) {}
+    QCoro::Task<bool> request();
+    void resolve(bool answer);
+    InCallRecordingConsentSheet* sheet() const { return sheet_; }
+
+private:
+    ScreenBase* host_;
+    RecordingConsentAsk ask_;
+    QPointer<InCallRecordingConsentSheet> sheet_;
 };
 
 } // namespace velquin
