@@ -16,6 +16,7 @@
 #include "features/phone/in_call_keypad.h"
 #include "features/phone/keypad_view.h"
 #include "features/phone/phone_keypad_screen.h"
+#include "features/phone/secondary_incoming_call_overlay.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -134,6 +135,15 @@ TEST_F(CallWindowTest, ACallShowsAFreshCallViewOverThePagesBelowTheTitleBarUntil
     window->resize(900, 700);
     QApplication::processEvents();
     EXPECT_EQ(calls->layer()->geometry(), area->geometry());
+
+    // A second call's banner stands in the call layer, above the call view.
+    voip()->callFlowHooks().showSecondaryBanner(QStringLiteral("call-2"));
+    ASSERT_NE(SecondaryIncomingCallOverlay::current(), nullptr);
+    EXPECT_EQ(SecondaryIncomingCallOverlay::current()->parentWidget(), calls->layer());
+    EXPECT_EQ(SecondaryIncomingCallOverlay::currentCallId(),
+              std::optional<QString>(QStringLiteral("call-2")));
+    run(voip()->callFlowHooks().dismissSecondaryBanner(false));
+    EXPECT_EQ(SecondaryIncomingCallOverlay::current(), nullptr);
 
     QPointer<QWidget> first(view);
     run(voip()->hangup());
