@@ -39,6 +39,19 @@ QWidget* emptyText(const QString& text) {
     return label;
 }
 
+// One device: its icon and name, a check when it is the one in use.
+QWidget* deviceRow(char16_t icon, const QString& label, bool selected, std::function<void()> onTap) {
+    AppListTileParams p;
+    p.icon = icon;
+    p.title = label;
+    p.selected = selected;
+    if (selected) {
+        p.trailing = new KitGlyph(icon_glyphs::check, DesignTokens::kIconMedium, roleColor(&AppColors::tint));
+    }
+    p.onTap = std::move(onTap);
+    return new AppListTile(p);
+}
+
 } // namespace
 
 InCallDevicePicker::InCallDevicePicker(InCallDevicePickerParams params, QWidget* parent)
@@ -134,22 +147,13 @@ void InCallDevicePicker::rebuild() {
             listLayout_->addWidget(emptyText(t.phoneActivecallviewNoDevicesFound()));
         }
         for (const AudioOutputDevice& device : *params_.outputs) {
-            AppListTileParams p;
-            p.icon = inCallOutputIcon(device.type);
-            p.title = device.label;
-            const bool selected = params_.selectedOutputId == device.id;
-            p.selected = selected;
-            if (selected) {
-                p.trailing =
-                    new KitGlyph(icon_glyphs::check, DesignTokens::kIconMedium, roleColor(&AppColors::tint));
-            }
             const QString id = device.id;
-            p.onTap = [this, id] {
-                if (params_.onOutputSelected) {
-                    params_.onOutputSelected(id);
-                }
-            };
-            listLayout_->addWidget(new AppListTile(p));
+            listLayout_->addWidget(deviceRow(inCallOutputIcon(device.type), device.label,
+                                             params_.selectedOutputId == id, [this, id] {
+                                                 if (params_.onOutputSelected) {
+                                                     params_.onOutputSelected(id);
+                                                 }
+                                             }));
         }
     }
     if (inputs) {
@@ -164,22 +168,13 @@ void InCallDevicePicker::rebuild() {
             listLayout_->addWidget(emptyText(t.phoneAiconversationviewNoMicrophonesDetected()));
         }
         for (const AudioInputDevice& device : *params_.inputs) {
-            AppListTileParams p;
-            p.icon = icon_glyphs::microphone;
-            p.title = device.label;
-            const bool selected = params_.selectedInputId == device.id;
-            p.selected = selected;
-            if (selected) {
-                p.trailing =
-                    new KitGlyph(icon_glyphs::check, DesignTokens::kIconMedium, roleColor(&AppColors::tint));
-            }
             const QString id = device.id;
-            p.onTap = [this, id] {
-                if (params_.onInputSelected) {
-                    params_.onInputSelected(id);
-                }
-            };
-            listLayout_->addWidget(new AppListTile(p));
+            listLayout_->addWidget(
+                deviceRow(icon_glyphs::microphone, device.label, params_.selectedInputId == id, [this, id] {
+                    if (params_.onInputSelected) {
+                        params_.onInputSelected(id);
+                    }
+                }));
         }
         if (outputs && params_.computerAudioSupported) {
             divider();
