@@ -744,36 +744,22 @@ void ActiveCallView::refreshSide() {
     QPalette pal = divider_->palette();
     pal.setColor(role, AppColors::of(this).border);
     divider_->setPalette(pal);
+    fillAskAiSide(
+        side_, rail_, sidePanel_, paneCollapsed_, *state_.activeConversationId,
+        [this] {
+            paneCollapsed_ = false;
+            refreshSide();
+        },
+        [this] {
+            paneCollapsed_ = true;
+            QMetaObject::invokeMethod(
+                this, [this] { refreshSide(); }, Qt::QueuedConnection);
+        });
     if (paneCollapsed_) {
-        delete sidePanel_;
-        if (!rail_) {
-            rail_ = new CollapsedChatRail([this] {
-                paneCollapsed_ = false;
-                refreshSide();
-            });
-            side_->layout()->addWidget(rail_);
-        }
-        side_->setFixedWidth(CollapsedChatRail::kWidth);
         row->setStretchFactor(body_, 1);
         row->setStretchFactor(side_, 0);
         return;
     }
-    delete rail_;
-    if (!sidePanel_) {
-        AskAiPanelRequest request;
-        request.conversationId = *state_.activeConversationId;
-        request.onHide = [this] {
-            paneCollapsed_ = true;
-            QMetaObject::invokeMethod(
-                this, [this] { refreshSide(); }, Qt::QueuedConnection);
-        };
-        sidePanel_ = createAskAiChatPanel(request);
-        if (sidePanel_) {
-            side_->layout()->addWidget(sidePanel_);
-        }
-    }
-    side_->setMinimumWidth(0);
-    side_->setMaximumWidth(QWIDGETSIZE_MAX);
     row->setStretchFactor(body_, 3);
     row->setStretchFactor(side_, 2);
 }

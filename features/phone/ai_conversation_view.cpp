@@ -406,36 +406,22 @@ void AiConversationView::refreshSide() {
     QPalette pal = divider_->palette();
     pal.setColor(QPalette::Window, AppColors::of(this).border);
     divider_->setPalette(pal);
-    if (chatCollapsed_) {
-        delete sidePanel_;
-        if (!rail_) {
-            rail_ = new CollapsedChatRail([this] {
-                chatCollapsed_ = false;
-                refreshSide();
-            });
-            side_->layout()->addWidget(rail_);
-        }
-        row_->setStretchFactor(main_, 5);
-        row_->setStretchFactor(side_, 0);
-        side_->setFixedWidth(CollapsedChatRail::kWidth);
-        return;
-    }
-    delete rail_;
-    if (!sidePanel_) {
-        AskAiPanelRequest request;
-        request.conversationId = state_.activeConversationId.value_or(QString());
-        request.onHide = [this] {
+    fillAskAiSide(
+        side_, rail_, sidePanel_, chatCollapsed_, state_.activeConversationId.value_or(QString()),
+        [this] {
+            chatCollapsed_ = false;
+            refreshSide();
+        },
+        [this] {
             chatCollapsed_ = true;
             QMetaObject::invokeMethod(
                 this, [this] { refreshSide(); }, Qt::QueuedConnection);
-        };
-        sidePanel_ = createAskAiChatPanel(request);
-        if (sidePanel_) {
-            side_->layout()->addWidget(sidePanel_);
-        }
+        });
+    if (chatCollapsed_) {
+        row_->setStretchFactor(main_, 5);
+        row_->setStretchFactor(side_, 0);
+        return;
     }
-    side_->setMinimumWidth(0);
-    side_->setMaximumWidth(QWIDGETSIZE_MAX);
     row_->setStretchFactor(main_, 3);
     row_->setStretchFactor(side_, 2);
 }

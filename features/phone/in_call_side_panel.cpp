@@ -6,6 +6,7 @@
 #include "l10n/localization_scope.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QPainter>
 
 namespace velquin {
@@ -85,6 +86,32 @@ void CollapsedChatRail::paintEvent(QPaintEvent* event) {
     p.rotate(-90);
     p.drawText(QRectF(0, -QFontMetricsF(font).height() / 2, length, QFontMetricsF(font).height()),
                Qt::AlignLeft | Qt::AlignVCenter, label);
+}
+
+void fillAskAiSide(QWidget* side, QPointer<CollapsedChatRail>& rail, QPointer<QWidget>& panel, bool collapsed,
+                   const QString& conversationId, std::function<void()> onExpand,
+                   std::function<void()> onHide) {
+    if (collapsed) {
+        delete panel;
+        if (!rail) {
+            rail = new CollapsedChatRail(std::move(onExpand));
+            side->layout()->addWidget(rail);
+        }
+        side->setFixedWidth(CollapsedChatRail::kWidth);
+        return;
+    }
+    delete rail;
+    if (!panel) {
+        AskAiPanelRequest request;
+        request.conversationId = conversationId;
+        request.onHide = std::move(onHide);
+        panel = createAskAiChatPanel(request);
+        if (panel) {
+            side->layout()->addWidget(panel);
+        }
+    }
+    side->setMinimumWidth(0);
+    side->setMaximumWidth(QWIDGETSIZE_MAX);
 }
 
 } // namespace velquin

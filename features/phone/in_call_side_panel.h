@@ -7,6 +7,7 @@
 
 #include "core/widgets/interactive_surface.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -46,5 +47,12 @@ protected:
 private:
     void retranslate();
 };
+
+// Fills side with the rail while collapsed (onExpand opens the chat), else
+// with the chat about conversationId (onHide collapses it); each is made
+// once and the other goes. The row's stretch is the caller's.
+void fillAskAiSide(QWidget* side, QPointer<CollapsedChatRail>& rail, QPointer<QWidget>& panel, bool collapsed,
+                   const QString& conversationId, std::function<void()> onExpand,
+                   std::function<void()> onHide);
 
 } // namespace velquin
