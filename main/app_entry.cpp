@@ -23,6 +23,7 @@
 #include "main/app_assembly.h"
 #include "main/app_root.h"
 #include "main/app_tray.h"
+#include "main/call_window.h"
 #include "main/client_version_start.h"
 #include "main/desktop_integration.h"
 #include "main/desktop_integration_real.h"
@@ -202,6 +203,8 @@ void buildRoot() {
     auto* titleBar = new QVBoxLayout(view->titleBarSlot());
     titleBar->setContentsMargins(0, 0, 0, 0);
     titleBar->addWidget(createDesktopTitleBar(container, router, view->routerView()));
+    // The call layer covers the routed pages only: the title bar stays usable during a call.
+    new CallWindow(container, router, view->routerView(), view);
     if (m.shell) {
         m.shell->layout()->addWidget(view);
     }

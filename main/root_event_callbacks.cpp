@@ -17,6 +17,9 @@
 #include "core/utils/task_scope.h"
 #include "features/jobs/jobs_list_state.h"
 #include "l10n/app_localizations.h"
+#include "features/phone/call_history_item.h"
+#include "features/phone/in_velquin_state.h"
+#include "features/phone/recents_state.h"
 #include "main/contacts_server_sync.h"
 
 namespace velquin {
@@ -240,6 +243,29 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
             liveTranscriptProvider.notifier(*container)->clear(callId);
         }
         onCallEndedForEngine(context, callId);
+        if (data.is_object()) {
+            recentsProvider.notifier(*container)->prependItem(CallHistoryItem::fromCallEndedEvent(data));
+        }
+    };
+    cb.onCallPhaseChanged = [container](const Json& data) {
+        devLog(QStringLiteral("SSE: Call phase changed"), kTag);
+        const auto callId = wire::optTextAt(data, "call_id");
+        const auto phase = wire::optTextAt(data, "phase");
+        if (callId && phase) {
+            inVelquinProvider(*callId).notifier(*container)->onPhaseChanged(*phase);
+        }
+    };
+    cb.onAIAddedToCall = [container](const Json& data) {
+        devLog(QStringLiteral("SSE: AI added to call"), kTag);
+        if (const auto callId = wire::optTextAt(data, "call_id")) {
+            inVelquinProvider(*callId).notifier(*container)->onAIAdded(textOr(data, "ai_call_id"));
+        }
+    };
+    cb.onAIDroppedFromCall = [container](const Json& data) {
+        devLog(QStringLiteral("SSE: AI dropped from call"), kTag);
+        if (const auto callId = wire::optTextAt(data, "call_id")) {
+            inVelquinProvider(*callId).notifier(*container)->onAIDropped();
+        }
     };
     cb.onPreferredNumberChanged = [context](const Json& data) {
         devLog(QStringLiteral("SSE: Preferred number changed"), kTag);

@@ -18,6 +18,8 @@
 #include "core/shared/shared_providers.h"
 #include "main/contacts_server_sync.h"
 #include "main/desktop_integration_real.h"
+#include "features/phone/in_velquin_state.h"
+#include "features/phone/recents_state.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -509,6 +511,30 @@ TEST_F(RootEventCallbacksTest, TranscriptJobStatusAndSubscriptionRows) {
     (void)testing::run(subscriptionsProvider.future(*container));
     EXPECT_GT(container->element(subscriptionsProvider).generation(), before);
     EXPECT_EQ(service.count("GET", "/api/v1/me/subscriptions"), 2);
+}
+
+TEST_F(RootEventCallbacksTest, CallRowsReachTheRecentsAndTheCallsAddAiNotifier) {
+    service.on("GET", "/api/v1/me/call-history",
+               fake::ScriptedResponse::json(200, {{"items", Json::array()}}));
+    auto recents = recentsProvider.notifier(*container);
+    ASSERT_TRUE(testing::waitUntil([&] { return recents->state().hasLoadedOnce; }));
+    callbacks().onCallEnded(
+        {{"call_session_id", "s-9"}, {"to_phone", "+15550100"}, {"direction", "outbound"}});
+    ASSERT_FALSE(recents->state().items.empty());
+    EXPECT_EQ(recents->state().items.front().callSessionId, QStringLiteral("s-9"));
+
+    const auto ai = [&] { return container->read(inVelquinProvider(QStringLiteral("c-1"))); };
+    callbacks().onCallPhaseChanged({{"call_id", "c-1"}, {"phase", "owner"}});
+    EXPECT_TRUE(ai().phaseKnown);
+    EXPECT_EQ(ai().phase, QStringLiteral("owner"));
+    // Without its required fields an event is ignored.
+    callbacks().onCallPhaseChanged({{"call_id", "c-1"}});
+    callbacks().onCallPhaseChanged({{"phase", "ai"}});
+    EXPECT_EQ(ai().phase, QStringLiteral("owner"));
+    callbacks().onAIAddedToCall({{"call_id", "c-1"}, {"ai_call_id", "ai-7"}});
+    EXPECT_EQ(ai().aiCallId, QStringLiteral("ai-7"));
+    callbacks().onAIDroppedFromCall({{"call_id", "c-1"}});
+    EXPECT_FALSE(ai().connecting);
 }
 
 } // namespace

@@ -70,6 +70,7 @@ public:
 
     // ---- Call flows: placing, ending, tones, incoming and second calls ----
     void setCallFlowHooks(CallFlowHooks hooks);
+    const CallFlowHooks& callFlowHooks() const { return hooks_; }
     QCoro::Task<void> makeCall(QString destination, MakeCallOptions options = {});
     QCoro::Task<void> callInternalAI();
     QCoro::Task<void> startMeetingRecording(bool includeComputerAudio);

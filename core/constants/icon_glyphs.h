@@ -121,6 +121,23 @@ inline constexpr char16_t contentCopy = 0xF18F;        // copy
 inline constexpr char16_t plus = 0xF415;               // add
 inline constexpr char16_t minusCircleOutline = 0xF377; // remove from a list
 inline constexpr char16_t alertOutline = 0xF02A;       // a warning mark
+// Calls: the dial pad, the in-call controls and their audio devices.
+inline constexpr char16_t alertCircle = 0xF028; // an error notice
+inline constexpr char16_t autoFix = 0xF068;     // the AI, and adding it to a call
+inline constexpr char16_t backspace = 0xF06E;
+inline constexpr char16_t bluetooth = 0xF0AF;
+inline constexpr char16_t car = 0xF10B;
+inline constexpr char16_t headphones = 0xF2CB;
+inline constexpr char16_t menuDown = 0xF35D; // opens a list
+inline constexpr char16_t microphone = 0xF36C;
+inline constexpr char16_t microphoneOff = 0xF36D;
+inline constexpr char16_t monitor = 0xF379; // the computer's own audio
+inline constexpr char16_t pause = 0xF3E4;
+inline constexpr char16_t play = 0xF40A;
+inline constexpr char16_t stop = 0xF4DB;
+inline constexpr char16_t volumeHigh = 0xF57E;   // loudspeaker
+inline constexpr char16_t voice = 0xF5CB;        // the AI in the call
+inline constexpr char16_t phoneHandset = 0xF602; // earpiece
 
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));

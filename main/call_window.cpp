@@ -1,0 +1,186 @@
+#include "main/call_window.h"
+
+#include "core/apm/apm_service.h"
+#include "core/calling/calling_providers.h"
+#include "core/calling/voip_service.h"
+#include "core/logging/dev_log.h"
+#include "core/router/app_router.h"
+#include "core/services/phone_number_service.h"
+#include "core/shared/shared_providers.h"
+#include "core/utils/task_scope.h"
+#include "core/widgets/app_confirm_dialog.h"
+#include "features/billing/call_layer.h"
+#include "features/billing/call_start_refusal.h"
+#include "features/phone/active_call_view.h"
+#include "features/phone/secondary_incoming_call_overlay.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "main/caller_id_dialogs.h"
+
+#include <QEvent>
+#include <QTimer>
+
+namespace velquin {
+
+namespace {
+
+const QString kTag = QStringLiteral("CallWindow");
+
+// What the caller-id dialog reads of the numbers: one row per number with
+// whether it is refused as a prepaid caller id.
+Json dialogNumbersOf(const RegisteredNumbersData& data) {
+    Json rows = Json::array();
+    for (const ProfileRegisteredNumber& n : data.registeredNumbers) {
+        rows.push_back(
+            Json{{"phone", n.number.toStdString()}, {"prepaid_refused", n.isPrepaidCallerBlocked()}});
+    }
+    return Json{{"numbers", rows}};
+}
+
+bool refusedAsPrepaid(const Json& number) {
+    return number.value("prepaid_refused", false);
+}
+
+} // namespace
+
+CallFlowHooks withWindowCallFlowHooks(CallFlowHooks base, ProviderContainer& container,
+                                      std::weak_ptr<VoIPService> engine, QPointer<QWidget> context) {
+    ProviderContainer* c = &container;
+    base.showSecondaryBanner = [engine, context](const QString& callId) {
+        const auto run = [engine](auto fn) {
+            return [engine, fn] {
+                if (auto v = engine.lock()) {
+                    fn(v);
+                }
+            };
+        };
+        SecondaryIncomingCallOverlay::show(
+            context, callId, run([](const std::shared_ptr<VoIPService>& v) {
+                v->tasks().start([v](TaskScope::Guard) { return v->declineSecondaryCall(); });
+            }),
+            run([](const std::shared_ptr<VoIPService>& v) {
+                v->tasks().start([v](TaskScope::Guard) { return v->acceptSecondaryByEndingActive(); });
+            }),
+            run([](const std::shared_ptr<VoIPService>& v) { v->quietSecondaryCall(); }));
+    };
+    base.dismissSecondaryBanner = [](bool animated) {
+        return SecondaryIncomingCallOverlay::dismiss(animated);
+    };
+    base.reportStartRefusal = [c](std::exception_ptr error) {
+        (void)callStartRefusalReporterFor(*c).reportError(error);
+    };
+    base.afterNextFrame = [context](std::function<void()> fn) {
+        QObject* owner = context ? static_cast<QObject*>(context.data()) : qApp;
+        QTimer::singleShot(0, owner, std::move(fn));
+    };
+    base.startTrace = [](const QString& operation) {
+        return APMService::instance().startLinkedTransaction(operation);
+    };
+    return base;
+}
+
+CallWindow::CallWindow(ProviderContainer& container, AppRouter& router, QWidget* area, QObject* parent)
+    : QObject(parent), container_(container), router_(router), area_(area) {
+    ProviderContainer* c = &container_;
+    layer_ = new CallOverlay(
+        [c] {
+            auto* view = new ActiveCallView;
+            view->setContainer(c);
+            return view;
+        },
+        area ? area->parentWidget() : nullptr);
+    SecondaryIncomingCallOverlay::setCallLayerResolver([] { return callLayerOverlay(); });
+    if (area) {
+        area->installEventFilter(this);
+    }
+    placeLayer();
+
+    AppRouter* r = &router_;
+    QPointer<QWidget> where(area);
+    refusals_ = new CallStartRefusalHost(
+        container_, [where]() -> QWidget* { return where ? where->window() : nullptr; },
+        [r](const QString& location) { r->go(location); }, this);
+
+    // From the first frame on: an incoming call finds the engine ready.
+    watch_ = container_.watch(voipServiceProvider, this, [this](const VoIPState& state) {
+        onEngine(voipServiceProvider.notifier(container_));
+        if (layer_) {
+            layer_->setCallActive(state.status != VoIPCallStatus::disconnected);
+            placeLayer();
+        }
+        if (state.showNoCallerIdError && !callerIdDialogOpen_) {
+            openCallerIdDialog();
+        }
+    });
+}
+
+CallWindow::~CallWindow() {
+    SecondaryIncomingCallOverlay::setCallLayerResolver({});
+    delete layer_.data();
+}
+
+void CallWindow::onEngine(const std::shared_ptr<VoIPService>& engine) {
+    if (!engine || hooked_.lock() == engine) {
+        return;
+    }
+    hooked_ = engine;
+    engine->setCallFlowHooks(withWindowCallFlowHooks(engine->callFlowHooks(), container_, engine, area_));
+}
+
+bool CallWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        placeLayer();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CallWindow::placeLayer() {
+    if (layer_ && area_) {
+        layer_->setArea(area_->geometry());
+    }
+}
+
+void CallWindow::openCallerIdDialog() {
+    QWidget* context = area_ ? area_->window() : nullptr;
+    std::shared_ptr<VoIPService> engine = voipServiceProvider.notifier(container_);
+    if (!context) {
+        engine->clearNoCallerIdError();
+        return;
+    }
+    callerIdDialogOpen_ = true;
+    const AppLocalizations t = localizationsOrEnglish(context);
+    std::optional<Json> numbers;
+    if (const auto& loaded = container_.read(registeredNumbersProvider); loaded.value) {
+        numbers = dialogNumbersOf(*loaded.value);
+    }
+    const CallerIdDialogText text =
+        callerIdDialogText(t, container_.read(refusedCallerIdChoiceProvider), numbers, &refusedAsPrepaid,
+                           [](const QString& n) { return PhoneNumberService::formatForDisplayLtr(n); });
+    QPointer<CallWindow> self(this);
+    QPointer<QWidget> where(context);
+    std::weak_ptr<VoIPService> weak = engine;
+    AppRouter* r = &router_;
+    CallerIdDialogSteps steps;
+    steps.confirm = [where](QString title, QString body, QString confirm,
+                            QString cancel) -> QCoro::Task<bool> {
+        if (!where) {
+            co_return false;
+        }
+        co_return co_await showAppConfirmDialog(where, title, body, confirm, false, cancel);
+    };
+    steps.clearFailure = [self, weak] {
+        if (self) {
+            self->callerIdDialogOpen_ = false;
+        }
+        if (auto v = weak.lock()) {
+            v->clearNoCallerIdError();
+        }
+    };
+    steps.mounted = [self] { return !self.isNull(); };
+    steps.push = [r](const QString& route) { r->go(route); };
+    steps.openDialler = [r] { r->go(QStringLiteral("/phone")); };
+    devLog(QStringLiteral("No usable caller ID: showing the caller-id dialog"), kTag);
+    detach(showCallerIdDialog(text, std::move(steps)), QStringLiteral("caller id dialog"));
+}
+
+} // namespace velquin

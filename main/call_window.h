@@ -1,0 +1,61 @@
+#pragma once
+
+// Ties the calling engine to the window: the engine is built with the window
+// (not on the first call event), its hooks that need the window are set, the
+// call layer over the routed pages shows a fresh call view while a call is
+// in progress, and the caller-id and call-start refusal dialogs open when
+// the engine reports one.
+
+#include "core/calling/voip_call_flow.h"
+#include "core/providers/provider_container.h"
+#include "features/billing/call_layer.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QWidget;
+
+namespace velquin {
+
+class AppRouter;
+class CallStartRefusalHost;
+class VoIPService;
+
+// The window hooks of the engine: the second call's banner over the call
+// layer (or the window of context), start refusals to the refusal provider,
+// the next frame, the trace. The rest of base is kept.
+CallFlowHooks withWindowCallFlowHooks(CallFlowHooks base, ProviderContainer& container,
+                                      std::weak_ptr<VoIPService> engine, QPointer<QWidget> context);
+
+class CallWindow : public QObject {
+    Q_OBJECT
+public:
+    // area: the routed pages, which the call layer covers; its parent holds
+    // the layer. The title bar beside the area stays usable during a call.
+    CallWindow(ProviderContainer& container, AppRouter& router, QWidget* area, QObject* parent = nullptr);
+    ~CallWindow() override;
+
+    CallOverlay* layer() const { return layer_; }
+    bool callerIdDialogOpen() const { return callerIdDialogOpen_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onEngine(const std::shared_ptr<VoIPService>& engine);
+    void placeLayer();
+    void openCallerIdDialog();
+
+    ProviderContainer& container_;
+    AppRouter& router_;
+    QPointer<QWidget> area_;
+    QPointer<CallOverlay> layer_;
+    CallStartRefusalHost* refusals_ = nullptr;
+    std::weak_ptr<VoIPService> hooked_;
+    bool callerIdDialogOpen_ = false;
+    ProviderSubscription watch_;
+};
+
+} // namespace velquin

@@ -1,0 +1,234 @@
+#include "main/call_window.h"
+
+#include "core/api/api_client_endpoint_test_support.h"
+#include "core/auth/user_scoped_providers.h"
+#include "core/calling/calling_providers.h"
+#include "core/calling/fake_media_engine_test_support.h"
+#include "core/calling/voip_service.h"
+#include "core/i18n/locale_provider.h"
+#include "core/router/app_router.h"
+#include "core/router/route_table.h"
+#include "core/services/sse_service.h"
+#include "core/theme/app_theme.h"
+#include "features/billing/call_layer.h"
+#include "features/phone/active_call_view.h"
+#include "features/phone/dial_key.h"
+#include "features/phone/in_call_keypad.h"
+#include "features/phone/keypad_view.h"
+#include "features/phone/phone_keypad_screen.h"
+#include "features/phone/secondary_incoming_call_overlay.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace velquin {
+namespace {
+
+using namespace endpoint_testing;
+using velquin::testing::waitUntil;
+
+const std::string kCalls = "/api/v1/me/webrtc/calls";
+
+class CallWindowTest : public EndpointTest {
+protected:
+    void SetUp() override {
+        EndpointTest::SetUp();
+        createContainer({mediaEngineProvider.overrideWithValue(engine)});
+        setAppContainer(container.get());
+        service.on("PUT", "/api/v1/me/device", ScriptedResponse::json(200, Json::object()));
+        service.on("GET", "/api/v1/me/webrtc/ice-servers",
+                   ScriptedResponse::json(200, {{"ice_servers", Json::array()}}));
+        service.on("POST", kCalls,
+                   ScriptedResponse::json(200, Json{{"call_id", "call-1"},
+                                                    {"reservation_id", "r1"},
+                                                    {"reserved_credits", 10},
+                                                    {"max_duration_seconds", 600},
+                                                    {"deadline", "2026-01-15T13:00:00Z"},
+                                                    {"sdp", "v=0\r\nremote\r\n"},
+                                                    {"sdp_type", "answer"}}));
+        service.onUnmatched(
+            [](const fake::RecordedRequest&) { return ScriptedResponse::json(200, Json::object()); });
+
+        window = new QWidget;
+        AppTheme::apply(window, AppTheme::forBrightness(Brightness::light));
+        installLocalizationScope(window, lookupAppLocalizations(AppLocale{}));
+        auto* column = new QVBoxLayout(window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        titleBar = new QWidget;
+        titleBar->setFixedHeight(40);
+        column->addWidget(titleBar);
+        area = new QWidget;
+        column->addWidget(area, 1);
+        window->resize(1280, 720);
+        calls = new CallWindow(*container, AppRouter::instance(), area, window);
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        if (auto v = voipServiceProvider.notifier(*container); v->hasActiveCall()) {
+            run(v->hangup());
+        }
+        delete window;
+        waitUntil([] { return false; }, 50); // aborted requests end
+        EndpointTest::TearDown();
+    }
+    std::shared_ptr<VoIPService> voip() { return voipServiceProvider.notifier(*container); }
+    // Saved for a look when VELQUIN_SCREENSHOT_DIR is set.
+    void shot(const QString& name) {
+        QApplication::processEvents();
+        const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+        }
+    }
+
+    std::shared_ptr<velquin::testing::FakeMediaEngine> engine =
+        std::make_shared<velquin::testing::FakeMediaEngine>();
+    QWidget* window = nullptr;
+    QWidget* titleBar = nullptr;
+    QWidget* area = nullptr;
+    CallWindow* calls = nullptr;
+};
+
+TEST_F(CallWindowTest, TheEngineIsBuiltWithTheWindowAndGetsTheWindowHooks) {
+    ASSERT_TRUE(container->exists(voipServiceProvider)) << "built before any call event";
+    const CallFlowHooks& hooks = voip()->callFlowHooks();
+    EXPECT_TRUE(static_cast<bool>(hooks.showSecondaryBanner));
+    EXPECT_TRUE(static_cast<bool>(hooks.dismissSecondaryBanner));
+    EXPECT_TRUE(static_cast<bool>(hooks.reportStartRefusal));
+    EXPECT_TRUE(static_cast<bool>(hooks.afterNextFrame));
+    EXPECT_TRUE(static_cast<bool>(hooks.startTrace));
+    EXPECT_TRUE(static_cast<bool>(hooks.lookupContact)) << "the application's hooks are kept";
+    EXPECT_TRUE(static_cast<bool>(hooks.registeredNumbers));
+    EXPECT_FALSE(calls->layer()->isVisible()) << "no call: the pages take every tap";
+    EXPECT_EQ(callLayerOverlay(), calls->layer());
+
+    // The next user's engine is hooked too.
+    std::shared_ptr<VoIPService> first = voip();
+    UserScopedProviders::resetAll(*container);
+    QApplication::processEvents();
+    std::shared_ptr<VoIPService> second = voip();
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(
+        waitUntil([&] { return static_cast<bool>(second->callFlowHooks().showSecondaryBanner); }, 2000));
+}
+
+TEST_F(CallWindowTest, ACallShowsAFreshCallViewOverThePagesBelowTheTitleBarUntilItEnds) {
+    run(voip()->makeCall(QStringLiteral("ai")));
+    ASSERT_TRUE(waitUntil([&] { return calls->layer()->isVisible(); }, 2000));
+    auto* view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(calls->layer()->geometry(), area->geometry());
+    EXPECT_GE(calls->layer()->geometry().top(), titleBar->geometry().bottom())
+        << "the title bar stays usable";
+    EXPECT_NE(view->endButton(), nullptr);
+
+    // The view follows the window.
+    window->resize(900, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(calls->layer()->geometry(), area->geometry());
+
+    // A second call's banner stands in the call layer, above the call view.
+    voip()->callFlowHooks().showSecondaryBanner(QStringLiteral("call-2"));
+    ASSERT_NE(SecondaryIncomingCallOverlay::current(), nullptr);
+    EXPECT_EQ(SecondaryIncomingCallOverlay::current()->parentWidget(), calls->layer());
+    EXPECT_EQ(SecondaryIncomingCallOverlay::currentCallId(),
+              std::optional<QString>(QStringLiteral("call-2")));
+    run(voip()->callFlowHooks().dismissSecondaryBanner(false));
+    EXPECT_EQ(SecondaryIncomingCallOverlay::current(), nullptr);
+
+    QPointer<QWidget> first(view);
+    run(voip()->hangup());
+    ASSERT_TRUE(waitUntil([&] { return !calls->layer()->isVisible(); }, 2000));
+    EXPECT_TRUE(first.isNull()) << "each call gets a view of its own";
+
+    run(voip()->makeCall(QStringLiteral("ai")));
+    ASSERT_TRUE(waitUntil([&] { return calls->layer()->callView() != nullptr; }, 2000));
+    EXPECT_NE(calls->layer()->callView(), first.data());
+}
+
+TEST_F(CallWindowTest, TheKeypadPlacesACallThatTheCallLayerShows) {
+    service.on("GET", "/api/v1/me/numbers",
+               ScriptedResponse::json(200, {{"registered_numbers",
+                                             {{{"number", "+15550100999"},
+                                               {"label", "Office"},
+                                               {"outbound_status", "verified"},
+                                               {"prepaid_caller_eligible", true}}}}}));
+    auto* column = new QVBoxLayout(area);
+    auto* phone = new PhoneKeypadScreen;
+    phone->setContainer(container.get());
+    column->addWidget(phone);
+    phone->show();
+    phone->showKeypad();
+    KeypadView* keypad = phone->keypad();
+    ASSERT_NE(keypad, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return keypad->selectedCallerId().has_value(); }, 3000));
+    for (const QChar key : QStringLiteral("+15550100123")) {
+        keypad->pressKey(key);
+    }
+    ASSERT_TRUE(keypad->canCall());
+    shot(QStringLiteral("keypad"));
+    keypad->placeCall();
+    ASSERT_TRUE(waitUntil([&] { return calls->layer()->callView() != nullptr; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", kCalls) == 1; }, 3000));
+    const Json posted = service.requests("POST", kCalls).at(0).json();
+    EXPECT_NE(posted.dump().find("15550100123"), std::string::npos) << posted.dump();
+    shot(QStringLiteral("call"));
+
+    // The far end answers: the peer connects and the service says so.
+    auto* view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return engine->lastPeer() != nullptr; }, 3000));
+    engine->lastPeer()->emitState(PeerConnectionState::connected);
+    SSECallbacks& stream = container->read(sseServiceProvider)->callbacks();
+    ASSERT_TRUE(waitUntil([&] { return static_cast<bool>(stream.onCallConnected); }, 3000));
+    stream.onCallConnected(Json{{"call_id", "call-1"}});
+    ASSERT_TRUE(waitUntil([&] { return view->callState().status == VoIPCallStatus::connected; }, 3000));
+
+    shot(QStringLiteral("connected"));
+
+    // Space works every control: the keypad opens, 5 is sent, End call hangs up once.
+    QTest::keyClick(view->keypadButton(), Qt::Key_Space);
+    ASSERT_TRUE(view->keypadShown());
+    DialKey* five = nullptr;
+    for (DialKey* key : view->keypad()->findChildren<DialKey*>()) {
+        if (key->character() == QLatin1Char('5')) {
+            five = key;
+        }
+    }
+    ASSERT_NE(five, nullptr);
+    QTest::keyClick(five, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", kCalls + "/call-1/dtmf") == 1; }, 3000));
+    EXPECT_EQ(view->typedDigits(), QStringLiteral("5"));
+    shot(QStringLiteral("call_keypad"));
+    QTest::keyClick(view->endButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !calls->layer()->isVisible(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", kCalls + "/call-1/hangup") > 0; }, 3000));
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(service.count("POST", kCalls + "/call-1/hangup"), 1);
+}
+
+TEST(PhoneRouteTest, PhoneShowsTheKeypad) {
+    registerPhoneKeypadScreen();
+    const std::optional<RouteMatch> match = matchRoute(QStringLiteral("/phone"));
+    ASSERT_TRUE(match.has_value());
+    const RouteDefinition& route = routeTable().at(match->leaf());
+    ASSERT_TRUE(static_cast<bool>(route.builder));
+    QWidget holder;
+    auto* phone = qobject_cast<PhoneKeypadScreen*>(route.builder(RouteState{}));
+    ASSERT_NE(phone, nullptr);
+    phone->setParent(&holder);
+    phone->ensureBuilt();
+    EXPECT_NE(phone->keypad(), nullptr);
+}
+
+} // namespace
+} // namespace velquin
