@@ -25,6 +25,9 @@ namespace {
 
 const QString kTag = QStringLiteral("WebRTC");
 constexpr guint64 kLevelIntervalNs = 50 * GST_MSECOND;
+// The receive jitter buffer: what real-time voice clients hold, not the
+// 200 ms a stream player would (the buffer still adapts to the network).
+constexpr guint kReceiveLatencyMs = 50;
 std::atomic<int> g_serial{0};
 
 class GstFailure : public std::runtime_error {
@@ -333,7 +336,16 @@ public:
         pipeline_ = gst_pipeline_new(QStringLiteral("velquin-call-%1").arg(serial).toUtf8().constData());
         webrtc_ = makeElement("webrtcbin");
         gst_object_ref(webrtc_);
-        g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
+        g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency",
+                     kReceiveLatencyMs, nullptr);
+        GstObject* ice = nullptr;
+        g_object_get(webrtc_, "ice-agent", &ice, nullptr);
+        if (ice) {
+            if (hasProperty(ice, "ice-tcp")) {
+                g_object_set(ice, "ice-tcp", configuration.tcpCandidates ? TRUE : FALSE, nullptr);
+            }
+            gst_object_unref(ice);
+        }
         bool stunSet = false;
         for (const auto& server : configuration.iceServers) {
             for (const QString& url : server.urls) {
