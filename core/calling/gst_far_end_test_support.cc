@@ -379,7 +379,8 @@ struct GstFarEnd::State {
     }
 
     // Its sender, numbering Opus as given, on the given section (the offer's) or a new one.
-    void buildSender(int payload, std::optional<unsigned> mline, GstWebRTCRTPTransceiverDirection direction) {
+    void buildSender(const std::weak_ptr<State>& weak, int payload, std::optional<unsigned> mline,
+                     GstWebRTCRTPTransceiverDirection direction) {
         const std::string p = std::to_string(payload);
         const std::string description =
             options.source +
@@ -405,6 +406,16 @@ struct GstFarEnd::State {
             gst_object_unref(transceiver);
         }
         GstPad* src = gst_element_get_static_pad(bin, "src");
+        // Like a browser's stack it sends only over a connected transport, so
+        // what it captures while connecting is dropped, not queued.
+        gst_pad_add_probe(
+            src, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                auto self = of(data);
+                return self && self->connected ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+            },
+            new std::weak_ptr<State>(weak),
+            [](gpointer data) { delete static_cast<std::weak_ptr<State>*>(data); });
         const bool linked = gst_pad_link(src, sink) == GST_PAD_LINK_OK;
         gst_object_unref(src);
         gst_object_unref(sink);
@@ -460,12 +471,12 @@ std::string GstFarEnd::answer(const std::string& offer) {
     const auto direction = state_->options.answerDirection == "sendonly"
                                ? GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY
                                : GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV;
-    state_->buildSender(payload, 0u, direction);
+    state_->buildSender(state_, payload, 0u, direction);
     return state_->describe("create-answer", "answer");
 }
 
 std::string GstFarEnd::offer() {
-    state_->buildSender(state_->options.opusPayload, std::nullopt,
+    state_->buildSender(state_, state_->options.opusPayload, std::nullopt,
                         GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV);
     return asWritten(state_->describe("create-offer", "offer"), state_->options.opusPayload);
 }
