@@ -37,6 +37,11 @@ if(BUILD_TESTING)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     TIMEOUT 300)
 
+  # Set-up, release and one-way latency of real calls; run in the namespace
+  # by scripts/calling-bench.sh, not by ctest.
+  add_executable(calling_media_benchmarks ${CMAKE_SOURCE_DIR}/bench/calling_media_bench.cc
+    ${CMAKE_SOURCE_DIR}/bench/main.cpp)
+  target_link_libraries(calling_media_benchmarks PRIVATE calling_media_test_support benchmark::benchmark)
 endif()
 
 # The alert tones (ringtone and second-call chime) play through libmpv. Its
