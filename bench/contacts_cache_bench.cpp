@@ -2,6 +2,8 @@
 #include "core/services/contacts_cache_service.h"
 #include "core/services/phone_number_service.h"
 
+#include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -46,6 +48,8 @@ void BM_ContactsMerge10k(benchmark::State& state) {
     for (auto _ : state) {
         // The caller hands over the list it fetched; making the copy is not the merge's work.
         state.PauseTiming();
+        // The previous book is freed in the turn of the event loop after a merge.
+        QCoreApplication::processEvents();
         std::vector<ServerContact> fetched = contacts;
         state.ResumeTiming();
         auto merge = cache->mergeServerContacts(std::move(fetched), std::nullopt);

@@ -2,9 +2,9 @@
 // and by text, writing them as CSV to the export file; and 10,000
 // "job_status" events applied to the jobs list.
 #include "core/api/job_results_export.h"
+#include "core/jobs/job_response.h"
 #include "core/logging/dev_log.h"
 #include "features/jobs/jobs_list_state.h"
-#include "features/jobs/models/job_response.h"
 
 #include <QFile>
 
@@ -64,7 +64,22 @@ const JobResponse& largeJob() {
     return job;
 }
 
+// The path a job answer takes: its text read by the fast decoder.
 void BM_ParseJobWith10kTargets(benchmark::State& state) {
+    const std::string text = jobText();
+    for (auto _ : state) {
+        auto job = std::make_unique<JobResponse>(JobResponse::fromJsonText(text));
+        benchmark::DoNotOptimize(job->targets.data());
+        state.PauseTiming();
+        job.reset();
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ParseJobWith10kTargets)->Unit(benchmark::kMillisecond);
+
+// The same through the nlohmann document, as small answers are read.
+void BM_ParseJobWith10kTargetsAsDocument(benchmark::State& state) {
     const std::string text = jobText();
     for (auto _ : state) {
         auto job = std::make_unique<JobResponse>(JobResponse::fromJson(Json::parse(text)));
@@ -76,7 +91,7 @@ void BM_ParseJobWith10kTargets(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_ParseJobWith10kTargets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseJobWith10kTargetsAsDocument)->Unit(benchmark::kMillisecond);
 
 void BM_FilterTargetsByStatus(benchmark::State& state) {
     const JobResponse& job = largeJob();
@@ -182,9 +197,11 @@ void BM_JobStatusEventsForListedJobs(benchmark::State& state) {
         state.PauseTiming();
         auto notifier = loadedList();
         state.ResumeTiming();
+        // One read of the stream delivers them in one turn of the event loop.
         for (const Json& event : events) {
             notifier->applyJobStatusEvent(event);
         }
+        notifier->flushJobStatusEvents();
         benchmark::DoNotOptimize(notifier->state().entries().size());
         state.PauseTiming();
         notifier->dispose();

@@ -20,18 +20,29 @@ function(velquin_layer_link farm path)
   file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${path} ${farm}/${path} SYMBOLIC)
 endfunction()
 
-# velquin_add_layer(<name> [DIRS folders...] [HEADERS single headers...]
+# velquin_add_layer(<name> [DIRS folders...] [REST_OF area] [HEADERS single headers...]
 #                   [ON layers...] [REST])
 # DIRS: the folders whose sources and headers make the layer.
+# REST_OF: every folder of the area that no earlier layer claimed, so that a
+#   new folder there lands in this layer.
 # HEADERS: single headers of another folder that the layer's users may see
 #   (plain vocabulary such as the HTTP value types); their sources stay in
 #   their folder's layer.
 # REST: the layer takes every source under main/, core/, features/ and l10n/
 #   that no earlier layer claimed, and sees the whole tree.
 function(velquin_add_layer name)
-  cmake_parse_arguments(L "REST" "" "DIRS;HEADERS;ON" ${ARGN})
+  cmake_parse_arguments(L "REST" "REST_OF" "DIRS;HEADERS;ON" ${ARGN})
   set(target app_${name})
   set(farm ${VELQUIN_LAYER_FARM}/${name})
+  if(L_REST_OF)
+    file(GLOB folders RELATIVE ${CMAKE_SOURCE_DIR} LIST_DIRECTORIES true CONFIGURE_DEPENDS
+         ${CMAKE_SOURCE_DIR}/${L_REST_OF}/*)
+    foreach(folder IN LISTS folders)
+      if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${folder} AND NOT folder IN_LIST VELQUIN_LAYER_CLAIMED)
+        list(APPEND L_DIRS ${folder})
+      endif()
+    endforeach()
+  endif()
   if(L_REST)
     velquin_collect_sources(sources main core features l10n)
     foreach(dir IN LISTS VELQUIN_LAYER_CLAIMED)

@@ -22,7 +22,10 @@ function(velquin_precompile target)
     <functional> <memory> <optional> <string> <vector> <map> <variant>)
 endfunction()
 
-# One GoogleTest binary for every *_test.cpp under an area, registered with CTest.
+# One GoogleTest binary for every *_test.cpp under an area, registered with CTest
+# as shards (GoogleTest's own sharding, about eight test files a shard) so that
+# ctest runs the parts of a large binary side by side, each shard in a D-Bus
+# session and keyring of its own.
 function(velquin_add_test_binary name area)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${area}/*_test.cpp
     ${CMAKE_SOURCE_DIR}/${area}/*_test_support.cpp)
@@ -33,8 +36,17 @@ function(velquin_add_test_binary name area)
   target_link_libraries(${name} PRIVATE velquin_test_support)
   target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)
   velquin_precompile(${name})
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELQUIN_FAKE_SERVICE=$<TARGET_FILE:velquin-fake-service>"
-    TIMEOUT 900)
+  list(LENGTH tests files)
+  math(EXPR shards "(${files} + 7) / 8")
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    set(test ${name})
+    if(shards GREATER 1)
+      set(test ${name}_${index})
+    endif()
+    add_test(NAME ${test} COMMAND ${CMAKE_SOURCE_DIR}/tools/testing/private_session.sh $<TARGET_FILE:${name}>)
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELQUIN_FAKE_SERVICE=$<TARGET_FILE:velquin-fake-service>;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      TIMEOUT 900)
+  endforeach()
 endfunction()

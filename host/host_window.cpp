@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 #if VELQUIN_HOST_HAS_XCB
@@ -51,7 +52,13 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent) {}
 
 void HostWindow::place() {
     setWindowTitle(QString::fromLatin1(kWindowTitle));
-    setGeometry(kWindowX, kWindowY, kWindowWidth, kWindowHeight);
+    // Inside the screen's work area: a 1280-wide screen shows the whole window.
+    DeviceRect rect{kWindowX, kWindowY, kWindowWidth, kWindowHeight};
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        rect = fitInto(rect, DeviceRect{area.x(), area.y(), area.width(), area.height()});
+    }
+    setGeometry(rect.x, rect.y, rect.width, rect.height);
 }
 
 void HostWindow::setRootView(QWidget* root) {

@@ -2,6 +2,7 @@
 #include "host/host_window.h"
 #include "host/microphone_access.h"
 #include "host/recorder_access_channel.h"
+#include "host/window_placement.h"
 
 #include "core/services/method_channel.h"
 #include "main/host_bridge.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -48,8 +50,31 @@ protected:
 
 TEST_F(HostWindowTest, OpensAtItsPlaceWithItsTitle) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Velquin"));
-    EXPECT_EQ(window.geometry(), QRect(10, 10, 1280, 720));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const DeviceRect fitted =
+        fitInto(DeviceRect{10, 10, 1280, 720}, {area.x(), area.y(), area.width(), area.height()});
+    EXPECT_EQ(window.geometry(), QRect(fitted.x, fitted.y, fitted.width, fitted.height));
+    EXPECT_TRUE(area.contains(window.geometry())) << "the whole window is on the screen";
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST(WindowPlacementTest, TheOpeningRectangleFitsTheWorkArea) {
+    struct Row {
+        const char* name;
+        DeviceRect available;
+        DeviceRect expected;
+    };
+    const Row rows[] = {
+        {"room to spare", {0, 0, 1920, 1080}, {10, 10, 1280, 720}},
+        {"a 1280-wide screen", {0, 0, 1280, 1024}, {0, 10, 1280, 720}},
+        {"a task bar on the left", {48, 0, 1872, 1080}, {48, 10, 1280, 720}},
+        {"smaller than the window", {0, 0, 1024, 600}, {0, 0, 1024, 600}},
+        {"a panel along the top", {0, 32, 1920, 1048}, {10, 32, 1280, 720}},
+        {"no area known", {0, 0, 0, 0}, {10, 10, 1280, 720}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(fitInto(DeviceRect{10, 10, 1280, 720}, row.available), row.expected) << row.name;
+    }
 }
 
 TEST_F(HostWindowTest, StaysHiddenUntilTheRootViewHasDrawnItsFirstFrame) {

@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QLibrary>
-#include <QTimer>
 
 #include <cstdio>
 #include <string>
@@ -81,11 +80,6 @@ int main(int argc, char** argv) {
     if (!root) {
         std::fprintf(stderr, "Velquin: the application module gave no view\n");
         return 1;
-    }
-    // A measuring hook: with VELQUIN_QUIT_AFTER_FIRST_FRAME set the program
-    // ends once the first frame is on screen.
-    if (qEnvironmentVariableIsSet("VELQUIN_QUIT_AFTER_FIRST_FRAME")) {
-        window.setFirstFrameHandler([] { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); }); });
     }
     window.setRootView(root);
     return app.exec();

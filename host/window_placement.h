@@ -23,4 +23,10 @@ struct DeviceRect {
 // Each coordinate times dpi / 96, truncated toward zero (120 dpi: 10 -> 12).
 DeviceRect scaleForDpi(int x, int y, int width, int height, unsigned dpi);
 
+// The wanted rectangle kept inside the available area of its screen (the
+// work area, without task bars): no larger than the area, its offset from
+// the area's origin kept where it fits and reduced where it would reach past
+// the far edge. An empty area leaves it as it is.
+DeviceRect fitInto(DeviceRect wanted, DeviceRect available);
+
 } // namespace velquin::host

@@ -1,6 +1,8 @@
 #include "l10n/app_localizations.h"
 #include "l10n/catalogue_count_rows_test_support.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -245,6 +247,50 @@ TEST(KoreanCatalogue, ArgumentOrderSelectsAndBlanks) {
     EXPECT_EQ(ko.planChangeCadenceTitle(QString()), QStringLiteral("월간 결제로 전환하시겠습니까?"));
     EXPECT_EQ(ko.selectNumberScreenPurchaseSuccessToast(QString()), QStringLiteral("이(가) 계정에 추가됨"));
     EXPECT_EQ(ko.recurrenceEditOnlyRemoveEvent(QString()), QString());
+}
+
+// Velquin is read with a final consonant, so it takes 이, 을, 은, 으로 and 과 in every text.
+TEST(KoreanCatalogue, ProductNameTakesTheParticlesOfAFinalConsonant) {
+    const QRegularExpression vowelParticle(QStringLiteral("Velquin(가|를|는|와|로)"));
+    for (int key = 0; key < AppLocalizations::keyCount; ++key) {
+        EXPECT_FALSE(vowelParticle.match(ko.patternAt(key)).hasMatch()) << AppLocalizations::keyName(key);
+    }
+    EXPECT_EQ(ko.dialogTrayHideBannerTitle(), QStringLiteral("Velquin이 계속 실행 중입니다"));
+    EXPECT_EQ(ko.blockedNumbersUnblockDialogBody(QStringLiteral("+82 10")),
+              QStringLiteral("Velquin이 +82 10(으)로 다시 AI 전화를 걸 수 있습니다."));
+}
+
+// The two key groups keep their own renderings of the same English terms.
+TEST(KoreanCatalogue, EachKeyGroupKeepsItsOwnTerms) {
+    EXPECT_EQ(ko.dashboardScreenStepStartTalkingTitle(), QStringLiteral("비서에게 전화"));
+    EXPECT_EQ(ko.chatAichatscreenMessageAi(), QStringLiteral("어시스턴트에게 메시지 보내기"));
+    EXPECT_EQ(ko.workflowChat(), QStringLiteral("AI 비서와 채팅"));
+    EXPECT_EQ(ko.actionItemEditAction(), QStringLiteral("할 일 수정"));
+    EXPECT_EQ(ko.contactEditTitle(), QStringLiteral("연락처 편집"));
+    EXPECT_EQ(ko.dashboardCalendarEventDetailSheetEditEvent(), QStringLiteral("이벤트 수정"));
+    EXPECT_EQ(ko.profileBundleNamePlus(), QStringLiteral("플러스"));
+    EXPECT_EQ(ko.aiChatErrorUpgradeRequired(),
+              QStringLiteral("AI 채팅을 사용하려면 Plus 또는 Pro 요금제가 필요합니다."));
+    // Status lines are nominal; what the AI did is a past-tense sentence.
+    EXPECT_EQ(ko.securityEventPasskeyAdded(), QStringLiteral("패스키 추가됨"));
+    EXPECT_EQ(ko.transcriptToolNoteRead(), QStringLiteral("메모를 읽었습니다"));
+    // Arguments that can end either way take the bracketed pair.
+    EXPECT_EQ(ko.navigationSearchNoResults(QStringLiteral("설정")),
+              QStringLiteral("‘설정’과(와) 일치하는 화면이 없습니다"));
+}
+
+TEST(JapaneseCatalogue, QuotedTextsOfTheConsentAndPlanScreens) {
+    EXPECT_EQ(ja.recordingResponsibilityTitle(), QStringLiteral("録音はお客様の責任です"));
+    EXPECT_EQ(ja.legalConsentAge(), QStringLiteral("私は18歳以上であることを確認します。"));
+    EXPECT_EQ(ja.consentLabelAge(), QStringLiteral("年齢確認 (18歳以上)"));
+    EXPECT_EQ(ja.aiChatErrorUpgradeRequired(),
+              QStringLiteral("AIチャットにはPlusまたはProプランが必要です。"));
+    EXPECT_EQ(ja.planChangeChoosePlanInAppStore(),
+              QStringLiteral("App Store でプランと請求期間を選び、変更を確定してください。"));
+    EXPECT_EQ(zh.planChangeChoosePlanInAppStore(),
+              QStringLiteral("请在 App Store 中选择方案和计费周期，以确认更改。"));
+    // The backup codes are 备用码, not verification codes.
+    EXPECT_EQ(zh.mfaSetupLeaveTitle(), QStringLiteral("不保存备用码就离开吗？"));
 }
 
 } // namespace

@@ -188,7 +188,7 @@ TEST(PolishCatalogue, CountedMessagesAtEveryKindOfCount) {
           {1000000, "Wykorzystano 1\u00a0000\u00a0000 kredytów"}}},
         {"workflowActivationQuote",
          [](const AppLocalizations& c, qint64 n) { return c.workflowActivationQuote(n); },
-         {{2, "Zachowaj co najmniej 2 dostępnych kredytów, aby odbierać połączenia w tej konfiguracji. Każde "
+         {{5, "Zachowaj co najmniej 5 dostępnych kredytów, aby odbierać połączenia w tej konfiguracji. Każde "
               "połączenie jest rozliczane osobno."}}},
     };
     expectRows(pl, rows);

@@ -2,6 +2,7 @@
 
 #include "l10n/locale_resolution.h"
 
+#include <QEvent>
 #include <QLocale>
 #include <QVariant>
 #include <QWidget>
@@ -12,7 +13,45 @@ namespace velquin {
 
 namespace {
 constexpr const char* kScopeProperty = "velquinCatalogueLocale";
-}
+
+class ScopeFollower : public QObject {
+public:
+    ScopeFollower(QWidget* block, std::function<void()> retranslate)
+        : QObject(block), block_(block), retranslate_(std::move(retranslate)) {
+        block->installEventFilter(this);
+        seen_ = localizationsOrEnglish(block).localeName();
+        retranslate_();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == block_) {
+            switch (event->type()) {
+            case QEvent::LocaleChange:
+            case QEvent::LanguageChange:
+            case QEvent::ParentChange:
+            case QEvent::Polish:
+            case QEvent::Show: {
+                const QString now = localizationsOrEnglish(block_).localeName();
+                if (now != seen_) {
+                    seen_ = now;
+                    retranslate_();
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* block_;
+    std::function<void()> retranslate_;
+    QString seen_;
+};
+} // namespace
 
 void installLocalizationScope(QWidget* scope, const AppLocalizations& catalogue) {
     if (!scope) {
@@ -41,6 +80,12 @@ AppLocalizations AppLocalizations::of(const QWidget* place) {
         }
     }
     throw std::logic_error("AppLocalizations.of: no localisation scope above this widget");
+}
+
+void followLocalizationScope(QWidget* block, std::function<void()> retranslate) {
+    if (block && retranslate) {
+        new ScopeFollower(block, std::move(retranslate));
+    }
 }
 
 AppLocalizations localizationsOrEnglish(const QWidget* place) {

@@ -2,6 +2,8 @@
 
 #include "l10n/app_localizations.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace velquin {
@@ -13,5 +15,13 @@ void installLocalizationScope(QWidget* scope, const AppLocalizations& catalogue)
 // The catalogue of the nearest scope above the widget, or English while the
 // widget is under none yet (a block built before it was placed).
 AppLocalizations localizationsOrEnglish(const QWidget* place);
+
+// Keeps a block's texts in the language of the scope above it: retranslate
+// runs now and again whenever that catalogue differs from the one it last
+// ran for, checked at every locale or language change, reparenting and
+// show. A block made before it was placed takes its scope's language once
+// it is shown there, even when no locale change reaches it (the scope's
+// locale is also the process default then).
+void followLocalizationScope(QWidget* block, std::function<void()> retranslate);
 
 } // namespace velquin

@@ -16,18 +16,16 @@ const AppLocalizations ptBr = AppLocalizationsPtBr();
 // give 0 the plural wording wherever the one text spells the number 1.
 TEST(PortugueseCatalogue, CountedMessagesAtEveryKindOfCount) {
     const std::vector<CountRow> rows = {
-        // The count follows the noun in the other text.
+        // A million is in "many", which no text supplies: the other text takes it.
         {"profileBundleDevices",
          [](const AppLocalizations& c, qint64 n) { return c.profileBundleDevices(n); },
-         {{0, "dispositivos 0"},
+         {{0, "0 dispositivos"},
           {1, "1 dispositivo"},
-          {2, "dispositivos 2"},
-          {5, "dispositivos 5"},
-          {21, "dispositivos 21"},
-          {1000000, "dispositivos 1000000"}}},
+          {2, "2 dispositivos"},
+          {1000000, "1000000 dispositivos"}}},
         {"commonMessageCount",
          [](const AppLocalizations& c, qint64 n) { return c.commonMessageCount(n); },
-         {{0, "mensagens 0"}, {1, "1 mensagem"}, {2, "mensagens 2"}, {1000000, "mensagens 1000000"}}},
+         {{0, "0 mensagens"}, {1, "1 mensagem"}, {2, "2 mensagens"}, {1000000, "1000000 mensagens"}}},
         // Grouped with a full stop; 0 takes the other text.
         {"bottomBarFiltersOn",
          [](const AppLocalizations& c, qint64 n) { return c.bottomBarFiltersOn(n); },
@@ -191,6 +189,35 @@ TEST(BrazilianPortugueseCatalogue, OverridesAndInheritedTexts) {
     EXPECT_EQ(ptBr.jobsToneFormal(), pt.jobsToneFormal());
     EXPECT_EQ(ptBr.commonCreditsExact(0, QStringLiteral("0")), QStringLiteral("0 créditos"));
     EXPECT_EQ(ptBr.stripeFirstMonthRate(QStringLiteral("US$ 5")), QStringLiteral("US$ 5/mês"));
+}
+
+// Keys without a Brazilian text of their own would read European; the Brazilian class
+// answers them itself, and the Portuguese class keeps its wording.
+TEST(BrazilianPortugueseCatalogue, OwnTextsWhereThePortugueseReadsEuropean) {
+    const std::vector<std::pair<QString (AppLocalizations::*)() const, std::pair<const char*, const char*>>>
+        rows = {
+            {&AppLocalizations::commonDelete, {"Eliminar", "Excluir"}},
+            {&AppLocalizations::authResetConfirmPassword,
+             {"Confirmar nova palavra-passe", "Confirmar nova senha"}},
+            {&AppLocalizations::settingsChangepasswordscreenChangePassword,
+             {"Alterar palavra-passe", "Alterar senha"}},
+            {&AppLocalizations::settingsVoicemailsettingsscreenSaveGreeting,
+             {"Guardar saudação", "Salvar saudação"}},
+            {&AppLocalizations::onboardingVoicemailSavedSuccess, {"Saudação guardada", "Saudação salva"}},
+            {&AppLocalizations::jobsSubmissionCheckStatus, {"Verificar estado", "Verificar status"}},
+            {&AppLocalizations::targetStatusInProgress, {"A ligar", "Ligando"}},
+            {&AppLocalizations::phoneContactsviewSearchContacts,
+             {"Pesquisar contactos", "Pesquisar contatos"}},
+        };
+    for (const auto& [member, texts] : rows) {
+        EXPECT_EQ((pt.*member)(), QString::fromUtf8(texts.first));
+        EXPECT_EQ((ptBr.*member)(), QString::fromUtf8(texts.second));
+    }
+    EXPECT_EQ(ptBr.jobsDetailCreatedOn(QStringLiteral("3 de maio")), QStringLiteral("Criada em 3 de maio"));
+    EXPECT_EQ(ptBr.integrationsScreenProviderConnected(QStringLiteral("Google")),
+              QStringLiteral("Google conectado"));
+    EXPECT_EQ(ptBr.authErrorUnavailable(),
+              QStringLiteral("O login está temporariamente indisponível. Tente mais tarde."));
 }
 
 } // namespace

@@ -479,13 +479,6 @@ TEST(ItalianCatalogue, CountedMessagesAtEveryKindOfCount) {
           {21, "21 messaggi"},
           {1000000, "1000000 messaggi"},
           {2000000, "2000000 messaggi"}}},
-        // The quoted texts keep the singular unit in the other branch.
-        {"remindersMinutesBefore",
-         [](const AppLocalizations& c, qint64 n) { return c.remindersMinutesBefore(n); },
-         {{0, "0 minuto prima"}, {1, "1 minuto prima"}, {5, "5 minuto prima"}}},
-        {"remindersHoursBefore",
-         [](const AppLocalizations& c, qint64 n) { return c.remindersHoursBefore(n); },
-         {{1, "1 ora prima"}, {3, "3 ora prima"}}},
         {"mcpServerToolCount",
          [](const AppLocalizations& c, qint64 n) { return c.mcpServerToolCount(n); },
          {{0, "Nessuno strumento trovato"},

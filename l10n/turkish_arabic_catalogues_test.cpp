@@ -1,6 +1,8 @@
 #include "l10n/app_localizations.h"
 #include "l10n/catalogue_count_rows_test_support.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -118,8 +120,25 @@ TEST(TurkishCatalogue, ArgumentOrderSelectsAndBlanks) {
               QStringLiteral("Gönderen A, alıcı B\n\nTahmini maliyet: C. Kesin ücret gönderildikten sonra "
                              "onaylanır."));
     // Plain texts keep a straight apostrophe literally.
-    EXPECT_EQ(tr.callShareFooter(), QStringLiteral("Velquin'dan paylaşıldı"));
-    EXPECT_EQ(tr.authLoginWelcome(), QStringLiteral("Velquin’ya giriş yap"));
+    EXPECT_EQ(tr.callShareFooter(), QStringLiteral("Velquin'den paylaşıldı"));
+    EXPECT_EQ(tr.authLoginWelcome(), QStringLiteral("Velquin’e giriş yap"));
+    // Arguments take a carrier noun or a postposition, never a suffix of their own.
+    EXPECT_EQ(tr.profilePlanSwitchTo(QStringLiteral("Pro")), QStringLiteral("Pro paketine geç"));
+    EXPECT_EQ(tr.notificationFromCaller(QStringLiteral("Ayşe")), QStringLiteral("Ayşe kişisinden"));
+    EXPECT_EQ(tr.activityTypeShortcutHint(QStringLiteral("Aramalar")),
+              QStringLiteral("Aramalar türüne geçer"));
+    EXPECT_EQ(tr.manageConsentsAcceptedDetail(QStringLiteral("3"), QStringLiteral("1 Mayıs")),
+              QStringLiteral("1 Mayıs tarihli onay · Sürüm 3"));
+}
+
+// Velquin’s last vowel is i and it ends in a consonant: every suffix follows that.
+TEST(TurkishCatalogue, ProductNameSuffixesFollowVowelHarmony) {
+    const QRegularExpression backSuffix(QStringLiteral("Velquin['’](yı|ya|da|dan|nın)(?![a-zçğıöşü])"));
+    for (int key = 0; key < AppLocalizations::keyCount; ++key) {
+        EXPECT_FALSE(backSuffix.match(tr.patternAt(key)).hasMatch()) << AppLocalizations::keyName(key);
+    }
+    EXPECT_EQ(tr.trayMenuOpen(), QStringLiteral("Velquin’i aç"));
+    EXPECT_EQ(tr.trayMenuQuit(), QStringLiteral("Velquin’den çık"));
 }
 
 // Arabic has all six categories: zero 0, one 1, two 2, few n%100 in 3..10, many
@@ -159,15 +178,9 @@ TEST(ArabicCatalogue, CountedMessagesAtEveryCategory) {
          [](const AppLocalizations& c, qint64 n) { return c.jobsCreatejobscreenPhoneNumberCount(n); },
          {{0, "0 رقم"}, {1, "رقم واحد"}, {2, "2 أرقام"}, {3, "3 أرقام"}, {11, "11 رقمًا"}, {100, "100 رقم"}}},
         // One and other only: every count but 1 takes the other text.
-        {"actionsScreenBulkDeleteTitle",
-         [](const AppLocalizations& c, qint64 n) { return c.actionsScreenBulkDeleteTitle(n); },
-         {{0, "حذف 0 عناصر؟"}, {1, "حذف عنصر واحد؟"}, {2, "حذف 2 عناصر؟"}, {11, "حذف 11 عناصر؟"}}},
-        {"recurrencePickerIntervalDays",
-         [](const AppLocalizations& c, qint64 n) { return c.recurrencePickerIntervalDays(n); },
-         {{0, "0 أيام"}, {1, "1 يوم"}, {2, "2 أيام"}, {11, "11 أيام"}}},
-        {"recurrencePickerFreqDaily",
-         [](const AppLocalizations& c, qint64 n) { return c.recurrencePickerFreqDaily(n); },
-         {{1, "يوميًا"}, {2, "كل 2 يوم"}}},
+        {"actionsSelectedCount",
+         [](const AppLocalizations& c, qint64 n) { return c.actionsSelectedCount(n); },
+         {{0, "تم تحديد 0"}, {1, "تم تحديد 1"}, {2, "تم تحديد 2"}, {11, "تم تحديد 11"}}},
         // No many text: 11 takes the general form.
         {"mfaSettingsBackupCodesRemaining",
          [](const AppLocalizations& c, qint64 n) { return c.mfaSettingsBackupCodesRemaining(n); },
@@ -211,7 +224,8 @@ TEST(ArabicCatalogue, CountedMessagesAtEveryCategory) {
 
 TEST(ArabicCatalogue, ArgumentOrderSelectsAndBlanks) {
     EXPECT_EQ(ar.commonCreditsExact(1, QStringLiteral("x")), QStringLiteral("رصيد واحد"));
-    EXPECT_EQ(ar.commonCreditsExact(2, QStringLiteral("2")), QStringLiteral("2 رصيد"));
+    EXPECT_EQ(ar.commonCreditsExact(2, QStringLiteral("2")), QStringLiteral("رصيدان"));
+    EXPECT_EQ(ar.commonCreditsExact(5, QStringLiteral("5")), QStringLiteral("5 أرصدة"));
     EXPECT_EQ(ar.notificationCallAnalysisBody(0, 2), QStringLiteral("لا مهام، حدثان"));
     EXPECT_EQ(ar.notificationCallAnalysisBody(11, 1), QStringLiteral("11 مهمة، حدث واحد"));
     EXPECT_EQ(ar.inboundAgentMcpToolsAllowedCount(1, 7), QStringLiteral("الأدوات المسموح بها: 1 من 7"));

@@ -5,32 +5,22 @@
 #include "core/auth/auth_service.h"
 #include "core/auth/auth_tokens.h"
 #include "core/config/env.h"
-#include "core/i18n/legal_link_launcher.h"
 #include "core/i18n/locale_provider.h"
 #include "core/logging/dev_log.h"
 #include "core/logging/telemetry_auth.h"
-#include "core/navigation/adaptive_scaffold.h"
 #include "core/navigation/desktop_title_bar_binding.h"
 #include "core/navigation/external_links.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
 #include "core/router/router_view.h"
 #include "core/services/ai_numbers_cache.h"
-#include "core/services/contact_info.h"
 #include "core/services/device_id_manager.h"
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/platform_settings.h"
-#include "core/widgets/app_page_header.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
-#include "core/widgets/chrome/nav_bar_footprint.h"
-#include "features/auth/login_screen.h"
-#include "features/auth/signup_routes.h"
-#include "features/auth/splash_screen.h"
-#include "features/consents/consent_screens.h"
-#include "features/data_export/data_export_screens.h"
-#include "features/devices/device_screens.h"
 #include "l10n/locale_resolution.h"
+#include "main/app_assembly.h"
 #include "main/app_root.h"
 #include "main/app_tray.h"
 #include "main/client_version_start.h"
@@ -39,7 +29,7 @@
 #include "main/host_bridge.h"
 #include "main/module_start.h"
 #include "main/root_state.h"
-#include "main/signed_in_chrome.h"
+#include "main/startup_milestones.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -131,17 +121,18 @@ private:
     RootState* root_;
 };
 
-// A test hook: with VELQUIN_QUIT_AT_ROUTE set, every location is written to
-// the error output and the program ends once a location starts with it.
+// Test hooks: with VELQUIN_TRACE_ROUTES or VELQUIN_QUIT_AT_ROUTE set, every
+// location is written to the error output; with the latter the program ends
+// once a location starts with it.
 void watchRoutesForTests(AppRouter& router) {
     const QString target = qEnvironmentVariable("VELQUIN_QUIT_AT_ROUTE");
-    if (target.isEmpty()) {
+    if (target.isEmpty() && !qEnvironmentVariableIsSet("VELQUIN_TRACE_ROUTES")) {
         return;
     }
     auto report = [target](const QString& location) {
         std::fprintf(stderr, "Velquin route: %s\n", qPrintable(location));
         std::fflush(stderr);
-        if (location.startsWith(target)) {
+        if (!target.isEmpty() && location.startsWith(target)) {
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         }
     };
@@ -179,20 +170,9 @@ QCoro::Task<void> unauthorizedForRemoteLog() {
 
 void buildRoot() {
     ModuleState& m = moduleState();
-    AppBackButton::setDefaultBackHandler(
-        [](QWidget* context, const std::optional<QString>& fallback, const QVariant& result) {
-            BackNavigation::popOrGo(context, fallback, result);
-        });
     ProviderContainer& container = processContainer();
-    installIdentityHooks(container);
-    installLegalLinkHandler(container);
-    registerSplashScreen();
-    registerLoginScreen();
-    registerSignupScreens();
-    registerConsentScreens();
-    registerDeviceScreens();
-    registerDataExportScreens();
     AppRouter& router = AppRouter::instance();
+    installAppScreens(container, router);
     RootHooks window;
     window.showWindow = [] {
         if (QWidget* w = hostWindow()) {
@@ -218,11 +198,6 @@ void buildRoot() {
     m.root = root;
     new PlatformEvents(root);
     watchRoutesForTests(router);
-    // The signed-in frame for the scaffold routes, and the island's estimate for everything else.
-    installSignedInChrome();
-    RouterView::setScaffoldBuilder(
-        [&router](const RouteState& s) { return new AdaptiveScaffold(router, s); });
-    IslandFootprint::registerWithDesignTokens();
     auto* view = new AppRoot(container, router, root);
     auto* titleBar = new QVBoxLayout(view->titleBarSlot());
     titleBar->setContentsMargins(0, 0, 0, 0);
@@ -274,10 +249,10 @@ ModuleStartSteps realSteps() {
         return APMService::instance().initializeAndRun(std::move(runner), std::move(version),
                                                        std::move(deviceId));
     };
+    s.telemetryCredentials = [] { setTelemetryAuthSources({&storedAccessToken, &storedUserId}); };
     s.connectRemoteLog = [] {
         (void)processContainer();
         RemoteLogService::instance().setSessionHooks({&refreshForRemoteLog, &unauthorizedForRemoteLog});
-        setTelemetryAuthSources({&storedAccessToken, &storedUserId});
     };
     s.initializeRemoteLog = [](QString version, QString deviceId) {
         return RemoteLogService::instance().initialize(std::move(version), std::move(deviceId));
@@ -309,6 +284,7 @@ extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const Vel
         m.arguments.append(QString::fromUtf8(argv[i] ? argv[i] : ""));
     }
     m.host = host;
+    watchStartupMilestonesFromEnvironment();
     HostBridge::instance().attach(host);
     (void)processContainer();
     // The view the host shows at once; the root joins it when start-up built it.

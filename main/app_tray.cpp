@@ -1,10 +1,7 @@
 #include "main/app_tray.h"
 
-#include "core/constants/icon_glyphs.h"
-#include "core/theme/app_icon.h"
 #include "l10n/app_localizations.h"
 
-#include <QApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -24,9 +21,7 @@ std::vector<TrayMenuItem> trayMenuItems(const AppLocalizations& catalogue, bool 
 
 AppTray::AppTray(QObject* parent) : QObject(parent), menu_(std::make_unique<QMenu>()) {
     icon_ = new QSystemTrayIcon(this);
-    // The module ships no tray bitmap: the calls glyph of the icon font stands for it.
-    icon_->setIcon(QApplication::windowIcon().isNull() ? appIcon(icon_glyphs::phone)
-                                                       : QApplication::windowIcon());
+    icon_->setIcon(QIcon(kTrayIconAsset));
     icon_->setContextMenu(menu_.get());
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) {
@@ -39,6 +34,10 @@ AppTray::~AppTray() = default;
 
 bool AppTray::available() const {
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+QIcon AppTray::icon() const {
+    return icon_ ? icon_->icon() : QIcon();
 }
 
 QString AppTray::tooltip() const {

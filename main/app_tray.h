@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QIcon;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -28,6 +29,9 @@ struct TrayMenuItem {
 // The menu in order; check_updates only on desktops (always here).
 std::vector<TrayMenuItem> trayMenuItems(const AppLocalizations& catalogue, bool desktop = true);
 
+// The packaged tray image, every size the desktops ask for in one file.
+inline const QString kTrayIconAsset = QStringLiteral(":/assets/icons/tray_icon.ico");
+
 class AppTray : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +44,7 @@ public:
 
     const std::vector<TrayMenuItem>& items() const { return items_; }
     QString tooltip() const;
+    QIcon icon() const;
     QMenu* menu() const { return menu_.get(); }
     bool available() const;
 

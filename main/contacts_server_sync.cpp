@@ -25,11 +25,23 @@ std::optional<QDateTime> lastUpdatedOf(const Json& page) {
     return text ? wire::utcDateTime(*text) : std::nullopt;
 }
 
-QCoro::Task<FetchedPages> fetchAllPages(std::shared_ptr<ApiClient> api, std::optional<QDateTime> since) {
+// Thrown when the cache's user signed out mid-way: the rest of the sync is theirs, not the next user's.
+struct SyncOutlived {};
+
+void ensureCurrent(const std::shared_ptr<ContactsCacheService>& cache) {
+    if (!cache->mounted()) {
+        throw SyncOutlived{};
+    }
+}
+
+QCoro::Task<FetchedPages> fetchAllPages(std::shared_ptr<ApiClient> api,
+                                        std::shared_ptr<ContactsCacheService> cache,
+                                        std::optional<QDateTime> since) {
     FetchedPages out;
     std::optional<QString> cursor;
     while (true) {
         const Json page = co_await api->getContacts(kContactsPageSize, cursor, since);
+        ensureCurrent(cache);
         int count = 0;
         if (const auto list = wire::optListAt(page, "contacts")) {
             for (const Json& entry : *list) {
@@ -78,6 +90,7 @@ QCoro::Task<void> syncContactsWithServer(ProviderContainer* container) {
         devLog(QStringLiteral("Contact upload complete"), kTag,
                {.payload = {{QStringLiteral("result"), result.toString()}}});
         co_await cache->cacheLoaded();
+        ensureCurrent(cache);
         const ContactsCacheState state = cache->state();
 
         const QDateTime now = Clock::instance().now();
@@ -94,6 +107,7 @@ QCoro::Task<void> syncContactsWithServer(ProviderContainer* container) {
                                                   : QVariant()}}});
 
         const Json probe = co_await api->getContacts(1);
+        ensureCurrent(cache);
         const qint64 version = truncatedNumberAt(probe, "version");
         if (!needsFullSync && !cache->isVersionBehind(version) &&
             !cache->needsServerSync(lastUpdatedOf(probe))) {
@@ -104,7 +118,7 @@ QCoro::Task<void> syncContactsWithServer(ProviderContainer* container) {
         }
 
         FetchedPages pages =
-            co_await fetchAllPages(api, incremental ? state.serverLastUpdated : std::nullopt);
+            co_await fetchAllPages(api, cache, incremental ? state.serverLastUpdated : std::nullopt);
         if (incremental && pages.contacts.empty()) {
             devLog(QStringLiteral("No new contacts from server (incremental sync)"), kTag);
             if (pages.lastUpdated) {
@@ -124,6 +138,8 @@ QCoro::Task<void> syncContactsWithServer(ProviderContainer* container) {
                    {.payload = {{QStringLiteral("contactCount"), count}}});
         }
         cache->setVersion(version);
+    } catch (const SyncOutlived&) {
+        devLog(QStringLiteral("Contact server sync stopped: the user signed out"), kTag);
     } catch (...) {
         devError(QStringLiteral("Contact server sync failed"), kTag, LogError::of(std::current_exception()));
     }
@@ -134,8 +150,9 @@ QCoro::Task<void> refreshServerContacts(ProviderContainer* container, qint64 ver
         std::shared_ptr<ApiClient> api = container->read(apiClientProvider);
         std::shared_ptr<ContactsCacheService> cache = contactsCacheProvider.notifier(*container);
         co_await cache->cacheLoaded();
+        ensureCurrent(cache);
         const std::optional<QDateTime> since = cache->state().serverLastUpdated;
-        FetchedPages pages = co_await fetchAllPages(api, since);
+        FetchedPages pages = co_await fetchAllPages(api, cache, since);
         const int count = static_cast<int>(pages.contacts.size());
         if (count > 0) {
             co_await cache->mergeUpdatedContacts(std::move(pages.contacts), pages.lastUpdated);
@@ -143,6 +160,8 @@ QCoro::Task<void> refreshServerContacts(ProviderContainer* container, qint64 ver
         cache->setVersion(version);
         devLog(QStringLiteral("Refreshed server contacts from SSE"), kTag,
                {.payload = {{QStringLiteral("count"), count}, {QStringLiteral("version"), version}}});
+    } catch (const SyncOutlived&) {
+        devLog(QStringLiteral("Contact refresh stopped: the user signed out"), kTag);
     } catch (...) {
         devError(QStringLiteral("Failed to refresh server contacts"), kTag,
                  LogError::of(std::current_exception()));

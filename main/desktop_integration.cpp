@@ -25,9 +25,9 @@ QCoro::Task<void> noUpdater() {
     co_return;
 }
 
-QCoro::Task<void> noUpdateCheck() {
+QCoro::Task<std::optional<UpdateCheckResult>> noUpdateCheck() {
     notAvailable(QStringLiteral("Update check"));
-    co_return;
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> noNotifications(ProviderContainer*) {

@@ -6,6 +6,7 @@
 // member has a default that logs "not available" and goes on, so start-up
 // runs the same with or without them.
 
+#include "core/desktop/desktop_update_service.h"
 #include "core/providers/provider_container.h"
 
 #include <QString>
@@ -14,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 namespace velquin {
 
@@ -22,7 +24,8 @@ struct DesktopIntegration {
     std::function<QCoro::Task<bool>()> enableLaunchAtLogin;
     std::function<QCoro::Task<void>()> registerLinkScheme;
     std::function<QCoro::Task<void>()> initializeUpdater;
-    std::function<QCoro::Task<void>()> checkForUpdates;
+    // The interactive check; none when no update checker is available.
+    std::function<QCoro::Task<std::optional<UpdateCheckResult>>()> checkForUpdates;
     // Completes a pending integration return; true when it took the link.
     std::function<bool(const QUrl& link)> receiveIntegrationReturn;
     // Starts the desktop notification handler with its tap actions.

@@ -1,7 +1,7 @@
 #include "main/module_start.h"
 
-#include "core/calling/call_async.h"
 #include "core/logging/dev_log.h"
+#include "core/utils/async_wait.h"
 
 #include <exception>
 
@@ -109,6 +109,9 @@ QCoro::Task<void> runModuleStart(ModuleStartSteps steps) {
     const QString version = steps.packageVersion ? steps.packageVersion() : QString();
     if (steps.clientVersion) {
         steps.clientVersion(version);
+    }
+    if (steps.telemetryCredentials) {
+        steps.telemetryCredentials();
     }
     // appRunner holds its own copy of the steps, so the runner outlives this frame if it must.
     ModuleStartSteps::Async runner = [steps, version, deviceId]() {

@@ -28,6 +28,9 @@ struct ModuleStartSteps {
     std::function<QCoro::Task<QString>()> deviceId;
     std::function<QString()> packageVersion;
     std::function<void(const QString& version)> clientVersion;
+    // Where telemetry reads the stored session: crash reporting binds the
+    // stored user as it starts, so this comes before it.
+    std::function<void()> telemetryCredentials;
     // Runs the runner inside crash and trace reporting.
     std::function<QCoro::Task<void>(Async runner, QString version, QString deviceId)> runWithCrashReporting;
 

@@ -1,10 +1,17 @@
 #include "main/module_start.h"
 
+#include "core/apm/apm_service.h"
+#include "core/apm/apm_transport.h"
 #include "core/logging/dev_log.h"
+#include "core/logging/telemetry_auth.h"
+#include "core/logging/telemetry_redaction.h"
 #include "core/utils/clock.h"
 #include "tools/testing/test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +89,7 @@ protected:
             return QStringLiteral("1.2.3");
         };
         s.clientVersion = [note](const QString&) { note("client_version"); };
+        s.telemetryCredentials = [note] { note("telemetry_credentials"); };
         s.runWithCrashReporting = [this, note](ModuleStartSteps::Async runner, QString version,
                                                QString device) {
             note("crash_reporting");
@@ -122,6 +130,7 @@ const QStringList kOrder{
     QStringLiteral("device_id"),
     QStringLiteral("package_version"),
     QStringLiteral("client_version"),
+    QStringLiteral("telemetry_credentials"),
     QStringLiteral("crash_reporting"),
     QStringLiteral("remote_log_hooks"),
     QStringLiteral("remote_log"),
@@ -140,12 +149,12 @@ TEST_F(ModuleStartTest, EveryStepRunsOnceInOrderAndALatePhoneLibraryIsLeftAfterF
     };
     auto task = start(recordingSteps(), &finished);
     // The failing tray did not stop start-up; the phone-number library holds it.
-    ASSERT_TRUE(testing::waitUntil([&] { return calls.size() == 12; }, 2000));
-    EXPECT_EQ(calls, kOrder.mid(0, 12));
+    ASSERT_TRUE(testing::waitUntil([&] { return calls.size() == 13; }, 2000));
+    EXPECT_EQ(calls, kOrder.mid(0, 13));
     clock.advance(kPhoneNumbersBoundMs - 1);
     QCoreApplication::processEvents();
     EXPECT_FALSE(finished);
-    EXPECT_EQ(calls.size(), 12);
+    EXPECT_EQ(calls.size(), 13);
     clock.advance(1);
     ASSERT_TRUE(testing::waitUntil([&] { return finished; }));
     EXPECT_EQ(calls, kOrder);
@@ -165,6 +174,60 @@ TEST_F(ModuleStartTest, AFailingPhoneLibraryIsLoggedAndStartUpGoesOn) {
     testing::run(runModuleStart(std::move(steps)));
     EXPECT_EQ(calls, kOrder);
     EXPECT_EQ(clock.pendingTimers(), 0) << "the time-out was cancelled";
+}
+
+// Keeps what crash reporting hands over; takes only what is bound to a login.
+class KeptEnvelopes : public ApmTransport {
+public:
+    QCoro::Task<std::optional<QString>> send(ApmEnvelope envelope) override {
+        const Json doc = Json::parse(envelope.items.at(0).payload.toStdString(), nullptr, false);
+        documents.push_back(doc);
+        const bool bound = doc.is_object() && sentryEventCaptureSnapshot(doc).has_value();
+        co_return bound ? std::optional<QString>(envelope.eventId()) : std::nullopt;
+    }
+    std::vector<Json> documents;
+};
+
+TEST_F(ModuleStartTest, AStoredSessionIsKnownToCrashReportingFromItsStart) {
+    QTemporaryDir crashes;
+    {
+        QFile report(QDir(crashes.path()).filePath(QStringLiteral("earlier.crash")));
+        ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+        report.write(QByteArray::fromStdString(Json{{"tags", Json::object()}}.dump()) + "\nsignal=11\n");
+    }
+    APMService& apm = APMService::instance();
+    apm.resetForTesting();
+    apm.configure({.crashDirectory = crashes.path(), .installCrashHandler = false});
+    auto transport = std::make_shared<KeptEnvelopes>();
+    apm.setTransportForTesting(transport);
+
+    ModuleStartSteps steps = recordingSteps();
+    steps.telemetryCredentials = [] {
+        setTelemetryAuthSources(
+            {.accessToken = []() -> QCoro::Task<std::optional<QString>> {
+                 co_return QStringLiteral("stored-access");
+             },
+             .userId = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("user-7"); }});
+    };
+    steps.runWithCrashReporting = [](ModuleStartSteps::Async runner, QString version, QString device) {
+        return APMService::instance().initializeAndRun(std::move(runner), std::move(version),
+                                                       std::move(device));
+    };
+    std::optional<QString> userInRunner;
+    steps.connectRemoteLog = [&userInRunner] { userInRunner = APMService::instance().userId(); };
+    steps.startPhoneNumbers = [] { return done(); };
+    testing::run(runModuleStart(std::move(steps)));
+
+    EXPECT_EQ(userInRunner, std::optional<QString>(QStringLiteral("user-7")))
+        << "the start-up routine runs for the stored user";
+    ASSERT_EQ(transport->documents.size(), 1u);
+    EXPECT_EQ(transport->documents[0]["tags"].value(kTagCaptureUser, std::string()), "user-7");
+    EXPECT_FALSE(QFile::exists(QDir(crashes.path()).filePath(QStringLiteral("earlier.crash"))))
+        << "the report left on disk was delivered";
+
+    apm.resetForTesting();
+    setTelemetryAuthSources({});
+    TelemetryAuthBoundary::clear();
 }
 
 TEST(AwaitWithinTest, InTimeLateAndFailed) {

@@ -2,7 +2,10 @@
 
 #include "core/auth/auth_service.h"
 #include "core/calling/calling_providers.h"
+#include "core/calling/incoming_call_alert_service.h"
 #include "core/calling/voip_service.h"
+#include "core/desktop/notification_presentation.h"
+#include "core/i18n/locale_provider.h"
 #include "core/logging/dev_log.h"
 #include "core/navigation/shell_state.h"
 #include "core/services/contacts_cache_service.h"
@@ -13,6 +16,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/task_scope.h"
 #include "features/jobs/jobs_list_state.h"
+#include "l10n/app_localizations.h"
 #include "main/contacts_server_sync.h"
 
 namespace velquin {
@@ -314,6 +318,16 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
         if (contactsCacheProvider.notifier(*container)->isVersionBehind(version)) {
             refreshServerContacts(container, version);
         }
+    };
+    // Events that may notify: the service decides whether this device shows them.
+    auto presentation = std::make_shared<SseNotificationPresentation>(
+        container->read(notificationDeliveryProvider), [](const NotificationPresentation& n) {
+            IncomingCallAlertService::showGenericNotification(n.title, n.body, n.path, n.tag);
+        });
+    cb.onNotifiableEvent = [container, presentation](const QString& type, const Json& payload,
+                                                     const std::optional<QString>& streamOwner) {
+        const AppLocalizations catalogue = *container->read(appLocalizationsProvider);
+        presentation->handle(type, payload, streamOwner.value_or(QString()), catalogue);
     };
     cb.onSubscriptionUpdated = [container](const Json&) {
         devLog(QStringLiteral("SSE: Subscription updated"), kTag);

@@ -52,7 +52,8 @@ struct RootEventContext {
 DeviceCallState deviceCallState(const VoIPService& voip);
 
 // Installs the root's callbacks on the stream, its refresh callback there
-// and on the notification arbitration.
+// and on the notification arbitration, and the notification hook: events
+// that may notify become desktop notifications once the service agrees.
 void installRootEventCallbacks(SSEService& stream, RootEventContext context);
 
 } // namespace velquin

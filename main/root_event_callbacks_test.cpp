@@ -1,17 +1,28 @@
 #include "main/root_event_callbacks.h"
 
 #include "core/api/api_client.h"
+#include "core/auth/auth_service.h"
 #include "core/auth/auth_tokens.h"
+#include "core/auth/session_presence.h"
 #include "core/calling/calling_providers.h"
+#include "core/calling/dismissed_rings.h"
 #include "core/calling/fake_media_engine_test_support.h"
+#include "core/calling/incoming_call_alert_service.h"
 #include "core/calling/webrtc_call_service.h"
+#include "core/desktop/desktop_notifications.h"
+#include "core/desktop/notification_server_test_support.h"
 #include "core/navigation/shell_state.h"
 #include "core/services/contacts_cache_service.h"
 #include "core/services/device_id_manager.h"
 #include "core/services/sse_service.h"
 #include "core/shared/shared_providers.h"
+#include "main/contacts_server_sync.h"
+#include "main/desktop_integration_real.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
+
+#include <QDBusConnection>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -139,7 +150,7 @@ protected:
                                       .deviceIds = container->read(deviceIdManagerProvider)});
         CallFlowHooks hooks = applicationCallFlowHooks(*container);
         hooks.router = nullptr;
-        hooks.alerts = alerts;
+        hooks.alerts = engineAlerts();
         voip->setCallFlowHooks(std::move(hooks));
         RootEventContext context;
         context.container = container.get();
@@ -159,6 +170,7 @@ protected:
     void settle() {
         testing::waitUntil([] { return false; }, 30);
     }
+    virtual std::shared_ptr<IncomingCallAlerts> engineAlerts() { return alerts; }
 
     std::shared_ptr<WebRTCCallService> media;
     std::shared_ptr<VoIPService> voip;
@@ -198,6 +210,167 @@ TEST_F(RootCallRowsTest, AnotherDevicesAnswerEndsOnlyTheRingItNames) {
         EXPECT_EQ(alerts->dismissed.isEmpty(), row.keepsRinging) << "the ringtone stops only with the ring";
         voip->resetCallState();
     }
+}
+
+// The desktop's notification server of the test, with the process's alerts
+// and notification handler on it, as the assembled program has them.
+class NotificationServerFixture {
+protected:
+    bool startServer(const QString& name) {
+        if (!QDBusConnection::sessionBus().isConnected()) {
+            return false;
+        }
+        server = std::make_unique<testing::TestNotificationServer>(name);
+        if (!server->start()) {
+            return false;
+        }
+        window.hide();
+        handler.setWindow([this] { return &window; });
+        IncomingCallAlertService::resetForTests();
+        DismissedRings::clearForTests();
+        IncomingCallAlertService::configure(
+            {.audioOutput = QStringLiteral("null"), .notifications = &handler});
+        return true;
+    }
+    void stopServer() {
+        IncomingCallAlertService::resetForTests();
+        DismissedRings::clearForTests();
+        IncomingCallAlertService::configure({});
+        server.reset();
+    }
+    std::optional<std::pair<uint, testing::TestNotificationServer::Received>> waitShown() {
+        if (!testing::waitUntil([&] { return server && !server->shown.empty(); })) {
+            return std::nullopt;
+        }
+        return *server->shown.begin();
+    }
+
+    std::unique_ptr<testing::TestNotificationServer> server;
+    QWidget window;
+    QStringList opened;
+    FreedesktopNotifications backend;
+    FCMNotificationHandler handler{&backend, [this](const QString& l) { opened << l; }, {}};
+};
+
+class RootCallNotificationTest : public RootCallRowsTest, public NotificationServerFixture {
+protected:
+    void SetUp() override {
+        if (!startServer(QStringLiteral("velquin-test-call-notifications"))) {
+            GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+        }
+        service.on("GET", "/api/v1/me/webrtc/ice-servers",
+                   fake::ScriptedResponse::json(200, {{"ice_servers", Json::array()}}));
+        // The stored offer the engine reads its budget from before it answers.
+        service.on("GET", "/api/v1/me/webrtc/calls/in-1/offer",
+                   fake::ScriptedResponse::json(200, {{"call_id", "in-1"},
+                                                      {"sdp", "v=0\r\n"},
+                                                      {"sdp_type", "offer"},
+                                                      {"reservation_id", "r1"},
+                                                      {"reserved_credits", 10},
+                                                      {"max_duration_seconds", 600},
+                                                      {"deadline", "2026-01-15T13:00:00Z"}}));
+        service.onUnmatched(
+            [](const fake::RecordedRequest&) { return fake::ScriptedResponse::json(200, Json::object()); });
+        RootCallRowsTest::SetUp();
+        testing::run(handler.initialize(notificationCallControls([this] { return voip; })));
+    }
+    void TearDown() override {
+        if (voip) {
+            RootCallRowsTest::TearDown();
+        }
+        stopServer();
+    }
+    std::shared_ptr<IncomingCallAlerts> engineAlerts() override {
+        return std::make_shared<SystemIncomingCallAlerts>();
+    }
+    int answers() { return service.count("POST", "/api/v1/me/webrtc/calls/in-1/answer"); }
+};
+
+TEST_F(RootCallNotificationTest, AnswerOnTheCallNotificationAnswersTheRingingCall) {
+    offer("in-1");
+    const auto shown = waitShown();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->second.actions.contains(QStringLiteral("accept_call")));
+    EXPECT_EQ(voip->state().status, VoIPCallStatus::ringing);
+
+    server->invoke(shown->first, QStringLiteral("accept_call"));
+    ASSERT_TRUE(testing::waitUntil([&] { return answers() == 1; })) << "the engine sent its answer";
+    ASSERT_TRUE(testing::waitUntil([&] { return voip->state().status == VoIPCallStatus::connected; }));
+    EXPECT_TRUE(opened.isEmpty()) << "a call button does not navigate";
+}
+
+TEST_F(RootCallNotificationTest, DeclineOnTheCallNotificationEndsTheRing) {
+    offer("in-1");
+    const auto shown = waitShown();
+    ASSERT_TRUE(shown);
+    server->invoke(shown->first, QStringLiteral("reject_call"));
+    ASSERT_TRUE(testing::waitUntil([&] { return voip->state().status == VoIPCallStatus::disconnected; }));
+    EXPECT_EQ(answers(), 0);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+// From the stand-in's event stream to the desktop's notification server and
+// back: the event rises as a notification, and its click opens its route.
+class RootStreamNotificationTest : public RootEventCallbacksTest, public NotificationServerFixture {
+protected:
+    void SetUp() override {
+        if (!startServer(QStringLiteral("velquin-test-stream-notifications"))) {
+            GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+        }
+        SessionPresence::instance().resetForTests();
+        RootEventCallbacksTest::SetUp();
+        secure->values.insert(auth_keys::userId, QStringLiteral("user-1"));
+        secure->values.insert(DeviceIdManager::storageKey, QStringLiteral("dev-1"));
+        testing::run(handler.initialize(std::nullopt));
+    }
+    void TearDown() override {
+        if (container) {
+            container->read(sseServiceProvider)->disconnect();
+        }
+        service.releaseStalled();
+        stopServer();
+        SessionPresence::instance().resetForTests();
+    }
+};
+
+TEST_F(RootStreamNotificationTest, ATextMessageOnTheStreamRisesAndItsClickOpensTheConversation) {
+    service.on(
+        "GET", "/api/v1/me/notification-delivery",
+        fake::ScriptedResponse::json(
+            200, {{"allowed", true},
+                  {"sms_preview", {{"sender_phone", "+1 555 010 0199"}, {"body", "Table for 2 at 7"}}}}));
+    auto stream = service.onEventStream("/api/v1/me/events/stream");
+    container->read(sseServiceProvider)->connect();
+    ASSERT_TRUE(stream->waitForConnections(1));
+    stream->send(
+        "event: sms_received\ndata: {\"data\":{\"message_id\":\"m-1\",\"direction\":\"inbound\"}}\n\n");
+
+    const auto shown = waitShown();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->second.summary, QStringLiteral("New message"));
+    EXPECT_EQ(shown->second.body, QStringLiteral("From +1 555 010 0199\nTable for 2 at 7"));
+    const auto asked = service.requests("GET", "/api/v1/me/notification-delivery");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].queryValue("kind"), std::optional<std::string>("sms_received"));
+    EXPECT_EQ(asked[0].queryValue("message_id"), std::optional<std::string>("m-1"));
+    EXPECT_EQ(asked[0].queryValue("user_id"), std::optional<std::string>("user-1"));
+
+    server->invoke(shown->first, QStringLiteral("default"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/sms/%2B1%20555%20010%200199")});
+}
+
+TEST_F(RootStreamNotificationTest, AnEventTheServiceRefusesShowsNothing) {
+    service.on("GET", "/api/v1/me/notification-delivery",
+               fake::ScriptedResponse::json(200, {{"allowed", false}}));
+    auto stream = service.onEventStream("/api/v1/me/events/stream");
+    container->read(sseServiceProvider)->connect();
+    ASSERT_TRUE(stream->waitForConnections(1));
+    stream->send("event: voicemail_received\ndata: {\"data\":{\"conversation_id\":\"c-1\"}}\n\n");
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return service.count("GET", "/api/v1/me/notification-delivery") == 1; }));
+    testing::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(server->shown.empty());
 }
 
 TEST_F(RootCallRowsTest, CallEndedEndsOnlyTheCallItNames) {
@@ -269,6 +442,42 @@ TEST_F(RootEventCallbacksTest, AContactEventAheadOfTheCacheRefreshesIt) {
     callbacks().onContactChanged({{"version", 9.0}});
     ASSERT_TRUE(testing::waitUntil([&] { return cache->state().contactsVersion == 9; }));
     EXPECT_EQ(service.count("GET", "/api/v1/me/contacts"), 1);
+}
+
+TEST_F(RootEventCallbacksTest, AContactSyncStopsWhenItsUserSignsOut) {
+    const Json contactA{{"contact_id", "c-a"},
+                        {"display_name", "Ann of user one"},
+                        {"phone_numbers", Json::array({{{"number", "+1 555 010 0001"}}})}};
+    service.onHandler("GET", "/api/v1/me/contacts", [contactA](const fake::RecordedRequest& r) {
+        if (r.queryValue("limit") == std::optional<std::string>("1")) {
+            return fake::ScriptedResponse::json(200, {{"contacts", Json::array()}, {"version", 3}});
+        }
+        const bool first = !r.queryValue("cursor");
+        fake::ScriptedResponse page = fake::ScriptedResponse::json(
+            200, {{"contacts", Json::array({contactA})}, {"next_cursor", first ? "p2" : ""}, {"version", 3}});
+        page.stall = first; // the first page arrives once the user signed out
+        return page;
+    });
+    (void)testing::run(contactsCacheProvider.notifier(*container)->cacheLoaded());
+    bool done = false;
+    auto sync = [&]() -> QCoro::Task<void> {
+        co_await syncContactsWithServer(container.get());
+        done = true;
+    };
+    sync();
+    ASSERT_TRUE(testing::waitUntil([&] { return service.count("GET", "/api/v1/me/contacts") == 2; }));
+
+    AuthService::resetUserScopedProviders(*container);
+    prefs->setValue(auth_keys::userId, QStringLiteral("user-2"));
+    secure->values.insert(auth_keys::userId, QStringLiteral("user-2"));
+    auto cacheB = contactsCacheProvider.notifier(*container);
+    (void)testing::run(cacheB->cacheLoaded());
+    service.releaseStalled();
+    ASSERT_TRUE(testing::waitUntil([&] { return done; }));
+    EXPECT_EQ(service.count("GET", "/api/v1/me/contacts"), 2) << "no page fetched after the sign-out";
+    EXPECT_EQ(cacheB->lookupByPhone(QStringLiteral("+15550100001")).contactId, std::nullopt);
+    EXPECT_FALSE(prefs->contains(ContactsCacheService::versionKey)) << "nothing of user one's sync stored";
+    EXPECT_FALSE(prefs->contains(ContactsCacheService::serverCacheKey));
 }
 
 TEST_F(RootEventCallbacksTest, TranscriptJobStatusAndSubscriptionRows) {

@@ -47,8 +47,30 @@ QCoro::Task<void> connectDetached(std::shared_ptr<SSEService> stream) {
     co_await stream->connect();
 }
 
-QCoro::Task<void> checkForUpdates() {
-    co_await desktopIntegration().checkForUpdates();
+// The interactive check tells the user what it found.
+QCoro::Task<void> checkForUpdates(ProviderContainer* container, std::shared_ptr<bool> mounted) {
+    const std::optional<UpdateCheckResult> result = co_await desktopIntegration().checkForUpdates();
+    if (!result || !*mounted) {
+        co_return;
+    }
+    const AppLocalizations catalogue = *container->read(appLocalizationsProvider);
+    QString title;
+    QString body;
+    switch (result->kind) {
+    case UpdateCheckResult::Kind::available:
+        title = catalogue.updateCheckAvailableTitle();
+        body = catalogue.updateCheckAvailableBody(result->version);
+        break;
+    case UpdateCheckResult::Kind::upToDate:
+        title = catalogue.updateCheckUpToDateTitle();
+        body = catalogue.updateCheckUpToDateBody(result->version);
+        break;
+    case UpdateCheckResult::Kind::failed:
+        title = catalogue.updateCheckFailedTitle();
+        body = catalogue.commonConnectionErrorRetry();
+        break;
+    }
+    co_await desktopIntegration().showMessageDialog(title, body, catalogue.dialogActionGotIt());
 }
 
 QCoro::Task<void> prefetchAiNumbersIfFullScope(ProviderContainer* container) {
@@ -158,6 +180,8 @@ RootState::RootState(ProviderContainer& container, AppRouter& router, RootHooks 
         connect(tray, &AppTray::iconPressed, this, &RootState::onTrayIconPressed);
         connect(tray, &AppTray::itemClicked, this, [this](const QString& key) { onTrayMenuItem(key); });
     }
+    connect(&router_, &AppRouter::locationChanged, this, [this] { releaseHeldLink(); });
+    connect(&SessionPresence::instance(), &SessionPresence::changed, this, [this] { releaseHeldLink(); });
 }
 
 RootState::~RootState() {
@@ -306,7 +330,26 @@ void RootState::onSystemLocales(const QList<QLocale>& locales) {
     container_.read(localeNotifierProvider)->mirrorDeviceLocale(parseBcp47(tag));
 }
 
+bool RootState::trayAvailable() const {
+    if (hooks_.trayAvailable) {
+        return hooks_.trayAvailable();
+    }
+    return tray_ && tray_->available();
+}
+
+void RootState::endProgram() {
+    if (tray_) {
+        tray_->remove();
+    }
+    call(hooks_.endProgram);
+}
+
 QCoro::Task<void> RootState::onWindowClose() {
+    // Hidden without a tray icon the window could never be brought back.
+    if (!trayAvailable()) {
+        endProgram();
+        co_return;
+    }
     WindowCloseSteps steps;
     steps.preferences = container_.read(preferencesProvider);
     std::shared_ptr<bool> mounted = mounted_;
@@ -336,13 +379,16 @@ QCoro::Task<void> RootState::onTrayMenuItem(QString key) {
     } else if (key == QLatin1String("check_updates")) {
         call(hooks_.showWindow);
         call(hooks_.focusWindow);
-        co_await checkForUpdates();
+        co_await checkForUpdates(&container_, mounted_);
     } else if (key == QLatin1String("quit")) {
-        if (tray_) {
-            tray_->remove();
-        }
-        call(hooks_.endProgram);
+        endProgram();
     }
+}
+
+bool RootState::startSettled() const {
+    // The splash publishes the session, then leaves for the screen it chose.
+    return SessionPresence::instance().present().has_value() &&
+           !router_.currentPath().startsWith(QLatin1String("/splash"));
 }
 
 void RootState::handleAppLink(const QString& link) {
@@ -353,9 +399,34 @@ void RootState::handleAppLink(const QString& link) {
     if (desktopIntegration().receiveIntegrationReturn(url)) {
         return;
     }
-    if (const auto location = externalLinkRoute(url, SessionPresence::instance().present())) {
+    if (!startSettled()) {
+        heldLink_ = url; // the latest one wins
+        return;
+    }
+    followLink(url);
+}
+
+void RootState::followLink(const QUrl& link) {
+    if (const auto location = externalLinkRoute(link, SessionPresence::instance().present())) {
         router_.go(*location);
     }
+}
+
+void RootState::releaseHeldLink() {
+    if (!heldLink_.isValid() || !*mounted_ || !startSettled()) {
+        return;
+    }
+    const QUrl link = std::exchange(heldLink_, QUrl());
+    // Not inside the navigation that settled the start.
+    QPointer<RootState> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, link] {
+            if (self && *self->mounted_) {
+                self->followLink(link);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void RootState::refreshTrayMenu(const AppLocalizations& catalogue) {

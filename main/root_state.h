@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -36,6 +37,8 @@ struct RootHooks {
     std::function<void()> endProgram;
     // Whether a dialog can be shown (the navigator has a live view).
     std::function<bool()> canShowDialog;
+    // Whether the desktop shows tray icons; unset asks the system.
+    std::function<bool()> trayAvailable;
 };
 
 RootHooks realRootHooks(ProviderContainer& container, RootHooks window);
@@ -89,10 +92,14 @@ public:
 
     void onApplicationState(Qt::ApplicationState state);
     void onSystemLocales(const QList<QLocale>& locales);
+    // With a tray the window hides to it; without one the close ends the program.
     QCoro::Task<void> onWindowClose();
     void onTrayIconPressed();
     QCoro::Task<void> onTrayMenuItem(QString key);
+    // A link that arrives before the splash has settled the session (the
+    // start link) waits for it and is then followed through the redirects.
     void handleAppLink(const QString& link);
+    bool holdsLink() const { return heldLink_.isValid(); }
     void refreshTrayMenu(const AppLocalizations& catalogue);
     // A change of the locale state: the push runs when the UI language changed.
     void onLocaleStateChanged();
@@ -109,6 +116,12 @@ public:
     static constexpr qint64 kFirstStreamConnectDelayMs = 3000;
 
 private:
+    bool startSettled() const;
+    void followLink(const QUrl& link);
+    void releaseHeldLink();
+    void endProgram();
+    bool trayAvailable() const;
+
     ProviderContainer& container_;
     AppRouter& router_;
     RootHooks hooks_;
@@ -118,6 +131,7 @@ private:
     bool wasOnSignedOutRoute_ = true;
     bool listeningToRoutes_ = false;
     QString localeTag_;
+    QUrl heldLink_;
     std::shared_ptr<bool> mounted_ = std::make_shared<bool>(true);
 };
 

@@ -12,6 +12,7 @@
 #include "core/services/sse_service.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_tray.h"
+#include "main/desktop_integration.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -264,6 +265,9 @@ TEST_F(RootStateTest, TheTrayMenuInEnglishAndItsItems) {
     EXPECT_EQ(labels, (QStringList{QStringLiteral("Open Velquin"), QStringLiteral("Check for updates"),
                                    QString(), QStringLiteral("Quit Velquin")}));
     EXPECT_EQ(tray.tooltip(), QStringLiteral("Velquin"));
+    // The packaged image, with the small sizes a tray asks for.
+    EXPECT_TRUE(tray.icon().availableSizes().contains(QSize(16, 16)));
+    EXPECT_TRUE(tray.icon().availableSizes().contains(QSize(32, 32)));
     ASSERT_EQ(tray.menu()->actions().size(), 4);
     EXPECT_TRUE(tray.menu()->actions().at(2)->isSeparator());
     // Ids are fresh for every build, and a click reports the item's key.
@@ -296,6 +300,51 @@ TEST_F(RootStateTest, TheTrayMenuInEnglishAndItsItems) {
     EXPECT_EQ(ended, 1);
 }
 
+// "Check for updates" answers the user, not only the log.
+TEST_F(RootStateTest, CheckForUpdatesShowsWhatTheCheckFound) {
+    using Kind = UpdateCheckResult::Kind;
+    // Put back however the test ends: the lambdas below see its locals.
+    struct Restore {
+        DesktopIntegration saved = desktopIntegration();
+        ~Restore() { desktopIntegration() = saved; }
+    } restore;
+    std::optional<UpdateCheckResult> result;
+    QStringList dialogs;
+    DesktopIntegration fake;
+    fake.checkForUpdates = [&]() -> QCoro::Task<std::optional<UpdateCheckResult>> {
+        co_return std::optional<UpdateCheckResult>(result);
+    };
+    fake.showMessageDialog = [&](QString title, QString body, QString button) -> QCoro::Task<void> {
+        dialogs << title + QLatin1Char('|') + body + QLatin1Char('|') + button;
+        co_return;
+    };
+    desktopIntegration() = withDefaults(fake);
+    mount(QStringLiteral("/login"));
+    const struct {
+        const char* name;
+        std::optional<UpdateCheckResult> result;
+        QStringList dialogs;
+    } rows[] = {
+        {"an update",
+         UpdateCheckResult{Kind::available, QStringLiteral("2.1 beta")},
+         {QStringLiteral("Update available|Velquin 2.1 beta is available.|Got it")}},
+        {"up to date",
+         UpdateCheckResult{Kind::upToDate, QStringLiteral("1.4.0")},
+         {QStringLiteral("You’re up to date|Velquin 1.4.0 is the latest version.|Got it")}},
+        {"a failure",
+         UpdateCheckResult{Kind::failed, {}},
+         {QStringLiteral("Couldn’t check for updates|Check your connection and try again.|Got it")}},
+        {"no update checker", std::nullopt, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogs.clear();
+        result = row.result;
+        testing::run(root->onTrayMenuItem(QStringLiteral("check_updates")));
+        EXPECT_EQ(dialogs, row.dialogs);
+    }
+}
+
 TEST_F(RootStateTest, LinksGoThroughTheExternalLinkRoutes) {
     mount(QStringLiteral("/login"));
     root->handleAppLink(QStringLiteral("not a link"));
@@ -304,6 +353,49 @@ TEST_F(RootStateTest, LinksGoThroughTheExternalLinkRoutes) {
     SessionPresence::instance().set(true);
     root->handleAppLink(QStringLiteral("velquin://app/job/abc-123"));
     EXPECT_EQ(router.currentPath(), QStringLiteral("/job/abc-123"));
+}
+
+TEST_F(RootStateTest, AStartLinkWaitsForTheSplashThenTakesTheUsualRedirects) {
+    mount(QStringLiteral("/splash"));
+    root->handleAppLink(QStringLiteral("velquin://app/settings/devices"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/splash")) << "the session is not settled yet";
+    EXPECT_TRUE(root->holdsLink());
+
+    // The splash settles: signed in, with mandatory consents missing.
+    SessionPresence::instance().set(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(root->holdsLink()) << "still on the splash, which picks the first screen";
+    PostAuthGate::instance().set(PostAuthDestination::legalConsent);
+    router.go(QStringLiteral("/legal/consent"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !root->holdsLink(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/legal/consent")) << "the consent gate still holds";
+
+    // Once settled, a link is followed at once.
+    PostAuthGate::instance().clear();
+    root->handleAppLink(QStringLiteral("velquin://app/settings/devices"));
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/settings/devices"));
+}
+
+TEST_F(RootStateTest, ACloseHidesToATrayAndEndsTheProgramWhereThereIsNone) {
+    for (const bool tray : {true, false}) {
+        router.setCurrent(QStringLiteral("/login"), QStringLiteral("/login"));
+        int hidden = 0;
+        int ended = 0;
+        RootHooks hooks;
+        hooks.hideWindow = [&] { ++hidden; };
+        hooks.endProgram = [&] { ++ended; };
+        hooks.trayAvailable = [tray] { return tray; };
+        RootState state(*container, router, hooks, nullptr);
+        prefs->remove(kTrayHideBannerKey);
+        testing::run(state.onWindowClose());
+        EXPECT_EQ(hidden, tray ? 1 : 0) << tray;
+        EXPECT_EQ(ended, tray ? 0 : 1) << tray;
+        // The "still running" notice is about the tray: not stored without one.
+        EXPECT_EQ(prefs->getBool(kTrayHideBannerKey), tray ? std::optional<bool>(true) : std::nullopt)
+            << tray;
+    }
 }
 
 TEST_F(RootStateTest, AChangedLanguagePushesTheDeviceRecordOnceAndAFailureLogsItsTypeOnly) {

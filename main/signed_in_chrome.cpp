@@ -7,7 +7,6 @@
 #include "core/widgets/chrome/nav_bar_footprint.h"
 #include "core/widgets/glass/frosted_backdrop.h"
 #include "core/widgets/glass/glass_tab_bar.h"
-#include "features/auth/splash_bootstrap.h"
 #include "l10n/localization_scope.h"
 
 #include <QMetaObject>
@@ -72,7 +71,6 @@ void paintBackdrop(QPainter* painter, QWidget* glass, const QPainterPath& shape,
 
 void installSignedInChrome() {
     AdaptiveScaffold::setCompactBarFactory(compactBar);
-    AdaptiveScaffold::setPostAuthProfileReader(postAuthProfileFromJson);
     AppGlassContainer::setBackdropPainter(paintBackdrop);
     IslandFootprint::setLayoutSource([](const QWidget* context, const QStringList& labels, qreal width) {
         const IslandLayout layout = GlassIslandTabs::layoutFor(context, labels, width);

@@ -13,7 +13,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   # data, text and numbers
-  nlohmann-json3-dev libsqlite3-dev libicu-dev libphonenumber-dev
+  nlohmann-json3-dev libsimdjson-dev libsqlite3-dev libicu-dev libphonenumber-dev
   # passkeys: security keys, and the software authenticator of the tests
   libfido2-dev libssl-dev
   # media: calls and playback
@@ -31,6 +31,8 @@ packages=(
   # tests and benchmarks: stand-in service, test framework, keyring on a private bus
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   dbus gnome-keyring
+  # the start-up benchmark and the start runs under an X server
+  xvfb
 )
 
 missing=()

@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 cmake --preset asan
 cmake --build --preset asan
 
-# Every fuzz target replays its corpus, then fuzzes briefly.
-./scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
+# Every fuzz target replays its stored corpus; timed fuzzing is scripts/fuzz.sh's.
+./scripts/fuzz.sh "${FUZZ_SECONDS:-0}"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

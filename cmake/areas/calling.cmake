@@ -1,28 +1,72 @@
-# The calling engine's media on GStreamer: webrtcbin, the SDP helpers and
-# libnice under it. Its source has its own file type so that it stays out of
-# the layer globs: it builds apart (GStreamer's flags would void the shared
-# precompiled header) and joins the app library as objects. Then the
-# two-peer call test, which runs in a network namespace of its own because
-# libnice leaves the loopback interface out of its candidates.
+# The media stack is a module of its own, libvelquin_media.so, that the app
+# loads on first use (core/calling/media_module.h): the calling engine's media
+# on GStreamer (webrtcbin, the SDP helpers and libnice under it) and the alert
+# tones on libmpv. The audio-device list stays in the app: it needs only
+# GStreamer's core, which the host maps anyway, and the signed-in services
+# read it at start. These sources have their own file type so that they stay
+# out of the layer globs: they build apart (GStreamer's and mpv's flags would
+# void the shared precompiled header). The module leaves the app's symbols to
+# the dynamic linker, so it links no app library.
+# Then the two-peer call test, which runs in a network namespace of its own
+# because libnice leaves the loopback interface out of its candidates.
 
 pkg_check_modules(VELQUIN_CALLING_GST REQUIRED IMPORTED_TARGET
   gstreamer-1.0 gstreamer-sdp-1.0 gstreamer-webrtc-1.0)
+pkg_check_modules(VELQUIN_CALLING_MPV REQUIRED IMPORTED_TARGET mpv)
+pkg_check_modules(VELQUIN_CALLING_GST_CORE REQUIRED IMPORTED_TARGET gstreamer-1.0)
 
-add_library(velquin_calling_gst OBJECT ${CMAKE_SOURCE_DIR}/core/calling/gst_media_engine.cc
-  ${CMAKE_SOURCE_DIR}/core/calling/audio_devices_gst.cc)
-set_target_properties(velquin_calling_gst PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
-target_compile_definitions(velquin_calling_gst PRIVATE VELQUIN_APP_LIBRARY GST_USE_UNSTABLE_API)
-target_include_directories(velquin_calling_gst PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(velquin_calling_gst PRIVATE ${VELQUIN_LAYER_THIRD_PARTY} PkgConfig::VELQUIN_CALLING_GST)
-target_sources(app PRIVATE $<TARGET_OBJECTS:velquin_calling_gst>)
-target_link_libraries(app PRIVATE PkgConfig::VELQUIN_CALLING_GST)
+add_library(velquin_audio_devices_gst OBJECT ${CMAKE_SOURCE_DIR}/core/calling/audio_devices_gst.cc)
+set_target_properties(velquin_audio_devices_gst PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+target_compile_definitions(velquin_audio_devices_gst PRIVATE VELQUIN_APP_LIBRARY)
+target_include_directories(velquin_audio_devices_gst PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(velquin_audio_devices_gst PRIVATE ${VELQUIN_LAYER_THIRD_PARTY} PkgConfig::VELQUIN_CALLING_GST_CORE)
+target_sources(app PRIVATE $<TARGET_OBJECTS:velquin_audio_devices_gst>)
+target_link_libraries(app PRIVATE PkgConfig::VELQUIN_CALLING_GST_CORE)
+
+add_library(velquin_media_objects OBJECT
+  ${CMAKE_SOURCE_DIR}/core/calling/gst_media_engine.cc
+  ${CMAKE_SOURCE_DIR}/core/calling/incoming_call_alert_service_audio.cc
+  ${CMAKE_SOURCE_DIR}/core/calling/media_module_entry.cc)
+set_target_properties(velquin_media_objects PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+target_compile_definitions(velquin_media_objects PRIVATE VELQUIN_APP_LIBRARY GST_USE_UNSTABLE_API)
+target_include_directories(velquin_media_objects PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(velquin_media_objects PRIVATE ${VELQUIN_LAYER_THIRD_PARTY}
+  PkgConfig::VELQUIN_CALLING_GST PkgConfig::VELQUIN_CALLING_MPV)
+
+add_library(velquin_media SHARED $<TARGET_OBJECTS:velquin_media_objects>)
+set_target_properties(velquin_media PROPERTIES AUTOMOC OFF)
+target_link_libraries(velquin_media PRIVATE ${VELQUIN_LAYER_THIRD_PARTY}
+  PkgConfig::VELQUIN_CALLING_GST PkgConfig::VELQUIN_CALLING_MPV)
+# Whatever runs the app can load the module.
+add_dependencies(app velquin_media)
+
+# The app library exports only what the host and the media module use; the
+# builds with tests keep every symbol for the tests. The module's list is
+# read from its objects: the app symbols it leaves undefined, and the static
+# data of inline code that both define, so that one copy serves both.
+if(NOT BUILD_TESTING)
+  set(VELQUIN_APP_EXPORTS ${CMAKE_BINARY_DIR}/app_exports.map)
+  add_custom_command(
+    OUTPUT ${VELQUIN_APP_EXPORTS}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOUT=${VELQUIN_APP_EXPORTS}
+            "-DOBJECTS=$<TARGET_OBJECTS:velquin_media_objects>"
+            -P ${CMAKE_SOURCE_DIR}/cmake/AppExports.cmake
+    DEPENDS $<TARGET_OBJECTS:velquin_media_objects> ${CMAKE_SOURCE_DIR}/cmake/AppExports.cmake
+    COMMENT "Listing what the app library exports"
+    VERBATIM COMMAND_EXPAND_LISTS)
+  add_custom_target(velquin_app_exports DEPENDS ${VELQUIN_APP_EXPORTS})
+  add_dependencies(app velquin_app_exports)
+  target_link_options(app PRIVATE -Wl,--version-script=${VELQUIN_APP_EXPORTS})
+  set_property(TARGET app APPEND PROPERTY LINK_DEPENDS ${VELQUIN_APP_EXPORTS})
+endif()
 
 if(BUILD_TESTING)
   # The far end of a real call and the two-peer harness, for the tests and the benchmarks.
   add_library(calling_media_test_support STATIC ${CMAKE_SOURCE_DIR}/core/calling/gst_far_end_test_support.cc
     ${CMAKE_SOURCE_DIR}/core/calling/gst_call_harness_test_support.cc)
   target_compile_definitions(calling_media_test_support PRIVATE GST_USE_UNSTABLE_API)
-  target_link_libraries(calling_media_test_support PUBLIC velquin_test_support PkgConfig::VELQUIN_CALLING_GST)
+  target_link_libraries(calling_media_test_support PUBLIC velquin_test_support velquin_media
+    PkgConfig::VELQUIN_CALLING_GST)
 
   # Its own file type keeps it out of core_tests: it must run inside the namespace.
   add_executable(calling_media_tests ${CMAKE_SOURCE_DIR}/core/calling/gst_media_call_test.cc)
@@ -43,9 +87,3 @@ if(BUILD_TESTING)
     ${CMAKE_SOURCE_DIR}/bench/main.cpp)
   target_link_libraries(calling_media_benchmarks PRIVATE calling_media_test_support benchmark::benchmark)
 endif()
-
-# The alert tones (ringtone and second-call chime) play through libmpv. Its
-# headers sit in the system include folder; only the library is linked, so
-# mpv's compile flags stay off the layer that shares a precompiled header.
-pkg_check_modules(VELQUIN_CALLING_MPV REQUIRED mpv)
-target_link_libraries(app PRIVATE ${VELQUIN_CALLING_MPV_LINK_LIBRARIES})

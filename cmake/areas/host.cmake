@@ -18,6 +18,26 @@ if(BUILD_TESTING)
   set_target_properties(velquin_fake_module PROPERTIES AUTOMOC OFF)
 endif()
 
+# The real program in its process test: a Qt plugin that the test loads into
+# the program to press its controls by object name (the program carries no
+# automation of its own), and the test itself, in a network namespace where
+# the stand-in service can take the API port the program was built with.
+if(BUILD_TESTING)
+  add_library(velquin_automation MODULE ${CMAKE_SOURCE_DIR}/host/testing/automation_plugin.cc)
+  target_link_libraries(velquin_automation PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test)
+  set_target_properties(velquin_automation PROPERTIES AUTOMOC ON
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-plugins/generic)
+  add_executable(program_tests ${CMAKE_SOURCE_DIR}/host/program_test.cc)
+  target_link_libraries(program_tests PRIVATE velquin_test_support)
+  target_compile_options(program_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)
+  target_compile_definitions(program_tests PRIVATE VELQUIN_PROGRAM="$<TARGET_FILE:Velquin>"
+    VELQUIN_TEST_PLUGINS="${CMAKE_BINARY_DIR}/test-plugins")
+  add_dependencies(program_tests Velquin velquin_automation)
+  add_test(NAME program_tests
+    COMMAND unshare -n sh -c "ip link set lo up && exec \"$0\"" $<TARGET_FILE:program_tests>)
+  set_tests_properties(program_tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+endif()
+
 # host_tests is created after the area files are read.
 function(velquin_host_tests_setup)
   if(NOT TARGET host_tests)

@@ -10,8 +10,8 @@ if(BUILD_TESTING)
   function(velquin_telemetry_wire_crash_child)
     if(TARGET core_tests)
       # Needed by the test run, not by the compiles: a link dependency only.
+      # The test finds the child beside itself, so no compile of core_tests names a path.
       set_property(TARGET core_tests APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:apm_crash_child>)
-      target_compile_definitions(core_tests PRIVATE VELQUIN_APM_CRASH_CHILD="$<TARGET_FILE:apm_crash_child>")
     endif()
   endfunction()
   # core_tests is defined after the area files are read.

@@ -1,5 +1,6 @@
 # Screen kit and shell: the Hanken Grotesk files packaged as a Qt resource
-# (":/fonts/..."), and the web hosts the link and legal helpers compare with.
+# (":/fonts/..."), the web hosts the link and legal helpers compare with, and
+# the host of the AI voices' samples.
 set(VELQUIN_FONT_DIR ${CMAKE_SOURCE_DIR}/build/fonts-cache/hanken-grotesk)
 if(NOT EXISTS ${VELQUIN_FONT_DIR}/.complete-5.3.0)
   execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/fetch-fonts.sh RESULT_VARIABLE velquin_font_fetch)
@@ -13,3 +14,4 @@ if(VELQUIN_FONT_FILES)
 endif()
 
 include(${CMAKE_SOURCE_DIR}/cmake/VelquinWebHosts.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/VelquinVoiceSamples.cmake)

@@ -226,6 +226,7 @@ private:
 ApiClient::ApiClient(ProviderContainer& container, QObject* parent)
     : QObject(parent), container_(container),
       http_(new http::HttpClient(QUrl(container.read(apiUrlSettingProvider)), this)) {
+    http_->setDefaultTimeouts(http::kServiceRequestTimeoutMs, http::kServiceRequestTimeoutMs);
     http_->addInterceptor(std::make_shared<Interceptor>(container_));
     http_->addInterceptor(std::make_shared<HTTPTimingInterceptor>(
         apiBaseUrlFrom(http_->baseUrl().toString()), [] { return APMService::instance().deviceId(); }));

@@ -144,6 +144,9 @@ public:
     QCoro::Task<Json> listJobSummaries(std::optional<QString> status = std::nullopt,
                                        CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> getJob(QString jobId, CancelTokenPtr cancelToken = {});
+    // The job answer's text as received, not decoded here: a job of thousands
+    // of targets is read off the UI thread (jobs::loadJob).
+    QCoro::Task<QByteArray> getJobText(QString jobId, CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> createJob(Json jobBody, CancelTokenPtr cancelToken = {});
     // The same with the body text sent byte for byte (a journaled canonical body).
     QCoro::Task<Json> createJob(QByteArray jobBodyText, CancelTokenPtr cancelToken = {});
@@ -151,10 +154,14 @@ public:
     static RequestOptions serverJobIdOptions(const std::optional<QString>& requestId);
     QCoro::Task<Json> getJobRequest(QString requestId, CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> updateJob(QString jobId, Json changes, CancelTokenPtr cancelToken = {});
+    // The bodies' writers keep a fixed key order; these send their text as it is.
+    QCoro::Task<Json> updateJob(QString jobId, QByteArray changesText, CancelTokenPtr cancelToken = {});
     QCoro::Task<void> updateJobStatus(QString jobId, QString status, CancelTokenPtr cancelToken = {});
     QCoro::Task<void> deleteJob(QString jobId, CancelTokenPtr cancelToken = {});
     QCoro::Task<void> retryJobTarget(QString jobId, int targetIndex, CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> rescheduleJobTarget(QString jobId, int targetIndex, Json changes,
+                                          CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> rescheduleJobTarget(QString jobId, int targetIndex, QByteArray changesText,
                                           CancelTokenPtr cancelToken = {});
     QCoro::Task<QString> exportJobResults(QString jobId, CancelTokenPtr cancelToken = {});
     QCoro::Task<JobBudgetStatus> getJobBudget(JobBudgetTarget target, CancelTokenPtr cancelToken = {});
@@ -162,6 +169,9 @@ public:
     QCoro::Task<Json> getJobTemplate(QString templateId, CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> createJobTemplate(Json jobTemplate, CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> updateJobTemplate(QString templateId, Json jobTemplate,
+                                        CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> createJobTemplate(QByteArray jobTemplateText, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> updateJobTemplate(QString templateId, QByteArray jobTemplateText,
                                         CancelTokenPtr cancelToken = {});
     QCoro::Task<void> deleteJobTemplate(QString templateId, CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> getDNCList(CancelTokenPtr cancelToken = {});

@@ -15,6 +15,13 @@ QString targetSegment(int index) {
     return QString::number(index);
 }
 
+// A JSON body sent as the writer's text, byte for byte.
+http::Request withText(http::Request request, QByteArray text) {
+    request.rawBody = std::move(text);
+    request.rawContentType = QStringLiteral("application/json");
+    return request;
+}
+
 } // namespace
 
 RequestOptions ApiClient::serverJobIdOptions(const std::optional<QString>& requestId) {
@@ -39,6 +46,12 @@ QCoro::Task<Json> ApiClient::listJobSummaries(std::optional<QString> status, Can
 QCoro::Task<Json> ApiClient::getJob(QString jobId, CancelTokenPtr cancelToken) {
     http::Request req = request("GET", apiPath(u"/me/jobs/{}", jobId));
     co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
+}
+
+QCoro::Task<QByteArray> ApiClient::getJobText(QString jobId, CancelTokenPtr cancelToken) {
+    http::Request req = request("GET", apiPath(u"/me/jobs/{}", jobId));
+    req.responseType = http::ResponseType::Bytes;
+    co_return (co_await http_->fetch(std::move(req), cancelToken)).bytes;
 }
 
 QCoro::Task<Json> ApiClient::createJob(Json jobBody, CancelTokenPtr cancelToken) {
@@ -68,7 +81,11 @@ QCoro::Task<Json> ApiClient::getJobRequest(QString requestId, CancelTokenPtr can
 }
 
 QCoro::Task<Json> ApiClient::updateJob(QString jobId, Json changes, CancelTokenPtr cancelToken) {
-    http::Request req = withBody(request("PUT", apiPath(u"/me/jobs/{}", jobId)), std::move(changes));
+    return updateJob(std::move(jobId), QByteArray::fromStdString(changes.dump()), std::move(cancelToken));
+}
+
+QCoro::Task<Json> ApiClient::updateJob(QString jobId, QByteArray changesText, CancelTokenPtr cancelToken) {
+    http::Request req = withText(request("PUT", apiPath(u"/me/jobs/{}", jobId)), std::move(changesText));
     co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
@@ -91,9 +108,15 @@ QCoro::Task<void> ApiClient::retryJobTarget(QString jobId, int targetIndex, Canc
 
 QCoro::Task<Json> ApiClient::rescheduleJobTarget(QString jobId, int targetIndex, Json changes,
                                                  CancelTokenPtr cancelToken) {
-    http::Request req = withBody(
+    return rescheduleJobTarget(std::move(jobId), targetIndex, QByteArray::fromStdString(changes.dump()),
+                               std::move(cancelToken));
+}
+
+QCoro::Task<Json> ApiClient::rescheduleJobTarget(QString jobId, int targetIndex, QByteArray changesText,
+                                                 CancelTokenPtr cancelToken) {
+    http::Request req = withText(
         request("PATCH", apiPath(u"/me/jobs/{}/targets/{}/schedule", jobId, targetSegment(targetIndex))),
-        std::move(changes));
+        std::move(changesText));
     co_return objectOrEmpty(co_await http_->fetch(std::move(req), cancelToken));
 }
 
@@ -116,14 +139,25 @@ QCoro::Task<Json> ApiClient::getJobTemplate(QString templateId, CancelTokenPtr c
 }
 
 QCoro::Task<Json> ApiClient::createJobTemplate(Json jobTemplate, CancelTokenPtr cancelToken) {
-    co_return objectBody(co_await http_->fetch(
-        withBody(request("POST", QStringLiteral("/me/job-templates")), std::move(jobTemplate)), cancelToken));
+    return createJobTemplate(QByteArray::fromStdString(jobTemplate.dump()), std::move(cancelToken));
 }
 
 QCoro::Task<Json> ApiClient::updateJobTemplate(QString templateId, Json jobTemplate,
                                                CancelTokenPtr cancelToken) {
+    return updateJobTemplate(std::move(templateId), QByteArray::fromStdString(jobTemplate.dump()),
+                             std::move(cancelToken));
+}
+
+QCoro::Task<Json> ApiClient::createJobTemplate(QByteArray jobTemplateText, CancelTokenPtr cancelToken) {
+    co_return objectBody(co_await http_->fetch(
+        withText(request("POST", QStringLiteral("/me/job-templates")), std::move(jobTemplateText)),
+        cancelToken));
+}
+
+QCoro::Task<Json> ApiClient::updateJobTemplate(QString templateId, QByteArray jobTemplateText,
+                                               CancelTokenPtr cancelToken) {
     http::Request req =
-        withBody(request("PUT", apiPath(u"/me/job-templates/{}", templateId)), std::move(jobTemplate));
+        withText(request("PUT", apiPath(u"/me/job-templates/{}", templateId)), std::move(jobTemplateText));
     co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 

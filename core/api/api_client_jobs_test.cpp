@@ -132,6 +132,38 @@ TEST_F(JobEndpointsTest, EveryRowSendsItsRequestAndReadsItsAnswer) {
     EXPECT_EQ(recorder->lastEncodedPath(), QStringLiteral("/api/v1/me/dnc/%2B1%20555%200100"));
 }
 
+// The writers of these bodies keep a fixed key order; the text overloads must
+// send that text as it is, not a re-encoding that sorts the keys.
+TEST_F(JobEndpointsTest, BodyTextsReachTheServiceByteForByte) {
+    service.onUnmatched([](const fake::RecordedRequest&) {
+        return ScriptedResponse::json(200, {{"ok", 1}});
+    });
+    const QByteArray text = R"({"zeta":1,"mission":{"tone":"warm","objective":"o"},"alpha":[2,1]})";
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<Json>(ApiClient&)> call;
+        const char* method;
+        const char* path;
+    } rows[] = {
+        {"updateJob", [&](ApiClient& a) { return a.updateJob("j1", text); }, "PUT", "/api/v1/me/jobs/j1"},
+        {"rescheduleJobTarget", [&](ApiClient& a) { return a.rescheduleJobTarget("j1", 2, text); }, "PATCH",
+         "/api/v1/me/jobs/j1/targets/2/schedule"},
+        {"createJobTemplate", [&](ApiClient& a) { return a.createJobTemplate(text); }, "POST",
+         "/api/v1/me/job-templates"},
+        {"updateJobTemplate", [&](ApiClient& a) { return a.updateJobTemplate("t1", text); }, "PUT",
+         "/api/v1/me/job-templates/t1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        service.clearRequests();
+        EXPECT_EQ(run(row.call(api())), (Json{{"ok", 1}}));
+        const auto sent = service.requests(row.method, row.path);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].body, text.toStdString());
+        EXPECT_EQ(sent[0].header("content-type"), std::string("application/json"));
+    }
+}
+
 TEST_F(JobEndpointsTest, JobCreationRefusesAnUnstableRequestIdBeforeSending) {
     for (const Json& id : {Json(sstr(uuidV4())),
                            Json(QString::fromLatin1(kRequestId).toUpper().toStdString()), Json(nullptr)}) {

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace velquin {
 namespace {
 
@@ -60,6 +62,18 @@ protected:
 
     ApiClient& api() { return *container->read(apiClientProvider); }
 
+    // The waits scheduled besides every request's own connect and first-byte
+    // bounds (which a 30 s refresh bound shares its length with).
+    std::vector<qint64> waitsBesideRequestBounds() const {
+        std::vector<qint64> out;
+        for (const qint64 d : clock.scheduledDelays()) {
+            if (d != http::kServiceRequestTimeoutMs) {
+                out.push_back(d);
+            }
+        }
+        return out;
+    }
+
     http::HttpFailure expectFailure(QCoro::Task<http::Response>&& task) {
         try {
             run(std::move(task));
@@ -70,6 +84,37 @@ protected:
         return http::HttpFailure(http::Request{}, std::nullopt, http::FailureKind::Unknown, QString());
     }
 };
+
+TEST_F(ApiClientTest, AServerThatAcceptsAndNeverAnswersFailsAfterThirtySeconds) {
+    signIn(QStringLiteral("t1"));
+    ScriptedResponse stalled = ScriptedResponse::json(200, Json::object());
+    stalled.stall = true;
+    service.on("GET", "/api/v1/me/profile", stalled);
+    std::optional<http::HttpFailure> failure;
+    auto send = [&]() -> QCoro::Task<void> {
+        try {
+            co_await api().get(QStringLiteral("/me/profile"));
+        } catch (const http::HttpFailure& f) {
+            failure = f;
+        }
+    };
+    auto task = send();
+    // Sent, and its first-byte bound armed (the second bound of the request).
+    const auto bounds = [&] {
+        const auto& d = clock.scheduledDelays();
+        return std::count(d.begin(), d.end(), http::kServiceRequestTimeoutMs);
+    };
+    ASSERT_TRUE(velquin::testing::waitUntil(
+        [&] { return service.count("GET", "/api/v1/me/profile") == 1 && bounds() >= 2; }));
+    clock.advance(http::kServiceRequestTimeoutMs - 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(failure.has_value());
+    clock.advance(1);
+    ASSERT_TRUE(velquin::testing::waitUntil([&] { return failure.has_value(); }));
+    EXPECT_EQ(failure->kind(), http::FailureKind::Timeout);
+    EXPECT_EQ(failure->timeoutPhase(), http::TimeoutPhase::receive);
+    service.releaseStalled();
+}
 
 TEST_F(ApiClientTest, NothingIsSentWithoutAToken) {
     for (const QString& path : {QStringLiteral("/me/jobs"), QStringLiteral("/auth/api-keys")}) {
@@ -116,7 +161,7 @@ TEST_F(ApiClientTest, AFirstRetryThatSucceedsCostsNoRefresh) {
     EXPECT_EQ(r.statusCode, 200);
     EXPECT_EQ(service.count("GET", "/api/v1/me/jobs"), 2);
     EXPECT_EQ(service.count("POST", "/api/v1/auth/refresh"), 0);
-    EXPECT_TRUE(clock.scheduledDelays().empty());
+    EXPECT_TRUE(waitsBesideRequestBounds().empty());
 }
 
 // A job creation spends money: its sends are counted by the job journal, so
@@ -160,8 +205,7 @@ TEST_F(ApiClientTest, FourFailedRetriesRefreshOnceThenKeepTheSession) {
     EXPECT_EQ(f.statusCode(), 401);
     EXPECT_EQ(service.count("GET", "/api/v1/me/jobs"), 5) << "the request and four attempts";
     EXPECT_EQ(service.count("POST", "/api/v1/auth/refresh"), 1) << "later refreshes come from the 30 s cache";
-    EXPECT_EQ(clock.scheduledDelays(), (std::vector<qint64>{30000, 500, 1000}))
-        << "the one refresh's 30 s bound, then the loop's waits";
+    EXPECT_EQ(waitsBesideRequestBounds(), (std::vector<qint64>{500, 1000})) << "the loop's waits";
     const auto sent = service.requests("GET", "/api/v1/me/jobs");
     ASSERT_EQ(sent.size(), 5u);
     EXPECT_EQ(sent[0].header("authorization"), "Bearer tok-1");

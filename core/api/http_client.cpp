@@ -144,6 +144,7 @@ namespace {
 
 struct Exchange {
     bool cancelled = false;
+    bool tooLarge = false;
     QString timedOut; // which limit expired
     qint64 limitMs = 0;
 };
@@ -182,6 +183,12 @@ QCoro::Task<Response> HttpClient::send(Request request) {
                               : request.cancelToken->reason());
     }
 
+    if (!request.connectTimeoutMs) {
+        request.connectTimeoutMs = defaultConnectTimeoutMs_;
+    }
+    if (!request.receiveTimeoutMs) {
+        request.receiveTimeoutMs = defaultReceiveTimeoutMs_;
+    }
     const QUrl url = request.resolvedUrl(baseUrl_);
     QNetworkRequest qreq(url);
     for (const auto& [name, value] : request.headers.entries()) {
@@ -274,6 +281,27 @@ QCoro::Task<Response> HttpClient::send(Request request) {
     if (request.receiveTimeoutMs) {
         receiveTimer = makeTimer("receive", *request.receiveTimeoutMs);
     }
+    ClockTimer* totalTimer = nullptr;
+    if (request.totalTimeoutMs) {
+        totalTimer = makeTimer("total", *request.totalTimeoutMs);
+        totalTimer->start();
+    }
+    if (request.maxResponseBytes) {
+        const qint64 limit = *request.maxResponseBytes;
+        auto overLimit = [exchange, guard](qint64 bytes, qint64 limit) {
+            if (bytes > limit && guard && !guard->isFinished() && !exchange->cancelled &&
+                exchange->timedOut.isEmpty()) {
+                exchange->tooLarge = true;
+                guard->abort();
+            }
+        };
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, overLimit, limit]() {
+            overLimit(raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(), limit);
+        });
+        // readyRead comes with every chunk; downloadProgress is throttled.
+        QObject::connect(raw, &QNetworkReply::readyRead, raw,
+                         [raw, overLimit, limit]() { overLimit(raw->bytesAvailable(), limit); });
+    }
     auto connected = [connectTimer]() {
         if (connectTimer) {
             connectTimer->stop();
@@ -306,6 +334,7 @@ QCoro::Task<Response> HttpClient::send(Request request) {
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, receiving);
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
                      [receiving](qint64, qint64) { receiving(); });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, receiving);
 
     if (request.cancelToken) {
         QObject::connect(request.cancelToken.get(), &CancelToken::cancelled, raw, [exchange, guard]() {
@@ -320,7 +349,7 @@ QCoro::Task<Response> HttpClient::send(Request request) {
     if (!raw->isFinished()) {
         co_await qCoro(raw).waitForFinished();
     }
-    for (auto* t : {connectTimer, sendTimer, receiveTimer}) {
+    for (auto* t : {connectTimer, sendTimer, receiveTimer, totalTimer}) {
         if (t) {
             t->stop();
         }
@@ -331,9 +360,15 @@ QCoro::Task<Response> HttpClient::send(Request request) {
         throw HttpFailure(request, std::nullopt, FailureKind::Cancel,
                           reason.isEmpty() ? QStringLiteral("The request was cancelled.") : reason);
     }
+    if (exchange->tooLarge) {
+        throw HttpFailure(
+            request, std::nullopt, FailureKind::BadResponse,
+            QStringLiteral("The response exceeded the limit of %1 bytes.").arg(*request.maxResponseBytes));
+    }
     if (!exchange->timedOut.isEmpty()) {
         const TimeoutPhase phase = exchange->timedOut == QLatin1String("connect") ? TimeoutPhase::connect
                                    : exchange->timedOut == QLatin1String("send")  ? TimeoutPhase::send
+                                   : exchange->timedOut == QLatin1String("total") ? TimeoutPhase::total
                                                                                   : TimeoutPhase::receive;
         throw HttpFailure::timeout(request, phase,
                                    QStringLiteral("The %1 time-out of %2 ms was exceeded.")
@@ -356,6 +391,12 @@ QCoro::Task<Response> HttpClient::send(Request request) {
         response.headers.add(QString::fromLatin1(name).toLower(), QString::fromUtf8(value));
     }
     response.bytes = raw->readAll();
+    if (request.maxResponseBytes && response.bytes.size() > *request.maxResponseBytes) {
+        // The last chunk came with the end: it is refused all the same.
+        throw HttpFailure(
+            request, std::nullopt, FailureKind::BadResponse,
+            QStringLiteral("The response exceeded the limit of %1 bytes.").arg(*request.maxResponseBytes));
+    }
     response.url = raw->url();
     response.request = request;
     decodeBody(response, request.responseType);

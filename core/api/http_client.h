@@ -64,6 +64,10 @@ public:
     virtual QCoro::Task<FailureStep> onFailure(HttpFailure failure, HttpClient& client);
 };
 
+// The connect and first-byte bound of the service's ordinary requests: a
+// server that accepts and never answers fails them as a time-out.
+inline constexpr qint64 kServiceRequestTimeoutMs = 30000;
+
 // HTTP client over QNetworkAccessManager: every request runs the interceptor
 // chain, then the network, then the response or failure hooks. A status of
 // 200 to 299, or one the request accepts, is a response; anything else is an
@@ -93,12 +97,21 @@ public:
 
     QNetworkAccessManager* networkAccessManager() const { return nam_; }
 
+    // Bounds for the requests that set none of their own: the connection,
+    // and the wait for the answer's first byte (then between its chunks).
+    void setDefaultTimeouts(std::optional<qint64> connectMs, std::optional<qint64> receiveMs) {
+        defaultConnectTimeoutMs_ = connectMs;
+        defaultReceiveTimeoutMs_ = receiveMs;
+    }
+
 private:
     QCoro::Task<Response> send(Request request);
 
     QUrl baseUrl_;
     QNetworkAccessManager* nam_;
     std::vector<std::shared_ptr<Interceptor>> interceptors_;
+    std::optional<qint64> defaultConnectTimeoutMs_;
+    std::optional<qint64> defaultReceiveTimeoutMs_;
 };
 
 } // namespace velquin::http

@@ -51,6 +51,19 @@ protected:
         ADD_FAILURE() << "request did not fail";
         return HttpFailure(Request{}, std::nullopt, FailureKind::Unknown, QString());
     }
+    // Starts a request that ends later; its failure lands in the slot returned.
+    std::shared_ptr<std::optional<HttpFailure>> startFetch(Request request) {
+        auto failure = std::make_shared<std::optional<HttpFailure>>();
+        [](HttpClient* client, Request r,
+           std::shared_ptr<std::optional<HttpFailure>> slot) -> QCoro::Task<void> {
+            try {
+                co_await client->fetch(std::move(r));
+            } catch (const HttpFailure& f) {
+                *slot = f;
+            }
+        }(&client, std::move(request), failure);
+        return failure;
+    }
 };
 
 TEST_F(HttpClientTest, SendsMethodPathQueryHeadersAndJsonBody) {
@@ -190,16 +203,8 @@ TEST_F(HttpClientTest, ReceiveTimeoutRunsOnTheProcessClock) {
 
     Request r{.path = QStringLiteral("/slow")};
     r.receiveTimeoutMs = 15000;
-    std::optional<HttpFailure> failure;
-    // A named lambda: its captures must outlive the suspended coroutine.
-    auto send = [&]() -> QCoro::Task<void> {
-        try {
-            co_await client.fetch(r);
-        } catch (const HttpFailure& f) {
-            failure = f;
-        }
-    };
-    auto task = send();
+    const auto failed = startFetch(r);
+    const std::optional<HttpFailure>& failure = *failed;
     ASSERT_TRUE(
         waitUntil([&] { return service.count("GET", "/api/v1/slow") == 1 && clock.pendingTimers() > 0; }));
     clock.advance(14999);
@@ -210,6 +215,64 @@ TEST_F(HttpClientTest, ReceiveTimeoutRunsOnTheProcessClock) {
     EXPECT_EQ(failure->kind(), FailureKind::Timeout);
     EXPECT_EQ(failure->timeoutPhase(), TimeoutPhase::receive);
     EXPECT_FALSE(failure->response().has_value());
+    service.releaseStalled();
+}
+
+// The receive limit waits for the next byte only, and each byte re-arms it;
+// the bound on the whole exchange ends an answer however it comes.
+TEST_F(HttpClientTest, TheTotalTimeoutBoundsTheWholeExchange) {
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    ScriptedResponse slow = ScriptedResponse::text(200, "late");
+    slow.hold = true; // the status and headers at once, the body held back
+    service.on("GET", "/api/v1/slow-body", slow);
+
+    Request r{.path = QStringLiteral("/slow-body")};
+    r.responseType = ResponseType::Bytes;
+    r.receiveTimeoutMs = 90000;
+    r.totalTimeoutMs = 60000;
+    const auto failed = startFetch(r);
+    const std::optional<HttpFailure>& failure = *failed;
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/slow-body") == 1; }));
+    waitUntil([] { return false; }, 100);
+    clock.advance(59999);
+    waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(failure.has_value()) << "within the bound";
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
+    EXPECT_EQ(failure->kind(), FailureKind::Timeout);
+    EXPECT_EQ(failure->timeoutPhase(), TimeoutPhase::total);
+    EXPECT_TRUE(failure->message().contains(QStringLiteral("total"))) << failure->message().toStdString();
+    service.releaseStalled();
+}
+
+TEST_F(HttpClientTest, ABoundedReadStopsPastItsLimit) {
+    const std::string big(300 * 1024, 'x');
+    service.on("GET", "/api/v1/big", ScriptedResponse::text(200, big));
+    const struct {
+        const char* name;
+        const char* path;
+        qint64 limit;
+        bool fails;
+    } rows[] = {
+        {"a length over the limit", "/big", 100 * 1024, true},
+        {"exactly the limit", "/big", 300 * 1024, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Request r{.path = QString::fromLatin1(row.path)};
+        r.responseType = ResponseType::Bytes;
+        r.maxResponseBytes = row.limit;
+        r.totalTimeoutMs = 20000;
+        if (!row.fails) {
+            EXPECT_EQ(run(client.fetch(r)).bytes.size(), row.limit);
+            continue;
+        }
+        const HttpFailure f = expectFailure(r);
+        EXPECT_EQ(f.kind(), FailureKind::BadResponse);
+        EXPECT_FALSE(f.response().has_value());
+        EXPECT_TRUE(f.message().contains(QStringLiteral("exceeded the limit"))) << f.message().toStdString();
+    }
     service.releaseStalled();
 }
 

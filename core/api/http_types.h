@@ -78,6 +78,11 @@ struct Request {
     std::optional<qint64> connectTimeoutMs;
     std::optional<qint64> sendTimeoutMs;
     std::optional<qint64> receiveTimeoutMs;
+    // The whole exchange, however steadily the answer trickles in.
+    std::optional<qint64> totalTimeoutMs;
+    // The most body bytes read; past it reading stops and the request fails
+    // as a BadResponse without a response.
+    std::optional<qint64> maxResponseBytes;
     bool followRedirects = true;
     int maxRedirects = 5;
     CancelTokenPtr cancelToken;
@@ -102,7 +107,7 @@ struct Response {
 
 enum class FailureKind { Cancel, Connection, Timeout, BadResponse, Unknown };
 // Which limit a FailureKind::Timeout exceeded; none for other kinds.
-enum class TimeoutPhase { none, connect, send, receive };
+enum class TimeoutPhase { none, connect, send, receive, total };
 
 QString failureKindName(FailureKind kind);
 

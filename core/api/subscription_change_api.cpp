@@ -2,6 +2,7 @@
 
 #include "core/api/api_client_support.h"
 #include "core/api/api_path.h"
+#include "core/models/subscriptions.h"
 #include "core/utils/format_exception.h"
 
 namespace velquin {
@@ -60,7 +61,7 @@ QCoro::Task<Json> SubscriptionChangeApi::subscriptions(PlanChangePlatform platfo
     if (!response.body.is_object()) {
         throw FormatException(QStringLiteral("Invalid subscriptions answer"));
     }
-    co_return response.body;
+    co_return SubscriptionsData::jsonForPlatform(response.body, platform);
 }
 
 QCoro::Task<ChangeOptions> SubscriptionChangeApi::changeOptions(QString group, PlanChangePlatform platform,

@@ -124,10 +124,10 @@ QCoro::Task<void> APMService::initializeAndRun(std::function<QCoro::Task<void>()
 
     // Reports of an earlier run first, then this run's handler on a file of its own.
     const QString dir = crashDirectory();
-    auto pending = sendPendingCrashReports();
+    auto pending = sendPendingCrashReportsOnce();
     if (options_.installCrashHandler && QDir().mkpath(dir)) {
-        crash_handler::install(
-            QDir(dir).filePath(QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".crash")));
+        ownCrashFile_ = QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".crash");
+        crash_handler::install(QDir(dir).filePath(ownCrashFile_));
         crashHandlerInstalled_ = true;
     }
     initialized_ = true;
@@ -186,6 +186,10 @@ void APMService::setUserContext(const QString& userId, const QString& email) {
         user_["email"] = sstr(email);
     }
     rotateSession();
+    // Reports found while nobody was signed in could not be sent; now they can.
+    if (initialized_) {
+        [](APMService* self) -> QCoro::Task<void> { co_await self->sendPendingCrashReportsOnce(); }(this);
+    }
 }
 
 void APMService::clearUserContext() {
@@ -419,10 +423,26 @@ void APMService::prepareCrashReport() {
     crash_handler::prepare(QByteArray::fromStdString(scrubSecrets(std::move(event)).dump()));
 }
 
+QCoro::Task<void> APMService::sendPendingCrashReportsOnce() {
+    if (crashSendRunning_) {
+        crashSendAgain_ = true;
+        co_return;
+    }
+    crashSendRunning_ = true;
+    do {
+        crashSendAgain_ = false;
+        co_await sendPendingCrashReports();
+    } while (crashSendAgain_);
+    crashSendRunning_ = false;
+}
+
 QCoro::Task<void> APMService::sendPendingCrashReports() {
     const QDir dir(crashDirectory());
     const QStringList files = dir.entryList({QStringLiteral("*.crash")}, QDir::Files, QDir::Name);
     for (const QString& name : files) {
+        if (name == ownCrashFile_) {
+            continue; // this run's own, written only if it dies
+        }
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly)) {
             continue;
@@ -489,6 +509,9 @@ void APMService::resetForTesting() {
     activeSpan_.reset();
     initialized_ = false;
     crashHandlerInstalled_ = false;
+    ownCrashFile_.clear();
+    crashSendRunning_ = false;
+    crashSendAgain_ = false;
 }
 
 } // namespace velquin

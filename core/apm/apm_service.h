@@ -96,6 +96,8 @@ public:
 
     // Reads, routes and deletes the crash reports left by an earlier run.
     QCoro::Task<void> sendPendingCrashReports();
+    // The same, one pass at a time: a call while a pass runs asks for one more.
+    QCoro::Task<void> sendPendingCrashReportsOnce();
 
     // Back to the state of a new process (tests).
     void resetForTesting();
@@ -125,6 +127,9 @@ private:
     std::shared_ptr<ApmSpan> activeSpan_;
     bool initialized_ = false;
     bool crashHandlerInstalled_ = false;
+    QString ownCrashFile_;
+    bool crashSendRunning_ = false;
+    bool crashSendAgain_ = false;
     int sendsInFlight_ = 0;
 };
 

@@ -21,9 +21,13 @@ class RecordingTransport : public ApmTransport {
 public:
     QCoro::Task<std::optional<QString>> send(ApmEnvelope envelope) override {
         envelopes.push_back(envelope);
-        co_return delivers ? std::optional<QString>(envelope.eventId()) : std::nullopt;
+        const Json doc = Json::parse(envelope.items.at(0).payload.toStdString(), nullptr, false);
+        const bool bound = doc.is_object() && sentryEventCaptureSnapshot(doc).has_value();
+        co_return delivers && (bound || !acceptsOnlyBound) ? std::optional<QString>(envelope.eventId())
+                                                           : std::nullopt;
     }
     bool delivers = true;
+    bool acceptsOnlyBound = false;
     Json document(size_t i) const { return Json::parse(envelopes.at(i).items.at(0).payload.toStdString()); }
     std::vector<ApmEnvelope> envelopes;
 };
@@ -157,6 +161,28 @@ TEST_F(APMServiceTest, AnEarlierCrashFoundSignedInIsBoundToTheLoginLikeAnyEvent)
     EXPECT_EQ(event["tags"].value(kTagCaptureUser, std::string()), "user-1");
     EXPECT_EQ(event["exception"]["values"][0]["type"], "SIGSEGV");
     EXPECT_EQ(event.dump().find("hunter2-pass"), std::string::npos) << "credentials stay redacted";
+}
+
+TEST_F(APMServiceTest, ACrashLeftWhileSignedOutIsSentOnceTheUserSignsIn) {
+    // Like the service's own transport: only what is bound to a login goes out.
+    transport->acceptsOnlyBound = true;
+    writeCrashReport(dir.path(), Json{{"tags", Json::object()}});
+    user.reset();
+    start();
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("earlier.crash"));
+    EXPECT_TRUE(QFile::exists(file)) << "nobody to send it for yet";
+    const size_t offered = transport->envelopes.size();
+
+    apm().setUserContext(QStringLiteral("user-1"), QString());
+    ASSERT_TRUE(testing::waitUntil([&] { return !QFile::exists(file); }));
+    ASSERT_EQ(transport->envelopes.size(), offered + 1);
+    EXPECT_EQ(transport->document(offered)["tags"].value(kTagCaptureUser, std::string()), "user-1");
+    EXPECT_EQ(transport->document(offered)["exception"]["values"][0]["type"], "SIGSEGV");
+
+    // Sent once: a later sign-in finds nothing left.
+    apm().setUserContext(QStringLiteral("user-1"), QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(transport->envelopes.size(), offered + 1);
 }
 
 TEST_F(APMServiceTest, BreadcrumbRule) {

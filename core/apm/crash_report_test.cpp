@@ -1,6 +1,8 @@
 #include "tools/fake_service/fake_service.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -21,12 +23,15 @@ const char* kSecretText =
 class CrashReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-#ifndef VELQUIN_APM_CRASH_CHILD
-        GTEST_SKIP() << "crash child program not built";
-#endif
+        // The build puts the child program beside the test binary.
+        if (!QFileInfo::exists(childProgram())) {
+            GTEST_SKIP() << "crash child program not built";
+        }
         service.on("POST", "/api/v1/apm/errors", ScriptedResponse::json(200, {}));
         service.on("POST", "/api/7/envelope/", ScriptedResponse::json(200, {}));
     }
+
+    static QString childProgram() { return QCoreApplication::applicationDirPath() + "/apm_crash_child"; }
 
     // Runs the child; the sanitizers stay out of the way of its own signal handler.
     QProcess::ExitStatus runChild(const QStringList& args, int* exitCode = nullptr) {
@@ -36,9 +41,7 @@ protected:
                    QStringLiteral("handle_segv=0:handle_abort=0:detect_leaks=0"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
-#ifdef VELQUIN_APM_CRASH_CHILD
-        child.start(QStringLiteral(VELQUIN_APM_CRASH_CHILD), args);
-#endif
+        child.start(childProgram(), args);
         EXPECT_TRUE(child.waitForFinished(60000));
         if (exitCode) {
             *exitCode = child.exitCode();

@@ -96,6 +96,7 @@ QString HTTPTimingInterceptor::errorTypeOf(const http::HttpFailure& failure) {
         case http::TimeoutPhase::send:
             return QStringLiteral("sendTimeout");
         case http::TimeoutPhase::receive:
+        case http::TimeoutPhase::total: // the answer did not finish in time
             return QStringLiteral("receiveTimeout");
         case http::TimeoutPhase::connect:
         case http::TimeoutPhase::none:

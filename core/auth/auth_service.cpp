@@ -36,6 +36,7 @@ public:
 AuthService::AuthService(ProviderContainer& container, QObject* parent)
     : QObject(parent), container_(container),
       http_(new http::HttpClient(QUrl(container.read(apiUrlSettingProvider)), this)) {
+    http_->setDefaultTimeouts(http::kServiceRequestTimeoutMs, http::kServiceRequestTimeoutMs);
     http_->addInterceptor(std::make_shared<ClientVersionInterceptor>());
     // The event stream as this system has it; tests and start-up may replace these.
     hooks_.resetEventStreamSession = [this]() {

@@ -5,13 +5,13 @@
 #include "core/auth/session_navigation.h"
 #include "core/auth/session_presence.h"
 #include "core/auth/user_scoped_providers.h"
+#include "core/calling/caller_id_prefs.h"
 #include "core/logging/telemetry_auth.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
 #include "core/router/post_auth_gate.h"
 #include "core/services/device_id_manager.h"
 #include "core/utils/clock.h"
-#include "features/phone/caller_id_prefs.h"
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/deferred_secure_storage.h"
 #include "tools/testing/service_test.h"
@@ -533,7 +533,7 @@ TEST(UserScopedProvidersTest, RegisteredValuesAreInvalidatedInTheFixedOrder) {
     AuthService::resetUserScopedProviders(container);
     EXPECT_EQ(invalidated, (QStringList{QStringLiteral("profileProvider"), QStringLiteral("historyProvider"),
                                         QStringLiteral("contactsCacheProvider")}));
-    EXPECT_EQ(UserScopedProviders::order().size(), 31);
+    EXPECT_EQ(UserScopedProviders::order().size(), 32);
     EXPECT_EQ(UserScopedProviders::order().first(), QStringLiteral("profileProvider"));
     // The calling engine goes last: it is built over the values before it.
     EXPECT_EQ(UserScopedProviders::order().last(), QStringLiteral("voipServiceProvider"));

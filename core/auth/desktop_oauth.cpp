@@ -258,6 +258,16 @@ QCoro::Task<std::optional<AppleCredentials>> AppleDesktopAuth::signIn() {
 OAuthService::OAuthService(BrowserOpener opener, GoogleDesktopConfig google, AppleDesktopConfig apple)
     : opener_(std::move(opener)), google_(std::move(google)), apple_(std::move(apple)) {}
 
+bool OAuthService::isConfigured(const QString& provider) const {
+    if (provider == QLatin1String("google")) {
+        return !google_.clientId.isEmpty();
+    }
+    if (provider == QLatin1String("apple")) {
+        return !apple_.clientId.isEmpty();
+    }
+    return false;
+}
+
 QCoro::Task<std::optional<GoogleCredentials>> OAuthService::getGoogleCredentials() {
     GoogleDesktopAuth flow(google_, opener_);
     try {

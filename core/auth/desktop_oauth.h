@@ -103,6 +103,10 @@ public:
     QCoro::Task<std::optional<GoogleCredentials>> getGoogleCredentials();
     QCoro::Task<std::optional<AppleCredentials>> getAppleCredentials();
 
+    // Whether the build configures the provider ("google", "apple"): a
+    // provider without its client id cannot sign anyone in.
+    bool isConfigured(const QString& provider) const;
+
 private:
     BrowserOpener opener_;
     GoogleDesktopConfig google_;

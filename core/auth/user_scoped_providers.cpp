@@ -20,6 +20,7 @@ const QStringList& UserScopedProviders::order() {
         QStringLiteral("profileProvider"),
         QStringLiteral("aiNumbersProvider"),
         QStringLiteral("aiNumbersCacheProvider"),
+        QStringLiteral("aiModelOptionsProvider"),
         QStringLiteral("securityCodeStatusProvider"),
         QStringLiteral("subscriptionsProvider"),
         QStringLiteral("walletServiceAvailabilityProvider"),

@@ -2,7 +2,7 @@
 
 #include "core/calling/audio_devices.h"
 
-#include "core/calling/call_async.h"
+#include "core/utils/async_wait.h"
 
 #include <QCoreApplication>
 

@@ -4,8 +4,8 @@
 #include "core/auth/auth_tokens.h"
 #include "core/auth/user_scoped_providers.h"
 #include "core/calling/audio_devices.h"
-#include "core/calling/gst_media_engine.h"
 #include "core/calling/incoming_call_alert_service.h"
+#include "core/calling/media_module.h"
 #include "core/calling/webrtc_call_service.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
@@ -21,12 +21,10 @@
 
 namespace velquin {
 
+// The media module is loaded on the engine's first use, not here.
 const Provider<std::shared_ptr<MediaEngine>> mediaEngineProvider(QStringLiteral("mediaEngineProvider"),
                                                                  [](Ref&) -> std::shared_ptr<MediaEngine> {
-                                                                     auto engine =
-                                                                         std::make_shared<GstMediaEngine>();
-                                                                     engine->serveLoopbackChannel();
-                                                                     return engine;
+                                                                     return makeModuleMediaEngine();
                                                                  });
 
 const Provider<std::shared_ptr<IncomingCallAlerts>> incomingCallAlertsProvider(

@@ -3,8 +3,8 @@
 // A media engine for tests: it records what the media call service asks of
 // it, answers at once, and can be told to hang or fail.
 
-#include "core/calling/call_async.h"
 #include "core/calling/media_engine.h"
+#include "core/utils/async_wait.h"
 
 #include <memory>
 #include <optional>

@@ -3,9 +3,9 @@
 #include "core/api/api_client.h"
 #include "core/auth/auth_tokens.h"
 #include "core/auth/session_presence.h"
+#include "core/calling/caller_id_prefs.h"
 #include "core/providers/app_providers.h"
 #include "core/services/device_id_manager.h"
-#include "features/phone/caller_id_prefs.h"
 #include "tools/testing/test_support.h"
 
 #include <QCoreApplication>
@@ -219,8 +219,10 @@ void TwoPeerCall::startCallingEngine() {
                                   .deviceIds = std::make_shared<DeviceIdManager>(secure)});
     CallFlowHooks hooks;
     hooks.alerts = alerts;
-    hooks.registeredNumbers = []() -> QCoro::Task<Json> {
-        co_return Json::array({Json{{"number", "+15550100999"}, {"outbound_status", "verified"}}});
+    hooks.registeredNumbers = []() -> QCoro::Task<RegisteredNumbersData> {
+        co_return RegisteredNumbersData::fromJson(
+            Json{{"registered_numbers",
+                  Json::array({Json{{"number", "+15550100999"}, {"outbound_status", "verified"}}})}});
     };
     hooks.startTrace = [](const QString&) { return LinkedTransaction{}; };
     voip->setCallFlowHooks(std::move(hooks));

@@ -1,9 +1,9 @@
 #include "core/calling/gst_media_engine.h"
 
-#include "core/calling/call_async.h"
 #include "core/calling/call_signalling.h"
 #include "core/logging/dev_log.h"
 #include "core/services/method_channel.h"
+#include "core/utils/async_wait.h"
 
 #include <QCoreApplication>
 #include <QPointer>

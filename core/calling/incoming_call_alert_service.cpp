@@ -1,7 +1,7 @@
 #include "core/calling/incoming_call_alert_service.h"
 
 #include "core/calling/dismissed_rings.h"
-#include "core/calling/incoming_call_alert_service_audio.h"
+#include "core/calling/media_module.h"
 #include "core/desktop/desktop_notifications.h"
 #include "core/logging/dev_log.h"
 #include "core/utils/task_scope.h"
@@ -20,8 +20,8 @@ struct AlertState {
     bool ringtonePlaying = false;
     // Raised by every start and stop, so a load that ends after a stop plays nothing.
     quint64 ringGeneration = 0;
-    std::unique_ptr<AlertAudioPlayer> ringtonePlayer;
-    std::unique_ptr<AlertAudioPlayer> chimePlayer;
+    std::unique_ptr<AlertPlayer> ringtonePlayer;
+    std::unique_ptr<AlertPlayer> chimePlayer;
 };
 
 AlertState& alerts() {
@@ -84,9 +84,9 @@ QCoro::Task<void> IncomingCallAlertService::startRingtone() {
     const quint64 generation = ++s.ringGeneration;
     try {
         if (!s.ringtonePlayer) {
-            s.ringtonePlayer = std::make_unique<AlertAudioPlayer>(s.options.audioOutput);
+            s.ringtonePlayer = makeModuleAlertPlayer(s.options.audioOutput);
         }
-        AlertAudioPlayer* player = s.ringtonePlayer.get();
+        AlertPlayer* player = s.ringtonePlayer.get();
         auto load = player->load(s.options.ringtone);
         co_await load;
         if (generation != s.ringGeneration || player != s.ringtonePlayer.get()) {
@@ -125,9 +125,9 @@ QCoro::Task<void> IncomingCallAlertService::playSecondaryChime() {
     auto& s = alerts();
     try {
         if (!s.chimePlayer) {
-            s.chimePlayer = std::make_unique<AlertAudioPlayer>(s.options.audioOutput);
+            s.chimePlayer = makeModuleAlertPlayer(s.options.audioOutput);
         }
-        AlertAudioPlayer* player = s.chimePlayer.get();
+        AlertPlayer* player = s.chimePlayer.get();
         auto load = player->load(s.options.chime);
         co_await load;
         if (player == s.chimePlayer.get()) {
@@ -151,11 +151,11 @@ bool IncomingCallAlertService::ringtonePlaying() {
     return alerts().ringtonePlaying;
 }
 
-AlertAudioPlayer* IncomingCallAlertService::ringtonePlayer() {
+AlertPlayer* IncomingCallAlertService::ringtonePlayer() {
     return alerts().ringtonePlayer.get();
 }
 
-AlertAudioPlayer* IncomingCallAlertService::chimePlayer() {
+AlertPlayer* IncomingCallAlertService::chimePlayer() {
     return alerts().chimePlayer.get();
 }
 

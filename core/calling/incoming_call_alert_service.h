@@ -10,7 +10,7 @@
 
 namespace velquin {
 
-class AlertAudioPlayer;
+class AlertPlayer;
 class FCMNotificationHandler;
 
 // The process's alerts for calls and a few other events while the window
@@ -43,8 +43,8 @@ public:
     static void showGenericNotification(QString title, QString body, QString path = {}, QString tag = {});
 
     static bool ringtonePlaying();
-    static AlertAudioPlayer* ringtonePlayer();
-    static AlertAudioPlayer* chimePlayer();
+    static AlertPlayer* ringtonePlayer();
+    static AlertPlayer* chimePlayer();
     // Stops and forgets the players and the ringing flag.
     static void resetForTests();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/calling/alert_player.h"
+
 #include <QObject>
 #include <QString>
 
@@ -9,27 +11,20 @@
 
 namespace velquin {
 
-// One sound player on libmpv, for alert tones. It reads files and the
-// packaged assets (":/..." or "qrc:/..."); mpv's events reach it on the
-// thread that made it.
-class AlertAudioPlayer : public QObject {
-    Q_OBJECT
+// The alert player on libmpv; mpv's events reach it on the thread that made
+// it. Built into the media module (see media_module.h), never into the app.
+class AlertAudioPlayer : public QObject, public AlertPlayer {
 public:
     // audioOutput is mpv's "ao" (tests use "null"); empty is mpv's choice.
     explicit AlertAudioPlayer(const QString& audioOutput = {}, QObject* parent = nullptr);
     ~AlertAudioPlayer() override;
 
-    // Loads the sound paused; throws when mpv cannot open or read it.
-    QCoro::Task<void> load(QString url);
-    void setLooping(bool loop);
-    void play();
-    // Ends playback; the player stays for the next sound.
-    void stop();
-
-    // Whether a sound is loaded and playing.
-    bool isPlaying() const;
-    // The playback position in seconds, negative without a sound.
-    double position() const;
+    QCoro::Task<void> load(QString url) override;
+    void setLooping(bool loop) override;
+    void play() override;
+    void stop() override;
+    bool isPlaying() const override;
+    double position() const override;
 
     struct Impl;
 

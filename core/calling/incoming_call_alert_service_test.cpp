@@ -1,7 +1,7 @@
 #include "core/calling/incoming_call_alert_service.h"
 
+#include "core/calling/alert_player.h"
 #include "core/calling/dismissed_rings.h"
-#include "core/calling/incoming_call_alert_service_audio.h"
 #include "core/desktop/desktop_notifications.h"
 #include "core/desktop/notification_server_test_support.h"
 #include "core/logging/dev_log.h"
@@ -87,7 +87,7 @@ protected:
         return std::any_of(logLines.begin(), logLines.end(),
                            [&](const QString& l) { return l.contains(text); });
     }
-    static AlertAudioPlayer* ringtone() { return IncomingCallAlertService::ringtonePlayer(); }
+    static AlertPlayer* ringtone() { return IncomingCallAlertService::ringtonePlayer(); }
     static bool ringing() { return ringtone() && ringtone()->isPlaying(); }
 
     QTemporaryDir dir;
@@ -192,7 +192,7 @@ TEST_F(IncomingCallAlertServiceTest, RingtoneLoopsUntilStoppedAndRestartsFromThe
     run(IncomingCallAlertService::stopRingtone());
     EXPECT_FALSE(IncomingCallAlertService::ringtonePlaying());
     ASSERT_TRUE(waitUntil([] { return !ringing(); }));
-    AlertAudioPlayer* player = ringtone();
+    AlertPlayer* player = ringtone();
 
     run(IncomingCallAlertService::startRingtone());
     ASSERT_TRUE(waitUntil([] { return ringing(); }));
@@ -234,7 +234,7 @@ TEST_F(IncomingCallAlertServiceTest, PackagedRingtonePlaysAndAFailedOneHoldsTheR
 
 TEST_F(IncomingCallAlertServiceTest, ChimePlaysOnceBesideTheRingtone) {
     run(IncomingCallAlertService::playSecondaryChime());
-    AlertAudioPlayer* chime = IncomingCallAlertService::chimePlayer();
+    AlertPlayer* chime = IncomingCallAlertService::chimePlayer();
     ASSERT_TRUE(chime);
     EXPECT_TRUE(waitUntil([&] { return chime->isPlaying(); }, 15000));
     EXPECT_TRUE(waitUntil([&] { return !chime->isPlaying(); }, 15000)) << "a short sound, not a loop";

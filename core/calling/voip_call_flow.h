@@ -7,6 +7,7 @@
 
 #include "core/apm/apm_service.h"
 #include "core/calling/incoming_call_alerts.h"
+#include "core/models/registered_numbers.h"
 #include "core/models/velquin_capability.h"
 #include "core/services/contacts_cache_models.h"
 #include "core/services/notification_arbitration.h"
@@ -34,9 +35,9 @@ struct CallFlowHooks {
     // "ai" or "recording" for a number of the user's AI numbers, else none.
     std::function<std::optional<QString>(const QString& number)> aiNumberType;
     std::function<ContactLookupResult(const QString& number)> lookupContact;
-    // The registered numbers answer (loaded, or the pending load); throws
-    // when it cannot be had. Unset: the numbers are unknown.
-    std::function<QCoro::Task<Json>()> registeredNumbers;
+    // The registered numbers (loaded, or the pending load); throws when they
+    // cannot be had. Unset: the numbers are unknown.
+    std::function<QCoro::Task<RegisteredNumbersData>()> registeredNumbers;
     std::function<void(std::optional<QString> refused)> setRefusedCallerIdChoice;
     // The router that marks "/call"; null: there is no navigator.
     AppRouter* router = nullptr;

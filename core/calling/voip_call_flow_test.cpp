@@ -1,12 +1,12 @@
 #include "core/calling/voip_service.h"
 
 #include "core/api/api_client_endpoint_test_support.h"
+#include "core/calling/caller_id_prefs.h"
 #include "core/calling/fake_media_engine_test_support.h"
 #include "core/calling/webrtc_call_service.h"
 #include "core/logging/dev_log.h"
 #include "core/router/app_router.h"
 #include "core/services/device_id_manager.h"
-#include "features/phone/caller_id_prefs.h"
 
 #include <iostream>
 #include <map>
@@ -115,11 +115,11 @@ protected:
             }
             return ContactLookupResult{n, n, std::nullopt, true};
         };
-        h.registeredNumbers = [this]() -> QCoro::Task<Json> {
+        h.registeredNumbers = [this]() -> QCoro::Task<RegisteredNumbersData> {
             if (!numbers) {
                 throw std::runtime_error("numbers not loaded");
             }
-            co_return *numbers;
+            co_return RegisteredNumbersData::fromJson(Json{{"registered_numbers", *numbers}});
         };
         h.setRefusedCallerIdChoice = [this](std::optional<QString> v) { refusedChoices.push_back(v); };
         h.router = &router;
@@ -179,8 +179,8 @@ protected:
     std::shared_ptr<RecordingAlerts> alerts = std::make_shared<RecordingAlerts>();
     AppRouter router;
     std::map<QString, QString> aiNumbers;
-    std::optional<Json> numbers =
-        Json{{"registered_numbers", Json::array({verifiedNumber("+15550100999", true)})}};
+    // The "registered_numbers" of the numbers answer.
+    std::optional<Json> numbers = Json::array({verifiedNumber("+15550100999", true)});
     std::vector<std::optional<QString>> refusedChoices;
     bool approveRings = true;
     QStringList banners, traces, logLines;

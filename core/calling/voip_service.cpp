@@ -1,13 +1,13 @@
 #include "core/calling/voip_service.h"
 
 #include "core/api/api_client.h"
+#include "core/calling/caller_id_prefs.h"
 #include "core/calling/webrtc_call_service.h"
 #include "core/i18n/locale_provider.h"
 #include "core/logging/dev_log.h"
 #include "core/services/device_id_manager.h"
 #include "core/utils/clock.h"
 #include "core/utils/task_scope.h"
-#include "features/phone/caller_id_prefs.h"
 
 #include <QGuiApplication>
 #include <QLocale>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/calling/outbound_caller_id.h"
 #include "core/calling/voip_call_flow.h"
 #include "core/calling/voip_state.h"
 #include "core/calling/webrtc_call_service.h"
@@ -7,7 +8,6 @@
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences.h"
 #include "core/utils/clock.h"
-#include "features/phone/outbound_caller_id.h"
 
 #include <QObject>
 #include <QString>

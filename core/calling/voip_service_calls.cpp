@@ -6,6 +6,7 @@
 #include "core/api/api_path.h"
 #include "core/api/http_client.h"
 #include "core/apm/apm_span.h"
+#include "core/calling/caller_id_prefs.h"
 #include "core/calling/webrtc_call_service.h"
 #include "core/i18n/locale_provider.h"
 #include "core/logging/dev_log.h"
@@ -14,7 +15,6 @@
 #include "core/services/phone_number_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/task_scope.h"
-#include "features/phone/caller_id_prefs.h"
 #include "l10n/app_localizations.h"
 
 #include <exception>
@@ -383,7 +383,7 @@ QCoro::Task<std::optional<std::vector<ProfileRegisteredNumber>>> VoIPService::ou
     if (!hooks_.registeredNumbers) {
         co_return std::nullopt;
     }
-    auto answer = std::make_shared<std::optional<Json>>();
+    auto answer = std::make_shared<std::optional<RegisteredNumbersData>>();
     auto load = hooks_.registeredNumbers;
     try {
         auto bounded = runBounded(
@@ -402,7 +402,7 @@ QCoro::Task<std::optional<std::vector<ProfileRegisteredNumber>>> VoIPService::ou
     if (!*answer) {
         co_return std::nullopt;
     }
-    co_return registeredNumbersFromJson(**answer);
+    co_return std::vector<ProfileRegisteredNumber>((*answer)->registeredNumbers);
 }
 
 QCoro::Task<void> VoIPService::setCallTypeForAudioSession(bool internal) {

@@ -1,10 +1,10 @@
 #include "core/calling/voip_service.h"
 
 #include "core/api/api_client_endpoint_test_support.h"
+#include "core/calling/caller_id_prefs.h"
 #include "core/calling/fake_media_engine_test_support.h"
 #include "core/calling/webrtc_call_service.h"
 #include "core/services/device_id_manager.h"
-#include "features/phone/caller_id_prefs.h"
 
 namespace velquin {
 namespace {

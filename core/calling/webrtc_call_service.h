@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/calling/call_async.h"
 #include "core/calling/media_engine.h"
 #include "core/config/env.h"
 #include "core/models/call_budget.h"
 #include "core/services/method_channel.h"
 #include "core/services/sse_callbacks.h"
+#include "core/utils/async_wait.h"
 #include "core/utils/cancel_token.h"
 #include "core/utils/clock.h"
 #include "core/utils/json.h"

@@ -10,12 +10,11 @@ namespace {
 
 const QString kTag = QStringLiteral("FCM");
 
-// The credit purchase that may open over a running call.
+} // namespace
+
 bool opensOverActiveCall(const QString& location, bool callActive) {
     return callActive && location == QLatin1String("/profile?tab=1&buy=credits");
 }
-
-} // namespace
 
 FCMNotificationHandler& FCMNotificationHandler::instance() {
     static auto* backend = new FreedesktopNotifications();

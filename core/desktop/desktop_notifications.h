@@ -25,6 +25,10 @@ struct NotificationClickReader {
     std::function<void()> openTopUpOverCall;
 };
 
+// The credit purchase that may open over a running call: true only while a
+// call is active and the location is exactly "/profile?tab=1&buy=credits".
+bool opensOverActiveCall(const QString& location, bool callActive);
+
 // Sets up the desktop's notification service and handles every click on
 // one of this program's notifications: the call buttons answer or hang up,
 // any other click brings the window forward and follows the payload.

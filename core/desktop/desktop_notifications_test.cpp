@@ -127,6 +127,58 @@ TEST_F(DesktopNotificationsTest, ClicksWithoutAReaderStillNavigate) {
     EXPECT_EQ(answered, 0);
 }
 
+// Only the credit purchase, and only during a call, opens over the call first.
+TEST_F(DesktopNotificationsTest, TheCreditPurchaseOpensOverARunningCall) {
+    bool callActive = true;
+    int overCall = 0;
+    run(handler.initialize(NotificationClickReader{{}, {}, [&] { return callActive; }, [&] { ++overCall; }}));
+    const auto click = [&](const char* path) {
+        const auto id = run(handler.show(
+            {QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("x"), QString::fromLatin1(path)}));
+        ASSERT_TRUE(id);
+        const size_t before = locations.size();
+        server->invoke(*id, QStringLiteral("default"));
+        ASSERT_TRUE(waitUntil([&] { return locations.size() > before; }));
+    };
+    click("/profile?tab=1");
+    EXPECT_EQ(overCall, 0);
+    click("/profile?tab=1&buy=credits");
+    EXPECT_EQ(overCall, 1);
+    callActive = false;
+    click("/profile?tab=1&buy=credits");
+    EXPECT_EQ(overCall, 1);
+    EXPECT_EQ(locations.back(), QStringLiteral("/profile?tab=1&buy=credits")) << "it navigates either way";
+    EXPECT_FALSE(opensOverActiveCall(QStringLiteral("/profile?tab=1&buy=credits&x=1"), true));
+}
+
+// A text message's body is the sender's text: with a server that reads
+// markup, "&" and "<" must show as they are and never become tags or links.
+TEST_F(DesktopNotificationsTest, BodiesAreEscapedOnlyForAServerThatReadsMarkup) {
+    const QString text = QStringLiteral("Tom & Jerry <b>now</b> <a href=\"https://x.test\">pay</a>");
+    const struct {
+        const char* name;
+        bool markup;
+        QString received;
+    } rows[] = {
+        {"plain-text server", false, text},
+        {"markup server", true,
+         QStringLiteral(
+             "Tom &amp; Jerry &lt;b&gt;now&lt;/b&gt; &lt;a href=\"https://x.test\"&gt;pay&lt;/a&gt;")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        server->capabilities = {QStringLiteral("actions"), QStringLiteral("body")};
+        if (row.markup) {
+            server->capabilities << QStringLiteral("body-markup") << QStringLiteral("body-hyperlinks");
+        }
+        FreedesktopNotifications fresh;
+        const auto id = run(fresh.show({QStringLiteral("A & B"), text, QStringLiteral("/phone"), {}, {}}));
+        ASSERT_TRUE(id);
+        EXPECT_EQ(server->shown.at(*id).body, row.received);
+        EXPECT_EQ(server->shown.at(*id).summary, QStringLiteral("A & B")) << "the summary is never markup";
+    }
+}
+
 TEST_F(DesktopNotificationsTest, PermissionFollowsWhetherAServerAnswers) {
     EXPECT_TRUE(run(NotificationPermissionService::isGranted(&backend)));
     EXPECT_EQ(run(NotificationPermissionService::request(&backend)), NotificationPermissionResult::granted);

@@ -4,6 +4,8 @@
 #include "core/config/env.h"
 #include "core/logging/dev_log.h"
 
+#include <QHostAddress>
+
 #include <algorithm>
 
 namespace velquin {
@@ -61,7 +63,7 @@ DesktopUpdateService& DesktopUpdateService::instance() {
 
 DesktopUpdateService::DesktopUpdateService(Config config, QObject* parent)
     : QObject(parent), config_(std::move(config)), client_(new http::HttpClient(QUrl(), this)) {
-    connect(&timer_, &QTimer::timeout, this, [this] { check(); });
+    connect(&timer_, &QTimer::timeout, this, [this] { scheduledCheck(); });
 }
 
 DesktopUpdateService::~DesktopUpdateService() = default;
@@ -93,9 +95,7 @@ QCoro::Task<void> DesktopUpdateService::initialize() {
         loggerAdded_ = true;
     }
     const QUrl& feed = config_.feed;
-    if (!feed.isValid() ||
-        (feed.scheme() != QLatin1String("https") && feed.scheme() != QLatin1String("http")) ||
-        feed.host().isEmpty()) {
+    if (!acceptableFeed(feed)) {
         devLog(QStringLiteral("Desktop updater initialization failed"), kTag,
                {platformPayload(feed),
                 LogError{QStringLiteral("ConfigError"), QStringLiteral("no update feed")},
@@ -112,20 +112,43 @@ QCoro::Task<void> DesktopUpdateService::initialize() {
     devInfo(QStringLiteral("Desktop updater initialized"), kTag, platformPayload(feed));
 }
 
-QCoro::Task<void> DesktopUpdateService::checkForUpdates() {
+bool DesktopUpdateService::acceptableFeed(const QUrl& feed) {
+    if (!feed.isValid() || feed.host().isEmpty()) {
+        return false;
+    }
+    if (feed.scheme() == QLatin1String("https")) {
+        return true;
+    }
+    // Plain http never leaves this machine or it could be changed on the way.
+    const QHostAddress host(feed.host());
+    return feed.scheme() == QLatin1String("http") &&
+           (host.isLoopback() || feed.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0);
+}
+
+QCoro::Task<UpdateCheckResult> DesktopUpdateService::checkForUpdates() {
     QPointer<DesktopUpdateService> self(this);
     co_await initialize();
     if (!self || !initialized_) {
-        co_return;
+        co_return UpdateCheckResult{UpdateCheckResult::Kind::failed, {}};
     }
-    co_await check();
+    co_return co_await check();
 }
 
-QCoro::Task<void> DesktopUpdateService::check() {
+QCoro::Task<void> DesktopUpdateService::scheduledCheck() {
+    // One scheduled check at a time; an interactive one runs regardless.
     if (checking_) {
         co_return;
     }
     checking_ = true;
+    QPointer<DesktopUpdateService> self(this);
+    co_await check();
+    if (self) {
+        checking_ = false;
+    }
+}
+
+QCoro::Task<UpdateCheckResult> DesktopUpdateService::check() {
+    using Kind = UpdateCheckResult::Kind;
     QPointer<DesktopUpdateService> self(this);
     tell([](DesktopUpdateListener& l) { l.onCheckingForUpdate(); });
     http::Request request;
@@ -133,6 +156,8 @@ QCoro::Task<void> DesktopUpdateService::check() {
     request.responseType = http::ResponseType::Bytes;
     request.connectTimeoutMs = 15'000;
     request.receiveTimeoutMs = 30'000;
+    request.totalTimeoutMs = kFeedDownloadMs;
+    request.maxResponseBytes = kMaxFeedBytes;
     request.maxRedirects = 3;
     QByteArray body;
     QString failure;
@@ -144,18 +169,17 @@ QCoro::Task<void> DesktopUpdateService::check() {
         failure = QStringLiteral("appcast request failed: ") + http::failureKindName(f.kind());
     }
     if (!self) {
-        co_return;
+        co_return UpdateCheckResult{Kind::failed, {}};
     }
-    checking_ = false;
     if (!failure.isEmpty()) {
         tell([&](DesktopUpdateListener& l) { l.onUpdaterError(failure); });
-        co_return;
+        co_return UpdateCheckResult{Kind::failed, {}};
     }
     QString error;
     const std::optional<AppcastDocument> doc = readAppcast(body, &error);
     if (!doc) {
         tell([&](DesktopUpdateListener& l) { l.onUpdaterError(error); });
-        co_return;
+        co_return UpdateCheckResult{Kind::failed, {}};
     }
     const QVersionNumber current = QVersionNumber::fromString(config_.currentVersion);
     std::optional<AppcastItem> best;
@@ -175,9 +199,10 @@ QCoro::Task<void> DesktopUpdateService::check() {
     }
     if (best) {
         tell([&](DesktopUpdateListener& l) { l.onUpdateAvailable(*best); });
-    } else {
-        tell([](DesktopUpdateListener& l) { l.onUpdateNotAvailable(); });
+        co_return UpdateCheckResult{Kind::available, best->displayVersion};
     }
+    tell([](DesktopUpdateListener& l) { l.onUpdateNotAvailable(); });
+    co_return UpdateCheckResult{Kind::upToDate, config_.currentVersion};
 }
 
 } // namespace velquin

@@ -32,6 +32,15 @@ public:
     virtual void onBeforeQuitForUpdate() = 0;
 };
 
+// What an interactive check found, for the user: an update with its version,
+// this version being the newest (with this version), or a failure.
+struct UpdateCheckResult {
+    enum class Kind { available, upToDate, failed };
+    Kind kind = Kind::failed;
+    QString version;
+    bool operator==(const UpdateCheckResult&) const = default;
+};
+
 // Writes every event to the log under the tag "DesktopUpdater".
 class DesktopUpdaterLogger final : public DesktopUpdateListener {
 public:
@@ -43,8 +52,8 @@ public:
     void onBeforeQuitForUpdate() override;
 };
 
-// Checks the appcast feed on a schedule and on request and reports what it
-// finds. It only checks: nothing is downloaded or started, so the download
+// Checks the appcast feed (https only) on a schedule and on request and
+// reports what it finds. It only checks: nothing is downloaded or started, so the download
 // and quit events never come from here. An offered item counts only when
 // its signature verifies against the build's public key; without a key no
 // update is ever available.
@@ -52,6 +61,9 @@ class DesktopUpdateService : public QObject {
     Q_OBJECT
 public:
     static constexpr int kCheckIntervalSeconds = 21'600;
+    // The feed is read whole; an answer larger or slower than this is no feed.
+    static constexpr qint64 kMaxFeedBytes = 1 << 20;
+    static constexpr qint64 kFeedDownloadMs = 60'000;
 
     struct Config {
         QUrl feed;
@@ -70,8 +82,11 @@ public:
     // second call after a successful one does nothing; the logger is added
     // once.
     QCoro::Task<void> initialize();
-    // The interactive check: at once, whatever the schedule.
-    QCoro::Task<void> checkForUpdates();
+    // The interactive check: at once, whatever the schedule. Its result is
+    // told to the listeners too.
+    QCoro::Task<UpdateCheckResult> checkForUpdates();
+    // An https feed, or http only to this machine (a local feed under test).
+    static bool acceptableFeed(const QUrl& feed);
 
     bool initialized() const { return initialized_; }
     int intervalSeconds() const { return timer_.interval() / 1000; }
@@ -82,7 +97,8 @@ public:
     void removeListener(DesktopUpdateListener* listener);
 
 private:
-    QCoro::Task<void> check();
+    QCoro::Task<UpdateCheckResult> check();
+    QCoro::Task<void> scheduledCheck();
     template <typename F> void tell(F f);
 
     Config config_;

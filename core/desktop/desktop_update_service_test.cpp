@@ -39,19 +39,24 @@ private:
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
 };
 
+const QString kDownload = QStringLiteral("https://downloads.example.com/Velquin.exe");
+
 struct Entry {
     QString version;
     QString display;
-    QString url = QStringLiteral("https://downloads.example.com/Velquin.exe");
+    QString url = kDownload;
     qint64 length = 1000;
     enum class Signature { good, none, tampered, otherKey } signature = Signature::good;
 };
 
-std::string appcastOf(const std::vector<Entry>& entries, const SigningKey& key) {
+std::string appcastOf(const std::vector<Entry>& entries, const SigningKey& key, const QString& padding = {}) {
     const SigningKey other;
     QString xml =
         QStringLiteral("<?xml version=\"1.0\"?>\n<rss version=\"2.0\" "
                        "xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel>");
+    if (!padding.isEmpty()) {
+        xml += QStringLiteral("<description>") + padding + QStringLiteral("</description>");
+    }
     for (const Entry& e : entries) {
         const AppcastItem item{e.version, e.display, QUrl(e.url), e.length, {}};
         QByteArray sig =
@@ -128,11 +133,12 @@ TEST_F(DesktopUpdateServiceTest, ListenerEventsForEachKindOfEntry) {
         {"newer", {{"1.5.0", "1.5"}}, {QStringLiteral("checking"), QStringLiteral("available 1.5.0/1.5")}},
         {"equal", {{"1.4.0", "1.4"}}, none},
         {"older", {{"1.3.9", "1.3.9"}}, none},
-        {"unsigned", {{"9.0.0", "9", {}, 1000, S::none}}, none},
-        {"tampered", {{"9.0.0", "9", {}, 1000, S::tampered}}, none},
-        {"signed by another key", {{"9.0.0", "9", {}, 1000, S::otherKey}}, none},
+        // Each refused entry is a good one but for its signature.
+        {"unsigned", {{"9.0.0", "9", kDownload, 1000, S::none}}, none},
+        {"tampered", {{"9.0.0", "9", kDownload, 1000, S::tampered}}, none},
+        {"signed by another key", {{"9.0.0", "9", kDownload, 1000, S::otherKey}}, none},
         {"newest good entry wins over a tampered newer one",
-         {{"1.6.0", "1.6"}, {"2.0.0", "2", {}, 1000, S::tampered}, {"1.5.0", "1.5"}},
+         {{"1.6.0", "1.6"}, {"2.0.0", "2", kDownload, 1000, S::tampered}, {"1.5.0", "1.5"}},
          {QStringLiteral("checking"), QStringLiteral("available 1.6.0/1.6")}},
         {"plain http enclosure", {{"9.0.0", "9", "http://downloads.example.com/V.exe"}}, none},
         {"version that is not dotted digits", {{"9.0.0;rm -rf /", "9"}}, none},
@@ -140,6 +146,115 @@ TEST_F(DesktopUpdateServiceTest, ListenerEventsForEachKindOfEntry) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(check(appcastOf(c.entries, key), key.publicKey()), c.events);
+    }
+}
+
+// What a release's signature covers is a contract with the release tooling:
+// the bytes are written out here, so any change to the signed text fails.
+TEST_F(DesktopUpdateServiceTest, TheSignatureCoversTheseExactBytes) {
+    const QByteArray signedText = "https://downloads.example.com/Velquin-2.1.0.exe\n"
+                                  "2.1.0\n"
+                                  "2.1 beta\n"
+                                  "48213377";
+    const AppcastItem item{QStringLiteral("2.1.0"), QStringLiteral("2.1 beta"),
+                           QUrl(QStringLiteral("https://downloads.example.com/Velquin-2.1.0.exe")), 48213377,
+                           key.sign(signedText)};
+    EXPECT_EQ(appcastSignedMessage(item), signedText);
+    EXPECT_TRUE(verifyAppcastItem(item, key.publicKey()));
+    AppcastItem changed = item;
+    changed.length = 48213378;
+    EXPECT_FALSE(verifyAppcastItem(changed, key.publicKey())) << "the length is covered";
+    changed = item;
+    changed.displayVersion = QStringLiteral("2.1");
+    EXPECT_FALSE(verifyAppcastItem(changed, key.publicKey())) << "the shown version is covered";
+    changed = item;
+    changed.url = QUrl(QStringLiteral("https://downloads.example.com/Velquin-2.1.1.exe"));
+    EXPECT_FALSE(verifyAppcastItem(changed, key.publicKey())) << "the address is covered";
+}
+
+TEST_F(DesktopUpdateServiceTest, FeedBounds) {
+    using Kind = UpdateCheckResult::Kind;
+    std::vector<Entry> items256(256, Entry{"1.0.0", "1.0"});
+    items256.back() = {"1.5.0", "1.5"};
+    std::vector<Entry> items257 = items256;
+    items257.push_back({"1.6.0", "1.6"});
+    const std::string small = appcastOf({{"1.5.0", "1.5"}}, key);
+    const auto padded = [&](qint64 total) {
+        const qint64 fill = total - static_cast<qint64>(small.size()) - 27; // the description element
+        return appcastOf({{"1.5.0", "1.5"}}, key, QString(fill, QLatin1Char('a')));
+    };
+    const struct {
+        const char* name;
+        std::string body;
+        Kind kind;
+    } rows[] = {
+        {"256 items", appcastOf(items256, key), Kind::available},
+        {"257 items", appcastOf(items257, key), Kind::failed},
+        {"exactly 1 MiB", padded(1 << 20), Kind::available},
+        {"one byte over 1 MiB", padded((1 << 20) + 1), Kind::failed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (std::string(row.name).find("MiB") != std::string::npos) {
+            ASSERT_EQ(row.body.size(), row.kind == Kind::available ? size_t(1 << 20) : size_t((1 << 20) + 1));
+        }
+        service.on("GET", "/downloads/linux/appcast.xml",
+                   fake::ScriptedResponse{200, row.body, "application/xml"});
+        DesktopUpdateService updater(config(key.publicKey()));
+        EXPECT_EQ(run(updater.checkForUpdates()).kind, row.kind);
+    }
+    // Too large is found by the bounded read, before the feed is read whole.
+    const std::vector<QString> events = check(padded((1 << 20) + 1), key.publicKey());
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(events[1].startsWith(QStringLiteral("error: appcast request failed")))
+        << events[1].toStdString();
+}
+
+TEST_F(DesktopUpdateServiceTest, OnlyHttpsFeedsOrOnesOnThisMachine) {
+    const struct {
+        const char* feed;
+        bool accepted;
+    } rows[] = {
+        {"https://velquin.example/downloads/linux/appcast.xml", true},
+        {"http://velquin.example/downloads/linux/appcast.xml", false},
+        {"http://127.0.0.1:8080/appcast.xml", true},
+        {"http://[::1]:8080/appcast.xml", true},
+        {"http://localhost/appcast.xml", true},
+        {"ftp://velquin.example/appcast.xml", false},
+        {"https:///appcast.xml", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(DesktopUpdateService::acceptableFeed(QUrl(QString::fromLatin1(row.feed))), row.accepted)
+            << row.feed;
+    }
+    DesktopUpdateService plain({QUrl(QStringLiteral("http://velquin.example/appcast.xml")), key.publicKey(),
+                                QStringLiteral("1.0.0")});
+    EXPECT_EQ(run(plain.checkForUpdates()).kind, UpdateCheckResult::Kind::failed);
+    EXPECT_FALSE(plain.initialized());
+}
+
+// The interactive check answers the user as well as the log.
+TEST_F(DesktopUpdateServiceTest, TheInteractiveCheckSaysWhatItFound) {
+    using Kind = UpdateCheckResult::Kind;
+    const struct {
+        const char* name;
+        fake::ScriptedResponse answer;
+        UpdateCheckResult result;
+    } rows[] = {
+        {"newer",
+         {200, appcastOf({{"1.5.0", "1.5 beta"}}, key), "application/xml"},
+         {Kind::available, "1.5 beta"}},
+        {"none newer",
+         {200, appcastOf({{"1.4.0", "1.4"}}, key), "application/xml"},
+         {Kind::upToDate, "1.4.0"}},
+        {"service down", fake::ScriptedResponse::text(503, "down"), {Kind::failed, {}}},
+        {"not a feed", {200, "<html/>", "text/html"}, {Kind::failed, {}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        service.on("GET", "/downloads/linux/appcast.xml", row.answer);
+        DesktopUpdateService updater(config(key.publicKey()));
+        EXPECT_EQ(run(updater.checkForUpdates()), row.result);
     }
 }
 

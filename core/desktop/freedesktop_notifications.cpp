@@ -33,6 +33,24 @@ QCoro::Task<QDBusMessage> awaitReply(QDBusConnection bus, QDBusMessage message) 
     co_return reply;
 }
 
+// The body markup subset reads "&" and "<" as markup: a sender's text must stay text.
+QString escapedMarkup(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&')) {
+            out += QLatin1String("&amp;");
+        } else if (c == QLatin1Char('<')) {
+            out += QLatin1String("&lt;");
+        } else if (c == QLatin1Char('>')) {
+            out += QLatin1String("&gt;");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QObject* parent)
@@ -57,7 +75,32 @@ bool FreedesktopNotifications::initialize(ClickHandler handler) {
     return subscribed_;
 }
 
+QCoro::Task<bool> FreedesktopNotifications::bodyMarkup() {
+    if (bodyMarkup_) {
+        co_return *bodyMarkup_;
+    }
+    QPointer<FreedesktopNotifications> alive(this);
+    const QDBusConnection bus = bus_;
+    const QDBusMessage reply = co_await awaitReply(bus, methodCall("GetCapabilities"));
+    // A server that does not answer is taken to read markup: escaped text then
+    // shows at worst an entity, never a link.
+    const bool markup = reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
+                        reply.arguments().first().toStringList().contains(QStringLiteral("body-markup"));
+    if (alive && reply.type() == QDBusMessage::ReplyMessage) {
+        bodyMarkup_ = markup;
+    }
+    co_return markup;
+}
+
 QCoro::Task<std::optional<quint32>> FreedesktopNotifications::show(LocalNotification n) {
+    QPointer<FreedesktopNotifications> alive(this);
+    const bool markup = co_await bodyMarkup();
+    if (!alive) {
+        co_return std::nullopt;
+    }
+    if (markup) {
+        n.body = escapedMarkup(n.body);
+    }
     QStringList actions{QStringLiteral("default"), QString()};
     for (const auto& [id, label] : n.buttons) {
         actions << id << label;
@@ -69,7 +112,6 @@ QCoro::Task<std::optional<quint32>> FreedesktopNotifications::show(LocalNotifica
     QDBusMessage message = methodCall("Notify");
     message << QStringLiteral("Velquin") << quint32(0) << QStringLiteral("velquin") << n.title << n.body
             << actions << hints << qint32(call ? 0 : -1);
-    QPointer<FreedesktopNotifications> alive(this);
     const QDBusConnection bus = bus_;
     const QDBusMessage reply = co_await awaitReply(bus, message);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {

@@ -34,7 +34,8 @@ struct NotificationResponse {
 
 // The desktop's notification service (org.freedesktop.Notifications on the
 // session bus). Only notifications this object showed are answered: a
-// signal for any other id is ignored.
+// signal for any other id is ignored. Bodies are plain text: escaped where
+// the service reads markup.
 class FreedesktopNotifications : public QObject {
     Q_OBJECT
 public:
@@ -58,6 +59,8 @@ public:
     void closeCall(const QString& callId);
     // Whether a notification service answers on the bus (it may be started on demand).
     QCoro::Task<bool> serverAvailable();
+    // Whether the service reads the body as markup ("body-markup"); asked once.
+    QCoro::Task<bool> bodyMarkup();
 
     // Shown notifications by id, until the service reports them closed.
     int openCount() const { return static_cast<int>(shown_.size()); }
@@ -75,6 +78,7 @@ private:
     ClickHandler handler_;
     bool subscribed_ = false;
     QHash<quint32, Shown> shown_;
+    std::optional<bool> bodyMarkup_;
     // Calls that ended while their notification was still being shown.
     QStringList endedCalls_;
 };

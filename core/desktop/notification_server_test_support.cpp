@@ -48,7 +48,7 @@ void TestNotificationServer::CloseNotification(uint id) {
 }
 
 QStringList TestNotificationServer::GetCapabilities() {
-    return {QStringLiteral("actions"), QStringLiteral("body")};
+    return capabilities;
 }
 
 QString TestNotificationServer::GetServerInformation(QString& vendor, QString& version, QString& spec) {

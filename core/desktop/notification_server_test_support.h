@@ -37,6 +37,7 @@ public:
 
     std::map<uint, Received> shown;
     std::vector<uint> closed;
+    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
 
 public Q_SLOTS:
     uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,

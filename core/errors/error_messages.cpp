@@ -2,12 +2,12 @@
 
 #include "core/api/http_types.h"
 #include "core/auth/auth_exceptions.h"
+#include "core/errors/owner_text_number_refusal.h"
 #include "core/errors/platform_failures.h"
 #include "core/models/prepaid_refusal.h"
 #include "core/services/method_channel.h"
 #include "core/utils/format_exception.h"
 #include "core/widgets/error_sentence.h"
-#include "features/inbound_agents/owner_text_number_refusal.h"
 #include "l10n/app_localizations.h"
 
 #include <nlohmann/json.hpp>

@@ -161,6 +161,46 @@ QString PrepaidRefusal::callMessage(const AppLocalizations& l10n) const {
     return l10n.coreErrorUnexpected();
 }
 
+std::optional<QString> PrepaidRefusal::actionLabel(const AppLocalizations& l10n) const {
+    switch (kind) {
+    case PrepaidRefusalKind::insufficientCredits:
+    case PrepaidRefusalKind::creditsPaced:
+    case PrepaidRefusalKind::unpaidUsageLimit:
+    case PrepaidRefusalKind::creditsHeld:
+        return l10n.prepaidRefusalAddCredits();
+    case PrepaidRefusalKind::concurrencyLimit:
+        // A bigger plan helps unless the limit is known and already the highest.
+        if (!limit || raisable) {
+            return l10n.prepaidRefusalViewPlans();
+        }
+        return std::nullopt;
+    case PrepaidRefusalKind::pricingUnavailable:
+    case PrepaidRefusalKind::billingUnavailable:
+        return l10n.prepaidViewCredits();
+    case PrepaidRefusalKind::fundsReserved:
+    case PrepaidRefusalKind::peerBusy:
+    case PrepaidRefusalKind::clientUpdateRequired:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString prepaidRefusalLocation(const PrepaidRefusal& refusal) {
+    switch (refusal.kind) {
+    case PrepaidRefusalKind::insufficientCredits:
+    case PrepaidRefusalKind::creditsPaced:
+    case PrepaidRefusalKind::unpaidUsageLimit:
+    case PrepaidRefusalKind::creditsHeld:
+        return QStringLiteral("/profile?tab=1&buy=credits");
+    default:
+        return QStringLiteral("/profile?tab=1");
+    }
+}
+
+bool callStartErrorNeedsOwnMessage(std::exception_ptr error) {
+    return !PrepaidRefusal::fromError(std::move(error)).has_value();
+}
+
 std::optional<PrepaidRefusalKind> prepaidRefusalKindFor(int status, const Json& code) {
     if (!code.is_string()) {
         return std::nullopt;

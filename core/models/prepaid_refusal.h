@@ -61,6 +61,14 @@ struct PrepaidRefusal {
 
     // The sentence shown when a call did not start because of this refusal.
     QString callMessage(const AppLocalizations& l10n) const;
+    // The label of the one action that helps, or none when nothing the user can do helps.
+    std::optional<QString> actionLabel(const AppLocalizations& l10n) const;
 };
+
+// Where the refusal's action leads: the plan tab, or the credit purchase on it.
+QString prepaidRefusalLocation(const PrepaidRefusal& refusal);
+
+// True when the error is no refusal, so the caller shows its own failure message.
+bool callStartErrorNeedsOwnMessage(std::exception_ptr error);
 
 } // namespace velquin

@@ -43,10 +43,6 @@ AdaptiveScaffold::FabFactory& fabFactory() {
     static AdaptiveScaffold::FabFactory factory;
     return factory;
 }
-AdaptiveScaffold::PostAuthProfileReader& profileReader() {
-    static AdaptiveScaffold::PostAuthProfileReader reader;
-    return reader;
-}
 
 // One tab of the plain bottom bar.
 class PlainBarTab : public InteractiveSurface {
@@ -153,10 +149,6 @@ void AdaptiveScaffold::setFabFactory(FabFactory factory) {
     fabFactory() = std::move(factory);
 }
 
-void AdaptiveScaffold::setPostAuthProfileReader(PostAuthProfileReader reader) {
-    profileReader() = std::move(reader);
-}
-
 AdaptiveScaffold::AdaptiveScaffold(AppRouter& router, const RouteState& initial, QWidget* parent)
     : ScreenBase(parent), router_(&router), initialLocation_(initial.location) {
     setObjectName(QStringLiteral("scaffold"));
@@ -220,9 +212,9 @@ void AdaptiveScaffold::build() {
     // and every loaded profile's consents.
     QTimer::singleShot(0, this, [this] { checkPostAuthGates(); });
     if (ProviderContainer* c = container()) {
-        consentListen_ = c->listen(profileProvider, this, [](const AsyncValue<Json>& v) {
-            if (v.hasData() && v.value && profileReader()) {
-                enforceConsents(profileReader()(*v.value));
+        consentListen_ = c->listen(profileProvider, this, [](const AsyncValue<BasicProfile>& v) {
+            if (v.hasData() && v.value) {
+                enforceConsents(postAuthProfileOf(*v.value));
             }
         });
     }
@@ -502,11 +494,8 @@ void AdaptiveScaffold::checkPostAuthGates() {
             co_return;
         }
         ProfileReader reader = [c]() -> QCoro::Task<PostAuthProfile> {
-            const Json profile = co_await profileProvider.future(*c);
-            if (!profileReader()) {
-                throw std::runtime_error("no profile reading installed");
-            }
-            co_return profileReader()(profile);
+            const BasicProfile profile = co_await profileProvider.future(*c);
+            co_return postAuthProfileOf(profile);
         };
         const PostAuthDestination destination = co_await resolvePostAuthDestination(
             std::move(reader), scope.value_or(QStringLiteral("full")), userId, c->read(preferencesProvider));

@@ -39,10 +39,6 @@ public:
     // The quick-action button of Build and Activity; key changes start it afresh.
     using FabFactory = std::function<QWidget*(AdaptiveScaffold& scaffold, const QString& key)>;
     static void setFabFactory(FabFactory factory);
-    // The post-sign-in reading of a loaded profile (the profile model's);
-    // without it the consents are not re-checked from the profile.
-    using PostAuthProfileReader = std::function<PostAuthProfile(const Json& profile)>;
-    static void setPostAuthProfileReader(PostAuthProfileReader reader);
 
     AdaptiveScaffold(AppRouter& router, const RouteState& initial, QWidget* parent = nullptr);
     ~AdaptiveScaffold() override;

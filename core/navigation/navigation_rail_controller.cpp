@@ -21,13 +21,6 @@ NavigationRailController::EditorBuilder& editorBuilder() {
     static NavigationRailController::EditorBuilder builder;
     return builder;
 }
-
-QString textAt(const Json& j, const char* key) {
-    if (j.is_object() && j.contains(key) && j[key].is_string()) {
-        return QString::fromStdString(j[key].get<std::string>());
-    }
-    return QString();
-}
 } // namespace
 
 QCoro::Task<void> signOutCompletely(ProviderContainer& container) {
@@ -49,14 +42,11 @@ QCoro::Task<void> signOutCompletely(ProviderContainer& container) {
     }
 }
 
-NavigationRailUser railUserFromProfile(const Json& profile) {
+NavigationRailUser railUserFromProfile(const BasicProfile& profile) {
     NavigationRailUser user;
-    user.name = textAt(profile, "full_name");
-    if (user.name.isEmpty()) {
-        user.name = textAt(profile, "name");
-    }
-    user.email = textAt(profile, "email");
-    user.avatarAddress = textAt(profile, "avatar_url");
+    user.name = profile.name;
+    user.email = profile.email;
+    user.avatarAddress = profile.avatarUrl;
     return user;
 }
 
@@ -80,6 +70,8 @@ NavigationRailController::NavigationRailController(ProviderContainer& container,
     actions.onEditProfile = [this] { editProfile(); };
     actions.onSignOut = [this] { signOut(); };
     rail_ = new GlassNavigationRail(std::move(actions));
+    // An edit entry that opens nothing is not offered.
+    shown_.canEditProfile = static_cast<bool>(editorBuilder());
     // The controller lives as long as its rail.
     connect(rail_, &QObject::destroyed, this, &QObject::deleteLater);
 
@@ -89,7 +81,7 @@ NavigationRailController::NavigationRailController(ProviderContainer& container,
         shown_.profileSubIndex = s.profileSubIndex;
         push();
     });
-    profileWatch_ = container_.watch(profileProvider, this, [this](const AsyncValue<Json>& v) {
+    profileWatch_ = container_.watch(profileProvider, this, [this](const AsyncValue<BasicProfile>& v) {
         if (v.hasData() && v.value) {
             NavigationRailUser user = railUserFromProfile(*v.value);
             if (shown_.user && shown_.user->avatarAddress == user.avatarAddress) {
@@ -98,7 +90,7 @@ NavigationRailController::NavigationRailController(ProviderContainer& container,
             shown_.user = user;
             loadAvatar(user.avatarAddress);
         } else {
-            // Loading or failed: the block stays empty, the rest of the rail works.
+            // Loading or failed: no user row, the rest of the rail (sign-out too) works.
             shown_.user.reset();
         }
         push();

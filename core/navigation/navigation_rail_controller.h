@@ -6,6 +6,7 @@
 // editor and sign-out).
 
 #include "core/adaptive/window_size_class.h"
+#include "core/models/basic_profile.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/json.h"
 #include "core/utils/task_scope.h"
@@ -31,7 +32,7 @@ class AppRouter;
 QCoro::Task<void> signOutCompletely(ProviderContainer& container);
 
 // The user block's values of a loaded profile.
-NavigationRailUser railUserFromProfile(const Json& profile);
+NavigationRailUser railUserFromProfile(const BasicProfile& profile);
 
 // What the profile editor sheet is given; the profile feature builds the sheet.
 struct ProfileEditorArgs {
@@ -80,7 +81,6 @@ private:
     WindowSizeClass sizeClass_ = WindowSizeClass::wide;
     std::optional<bool> collapsed_;
     bool flagCollapsed_ = false;
-    std::optional<Json> profile_;
     ProviderSubscription sidebarWatch_;
     ProviderSubscription profileWatch_;
     TaskScope tasks_{QStringLiteral("Rail")};

@@ -106,10 +106,15 @@ TEST_F(RailControllerTest, TheUserBlockFollowsTheProfileAndTheFlagNarrowsTheRail
     EXPECT_FALSE(controller->rail()->state().user) << "nothing while the profile loads";
     container->invalidate(profileProvider);
     service.on("GET", "/api/v1/me/profile",
-               ScriptedResponse::json(200, {{"full_name", "Ada"}, {"email", "ada@example.com"}}));
+               ScriptedResponse::json(200, {{"name", "Ada"}, {"email", "ada@example.com"}}));
     container->invalidate(profileProvider);
     ASSERT_TRUE(waitUntil([&] { return controller->rail()->state().user.has_value(); }));
     EXPECT_EQ(controller->rail()->state().user->name, QStringLiteral("Ada"));
+    // A malformed profile is no profile: the block empties rather than showing half a record.
+    service.on("GET", "/api/v1/me/profile", ScriptedResponse::json(200, {{"name", "Ada"}, {"email", 5}}));
+    container->invalidate(profileProvider);
+    ASSERT_TRUE(waitUntil([&] { return container->read(profileProvider).hasError(); }));
+    EXPECT_FALSE(controller->rail()->state().user);
 
     controller->setSizeClass(WindowSizeClass::wide, std::nullopt);
     EXPECT_FALSE(controller->rail()->state().narrow);
@@ -121,12 +126,12 @@ TEST_F(RailControllerTest, TheUserBlockFollowsTheProfileAndTheFlagNarrowsTheRail
 }
 
 TEST(RailUserTest, ReadsTheProfileFields) {
-    const NavigationRailUser u = railUserFromProfile(
-        Json{{"full_name", "Ada"}, {"email", "a@x"}, {"avatar_url", "https://x/a.png"}, {"id", 3}});
+    const NavigationRailUser u = railUserFromProfile(BasicProfile::fromJson(
+        Json{{"name", "Ada"}, {"email", "a@x"}, {"avatar_url", "https://x/a.png"}, {"id", 3}}));
     EXPECT_EQ(u.name, QStringLiteral("Ada"));
     EXPECT_EQ(u.email, QStringLiteral("a@x"));
     EXPECT_EQ(u.avatarAddress, QStringLiteral("https://x/a.png"));
-    EXPECT_EQ(railUserFromProfile(Json{{"full_name", 5}, {"email", nullptr}}), NavigationRailUser{});
+    EXPECT_EQ(railUserFromProfile(BasicProfile::fromJson(Json{{"email", nullptr}})), NavigationRailUser{});
 }
 
 } // namespace

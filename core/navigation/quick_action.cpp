@@ -18,6 +18,10 @@ void setQuickActionHooks(QuickActionHooks h) {
     hooks() = std::move(h);
 }
 
+void editQuickActionHooks(const std::function<void(QuickActionHooks&)>& edit) {
+    edit(hooks());
+}
+
 QCoro::Task<void> startStandaloneQuickAction(QWidget* context, bool meetingRecorder) {
     const QuickActionHooks h = hooks();
     if (meetingRecorder) {

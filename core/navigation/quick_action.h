@@ -25,6 +25,8 @@ struct QuickActionHooks {
 
 // Installed by the features that own the recorder and the calling engine.
 void setQuickActionHooks(QuickActionHooks hooks);
+// Changes some hooks and keeps the others (each owner installs its own).
+void editQuickActionHooks(const std::function<void(QuickActionHooks&)>& edit);
 
 // Failures reach the caller (which clears its busy mark and shows them); an
 // action whose owner is not installed fails instead of doing nothing.

@@ -110,6 +110,17 @@ QCoro::Task<void> persistFirstRunOutcomeResponse(std::function<QCoro::Task<void>
     }
 }
 
+PostAuthProfile postAuthProfileOf(const BasicProfile& profile) {
+    auto held = std::make_shared<const BasicProfile>(profile);
+    PostAuthProfile out;
+    out.hasMandatoryConsents = profile.hasMandatoryConsents();
+    out.hasRespondedToFirstRunOutcomes = profile.hasRespondedToFirstRunOutcomes();
+    out.shouldAskFirstRunOutcomes = profile.shouldAskFirstRunOutcomes();
+    out.firstRunVariant = profile.firstRunVariant;
+    out.isConsentCurrent = [held](const QString& type) { return held->isConsentCurrent(type); };
+    return out;
+}
+
 bool enforceConsents(const PostAuthProfile& profile) {
     bool allCurrent = true;
     for (const QString& type : mandatoryConsents()) {

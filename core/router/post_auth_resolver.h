@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/basic_profile.h"
 #include "core/router/post_auth_gate.h"
 #include "core/storage/preferences.h"
 
@@ -44,6 +45,9 @@ private:
     QString variant_;
     std::optional<QString> attemptId_;
 };
+
+// What the decision reads of a loaded profile.
+PostAuthProfile postAuthProfileOf(const BasicProfile& profile);
 
 using ProfileReader = std::function<QCoro::Task<PostAuthProfile>()>;
 

@@ -53,26 +53,6 @@ std::optional<QString> computeRouteRedirect(const QString& path, std::optional<P
     return route;
 }
 
-bool consentVersionSatisfies(const QString& consentType, const QString& accepted,
-                             const std::optional<QString>& requiredIn) {
-    const bool age = consentType == QLatin1String("age_18_plus");
-    const std::optional<QString> required = age ? std::optional<QString>(QStringLiteral("18")) : requiredIn;
-    if (!required || required->isEmpty()) {
-        return true;
-    }
-    if (age) {
-        bool okAccepted = false;
-        bool okRequired = false;
-        const qlonglong a = accepted.toLongLong(&okAccepted);
-        const qlonglong r = required->toLongLong(&okRequired);
-        if (okAccepted && okRequired) {
-            return a >= r;
-        }
-    }
-    // Code unit by code unit: date versions ("2026-05-16") compare correctly.
-    return QString::compare(accepted, *required, Qt::CaseSensitive) >= 0;
-}
-
 ConsentRecheck::ConsentRecheck() : lastCheckMs_(Clock::instance().now().toMSecsSinceEpoch()) {}
 
 bool ConsentRecheck::onResumed() {

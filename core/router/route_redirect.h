@@ -17,10 +17,6 @@ std::optional<QString> computeRouteRedirect(const QString& path, std::optional<P
 // Equal to a public route, or below one ("/login/x"; not "/loginx").
 bool isPublicRoute(const QString& path);
 
-// The accepted consent version against the required one.
-bool consentVersionSatisfies(const QString& consentType, const QString& accepted,
-                             const std::optional<QString>& required);
-
 // When the app returns to the front: due at most once per 15 minutes.
 class ConsentRecheck {
 public:

@@ -1,3 +1,4 @@
+#include "core/models/basic_profile.h"
 #include "core/router/route_extra_codec.h"
 #include "core/router/route_redirect.h"
 #include "core/router/route_table.h"

@@ -71,6 +71,8 @@ AuthShell::AuthShell(QWidget* parent) : QWidget(parent) {
         if (hero_)
             hero_->setParent(this);
     }
+    // The window's class can change after this shell's own resize has been handled.
+    dependOnWindowSizeClass(this, [this](WindowSizeClass) { relayout(); });
 }
 
 void AuthShell::setHeroBuilder(std::function<QWidget*()> builder) {
@@ -268,6 +270,7 @@ void RouterView::sync() {
             animateIn(page, *top);
         }
         shownTop_ = top->id;
+        focusFirstControl(top->id);
     }
     overlay_->raise();
     for (const auto& m : modals_) {
@@ -277,6 +280,54 @@ void RouterView::sync() {
             m->content->raise();
     }
     closeModalsOfLeftPages();
+}
+
+QWidget* firstFocusableControl(QWidget* page) {
+    if (!page) {
+        return nullptr;
+    }
+    // The focus chain is the window's: the page's part of it, in Tab order.
+    // A field to type in comes before any other control.
+    QWidget* firstControl = nullptr;
+    int guard = 0;
+    for (QWidget* w = page->nextInFocusChain(); w && w != page && ++guard < 100000;
+         w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() ||
+            !w->isVisibleTo(page) || w->focusProxy()) {
+            continue;
+        }
+        if (w->testAttribute(Qt::WA_InputMethodEnabled)) {
+            return w;
+        }
+        if (!firstControl) {
+            firstControl = w;
+        }
+    }
+    return firstControl;
+}
+
+void RouterView::focusFirstControl(quint64 entryId) {
+    // After the page has built and laid itself out.
+    QPointer<RouterView> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, entryId] {
+            if (!self || self->shownTop_ != entryId || !self->modals_.empty() || !self->isVisible()) {
+                return;
+            }
+            QWidget* page = self->pageFor(entryId);
+            if (!page || !page->isVisible()) {
+                return;
+            }
+            QWidget* focused = page->window()->focusWidget();
+            if (focused && page->isAncestorOf(focused) && focused->hasFocus()) {
+                return; // the screen chose for itself
+            }
+            if (QWidget* first = firstFocusableControl(page)) {
+                first->setFocus(Qt::OtherFocusReason);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void RouterView::closeModalsOfLeftPages() {

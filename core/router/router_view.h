@@ -16,6 +16,11 @@
 
 namespace velquin {
 
+// Where the keyboard starts on a page: its first field to type in, else its
+// first control that takes the focus by Tab (in the window's focus chain);
+// none when it has neither.
+QWidget* firstFocusableControl(QWidget* page);
+
 // The sign-in shell: in expanded windows the hero panel beside the sign-in
 // screen (5 to 4) over the page background; narrower windows show the
 // screen alone.
@@ -88,6 +93,9 @@ private:
     void sync();
     QWidget* buildPage(const RouteEntry& entry);
     void animateIn(QWidget* page, const RouteEntry& entry);
+    // The page that came to the top (shown or returned to) puts the keyboard
+    // focus on its first control, unless it placed the focus itself.
+    void focusFirstControl(quint64 entryId);
     void layoutModals();
     struct Modal;
     void present(const std::shared_ptr<Modal>& modal);

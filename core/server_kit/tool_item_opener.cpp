@@ -4,6 +4,9 @@
 #include "core/api/http_types.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/i18n/formats.h"
+#include "core/jobs/job_loader.h"
+#include "core/jobs/job_response.h"
+#include "core/jobs/job_template.h"
 #include "core/models/server_contact.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
@@ -16,8 +19,6 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/interactive_surface.h"
 #include "core/widgets/kit_glyph.h"
-#include "features/jobs/models/job_response.h"
-#include "features/jobs/models/job_template.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -105,12 +106,23 @@ QCoro::Task<Json> fetch(std::shared_ptr<ApiClient> api, QString entity, QString 
         auto task = api->getConversation(id);
         co_return co_await task;
     }
-    if (entity == QLatin1String("job")) {
-        auto task = api->getJob(id);
-        co_return co_await task;
-    }
     auto task = api->getJobTemplate(id);
     co_return co_await task;
+}
+
+ToolItem jobItem(const QString& id, const jobs::JobResponse& job) {
+    ToolItem item;
+    QString title = job.mission && job.mission->objective ? job.mission->objective->trimmed() : QString();
+    if (title.isEmpty() && !job.targets.empty()) {
+        const jobs::JobTarget& first = job.targets.front();
+        title = first.name && !first.name->trimmed().isEmpty() ? *first.name : first.phone;
+    }
+    item.title = title;
+    if (job.createdAt.isValid()) {
+        item.when = job.createdAt;
+    }
+    item.open = push(itemLocation("/job/", id));
+    return item;
 }
 
 ToolItem itemFrom(const QString& entity, const QString& id, const Json& body) {
@@ -147,18 +159,6 @@ ToolItem itemFrom(const QString& entity, const QString& id, const Json& body) {
             }
         }
         item.open = push(itemLocation("/conversation/", id));
-    } else if (entity == QLatin1String("job")) {
-        const jobs::JobResponse job = jobs::JobResponse::fromJson(body);
-        QString title = job.mission && job.mission->objective ? job.mission->objective->trimmed() : QString();
-        if (title.isEmpty() && !job.targets.empty()) {
-            const jobs::JobTarget& first = job.targets.front();
-            title = first.name && !first.name->trimmed().isEmpty() ? *first.name : first.phone;
-        }
-        item.title = title;
-        if (job.createdAt.isValid()) {
-            item.when = job.createdAt;
-        }
-        item.open = push(itemLocation("/job/", id));
     } else {
         const jobs::JobTemplate jobTemplate = jobs::JobTemplate::fromJson(body);
         item.title = jobTemplate.name.value_or(QString());
@@ -315,6 +315,12 @@ QCoro::Task<std::optional<ToolItem>> loadToolItem(std::shared_ptr<ApiClient> api
     }
     Json body;
     try {
+        if (entity == QLatin1String("job")) {
+            // A job may be large: read off the UI thread.
+            auto task = jobs::loadJob(api, id);
+            const jobs::JobResponse job = co_await task;
+            co_return jobItem(id, job);
+        }
         auto task = fetch(api, entity, id);
         body = co_await task;
     } catch (const http::HttpFailure& failure) {

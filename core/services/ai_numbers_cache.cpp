@@ -7,6 +7,7 @@
 #include "core/providers/app_providers.h"
 #include "core/services/phone_number_service.h"
 #include "core/utils/json.h"
+#include "core/utils/task_scope.h"
 
 #include <QCryptographicHash>
 
@@ -97,28 +98,78 @@ void AINumbersCache::setNumbers(std::vector<AINumberEntry> numbers) {
     }
 }
 
+AINumbersCache::~AINumbersCache() {
+    *alive_ = false;
+    // Waiters only return once resumed; they touch nothing of this.
+    auto waiters = std::move(loadWaiters_);
+    for (auto h : waiters) {
+        h.resume();
+    }
+}
+
 QCoro::Task<void> AINumbersCache::loadFromPrefs() {
-    if (loaded_) {
+    if (loadState_ == LoadState::done) {
         co_return;
     }
-    loaded_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    if (loadState_ == LoadState::running) {
+        struct Wait {
+            AINumbersCache* self;
+            bool await_ready() const noexcept { return self->loadState_ == LoadState::done; }
+            void await_suspend(std::coroutine_handle<> h) { self->loadWaiters_.push_back(h); }
+            void await_resume() const noexcept {}
+        };
+        co_await Wait{this};
+        co_return;
+    }
+    loadState_ = LoadState::running;
     std::optional<QString> userId;
+    bool failed = false;
     try {
-        userId = co_await currentUserId_();
+        UserIdSource source = currentUserId_;
+        userId = co_await source();
     } catch (const std::exception& e) {
         devError(QStringLiteral("Failed to load AI numbers from the preferences store"), kTag,
                  LogError::of(e));
+        failed = true;
+    }
+    if (alive.expired()) {
         co_return;
     }
-    owner_ = ownerOf(userId);
-    if (preferences_->getString(ownerKey).value_or(QString()) != *owner_) {
+    if (!failed) {
+        claim(ownerOf(userId));
+        if (updatedDuringLoad_) {
+            // The fetched list is newer than anything stored; keep it under this user's mark.
+            save();
+        } else {
+            readStored();
+        }
+    }
+    finishLoad();
+}
+
+void AINumbersCache::finishLoad() {
+    loadState_ = LoadState::done;
+    auto waiters = std::move(loadWaiters_);
+    loadWaiters_.clear();
+    for (auto h : waiters) {
+        h.resume();
+    }
+}
+
+void AINumbersCache::claim(const QString& owner) {
+    owner_ = owner;
+    if (preferences_->getString(ownerKey).value_or(QString()) != owner) {
         // Stored for someone else (or before lists were owned): never shown to this user.
         preferences_->remove(storageKey);
-        preferences_->setValue(ownerKey, *owner_);
+        preferences_->setValue(ownerKey, owner);
     }
+}
+
+void AINumbersCache::readStored() {
     const auto stored = preferences_->getString(storageKey);
     if (!stored || stored->isEmpty()) {
-        co_return;
+        return;
     }
     try {
         const Json json = Json::parse(stored->toStdString());
@@ -139,6 +190,15 @@ QCoro::Task<void> AINumbersCache::loadFromPrefs() {
 
 void AINumbersCache::update(const AINumbersData& data) {
     setNumbers(data.numbers);
+    if (loadState_ == LoadState::running) {
+        // Stored once the load knows whose list it is.
+        updatedDuringLoad_ = true;
+        return;
+    }
+    save();
+}
+
+void AINumbersCache::save() {
     try {
         Json array = Json::array();
         for (const AINumberEntry& entry : numbers_) {
@@ -181,8 +241,12 @@ std::optional<QString> AINumbersCache::getTypeForNumber(const QString& number) c
 const Provider<std::shared_ptr<AINumbersCache>>
     aiNumbersCacheProvider(QStringLiteral("aiNumbersCacheProvider"), [](Ref& ref) {
         std::shared_ptr<AuthTokens> tokens = ref.read(authTokensProvider);
-        return std::make_shared<AINumbersCache>(ref.read(preferencesProvider),
-                                                [tokens]() { return tokens->getUserId(); });
+        auto cache = std::make_shared<AINumbersCache>(ref.read(preferencesProvider),
+                                                      [tokens]() { return tokens->getUserId(); });
+        // Every instance, also the one made at a sign-in, reads its user's list
+        // and marks it, so a dialled AI number is known before the first fetch.
+        detach(cache->loadFromPrefs(), QStringLiteral("AI numbers load"));
+        return cache;
     });
 
 namespace {

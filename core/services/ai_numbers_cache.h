@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,9 +45,15 @@ public:
     using UserIdSource = std::function<QCoro::Task<std::optional<QString>>()>;
 
     AINumbersCache(std::shared_ptr<PreferencesStore> preferences, UserIdSource currentUserId);
+    ~AINumbersCache();
+    AINumbersCache(const AINumbersCache&) = delete;
+    AINumbersCache& operator=(const AINumbersCache&) = delete;
 
-    // Reads the stored list once; a failed load is not retried.
+    // Reads the stored list once; a failed load is not retried. A call while
+    // the load runs completes with it. A list given to update meanwhile wins
+    // over the stored one and is stored under this user's mark.
     QCoro::Task<void> loadFromPrefs();
+    bool loaded() const { return loadState_ == LoadState::done; }
     void update(const AINumbersData& data);
     bool hasNumbers() const { return !numbers_.empty(); }
     const std::vector<AINumberEntry>& numbers() const { return numbers_; }
@@ -63,19 +70,28 @@ private:
         QString digits;
         std::optional<QString> e164;
     };
+    enum class LoadState { none, running, done };
     static Normalised normalise(const QString& number, const QString& region);
     void setNumbers(std::vector<AINumberEntry> numbers);
+    void claim(const QString& owner);
+    void readStored();
+    void save();
+    void finishLoad();
 
     std::shared_ptr<PreferencesStore> preferences_;
     UserIdSource currentUserId_;
-    bool loaded_ = false;
+    LoadState loadState_ = LoadState::none;
+    bool updatedDuringLoad_ = false;
+    std::vector<std::coroutine_handle<>> loadWaiters_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::optional<QString> owner_;
     std::vector<AINumberEntry> numbers_;
     std::vector<Normalised> normalised_;
     QString region_;
 };
 
-// User-scoped: a new user starts with an empty list.
+// User-scoped: a new user starts with an empty list. Every instance starts
+// loading its user's stored list as it is made.
 extern const Provider<std::shared_ptr<AINumbersCache>> aiNumbersCacheProvider;
 
 } // namespace velquin

@@ -4,6 +4,7 @@
 #include "core/auth/user_scoped_providers.h"
 #include "core/logging/dev_log.h"
 #include "core/services/phone_number_service.h"
+#include "core/utils/clock.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -163,6 +164,59 @@ TEST_F(AINumbersCacheProviderTest, ASignInOfAnotherUserStartsWithAnEmptyList) {
     run(second->loadFromPrefs());
     EXPECT_FALSE(second->hasNumbers());
     EXPECT_EQ(second->getTypeForNumber(QStringLiteral("+12125550199")), std::nullopt);
+}
+
+// A user id that the secure store gives only when the manual clock moves on.
+TEST_F(AINumbersCacheTest, AListFetchedWhileTheLoadWaitsWinsAndIsStoredUnderTheUser) {
+    open()->update(data({{"+1 212 555 0199", "assistant"}}));
+    ManualClock clock;
+    ScopedClockOverride useClock(clock);
+    AINumbersCache cache(prefs, [this]() -> QCoro::Task<std::optional<QString>> {
+        co_await delay(500);
+        co_return std::optional<QString>(user);
+    });
+    bool loaded = false;
+    auto load = [&]() -> QCoro::Task<void> {
+        co_await cache.loadFromPrefs();
+        loaded = true;
+    };
+    load();
+    auto second = cache.loadFromPrefs(); // the start-up's await: it completes with the first
+    cache.update(data({{"+44 20 7946 0958", "call_recording"}}));
+    EXPECT_FALSE(loaded);
+    clock.advance(500);
+    run(std::move(second));
+    ASSERT_TRUE(velquin::testing::waitUntil([&] { return loaded; }));
+    EXPECT_EQ(cache.getTypeForNumber(QStringLiteral("+442079460958")), QStringLiteral("recording"));
+    EXPECT_EQ(cache.getTypeForNumber(QStringLiteral("+12125550199")), std::nullopt) << "the stored list lost";
+    auto next = open();
+    EXPECT_EQ(next->getTypeForNumber(QStringLiteral("+442079460958")), QStringLiteral("recording"))
+        << "stored under this user's mark";
+}
+
+TEST_F(AINumbersCacheProviderTest, TheInstanceMadeAtASignInLoadsItsUsersList) {
+    createContainer();
+    secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+    auto before = container->read(aiNumbersCacheProvider);
+    ASSERT_TRUE(velquin::testing::waitUntil([&] { return before->loaded(); }));
+    before->update(
+        AINumbersData::fromJson(Json::parse(R"({"numbers":[{"number":"+12125550199","type":"ai"}]})")));
+
+    // A new start: signed out first, then the sign-in resets the user's values.
+    createContainer();
+    UserScopedProviders::resetAll(*container);
+    auto signedIn = container->read(aiNumbersCacheProvider);
+    ASSERT_TRUE(velquin::testing::waitUntil([&] { return signedIn->loaded(); }));
+    EXPECT_EQ(signedIn->getTypeForNumber(QStringLiteral("+12125550199")), QStringLiteral("ai"))
+        << "known before the first fetch";
+    signedIn->update(
+        AINumbersData::fromJson(Json::parse(R"({"numbers":[{"number":"+12125550100","type":"ai"}]})")));
+
+    createContainer();
+    auto nextStart = container->read(aiNumbersCacheProvider);
+    run(nextStart->loadFromPrefs());
+    EXPECT_EQ(nextStart->getTypeForNumber(QStringLiteral("+12125550100")), QStringLiteral("ai"))
+        << "the list stored after the sign-in survives the next start";
 }
 
 } // namespace

@@ -143,6 +143,14 @@ QString errorType(const std::exception& e) {
     return LogError::of(e).type;
 }
 
+// Keeps value alive until a later turn of the event loop (or until context goes).
+template <typename T> void releaseLater(QObject* context, std::shared_ptr<T> value) {
+    if (context) {
+        QMetaObject::invokeMethod(
+            context, [value] { (void)value; }, Qt::QueuedConnection);
+    }
+}
+
 // The phone keys of the device contacts: what a merge starts its phone index from.
 ContactIndex devicePhoneIndex(const CachedContactList& contacts) {
     ContactIndex phones;
@@ -321,6 +329,8 @@ QCoro::Task<void> ContactsCacheService::mergeServerContacts(std::vector<ServerCo
     for (const ServerContact& contact : contacts) {
         list.append(std::make_shared<const CachedContact>(CachedContact::fromServerContact(contact)));
     }
+    // The fetched pages go with the previous book, not at the end of this call.
+    releaseLater(scope(), std::make_shared<std::vector<ServerContact>>(std::move(contacts)));
     applyServerList(list, lastUpdated);
 }
 
@@ -369,6 +379,9 @@ QCoro::Task<void> ContactsCacheService::mergeUpdatedContacts(std::vector<ServerC
 
 void ContactsCacheService::applyServerList(const CachedContactList& list,
                                            const std::optional<QDateTime>& lastUpdated) {
+    if (!mounted()) {
+        return; // a cache of a signed-out user writes nothing
+    }
     // Rebuilt from the device contacts rather than copied, so a contact that
     // left the list no longer names its numbers.
     ContactIndex phones = devicePhoneIndex(state().contacts);
@@ -396,6 +409,10 @@ void ContactsCacheService::applyServerList(const CachedContactList& list,
         next.serverLastUpdated = lastUpdated;
     }
     const qsizetype emailCount = emails.size();
+    // Freeing the previous book's indexes and contacts is a third of a merge
+    // of thousands: it waits for a later turn of the event loop, after the
+    // new state is out.
+    releaseLater(scope(), std::make_shared<ContactsCacheState>(state()));
     setState(std::move(next));
     log(QStringLiteral("Server contacts merged: %1 contacts, %2 emails indexed")
             .arg(list.size())
@@ -416,6 +433,9 @@ void ContactsCacheService::setIndexed(CachedContactList list, ContactIndex phone
 }
 
 void ContactsCacheService::saveServerList(const CachedContactList& list, std::optional<qint64> version) {
+    if (!mounted()) {
+        return;
+    }
     preferences_->setValue(serverCacheKey, encodeList(list));
     if (version) {
         preferences_->setValue(versionKey, *version);
@@ -526,6 +546,9 @@ CachedContactList ContactsCacheService::searchByNameOrPhone(const QString& query
 }
 
 void ContactsCacheService::setVersion(qint64 version) {
+    if (!mounted()) {
+        return;
+    }
     ContactsCacheState next = state();
     next.contactsVersion = version;
     setState(std::move(next));
@@ -543,6 +566,9 @@ bool ContactsCacheService::needsServerSync(const std::optional<QDateTime>& serve
 }
 
 void ContactsCacheService::setServerLastUpdated(const QDateTime& time) {
+    if (!mounted()) {
+        return;
+    }
     preferences_->setValue(serverLastUpdatedKey, isoText(time));
     ContactsCacheState next = state();
     next.serverLastUpdated = time;

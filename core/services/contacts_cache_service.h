@@ -18,6 +18,8 @@ namespace velquin {
 // The user's server address book in memory and in the preferences, indexed so
 // that a number becomes a name at once. The stored cache belongs to one
 // account: a cache stored for another user is emptied before it is read.
+// Once disposed (its user signed out) it writes nothing: the stored keys are
+// shared by every instance.
 class ContactsCacheService : public StateNotifier<ContactsCacheState> {
 public:
     using UserIdSource = std::function<QCoro::Task<std::optional<QString>>()>;

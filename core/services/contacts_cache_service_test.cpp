@@ -264,6 +264,68 @@ TEST_F(ContactsCacheTest, AnotherUsersStoredCacheIsEmptiedBeforeItIsRead) {
     EXPECT_TRUE(open()->state().serverContacts.isEmpty()) << "the first user's cache is gone, not hidden";
 }
 
+// The user id comes from the secure store, which may answer late: a merge
+// asked for meanwhile must wait, or the stored cache read afterwards would
+// overwrite it.
+TEST_F(ContactsCacheTest, MergesWaitForTheStartUpLoad) {
+    {
+        auto cache = open();
+        run(cache->mergeServerContacts(
+            {contact(QStringLiteral("c-old"), QStringLiteral("Old"), {QStringLiteral("555-000-1111")})},
+            std::nullopt));
+    }
+    auto late = ContactsCacheService::create(prefs, [this]() -> QCoro::Task<std::optional<QString>> {
+        co_await delay(300);
+        co_return std::optional<QString>(user);
+    });
+    bool merged = false;
+    auto merge = [&]() -> QCoro::Task<void> {
+        // A named list: a braced temporary inside co_await trips GCC 12.
+        std::vector<ServerContact> fetched{
+            contact(QStringLiteral("c-new"), QStringLiteral("New"), {QStringLiteral("555-000-2222")})};
+        auto merging = late->mergeServerContacts(std::move(fetched), std::nullopt);
+        co_await std::move(merging);
+        merged = true;
+    };
+    merge();
+    EXPECT_FALSE(merged) << "waits for the load";
+    EXPECT_FALSE(late->state().isLoaded);
+    clock.advance(300);
+    ASSERT_TRUE(velquin::testing::waitUntil([&] { return merged; }));
+    EXPECT_EQ(idsOf(late->state().serverContacts), (QStringList{"c-new"}));
+    EXPECT_EQ(late->lookupByPhone(QStringLiteral("5550001111")).contactId, std::nullopt);
+    EXPECT_EQ(idsOf(open()->state().serverContacts), (QStringList{"c-new"})) << "and it is what is stored";
+}
+
+TEST_F(ContactsCacheTest, ADisposedCacheWritesNothing) {
+    auto cache = open();
+    run(cache->mergeServerContacts(
+        {contact(QStringLiteral("c1"), QStringLiteral("Ada"), {QStringLiteral("555-123-4567")})},
+        QDateTime(QDate(2026, 1, 10), QTime(8, 0), Qt::UTC)));
+    cache->setVersion(2);
+    const QStringList keys{ContactsCacheService::serverCacheKey, ContactsCacheService::serverLastSyncKey,
+                           ContactsCacheService::serverLastUpdatedKey, ContactsCacheService::versionKey};
+    QStringList before;
+    for (const QString& key : keys) {
+        before << prefs->getString(key).value_or(QString::number(prefs->getInt(key).value_or(-1)));
+    }
+    cache->dispose(); // its user signed out
+    clock.advance(1000);
+    cache->setVersion(9);
+    cache->setServerLastUpdated(QDateTime(QDate(2026, 2, 1), QTime(8, 0), Qt::UTC));
+    cache->addServerContact(
+        contact(QStringLiteral("c2"), QStringLiteral("Bob"), {QStringLiteral("5550001234")}), 10);
+    cache->updateServerContact(contact(QStringLiteral("c1"), QStringLiteral("Eve"), {}), 11);
+    cache->removeServerContact(QStringLiteral("c1"), 12);
+    run(cache->mergeServerContacts({}, std::nullopt));
+    run(cache->mergeUpdatedContacts({deleted(QStringLiteral("c1"))}, std::nullopt));
+    QStringList after;
+    for (const QString& key : keys) {
+        after << prefs->getString(key).value_or(QString::number(prefs->getInt(key).value_or(-1)));
+    }
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(ContactsCacheTest, ACacheWithoutOwnerIsNotTrusted) {
     prefs->setValue(ContactsCacheService::serverCacheKey,
                     QStringLiteral(R"([{"id":"c1","displayName":"Ada","phoneNumbers":["5551234567"]}])"));

@@ -116,6 +116,15 @@ void DailyCodeService::finish(const std::shared_ptr<Flight>& flight) {
     }
 }
 
+QCoro::Task<void> DailyCodeService::writeOwned(std::shared_ptr<SecureStorage> secure, QString secret,
+                                               QString owner) {
+    // The mark goes first: a failure part-way leaves a secret of nobody, never
+    // a new secret under the previous user's mark.
+    co_await secure->remove(ownerKey);
+    co_await secure->write(storageKey, secret);
+    co_await secure->write(ownerKey, owner);
+}
+
 QCoro::Task<QString> DailyCodeService::readOrCreate(std::shared_ptr<SecureStorage> secure, QString owner) {
     std::exception_ptr last;
     for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
@@ -127,8 +136,7 @@ QCoro::Task<QString> DailyCodeService::readOrCreate(std::shared_ptr<SecureStorag
             }
             // None, empty, or made for someone else: this user gets a new one.
             const QString secret = newSecret();
-            co_await secure->write(storageKey, secret);
-            co_await secure->write(ownerKey, owner);
+            co_await writeOwned(secure, secret, owner);
             co_return secret;
         } catch (const std::exception& e) {
             last = std::current_exception();
@@ -160,8 +168,7 @@ QCoro::Task<void> DailyCodeService::storeSecret(QString secret) {
     std::weak_ptr<bool> alive = alive_;
     const QString owner = co_await ownerNow(currentUserId_);
     std::shared_ptr<SecureStorage> secure = secure_;
-    co_await secure->write(storageKey, secret);
-    co_await secure->write(ownerKey, owner);
+    co_await writeOwned(secure, secret, owner);
     if (!alive.expired()) {
         secret_ = secret;
         secretOwner_ = owner;

@@ -65,6 +65,7 @@ private:
     // The held coroutines take copies, never this: the service may go while they wait.
     static QCoro::Task<QString> ownerNow(UserIdSource source);
     static QCoro::Task<QString> readOrCreate(std::shared_ptr<SecureStorage> secure, QString owner);
+    static QCoro::Task<void> writeOwned(std::shared_ptr<SecureStorage> secure, QString secret, QString owner);
     static void finish(const std::shared_ptr<Flight>& flight);
 
     std::shared_ptr<SecureStorage> secure_;

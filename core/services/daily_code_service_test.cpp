@@ -190,6 +190,40 @@ TEST_F(DailyCodeServiceTest, StorageFailuresAreRetriedThreeTimes) {
     EXPECT_EQ(run(service->getOrCreateSecret()), held);
 }
 
+// A new secret and its owner's mark are two writes: a failure between them
+// must not leave the new secret under the previous user's mark.
+TEST_F(DailyCodeServiceTest, AFailedOwnerWriteLeavesNoSecretUnderThePreviousUsersMark) {
+    const struct {
+        const char* name;
+        bool fromService;
+    } rows[] = {{"made on this device", false}, {"given by the service", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        secure->values.clear();
+        secure->failWrites.clear();
+        user = QStringLiteral("user-a");
+        const QString first = run(make()->getOrCreateSecret());
+
+        user = QStringLiteral("user-b");
+        secure->failWrites.insert(DailyCodeService::ownerKey);
+        auto b = make();
+        const QString serverSecret = QString::fromLatin1(QByteArray(32, 'b').toBase64());
+        if (row.fromService) {
+            EXPECT_THROW(run(b->storeSecret(serverSecret)), SecureStorageError);
+        } else {
+            EXPECT_THROW(run(b->getOrCreateSecret()), SecureStorageError);
+        }
+        const QString left = secure->values.value(DailyCodeService::storageKey);
+        EXPECT_NE(left, first) << "the write of the new secret went through";
+
+        secure->failWrites.clear();
+        user = QStringLiteral("user-a");
+        auto a = make();
+        EXPECT_FALSE(run(a->hasSecret())) << "user b's secret is not user a's";
+        EXPECT_NE(run(a->getOrCreateSecret()), left);
+    }
+}
+
 TEST_F(DailyCodeServiceTest, AStoredSecretIsHeldWithoutReadingStorageAgain) {
     auto service = make();
     const QString fromService = QString::fromLatin1(QByteArray(32, 'k').toBase64());

@@ -2,6 +2,7 @@
 
 #include "core/utils/json.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <phonenumbers/asyoutypeformatter.h>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 
 namespace velquin {
 
@@ -54,7 +56,14 @@ public:
 struct Holder {
     std::shared_ptr<PhoneNumberLibrary> library = makeLibPhoneNumberLibrary();
     std::atomic<bool> ready = false;
+    // Display forms already made, by region and number: the library's
+    // as-you-type formatting costs tens of microseconds a number, and the
+    // same few numbers are shown again and again (call lists, rings).
+    std::mutex displayMutex;
+    QHash<QString, QString> displayForms;
 };
+
+constexpr qsizetype kMaxDisplayForms = 4096;
 
 Holder& holder() {
     static Holder h;
@@ -102,6 +111,8 @@ std::shared_ptr<PhoneNumberLibrary> makeLibPhoneNumberLibrary() {
 void PhoneNumberService::setLibraryForTesting(std::shared_ptr<PhoneNumberLibrary> library) {
     holder().library = library ? std::move(library) : makeLibPhoneNumberLibrary();
     holder().ready = false;
+    std::lock_guard lock(holder().displayMutex);
+    holder().displayForms.clear();
 }
 
 bool PhoneNumberService::isReady() {
@@ -176,17 +187,31 @@ QString PhoneNumberService::formatForDisplay(const QString& number,
     if (!holder().ready || digitsOf(base).size() < 3) {
         return base + extension;
     }
+    Holder& h = holder();
+    const QString key = region + QLatin1Char('\n') + base;
+    {
+        std::lock_guard lock(h.displayMutex);
+        const auto it = h.displayForms.constFind(key);
+        if (it != h.displayForms.constEnd()) {
+            return *it + extension;
+        }
+    }
     QString formatted;
     try {
-        formatted = holder().library->formatAsTyped(base, region);
+        formatted = h.library->formatAsTyped(base, region);
     } catch (...) {
         formatted.clear();
     }
     // An answer that lost a digit is never shown.
-    if (!formatted.isEmpty() && showsEveryDigit(formatted, base)) {
-        return formatted + extension;
+    if (formatted.isEmpty() || !showsEveryDigit(formatted, base)) {
+        formatted = fallbackFormat(base, region);
     }
-    return fallbackFormat(base, region) + extension;
+    std::lock_guard lock(h.displayMutex);
+    if (h.displayForms.size() >= kMaxDisplayForms) {
+        h.displayForms.clear();
+    }
+    h.displayForms.insert(key, formatted);
+    return formatted + extension;
 }
 
 QString PhoneNumberService::fallbackFormat(const QString& number, const QString& region) {

@@ -117,6 +117,56 @@ TEST_F(PhoneNumberServiceTest, FallbackFormatsWhenTheLibraryFails) {
     }
 }
 
+// Answers with the digits grouped by two and counts what it was asked.
+class CountingLibrary final : public PhoneNumberLibrary {
+public:
+    std::vector<std::pair<QString, QString>> asked;
+
+    QCoro::Task<void> start() override { co_return; }
+    QString formatAsTyped(const QString& number, const QString& region) override {
+        asked.emplace_back(number, region);
+        QString out;
+        const QString d = PhoneNumberService::digitsOf(number);
+        for (qsizetype i = 0; i < d.size(); i += 2) {
+            out += (i ? QStringLiteral(" ") : QString()) + d.mid(i, 2);
+        }
+        return out;
+    }
+    std::optional<QString> parseE164(const QString&, const QString&) override { return std::nullopt; }
+};
+
+TEST_F(PhoneNumberServiceTest, EachNumberIsFormattedOncePerRegion) {
+    auto library = std::make_shared<CountingLibrary>();
+    PhoneNumberService::setLibraryForTesting(library);
+    run(PhoneNumberService::init());
+    const QString us = QStringLiteral("US");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(PhoneNumberService::formatForDisplay(QStringLiteral("442079"), us),
+                  QStringLiteral("44 20 79"));
+    }
+    EXPECT_EQ(PhoneNumberService::formatForDisplay(QStringLiteral("442079;12"), us),
+              QStringLiteral("44 20 79;12"))
+        << "the extension is kept apart from the remembered form";
+    EXPECT_EQ(library->asked.size(), 1u);
+    PhoneNumberService::formatForDisplay(QStringLiteral("442079"), QStringLiteral("GB"));
+    PhoneNumberService::formatForDisplay(QStringLiteral("442078"), us);
+    EXPECT_EQ(library->asked.size(), 3u) << "another region or number is formatted afresh";
+
+    // A new library forgets what the old one answered.
+    auto next = std::make_shared<CountingLibrary>();
+    PhoneNumberService::setLibraryForTesting(next);
+    run(PhoneNumberService::init());
+    PhoneNumberService::formatForDisplay(QStringLiteral("442079"), us);
+    EXPECT_EQ(next->asked.size(), 1u);
+
+    // Past the bound the forms are made again, never wrong.
+    for (int i = 0; i < 5000; ++i) {
+        const QString number = QString::number(100000 + i);
+        ASSERT_EQ(PhoneNumberService::formatForDisplay(number, us).remove(QLatin1Char(' ')), number);
+    }
+    EXPECT_EQ(PhoneNumberService::formatForDisplay(QStringLiteral("442079"), us), QStringLiteral("44 20 79"));
+}
+
 TEST_F(PhoneNumberServiceTest, NumbersStayUnchangedUntilTheLibraryStarted) {
     auto library = useBroken(false);
     library->startFails = true;

@@ -1,8 +1,69 @@
 #include "core/services/sse_parser.h"
 
-#include <QStringDecoder>
-
 namespace velquin {
+
+QString decodeUtf8Replacing(QByteArrayView bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char lead = b[i];
+        if (lead < 0x80) {
+            out.append(QChar(lead));
+            ++i;
+            continue;
+        }
+        int needed = 0;
+        unsigned char lower = 0x80;
+        unsigned char upper = 0xBF;
+        char32_t value = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            needed = 1;
+            value = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            // No overlong forms and no UTF-16 surrogates.
+            lower = lead == 0xE0 ? 0xA0 : 0x80;
+            upper = lead == 0xED ? 0x9F : 0xBF;
+            needed = 2;
+            value = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            // No overlong forms and nothing above U+10FFFF.
+            lower = lead == 0xF0 ? 0x90 : 0x80;
+            upper = lead == 0xF4 ? 0x8F : 0xBF;
+            needed = 3;
+            value = lead & 0x07;
+        } else {
+            out.append(QChar::ReplacementCharacter);
+            ++i;
+            continue;
+        }
+        ++i;
+        bool complete = true;
+        for (int k = 0; k < needed; ++k, ++i) {
+            if (i >= n || b[i] < lower || b[i] > upper) {
+                // The bytes so far are one replacement; the offending byte starts afresh.
+                complete = false;
+                break;
+            }
+            value = (value << 6) | (b[i] & 0x3F);
+            lower = 0x80;
+            upper = 0xBF;
+        }
+        if (!complete) {
+            out.append(QChar::ReplacementCharacter);
+            continue;
+        }
+        if (value > 0xFFFF) {
+            out.append(QChar::highSurrogate(value));
+            out.append(QChar::lowSurrogate(value));
+        } else {
+            out.append(QChar(char16_t(value)));
+        }
+    }
+    return out;
+}
 
 QString SSELineSplitter::decodeLine(QByteArrayView bytes) {
     if (atStreamStart_) {
@@ -11,10 +72,7 @@ QString SSELineSplitter::decodeLine(QByteArrayView bytes) {
             bytes = bytes.sliced(3);
         }
     }
-    // QString::fromUtf8 would drop a byte-order mark at the start of every line.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
+    return decodeUtf8Replacing(bytes);
 }
 
 bool SSELineSplitter::feed(QByteArrayView chunk, const LineSink& sink) {
@@ -22,64 +80,33 @@ bool SSELineSplitter::feed(QByteArrayView chunk, const LineSink& sink) {
     const qsizetype size = chunk.size();
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (needed_ > 0) {
-            if (b < lower_ || b > upper_) {
-                throw SSEMalformedUtf8();
-            }
-            lower_ = 0x80;
-            upper_ = 0xBF;
-            --needed_;
+        // CR and LF never occur inside a multi-byte sequence: cutting bytes
+        // here decodes the same as decoding the whole stream first.
+        const char b = bytes[i];
+        if (b != '\n' && b != '\r') {
+            skipLineFeed_ = false;
             continue;
         }
-        if (b == '\n' || b == '\r') {
-            const bool swallow = skipLineFeed_ && b == '\n';
-            skipLineFeed_ = b == '\r';
-            if (swallow) {
-                lineStart = i + 1;
-                continue;
-            }
-            if (partial_.size() + (i - lineStart) > maxLineBytes) {
-                throw SSELineTooLong();
-            }
-            QString line;
-            if (partial_.isEmpty()) {
-                line = decodeLine(QByteArrayView(bytes + lineStart, i - lineStart));
-            } else {
-                partial_.append(bytes + lineStart, i - lineStart);
-                line = decodeLine(partial_);
-                partial_.clear();
-            }
+        const bool swallow = skipLineFeed_ && b == '\n';
+        skipLineFeed_ = b == '\r';
+        if (swallow) {
             lineStart = i + 1;
-            if (!sink(line)) {
-                return false;
-            }
             continue;
         }
-        skipLineFeed_ = false;
-        if (b <= 0x7F) {
-            continue;
+        if (partial_.size() + (i - lineStart) > maxLineBytes) {
+            throw SSELineTooLong();
         }
-        if (b >= 0xC2 && b <= 0xDF) {
-            needed_ = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            // No overlong forms and no UTF-16 surrogates.
-            if (b == 0xE0) {
-                lower_ = 0xA0;
-            } else if (b == 0xED) {
-                upper_ = 0x9F;
-            }
-            needed_ = 2;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            // No overlong forms and nothing above U+10FFFF.
-            if (b == 0xF0) {
-                lower_ = 0x90;
-            } else if (b == 0xF4) {
-                upper_ = 0x8F;
-            }
-            needed_ = 3;
+        QString line;
+        if (partial_.isEmpty()) {
+            line = decodeLine(QByteArrayView(bytes + lineStart, i - lineStart));
         } else {
-            throw SSEMalformedUtf8();
+            partial_.append(bytes + lineStart, i - lineStart);
+            line = decodeLine(partial_);
+            partial_.clear();
+        }
+        lineStart = i + 1;
+        if (!sink(line)) {
+            return false;
         }
     }
     if (partial_.size() + (size - lineStart) > maxLineBytes) {
@@ -90,9 +117,6 @@ bool SSELineSplitter::feed(QByteArrayView chunk, const LineSink& sink) {
 }
 
 void SSELineSplitter::finish(const LineSink& sink) {
-    if (needed_ > 0) {
-        throw SSEMalformedUtf8();
-    }
     if (!partial_.isEmpty()) {
         const QString line = decodeLine(partial_);
         partial_.clear();
@@ -104,9 +128,6 @@ void SSELineSplitter::reset() {
     partial_.clear();
     atStreamStart_ = true;
     skipLineFeed_ = false;
-    needed_ = 0;
-    lower_ = 0x80;
-    upper_ = 0xBF;
 }
 
 void SSEEventParser::processLine(QStringView line) {

@@ -17,12 +17,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The stream carried a byte sequence that is not strict UTF-8.
-class SSEMalformedUtf8 : public SSEStreamError {
-public:
-    SSEMalformedUtf8() : SSEStreamError("malformed UTF-8 in event stream") {}
-};
-
 // A line longer than the splitter holds.
 class SSELineTooLong : public SSEStreamError {
 public:
@@ -35,9 +29,11 @@ public:
     SSEEventTooLarge() : SSEStreamError("event stream event too large") {}
 };
 
-// Cuts the event stream's bytes into lines at LF, CR or CRLF, checking strict
-// UTF-8 on the way. A line end or a multi-byte sequence may be split across
-// chunks. A byte-order mark is dropped only at the start of the stream.
+// Cuts the event stream's bytes into lines at LF, CR or CRLF and decodes them
+// as UTF-8, every invalid sequence becoming one U+FFFD as the event-stream
+// standard decodes them, so one bad byte costs a character, not the stream.
+// A line end or a multi-byte sequence may be split across chunks. A
+// byte-order mark is dropped only at the start of the stream.
 class SSELineSplitter {
 public:
     static constexpr qsizetype maxLineBytes = 8 * 1024 * 1024;
@@ -45,12 +41,10 @@ public:
     // Return false to stop taking lines from the current chunk.
     using LineSink = std::function<bool(const QString& line)>;
 
-    // Throws SSEMalformedUtf8 at the first bad byte and SSELineTooLong for a
-    // line over maxLineBytes; the lines before it have been handed out.
-    // Answers false when the sink stopped early.
+    // Throws SSELineTooLong for a line over maxLineBytes; the lines before it
+    // have been handed out. Answers false when the sink stopped early.
     bool feed(QByteArrayView chunk, const LineSink& sink);
-    // End of the stream: hands out an unterminated last line. Throws when a
-    // multi-byte sequence was cut off.
+    // End of the stream: hands out an unterminated last line.
     void finish(const LineSink& sink);
     void reset();
 
@@ -60,10 +54,12 @@ private:
     QByteArray partial_;
     bool atStreamStart_ = true;
     bool skipLineFeed_ = false;
-    int needed_ = 0;
-    unsigned char lower_ = 0x80;
-    unsigned char upper_ = 0xBF;
 };
+
+// UTF-8 to text with the standard's replacement: each maximal invalid
+// subpart (a stray byte, a cut or overlong sequence, a surrogate, a value
+// past U+10FFFF) becomes one U+FFFD.
+QString decodeUtf8Replacing(QByteArrayView bytes);
 
 struct SSEEvent {
     QString type;

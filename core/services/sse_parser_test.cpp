@@ -61,36 +61,37 @@ TEST(SSELineSplitterTest, LineEndsAndSequencesSplitAcrossChunks) {
     }
 }
 
-TEST(SSELineSplitterTest, MalformedUtf8IsRefused) {
-    const std::vector<std::pair<const char*, std::vector<QByteArray>>> cases = {
-        {"lone continuation byte", {"a\x80\n"}},
-        {"overlong two-byte form", {"\xC0\xAF\n"}},
-        {"overlong three-byte form", {"\xE0\x80\xAF\n"}},
-        {"UTF-16 surrogate", {"\xED\xA0\x80\n"}},
-        {"above U+10FFFF", {"\xF4\x90\x80\x80\n"}},
-        {"invalid lead byte", {"\xFF\n"}},
-        {"sequence broken by a line end", {"\xE2\x82\n"}},
-        {"sequence cut off at the end", {"ok\n\xE2\x82"}},
-        {"bad continuation in the next chunk", {"\xE2", "A\n"}},
+TEST(SSELineSplitterTest, InvalidSequencesBecomeReplacementCharacters) {
+    const QString r = QString(QChar::ReplacementCharacter);
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> chunks;
+        std::vector<QString> lines;
     };
-    for (const auto& [name, chunks] : cases) {
-        EXPECT_THROW(linesOf(chunks), SSEMalformedUtf8) << name;
+    const std::vector<Case> cases = {
+        {"lone continuation byte", {"a\x80z\n"}, {"a" + r + "z"}},
+        {"overlong two-byte form", {"\xC0\xAF\n"}, {r + r}},
+        {"overlong three-byte form", {"\xE0\x80\xAF\n"}, {r + r + r}},
+        {"UTF-16 surrogate", {"\xED\xA0\x80\n"}, {r + r + r}},
+        {"above U+10FFFF", {"\xF4\x90\x80\x80\n"}, {r + r + r + r}},
+        {"invalid lead byte", {"\xFF\xFE\n"}, {r + r}},
+        {"sequence cut by a line end", {"\xE2\x82\nb\n"}, {r, "b"}},
+        {"sequence cut by an ASCII byte", {"\xF0\x9F\x98z\n"}, {r + "z"}},
+        {"sequence cut by a new lead byte", {"\xE2\xE2\x82\xAC\n"}, {r + QStringLiteral("\u20AC")}},
+        {"sequence cut off at the end", {"ok\n\xE2\x82"}, {"ok", r}},
+        {"bad continuation in the next chunk", {"\xE2", "A\n"}, {r + "A"}},
+        {"good text around a bad byte",
+         {"event: x\ndata: {\"t\":\"\xFF\"}\n"},
+         {"event: x", "data: {\"t\":\"" + r + "\"}"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(linesOf(c.chunks), c.lines) << c.name;
     }
 }
 
-TEST(SSELineSplitterTest, LinesBeforeTheBadByteAreHandedOutAndASinkCanStop) {
-    SSELineSplitter splitter;
-    std::vector<QString> lines;
-    EXPECT_THROW(splitter.feed("one\ntwo\n\xFF",
-                               [&](const QString& l) {
-                                   lines.push_back(l);
-                                   return true;
-                               }),
-                 SSEMalformedUtf8);
-    EXPECT_EQ(lines, (std::vector<QString>{"one", "two"}));
-
+TEST(SSELineSplitterTest, ASinkCanStopTakingLines) {
     SSELineSplitter stopping;
-    lines.clear();
+    std::vector<QString> lines;
     EXPECT_FALSE(stopping.feed("a\nb\nc\n", [&](const QString& l) {
         lines.push_back(l);
         return false;

@@ -46,7 +46,7 @@ SSEService::SSEService(ProviderContainer& container, std::shared_ptr<Notificatio
     : QObject(parent), container_(container), dispatcher_(std::move(arbiter)),
       reconnectTimer_(new ClockTimer(this)), watchdogTimer_(new ClockTimer(this)),
       healthTimer_(new ClockTimer(this)), headTimer_(new ClockTimer(this)),
-      parser_([this](const QString& id) { lastEventId_ = id; },
+      parser_([this](const QString& id) { takeEventId(id); },
               [this](SSEEvent event) { dispatcher_.dispatchEvent(event.type, event.id, event.data); }) {
     reconnectTimer_->setSingleShot(true);
     headTimer_->setSingleShot(true);
@@ -199,7 +199,10 @@ void SSEService::onHead(quint64 generation) {
         return;
     }
     setState(SSEConnectionState::connected);
-    reconnectAttempts_ = 0;
+    if (!failedAtId_ || *failedAtId_ != lastEventId_) {
+        reconnectAttempts_ = 0;
+        failedAtId_.reset();
+    }
     immediateRetryToken_.reset();
     startWatchdog();
     devLog(QStringLiteral("SSE connected successfully"), kTag);
@@ -329,8 +332,20 @@ QCoro::Task<void> SSEService::refreshUnauthorizedStream(quint64 generation) {
     }
 }
 
+void SSEService::takeEventId(const QString& id) {
+    lastEventId_ = id;
+    if (failedAtId_ && *failedAtId_ != lastEventId_) {
+        // Past the place where the stream broke: it works again.
+        failedAtId_.reset();
+        reconnectAttempts_ = 0;
+    }
+}
+
 void SSEService::handleError(const LogError& error) {
     devError(QStringLiteral("SSE error"), kTag, error);
+    if (state_ == SSEConnectionState::connected) {
+        failedAtId_ = lastEventId_;
+    }
     cleanup();
     scheduleReconnect();
 }
@@ -422,6 +437,7 @@ void SSEService::disconnect() {
     healthTimer_->stop();
     cleanup();
     reconnectAttempts_ = 0;
+    failedAtId_.reset();
 }
 
 void SSEService::resetSession() {

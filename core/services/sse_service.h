@@ -76,6 +76,7 @@ private:
     void watchdogTick();
     void healthTick();
     void cleanup();
+    void takeEventId(const QString& id);
 
     ProviderContainer& container_;
     SSEEventDispatcher dispatcher_;
@@ -88,6 +89,10 @@ private:
     // The token that the last immediate reconnect after a 401 used: each
     // token gets one, later 401s with it back off.
     std::optional<QString> immediateRetryToken_;
+    // The last event id at which a stream last failed, while no later event
+    // came: a stream that fails again there keeps the back-off growing
+    // instead of the 200 resetting it.
+    std::optional<std::optional<QString>> failedAtId_;
 
     ClockTimer* reconnectTimer_;
     ClockTimer* watchdogTimer_;

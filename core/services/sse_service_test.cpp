@@ -295,14 +295,79 @@ TEST_F(SSEServiceTest, NoResponseHeadWithinTenSecondsIsAFailure) {
     EXPECT_TRUE(logged(backoffLine(1, 1)));
 }
 
-TEST_F(SSEServiceTest, MalformedUtf8IsAStreamError) {
+std::string jobFrame(const std::string& id, const std::string& job) {
+    return "event: job_status\nid: " + id + "\ndata: {\"data\":{\"job\":\"" + job + "\"}}\n\n";
+}
+
+TEST_F(SSEServiceTest, AnEventWithBadBytesCostsACharacterOrItselfNeverTheStream) {
     auto stream = service.onEventStream(kStream);
+    // The service resumes after the id it is given, so a stream that broke
+    // on event 2 would get event 2 again, and again.
+    std::vector<std::pair<std::string, std::string>> kept = {
+        {"1", jobFrame("1", "a")},
+        {"2", jobFrame("2", "b\xFF")},
+        {"3", "event: job_status\nid: 3\ndata: {\"data\":\xC0{\"job\":\"c\"}}\n\n"},
+        {"4", jobFrame("4", "d\xE2\x82")},
+        {"5", jobFrame("5", "e")},
+    };
+    stream->keep(kept);
+    std::vector<Json> jobs;
+    sse->callbacks().onJobStatus = [&](const Json& p) { jobs.push_back(p); };
     sse->connect();
+    ASSERT_TRUE(waitUntil([&] { return sse->lastEventId() == QStringLiteral("5"); }));
+    const std::vector<Json> expected = {
+        {{"job", "a"}}, {{"job", "b\xEF\xBF\xBD"}}, {{"job", "d\xEF\xBF\xBD"}}, {{"job", "e"}}};
+    EXPECT_EQ(jobs, expected) << "U+FFFD in place of a bad sequence; the unreadable event 3 dropped";
+    EXPECT_TRUE(logged(QStringLiteral("Failed to parse SSE event data")));
+    EXPECT_FALSE(logged(QStringLiteral("SSE error")));
+
+    // Later events arrive once, and a quiet healthy stream is not reopened.
+    for (const auto& [id, job] : {std::pair{"6", "f"}, std::pair{"7", "g"}}) {
+        kept.emplace_back(id, jobFrame(id, job));
+        stream->keep(kept);
+        stream->send(kept.back().second);
+        ASSERT_TRUE(waitUntil([&] { return sse->lastEventId() == QString::fromLatin1(id); }));
+        clock.advance(40000);
+    }
+    EXPECT_EQ(jobs.size(), 6u);
+    EXPECT_EQ(stream->connections(), 1);
+
+    // After the service ends the stream, the next one resumes after event 7.
+    stream->close();
+    ASSERT_TRUE(waitLogged(backoffLine(1, 1)));
+    clock.advance(1000);
     ASSERT_TRUE(waitState(SSEConnectionState::connected));
-    stream->send("event: x\ndata: \xC0\xAF\n\n");
-    ASSERT_TRUE(waitState(SSEConnectionState::reconnecting));
-    EXPECT_TRUE(logged(QStringLiteral("SSE error")));
-    EXPECT_TRUE(logged(backoffLine(1, 1)));
+    EXPECT_EQ(request(1).queryValue("last_event_id"), "7");
+    settle();
+    EXPECT_EQ(jobs.size(), 6u) << "nothing delivered twice";
+    EXPECT_EQ(stream->connections(), 2);
+}
+
+TEST_F(SSEServiceTest, AStreamThatBreaksAgainAtTheSameEventKeepsBackingOff) {
+    auto stream = service.onEventStream(kStream);
+    stream->keep({{"1", jobFrame("1", "a")}});
+    sse->connect();
+    ASSERT_TRUE(waitUntil([&] { return sse->lastEventId() == QStringLiteral("1"); }));
+    int attempt = 0;
+    for (int seconds : {1, 2, 4, 8}) {
+        ++attempt;
+        stream->cut();
+        ASSERT_TRUE(waitLogged(backoffLine(seconds, attempt))) << seconds << " s";
+        EXPECT_TRUE(logged(QStringLiteral("SSE error")));
+        clock.advance(qint64(seconds) * 1000);
+        ASSERT_TRUE(waitState(SSEConnectionState::connected));
+        EXPECT_EQ(request(attempt).queryValue("last_event_id"), "1");
+    }
+
+    // An event past the break: the stream works again and the next break waits 1 s.
+    stream->send(jobFrame("2", "b"));
+    ASSERT_TRUE(waitUntil([&] { return sse->lastEventId() == QStringLiteral("2"); }));
+    EXPECT_EQ(sse->reconnectAttempts(), 0);
+    stream->cut();
+    EXPECT_TRUE(waitUntil([&] {
+        return std::count_if(logs.begin(), logs.end(),
+                             [](const LocalLogEntry& e) { return e.line == backoffLine(1, 1); }) == 2;
+    }));
 }
 
 TEST_F(SSEServiceTest, ResetSessionForgetsTheLastEventIdButDisconnectKeepsIt) {

@@ -2,7 +2,9 @@
 
 #include "core/api/api_client.h"
 #include "core/auth/user_scoped_providers.h"
+#include "core/calling/outbound_caller_id.h"
 #include "core/logging/dev_log.h"
+#include "core/models/profile_json.h"
 #include "core/providers/app_providers.h"
 #include "core/utils/clock.h"
 
@@ -16,34 +18,33 @@ namespace velquin {
 
 namespace {
 
-QCoro::Task<Json> loadProfile(std::shared_ptr<ApiClient> api, std::shared_ptr<PreferencesStore> prefs) {
-    Json profile = co_await api->getProfile();
-    const auto inbound = wire::optBooleanAt(profile, "auto_recording_inbound_enabled");
-    const auto outbound = wire::optBooleanAt(profile, "auto_recording_outbound_enabled");
-    const auto voice = wire::optTextAt(profile, "ai_voice");
+QCoro::Task<BasicProfile> loadProfile(std::shared_ptr<ApiClient> api,
+                                      std::shared_ptr<PreferencesStore> prefs) {
+    const Json answer = co_await api->getProfile();
+    // A value of the wrong kind fails here, before anything is mirrored or logged as loaded.
+    BasicProfile profile = BasicProfile::fromJson(answer);
     if (prefs) {
-        if (inbound) {
-            prefs->setValue(QStringLiteral("auto_recording_inbound_enabled"), *inbound);
-        }
-        if (outbound) {
-            prefs->setValue(QStringLiteral("auto_recording_outbound_enabled"), *outbound);
-        }
-        if (voice) {
-            prefs->setValue(QStringLiteral("ai_voice"), *voice);
-        }
+        prefs->setValue(QStringLiteral("auto_recording_inbound_enabled"),
+                        profile.autoRecordingInboundEnabled);
+        prefs->setValue(QStringLiteral("auto_recording_outbound_enabled"),
+                        profile.autoRecordingOutboundEnabled);
+        prefs->setValue(QStringLiteral("ai_voice"), profile.aiVoice);
     }
-    devLog(QStringLiteral("Profile loaded"), QStringLiteral("Providers"),
-           {.payload = {
-                {QStringLiteral("autoRecordingInboundEnabled"), inbound ? QVariant(*inbound) : QVariant()},
-                {QStringLiteral("autoRecordingOutboundEnabled"), outbound ? QVariant(*outbound) : QVariant()},
-                {QStringLiteral("aiVoice"), voice ? QVariant(*voice) : QVariant()}}});
+    devLog(
+        QStringLiteral("Profile loaded"), QStringLiteral("Providers"),
+        {.payload = {{QStringLiteral("autoRecordingInboundEnabled"), profile.autoRecordingInboundEnabled},
+                     {QStringLiteral("autoRecordingOutboundEnabled"), profile.autoRecordingOutboundEnabled},
+                     {QStringLiteral("aiVoice"), profile.aiVoice}}});
     co_return profile;
 }
 
-QCoro::Task<Json> loadRegisteredNumbers(std::shared_ptr<ApiClient> api, QObject* lifetime,
-                                        std::function<void()> invalidateSelf) {
+QCoro::Task<RegisteredNumbersData> loadRegisteredNumbers(std::shared_ptr<ApiClient> api,
+                                                         std::shared_ptr<PreferencesStore> prefs,
+                                                         QObject* lifetime,
+                                                         std::function<void()> invalidateSelf) {
     QPointer<QObject> alive(lifetime);
-    Json numbers = co_await api->getRegisteredNumbers();
+    const Json answer = co_await api->getRegisteredNumbers();
+    RegisteredNumbersData numbers = RegisteredNumbersData::fromJson(answer);
     if (alive) {
         if (const auto delay = registeredNumbersRefreshDelayMs(numbers, Clock::instance().now())) {
             // Parented to the value's lifetime: invalidating or rebuilding it cancels the timer.
@@ -62,7 +63,14 @@ QCoro::Task<Json> loadRegisteredNumbers(std::shared_ptr<ApiClient> api, QObject*
             timer->start(*delay);
         }
     }
+    auto publish = publishRefusedCallerIds(std::move(prefs), numbers.registeredNumbers);
+    co_await std::move(publish);
     co_return numbers;
+}
+
+QCoro::Task<SubscriptionsData> loadSubscriptions(std::shared_ptr<ApiClient> api) {
+    const Json answer = co_await api->getSubscriptions();
+    co_return SubscriptionsData::fromJson(answer);
 }
 
 // Subscriptions going back to loading (an invalidation) re-runs the wallet
@@ -70,7 +78,7 @@ QCoro::Task<Json> loadRegisteredNumbers(std::shared_ptr<ApiClient> api, QObject*
 void followSubscriptionsReloads(Ref& ref) {
     ProviderContainer* container = &ref.container();
     QPointer<QObject> life(ref.lifetime());
-    ref.listen(subscriptionsProvider, [container, life](const AsyncValue<Json>& value) {
+    ref.listen(subscriptionsProvider, [container, life](const AsyncValue<SubscriptionsData>& value) {
         if (!value.isLoading() || !life) {
             return;
         }
@@ -79,22 +87,32 @@ void followSubscriptionsReloads(Ref& ref) {
     });
 }
 
-QCoro::Task<Json> loadWalletAvailability(std::shared_ptr<ApiClient> api) {
+QCoro::Task<ServiceAvailability> loadWalletAvailability(std::shared_ptr<ApiClient> api) {
     try {
-        Json wallet = co_await api->getPrepaidWallet();
-        co_return wallet.is_object() ? wallet : Json::object();
+        const Json wallet = co_await api->getPrepaidWallet();
+        co_return ServiceAvailability::fromWalletJson(wallet);
     } catch (...) {
         // The type only: a failure's text may carry what the service sent.
         devLog(QStringLiteral("Service availability unavailable: ") +
                    LogError::of(std::current_exception()).type,
                QStringLiteral("Billing"));
     }
-    co_return Json::object();
+    co_return ServiceAvailability();
 }
 
-QCoro::Task<Json> loadSortedList(QCoro::Task<Json> answer, bool sort) {
-    Json list = profileJsonMapList(co_await std::move(answer));
-    co_return sort ? sortedBySortOrder(std::move(list)) : list;
+// Each object of the answer (a list, or a map of entries) read by the record's
+// reader; records with a sort order by ascending order, the rest as they came.
+template <typename T> QCoro::Task<std::vector<T>> loadCatalogue(QCoro::Task<Json> answer) {
+    const Json list = co_await std::move(answer);
+    std::vector<T> out;
+    for (const Json& entry : profileJsonMapList(list)) {
+        out.push_back(T::fromJson(entry));
+    }
+    if constexpr (requires(const T& record) { record.sortOrder; }) {
+        std::stable_sort(out.begin(), out.end(),
+                         [](const T& a, const T& b) { return a.sortOrder < b.sortOrder; });
+    }
+    co_return out;
 }
 
 QCoro::Task<AINumbersData> loadAiNumbers(std::shared_ptr<ApiClient> api,
@@ -127,51 +145,19 @@ QCoro::Task<QStringList> loadUnionOfActors(std::shared_ptr<ApiClient> api) {
 
 } // namespace
 
-Json profileJsonMapList(const Json& answer) {
-    Json list = Json::array();
-    if (answer.is_array()) {
-        for (const Json& entry : answer) {
-            if (entry.is_object()) {
-                list.push_back(entry);
-            }
-        }
-    } else if (answer.is_object()) {
-        for (const auto& [key, entry] : answer.items()) {
-            if (entry.is_object()) {
-                list.push_back(entry);
-            }
-        }
-    }
-    return list;
-}
-
-Json sortedBySortOrder(Json list) {
-    if (!list.is_array()) {
-        return list;
-    }
-    auto order = [](const Json& entry) {
-        const Json* v = wire::find(entry, "sort_order");
-        return v && v->is_number() ? v->get<double>() : 0.0;
-    };
-    std::stable_sort(list.begin(), list.end(),
-                     [&order](const Json& a, const Json& b) { return order(a) < order(b); });
-    return list;
-}
-
-std::optional<qint64> registeredNumbersRefreshDelayMs(const Json& numbers, const QDateTime& now) {
+std::optional<qint64> registeredNumbersRefreshDelayMs(const RegisteredNumbersData& numbers,
+                                                      const QDateTime& now) {
     std::optional<QDateTime> earliest;
     auto consider = [&earliest](const std::optional<QDateTime>& t) {
         if (t && (!earliest || *t < *earliest)) {
             earliest = t;
         }
     };
-    consider(wire::dateTimeAt(numbers, "did_next_slot_available_at"));
-    if (const Json* list = wire::find(numbers, "numbers"); list && list->is_array()) {
-        for (const Json& number : *list) {
-            const Json* schedule = wire::find(number, "release_schedule");
-            if (schedule && schedule->is_object() && wire::find(*schedule, "generation")) {
-                consider(wire::dateTimeAt(*schedule, "release_at"));
-            }
+    consider(numbers.didNextSlotAvailableAt);
+    // Only schedules the number's reader kept, and only confirmed ones.
+    for (const ProfileRegisteredNumber& number : numbers.registeredNumbers) {
+        if (number.releaseSchedule && number.releaseSchedule->isScheduled()) {
+            consider(number.releaseSchedule->releaseAt);
         }
     }
     if (!earliest) {
@@ -184,42 +170,46 @@ std::optional<qint64> registeredNumbersRefreshDelayMs(const Json& numbers, const
     return std::clamp<qint64>(ms, 1, kMaxRefreshDelayMs);
 }
 
-const FutureProvider<Json> profileProvider(QStringLiteral("profileProvider"), [](Ref& ref) {
+const FutureProvider<BasicProfile> profileProvider(QStringLiteral("profileProvider"), [](Ref& ref) {
     return loadProfile(ref.watch(apiClientProvider), ref.read(preferencesProvider));
 });
 
-const FutureProvider<Json>
+const FutureProvider<RegisteredNumbersData>
     registeredNumbersProvider(QStringLiteral("registeredNumbersProvider"), [](Ref& ref) {
         ProviderContainer* container = &ref.container();
-        return loadRegisteredNumbers(ref.watch(apiClientProvider), ref.lifetime(),
+        return loadRegisteredNumbers(ref.watch(apiClientProvider), ref.read(preferencesProvider),
+                                     ref.lifetime(),
                                      [container] { container->invalidate(registeredNumbersProvider); });
     });
 
-const FutureProvider<Json> subscriptionsProvider(QStringLiteral("subscriptionsProvider"), [](Ref& ref) {
-    return ref.watch(apiClientProvider)->getSubscriptions();
-});
+const FutureProvider<SubscriptionsData>
+    subscriptionsProvider(QStringLiteral("subscriptionsProvider"),
+                          [](Ref& ref) { return loadSubscriptions(ref.watch(apiClientProvider)); });
 
-const FutureProvider<Json>
+const FutureProvider<ServiceAvailability>
     walletServiceAvailabilityProvider(QStringLiteral("walletServiceAvailabilityProvider"), [](Ref& ref) {
         followSubscriptionsReloads(ref);
         return loadWalletAvailability(ref.watch(apiClientProvider));
     });
 
-const Provider<Json> serviceAvailabilityProvider(QStringLiteral("serviceAvailabilityProvider"), [](Ref& ref) {
-    const AsyncValue<Json>& wallet = ref.watch(walletServiceAvailabilityProvider);
-    return wallet.hasData() ? *wallet.value : Json::object();
-});
+const Provider<ServiceAvailability>
+    serviceAvailabilityProvider(QStringLiteral("serviceAvailabilityProvider"), [](Ref& ref) {
+        const AsyncValue<ServiceAvailability>& wallet = ref.watch(walletServiceAvailabilityProvider);
+        return wallet.hasData() ? *wallet.value : ServiceAvailability();
+    });
 
-const FutureProvider<Json> creditPacksProvider(QStringLiteral("creditPacksProvider"), [](Ref& ref) {
-    return loadSortedList(ref.watch(apiClientProvider)->getCreditPacks(), true);
-});
+const FutureProvider<std::vector<CreditPack>>
+    creditPacksProvider(QStringLiteral("creditPacksProvider"), [](Ref& ref) {
+        return loadCatalogue<CreditPack>(ref.watch(apiClientProvider)->getCreditPacks());
+    });
 
-const FutureProvider<Json> creditRatesProvider(QStringLiteral("creditRatesProvider"), [](Ref& ref) {
-    return loadSortedList(ref.watch(apiClientProvider)->getCreditRates(), false);
-});
+const FutureProvider<std::vector<CreditRate>>
+    creditRatesProvider(QStringLiteral("creditRatesProvider"), [](Ref& ref) {
+        return loadCatalogue<CreditRate>(ref.watch(apiClientProvider)->getCreditRates());
+    });
 
-const FutureProvider<Json> bundlesProvider(QStringLiteral("bundlesProvider"), [](Ref& ref) {
-    return loadSortedList(ref.watch(apiClientProvider)->getBundles(), true);
+const FutureProvider<std::vector<Bundle>> bundlesProvider(QStringLiteral("bundlesProvider"), [](Ref& ref) {
+    return loadCatalogue<Bundle>(ref.watch(apiClientProvider)->getBundles());
 });
 
 const FutureProvider<Json> plansProvider(QStringLiteral("plansProvider"),
@@ -249,6 +239,9 @@ const StateProvider<std::optional<QString>>
 const StateProvider<std::optional<QString>>
     conversationActionsChangedProvider(QStringLiteral("conversationActionsChangedProvider"),
                                        [](Ref&) { return std::optional<QString>(); });
+
+const StateProvider<bool> topUpOverCallProvider(QStringLiteral("topUpOverCallProvider"),
+                                                [](Ref&) { return false; });
 
 namespace {
 const UserScopedRegistration profileReset(profileProvider);

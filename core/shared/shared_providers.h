@@ -3,9 +3,13 @@
 // The shared values many features read: the signed-in profile, the numbers,
 // plans, credit catalogue and service availability, the AI numbers, the
 // categories and actor lists, and two last-changed-id signals fed by the
-// event stream. Values whose typed models belong to their features are held
-// as the service's JSON until those models exist.
+// event stream.
 
+#include "core/models/basic_profile.h"
+#include "core/models/billing_catalogue.h"
+#include "core/models/registered_numbers.h"
+#include "core/models/service_availability.h"
+#include "core/models/subscriptions.h"
 #include "core/providers/provider_container.h"
 #include "core/services/ai_numbers_cache.h"
 #include "core/utils/json.h"
@@ -13,18 +17,24 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace velquin {
 
-extern const FutureProvider<Json> profileProvider;
-extern const FutureProvider<Json> registeredNumbersProvider;
-extern const FutureProvider<Json> subscriptionsProvider;
+// A malformed profile is the provider's error, never a half-read record.
+extern const FutureProvider<BasicProfile> profileProvider;
+// Re-reads itself at the next slot or scheduled release time.
+extern const FutureProvider<RegisteredNumbersData> registeredNumbersProvider;
+extern const FutureProvider<SubscriptionsData> subscriptionsProvider;
 // Empty on any failure: every service then counts as available.
-extern const FutureProvider<Json> walletServiceAvailabilityProvider;
-extern const Provider<Json> serviceAvailabilityProvider;
-extern const FutureProvider<Json> creditPacksProvider;
-extern const FutureProvider<Json> creditRatesProvider;
-extern const FutureProvider<Json> bundlesProvider;
+extern const FutureProvider<ServiceAvailability> walletServiceAvailabilityProvider;
+extern const Provider<ServiceAvailability> serviceAvailabilityProvider;
+// Sorted by ascending sort order.
+extern const FutureProvider<std::vector<CreditPack>> creditPacksProvider;
+// In the answer's order.
+extern const FutureProvider<std::vector<CreditRate>> creditRatesProvider;
+// Sorted by ascending sort order.
+extern const FutureProvider<std::vector<Bundle>> bundlesProvider;
 extern const FutureProvider<Json> plansProvider;
 extern const FutureProvider<AINumbersData> aiNumbersProvider;
 extern const FutureProvider<QStringList> categoriesProvider;
@@ -32,15 +42,13 @@ extern const ProviderFamily<QString, FutureProvider<QStringList>> actorsProvider
 extern const FutureProvider<QStringList> actionsEventsActorsProvider;
 extern const StateProvider<std::optional<QString>> jobStatusChangedIdProvider;
 extern const StateProvider<std::optional<QString>> conversationActionsChangedProvider;
-
-// A list answer as a list, or a map of entries as the list of its values.
-Json profileJsonMapList(const Json& answer);
-// Sorted ascending by "sort_order" (absent sorts as 0), stable.
-Json sortedBySortOrder(Json list);
+// True while a credit purchase was opened over a running call.
+extern const StateProvider<bool> topUpOverCallProvider;
 
 // The delay of the registered numbers' self-refresh: to the earliest of the
 // next slot time and every scheduled release; none when neither exists.
-std::optional<qint64> registeredNumbersRefreshDelayMs(const Json& numbers, const QDateTime& now);
+std::optional<qint64> registeredNumbersRefreshDelayMs(const RegisteredNumbersData& numbers,
+                                                      const QDateTime& now);
 
 inline constexpr qint64 kMaxRefreshDelayMs = 2073600000; // 24 days
 inline constexpr qint64 kOverdueRefreshDelayMs = 60000;

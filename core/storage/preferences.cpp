@@ -1,5 +1,9 @@
 #include "core/storage/preferences.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace velquin {
@@ -43,7 +47,34 @@ std::optional<qint64> PreferencesStore::getInt(const QString& key) const {
     return ok ? std::optional(n) : std::nullopt;
 }
 
-SettingsPreferences::SettingsPreferences() : settings_(std::make_unique<QSettings>()) {}
+namespace {
+
+QString nativeSettingsFile(const QString& organization, const QString& application) {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, organization, application).fileName();
+}
+
+} // namespace
+
+bool SettingsPreferences::moveEarlierFile() {
+    const QString target =
+        nativeSettingsFile(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
+    // The name Qt gives an unset organisation; the application kept its own.
+    const QString earlier =
+        nativeSettingsFile(QStringLiteral("Unknown Organization"), QCoreApplication::applicationName());
+    if (target == earlier || QFileInfo::exists(target) || !QFileInfo::exists(earlier)) {
+        return false;
+    }
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    return QFile::rename(earlier, target);
+}
+
+SettingsPreferences::SettingsPreferences() {
+    static const bool moved = moveEarlierFile();
+    (void)moved;
+    settings_ =
+        std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                    QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
+}
 
 SettingsPreferences::SettingsPreferences(const QString& filePath)
     : settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}

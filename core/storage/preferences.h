@@ -27,8 +27,16 @@ public:
 };
 
 // Backed by QSettings in the per-user configuration folder.
+// The user's preferences file, named for the product ("Velquin/Velquin"
+// under the configuration folder) rather than for whatever organisation the
+// process happens to carry.
 class SettingsPreferences final : public PreferencesStore {
 public:
+    static constexpr const char* kOrganization = "Velquin";
+    static constexpr const char* kApplication = "Velquin";
+
+    // The first store of the process moves a file left under Qt's stand-in
+    // organisation ("Unknown Organization") by earlier versions into place.
     SettingsPreferences();
     explicit SettingsPreferences(const QString& filePath);
     ~SettingsPreferences() override;
@@ -37,6 +45,9 @@ public:
     bool contains(const QString& key) const override;
     void setValue(const QString& key, const QVariant& value) override;
     void remove(const QString& key) override;
+
+    // That move: true when a file was moved. Never replaces an existing file.
+    static bool moveEarlierFile();
 
 private:
     std::unique_ptr<QSettings> settings_;

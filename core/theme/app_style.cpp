@@ -1,6 +1,7 @@
 #include "core/theme/app_style.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -15,6 +16,8 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace velquin {
 
@@ -63,6 +66,16 @@ void strokeRounded(QPainter* p, const QRectF& r, qreal radius, const QColor& col
     p->restore();
 }
 
+void drawFocusRing(QPainter* p, const QRectF& r, qreal radius, const AppColors& c) {
+    QPainterPath shape;
+    shape.addRoundedRect(r, radius, radius);
+    AppStyle::paintFocusRing(p, shape, c);
+}
+
+bool showsKeyboardFocus(const QStyleOption* o) {
+    return (o->state & QStyle::State_HasFocus) && (o->state & QStyle::State_KeyboardFocusChange);
+}
+
 enum class ButtonVariant { filled, outlined, text, destructive };
 
 ButtonVariant variantOf(const QWidget* w) {
@@ -86,6 +99,18 @@ bool isPlainScrollArea(const QWidget* w) {
 }
 
 } // namespace
+
+void AppStyle::paintFocusRing(QPainter* painter, const QPainterPath& shape, const AppColors& colors,
+                              qreal width) {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setClipPath(shape, Qt::IntersectClip);
+    painter->setBrush(Qt::NoBrush);
+    // A pen centred on the edge and clipped to the shape leaves half its width inside.
+    painter->strokePath(shape, QPen(colors.background, width * 4));
+    painter->strokePath(shape, QPen(colors.textPrimary, width * 2));
+    painter->restore();
+}
 
 AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
@@ -222,9 +247,36 @@ void AppStyle::drawPushButton(const QStyleOption* o, QPainter* p, const QWidget*
         }
         break;
     }
-    if ((o->state & State_HasFocus) && (o->state & State_KeyboardFocusChange)) {
-        strokeRounded(p, r, kButtonRadius, c.tint, 2);
+    if (showsKeyboardFocus(o)) {
+        drawFocusRing(p, r, kButtonRadius, c);
     }
+}
+
+void AppStyle::drawIconAndText(const QStyleOptionButton& button, const QColor& color, QPainter* p,
+                               const QWidget* w) const {
+    // Glyph then label as one centred group, laid out from the leading edge:
+    // the glyph stands on the right in right-to-left text.
+    const QRect box = subElementRect(SE_PushButtonContents, &button, w);
+    const QSize icon = button.iconSize;
+    const int gap = DesignTokens::kSpace8;
+    const int room = std::max(0, box.width() - icon.width() - gap);
+    const QString shown = button.fontMetrics.elidedText(button.text, Qt::ElideRight, room);
+    const int textWidth = std::min(room, button.fontMetrics.horizontalAdvance(shown));
+    const int groupWidth = icon.width() + gap + textWidth;
+    const int start = box.left() + std::max(0, (box.width() - groupWidth) / 2);
+    QRect iconRect(start, box.top() + (box.height() - icon.height()) / 2, icon.width(), icon.height());
+    QRect textRect(start + icon.width() + gap, box.top(), textWidth, box.height());
+    if (button.direction == Qt::RightToLeft) {
+        iconRect.moveRight(box.left() + box.right() - iconRect.left());
+        textRect.moveRight(box.left() + box.right() - textRect.left());
+    }
+    const QIcon::Mode mode = (button.state & State_Enabled) ? QIcon::Normal : QIcon::Disabled;
+    button.icon.paint(p, iconRect, Qt::AlignCenter, mode, QIcon::Off);
+    p->save();
+    p->setPen(color);
+    p->setFont(w ? w->font() : p->font());
+    p->drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    p->restore();
 }
 
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o, QPainter* p,
@@ -242,7 +294,7 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o, QP
         if (qobject_cast<const QAbstractItemView*>(w)) {
             return;
         }
-        strokeRounded(p, QRectF(o->rect), 4, c.tint, 2);
+        drawFocusRing(p, QRectF(o->rect), 4, c);
         return;
     case PE_PanelItemViewItem:
     case PE_PanelItemViewRow: {
@@ -379,6 +431,10 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* o, QPaint
         }
         // The label does not shift when pressed.
         label.state &= ~(State_Sunken | State_On);
+        if (!label.icon.isNull() && !label.text.isEmpty()) {
+            drawIconAndText(label, text, p, w);
+            return;
+        }
         QProxyStyle::drawControl(element, &label, p, w);
         return;
     }
@@ -502,6 +558,10 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* o, QPaint
             label.palette.setColor(g, QPalette::ButtonText, text);
             label.palette.setColor(g, QPalette::Text, text);
         }
+        // One line, shortened with an ellipsis when the box is narrower.
+        const QRect field = subControlRect(CC_ComboBox, &label, SC_ComboBoxEditField, w);
+        label.currentText =
+            label.fontMetrics.elidedText(label.currentText, Qt::ElideRight, std::max(0, field.width() - 2));
         QProxyStyle::drawControl(element, &label, p, w);
         return;
     }
@@ -597,8 +657,8 @@ void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
         if (enabled && (down || (o->state & State_MouseOver))) {
             fillRounded(p, circle, side / 2, down ? c.selectedFill : c.hoverFill);
         }
-        if ((o->state & State_HasFocus) && (o->state & State_KeyboardFocusChange)) {
-            strokeRounded(p, circle, side / 2, c.tint, 2);
+        if (showsKeyboardFocus(o)) {
+            drawFocusRing(p, circle, side / 2, c);
         }
         QStyleOptionToolButton label = *tool;
         label.rect = subControlRect(control, o, SC_ToolButton, w);
@@ -696,6 +756,21 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption* o, const QWidget* w,
 
 QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* o, SubControl sub,
                                const QWidget* w) const {
+    if (control == CC_ComboBox && sub == SC_ComboBoxEditField) {
+        // A frameless box sits inside a field's outline: its text starts
+        // where a text field's would, and ends at the arrow.
+        auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(o);
+        if (combo && !combo->frame && !combo->editable) {
+            const QRect arrow = subControlRect(CC_ComboBox, o, SC_ComboBoxArrow, w);
+            QRect field = o->rect;
+            if (combo->direction == Qt::RightToLeft) {
+                field.setLeft(arrow.right() + 1);
+            } else {
+                field.setRight(arrow.left() - 1);
+            }
+            return field;
+        }
+    }
     if (control == CC_ScrollBar) {
         // The whole length is the groove: no step buttons.
         auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(o);

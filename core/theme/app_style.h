@@ -12,6 +12,8 @@
 #include <QProxyStyle>
 
 class QApplication;
+class QPainterPath;
+class QStyleOptionButton;
 
 namespace velquin {
 
@@ -31,6 +33,15 @@ public:
     // The roles behind a palette built by AppTheme (light or dark by the
     // palette's window colour).
     static const AppColors& rolesFor(const QPalette& palette);
+
+    // The keyboard focus ring of every control, drawn inside its shape: a
+    // band of width in the primary text colour along the edge, then one of
+    // the same width in the page background. The outer band stands out from
+    // the page and the inner one from any fill (the accent of a filled
+    // button included) by at least 3:1 in light and dark.
+    static void paintFocusRing(QPainter* painter, const QPainterPath& shape, const AppColors& colors,
+                               qreal width = kFocusRingWidth);
+    static constexpr qreal kFocusRingWidth = 2;
 
     void polish(QWidget* widget) override;
     using QProxyStyle::polish;
@@ -52,6 +63,8 @@ public:
 
 private:
     void drawPushButton(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
+    void drawIconAndText(const QStyleOptionButton& button, const QColor& color, QPainter* painter,
+                         const QWidget* widget) const;
     void drawCheckIndicator(const QStyleOption* option, QPainter* painter, bool radio) const;
     void drawArrow(QPainter* painter, const QRectF& box, bool down, const QColor& color) const;
 };

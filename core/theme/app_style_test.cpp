@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTest>
 #include <QToolTip>
 #include <QTreeWidget>
 
@@ -284,6 +286,47 @@ TEST_P(ControlsContrastTest, MenusAndToolTipsReadTheRolesToo) {
     QToolTip::hideText();
 }
 
+TEST_P(ControlsContrastTest, TheKeyboardFocusRingStandsOutFromTheFillAndFromThePage) {
+    ControlsPage page;
+    AppTheme::applyToApplication(theme());
+    AppTheme::apply(&page.window, theme());
+    page.window.show();
+    page.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page.window));
+    const AppColors& c = *theme().colors;
+    for (QPushButton* button : {page.filled, page.outlined, page.text}) {
+        // The focus as a Tab leaves it (the window marks a keyboard focus change).
+        page.window.setAttribute(Qt::WA_KeyboardFocusChange, true);
+        button->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const QImage image = page.window.grab().toImage();
+        const QString what = button->text() + QLatin1Char(' ') + QString::fromLatin1(name());
+        saveIfAsked(image,
+                    QStringLiteral("focus-ring-%1").arg(what).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QRect r = page.inWindow(button);
+        const int y = r.center().y();
+        const QRgb pageColour = image.pixel(r.left() - 3, y);
+        const QRgb ring = image.pixel(r.left() + 1, y);
+        const QRgb band = image.pixel(r.left() + 3, y);
+        const QRgb inside = image.pixel(r.left() + 8, y);
+        EXPECT_EQ(pageColour | 0xFF000000u, c.background.rgb()) << what.toStdString();
+        EXPECT_GE(contrast(ring, pageColour), 3.0) << what.toStdString() << ": the ring against the page";
+        EXPECT_GE(contrast(band, inside), button == page.filled ? 3.0 : 1.0)
+            << what.toStdString() << ": the ring's inner band against the fill";
+        EXPECT_GE(contrast(ring, band), 3.0) << what.toStdString() << ": one ring, not a blur";
+        if (button == page.filled) {
+            EXPECT_EQ(inside | 0xFF000000u, c.tint.rgb()) << "sampled on the fill";
+        }
+    }
+    // No ring without the keyboard: a click's focus leaves the button as it was.
+    page.window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+    page.filled->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    const QImage plain = page.window.grab().toImage();
+    const QRect r = page.inWindow(page.filled);
+    EXPECT_EQ(plain.pixel(r.left() + 3, r.center().y()) | 0xFF000000u, c.tint.rgb());
+}
+
 INSTANTIATE_TEST_SUITE_P(LightAndDark, ControlsContrastTest,
                          ::testing::Values(Brightness::light, Brightness::dark),
                          [](const auto& info) { return info.param == Brightness::dark ? "dark" : "light"; });
@@ -342,6 +385,57 @@ TEST(AppStyleTest, FontsComeFromTheTextThemeAndAnExplicitFontStands) {
     EXPECT_TRUE(page.window.styleSheet().isEmpty());
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
     EXPECT_NE(qobject_cast<AppStyle*>(page.combo->style()), nullptr);
+}
+
+TEST(AppStyleTest, AGlyphAndLabelStandAsOneCentredGroupFromTheLeadingEdge) {
+    QPixmap red(20, 20);
+    red.fill(Qt::red);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget window;
+        window.setLayoutDirection(direction);
+        AppTheme::apply(&window, AppTheme::lightTheme());
+        auto* button = new QPushButton(
+            QIcon(red), QStringLiteral("\u0645\u062A\u0627\u0628\u0639\u0629 \u0645\u0639 Google"), &window);
+        button->setProperty("variant", QStringLiteral("outlined"));
+        button->setIconSize(QSize(20, 20));
+        button->setGeometry(0, 0, 360, 48);
+        window.resize(360, 48);
+        window.show();
+        QApplication::processEvents();
+        const QImage image = button->grab().toImage();
+        int iconLeft = image.width();
+        int iconRight = -1;
+        int textLeft = image.width();
+        int textRight = -1;
+        const QColor text = AppColors::light().textPrimary;
+        for (int x = 4; x < image.width() - 4; ++x) {
+            for (int y = 8; y < image.height() - 8; ++y) {
+                const QColor p = image.pixelColor(x, y);
+                if (p.red() > 200 && p.green() < 60 && p.blue() < 60) {
+                    iconLeft = std::min(iconLeft, x);
+                    iconRight = std::max(iconRight, x);
+                } else if (std::abs(p.red() - text.red()) + std::abs(p.green() - text.green()) +
+                               std::abs(p.blue() - text.blue()) <
+                           90) {
+                    textLeft = std::min(textLeft, x);
+                    textRight = std::max(textRight, x);
+                }
+            }
+        }
+        const char* name = direction == Qt::RightToLeft ? "right to left" : "left to right";
+        ASSERT_GE(iconRight, 0) << name;
+        ASSERT_GE(textRight, 0) << name;
+        if (direction == Qt::RightToLeft) {
+            EXPECT_GT(iconLeft, textRight) << name << ": the glyph leads, on the right";
+        } else {
+            EXPECT_LT(iconRight, textLeft) << name << ": the glyph leads, on the left";
+        }
+        // One group in the middle, nothing pressed against an edge.
+        const int left = std::min(iconLeft, textLeft);
+        const int right = image.width() - 1 - std::max(iconRight, textRight);
+        EXPECT_LE(std::abs(left - right), 6) << name << ": " << left << " and " << right;
+        EXPECT_GT(left, 16) << name;
+    }
 }
 
 TEST(AppStyleTest, ASelectedTreeRowShowsOneSelectionFill) {

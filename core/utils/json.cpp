@@ -161,52 +161,116 @@ std::optional<QString> nonEmpty(std::optional<QString> text) {
 
 namespace {
 
-// Microseconds since the epoch; a text without zone is read as local time
-// unless a zone is required.
-std::optional<qint64> isoMicros(const QString& text, bool zoneRequired) {
-    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
-        R"((\d{4})-(\d{2})-(\d{2})[Tt ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?([Zz]|[+-]\d{2}(?::?\d{2})?)?)")));
-    const auto m = re.match(text);
-    if (!m.hasMatch() || (zoneRequired && m.captured(8).isEmpty())) {
-        return std::nullopt;
-    }
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const int hour = m.captured(4).toInt();
-    const int minute = m.captured(5).toInt();
-    const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
-    if (!date.isValid() || hour > 23 || minute > 59 || second > 59) {
-        return std::nullopt;
-    }
-    QString fraction = m.captured(7);
+// The fields of YYYY-MM-DD[T ]HH:MM[:SS[.fraction]][Z|+HH[[:]MM]], read by
+// hand: a large answer carries thousands of times.
+struct IsoFields {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     qint64 micros = 0;
-    if (!fraction.isEmpty()) {
-        fraction = (fraction + QStringLiteral("000000")).left(6);
-        micros = fraction.toLongLong();
+    bool hasZone = false;
+    int offsetSeconds = 0;
+};
+
+std::optional<IsoFields> isoFields(const QString& text) {
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const auto isDigit = [&](qsizetype at) { return at < n && p[at] >= u'0' && p[at] <= u'9'; };
+    const auto number = [&](int count, int& out) {
+        int v = 0;
+        for (int k = 0; k < count; ++k) {
+            if (!isDigit(i)) {
+                return false;
+            }
+            v = v * 10 + (p[i++].unicode() - u'0');
+        }
+        out = v;
+        return true;
+    };
+    const auto literal = [&](char16_t c) {
+        if (i < n && p[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+    IsoFields f;
+    if (!number(4, f.year) || !literal(u'-') || !number(2, f.month) || !literal(u'-') || !number(2, f.day) ||
+        !(literal(u'T') || literal(u't') || literal(u' ')) || !number(2, f.hour) || !literal(u':') ||
+        !number(2, f.minute)) {
+        return std::nullopt;
     }
-    qint64 offsetSeconds = 0;
-    const QString zone = m.captured(8);
-    if (zone.isEmpty()) {
-        const QDateTime local(date, QTime(hour, minute, second), Qt::LocalTime);
-        if (!local.isValid()) {
+    if (literal(u':')) {
+        if (!number(2, f.second)) {
             return std::nullopt;
         }
-        return local.toSecsSinceEpoch() * 1000000LL + micros;
+        if (literal(u'.') || literal(u',')) {
+            int count = 0;
+            while (isDigit(i) && count < 9) {
+                if (count < 6) {
+                    f.micros = f.micros * 10 + (p[i].unicode() - u'0');
+                }
+                ++count;
+                ++i;
+            }
+            if (count == 0) {
+                return std::nullopt;
+            }
+            for (int k = count; k < 6; ++k) {
+                f.micros *= 10;
+            }
+        }
     }
-    if (zone.compare(QStringLiteral("Z"), Qt::CaseInsensitive) != 0) {
-        const int sign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
-        const QString digits = zone.mid(1).remove(QLatin1Char(':'));
-        const int oh = digits.left(2).toInt();
-        const int om = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
+    if (literal(u'Z') || literal(u'z')) {
+        f.hasZone = true;
+    } else if (i < n && (p[i] == u'+' || p[i] == u'-')) {
+        const int sign = p[i++] == u'-' ? -1 : 1;
+        int oh = 0;
+        int om = 0;
+        if (!number(2, oh)) {
+            return std::nullopt;
+        }
+        if (i < n) {
+            literal(u':');
+            if (!number(2, om)) {
+                return std::nullopt;
+            }
+        }
         if (oh > 23 || om > 59) {
             return std::nullopt;
         }
-        offsetSeconds = sign * (oh * 3600 + om * 60);
+        f.hasZone = true;
+        f.offsetSeconds = sign * (oh * 3600 + om * 60);
     }
-    const QDateTime utc(date, QTime(hour, minute, second), Qt::UTC);
+    if (i != n) {
+        return std::nullopt;
+    }
+    return f;
+}
+
+// Microseconds since the epoch; a text without zone is read as local time
+// unless a zone is required.
+std::optional<qint64> isoMicros(const QString& text, bool zoneRequired) {
+    const std::optional<IsoFields> f = isoFields(text);
+    if (!f || (zoneRequired && !f->hasZone)) {
+        return std::nullopt;
+    }
+    const QDate date(f->year, f->month, f->day);
+    if (!date.isValid() || f->hour > 23 || f->minute > 59 || f->second > 59) {
+        return std::nullopt;
+    }
+    const QTime time(f->hour, f->minute, f->second);
+    if (!f->hasZone) {
+        const QDateTime local(date, time, Qt::LocalTime);
+        if (!local.isValid()) {
+            return std::nullopt;
+        }
+        return local.toSecsSinceEpoch() * 1000000LL + f->micros;
+    }
+    const QDateTime utc(date, time, Qt::UTC);
     if (!utc.isValid()) {
         return std::nullopt;
     }
-    return (utc.toSecsSinceEpoch() - offsetSeconds) * 1000000LL + micros;
+    return (utc.toSecsSinceEpoch() - f->offsetSeconds) * 1000000LL + f->micros;
 }
 
 } // namespace

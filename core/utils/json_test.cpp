@@ -29,8 +29,16 @@ TEST(Json, UtcDateTimesNeedAZone) {
     EXPECT_EQ(wire::utcMicros("2026-01-15T07:00:00-0500"), base);
     EXPECT_EQ(wire::utcMicros("2026-01-15T12:00:00.123456Z"), base + 123456);
     EXPECT_EQ(wire::utcMicros("2026-01-15 12:00Z"), base);
-    for (const char* bad : {"2026-01-15T12:00:00", "2026-02-30T12:00:00Z", "2026-01-15T24:00:00Z",
-                            "2026-01-15", "2026-01-15T12:00:00Z\n", "yesterday", ""}) {
+    EXPECT_EQ(wire::utcMicros("2026-01-15t13:00:00+01"), base);
+    EXPECT_EQ(wire::utcMicros("2026-01-15T12:00:00,123456789z"), base + 123456)
+        << "past microseconds dropped";
+    EXPECT_EQ(wire::utcMicros("2026-01-15T12:00:00.5Z"), base + 500000);
+    for (const char* bad :
+         {"2026-01-15T12:00:00", "2026-02-30T12:00:00Z", "2026-01-15T24:00:00Z", "2026-01-15",
+          "2026-01-15T12:00:00Z\n", "yesterday", "", "2026-01-15T12:00:00.1234567890Z",
+          "2026-01-15T12:00:00.Z", "2026-01-15T12:00:00+01:", "2026-01-15T12:00:00+24:00",
+          "2026-01-15T12:00:00+01:60", "2026-1-15T12:00:00Z", "2026-01-15T12:00.5Z",
+          "2026-01-15T12:00:00+013"}) {
         EXPECT_FALSE(wire::utcMicros(bad)) << bad;
     }
     // Where a time only has to parse, one without zone is local time.

@@ -11,6 +11,12 @@ namespace velquin {
 // widget is first seen by assistive technology.
 void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 
+// Keeps everything below the widget away from assistive technology: the
+// widget reads as one node without children (a loading placeholder laying
+// out hidden texts and controls). With busy, the node says it is loading.
+// Call it before the widget is first seen by assistive technology.
+void hideChildrenFromAccessibility(QWidget* widget, bool busy = false);
+
 // Announces the widget's accessible name at once (live region).
 void announceAlert(QWidget* widget);
 

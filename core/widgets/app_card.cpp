@@ -37,15 +37,8 @@ AppCard::AppCard(QWidget* child, AppCardParams params, QWidget* parent) : Intera
 }
 
 AppCard* AppCard::group(const QList<QWidget*>& rows, int dividerIndent, QWidget* parent) {
-    auto* stack = new QWidget;
-    auto* column = new QVBoxLayout(stack);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QWidget* stack = AppCardDivider::divided(rows, dividerIndent);
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i > 0) {
-            column->addWidget(new AppCardDivider(dividerIndent, stack));
-        }
-        column->addWidget(rows[i]);
         roundRow(rows[i], DesignTokens::kCardRadius, i == 0, i == rows.size() - 1);
     }
     AppCardParams params;
@@ -161,6 +154,20 @@ void AppCard::paintEvent(QPaintEvent*) {
     if (isFocusVisible()) {
         paintFocusRing(&p, shape, colors, highContrast());
     }
+}
+
+QWidget* AppCardDivider::divided(const QList<QWidget*>& rows, int indent) {
+    auto* stack = new QWidget;
+    auto* column = new QVBoxLayout(stack);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0) {
+            column->addWidget(new AppCardDivider(indent, stack));
+        }
+        column->addWidget(rows[i]);
+    }
+    return stack;
 }
 
 AppCardDivider::AppCardDivider(int indent, QWidget* parent) : QWidget(parent), indent_(indent) {

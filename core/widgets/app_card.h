@@ -71,6 +71,9 @@ class AppCardDivider : public QWidget {
     Q_OBJECT
 public:
     explicit AppCardDivider(int indent, QWidget* parent = nullptr);
+    // The rows stacked full width in a new widget, a divider of the indent
+    // before every row but the first.
+    static QWidget* divided(const QList<QWidget*>& rows, int indent);
     int indent() const { return indent_; }
     QSize sizeHint() const override;
 

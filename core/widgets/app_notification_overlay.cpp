@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/clock.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/role_label.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
@@ -300,12 +301,23 @@ std::deque<PendingBar>& barQueue() {
     return queue;
 }
 
+// Where the window's own title bar ends (0 without one): toasts stay below
+// it, clear of the caption buttons.
+int titleBarBottom(const QWidget* host) {
+    for (const DesktopTitleBar* bar : host->findChildren<DesktopTitleBar*>()) {
+        if (bar->isVisible()) {
+            return bar->mapTo(host, QPoint(0, bar->height())).y();
+        }
+    }
+    return 0;
+}
+
 QRect toastRect(NotificationCard* card, int position) {
     const QWidget* host = card->parentWidget();
     // Right edge 16 from the physical right edge in both reading directions.
     const int x = host->width() - ToastTokens::kMargin - ToastTokens::kWidth;
-    return {x, position * ToastTokens::kStep + ToastTokens::kMargin, ToastTokens::kWidth,
-            card->restingHeight(ToastTokens::kWidth)};
+    return {x, titleBarBottom(host) + position * ToastTokens::kStep + ToastTokens::kMargin,
+            ToastTokens::kWidth, card->restingHeight(ToastTokens::kWidth)};
 }
 
 void repositionAll() {

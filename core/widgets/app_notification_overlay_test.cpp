@@ -3,6 +3,7 @@
 #include "core/adaptive/media_data.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/clock.h"
+#include "core/widgets/chrome/desktop_title_bar.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 
@@ -84,6 +85,20 @@ TEST_P(NotificationOverlay, ToastsStackAndCloseTheirGapsAsTheyLeave) {
         QTest::qWait(kSettle);
         EXPECT_EQ(tops(), expected);
     }
+}
+
+TEST_P(NotificationOverlay, ToastsStartBelowTheWindowsTitleBar) {
+    // The caption buttons stay reachable while a notice shows.
+    auto* bar = new DesktopTitleBar({}, {}, &window_);
+    bar->setGeometry(0, 0, window_.width(), DesktopTitleBar::kHeight);
+    bar->show();
+    AppNotificationOverlay::show(&window_, QStringLiteral("one"));
+    AppNotificationOverlay::show(&window_, QStringLiteral("two"));
+    EXPECT_EQ(tops(), QList<int>({42 + 16, 42 + 96}));
+    EXPECT_GE(AppNotificationOverlay::toasts()[0]->geometry().top(), bar->geometry().bottom() + 1);
+    clock_.advance(60000);
+    QTest::qWait(kSettle);
+    delete bar;
 }
 
 TEST_P(NotificationOverlay, CloseSlidesOneToastOutAndTheOthersKeepTheirTime) {

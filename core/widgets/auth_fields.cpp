@@ -122,7 +122,7 @@ AutofillField::AutofillField(Options options, QWidget* parent)
     setFocusProxy(edit_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setRevealed(false);
-    retranslate();
+    followLocalizationScope(this, [this] { retranslate(); });
     retheme();
 }
 
@@ -303,10 +303,6 @@ void AutofillField::changeEvent(QEvent* event) {
     case QEvent::PaletteChange:
         retheme();
         update();
-        break;
-    case QEvent::LocaleChange:
-    case QEvent::LanguageChange:
-        retranslate();
         break;
     case QEvent::EnabledChange:
         update();

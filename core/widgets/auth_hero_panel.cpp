@@ -79,6 +79,8 @@ AuthHeroPanel::AuthHeroPanel(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
+    // The product's promise beside the form holds no control: no Tab stop.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -118,7 +120,7 @@ AuthHeroPanel::AuthHeroPanel(QWidget* parent) : QWidget(parent) {
     fade_ = new QGraphicsOpacityEffect(content_);
     fade_->setOpacity(0);
     content_->setGraphicsEffect(fade_);
-    retranslate();
+    followLocalizationScope(this, [this] { retranslate(); });
     applyInsets();
 }
 
@@ -163,13 +165,6 @@ bool AuthHeroPanel::event(QEvent* event) {
         break;
     }
     return QWidget::event(event);
-}
-
-void AuthHeroPanel::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange) {
-        retranslate();
-    }
 }
 
 void AuthHeroPanel::applyInsets() {

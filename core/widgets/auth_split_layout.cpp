@@ -104,6 +104,8 @@ void AuthSplitLayout::rebuild(bool wide) {
     }
 
     auto* scroll = new QScrollArea;
+    // No Tab stop of its own: it follows the focus through the form's controls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velquin {
@@ -50,6 +51,39 @@ QFont scaledFont(const AppTextStyle& style, qreal textScale) {
 
 qreal textScaleOf(const QWidget* context) {
     return MediaData::of(context).textScale;
+}
+
+int textLineHeight(const AppTextStyle& style, qreal textScale) {
+    const qreal scale = textScale > 0 ? textScale : 1.0;
+    const QFontMetricsF fm(scaledFont(style, scale));
+    return static_cast<int>(std::ceil(std::max(style.lineHeight() * scale, fm.height())));
+}
+
+std::vector<WrappedTextLine> wrapTextLines(const QString& text, const QFont& font, int width,
+                                           Qt::LayoutDirection direction, int maxLines) {
+    std::vector<WrappedTextLine> lines;
+    if (text.isEmpty()) {
+        return lines;
+    }
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(std::max(width, 1));
+        lines.push_back({line.textStart(), line.textLength(), line.naturalTextWidth()});
+        if (maxLines > 0 && static_cast<int>(lines.size()) == maxLines) {
+            break;
+        }
+    }
+    layout.endLayout();
+    return lines;
 }
 
 ElidedLabel::ElidedLabel(QWidget* parent)
@@ -125,10 +159,7 @@ QFont ElidedLabel::font() const {
 }
 
 int ElidedLabel::lineHeight() const {
-    const qreal scale = media_ ? media_->media().textScale : 1.0;
-    const QFontMetricsF fm(font());
-    // The style's line height, never less than the font's own.
-    return static_cast<int>(std::ceil(std::max(style_.lineHeight() * scale, fm.height())));
+    return textLineHeight(style_, media_ ? media_->media().textScale : 1.0);
 }
 
 std::vector<ElidedLabel::Line> ElidedLabel::layoutLines(int width) const {
@@ -145,29 +176,16 @@ std::vector<ElidedLabel::Line> ElidedLabel::layoutLines(int width) const {
         lines.push_back({shown, shown != one});
         return lines;
     }
-    QTextLayout layout(text_, f);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(layoutDirection());
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(width);
-        const int start = line.textStart();
+    for (const WrappedTextLine& line : wrapTextLines(text_, f, width, layoutDirection(), maxLines_)) {
         if (maxLines_ > 0 && static_cast<int>(lines.size()) == maxLines_ - 1) {
             // The last allowed line takes the rest of the text, shortened.
-            const QString rest = singleLine(text_.mid(start));
+            const QString rest = singleLine(text_.mid(line.start));
             const QString shown = fm.elidedText(rest, Qt::ElideRight, width);
             lines.push_back({shown, shown != rest});
             break;
         }
-        lines.push_back({text_.mid(start, line.textLength()).trimmed(), false});
+        lines.push_back({text_.mid(line.start, line.length).trimmed(), false});
     }
-    layout.endLayout();
     return lines;
 }
 

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace velquin {
 
@@ -23,6 +24,22 @@ using ThemedColor = std::function<QColor(const AppColors&)>;
 QFont scaledFont(const AppTextStyle& style, qreal textScale);
 // The text scale of the window metrics the widget sees.
 qreal textScaleOf(const QWidget* context);
+
+// The height of one line of the style at the text scale: the style's line
+// height, never less than the font's own.
+int textLineHeight(const AppTextStyle& style, qreal textScale);
+
+// One line of a wrapped text: where it starts in the text, how many
+// characters it holds, and how wide its text is (trailing spaces left out).
+struct WrappedTextLine {
+    int start = 0;
+    int length = 0;
+    qreal width = 0;
+};
+// The lines a wrapping ElidedLabel breaks the text into at the width (at
+// most maxLines of them; 0: all).
+std::vector<WrappedTextLine> wrapTextLines(const QString& text, const QFont& font, int width,
+                                           Qt::LayoutDirection direction, int maxLines = 0);
 
 class ElidedLabel : public QWidget {
     Q_OBJECT

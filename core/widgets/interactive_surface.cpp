@@ -1,5 +1,6 @@
 #include "core/widgets/interactive_surface.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/media_watch.h"
 
@@ -168,13 +169,9 @@ QColor InteractiveSurface::stateFill(const AppColors& colors, bool hovered, bool
 
 void InteractiveSurface::paintFocusRing(QPainter* painter, const QPainterPath& shape, const AppColors& colors,
                                         bool highContrast) {
-    const int width = highContrast ? DesignTokens::kFocusRingHighContrast : DesignTokens::kFocusRing;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setClipPath(shape);
-    // Twice the width, half of it clipped away: the ring lies inside the shape.
-    painter->strokePath(shape, QPen(highContrast ? colors.textPrimary : colors.tint, width * 2));
-    painter->restore();
+    // The controls' one ring, as the style draws it for the standard ones.
+    AppStyle::paintFocusRing(painter, shape, colors,
+                             highContrast ? DesignTokens::kFocusRingHighContrast : DesignTokens::kFocusRing);
 }
 
 bool InteractiveSurface::highContrast() const {

@@ -67,7 +67,7 @@ LegalLinksFooter::LegalLinksFooter(bool showLicense, bool shortLabels, QWidget* 
         link->setOnTap([this, document] { open(document); });
         row->addWidget(link);
     }
-    retranslate();
+    followLocalizationScope(this, [this] { retranslate(); });
 }
 
 TextAction* LegalLinksFooter::linkFor(LegalLink document) const {
@@ -94,13 +94,6 @@ void LegalLinksFooter::open(LegalLink document) {
 
 void LegalLinksFooter::setHandler(LegalLinkHandler h) {
     handler() = std::move(h);
-}
-
-void LegalLinksFooter::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange) {
-        retranslate();
-    }
 }
 
 void LegalLinksFooter::retranslate() {

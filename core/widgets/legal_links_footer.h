@@ -37,9 +37,6 @@ public:
 
     static void setHandler(LegalLinkHandler handler);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void retranslate();
 

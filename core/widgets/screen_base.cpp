@@ -62,6 +62,17 @@ bool ScreenBase::event(QEvent* e) {
     case QEvent::Polish:
         ensureBuilt(); // shown on its own (a window of its own, or a test)
         break;
+    case QEvent::Show:
+        // Built before it stood under its scope, whose locale may also be
+        // the process default: no locale change then says it moved.
+        if (built_ && !building_) {
+            const QString locale = l10n().localeName();
+            if (locale != seenLocale_) {
+                seenLocale_ = locale;
+                retranslate();
+            }
+        }
+        break;
     default:
         break;
     }

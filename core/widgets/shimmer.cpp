@@ -2,6 +2,8 @@
 
 #include "core/adaptive/media_data.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/elided_label.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -28,15 +30,23 @@ QColor stillFill(const QWidget* w) {
     return withOpacity(AppColors::of(w).onAccent, DesignTokens::kSkeletonFillOpacity);
 }
 
-qreal textScaleOf(const QWidget* w) {
-    return MediaData::of(w).textScale;
-}
-
 // The height of one line of text in the style at the text scaling.
 qreal lineHeightOf(const AppTextStyle& style, qreal scale) {
     return style.lineHeight() * scale;
 }
+
+// A style that names no size stands for text of the default size.
+AppTextStyle sized(AppTextStyle style) {
+    if (style.size <= 0) {
+        style.size = AppTextStyle{}.size;
+    }
+    return style;
+}
 } // namespace
+
+qreal placeholderBarHeight(qreal fontSize, qreal textScale) {
+    return 0.75 * (fontSize > 0 ? fontSize : 14) * textScale;
+}
 
 // ---- ShimmerLoading ------------------------------------------------------
 
@@ -133,6 +143,10 @@ const ShimmerLoading* ShimmerLoading::scopeOf(const QWidget* shape) {
 
 // ---- ShimmerBlock ------------------------------------------------------
 
+QColor ShimmerBlock::stillColor(const QWidget* shape) {
+    return stillFill(shape);
+}
+
 std::array<qreal, 3> ShimmerBlock::stops(qreal t) {
     const qreal c = 2 * t - 0.5;
     return {std::clamp(c - 0.3, 0.0, 1.0), std::clamp(c, 0.0, 1.0), std::clamp(c + 0.3, 0.0, 1.0)};
@@ -213,20 +227,37 @@ SkeletonContainer::SkeletonContainer(QWidget* child, QMargins padding, QMargins 
 }
 
 void SkeletonContainer::paintEvent(QPaintEvent*) {
+    // The sweep repaints the whole area on every tick while the card itself
+    // never changes: an antialiased card of a page's height costs
+    // milliseconds to fill, a copy of it almost nothing.
     const AppColors& c = AppColors::of(this);
+    const QColor fill = withOpacity(c.onAccent, DesignTokens::kSkeletonCardOpacity);
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (card_.size() != pixels || card_.devicePixelRatio() != dpr || cardFill_ != fill ||
+        cardBorder_ != c.selectedFill) {
+        card_ = QPixmap(pixels);
+        card_.setDevicePixelRatio(dpr);
+        card_.fill(Qt::transparent);
+        QPainter cp(&card_);
+        cp.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).marginsRemoved(QMarginsF(margin_)).adjusted(0.5, 0.5, -0.5, -0.5);
+        cp.setPen(QPen(c.selectedFill, 1));
+        cp.setBrush(fill);
+        cp.drawRoundedRect(box, radius_, radius_);
+        cardFill_ = fill;
+        cardBorder_ = c.selectedFill;
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).marginsRemoved(QMarginsF(margin_)).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(c.selectedFill, 1));
-    p.setBrush(withOpacity(c.onAccent, DesignTokens::kSkeletonCardOpacity));
-    p.drawRoundedRect(box, radius_, radius_);
+    p.drawPixmap(0, 0, card_);
 }
 
 // ---- PlaceholderLine ---------------------------------------------------
 
 PlaceholderLine::PlaceholderLine(const AppTextStyle& style, Bar bar, QWidget* parent)
-    : QWidget(parent), style_(style), bar_(bar), line_(new SkeletonLine(std::nullopt, 0, 4, this)) {
+    : QWidget(parent), style_(sized(style)), bar_(bar), line_(new SkeletonLine(std::nullopt, 0, 4, this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    hideChildrenFromAccessibility(this);
     MediaData::depend(this, [this] {
         updateGeometry();
         place();
@@ -240,12 +271,13 @@ qreal PlaceholderLine::scale() const {
 
 QSize PlaceholderLine::sizeHint() const {
     const int w = bar_.width ? static_cast<int>(std::ceil(*bar_.width * scale())) : 0;
-    return {w, static_cast<int>(std::ceil(lineHeightOf(style_, scale())))};
+    // As high as one line of the real text in the style.
+    return {w, textLineHeight(style_, scale())};
 }
 
 QRect PlaceholderLine::barRect() const {
     const qreal s = scale();
-    const qreal h = bar_.height.value_or(0.75 * style_.size) * s;
+    const qreal h = bar_.height ? *bar_.height * s : placeholderBarHeight(style_.size, s);
     qreal w = width();
     if (bar_.width)
         w = std::min<qreal>(width(), *bar_.width * s);

@@ -4,6 +4,7 @@
 #include "core/theme/design_tokens.h"
 
 #include <QMargins>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -59,6 +60,8 @@ private:
 // width, following the reading direction.
 struct ShimmerBlock {
     static void paint(QPainter& painter, const QWidget* shape, const QPainterPath& path, const QColor& still);
+    // The still colour of a bar or circle: onAccent at 0.18.
+    static QColor stillColor(const QWidget* shape);
     // The three stops for the sweep at t (each clamped to 0..1).
     static std::array<qreal, 3> stops(qreal t);
 };
@@ -112,14 +115,21 @@ protected:
 private:
     QMargins margin_;
     qreal radius_;
+    // The card as last drawn, with the colours it was drawn in.
+    QPixmap card_;
+    QColor cardFill_;
+    QColor cardBorder_;
 };
+
+// The height of a bar standing for text of the font size: 0.75 x the size
+// (14 when the style names none) x the text scaling.
+qreal placeholderBarHeight(qreal fontSize, qreal textScale);
 
 // One line of text still loading in a style: as high as one real line (an
 // invisible one-space text), with a bar at the start, vertically centred.
-// The bar is 0.75 x the style's font size high (or the given height) scaled
-// by the text scaling, and as wide as the width factor of the available
-// width (or a given width scaled, or the full width). Hidden from
-// accessibility.
+// The bar is placeholderBarHeight of the style's font size (or the given
+// height scaled), and as wide as the width factor of the available width
+// (or a given width scaled, or the full width). Hidden from accessibility.
 class PlaceholderLine : public QWidget {
     Q_OBJECT
 public:

@@ -114,6 +114,34 @@ TEST_P(SkeletonLookTest, PlaceholderLinesKeepOneTextLineAndFollowTheReadingDirec
 INSTANTIATE_TEST_SUITE_P(Themes, SkeletonLookTest, ::testing::Values(Brightness::light, Brightness::dark),
                          [](const auto& info) { return info.param == Brightness::light ? "light" : "dark"; });
 
+// The card is drawn once and copied on every sweep: it must still follow a
+// theme change and a new size. Its border is black at 8 % in the light
+// theme and white at 8 % in the dark one.
+TEST(SkeletonContainerTest, ACardDrawnOnceFollowsAThemeChangeAndANewSize) {
+    ThemedWindow shell(Brightness::light, QSize(400, 200));
+    shell.window.setAutoFillBackground(true);
+    auto* card = new SkeletonContainer(new QWidget, {}, {}, 16, std::nullopt, &shell.window);
+    card->setGeometry(10, 10, 200, 100);
+    shell.window.show();
+    const auto lightness = [](const QImage& image, int x) {
+        const QColor c = image.pixelColor(x, 60);
+        return c.red() + c.green() + c.blue();
+    };
+    const auto groundOf = [&](const QImage& image) { return lightness(image, 390); };
+
+    const QImage light = shell.shot();
+    EXPECT_LT(lightness(light, 10), groundOf(light) - 20) << "a dark border";
+
+    AppTheme::apply(&shell.window, AppTheme::darkTheme());
+    const QImage dark = shell.shot();
+    EXPECT_GT(lightness(dark, 10), groundOf(dark) + 20) << "drawn again in the dark theme's colours";
+
+    card->setGeometry(10, 10, 300, 100);
+    const QImage wider = shell.shot();
+    EXPECT_GT(lightness(wider, 309), lightness(wider, 209) + 10) << "the border moved to the new edge";
+    EXPECT_GT(lightness(wider, 209), groundOf(wider)) << "the card fills its new width";
+}
+
 TEST(PendingTextLineTest, ScalesItsBarWithTheTextAndKeepsTheTextsSize) {
     ThemedWindow shell;
     const AppTextStyle& style = AppTheme::lightTheme().text.bodyMedium;

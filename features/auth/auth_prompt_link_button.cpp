@@ -5,54 +5,101 @@
 #include "core/theme/design_tokens.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velquin {
 
-AuthPromptLinkButton::AuthPromptLinkButton(const QString& identifier, QWidget* parent)
-    : QPushButton(parent), label_(new QLabel(this)) {
+AuthPromptLinkButton::AuthPromptLinkButton(const QString& identifier, QWidget* parent) : QPushButton(parent) {
     setProperty("variant", QStringLiteral("text"));
     setObjectName(identifier);
     setAutoDefault(false);
-    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label_->setTextFormat(Qt::RichText);
-    label_->setAlignment(Qt::AlignCenter);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(DesignTokens::kSpace8, 0, DesignTokens::kSpace8, 0);
-    layout->addWidget(label_);
+    relayout();
 }
 
 void AuthPromptLinkButton::setTexts(const QString& prompt, const QString& link) {
     prompt_ = prompt;
     link_ = link;
     setAccessibleName(prompt + link);
-    refresh();
+    relayout();
+}
+
+void AuthPromptLinkButton::buildLine() {
+    const AppColors& colors = AppColors::of(this);
+    const AppTextTheme& text = AppTheme::of(this) ? AppTheme::of(this)->text : AppTheme::lightTheme().text;
+    layout_.clearLayout();
+    layout_.setText(prompt_ + link_);
+    layout_.setFont(text.bodyMedium.font());
+    QTextOption option;
+    option.setTextDirection(layoutDirection());
+    option.setWrapMode(QTextOption::NoWrap);
+    layout_.setTextOption(option);
+    QTextCharFormat prompt;
+    prompt.setForeground(isEnabled() ? colors.textSecondary : colors.textDisabled);
+    QTextCharFormat link;
+    link.setForeground(isEnabled() ? colors.accent : colors.textDisabled);
+    link.setFontWeight(text.labelLarge.font().weight());
+    layout_.setFormats(
+        {QTextLayout::FormatRange{0, static_cast<int>(prompt_.size()), prompt},
+         QTextLayout::FormatRange{static_cast<int>(prompt_.size()), static_cast<int>(link_.size()), link}});
+    layout_.beginLayout();
+    QTextLine line = layout_.createLine();
+    if (line.isValid()) {
+        // One line exactly as wide as its text, whichever edge it reads from.
+        line.setLineWidth(1e6);
+        line.setLineWidth(line.naturalTextWidth());
+    }
+    layout_.endLayout();
+}
+
+void AuthPromptLinkButton::relayout() {
+    buildLine();
+    updateGeometry();
+    update();
 }
 
 QSize AuthPromptLinkButton::sizeHint() const {
-    const QSize text = label_->sizeHint();
-    return QSize(text.width() + 2 * DesignTokens::kSpace16, std::max(text.height(), 48));
+    const QTextLine line = layout_.lineCount() > 0 ? layout_.lineAt(0) : QTextLine();
+    const int width = line.isValid() ? static_cast<int>(std::ceil(line.naturalTextWidth())) : 0;
+    const int height = line.isValid() ? static_cast<int>(std::ceil(line.height())) : 0;
+    return QSize(width + 2 * DesignTokens::kSpace16, std::max(height, DesignTokens::kMinTapTarget));
+}
+
+void AuthPromptLinkButton::paintEvent(QPaintEvent*) {
+    // The button's own hover, press and focus shapes, then the two runs.
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+    if (layout_.lineCount() == 0) {
+        return;
+    }
+    // In the roles of the theme the button stands in now, which may have
+    // reached it after its texts were set.
+    buildLine();
+    const QTextLine line = layout_.lineAt(0);
+    layout_.draw(&painter,
+                 QPointF((width() - line.naturalTextWidth()) / 2.0, (height() - line.height()) / 2.0));
 }
 
 void AuthPromptLinkButton::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        refresh();
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::LayoutDirectionChange:
+        relayout();
+        break;
+    default:
+        break;
     }
-}
-
-void AuthPromptLinkButton::refresh() {
-    const AppColors& colors = AppColors::of(this);
-    const AppTextTheme& text = AppTheme::of(this) ? AppTheme::of(this)->text : AppTheme::lightTheme().text;
-    label_->setFont(text.bodyMedium.font());
-    label_->setText(
-        QStringLiteral("<span style=\"color:%1\">%2</span><span style=\"color:%3; font-weight:%4\">%5</span>")
-            .arg(colors.textSecondary.name(), prompt_.toHtmlEscaped(), colors.accent.name())
-            .arg(text.labelLarge.font().weight())
-            .arg(link_.toHtmlEscaped()));
 }
 
 } // namespace velquin

@@ -6,7 +6,6 @@
 #include "core/widgets/elided_label.h"
 #include "l10n/localization_scope.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -72,21 +71,7 @@ AuthOrDivider::AuthOrDivider(QWidget* parent) : QWidget(parent) {
     row->addWidget(new DividerRule(this), 1, Qt::AlignVCenter);
     row->addWidget(label_, 0, Qt::AlignVCenter);
     row->addWidget(new DividerRule(this), 1, Qt::AlignVCenter);
-    retranslate();
-}
-
-bool AuthOrDivider::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    // A block made before it was placed takes its scope's language once placed.
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange ||
-        event->type() == QEvent::ParentChange) {
-        retranslate();
-    }
-    return handled;
-}
-
-void AuthOrDivider::retranslate() {
-    label_->setText(localizationsOrEnglish(this).commonOr());
+    followLocalizationScope(this, [this] { label_->setText(localizationsOrEnglish(this).commonOr()); });
 }
 
 } // namespace velquin

@@ -44,12 +44,7 @@ public:
     explicit AuthOrDivider(QWidget* parent = nullptr);
     ElidedLabel* label() const { return label_; }
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
-    void retranslate();
-
     ElidedLabel* label_;
 };
 

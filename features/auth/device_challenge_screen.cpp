@@ -63,9 +63,10 @@ void DeviceChallengeScreen::build() {
     column->addWidget(resend_, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    // Abandoning clears the pending record, which the title bar's plain back would not.
+    // Where the title bar stands it is the one back control: it leads to the
+    // login, which abandons the pending challenge as this button does.
     auto* backButton = new AppBackButton(
-        AppBackButtonParams{.onPressed = [this] { goBackToLogin(); }, .deferToTitleBar = false});
+        AppBackButtonParams{.onPressed = [this] { goBackToLogin(); }, .deferToTitleBar = true});
     backButton->setObjectName(QStringLiteral("auth.deviceChallenge.back"));
     AppPageHeaderParams header;
     header.leading = backButton;

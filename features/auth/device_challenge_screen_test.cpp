@@ -163,7 +163,12 @@ TEST_F(DeviceChallengeScreenTest, VerifyingAndResendingExcludeEachOther) {
 
 TEST_F(DeviceChallengeScreenTest, BackAbandonsTheChallenge) {
     DeviceChallengeScreen* s = open();
-    press(s->findChild<QWidget*>(QStringLiteral("auth.deviceChallenge.back")));
+    // A compact window has no title bar: the screen's own back shows there.
+    kit.window.resize(390, 600);
+    kit.changeMedia([](MediaData& m) { m.size = QSizeF(390, 600); });
+    QWidget* back = s->findChild<QWidget*>(QStringLiteral("auth.deviceChallenge.back"));
+    ASSERT_TRUE(back && back->isVisible());
+    press(back);
     EXPECT_EQ(path(), QStringLiteral("/login"));
     EXPECT_FALSE(auth().pendingVerification().has_value());
 }

@@ -32,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -122,13 +123,18 @@ void LoginScreen::build() {
 
     column->addWidget(new AuthOrDivider);
 
-    if (loginOffersProvider(arguments_, QStringLiteral("google"))) {
+    // A provider the build does not configure is not offered: its button could only fail.
+    const std::shared_ptr<OAuthService> oauth = container()->read(oauthServiceProvider);
+    const auto offered = [&](const QString& provider) {
+        return loginOffersProvider(arguments_, provider) && oauth && oauth->isConfigured(provider);
+    };
+    if (offered(QStringLiteral("google"))) {
         google_ = new AuthActionButton(AuthActionButton::Kind::outlined, QStringLiteral("auth.login.google"),
                                        icon_glyphs::google);
         connect(google_, &QPushButton::clicked, this, [this] { oauthSignIn(QStringLiteral("google")); });
         column->addWidget(google_);
     }
-    if (loginOffersProvider(arguments_, QStringLiteral("apple"))) {
+    if (offered(QStringLiteral("apple"))) {
         apple_ = new AuthActionButton(AuthActionButton::Kind::outlined, QStringLiteral("auth.login.apple"),
                                       icon_glyphs::apple);
         connect(apple_, &QPushButton::clicked, this, [this] { oauthSignIn(QStringLiteral("apple")); });
@@ -152,7 +158,27 @@ void LoginScreen::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new AuthSplitLayout(form));
 
-    setTabOrder(fields_->password(), submit_);
+    // Reading order: the fields, the password's reveal, "Forgot password?",
+    // "Sign in", then the other ways in.
+    QWidget* const order[] = {fields_->email(),
+                              fields_->password(),
+                              fields_->passwordField()->revealButton(),
+                              forgot_,
+                              submit_,
+                              google_,
+                              apple_,
+                              passkey_,
+                              signUp_};
+    QWidget* previous = nullptr;
+    for (QWidget* next : order) {
+        if (!next) {
+            continue;
+        }
+        if (previous) {
+            setTabOrder(previous, next);
+        }
+        previous = next;
+    }
     retranslate();
 
     // Arriving here abandons an interrupted verification or device challenge.

@@ -571,6 +571,38 @@ TEST_F(LoginScreenTest, CancellingLinkModeDropsTheTokenAndReturnsToPlainSignIn) 
     EXPECT_FALSE(link->takeToken().has_value());
 }
 
+TEST_F(LoginScreenTest, AProviderTheBuildDoesNotConfigureIsNotOffered) {
+    struct Row {
+        const char* name;
+        bool google;
+        bool apple;
+    };
+    const Row rows[] = {{"neither", false, false}, {"Google only", true, false}, {"Apple only", false, true}};
+    for (const Row& row : rows) {
+        GoogleDesktopConfig google;
+        AppleDesktopConfig apple;
+        if (row.google) {
+            google.clientId = QStringLiteral("client-1.apps.example");
+        }
+        if (row.apple) {
+            apple.clientId = QStringLiteral("com.velquin.web");
+        }
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
+            preferencesProvider.overrideWithValue(std::shared_ptr<PreferencesStore>(prefs)),
+            secureStorageProvider.overrideWithValue(std::shared_ptr<SecureStorage>(secure)),
+            oauthServiceProvider.overrideWithValue(
+                std::make_shared<OAuthService>(browser.opener(), google, apple))});
+        delete screen;
+        screen = nullptr;
+        delete ui.window.layout();
+        open();
+        EXPECT_EQ(button("auth.login.google") != nullptr, row.google) << row.name;
+        EXPECT_EQ(button("auth.login.apple") != nullptr, row.apple) << row.name;
+        EXPECT_NE(button("auth.login.passkey"), nullptr) << row.name << ": the passkey is always there";
+    }
+}
+
 TEST_F(LoginScreenTest, RecentSignInShowsItsTextAndNoLinkPrompt) {
     open(QVariant::fromValue(static_cast<int>(LoginReason::recentAuthentication)));
     EXPECT_EQ(screen->findChild<AuthHeading*>()->label()->text(), QStringLiteral("Confirm it’s you"));

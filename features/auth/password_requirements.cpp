@@ -6,7 +6,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/role_label.h"
 #include "l10n/app_localizations.h"
-#include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -14,21 +14,11 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include <stdexcept>
-
 namespace velquin {
 
 namespace {
 
 constexpr const char* kRowMark = "passwordRequirementRow";
-
-AppLocalizations catalogueOf(const QWidget* w) {
-    try {
-        return AppLocalizations::of(w);
-    } catch (const std::logic_error&) {
-        return lookupAppLocalizations(AppLocale{});
-    }
-}
 
 // A row read as one check box: its name is the rule, its state whether it is met.
 class RequirementAccessible : public QAccessibleWidget {
@@ -96,7 +86,7 @@ PasswordRequirements::PasswordRequirements(PasswordValidation validation, QWidge
         line->addWidget(row.text, 1);
         column->addWidget(row.box);
     }
-    refresh();
+    followLocalizationScope(this, [this] { refresh(); });
 }
 
 void PasswordRequirements::setValidation(const PasswordValidation& validation) {
@@ -108,7 +98,7 @@ void PasswordRequirements::setValidation(const PasswordValidation& validation) {
 }
 
 void PasswordRequirements::refresh() {
-    const auto shown = passwordRequirementRows(catalogueOf(this), validation_);
+    const auto shown = passwordRequirementRows(localizationsOrEnglish(this), validation_);
     for (size_t i = 0; i < rows_.size(); ++i) {
         const Row& row = rows_[i];
         const bool changed =
@@ -125,13 +115,6 @@ void PasswordRequirements::refresh() {
             QAccessibleStateChangeEvent event(row.box, state);
             QAccessible::updateAccessibility(&event);
         }
-    }
-}
-
-void PasswordRequirements::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
-        refresh();
     }
 }
 

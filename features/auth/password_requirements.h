@@ -37,9 +37,6 @@ public:
     // The row widget of a rule (0 to 4).
     QWidget* row(int index) const { return rows_[static_cast<size_t>(index)].box; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     struct Row {
         QWidget* box = nullptr;

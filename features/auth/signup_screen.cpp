@@ -90,7 +90,8 @@ void SignupScreen::build() {
     connect(submit_, &QPushButton::clicked, this, [this] { signup(); });
     column->addWidget(submit_);
 
-    column->addWidget(new AuthOrDivider(form));
+    auto* divider = new AuthOrDivider(form);
+    column->addWidget(divider);
 
     google_ = new AuthActionButton(AuthActionButton::Kind::outlined, QStringLiteral("auth.signup.google"),
                                    icon_glyphs::google, form);
@@ -100,6 +101,11 @@ void SignupScreen::build() {
                                   icon_glyphs::apple, form);
     connect(apple_, &QPushButton::clicked, this, [this] { oauthSignIn(QStringLiteral("apple")); });
     column->addWidget(apple_);
+    // A provider the build does not configure is not offered: its button could only fail.
+    const std::shared_ptr<OAuthService> oauth = container()->read(oauthServiceProvider);
+    google_->setVisible(oauth && oauth->isConfigured(QStringLiteral("google")));
+    apple_->setVisible(oauth && oauth->isConfigured(QStringLiteral("apple")));
+    divider->setVisible(!google_->isHidden() || !apple_->isHidden());
 
     auto* signIn = new AuthPromptLinkButton(QStringLiteral("auth.signup.signin"), form);
     connect(signIn, &QPushButton::clicked, this, [this] { back(); });

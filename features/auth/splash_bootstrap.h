@@ -32,8 +32,8 @@ struct SplashBootstrapSteps {
     std::shared_ptr<AuthTokens> tokens;
     std::shared_ptr<PreferencesStore> preferences;
     std::function<std::optional<PendingVerification>()> pendingVerification;
-    // The signed-in profile as the service answers it (unbounded; bounded here).
-    std::function<QCoro::Task<Json>()> readProfile;
+    // The signed-in profile (unbounded; bounded here).
+    std::function<QCoro::Task<BasicProfile>()> readProfile;
     // Whether the splash is still shown.
     std::function<bool()> mounted;
 };
@@ -43,9 +43,6 @@ inline constexpr qint64 kFirstRunProfileTimeoutMs = 8000;
 
 // 2.5 s once the user has completed the first run on this install, else 8 s.
 qint64 splashProfileTimeoutMs(const std::optional<QString>& userId, const PreferencesStore* preferences);
-
-// What the post-sign-in decision needs of the profile answer.
-PostAuthProfile postAuthProfileFromJson(const Json& profile);
 
 // Publishes the session flag, then answers where to go; none when the splash
 // went away before it could go anywhere.

@@ -191,9 +191,9 @@ protected:
                 *email, *type, prefs->getString(QStringLiteral("pending_verify_user_id")).value_or(QString()),
                 prefs->getString(QStringLiteral("pending_verify_challenge_token")).value_or(QString())};
         };
-        steps.readProfile = [this]() -> QCoro::Task<Json> {
+        steps.readProfile = [this]() -> QCoro::Task<BasicProfile> {
             ++profileReads;
-            co_return Json::object();
+            co_return BasicProfile();
         };
         steps.mounted = [mounted] { return mounted; };
         return velquin::testing::run(splashBootstrap(std::move(steps)));
@@ -250,23 +250,25 @@ TEST_F(SplashBootstrapTest, AGoneSplashPublishesTheFlagAndGoesNowhere) {
     EXPECT_EQ(SessionPresence::instance().present(), std::optional<bool>(false));
 }
 
-TEST(PostAuthProfileTest, ConsentsAndFirstRunFromTheProfileAnswer) {
-    const PostAuthProfile complete = postAuthProfileFromJson(consentedProfile());
+TEST(PostAuthProfileTest, ConsentsAndFirstRunFromTheProfile) {
+    const auto postAuthOf = [](const Json& answer) {
+        return postAuthProfileOf(BasicProfile::fromJson(answer));
+    };
+    const PostAuthProfile complete = postAuthOf(consentedProfile());
     EXPECT_TRUE(complete.hasMandatoryConsents);
     EXPECT_TRUE(complete.hasRespondedToFirstRunOutcomes);
     EXPECT_TRUE(complete.shouldAskFirstRunOutcomes);
 
     Json outdated = consentedProfile();
     outdated["current_consent_versions"] = {{"terms_of_service", "2026-09-01"}, {"eula", ""}};
-    EXPECT_FALSE(postAuthProfileFromJson(outdated).hasMandatoryConsents);
+    EXPECT_FALSE(postAuthOf(outdated).hasMandatoryConsents);
     outdated["consents"]["terms_of_service"]["version"] = "2026-09-01";
-    EXPECT_TRUE(postAuthProfileFromJson(outdated).hasMandatoryConsents)
-        << "an empty current version asks nothing";
+    EXPECT_TRUE(postAuthOf(outdated).hasMandatoryConsents) << "an empty current version asks nothing";
 
     Json bare{{"consents", {{"eula", "2026-05-16"}}},
               {"preferred_capabilities", Json::array({"no-such-capability"})},
               {"first_run_variant", "bypass"}};
-    const PostAuthProfile fresh = postAuthProfileFromJson(bare);
+    const PostAuthProfile fresh = postAuthOf(bare);
     EXPECT_FALSE(fresh.hasMandatoryConsents);
     EXPECT_FALSE(fresh.isConsentCurrent(QStringLiteral("eula")))
         << "an entry that is not an object has no version";

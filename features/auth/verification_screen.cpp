@@ -55,9 +55,10 @@ void VerificationScreen::build() {
     column->addWidget(resend_, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    // Abandoning clears the pending record, which the title bar's plain back would not.
+    // Where the title bar stands it is the one back control: it leads to the
+    // login, which abandons the pending verification as this button does.
     auto* backButton =
-        new AppBackButton(AppBackButtonParams{.onPressed = [this] { back(); }, .deferToTitleBar = false});
+        new AppBackButton(AppBackButtonParams{.onPressed = [this] { back(); }, .deferToTitleBar = true});
     backButton->setObjectName(QStringLiteral("auth.verify.back"));
     AppPageHeaderParams header;
     header.leading = backButton;

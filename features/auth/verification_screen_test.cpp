@@ -120,7 +120,12 @@ TEST_F(VerificationScreenTest, AFailedResendChangesNothingButTheNotice) {
 
 TEST_F(VerificationScreenTest, GoingBackAbandonsTheVerification) {
     VerificationScreen* s = open();
-    press(s->findChild<QWidget*>(QStringLiteral("auth.verify.back")));
+    // A compact window has no title bar: the screen's own back shows there.
+    kit.window.resize(390, 600);
+    kit.changeMedia([](MediaData& m) { m.size = QSizeF(390, 600); });
+    QWidget* back = s->findChild<QWidget*>(QStringLiteral("auth.verify.back"));
+    ASSERT_TRUE(back && back->isVisible());
+    press(back);
     EXPECT_EQ(path(), QStringLiteral("/login"));
     EXPECT_FALSE(extra().isValid());
     EXPECT_FALSE(auth().pendingVerification().has_value());

@@ -24,15 +24,15 @@ AppLocale localeOf(const QWidget* context) {
     }
 }
 
-using ConsentTest = bool (*)(const ProfileConsents&);
+using ConsentTest = bool (*)(const BasicProfile&);
 
 QCoro::Task<bool> runGate(QPointer<QWidget> context, ProviderContainer* container, ConsentTest holds,
                           QString route) {
     bool granted = false;
     try {
         auto profile = profileProvider.future(*container);
-        const Json answer = co_await std::move(profile);
-        granted = holds(ProfileConsents::fromProfile(answer));
+        const BasicProfile answer = co_await std::move(profile);
+        granted = holds(answer);
     } catch (...) {
         granted = false; // an unreadable profile asks again
     }

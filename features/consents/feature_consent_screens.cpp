@@ -123,10 +123,10 @@ void FeatureConsentScreen::save() {
     tasks().start([this, c](TaskScope::Guard guard) -> QCoro::Task<void> {
         try {
             // The profile held now, if any: a later version on record stays.
-            std::optional<ProfileConsents> held;
-            const AsyncValue<Json>& current = c->read(profileProvider);
+            std::optional<BasicProfile> held;
+            const AsyncValue<BasicProfile>& current = c->read(profileProvider);
             if (current.value) {
-                held = ProfileConsents::fromProfile(*current.value);
+                held = *current.value;
             }
             const QString version = featureConsentVersionToSave(spec_.consentId, spec_.version, held);
             std::shared_ptr<ApiClient> api = c->read(apiClientProvider);

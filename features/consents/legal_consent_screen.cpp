@@ -72,7 +72,7 @@ QString documentName(const AppLocalizations& t, int row) {
 
 QCoro::Task<std::vector<std::pair<QString, QString>>>
 legalConsentVersionsToRecord(ProviderContainer* container) {
-    std::optional<Json> answer;
+    std::optional<BasicProfile> answer;
     try {
         auto profile = profileProvider.future(*container);
         answer = co_await std::move(profile);
@@ -80,7 +80,7 @@ legalConsentVersionsToRecord(ProviderContainer* container) {
         answer.reset();
     }
     if (!answer) {
-        const AsyncValue<Json>& held = container->read(profileProvider);
+        const AsyncValue<BasicProfile>& held = container->read(profileProvider);
         if (held.value) {
             answer = *held.value;
         } else {
@@ -89,10 +89,9 @@ legalConsentVersionsToRecord(ProviderContainer* container) {
             answer = co_await std::move(reload);
         }
     }
-    const ProfileConsents consents = ProfileConsents::fromProfile(*answer);
     std::vector<std::pair<QString, QString>> out;
     for (const QString& id : mandatoryConsentIds()) {
-        out.emplace_back(id, consents.consentVersionToRecord(id));
+        out.emplace_back(id, answer->consentVersionToRecord(id));
     }
     co_return out;
 }
@@ -131,11 +130,8 @@ void LegalConsentScreen::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page_);
 
-    watch(profileProvider, [this](const AsyncValue<Json>& value) {
-        profile_.reset();
-        if (value.value) {
-            profile_ = ProfileConsents::fromProfile(*value.value);
-        }
+    watch(profileProvider, [this](const AsyncValue<BasicProfile>& value) {
+        profile_ = value.value;
         sync();
     });
     sync();
@@ -154,7 +150,7 @@ void LegalConsentScreen::sync() {
         return;
     }
     const AppLocalizations t = l10n();
-    const QStringList outdated = profile_ ? profile_->outdatedMandatoryIds() : QStringList();
+    const QStringList outdated = profile_ ? outdatedMandatoryIds(*profile_) : QStringList();
     if (outdated.isEmpty()) {
         page_->setTitle(t.legalConsentTitle(), t.legalConsentIntro());
     } else {

@@ -47,7 +47,7 @@ private:
     void openDoc(int row);
     void signOut();
 
-    std::optional<ProfileConsents> profile_;
+    std::optional<BasicProfile> profile_;
     std::array<bool, 5> ticked_{};
     bool busy_ = false;
     ConsentPage* page_ = nullptr;

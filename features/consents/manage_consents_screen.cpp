@@ -48,10 +48,10 @@ const std::vector<ConsentRowSpec>& manageConsentRows() {
     return rows;
 }
 
-std::vector<ConsentRowSpec> recordedConsentRows(const ProfileConsents& profile) {
+std::vector<ConsentRowSpec> recordedConsentRows(const BasicProfile& profile) {
     std::vector<ConsentRowSpec> out;
     for (const ConsentRowSpec& row : manageConsentRows()) {
-        const ConsentEntry* entry = profile.entry(row.consentId);
+        const ConsentEntry* entry = profile.consent(row.consentId);
         if (entry && !entry->version.isEmpty()) {
             out.push_back(row);
         }
@@ -110,7 +110,7 @@ void ManageConsentsScreen::build() {
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     column_->addWidget(scroll_, 1);
-    watch(profileProvider, [this](const AsyncValue<Json>& value) {
+    watch(profileProvider, [this](const AsyncValue<BasicProfile>& value) {
         profile_ = value;
         render();
     });
@@ -122,9 +122,9 @@ void ManageConsentsScreen::render() {
     }
     ProviderContainer* c = container();
     const AppLocalizations t = l10n();
-    auto* inner = recoverableWhen<Json>(
+    auto* inner = recoverableWhen<BasicProfile>(
         profile_, nullptr,
-        [this](const Json& profile, QWidget* parent) { return buildBody(profile, parent); }, {},
+        [this](const BasicProfile& profile, QWidget* parent) { return buildBody(profile, parent); }, {},
         [](QWidget* parent) -> QWidget* {
             GroupedRowsSkeletonSpec spec;
             spec.groupRowCounts = {5};
@@ -151,10 +151,9 @@ void ManageConsentsScreen::render() {
     scroll_->setWidget(constrained); // deletes the previous content
 }
 
-QWidget* ManageConsentsScreen::buildBody(const Json& profileJson, QWidget* parent) {
+QWidget* ManageConsentsScreen::buildBody(const BasicProfile& profile, QWidget* parent) {
     const AppLocalizations t = l10n();
     const QString tag = localeTagOf(this);
-    const ProfileConsents profile = ProfileConsents::fromProfile(profileJson);
     const std::vector<ConsentRowSpec> rows = recordedConsentRows(profile);
     withdraw_ = nullptr;
     if (rows.empty()) {
@@ -165,7 +164,7 @@ QWidget* ManageConsentsScreen::buildBody(const Json& profileJson, QWidget* paren
     ProviderContainer* c = container();
     QList<QWidget*> tiles;
     for (const ConsentRowSpec& row : rows) {
-        const ConsentEntry& entry = *profile.entry(row.consentId);
+        const ConsentEntry& entry = *profile.consent(row.consentId);
         AppListTileParams p;
         p.title = (t.*row.label)();
         p.subtitle = consentDetailText(t, row.consentId, entry, tag);

@@ -27,7 +27,7 @@ struct ConsentRowSpec {
 const std::vector<ConsentRowSpec>& manageConsentRows();
 
 // The rows of the profile: those with a recorded version, withdrawn ones included.
-std::vector<ConsentRowSpec> recordedConsentRows(const ProfileConsents& profile);
+std::vector<ConsentRowSpec> recordedConsentRows(const BasicProfile& profile);
 // A short local date with year; empty without a time.
 QString formatConsentDate(const std::optional<QDateTime>& time, const QString& localeTag);
 // A version of exactly the form yyyy-mm-dd that is a real date reads as
@@ -56,11 +56,11 @@ protected:
 
 private:
     void render();
-    QWidget* buildBody(const Json& profile, QWidget* parent);
+    QWidget* buildBody(const BasicProfile& profile, QWidget* parent);
     void setBusy(bool busy);
     void withdrawBiometric();
 
-    AsyncValue<Json> profile_;
+    AsyncValue<BasicProfile> profile_;
     bool busy_ = false;
     QVBoxLayout* column_ = nullptr;
     QScrollArea* scroll_ = nullptr;

@@ -24,6 +24,8 @@ public:
 
     const DataExportState& state() const;
     bool isPolling() const { return notifier_ && notifier_->isPolling(); }
+    // A status read the poll started has not ended yet.
+    bool isReading() const { return notifier_ && notifier_->tasks().running() > 0; }
     QWidget* statusArea() const { return status_; }
     // The status area's button, or null when it shows none.
     BusyButton* primaryButton() const { return button_; }

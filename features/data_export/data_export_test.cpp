@@ -108,7 +108,8 @@ TEST_F(DataExportScreenTest, ProcessingIsReadEveryTwelveSecondsUntilReady) {
     EXPECT_EQ(service.count("GET", kStatus), 1);
     clock.advance(1);
     ASSERT_TRUE(waitUntil([&] { return service.count("GET", kStatus) == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return !service.requests("GET", kStatus).empty() && screen->isPolling(); }));
+    // The second answer is in before the clock moves on, else the next tick finds it still running.
+    ASSERT_TRUE(waitUntil([&] { return !screen->isReading() && screen->isPolling(); }));
     clock.advance(12000);
     ASSERT_TRUE(waitUntil([&] { return screen->state().status == QLatin1String("ready"); }));
     EXPECT_FALSE(screen->isPolling());

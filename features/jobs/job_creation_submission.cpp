@@ -208,11 +208,6 @@ QCoro::Task<Json> JobCreationSubmission::submit(Json body, Lookup lookup, Create
         }
         unknownToService = true;
     }
-    if (ignoresCallingWindow(requestBody)) {
-        confirmedBody_ = requestBody;
-    }
-    expectedBody_ = requestBody;
-
     if (!journalUser_) {
         auto reading = userIdSource_ ? userIdSource_() : readSignedInUserId();
         const std::optional<QString> user = co_await reading;
@@ -222,44 +217,61 @@ QCoro::Task<Json> JobCreationSubmission::submit(Json body, Lookup lookup, Create
         journalUser_ = user;
     }
 
+    // Refused before the send (a body the journal cannot hold, a journal that
+    // fails or holds another request), nothing new is expected of the service
+    // and the draft stays free to change.
     const PendingJobSubmission record = PendingJobSubmission::create(requestBody, requestId_, *journalUser_);
-    journaled_ = record;
-    std::optional<PendingJobSubmission> stored;
-    std::optional<PendingJobSubmission> supersededEntry;
+    const std::optional<Json> expectedBefore = expectedBody_;
+    const std::optional<Json> confirmedBefore = confirmedBody_;
+    const std::optional<PendingJobSubmission> journaledBefore = journaled_;
     try {
-        auto preparing = store_.prepare(record);
-        stored = co_await preparing;
-    } catch (const PendingJobSubmissionExists& e) {
-        // The journal holds this request with the body sent before the user
-        // confirmed outside calling hours. The service never received it, so
-        // that entry gives way to the confirmed body under the same key.
-        const PendingJobSubmission& other = e.stored();
-        if (!unknownToService || other.requestId() != requestId_ ||
-            !sameJobDefinition(other.body(), requestBody)) {
-            throw;
+        if (ignoresCallingWindow(requestBody)) {
+            confirmedBody_ = requestBody;
         }
-        supersededEntry = other;
-    }
-    if (supersededEntry) {
-        auto clearing = store_.clear(*supersededEntry);
-        co_await clearing;
-        auto preparing = store_.prepare(record);
-        stored = co_await preparing;
-    }
-    if (stored) {
-        journaled_ = stored;
-        if (!unknownToService) {
-            auto asking = lookupStep(lookup);
-            const std::optional<Json> known = co_await asking;
-            if (known) {
-                co_return Json(*known);
+        expectedBody_ = requestBody;
+        journaled_ = record;
+        std::optional<PendingJobSubmission> stored;
+        std::optional<PendingJobSubmission> supersededEntry;
+        try {
+            auto preparing = store_.prepare(record);
+            stored = co_await preparing;
+        } catch (const PendingJobSubmissionExists& e) {
+            // The journal holds this request with the body sent before the user
+            // confirmed outside calling hours. The service never received it, so
+            // that entry gives way to the confirmed body under the same key.
+            const PendingJobSubmission& other = e.stored();
+            if (!unknownToService || other.requestId() != requestId_ ||
+                !sameJobDefinition(other.body(), requestBody)) {
+                throw;
             }
-            unknownToService = true;
+            supersededEntry = other;
         }
-    }
+        if (supersededEntry) {
+            auto clearing = store_.clear(*supersededEntry);
+            co_await clearing;
+            auto preparing = store_.prepare(record);
+            stored = co_await preparing;
+        }
+        if (stored) {
+            journaled_ = stored;
+            if (!unknownToService) {
+                auto asking = lookupStep(lookup);
+                const std::optional<Json> known = co_await asking;
+                if (known) {
+                    co_return Json(*known);
+                }
+                unknownToService = true;
+            }
+        }
 
-    auto starting = store_.start(*journaled_);
-    journaled_ = co_await starting;
+        auto starting = store_.start(*journaled_);
+        journaled_ = co_await starting;
+    } catch (...) {
+        expectedBody_ = expectedBefore;
+        confirmedBody_ = confirmedBefore;
+        journaled_ = journaledBefore;
+        throw;
+    }
 
     std::optional<Json> answer;
     std::exception_ptr failure;

@@ -274,6 +274,44 @@ TEST_F(JobCreationSubmissionTest, LocalRefusalsSendNothing) {
     EXPECT_TRUE(service.requests().empty());
 }
 
+// A draft refused before it was sent leaves nothing expected of the service:
+// the corrected draft is sent at once, without asking about a request that
+// never went out.
+TEST_F(JobCreationSubmissionTest, ALocallyRefusedDraftDoesNotHoldBackTheCorrectedOne) {
+    Json oversized = draft();
+    oversized["name"] = std::string(PendingJobSubmission::maxBodyBytes, 'x');
+    const struct {
+        const char* name;
+        Json refused;
+        bool signedOutFirst;
+    } rows[] = {
+        {"a body over the journal's limit", oversized, false},
+        {"no signed-in account", draft(), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        service.clearRequests();
+        service.on("POST", kJobs, created());
+        auto signedIn = std::make_shared<bool>(!row.signedOutFirst);
+        auto submission = std::make_shared<JobCreationSubmission>(
+            store, kRequestId, [signedIn]() -> QCoro::Task<std::optional<QString>> {
+                co_return *signedIn ? std::optional<QString>(kUser) : std::nullopt;
+            });
+        EXPECT_NE(failureOf(submission, row.refused), nullptr);
+        EXPECT_FALSE(submission->expectedBody().has_value());
+        EXPECT_FALSE(submission->journaledRecord().has_value());
+        EXPECT_FALSE(journal().has_value());
+        *signedIn = true;
+
+        Json corrected = draft();
+        corrected["name"] = "Book a table for two";
+        const Json answer = submit(submission, corrected);
+        EXPECT_EQ(JobCreationSubmission::jobIdOf(answer), QStringLiteral("job-1"));
+        EXPECT_EQ(lookups(), 0) << "nothing was sent, so nothing is asked";
+        EXPECT_EQ(posts().size(), 1u);
+    }
+}
+
 TEST_F(JobCreationSubmissionTest, AnAnswerMustNameThisRequest) {
     struct Row {
         const char* name;

@@ -4,7 +4,7 @@
 // categories, data-field types) and for refusal, failure and pause codes.
 // Values compare exactly: no case folding, no trimming.
 
-#include "features/jobs/models/job_response.h"
+#include "core/jobs/job_response.h"
 
 #include <QString>
 #include <QStringList>

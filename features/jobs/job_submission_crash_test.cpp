@@ -135,6 +135,52 @@ TEST_P(JobSubmissionCrashTest, KilledCreationResumesWithTheSameKeyAndCreatesOneJ
     }
 }
 
+// Kills at more than one start in a row: a record prepared and never
+// started, and a restart killed while the service's answer about the request
+// is on its way. The last start settles it with one job.
+TEST(JobSubmissionKillSequenceTest, EveryStartTakesUpTheSameRequestAndOneJobIsMade) {
+    const std::vector<QStringList> rows = {
+        {QStringLiteral("after-prepare")},
+        {QStringLiteral("after-prepare"), QStringLiteral("during-lookup")},
+        {QStringLiteral("after-send"), QStringLiteral("during-lookup")},
+    };
+    for (const auto& kills : rows) {
+        SCOPED_TRACE(kills.join(QLatin1Char(',')).toStdString());
+        velquin::testing::ScopedAppDataHome home;
+        JobService jobs;
+        const QString api = QString::fromStdString(jobs.service.apiBase());
+        const QString file =
+            home.home() + QStringLiteral("/VelquinJobProbe/VelquinJobProbe/job_submissions_v1.db");
+        auto journal = [&] {
+            JobSubmissionStore store(std::make_shared<EnvironmentJobSubmissionStorage>(
+                std::make_shared<SQLiteRecordStorage>(file), ApiClient::apiBaseUrl()));
+            return run(store.read(QStringLiteral("user_1")));
+        };
+        for (const QString& step : kills) {
+            const ProbeRun killed = runProbe(api, home.home(), step);
+            ASSERT_TRUE(killed.crashed) << step.toStdString() << ": " << killed.output.toStdString();
+            const auto survived = journal();
+            ASSERT_TRUE(survived.has_value()) << "the record survives the kill";
+            if (step == QLatin1String("after-prepare")) {
+                EXPECT_EQ(survived->attempts(), 0) << "prepared, not started";
+                EXPECT_EQ(jobs.service.count("POST", kJobs), 0);
+            }
+        }
+        const ProbeRun last = runProbe(api, home.home());
+        EXPECT_EQ(last.exitCode, 0) << last.output.toStdString();
+        EXPECT_EQ(last.output.toStdString(), "result job-1");
+        EXPECT_FALSE(journal().has_value());
+        std::set<std::string> keys;
+        for (const auto& r : jobs.service.requests()) {
+            keys.insert(r.header("idempotency-key").value_or("<none>"));
+        }
+        EXPECT_EQ(keys.size(), 1u) << "every request carries the one journaled key";
+        EXPECT_EQ(jobs.creations, 1);
+        EXPECT_LE(jobs.service.count("POST", kJobs), 1);
+        EXPECT_GE(jobs.service.count("GET", kLookups + *keys.begin()), 1) << "the restarts ask first";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Steps, JobSubmissionCrashTest,
                          ::testing::Values("before-send", "after-send", "after-answer"),
                          [](const auto& info) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/jobs/pending_job_submission.h"
 #include "core/storage/record_storage.h"
-#include "features/jobs/models/pending_job_submission.h"
 
 #include <QString>
 

@@ -95,7 +95,7 @@ QCoro::Task<void> JobTemplatesNotifier::refresh() {
 QCoro::Task<JobTemplate> JobTemplatesNotifier::create(JobTemplate jobTemplate) {
     std::shared_ptr<ApiClient> api = api_;
     QPointer<QObject> guard(scope());
-    auto request = api->createJobTemplate(Json(jobTemplate.toJson()));
+    auto request = api->createJobTemplate(QByteArray::fromStdString(jobTemplate.toJson().dump()));
     const Json answer = co_await std::move(request);
     JobTemplate created = JobTemplate::fromJson(answer);
     if (guard) {
@@ -109,7 +109,8 @@ QCoro::Task<JobTemplate> JobTemplatesNotifier::create(JobTemplate jobTemplate) {
 QCoro::Task<JobTemplate> JobTemplatesNotifier::update(QString templateId, JobTemplate jobTemplate) {
     std::shared_ptr<ApiClient> api = api_;
     QPointer<QObject> guard(scope());
-    auto request = api->updateJobTemplate(templateId, Json(jobTemplate.toUpdateJson()));
+    auto request =
+        api->updateJobTemplate(templateId, QByteArray::fromStdString(jobTemplate.toUpdateJson().dump()));
     const Json answer = co_await std::move(request);
     JobTemplate updated = JobTemplate::fromJson(answer);
     if (guard) {

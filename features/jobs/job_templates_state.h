@@ -4,8 +4,8 @@
 // clone and delete operations, and the account's do-not-call list.
 
 #include "core/api/api_client.h"
+#include "core/jobs/job_template.h"
 #include "core/providers/provider_container.h"
-#include "features/jobs/models/job_template.h"
 
 #include <QString>
 

@@ -99,6 +99,8 @@ TEST_F(JobTemplatesTest, ChangesFollowTheServiceAnswers) {
     const JobTemplate created = run(notifier()->create(draft));
     EXPECT_EQ(created.templateId, QStringLiteral("c"));
     EXPECT_EQ(idsOf(state().templates), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(service.requests("POST", kTemplates).at(0).body, draft.toJson().dump())
+        << "the writer's text with its key order";
     EXPECT_EQ(service.requests("POST", kTemplates).at(0).json(),
               Json::parse(R"({"name":"New","ai_model":"m"})"));
 
@@ -106,6 +108,7 @@ TEST_F(JobTemplatesTest, ChangesFollowTheServiceAnswers) {
     const JobTemplate updated = run(notifier()->update(QStringLiteral("b"), draft));
     EXPECT_EQ(updated.name, QStringLiteral("B2"));
     EXPECT_EQ(state().templates.at(1).name, QStringLiteral("B2")) << "replaced in place";
+    EXPECT_EQ(service.requests("PUT", kTemplates + "/b").at(0).body, draft.toUpdateJson().dump());
     EXPECT_EQ(service.requests("PUT", kTemplates + "/b").at(0).json(),
               Json::parse(R"({"name":"New","ai_model":"m","ai_voice":"","mcp_server_selections":[]})"));
 

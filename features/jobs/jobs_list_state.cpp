@@ -120,6 +120,7 @@ JobsListNotifier::~JobsListNotifier() = default;
 
 void JobsListNotifier::dispose() {
     disposed_ = true;
+    pending_.reset();
     // The timer is a child of the scope, which the base class destroys.
     coalesceTimer_ = nullptr;
     StateNotifier::dispose();
@@ -195,6 +196,7 @@ QCoro::Task<void> JobsListNotifier::load(JobsFilterKey key, bool userAsked) {
     if (disposed_) {
         co_return;
     }
+    flushJobStatusEvents();
     const quint64 generation = ++generations_[key];
     readsInFlight_[key] = mutationCounter_;
     setEntry(key, state()[key].copyWith(nullptr, true));
@@ -212,6 +214,7 @@ QCoro::Task<void> JobsListNotifier::load(JobsFilterKey key, bool userAsked) {
     if (!guard || disposed_ || generations_[key] != generation) {
         co_return;
     }
+    flushJobStatusEvents();
     const quint64 startedAt = readsInFlight_[key];
     readsInFlight_.erase(key);
     if (failure) {
@@ -259,6 +262,8 @@ void JobsListNotifier::applyMutation(const Mutation& mutation) {
     if (disposed_) {
         return;
     }
+    // Events of this turn come first, as they came first.
+    flushJobStatusEvents();
     if (!readsInFlight_.empty()) {
         journal_.emplace_back(++mutationCounter_, mutation);
     }
@@ -278,37 +283,40 @@ void JobsListNotifier::applyMutation(const Mutation& mutation) {
     }
 }
 
-std::optional<JobSummaryList> JobsListNotifier::upsertInto(const JobSummaryList& rows,
-                                                           const JobsFilterKey& key,
-                                                           const JobSummary& summary) {
+bool JobsListNotifier::upsertInPlace(JobSummaryList& rows, const JobsFilterKey& key,
+                                     const JobSummary& summary) {
     const auto existing = std::find_if(rows.begin(), rows.end(),
                                        [&](const JobSummary& row) { return row.jobId == summary.jobId; });
     if (!summary.matches(key)) {
         if (existing == rows.end()) {
-            return std::nullopt;
+            return false;
         }
-        JobSummaryList next = rows;
-        next.erase(next.begin() + (existing - rows.begin()));
-        return next;
+        rows.erase(existing);
+        return true;
     }
     if (existing != rows.end()) {
         if (*existing == summary) {
-            return std::nullopt;
+            return false;
         }
-        JobSummaryList next = rows;
-        next[static_cast<size_t>(existing - rows.begin())] = summary;
-        return next;
+        *existing = summary;
+        return true;
     }
     const auto older = std::find_if(rows.begin(), rows.end(),
                                     [&](const JobSummary& row) { return row.createdAt < summary.createdAt; });
     if (older == rows.end() && static_cast<int>(rows.size()) >= kPageSize) {
+        return false;
+    }
+    rows.insert(older, summary);
+    return true;
+}
+
+std::optional<JobSummaryList> JobsListNotifier::upsertInto(const JobSummaryList& rows,
+                                                           const JobsFilterKey& key,
+                                                           const JobSummary& summary) {
+    JobSummaryList next = rows;
+    if (!upsertInPlace(next, key, summary)) {
         return std::nullopt;
     }
-    JobSummaryList next;
-    next.reserve(rows.size() + 1);
-    next.insert(next.end(), rows.begin(), older);
-    next.push_back(summary);
-    next.insert(next.end(), older, rows.end());
     return next;
 }
 
@@ -345,14 +353,24 @@ void JobsListNotifier::applyJobStatusEvent(const Json& data) {
                      [](const auto& e) { return e.second.jobs != nullptr; })) {
         return;
     }
+    if (!pending_) {
+        // The events of one turn of the event loop (a burst read from the
+        // stream at once) change one copy of the rows, published once.
+        pending_.emplace();
+        for (const auto& [key, entry] : entries) {
+            if (entry.jobs) {
+                pending_->push_back({key, *entry.jobs, false});
+            }
+        }
+        QMetaObject::invokeMethod(
+            scope(), [this] { flushJobStatusEvents(); }, Qt::QueuedConnection);
+    }
     const QDateTime now = Clock::instance().now();
     std::optional<JobSummary> known;
-    for (const auto& [key, entry] : entries) {
-        if (entry.jobs) {
-            if (const JobSummary* row = findRow(*entry.jobs, *jobId)) {
-                known = *row;
-                break;
-            }
+    for (const PendingRows& p : *pending_) {
+        if (const JobSummary* row = findRow(p.rows, *jobId)) {
+            known = *row;
+            break;
         }
     }
     const std::optional<JobSummary> fresh = known ? std::nullopt : JobSummary::fromEvent(data, now);
@@ -362,13 +380,53 @@ void JobsListNotifier::applyJobStatusEvent(const Json& data) {
         return;
     }
     const QString id = *jobId;
-    applyMutation([data, now, known, fresh, id](const JobSummaryList& rows, const JobsFilterKey& key) {
+    auto patch = [data, now, known, fresh, id](JobSummaryList& rows, const JobsFilterKey& key) {
         const JobSummary* own = findRow(rows, id);
         const JobSummary patched = own     ? own->withEvent(data, now)
                                    : known ? known->withEvent(data, now)
                                            : *fresh;
-        return upsertInto(rows, key, patched);
-    });
+        return upsertInPlace(rows, key, patched);
+    };
+    if (!readsInFlight_.empty()) {
+        // Loads that started earlier replay the event on their rows.
+        journal_.emplace_back(
+            ++mutationCounter_,
+            [patch](const JobSummaryList& rows, const JobsFilterKey& key) -> std::optional<JobSummaryList> {
+                JobSummaryList next = rows;
+                if (!patch(next, key)) {
+                    return std::nullopt;
+                }
+                return next;
+            });
+    }
+    for (PendingRows& p : *pending_) {
+        if (patch(p.rows, p.key)) {
+            p.changed = true;
+        }
+    }
+}
+
+void JobsListNotifier::flushJobStatusEvents() {
+    if (!pending_) {
+        return;
+    }
+    std::vector<PendingRows> batch = std::move(*pending_);
+    pending_.reset();
+    if (disposed_) {
+        return;
+    }
+    JobsListState next = state();
+    bool changed = false;
+    for (PendingRows& p : batch) {
+        if (p.changed) {
+            next = next.with(
+                p.key, state()[p.key].copyWith(std::make_shared<const JobSummaryList>(std::move(p.rows))));
+            changed = true;
+        }
+    }
+    if (changed) {
+        setState(std::move(next));
+    }
 }
 
 void JobsListNotifier::startCoalescing() {

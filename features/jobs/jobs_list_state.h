@@ -6,8 +6,8 @@
 // (a journal of mutations is replayed onto their results).
 
 #include "core/api/api_client.h"
+#include "core/jobs/job_summary.h"
 #include "core/providers/provider_container.h"
-#include "features/jobs/models/job_summary.h"
 
 #include <QString>
 
@@ -84,13 +84,19 @@ public:
     QCoro::Task<void> refresh();
     void upsert(const JobSummary& summary);
     void remove(const QString& jobId);
+    // Patches the rows at once; the events of one turn of the event loop are
+    // published as one state change at its end (or before any other change).
     void applyJobStatusEvent(const Json& data);
+    // Publishes the pending events of this turn now.
+    void flushJobStatusEvents();
 
     void dispose() override;
     bool disposed() const { return disposed_; }
     int attachedCount(const JobsFilterKey& key) const;
 
     // The upsert rule for one key's rows (also used by the events).
+    // The same in place; true when the rows changed.
+    static bool upsertInPlace(JobSummaryList& rows, const JobsFilterKey& key, const JobSummary& summary);
     static std::optional<JobSummaryList> upsertInto(const JobSummaryList& rows, const JobsFilterKey& key,
                                                     const JobSummary& summary);
 
@@ -112,6 +118,13 @@ private:
     std::map<JobsFilterKey, quint64> readsInFlight_;
     ClockTimer* coalesceTimer_ = nullptr;
     std::optional<bool> lastEventHadCounts_;
+    // The rows this turn's events changed, per key in the state's order.
+    struct PendingRows {
+        JobsFilterKey key;
+        JobSummaryList rows;
+        bool changed = false;
+    };
+    std::optional<std::vector<PendingRows>> pending_;
     std::optional<bool> lastLoadHadCounts_;
 };
 

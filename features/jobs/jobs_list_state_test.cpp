@@ -312,6 +312,7 @@ TEST_F(JobsListTest, AStatusEventMovesTheRowBetweenEntries) {
     clock.advance(5000);
     notifier()->applyJobStatusEvent(
         Json{{"job_id", "a"}, {"status", "in_progress"}, {"total_targets", 2}, {"finished_targets", 1}});
+    QCoreApplication::processEvents(); // published at the end of the turn
     EXPECT_EQ(idsOf(state()[kQueued]), QStringList{"b"});
     EXPECT_EQ(idsOf(state()[kRunning]), (QStringList{"a", "c"}));
     EXPECT_EQ(idsOf(state()[std::nullopt]), (QStringList{"a", "b"}));
@@ -323,8 +324,44 @@ TEST_F(JobsListTest, AStatusEventMovesTheRowBetweenEntries) {
 
     // A job no list holds, with a status and a count: a new row where it belongs.
     notifier()->applyJobStatusEvent(Json{{"job_id", "d"}, {"status", "queued"}, {"total_targets", 1}});
+    QCoreApplication::processEvents();
     EXPECT_EQ(idsOf(state()[kQueued]), (QStringList{"d", "b"})) << "created now: newest first";
     EXPECT_EQ(requests(), 1) << "no reload needed";
+}
+
+// A burst read from the stream at once is one change of the state, the same
+// as the events applied one by one; a change made in the same turn after
+// them sees them.
+TEST_F(JobsListTest, EventsOfOneTurnAreOneStateChange) {
+    setPage("", Json::array({row("a", "queued", 300), row("b", "queued", 200)}));
+    setPage("queued", Json::array({row("a", "queued", 300), row("b", "queued", 200)}));
+    attachAndWait(std::nullopt);
+    attachAndWait(kQueued);
+    int changes = 0;
+    const quint64 listener = notifier()->addListener([&](const JobsListState&) { ++changes; });
+    for (int i = 0; i < 100; ++i) {
+        notifier()->applyJobStatusEvent(Json{{"job_id", i % 2 ? "a" : "b"},
+                                             {"status", i == 98 ? "in_progress" : "queued"},
+                                             {"total_targets", 100},
+                                             {"finished_targets", i}});
+    }
+    notifier()->applyJobStatusEvent(Json{{"job_id", "n"}, {"status", "queued"}, {"total_targets", 1}});
+    EXPECT_EQ(changes, 0) << "nothing published inside the turn";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(idsOf(state()[kQueued]), (QStringList{"n", "a"})) << "b left for in progress";
+    EXPECT_EQ(idsOf(state()[std::nullopt]), (QStringList{"n", "a", "b"}));
+    EXPECT_EQ(state()[std::nullopt].jobs->at(1).finishedTargets, 99);
+    EXPECT_EQ(state()[std::nullopt].jobs->at(2).status, kRunning);
+
+    notifier()->applyJobStatusEvent(Json{{"job_id", "a"}, {"status", "queued"}, {"finished_targets", 100}});
+    notifier()->remove(QStringLiteral("n"));
+    EXPECT_EQ(changes, 3) << "the event is published before the removal";
+    EXPECT_EQ(idsOf(state()[kQueued]), QStringList{"a"});
+    EXPECT_EQ(state()[kQueued].jobs->front().finishedTargets, 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes, 3);
+    notifier()->removeListener(listener);
 }
 
 TEST_F(JobsListTest, EventsForUnknownJobsCoalesceIntoOneRefresh) {

@@ -50,7 +50,7 @@ QVariant BlockedCallerIdModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const ProfileRegisteredNumber& n = numbers_[size_t(index.row())];
-    const QString label = n.displayLabel.isEmpty() ? defaultLabel_ : n.displayLabel;
+    const QString label = n.label.isEmpty() ? defaultLabel_ : n.label;
     switch (role) {
     case Qt::DisplayRole:
         return label;

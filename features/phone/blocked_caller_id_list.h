@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/phone/outbound_caller_id.h"
+#include "core/calling/outbound_caller_id.h"
 
 #include <QAbstractListModel>
 #include <QListView>

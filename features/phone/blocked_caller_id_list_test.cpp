@@ -12,8 +12,8 @@ namespace {
 ProfileRegisteredNumber blocked(const char* number, const char* label) {
     ProfileRegisteredNumber n;
     n.number = QString::fromUtf8(number);
-    n.displayLabel = QString::fromUtf8(label);
-    n.outboundVerified = true;
+    n.label = QString::fromUtf8(label);
+    n.outboundStatus = QStringLiteral("verified");
     n.prepaidCallerEligible = false;
     return n;
 }

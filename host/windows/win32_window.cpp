@@ -70,7 +70,15 @@ bool Win32Window::Create(const wchar_t* title, Point origin, Size size) {
 
     const POINT target{origin.x, origin.y};
     HMONITOR monitor = MonitorFromPoint(target, MONITOR_DEFAULTTONEAREST);
-    const DeviceRect rect = scaleForDpi(origin.x, origin.y, size.width, size.height, monitorDpi(monitor));
+    DeviceRect rect = scaleForDpi(origin.x, origin.y, size.width, size.height, monitorDpi(monitor));
+    // Inside the monitor's work area: a 1280-wide screen shows the whole window.
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(monitor, &info)) {
+        rect =
+            fitInto(rect, DeviceRect{info.rcWork.left, info.rcWork.top, info.rcWork.right - info.rcWork.left,
+                                     info.rcWork.bottom - info.rcWork.top});
+    }
     HWND window = CreateWindowExW(0, kWindowClassName, title, WS_OVERLAPPEDWINDOW, rect.x, rect.y, rect.width,
                                   rect.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!window) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 namespace velquin::fake {
 
@@ -103,6 +104,19 @@ void EventStream::close() {
     cv_.notify_all();
 }
 
+void EventStream::cut() {
+    std::lock_guard lock(mutex_);
+    for (auto& c : connections_) {
+        c->cut = true;
+    }
+    cv_.notify_all();
+}
+
+void EventStream::keep(std::vector<std::pair<std::string, std::string>> events) {
+    std::lock_guard lock(mutex_);
+    kept_ = std::move(events);
+}
+
 int EventStream::connections() const {
     std::lock_guard lock(mutex_);
     return connectionCount_;
@@ -113,7 +127,7 @@ bool EventStream::waitForConnections(int n, std::chrono::milliseconds timeout) c
     return cv_.wait_for(lock, timeout, [&] { return connectionCount_ >= n; });
 }
 
-FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
+FakeService::FakeService(int port) : server_(std::make_unique<httplib::Server>()) {
     auto handle = [this](const httplib::Request& req, httplib::Response& res) {
         RecordedRequest rec;
         rec.method = req.method;
@@ -148,6 +162,17 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
             auto connection = std::make_shared<EventStream::Connection>();
             {
                 std::lock_guard lock(stream->mutex_);
+                auto from = stream->kept_.begin();
+                if (const auto last = rec.queryValue("last_event_id")) {
+                    const auto seen = std::find_if(stream->kept_.begin(), stream->kept_.end(),
+                                                   [&](const auto& e) { return e.first == *last; });
+                    if (seen != stream->kept_.end()) {
+                        from = seen + 1;
+                    }
+                }
+                for (auto it = from; it != stream->kept_.end(); ++it) {
+                    connection->pending.push_back(it->second);
+                }
                 stream->connections_.push_back(connection);
                 ++stream->connectionCount_;
                 res.status = stream->status_;
@@ -164,7 +189,8 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
                 "text/event-stream", [stream, connection](size_t, httplib::DataSink& sink) {
                     std::unique_lock lock(stream->mutex_);
                     stream->cv_.wait_for(lock, std::chrono::milliseconds(200), [&] {
-                        return !connection->pending.empty() || connection->closed || stream->stopping_;
+                        return !connection->pending.empty() || connection->closed || connection->cut ||
+                               stream->stopping_;
                     });
                     while (!connection->pending.empty()) {
                         std::string chunk = std::move(connection->pending.front());
@@ -174,6 +200,9 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
                             return false;
                         }
                         lock.lock();
+                    }
+                    if (connection->cut) {
+                        return false;
                     }
                     if (connection->closed || stream->stopping_) {
                         sink.done();
@@ -247,7 +276,14 @@ FakeService::FakeService() : server_(std::make_unique<httplib::Server>()) {
         }
     }
     server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port > 0) {
+        port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
+    } else {
+        port_ = server_->bind_to_any_port("127.0.0.1");
+    }
+    if (port_ <= 0) {
+        throw std::runtime_error("the stand-in service could not bind its port");
+    }
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

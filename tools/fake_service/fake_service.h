@@ -60,6 +60,13 @@ class EventStream {
 public:
     void send(std::string chunk);
     void close();
+    // Ends every open connection without the closing chunk: a broken stream.
+    void cut();
+    // Events the stream keeps, as (id, frame): a new connection first gets
+    // every kept frame after the "last_event_id" it asks with (all of them
+    // without one or for an id the stream does not know), as a service that
+    // resumes does.
+    void keep(std::vector<std::pair<std::string, std::string>> events);
     int connections() const;
     // Blocks (real time) until at least n clients connected or the timeout passes.
     bool waitForConnections(int n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
@@ -69,6 +76,7 @@ private:
     struct Connection {
         std::deque<std::string> pending;
         bool closed = false;
+        bool cut = false;
     };
     mutable std::mutex mutex_;
     mutable std::condition_variable cv_;
@@ -77,13 +85,15 @@ private:
     bool stopping_ = false;
     int status_ = 200;
     std::vector<std::pair<std::string, std::string>> headers_;
+    std::vector<std::pair<std::string, std::string>> kept_;
 };
 
 // The stand-in for the hosted service: a loopback HTTP server on a
 // system-chosen port. Routes are exact paths; an unscripted route answers 404.
 class FakeService {
 public:
-    FakeService();
+    // port 0: one the system chooses; otherwise that port or a failure.
+    explicit FakeService(int port = 0);
     ~FakeService();
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;

@@ -1,9 +1,9 @@
 // The job journal's record decoder and the canonical writer on any input. A
 // refused record or value is fine; a crash, a leak, or a text that does not
 // read back to itself is a finding.
+#include "core/jobs/pending_job_submission.h"
 #include "core/utils/canonical_json.h"
 #include "core/utils/json.h"
-#include "features/jobs/models/pending_job_submission.h"
 
 #include <cstddef>
 #include <cstdint>

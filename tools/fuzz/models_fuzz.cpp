@@ -1,14 +1,20 @@
 // Every model reader on whatever the one parse of outside JSON gives. A reader
 // may refuse a record (it throws); it must not crash, leak or misbehave.
 #include "core/models/auth_token_response.h"
+#include "core/models/basic_profile.h"
+#include "core/models/billing_catalogue.h"
 #include "core/models/billing_reservation.h"
 #include "core/models/call_budget.h"
 #include "core/models/call_quote.h"
 #include "core/models/job_budget.h"
 #include "core/models/number_order.h"
 #include "core/models/number_release.h"
+#include "core/models/profile_json.h"
 #include "core/models/receptionist_call_result.h"
+#include "core/models/registered_numbers.h"
 #include "core/models/regulatory_submission.h"
+#include "core/models/service_availability.h"
+#include "core/models/subscriptions.h"
 #include "core/models/transcript_tool_activity.h"
 #include "core/utils/json.h"
 #include "core/utils/uuid.h"
@@ -77,6 +83,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attempt([&] { CallBudget::fromJson(body); });
     attempt([&] { JobBudgetHint::fromJson(body); });
     attempt([&] { BillingWallet::fromJson(body); });
+    attempt([&] {
+        const BasicProfile profile = BasicProfile::fromJson(body);
+        (void)profile.hasMandatoryConsents();
+        (void)profile.hasRespondedToFirstRunOutcomes();
+    });
+    attempt([&] {
+        const RegisteredNumbersData numbers = RegisteredNumbersData::fromJson(body);
+        (void)numbers.remainingOutboundSlots();
+        (void)numbers.remainingDIDSlots();
+        (void)numbers.attemptLimitedThisMonth();
+        for (const ProfileRegisteredNumber& n : numbers.registeredNumbers) {
+            (void)n.isPrepaidCallerBlocked();
+        }
+    });
+    attempt([&] {
+        // The answer's writers too: whatever is read must write and read back.
+        const SubscriptionsData plans = SubscriptionsData::fromJson(body);
+        for (const auto& [group, subscription] : plans.subscriptions) {
+            (void)ProfileSubscription::fromJson(Json::parse(subscription.toJson().dump()));
+            (void)subscription.highestCoveringPlan([](const OverlappingPlan&) { return true; });
+            (void)subscription.pendingEffectiveAt();
+        }
+    });
+    for (const Json& entry : profileJsonMapList(body)) {
+        (void)Bundle::fromJson(entry).aiMinutes();
+        (void)CreditPack::fromJson(entry);
+        (void)CreditRate::fromJson(entry).cost();
+        (void)ProfileSubscription::fromJson(entry).toJson();
+    }
+    (void)ServiceAvailability::fromWalletJson(body);
     attempt([&] { ReceptionistResultSnapshot::fromJson(body, QStringLiteral("completed")); });
     attempt([&] { TranscriptToolActivity::fromJson(body, false, 2); });
     attempt([&] {

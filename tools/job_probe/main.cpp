@@ -1,7 +1,10 @@
 // One journaled job creation, as the job-creation screen runs it, against the
 // service at --api. --abort-at kills the process with SIGKILL at a step:
+//   after-prepare the request is journaled, its send not yet counted
 //   before-send   the request is journaled and its send counted, nothing sent
 //   after-send    the service answered the creation, the answer is not handled
+//   during-lookup the service answered the question about the request, the
+//                 answer is not handled
 //   after-answer  the answer is handled (journal cleared, job noted), not finished
 // A restart takes the journal's record up again. Output: one line
 // "result <job id>" or "failed <what>".
@@ -9,6 +12,7 @@
 #include "core/auth/auth_tokens.h"
 #include "core/providers/app_providers.h"
 #include "core/storage/preferences.h"
+#include "core/storage/record_storage.h"
 #include "core/storage/secure_storage.h"
 #include "features/jobs/job_creation_submission.h"
 
@@ -36,15 +40,52 @@ void killHere(const QString& step) {
     }
 }
 
-// The service answered the creation itself: die before the answer is handled.
+// The service answered the creation, or the question about the request:
+// die before the answer is handled.
 class KillOnCreationAnswer : public http::Interceptor {
 public:
     QCoro::Task<http::ResponseStep> onResponse(http::Response response, http::HttpClient&) override {
         if (response.request.method == QLatin1String("POST")) {
             killHere(QStringLiteral("after-send"));
+        } else if (response.request.path.contains(QLatin1String("/jobs/requests/"))) {
+            killHere(QStringLiteral("during-lookup"));
         }
         co_return http::ResponseStep::next(std::move(response));
     }
+    QCoro::Task<http::FailureStep> onFailure(http::HttpFailure failure, http::HttpClient&) override {
+        if (failure.request().path.contains(QLatin1String("/jobs/requests/"))) {
+            killHere(QStringLiteral("during-lookup")); // "not found" is a failure of the client
+        }
+        co_return http::FailureStep::next(std::move(failure));
+    }
+};
+
+// The journal's storage: dies once a record still at 0 attempts is committed,
+// that is prepared and not yet started.
+class KillAfterPrepare final : public TransactionalRecordStorage {
+public:
+    explicit KillAfterPrepare(std::shared_ptr<TransactionalRecordStorage> inner) : inner_(std::move(inner)) {}
+    QCoro::Task<void> run(QString account, Action action) override {
+        auto prepared = std::make_shared<bool>(false);
+        Action watched = [action = std::move(action), prepared](const std::optional<QString>& current,
+                                                                const RecordWrite& write) {
+            action(current, [&write, prepared](std::optional<QString> value) {
+                if (value && value->contains(QLatin1String("\"attempts\":0,"))) {
+                    *prepared = true;
+                }
+                write(std::move(value));
+            });
+        };
+        std::shared_ptr<TransactionalRecordStorage> inner = inner_;
+        auto task = inner->run(std::move(account), std::move(watched));
+        co_await task;
+        if (*prepared) {
+            killHere(QStringLiteral("after-prepare"));
+        }
+    }
+
+private:
+    std::shared_ptr<TransactionalRecordStorage> inner_;
 };
 
 // The draft of the screen; member order and keys as a caller may give them.
@@ -62,7 +103,8 @@ QCoro::Task<int> runSubmission(QString dataHome) {
         co_return 0;
     }
 
-    JobSubmissionStore& store = jobSubmissionStore();
+    JobSubmissionStore store(std::make_shared<EnvironmentJobSubmissionStorage>(
+        std::make_shared<KillAfterPrepare>(createJobSubmissionStorage()), ApiClient::apiBaseUrl()));
     auto reading = store.read(kUser);
     const std::optional<PendingJobSubmission> pending = co_await reading;
     std::shared_ptr<JobCreationSubmission> submission = pending

@@ -2,8 +2,9 @@
 """Message catalogue generator and data check.
 
 Reads the key registry (l10n/message_keys.json) and one JSON file per locale
-(l10n/app_<locale>.json) and either checks them (--check) or writes the typed
-C++ accessors (--header/--source). Only Python's standard library is used.
+(l10n/app_<locale>.json) and either checks them (--check, which also holds each
+locale to its sample texts, l10n/samples_<locale>.json) or writes the typed C++
+accessors (--header/--source). Only Python's standard library is used.
 
 Message syntax of parameterised keys (plain keys are literal text):
   {name}                   the argument as text (integers in plain digits)
@@ -238,11 +239,21 @@ def pseudo_pattern(nodes, filler=None):
 
 # ---- loading and checking --------------------------------------------------
 
+def _unique_members(pairs):
+    # A key given twice would silently answer with its last text, as after a bad merge.
+    seen = {}
+    for key, value in pairs:
+        if key in seen:
+            raise DataError("%s given twice" % key)
+        seen[key] = value
+    return seen
+
+
 def load_json(path):
     with open(path, encoding="utf-8") as f:
         try:
-            return json.load(f)
-        except json.JSONDecodeError as e:
+            return json.load(f, object_pairs_hook=_unique_members)
+        except (json.JSONDecodeError, DataError) as e:
             raise DataError("%s: %s" % (path, e))
 
 
@@ -408,6 +419,117 @@ def resolution_chain(locale, meta, errors=None):
             if k in meta[c]:
                 queue.append(meta[c][k])
     return chain
+
+
+# ---- sample texts ----------------------------------------------------------
+#
+# samples_<locale>.json lists texts that the locale's glossary and style rules give as
+# samples (glossary entries, convention examples, quoted messages). Each must appear in
+# some text of the locale; {1}, {2}, ... stand for a message's arguments, and any slot
+# of a sample matches any argument of a text. The glossary's "Reviewed exceptions" section names the samples that are
+# deliberately not followed, each with its reason.
+
+EXCEPTIONS_HEADING = "## Reviewed exceptions"
+EXCEPTION_LINE = re.compile(r"^- `(.+)`\s+\u2014\s+(\S.*)$")
+SLOT = re.compile(r"\{[0-9]+\}")
+
+
+def expansions(nodes, args, limit=4096):
+    """Every text a parsed message can give, its arguments written {1}, {2}, ...
+
+    An integer argument is also written as the digit 1, so that a sample may quote a
+    message at the count 1.
+    """
+    position = {name: str(i + 1) for i, (name, _) in enumerate(args)}
+    kinds = dict(args)
+
+    def spell(name):
+        token = "{" + position[name] + "}"
+        return [token, "1"] if kinds[name] == "integer" else [token]
+
+    def walk(nodes):
+        texts = [""]
+        for node in nodes:
+            if isinstance(node, str):
+                options = [node]
+            elif node[0] == "arg":
+                options = spell(node[1])
+            else:
+                options = [t for _, body in node[3] for t in walk(body)]
+            texts = [t + o for t in texts for o in options][:limit]
+        return texts
+
+    return walk(nodes)
+
+
+def locale_texts(locale, registry, entries, meta):
+    """The texts a locale answers with, through its chain of bases, expanded."""
+    chain = resolution_chain(locale, meta)
+    out = []
+    for key, args in registry.items():
+        for c in chain:
+            if key in entries[c]:
+                value = entries[c][key]
+                out.extend(expansions(value, args) if args else [value])
+                break
+    return out
+
+
+def any_slot(text):
+    """A sample names the arguments of a message it does not identify: any slot matches any slot."""
+    return SLOT.sub("{}", text)
+
+
+def load_exceptions(path):
+    """The reviewed exceptions of a glossary: {sample: reason}."""
+    if not os.path.exists(path):
+        return {}, []
+    found, errors, inside = {}, [], False
+    with open(path, encoding="utf-8") as f:
+        for n, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if line.startswith("## "):
+                inside = line.strip() == EXCEPTIONS_HEADING
+                continue
+            if not inside or not line.startswith("- "):
+                continue
+            m = EXCEPTION_LINE.match(line)
+            if not m:
+                errors.append("%s:%d: exception expected as - `text` \u2014 reason" % (os.path.basename(path), n))
+                continue
+            found[m.group(1).replace("\\n", "\n")] = m.group(2)
+    return found, errors
+
+
+def check_samples(l10n_dir, registry, entries, meta):
+    errors = []
+    for locale in LOCALES:
+        path = os.path.join(l10n_dir, "samples_%s.json" % locale)
+        glossary = os.path.join(l10n_dir, "glossary_%s.md" % locale)
+        if not os.path.exists(path):
+            if os.path.exists(glossary):
+                errors.append("samples_%s.json is missing beside glossary_%s.md" % (locale, locale))
+            continue
+        data = load_json(path)
+        samples = data.get("samples") if isinstance(data, dict) else None
+        if not isinstance(samples, list) or data.get("@@locale") != locale or \
+                not all(isinstance(s, str) and s for s in samples):
+            errors.append("samples_%s.json: @@locale %r and a list of texts expected" % (locale, locale))
+            continue
+        exceptions, bad = load_exceptions(glossary)
+        errors.extend(bad)
+        haystack = "\n\0".join(any_slot(t) for t in locale_texts(locale, registry, entries, meta))
+        missing = [s for s in samples if any_slot(s) not in haystack]
+        for s in missing:
+            if s not in exceptions:
+                errors.append("samples_%s.json: %r appears in no %s text" % (locale, s, locale))
+        listed = set(samples)
+        for s in exceptions:
+            if s not in listed:
+                errors.append("glossary_%s.md: exception %r is not a sample" % (locale, s))
+            elif s not in missing:
+                errors.append("glossary_%s.md: exception %r now appears in a text; drop it" % (locale, s))
+    return errors
 
 
 # ---- C++ output ------------------------------------------------------------
@@ -604,6 +726,11 @@ def main():
                 print("l10n: " + e, file=sys.stderr)
             return 1
         if opts.check:
+            errors = check_samples(opts.l10n_dir, registry, entries, meta)
+            if errors:
+                for e in errors:
+                    print("l10n: " + e, file=sys.stderr)
+                return 1
             print("l10n: %d named keys, %d twins, %d locales: data check passed"
                   % (len(registry) - len(twins), len(twins), len(LOCALES)))
             return 0

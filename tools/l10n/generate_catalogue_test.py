@@ -84,6 +84,16 @@ class DataCheck(unittest.TestCase):
         self.assertEqual(gen.resolution_chain("en_XA", meta), ["en_XA", "en"])
         self.assertEqual(gen.resolution_chain("en", meta), ["en"])
 
+    def test_a_key_given_twice_is_refused(self):
+        with tempfile.TemporaryDirectory() as folder:
+            write_catalogue(folder, self.KEYS, self.EN)
+            path = os.path.join(folder, "app_de.json")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write('{"@@locale": "de", "ok": "Gut", "ok": "Schlecht"}')
+            registry, fillers, twins = gen.load_registry(os.path.join(folder, "message_keys.json"))
+            with self.assertRaisesRegex(gen.DataError, "ok given twice"):
+                gen.load_locales(folder, registry, fillers, twins)
+
     def test_a_generated_locale_holds_no_texts(self):
         self.assertRefused("generated locale holds no texts", extra={"en_XA": {"ok": "x"}})
 
@@ -103,6 +113,60 @@ class PseudoRule(unittest.TestCase):
         nodes = gen.parse_message("Try again in {time}")
         self.assertEqual(gen.pseudo_pattern(nodes), ["⟦Ţŕÿ äġäïñ ïñ ", ("arg", "time", False), " ––––––⟧"])
         self.assertIsNone(gen.pseudo_pattern(gen.parse_message("{n, plural, one{a} other{b}}")))
+
+
+class SampleCheck(unittest.TestCase):
+    """Every sample of a locale appears in one of its texts, or is a reviewed exception."""
+    KEYS = {"ok": [], "count": ["count:integer"], "pair": ["first:text", "second:text"]}
+    EN = {"ok": "OK", "count": "{count, plural, one{1 item} other{{count} items}}", "pair": "{first} of {second}"}
+    DE = {"ok": "In Ordnung", "count": "{count, plural, one{1 Eintrag} other{{count} Einträge}}",
+          "pair": "{second}: {first}"}
+
+    def errors(self, samples, glossary=None, locale="de"):
+        with tempfile.TemporaryDirectory() as folder:
+            write_catalogue(folder, self.KEYS, self.EN, {"de": self.DE})
+            with open(os.path.join(folder, "samples_%s.json" % locale), "w", encoding="utf-8") as f:
+                json.dump({"@@locale": locale, "samples": samples}, f, ensure_ascii=False)
+            if glossary is not None:
+                with open(os.path.join(folder, "glossary_%s.md" % locale), "w", encoding="utf-8") as f:
+                    f.write(glossary)
+            registry, fillers, twins = gen.load_registry(os.path.join(folder, "message_keys.json"))
+            entries, meta, errors = gen.load_locales(folder, registry, fillers, twins)
+            self.assertEqual(errors, [])
+            return gen.check_samples(folder, registry, entries, meta)
+
+    def test_fragments_forms_and_slots_are_found(self):
+        # A fragment of a plain text, a plural form, a form at the count 1, and a frame whose
+        # slot numbers differ from the message's own order.
+        self.assertEqual(self.errors(["Ordnung", "{1} Einträge", "1 Eintrag", "{1}: {2}"]), [])
+
+    def test_a_missing_sample_is_reported(self):
+        errors = self.errors(["In Ordnung", "Alles klar"])
+        self.assertEqual(len(errors), 1)
+        self.assertIn("'Alles klar' appears in no de text", errors[0])
+
+    def test_a_reviewed_exception_passes_and_a_stale_one_is_reported(self):
+        glossary = "# Glossar\n\n## Reviewed exceptions\n\nWhy these differ.\n\n- `Alles klar` \u2014 too casual\n"
+        self.assertEqual(self.errors(["Alles klar"], glossary), [])
+        stale = self.errors(["In Ordnung"], glossary.replace("Alles klar", "In Ordnung"))
+        self.assertTrue(any("now appears in a text" in e for e in stale), stale)
+        unknown = self.errors(["OK"], glossary)
+        self.assertTrue(any("is not a sample" in e for e in unknown), unknown)
+
+    def test_malformed_exception_lines_and_files(self):
+        broken = self.errors(["Alles klar"], "## Reviewed exceptions\n\n- Alles klar: too casual\n")
+        self.assertTrue(any("exception expected" in e for e in broken), broken)
+        self.assertTrue(any("list of texts expected" in e for e in self.errors(["In Ordnung", ""])))
+
+    def test_a_glossary_needs_its_samples(self):
+        with tempfile.TemporaryDirectory() as folder:
+            write_catalogue(folder, self.KEYS, self.EN, {"de": self.DE})
+            with open(os.path.join(folder, "glossary_de.md"), "w", encoding="utf-8") as f:
+                f.write("# Glossar\n")
+            registry, fillers, twins = gen.load_registry(os.path.join(folder, "message_keys.json"))
+            entries, meta, _ = gen.load_locales(folder, registry, fillers, twins)
+            errors = gen.check_samples(folder, registry, entries, meta)
+            self.assertTrue(any("samples_de.json is missing" in e for e in errors), errors)
 
 
 if __name__ == "__main__":

@@ -137,9 +137,23 @@ void TitleBarButton::paintEvent(QPaintEvent*) {
         path.addRoundedRect(box, kHoverRadius, kHoverRadius);
         p.fillPath(path, fill);
     }
+    if (isFocusVisible()) {
+        QPainterPath ring;
+        ring.addRoundedRect(box, kHoverRadius, kHoverRadius);
+        paintFocusRing(&p, ring, colors, highContrast());
+    }
     const QRectF icon((width() - kButtonIcon) / 2.0, (height() - kButtonIcon) / 2.0, kButtonIcon,
                       kButtonIcon);
-    paintGlyph(&p, icon, glyph_, colors.textSecondary);
+    paintGlyph(&p, icon, shownGlyph(), colors.textSecondary);
+}
+
+char16_t TitleBarButton::shownGlyph() const {
+    return mirrored_ && layoutDirection() == Qt::RightToLeft ? mirrored_ : glyph_;
+}
+
+void TitleBarButton::setMirroredGlyph(char16_t glyph) {
+    mirrored_ = glyph;
+    update();
 }
 
 // ---- CaptionButton ---------------------------------------------------------------
@@ -198,6 +212,7 @@ DesktopTitleBar::DesktopTitleBar(DesktopTitleBarActions actions, std::unique_ptr
             actions_.onToggleSidebar();
     });
     back_ = new TitleBarButton(icon_glyphs::chevronLeft, QString());
+    back_->setMirroredGlyph(icon_glyphs::chevronRight); // back points to the reading start
     back_->setObjectName(QStringLiteral("titleBar.back"));
     back_->setOnTap([this] {
         if (actions_.onBack)

@@ -47,6 +47,10 @@ public:
     void setLabel(const QString& label);
     void setGlyph(char16_t glyph);
     char16_t glyph() const { return glyph_; }
+    // The glyph drawn instead in right-to-left text (a direction mark).
+    void setMirroredGlyph(char16_t glyph);
+    // The glyph drawn at the current direction.
+    char16_t shownGlyph() const;
     // The hover fill's opacity, 0..1.
     qreal hoverLevel() const { return hover_; }
 
@@ -58,6 +62,7 @@ protected:
 private:
     void animateHover(qreal to);
     char16_t glyph_;
+    char16_t mirrored_ = 0;
     qreal hover_ = 0;
     QVariantAnimation* animation_;
 };

@@ -125,6 +125,15 @@ TEST_F(TitleBarTest, TheSidebarLabelFollowsTheFlag) {
     EXPECT_EQ(bar->sidebarButton()->accessibleName(), QStringLiteral("Expand sidebar"));
 }
 
+TEST_F(TitleBarTest, BackPointsToTheReadingStartInEitherDirection) {
+    EXPECT_EQ(bar->backButton()->shownGlyph(), icon_glyphs::chevronLeft);
+    w.window.setLayoutDirection(Qt::RightToLeft);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->backButton()->shownGlyph(), icon_glyphs::chevronRight);
+    // The sidebar mark has no direction and stays as it is.
+    EXPECT_EQ(bar->sidebarButton()->shownGlyph(), icon_glyphs::sidebar);
+}
+
 TEST(WindowEdgeResizerTest, EdgesWithinTheGrip) {
     const QSize size(1000, 800);
     struct Case {

@@ -482,6 +482,7 @@ QWidget* GlassNavigationRail::buildUserBlock() {
     layout->addSpacing(DesignTokens::kSpace12);
 
     auto* row = new QWidget;
+    userRow_ = row;
     row->setMinimumHeight(DesignTokens::kMinTapTarget);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -587,11 +588,10 @@ void GlassNavigationRail::refresh() {
             ->setSelected(state_.selectedIndex == 3 && state_.profileSubIndex == p);
     }
     title_->setVisible(labels_);
-    userBlock_->setVisible(state_.user.has_value());
+    userRow_->setVisible(state_.user.has_value());
     userText_->setVisible(labels_);
-    for (const char* id : {"rail.editProfile", "rail.settings"}) {
-        entry(QString::fromLatin1(id))->setVisible(labels_);
-    }
+    entry(QStringLiteral("rail.editProfile"))->setVisible(labels_ && state_.canEditProfile);
+    entry(QStringLiteral("rail.settings"))->setVisible(labels_);
     if (state_.user) {
         const AppLocalizations c = localizationsOrEnglish(this);
         avatar_->setUser(*state_.user);

@@ -41,8 +41,11 @@ struct NavigationRailState {
     int phoneSubIndex = 0;
     int profileSubIndex = 0;
     bool narrow = false;
-    // None while the profile loads or when it failed: no user block.
+    // None while the profile loads or when it failed: the user's row is
+    // left out, but sign-out stays within reach.
     std::optional<NavigationRailUser> user;
+    // False until a profile editor exists to open: no edit entry then.
+    bool canEditProfile = true;
     bool operator==(const NavigationRailState& other) const = default;
 };
 
@@ -121,6 +124,8 @@ public:
     // The entry with the id ("nav.phone.contacts", "rail.signOut"), or null.
     RailEntry* entry(const QString& id) const;
     QWidget* userBlock() const { return userBlock_; }
+    // The avatar, name and e-mail row of the user block; shown with a profile only.
+    QWidget* userRow() const { return userRow_; }
     QVariantAnimation* widthAnimation() const { return animation_; }
 
 protected:
@@ -144,6 +149,7 @@ private:
     AppGlassContainer* glass_ = nullptr;
     QWidget* title_ = nullptr;
     QWidget* userBlock_ = nullptr;
+    QWidget* userRow_ = nullptr;
     QWidget* userText_ = nullptr;
     RailUserAvatar* avatar_ = nullptr;
     ElidedLabel* userName_ = nullptr;

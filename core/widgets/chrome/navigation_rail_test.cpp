@@ -114,13 +114,17 @@ TEST_F(RailFixture, SelectionMarksTheDestinationItsCaretAndTheSubEntry) {
     EXPECT_EQ(taps, (std::vector<QString>{QStringLiteral("d1"), QStringLiteral("p2"), QStringLiteral("y1")}));
 }
 
-TEST_F(RailFixture, TheUserBlockShowsOnlyWithAProfile) {
+TEST_F(RailFixture, TheUserRowShowsOnlyWithAProfileAndSignOutIsAlwaysThere) {
     NavigationRailState s;
     setState(s);
-    EXPECT_FALSE(rail->userBlock()->isVisible()) << "loading or failed: nothing";
+    EXPECT_FALSE(rail->userRow()->isVisible()) << "loading or failed: no user to show";
+    ASSERT_TRUE(rail->entry(QStringLiteral("rail.signOut"))->isVisible()) << "but the way out stays";
+    QTest::mouseClick(rail->entry(QStringLiteral("rail.signOut")), Qt::LeftButton);
+    EXPECT_EQ(taps, (std::vector<QString>{QStringLiteral("signOut")}));
+    taps.clear();
     s.user = NavigationRailUser{};
     setState(s);
-    ASSERT_TRUE(rail->userBlock()->isVisible());
+    ASSERT_TRUE(rail->userRow()->isVisible());
     auto* name = rail->findChild<ElidedLabel*>(QStringLiteral("rail.userName"));
     auto* email = rail->findChild<ElidedLabel*>(QStringLiteral("rail.userEmail"));
     EXPECT_EQ(name->text(), QStringLiteral("User"));
@@ -138,6 +142,12 @@ TEST_F(RailFixture, TheUserBlockShowsOnlyWithAProfile) {
                                           QStringLiteral("edit")}));
     EXPECT_EQ(rail->entry(QStringLiteral("rail.signOut"))->accessibleName(), QStringLiteral("Sign out"));
     EXPECT_EQ(rail->entry(QStringLiteral("rail.editProfile"))->toolTip(), QStringLiteral("Edit profile"));
+
+    // Without an editor to open, no edit entry is offered.
+    s.canEditProfile = false;
+    setState(s);
+    EXPECT_FALSE(rail->entry(QStringLiteral("rail.editProfile"))->isVisible());
+    EXPECT_TRUE(rail->entry(QStringLiteral("rail.settings"))->isVisible());
 }
 
 } // namespace

@@ -1,0 +1,28 @@
+// The media module's one entry: the factories of its engine and alert
+// players. Built with the GStreamer and libmpv sources into
+// libvelquin_media.so; the app finds it by name (see media_module.h).
+#include "core/calling/gst_media_engine.h"
+#include "core/calling/incoming_call_alert_service_audio.h"
+#include "core/calling/media_module.h"
+
+namespace {
+
+using namespace velquin;
+
+std::shared_ptr<MediaEngine> createEngine() {
+    auto engine = std::make_shared<GstMediaEngine>();
+    engine->serveLoopbackChannel(kLoopbackAudioChannel);
+    return engine;
+}
+
+std::unique_ptr<AlertPlayer> createAlertPlayer(const QString& audioOutput) {
+    return std::make_unique<AlertAudioPlayer>(audioOutput);
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT const velquin::MediaModuleFactories* velquinMediaModule() {
+    static const velquin::MediaModuleFactories factories{VELQUIN_MEDIA_MODULE_VERSION, &createEngine,
+                                                         &createAlertPlayer};
+    return &factories;
+}

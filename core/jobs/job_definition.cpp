@@ -1,0 +1,213 @@
+#include "core/jobs/job_definition.h"
+
+namespace velquin::jobs {
+
+using F = JsonReader::Fallback;
+
+JobQuestion JobQuestion::fromJson(const Json& json) {
+    const JsonReader r(json, "question");
+    return {r.text("question").value_or(QString()), r.text("purpose"), r.text("follow_up"),
+            r.text("store_as")};
+}
+
+OrderedJson JobQuestion::toJson() const {
+    OrderedJson out{{"question", sstr(question)}};
+    putIfSet(out, "purpose", purpose);
+    putIfSet(out, "follow_up", followUp);
+    putIfSet(out, "store_as", storeAs);
+    return out;
+}
+
+ExtractionExample ExtractionExample::fromJson(const Json& json) {
+    const JsonReader r(json, "extraction example");
+    return {r.text("input").value_or(QString()), r.text("output").value_or(QString())};
+}
+
+OrderedJson ExtractionExample::toJson() const {
+    return OrderedJson{{"input", sstr(input)}, {"output", sstr(output)}};
+}
+
+ExtractionHints ExtractionHints::fromJson(const Json& json) {
+    const JsonReader r(json, "extraction hints");
+    return {r.texts("patterns"), r.texts("synonyms"), r.records("examples", ExtractionExample::fromJson),
+            r.text("normalize_to")};
+}
+
+OrderedJson ExtractionHints::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putIfNonEmpty(out, "patterns", patterns);
+    putIfNonEmpty(out, "synonyms", synonyms);
+    putRecordsIfNonEmpty(out, "examples", examples);
+    putIfSet(out, "normalize_to", normalizeTo);
+    return out;
+}
+
+JobDataField JobDataField::fromJson(const Json& json) {
+    const JsonReader r(json, "data field");
+    JobDataField f;
+    f.key = r.text("key").value_or(QString());
+    f.description = r.text("description");
+    f.type = r.text("type");
+    f.enumValues = r.texts("enum_values");
+    f.required = r.flag("required").value_or(false);
+    f.askDirectly = r.flag("ask_directly").value_or(false);
+    f.extractionHints = r.record("extraction_hints", ExtractionHints::fromJson);
+    return f;
+}
+
+OrderedJson JobDataField::toJson() const {
+    OrderedJson out{{"key", sstr(key)}};
+    putIfSet(out, "description", description);
+    putIfSet(out, "type", type);
+    putIfNonEmpty(out, "enum_values", enumValues);
+    putIfTrue(out, "required", required);
+    putIfTrue(out, "ask_directly", askDirectly);
+    putRecordIfSet(out, "extraction_hints", extractionHints);
+    return out;
+}
+
+JobOutcome JobOutcome::fromJson(const Json& json) {
+    const JsonReader r(json, "outcome");
+    return {r.text("outcome").value_or(QString()), r.text("description"),
+            r.flag("is_success").value_or(false), r.text("next_action")};
+}
+
+OrderedJson JobOutcome::toJson() const {
+    OrderedJson out{{"outcome", sstr(outcome)}};
+    putIfSet(out, "description", description);
+    putIfTrue(out, "is_success", isSuccess);
+    putIfSet(out, "next_action", nextAction);
+    return out;
+}
+
+VerificationConfig VerificationConfig::fromJson(const Json& json) {
+    const JsonReader r(json, "verification");
+    return {r.text("verify_speaking_to"), r.flag("security_questions").value_or(false)};
+}
+
+OrderedJson VerificationConfig::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putIfSet(out, "verify_speaking_to", verifySpeakingTo);
+    putIfTrue(out, "security_questions", securityQuestions);
+    return out;
+}
+
+JobConstraints JobConstraints::fromJson(const Json& json) {
+    const JsonReader r(json, "constraints");
+    return {r.texts("do_not_share"), r.texts("do_not_discuss"), r.integer("max_duration_seconds"),
+            r.record("verification_required", VerificationConfig::fromJson)};
+}
+
+OrderedJson JobConstraints::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putIfNonEmpty(out, "do_not_share", doNotShare);
+    putIfNonEmpty(out, "do_not_discuss", doNotDiscuss);
+    if (maxDurationSeconds && *maxDurationSeconds > 0) {
+        out["max_duration_seconds"] = *maxDurationSeconds;
+    }
+    putRecordIfSet(out, "verification_required", verificationRequired);
+    return out;
+}
+
+JobMission JobMission::fromJson(const Json& json) {
+    const JsonReader r(json, "mission");
+    JobMission m;
+    m.objective = r.text("objective");
+    m.context = r.text("context");
+    m.tone = r.text("tone");
+    m.persona = r.text("persona");
+    m.userInfoToShare = r.variables("user_info_to_share");
+    m.dataToCollect = r.records("data_to_collect", JobDataField::fromJson);
+    m.questions = r.records("questions", JobQuestion::fromJson);
+    return m;
+}
+
+JobSuccessCriteria JobSuccessCriteria::fromJson(const Json& json) {
+    const JsonReader r(json, "success criteria");
+    r.text("primary");
+    r.texts("required_data");
+    return {r.records("possible_outcomes", JobOutcome::fromJson)};
+}
+
+JobRetryPolicy JobRetryPolicy::fromJson(const Json& json) {
+    const JsonReader r(json, "retry policy");
+    r.integer("max_retries");
+    r.integer("retry_delay_minutes");
+    r.texts("retry_on");
+    return {};
+}
+
+JobExecutionConfig JobExecutionConfig::fromJson(const Json& json) {
+    const JsonReader r(json, "execution config");
+    r.integer("max_concurrent");
+    r.integer("delay_between_ms");
+    r.texts("stop_on_outcomes");
+    r.texts("continue_on_outcomes");
+    return {};
+}
+
+JobScheduling JobScheduling::fromJson(const Json& json) {
+    const JsonReader r(json, "scheduling");
+    JobScheduling s{r.time("start_at"), r.flag("ignore_calling_window").value_or(false)};
+    // The service's older name for the end time is "EndBy".
+    r.time("end_at", "EndBy");
+    r.text("timezone");
+    r.record("retry_policy", JobRetryPolicy::fromJson);
+    return s;
+}
+
+WebhookConfig WebhookConfig::fromJson(const Json& json) {
+    const JsonReader r(json, "webhook", F::snakeOnly);
+    return {r.text("url"), r.flag("include_transcript").value_or(false)};
+}
+
+OrderedJson WebhookConfig::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putIfSet(out, "url", url);
+    putIfTrue(out, "include_transcript", includeTranscript);
+    return out;
+}
+
+OnAllCompleteActions OnAllCompleteActions::fromJson(const Json& json) {
+    const JsonReader r(json, "on all complete", F::snakeOnly);
+    return {r.flag("send_summary_report").value_or(false), r.text("report_format"), r.text("report_email"),
+            r.record("trigger_webhook", WebhookConfig::fromJson)};
+}
+
+OrderedJson OnAllCompleteActions::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putIfTrue(out, "send_summary_report", sendSummaryReport);
+    putIfSet(out, "report_format", reportFormat);
+    putIfSet(out, "report_email", reportEmail);
+    putRecordIfSet(out, "trigger_webhook", triggerWebhook);
+    return out;
+}
+
+OnEachTargetCompleteActions OnEachTargetCompleteActions::fromJson(const Json& json) {
+    const JsonReader r(json, "on each target complete", F::snakeOnly);
+    return {r.flag("notify_immediately").value_or(false), r.texts("notification_filter")};
+}
+
+OrderedJson OnEachTargetCompleteActions::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putIfTrue(out, "notify_immediately", notifyImmediately);
+    putIfNonEmpty(out, "notification_filter", notificationFilter);
+    return out;
+}
+
+JobPostJobActions JobPostJobActions::fromJson(const Json& json) {
+    const JsonReader r(json, "post-job actions");
+    return {r.record("on_all_complete", nullptr, OnAllCompleteActions::fromJson),
+            r.record("on_each_target_complete", nullptr, OnEachTargetCompleteActions::fromJson),
+            r.flag("create_calendar_events").value_or(false)};
+}
+
+OrderedJson JobPostJobActions::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putRecordIfSet(out, "on_all_complete", onAllComplete);
+    putRecordIfSet(out, "on_each_target_complete", onEachTargetComplete);
+    putIfTrue(out, "create_calendar_events", createCalendarEvents);
+    return out;
+}
+
+} // namespace velquin::jobs

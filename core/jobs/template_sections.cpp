@@ -1,0 +1,167 @@
+#include "core/jobs/template_sections.h"
+
+namespace velquin::jobs {
+
+using F = JsonReader::Fallback;
+
+MissionTemplate MissionTemplate::fromJson(const Json& json) {
+    const JsonReader r(json, "mission template");
+    MissionTemplate m;
+    m.objective = r.text("objective");
+    m.context = r.text("context");
+    m.tone = r.text("tone");
+    m.persona = r.text("persona");
+    // The snake_case value decides alone when it is present: a non-object
+    // there gives no static info and "StaticInfo" is not consulted.
+    const Json* info = r.find("static_info", nullptr);
+    if (!info) {
+        info = r.find("StaticInfo", nullptr);
+    }
+    if (info && info->is_object()) {
+        VariableMap map;
+        for (auto it = info->begin(); it != info->end(); ++it) {
+            map.insert(qstr(it.key()), variableText(it.value()));
+        }
+        m.staticInfo = std::move(map);
+    }
+    m.dynamicInfoKeys = r.texts("dynamic_info_keys");
+    m.dataToCollect = r.records("data_to_collect", DataFieldTemplate::fromJson);
+    m.questions = r.records("questions", QuestionTemplate::fromJson);
+    return m;
+}
+
+OrderedJson MissionTemplate::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putIfSet(out, "objective", objective);
+    putIfSet(out, "context", context);
+    putIfSet(out, "tone", tone);
+    putIfSet(out, "persona", persona);
+    putIfNonEmpty(out, "static_info", staticInfo);
+    putIfNonEmpty(out, "dynamic_info_keys", dynamicInfoKeys);
+    putRecordsIfNonEmpty(out, "data_to_collect", dataToCollect);
+    putRecordsIfNonEmpty(out, "questions", questions);
+    return out;
+}
+
+SuccessCriteriaTemplate SuccessCriteriaTemplate::fromJson(const Json& json) {
+    const JsonReader r(json, "success criteria template");
+    return {r.text("primary"), r.texts("required_data"),
+            r.records("possible_outcomes", OutcomeTemplate::fromJson)};
+}
+
+OrderedJson SuccessCriteriaTemplate::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putIfSet(out, "primary", primary);
+    putIfNonEmpty(out, "required_data", requiredData);
+    putRecordsIfNonEmpty(out, "possible_outcomes", possibleOutcomes);
+    return out;
+}
+
+CallingWindow CallingWindow::fromJson(const Json& json) {
+    const JsonReader r(json, "calling window");
+    return {r.texts("days"), r.text("start_time"), r.text("end_time")};
+}
+
+OrderedJson CallingWindow::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putIfNonEmpty(out, "days", days);
+    putIfSet(out, "start_time", startTime);
+    putIfSet(out, "end_time", endTime);
+    return out;
+}
+
+RetryPolicyDefaults RetryPolicyDefaults::fromJson(const Json& json) {
+    const JsonReader r(json, "retry policy defaults");
+    return {r.integer("max_retries"), r.integer("retry_delay_minutes"), r.texts("retry_on")};
+}
+
+OrderedJson RetryPolicyDefaults::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putIfSet(out, "max_retries", maxRetries);
+    putIfSet(out, "retry_delay_minutes", retryDelayMinutes);
+    putIfNonEmpty(out, "retry_on", retryOn);
+    return out;
+}
+
+SchedulingDefaults SchedulingDefaults::fromJson(const Json& json) {
+    const JsonReader r(json, "scheduling defaults");
+    return {r.records("calling_windows", CallingWindow::fromJson),
+            r.record("retry_policy", RetryPolicyDefaults::fromJson)};
+}
+
+OrderedJson SchedulingDefaults::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putRecordsIfNonEmpty(out, "calling_windows", callingWindows);
+    putRecordIfSet(out, "retry_policy", retryPolicy);
+    return out;
+}
+
+BatchSettingsTemplate BatchSettingsTemplate::fromJson(const Json& json) {
+    const JsonReader r(json, "batch settings");
+    return {r.integer("max_concurrent"), r.integer("delay_between_ms"),
+            r.flag("aggregate_results").value_or(false)};
+}
+
+OrderedJson BatchSettingsTemplate::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putIfSet(out, "max_concurrent", maxConcurrent);
+    putIfSet(out, "delay_between_ms", delayBetweenMs);
+    putIfTrue(out, "aggregate_results", aggregateResults);
+    return out;
+}
+
+ChainConfigTemplate ChainConfigTemplate::fromJson(const Json& json) {
+    const JsonReader r(json, "chain config");
+    return {r.text("type"), r.integer("max_attempts_before_failure"),
+            r.record("batch_settings", BatchSettingsTemplate::fromJson)};
+}
+
+OrderedJson ChainConfigTemplate::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putIfSet(out, "type", type);
+    putIfSet(out, "max_attempts_before_failure", maxAttemptsBeforeFailure);
+    putRecordIfSet(out, "batch_settings", batchSettings);
+    return out;
+}
+
+CalendarEventConfigTemplate CalendarEventConfigTemplate::fromJson(const Json& json) {
+    const JsonReader r(json, "calendar event config", F::snakeOnly);
+    return {r.flag("enabled").value_or(false), r.text("title_template"), r.text("use_collected_datetime")};
+}
+
+OrderedJson CalendarEventConfigTemplate::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putIfTrue(out, "enabled", enabled);
+    putIfSet(out, "title_template", titleTemplate);
+    putIfSet(out, "use_collected_datetime", useCollectedDatetime);
+    return out;
+}
+
+NotificationConfigTemplate NotificationConfigTemplate::fromJson(const Json& json) {
+    const JsonReader r(json, "notification config", F::snakeOnly);
+    return {r.texts("channels"), r.texts("on_outcomes")};
+}
+
+OrderedJson NotificationConfigTemplate::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putIfNonEmpty(out, "channels", channels);
+    putIfNonEmpty(out, "on_outcomes", onOutcomes);
+    return out;
+}
+
+PostCallActionsTemplate PostCallActionsTemplate::fromJson(const Json& json) {
+    const JsonReader r(json, "post-call actions", F::snakeOnly);
+    return {r.record("create_calendar_event", CalendarEventConfigTemplate::fromJson),
+            r.record("send_notification", NotificationConfigTemplate::fromJson),
+            r.record("trigger_webhook", WebhookConfigTemplate::fromJson)};
+}
+
+OrderedJson PostCallActionsTemplate::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putRecordIfSet(out, "create_calendar_event", createCalendarEvent);
+    putRecordIfSet(out, "send_notification", sendNotification);
+    putRecordIfSet(out, "trigger_webhook", triggerWebhook);
+    return out;
+}
+
+} // namespace velquin::jobs

@@ -1,0 +1,106 @@
+#include "core/widgets/app_dropdown_field.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_input_decoration.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace velquin {
+
+namespace {
+// A wheel turned while scrolling past the field goes on to the page instead
+// of changing the field.
+class FieldComboBox final : public QComboBox {
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        if (hasFocus()) {
+            QComboBox::wheelEvent(event);
+        } else {
+            event->ignore();
+        }
+    }
+};
+} // namespace
+
+AppDropdownField::AppDropdownField(const QString& label, QWidget* parent)
+    : QWidget(parent), combo_(new FieldComboBox) {
+    combo_->setObjectName(QStringLiteral("appDropdownEditor"));
+    combo_->setFrame(false);
+    combo_->setFont(AppTheme::lightTheme().text.bodyLarge.font());
+    // As tall as a text field's line; long labels never widen the field.
+    combo_->setMaximumHeight(QFontMetrics(combo_->font()).height() + 2);
+    combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo_->setMinimumContentsLength(4);
+    combo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    combo_->setFocusPolicy(Qt::StrongFocus);
+    QPalette p = combo_->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(g, QPalette::Base, Qt::transparent);
+        p.setColor(g, QPalette::Button, Qt::transparent);
+    }
+    combo_->setPalette(p);
+
+    decorator_ = new AppInputDecorator(combo_, appInputDecoration(this, label), this);
+    decorator_->setHasText(true); // a drop-down always shows a value: the label floats
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(decorator_);
+    setFocusProxy(combo_);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    connect(combo_, &QComboBox::activated, this, [this](int index) {
+        if (index < 0 || index >= static_cast<int>(entries_.size())) {
+            return;
+        }
+        if (onChanged_) {
+            onChanged_(entries_[static_cast<size_t>(index)].value);
+        }
+    });
+}
+
+void AppDropdownField::setLabel(const QString& label) {
+    if (label != decorator_->decoration().label) {
+        decorator_->setDecoration(appInputDecoration(this, label));
+    }
+}
+
+void AppDropdownField::setEntries(std::vector<AppDropdownEntry> entries, const QString& current) {
+    int shown = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].value == current) {
+            shown = static_cast<int>(i);
+            break;
+        }
+    }
+    const QSignalBlocker quiet(combo_);
+    if (entries != entries_) {
+        // Same count: labels change in place, so an open list stays open.
+        if (entries.size() == entries_.size()) {
+            for (size_t i = 0; i < entries.size(); ++i) {
+                combo_->setItemText(static_cast<int>(i), entries[i].label);
+            }
+        } else {
+            combo_->clear();
+            for (const AppDropdownEntry& e : entries) {
+                combo_->addItem(e.label);
+            }
+        }
+        entries_ = std::move(entries);
+    }
+    combo_->setCurrentIndex(entries_.empty() ? -1 : shown);
+}
+
+QString AppDropdownField::currentValue() const {
+    const int index = combo_->currentIndex();
+    return index >= 0 && index < static_cast<int>(entries_.size())
+               ? entries_[static_cast<size_t>(index)].value
+               : QString();
+}
+
+} // namespace velquin

@@ -1,0 +1,51 @@
+#pragma once
+
+// A labelled drop-down form field: the kit's outline decoration around a
+// frameless combo box that AppStyle draws, each entry's label on one line
+// with an ellipsis. Entries are (value, label) pairs; the field shows the
+// entry of its current value and reports only the user's own picks.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QComboBox;
+
+namespace velquin {
+
+class AppInputDecorator;
+
+struct AppDropdownEntry {
+    QString value;
+    QString label;
+    bool operator==(const AppDropdownEntry& other) const = default;
+};
+
+class AppDropdownField : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppDropdownField(const QString& label, QWidget* parent = nullptr);
+
+    void setLabel(const QString& label);
+    // Replaces the entries and shows the one whose value is current (the
+    // first when none is); the focus and an open list stay where they are.
+    void setEntries(std::vector<AppDropdownEntry> entries, const QString& current);
+    const std::vector<AppDropdownEntry>& entries() const { return entries_; }
+    // The shown entry's value; empty without entries.
+    QString currentValue() const;
+    // Called with the value of the entry the user picks.
+    void setOnChanged(std::function<void(const QString&)> onChanged) { onChanged_ = std::move(onChanged); }
+
+    QComboBox* comboBox() const { return combo_; }
+    AppInputDecorator* decorator() const { return decorator_; }
+
+private:
+    std::vector<AppDropdownEntry> entries_;
+    std::function<void(const QString&)> onChanged_;
+    QComboBox* combo_;
+    AppInputDecorator* decorator_;
+};
+
+} // namespace velquin
