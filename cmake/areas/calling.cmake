@@ -61,9 +61,16 @@ if(NOT BUILD_TESTING)
 endif()
 
 if(BUILD_TESTING)
+  # The far end of a real call and the two-peer harness, for the tests and the benchmarks.
+  add_library(calling_media_test_support STATIC ${CMAKE_SOURCE_DIR}/core/calling/gst_far_end_test_support.cc
+    ${CMAKE_SOURCE_DIR}/core/calling/gst_call_harness_test_support.cc)
+  target_compile_definitions(calling_media_test_support PRIVATE GST_USE_UNSTABLE_API)
+  target_link_libraries(calling_media_test_support PUBLIC velquin_test_support velquin_media
+    PkgConfig::VELQUIN_CALLING_GST)
+
   # Its own file type keeps it out of core_tests: it must run inside the namespace.
   add_executable(calling_media_tests ${CMAKE_SOURCE_DIR}/core/calling/gst_media_call_test.cc)
-  target_link_libraries(calling_media_tests PRIVATE velquin_test_support velquin_media)
+  target_link_libraries(calling_media_tests PRIVATE calling_media_test_support)
   target_compile_definitions(calling_media_tests PRIVATE GST_USE_UNSTABLE_API)
   target_compile_options(calling_media_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)
   # lo up for the stand-in service, a veth pair on a TEST-NET address for ICE.
@@ -73,4 +80,10 @@ if(BUILD_TESTING)
   set_tests_properties(calling_media_tests PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     TIMEOUT 300)
+
+  # Set-up, release and one-way latency of real calls; run in the namespace
+  # by scripts/calling-bench.sh, not by ctest.
+  add_executable(calling_media_benchmarks ${CMAKE_SOURCE_DIR}/bench/calling_media_bench.cc
+    ${CMAKE_SOURCE_DIR}/bench/main.cpp)
+  target_link_libraries(calling_media_benchmarks PRIVATE calling_media_test_support benchmark::benchmark)
 endif()

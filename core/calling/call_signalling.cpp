@@ -1,6 +1,8 @@
 #include "core/calling/call_signalling.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QUrl>
 
 namespace velquin {
@@ -110,6 +112,93 @@ std::optional<QString> turnServerUri(const QString& url, const QString& username
 QString maskIcePassword(QString sdp) {
     static const QRegularExpression pwd(QStringLiteral("(a=ice-pwd:)[^\\r\\n]*"));
     return sdp.replace(pwd, QStringLiteral("\\1***"));
+}
+
+namespace {
+
+struct SdpSection {
+    QString kind;
+    bool inUse = false;
+    QStringList formats;
+    QList<int> opusPayloads;
+    QHash<int, QString> fmtp;
+};
+
+std::optional<int> payloadNumber(QStringView text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value >= 0 && value <= 127 ? std::optional(value) : std::nullopt;
+}
+
+std::vector<std::pair<QString, QString>> fmtpParameters(const QString& text) {
+    static const QRegularExpression name(QStringLiteral("\\A[A-Za-z][A-Za-z0-9_.-]{0,63}\\z"));
+    static const QRegularExpression value(QStringLiteral("\\A[!-:<-~]{0,256}\\z"));
+    std::vector<std::pair<QString, QString>> out;
+    for (const QString& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString item = part.trimmed();
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        const QString key = eq < 0 ? item : item.left(eq).trimmed();
+        const QString val = eq < 0 ? QString() : item.mid(eq + 1).trimmed();
+        if (name.match(key).hasMatch() && value.match(val).hasMatch()) {
+            out.emplace_back(key, val);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<OpusFormat> opusFormatIn(const QString& sdp) {
+    std::vector<SdpSection> sections;
+    for (const QString& raw : sdp.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("m="))) {
+            // "m=<kind> <port> <proto> <formats...>"; port 0 turns a section down.
+            const QStringList parts = line.mid(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            SdpSection section;
+            section.kind = parts.value(0);
+            section.inUse = parts.size() > 3 && parts.value(1) != QLatin1String("0");
+            section.formats = parts.mid(3);
+            sections.push_back(std::move(section));
+            continue;
+        }
+        if (sections.empty()) {
+            continue;
+        }
+        SdpSection& section = sections.back();
+        if (line.startsWith(QLatin1String("a=rtpmap:"))) {
+            // "a=rtpmap:<payload> <name>/<rate>[/<channels>]"
+            const QString rest = line.mid(9);
+            const qsizetype space = rest.indexOf(QLatin1Char(' '));
+            const auto payload = payloadNumber(QStringView(rest).left(space));
+            const QStringList encoding = rest.mid(space + 1).trimmed().split(QLatin1Char('/'));
+            if (space > 0 && payload &&
+                encoding.value(0).compare(QLatin1String("opus"), Qt::CaseInsensitive) == 0 &&
+                encoding.value(1) == QLatin1String("48000")) {
+                section.opusPayloads << *payload;
+            }
+        } else if (line.startsWith(QLatin1String("a=fmtp:"))) {
+            const QString rest = line.mid(7);
+            const qsizetype space = rest.indexOf(QLatin1Char(' '));
+            if (const auto payload = space > 0 ? payloadNumber(QStringView(rest).left(space)) : std::nullopt;
+                payload && !section.fmtp.contains(*payload)) {
+                section.fmtp.insert(*payload, rest.mid(space + 1));
+            }
+        }
+    }
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const SdpSection& section = sections[i];
+        if (section.kind != QLatin1String("audio") || !section.inUse) {
+            continue;
+        }
+        for (const QString& format : section.formats) {
+            const auto payload = payloadNumber(format);
+            if (payload && section.opusPayloads.contains(*payload)) {
+                return OpusFormat{int(i), *payload, fmtpParameters(section.fmtp.value(*payload))};
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace velquin

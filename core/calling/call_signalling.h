@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velquin {
@@ -36,5 +37,18 @@ std::optional<QString> turnServerUri(const QString& url, const QString& username
 
 // The SDP with its ICE password masked, for the log.
 QString maskIcePassword(QString sdp);
+
+// How a description carries Opus: the section (m-line index) of the first
+// audio section in use that lists Opus at 48 kHz, the first such payload
+// number in the section's order of preference, and that payload's "a=fmtp"
+// parameters in the order written. Parameters whose name or value could not
+// be carried as they stand are left out.
+struct OpusFormat {
+    int mline = 0;
+    int payload = 0;
+    std::vector<std::pair<QString, QString>> parameters;
+    bool operator==(const OpusFormat&) const = default;
+};
+std::optional<OpusFormat> opusFormatIn(const QString& sdp);
 
 } // namespace velquin

@@ -79,5 +79,50 @@ TEST(CallSignallingTest, TheServiceAnswerAndCandidatesAreReadStrictly) {
               QStringLiteral("a=ice-ufrag:x\r\na=ice-pwd:***\r\n"));
 }
 
+TEST(CallSignallingTest, TheOpusFormatComesFromTheSectionThatCarriesIt) {
+    using Params = std::vector<std::pair<QString, QString>>;
+    const QString browser = QStringLiteral("v=0\r\n"
+                                           "m=audio 9 UDP/TLS/RTP/SAVPF 111 63 9 0\r\n"
+                                           "a=rtpmap:111 opus/48000/2\r\n"
+                                           "a=fmtp:111 minptime=10;useinbandfec=1\r\n"
+                                           "a=rtpmap:63 red/48000/2\r\n");
+    const struct {
+        const char* name;
+        QString sdp;
+        std::optional<OpusFormat> format;
+    } rows[] = {
+        {"a browser's numbering", browser,
+         OpusFormat{0, 111, Params{{"minptime", "10"}, {"useinbandfec", "1"}}}},
+        {"another stack's numbering, upper case, no parameters",
+         QStringLiteral("m=audio 9 UDP/TLS/RTP/SAVPF 96\na=rtpmap:96 OPUS/48000/2\n"), OpusFormat{0, 96, {}}},
+        {"the section's order of preference decides",
+         QStringLiteral("m=audio 9 RTP/SAVPF 100 96\na=rtpmap:96 opus/48000/2\na=rtpmap:100 opus/48000/2\n"
+                        "a=fmtp:100 stereo=1\n"),
+         OpusFormat{0, 100, Params{{"stereo", "1"}}}},
+        {"video first, audio second",
+         QStringLiteral("m=video 9 RTP/SAVPF 97\na=rtpmap:97 VP8/90000\n"
+                        "m=audio 9 RTP/SAVPF 98\na=rtpmap:98 opus/48000/2\n"),
+         OpusFormat{1, 98, {}}},
+        {"a turned-down section is skipped",
+         QStringLiteral("m=audio 0 RTP/SAVPF 96\na=rtpmap:96 opus/48000/2\n"
+                        "m=audio 9 RTP/SAVPF 97\na=rtpmap:97 opus/48000/2\n"),
+         OpusFormat{1, 97, {}}},
+        {"parameters that could not stand as written are left out",
+         QStringLiteral("m=audio 9 RTP/SAVPF 96\na=rtpmap:96 opus/48000/2\n"
+                        "a=fmtp:96 minptime=10; bad key=1;ssrc\"x=2;maxplaybackrate=48000\n"),
+         OpusFormat{0, 96, Params{{"minptime", "10"}, {"maxplaybackrate", "48000"}}}},
+        {"Opus at another rate", QStringLiteral("m=audio 9 RTP/SAVPF 96\na=rtpmap:96 opus/16000\n"),
+         std::nullopt},
+        {"listed in an rtpmap only", QStringLiteral("m=audio 9 RTP/SAVPF 0\na=rtpmap:96 opus/48000/2\n"),
+         std::nullopt},
+        {"a payload number out of range",
+         QStringLiteral("m=audio 9 RTP/SAVPF 300\na=rtpmap:300 opus/48000/2\n"), std::nullopt},
+        {"no sections", QStringLiteral("v=0\r\na=rtpmap:96 opus/48000/2\r\n"), std::nullopt},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(opusFormatIn(row.sdp), row.format) << row.name;
+    }
+}
+
 } // namespace
 } // namespace velquin

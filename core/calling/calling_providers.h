@@ -23,7 +23,8 @@ extern const StateNotifierProvider<VoIPService> voipServiceProvider;
 extern const StreamProvider<std::optional<CallBudget>> callBudgetProvider;
 extern const StreamProvider<AudioLevels> audioLevelProvider;
 extern const StateProvider<std::optional<QString>> refusedCallerIdChoiceProvider;
-// The null alerts until the desktop's alert service is put in their place.
+// The desktop's alerts for the engine: the call's notification, the looping
+// ringtone and the second-call chime (SystemIncomingCallAlerts).
 extern const Provider<std::shared_ptr<IncomingCallAlerts>> incomingCallAlertsProvider;
 // The media engine the call service is built on (GStreamer).
 extern const Provider<std::shared_ptr<MediaEngine>> mediaEngineProvider;

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include <gst/gst.h>
@@ -25,6 +26,11 @@ namespace {
 
 const QString kTag = QStringLiteral("WebRTC");
 constexpr guint64 kLevelIntervalNs = 50 * GST_MSECOND;
+// Our own offers number Opus as browsers do.
+constexpr int kOwnOpusPayload = 111;
+// The receive jitter buffer: what real-time voice clients hold, not the
+// 200 ms a stream player would (the buffer still adapts to the network).
+constexpr guint kReceiveLatencyMs = 50;
 std::atomic<int> g_serial{0};
 
 class GstFailure : public std::runtime_error {
@@ -223,6 +229,31 @@ void throwOnPromiseError(const GstStructure* reply) {
     throw GstFailure(message);
 }
 
+// The caps of the call's audio sender: Opus under the given payload number
+// and SSRC, with the far end's parameters where it named any.
+GstCaps* senderCaps(int payload, guint ssrc, const std::vector<std::pair<QString, QString>>& parameters) {
+    GstCaps* caps =
+        gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "audio", "encoding-name",
+                            G_TYPE_STRING, "OPUS", "payload", G_TYPE_INT, payload, "clock-rate", G_TYPE_INT,
+                            48000, "encoding-params", G_TYPE_STRING, "2", "ssrc", G_TYPE_UINT, ssrc, nullptr);
+    GstStructure* s = gst_caps_get_structure(caps, 0);
+    for (const auto& [name, value] : parameters) {
+        const QByteArray key = name.toLatin1();
+        if (!gst_structure_has_field(s, key.constData())) {
+            gst_structure_set(s, key.constData(), G_TYPE_STRING, value.toUtf8().constData(), nullptr);
+        }
+    }
+    return caps;
+}
+
+// Holds the sender's RTP back until the call can carry it: webrtcbin stops
+// the pushing thread on a pad that is not negotiated or connected yet, and a
+// stopped capture thread would hang every later state change of the capture.
+GstPadProbeReturn holdUnlessSending(GstPad*, GstPadProbeInfo*, gpointer data) {
+    return (*static_cast<std::shared_ptr<std::atomic<bool>>*>(data))->load() ? GST_PAD_PROBE_OK
+                                                                             : GST_PAD_PROBE_DROP;
+}
+
 // Runs a blocking GStreamer call off the Qt thread and resumes on it.
 QCoro::Task<void> offThread(std::function<void()> work) {
     auto done = std::make_shared<Completion>();
@@ -333,7 +364,16 @@ public:
         pipeline_ = gst_pipeline_new(QStringLiteral("velquin-call-%1").arg(serial).toUtf8().constData());
         webrtc_ = makeElement("webrtcbin");
         gst_object_ref(webrtc_);
-        g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
+        g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency",
+                     kReceiveLatencyMs, nullptr);
+        GstObject* ice = nullptr;
+        g_object_get(webrtc_, "ice-agent", &ice, nullptr);
+        if (ice) {
+            if (hasProperty(ice, "ice-tcp")) {
+                g_object_set(ice, "ice-tcp", configuration.tcpCandidates ? TRUE : FALSE, nullptr);
+            }
+            gst_object_unref(ice);
+        }
         bool stunSet = false;
         for (const auto& server : configuration.iceServers) {
             for (const QString& url : server.urls) {
@@ -414,8 +454,8 @@ public:
         if (!capture || !track) {
             throw GstFailure("not a capture of this engine");
         }
-        attach(capture);
-        co_return;
+        auto task = attach(capture);
+        co_await task;
     }
 
     QCoro::Task<SessionDescription> createOffer() override { return describe("create-offer", "offer"); }
@@ -465,34 +505,64 @@ public:
         if (!stream) {
             throw GstFailure("not a capture of this engine");
         }
-        attach(stream);
-        co_return;
+        auto task = attach(stream);
+        co_await task;
     }
 
     // The call's one audio sender: a selector in front of the encoder, so a
     // capture that takes another's place goes out on the same RTP stream
-    // (same SSRC and payloader) and the far end keeps hearing.
+    // (same SSRC and payloader) and the far end keeps hearing. Its caps are
+    // fixed up front, so an offer made before any audio flows signals the
+    // SSRC; answering an offer, it sends as the offer numbers Opus, on the
+    // offer's own audio section.
     void ensureSender() {
         if (selector_) {
             return;
+        }
+        const std::optional<OpusFormat> offered = remoteOfferOpus();
+        const int payload = offered ? offered->payload : kOwnOpusPayload;
+        guint ssrc = 0;
+        while (ssrc == 0) {
+            ssrc = QRandomGenerator::global()->generate();
         }
         selector_ = makeElement("input-selector");
         // An inactive input drops its data instead of waiting for the active one.
         g_object_set(selector_, "sync-streams", FALSE, nullptr);
         GstElement* encode = makeElement("opusenc");
         GstElement* pay = makeElement("rtpopuspay");
-        g_object_set(pay, "pt", 111, nullptr);
+        g_object_set(pay, "pt", guint(payload), "ssrc", ssrc, nullptr);
         GstElement* rtpCaps = makeElement("capsfilter");
-        GstCaps* rtp = gst_caps_from_string(
-            "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000");
+        GstCaps* rtp = senderCaps(payload, ssrc, offered ? offered->parameters : OpusFormat{}.parameters);
         g_object_set(rtpCaps, "caps", rtp, nullptr);
         gst_caps_unref(rtp);
         gst_bin_add_many(GST_BIN(pipeline_), selector_, encode, pay, rtpCaps, nullptr);
         if (!gst_element_link_many(selector_, encode, pay, rtpCaps, nullptr)) {
             throw GstFailure("cannot build the audio sender");
         }
-        webrtcSinkPad_ = gst_element_request_pad_simple(webrtc_, "sink_%u");
+        if (offered) {
+            webrtcSinkPad_ = gst_element_request_pad_simple(
+                webrtc_, QStringLiteral("sink_%1").arg(offered->mline).toUtf8().constData());
+        }
+        if (!webrtcSinkPad_) {
+            webrtcSinkPad_ = gst_element_request_pad_simple(webrtc_, "sink_%u");
+        }
+        if (!webrtcSinkPad_) {
+            throw GstFailure("no sender pad on the call");
+        }
+        if (offered) {
+            GstWebRTCRTPTransceiver* transceiver = nullptr;
+            g_object_get(webrtcSinkPad_, "transceiver", &transceiver, nullptr);
+            if (transceiver) {
+                g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV,
+                             nullptr);
+                gst_object_unref(transceiver);
+            }
+        }
         GstPad* src = gst_element_get_static_pad(rtpCaps, "src");
+        gst_pad_add_probe(
+            src, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+            &holdUnlessSending, new std::shared_ptr<std::atomic<bool>>(sending_),
+            [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<bool>>*>(data); });
         const GstPadLinkReturn linked = gst_pad_link(src, webrtcSinkPad_);
         gst_object_unref(src);
         if (linked != GST_PAD_LINK_OK) {
@@ -503,21 +573,61 @@ public:
         }
     }
 
-    // Puts a capture in front of the call's sender; a capture already there leaves.
-    void attach(const std::shared_ptr<GstCaptureStream>& capture) {
+    // Opus as the far end's offer carries it, while we answer one.
+    std::optional<OpusFormat> remoteOfferOpus() const {
+        GstWebRTCSessionDescription* remote = nullptr;
+        g_object_get(webrtc_, "remote-description", &remote, nullptr);
+        if (!remote) {
+            return std::nullopt;
+        }
+        const std::optional<OpusFormat> format =
+            remote->type == GST_WEBRTC_SDP_TYPE_OFFER ? opusFormatIn(sdpText(remote)) : std::nullopt;
+        gst_webrtc_session_description_free(remote);
+        return format;
+    }
+
+    // RTP goes to webrtcbin only once the call is connected and negotiated
+    // our sending; before, after and without that it is dropped here.
+    void updateSending() {
+        bool open = false;
+        if (!closing_ && webrtcSinkPad_ && connectionState_ == GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED) {
+            GstWebRTCRTPTransceiver* transceiver = nullptr;
+            g_object_get(webrtcSinkPad_, "transceiver", &transceiver, nullptr);
+            if (transceiver) {
+                GstWebRTCRTPTransceiverDirection direction{};
+                g_object_get(transceiver, "current-direction", &direction, nullptr);
+                open = direction == GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV ||
+                       direction == GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY;
+                gst_object_unref(transceiver);
+            }
+        }
+        sending_->store(open);
+    }
+
+    // Puts a capture in front of the call's sender; a capture already there
+    // leaves. The state changes run off the Qt thread: a capture device can
+    // take its time to stop or start.
+    QCoro::Task<void> attach(std::shared_ptr<GstCaptureStream> capture) {
+        auto self = shared_from_this();
         ensureSender();
         if (attached_) {
             // The old capture lets go of the echo probe before the new one takes it.
-            GstElement* old = attached_->bin();
-            gst_element_set_state(old, GST_STATE_NULL);
+            const auto previous = std::exchange(attached_, nullptr);
+            GstElement* old = GST_ELEMENT(gst_object_ref(previous->bin()));
+            std::function<void()> stop = [old] { gst_element_set_state(old, GST_STATE_NULL); };
+            auto stopping = offThread(std::move(stop));
+            co_await stopping;
             GstPad* oldSrc = gst_element_get_static_pad(old, "src");
             gst_pad_unlink(oldSrc, selectorPad_);
             gst_object_unref(oldSrc);
-            gst_bin_remove(GST_BIN(pipeline_), old);
+            if (GstObject* parent = gst_object_get_parent(GST_OBJECT(old))) {
+                gst_bin_remove(GST_BIN(parent), old);
+                gst_object_unref(parent);
+            }
+            gst_object_unref(old);
             gst_element_release_request_pad(selector_, selectorPad_);
             gst_object_unref(selectorPad_);
             selectorPad_ = nullptr;
-            attached_.reset();
         }
         if (capture->dsp()) {
             g_object_set(capture->dsp(), "probe", probeName_.toUtf8().constData(), nullptr);
@@ -531,9 +641,15 @@ public:
             throw GstFailure("cannot link the capture to the call");
         }
         g_object_set(selector_, "active-pad", selectorPad_, nullptr);
-        gst_element_sync_state_with_parent(capture->bin());
         attached_ = capture;
         micLevelName_ = capture->track()->levelName();
+        GstElement* bin = GST_ELEMENT(gst_object_ref(capture->bin()));
+        std::function<void()> start = [bin] {
+            gst_element_sync_state_with_parent(bin);
+            gst_object_unref(bin);
+        };
+        auto starting = offThread(std::move(start));
+        co_await starting;
     }
 
     QCoro::Task<AudioLevels> audioLevels() override { co_return levels_; }
@@ -545,6 +661,8 @@ public:
     }
 
     QCoro::Task<void> close() override {
+        closing_ = true;
+        updateSending();
         GstElement* pipeline = GST_ELEMENT(gst_object_ref(pipeline_));
         std::function<void()> work = [pipeline] {
             gst_element_set_state(pipeline, GST_STATE_NULL);
@@ -600,7 +718,13 @@ private:
         GstWebRTCPeerConnectionState state{};
         g_object_get(webrtc, "connection-state", &state, nullptr);
         onQtThread([weak, state] {
-            if (auto self = weak.lock(); self && self->callbacks_.onConnectionState) {
+            auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            self->connectionState_ = state;
+            self->updateSending();
+            if (self->callbacks_.onConnectionState) {
                 self->callbacks_.onConnectionState(stateFrom(state));
             }
         });
@@ -704,6 +828,7 @@ private:
         gst_webrtc_session_description_free(desc);
         co_await waitFor(result->done);
         throwOnPromiseError(result->reply);
+        updateSending();
     }
 
     // The "a=mid" of an m-line of the local description.
@@ -754,6 +879,9 @@ private:
     GstElement* selector_ = nullptr;
     GstPad* selectorPad_ = nullptr;
     std::shared_ptr<GstCaptureStream> attached_;
+    std::shared_ptr<std::atomic<bool>> sending_ = std::make_shared<std::atomic<bool>>(false);
+    GstWebRTCPeerConnectionState connectionState_ = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+    bool closing_ = false;
     std::shared_ptr<Shared> shared_;
     std::vector<gulong> handlers_;
     Callbacks callbacks_;

@@ -244,6 +244,7 @@ QCoro::Task<void> WebRTCCallService::cleanupOwnedResources() {
     breadcrumb(QStringLiteral("cleanup remote renderer dispose complete"));
     devLog(QStringLiteral("cleanup: complete"), kTag);
     breadcrumb(QStringLiteral("cleanup complete"));
+    deps_.breadcrumbs.flush();
 }
 
 } // namespace velquin

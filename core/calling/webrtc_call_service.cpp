@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -79,9 +80,23 @@ void CallBreadcrumbs::write(const QString& message) const {
     const QByteArray line = (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + QLatin1Char(' ') +
                              message + QLatin1Char('\n'))
                                 .toUtf8();
+    // Written through at once, so a crash of the process keeps the line; the
+    // disk flush waits for flush(), off the UI thread.
     [[maybe_unused]] const auto written = ::write(fd, line.constData(), size_t(line.size()));
-    ::fsync(fd);
     ::close(fd);
+}
+
+void CallBreadcrumbs::flush() const {
+    if (path_.isEmpty()) {
+        return;
+    }
+    QThreadPool::globalInstance()->start([path = QFile::encodeName(path_)] {
+        const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    });
 }
 
 WebRTCCallService::WebRTCCallService(Dependencies deps, QObject* parent)
@@ -282,7 +297,6 @@ QCoro::Task<QString> WebRTCCallService::startCall(QString destination, std::opti
         if (!remote) {
             throw FormatException(QStringLiteral("Invalid answer SDP in the call answer"));
         }
-        setupCallId_ = callId;
         auto remoteTask = peer->setRemoteDescription(*remote);
         co_await remoteTask;
         check();
@@ -293,8 +307,9 @@ QCoro::Task<QString> WebRTCCallService::startCall(QString destination, std::opti
         }
         for (const Json& event : std::exchange(setupIceBuffer_, {})) {
             if (textOf(event, "call_id") == callId) {
-                addServerICECandidate(event);
-                devLog(QStringLiteral("Added buffered server ICE candidate"), kTag);
+                if (addServerICECandidate(event)) {
+                    devLog(QStringLiteral("Added buffered server ICE candidate"), kTag);
+                }
             } else if (savedIce_) {
                 // Another call's candidate: it was never ours to keep.
                 forward(*savedIce_, event);
@@ -555,12 +570,13 @@ void WebRTCCallService::sendICECandidate(QString callId, IceCandidate candidate)
     detach(send(http, std::move(request)), QStringLiteral("ice candidate"));
 }
 
-void WebRTCCallService::addServerICECandidate(const Json& event) {
+bool WebRTCCallService::addServerICECandidate(const Json& event) {
     if (!currentCall_ || !currentCall_->peerConnection) {
-        return;
+        return false;
     }
     detach(currentCall_->peerConnection->addIceCandidate(serverIceCandidateFrom(event)),
            QStringLiteral("server candidate"));
+    return true;
 }
 
 void WebRTCCallService::installSetupBuffer(quint64 generation) {
@@ -570,16 +586,13 @@ void WebRTCCallService::installSetupBuffer(quint64 generation) {
     }
     QPointer<WebRTCCallService> self(this);
     const auto previous = *savedIce_;
-    setupCallId_.reset();
     setupIceBuffer_.clear();
+    // Every candidate is held until the call record exists, also those that
+    // arrive while the answer is applied (the call id is known by then, but
+    // there is no call to add them to); the set-up adds them in order.
     slot = [self, generation, previous](const Json& event) {
         if (!self || self->isDisposed_ || self->callGeneration_ != generation) {
             forward(previous, event);
-            return;
-        }
-        if (self->setupCallId_ && textOf(event, "call_id") == self->setupCallId_) {
-            self->addServerICECandidate(event);
-            devLog(QStringLiteral("Added server ICE candidate"), kTag);
             return;
         }
         self->setupIceBuffer_.push_back(event);
@@ -615,8 +628,9 @@ void WebRTCCallService::setupSSEListeners(const QString& callId) {
         };
     };
     cb.onServerIceCandidate = make("call_id", *savedIce_, [](WebRTCCallService& s, const Json& event) {
-        s.addServerICECandidate(event);
-        devLog(QStringLiteral("Added server ICE candidate"), kTag);
+        if (s.addServerICECandidate(event)) {
+            devLog(QStringLiteral("Added server ICE candidate"), kTag);
+        }
     });
     cb.onCallRinging = make("call_id", *savedRinging_, [](WebRTCCallService& s, const Json&) {
         s.updateState(WebRTCCallState::ringing);
@@ -647,7 +661,6 @@ void WebRTCCallService::restoreHandlers() {
     if (savedEnded_) {
         cb.onCallEnded = *std::exchange(savedEnded_, std::nullopt);
     }
-    setupCallId_.reset();
     setupIceBuffer_.clear();
 }
 
@@ -666,6 +679,7 @@ QCoro::Task<void> WebRTCCallService::hangup() {
         co_await notice;
         if (!alive.expired()) {
             breadcrumb(QStringLiteral("hangup complete"));
+            deps_.breadcrumbs.flush();
         }
         co_return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/calling/media_engine.h"
+#include "core/config/env.h"
 #include "core/models/call_budget.h"
 #include "core/services/method_channel.h"
 #include "core/services/sse_callbacks.h"
@@ -73,6 +74,8 @@ public:
     static QString defaultPath();
     explicit CallBreadcrumbs(QString path = defaultPath()) : path_(std::move(path)) {}
     void write(const QString& message) const;
+    // Flushes the file to disk from a worker thread (at the end of a call).
+    void flush() const;
     const QString& path() const { return path_; }
 
 private:
@@ -93,8 +96,8 @@ public:
         // The signed-in user and the store of receptionist preview calls.
         std::function<QCoro::Task<std::optional<QString>>()> signedInUserId;
         std::shared_ptr<ReceptionistPreviewRecoveryStore> previewStore;
-        // The STUN URI used when the service names no ICE servers.
-        QString fallbackStunUri = QStringLiteral("stun:stun.l.google.com:3478");
+        // The STUN URI used when the service names no ICE servers (a build setting).
+        QString fallbackStunUri = Env::fallbackStunUri();
         QString loopbackChannel = QStringLiteral("velquin/loopback_audio");
     };
 
@@ -122,7 +125,8 @@ public:
     QCoro::Task<void> answerIncomingCall(QString callId, Json iceServers, QString sdp,
                                          SetupGenerationHook onSetupGeneration = {});
     void sendICECandidate(QString callId, IceCandidate candidate);
-    void addServerICECandidate(const Json& event);
+    // False when there is no call to add it to (the candidate is dropped).
+    bool addServerICECandidate(const Json& event);
     QCoro::Task<void> hangup();
     void cleanupResources();
     void dispose();
@@ -203,7 +207,6 @@ private:
     std::optional<RecordingUnavailableNotice> recordingUnavailableNotice_;
 
     // The outbound set-up's buffer of server candidates.
-    std::optional<QString> setupCallId_;
     std::vector<Json> setupIceBuffer_;
 
     // The event-stream handlers in force before this service took them over.

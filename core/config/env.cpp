@@ -13,6 +13,10 @@ QString Env::sentryDsn() {
 QString Env::deepLinkScheme() {
     return QStringLiteral(VELQUIN_DEEP_LINK_SCHEME);
 }
+QString Env::fallbackStunUri() {
+    const QString host = QStringLiteral(VELQUIN_FALLBACK_STUN_HOST);
+    return host.isEmpty() ? QString() : QStringLiteral("stun:%1:3478").arg(host);
+}
 QString Env::appleWebClientId() {
     return QStringLiteral(VELQUIN_APPLE_WEB_CLIENT_ID);
 }

@@ -10,6 +10,8 @@ struct Env {
     static QString apiUrl();
     static QString sentryDsn();
     static QString deepLinkScheme();
+    // "stun:<host>:3478" of the fallback STUN host; empty when none is set.
+    static QString fallbackStunUri();
     static QString appleWebClientId();
     static QString googleDesktopClientId();
     static QString googleDesktopClientSecret();

@@ -1,7 +1,8 @@
 // Properties of reading what the service hands the media call: any JSON is
 // read without a crash; a TURN address keeps the server's host and carries
 // exactly the given user and credential; a STUN address carries no user; a
-// candidate's m-line index stays in range; an answer is only ever an answer.
+// candidate's m-line index stays in range; an answer is only ever an answer;
+// the Opus format read from an answer carries only plain parameter names.
 #include "core/calling/call_signalling.h"
 #include "core/utils/json.h"
 
@@ -39,6 +40,29 @@ void checkServers(const Json& list) {
     }
 }
 
+// The sender's caps take the parameters as field names and values: a name
+// is always a plain token, a value never splits the parameter list.
+void checkOpusFormat(const QString& sdp) {
+    const std::optional<OpusFormat> format = opusFormatIn(sdp);
+    if (!format) {
+        return;
+    }
+    if (format->payload < 0 || format->payload > 127 || format->mline < 0) {
+        abort();
+    }
+    for (const auto& [name, value] : format->parameters) {
+        if (name.isEmpty() || !name.front().isLetter() || name.front().unicode() > 127 ||
+            value.contains(QLatin1Char(';')) || value.contains(QLatin1Char(' '))) {
+            abort();
+        }
+        for (const QChar c : name) {
+            if (c.unicode() > 127 || !(c.isLetterOrNumber() || c == u'_' || c == u'.' || c == u'-')) {
+                abort();
+            }
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -61,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 !maskIcePassword(answer->sdp).contains(QLatin1String("a=ice-pwd:***"))) {
                 abort();
             }
+            checkOpusFormat(answer->sdp);
         }
         const IceCandidate candidate = serverIceCandidateFrom(value);
         if (candidate.sdpMLineIndex && (*candidate.sdpMLineIndex < 0 || *candidate.sdpMLineIndex > 1024)) {

@@ -1,0 +1,230 @@
+// Real calls between the client's media call service and a far end of its
+// own stack: how long an AI call and a phone call take to connect, how long
+// a negotiated and a refused call take to release, and the one-way delay of
+// tone bursts each way, from the moment a source captures a burst to the
+// moment a synchronised sink plays it. Each reports its median and worst.
+// Needs a network namespace with a veth pair: scripts/calling-bench.sh.
+
+#include "core/calling/gst_call_harness_test_support.h"
+#include "core/logging/dev_log.h"
+#include "tools/testing/test_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace velquin {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::audioTap;
+using testing::GstFarEnd;
+using testing::onsetDelaysMs;
+using testing::run;
+using testing::TwoPeerCall;
+using testing::waitUntil;
+
+constexpr int kCalls = 10;
+constexpr int kBursts = 50;
+constexpr int kConnectMs = 10000;
+// 100 ms of 1 kHz every half second.
+const QString kBurstsSource = QStringLiteral(
+    "audiotestsrc is-live=true samplesperbuffer=480 wave=ticks freq=1000 tick-interval=500000000 "
+    "sine-periods-per-tick=100 volume=0.5");
+const QString kSilence = QStringLiteral("audiotestsrc is-live=true samplesperbuffer=480 wave=silence");
+
+double msSince(testing::SteadyTime start, testing::SteadyTime end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+void report(benchmark::State& state, std::vector<double> ms) {
+    if (ms.empty()) {
+        state.SkipWithError("no samples");
+        return;
+    }
+    std::sort(ms.begin(), ms.end());
+    const size_t n = ms.size();
+    state.counters["median_ms"] = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+    state.counters["worst_ms"] = ms.back();
+    state.counters["samples"] = double(n);
+}
+
+QCoro::Task<QString> startAiCall(TwoPeerCall& call) {
+    return call.media->startCall(QStringLiteral("ai"), std::nullopt, std::nullopt, std::nullopt);
+}
+
+std::optional<testing::SteadyTime> connectedAt(const TwoPeerCall& call) {
+    for (size_t i = 0; i < call.states.size(); ++i) {
+        if (call.states[i] == WebRTCCallState::connected) {
+            return call.stateTimes[i];
+        }
+    }
+    return std::nullopt;
+}
+
+// Ten calls on one client after a first one that is left out (the first
+// call of a process also makes its DTLS key). Each call gives its figure in
+// milliseconds, or none when it went wrong.
+void measureCalls(benchmark::State& state, const std::function<void(TwoPeerCall&)>& prepare,
+                  const std::function<std::optional<double>(TwoPeerCall&, int)>& oneCall) {
+    setLocalDevLogWriter([](const LocalLogEntry&) {});
+    for (auto _ : state) {
+        TwoPeerCall call;
+        call.answerOutboundCalls(600);
+        run(startAiCall(call));
+        call.connectedWithin(kConnectMs);
+        run(call.media->hangup());
+        prepare(call);
+        std::vector<double> ms;
+        for (int i = 0; i < kCalls; ++i) {
+            call.newFarEnd();
+            call.states.clear();
+            call.stateTimes.clear();
+            const std::optional<double> figure = oneCall(call, i);
+            if (!figure) {
+                state.SkipWithError("a call went wrong");
+                break;
+            }
+            ms.push_back(*figure);
+        }
+        report(state, ms);
+    }
+    setLocalDevLogWriter({});
+}
+
+void BM_CallSetUpAi(benchmark::State& state) {
+    measureCalls(
+        state, [](TwoPeerCall&) {},
+        [](TwoPeerCall& call, int) -> std::optional<double> {
+            const auto start = std::chrono::steady_clock::now();
+            run(startAiCall(call));
+            if (!call.connectedWithin(kConnectMs)) {
+                return std::nullopt;
+            }
+            const double ms = msSince(start, *connectedAt(call));
+            run(call.media->hangup());
+            return ms;
+        });
+}
+BENCHMARK(BM_CallSetUpAi)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The service reports the far party's answer as soon as its far end connects.
+void BM_CallSetUpPhone(benchmark::State& state) {
+    measureCalls(
+        state, [](TwoPeerCall& call) { call.startCallingEngine(); },
+        [](TwoPeerCall& call, int i) -> std::optional<double> {
+            const auto start = std::chrono::steady_clock::now();
+            run(call.voip->makeCall(QStringLiteral("+15550100123")));
+            if (!waitUntil([&] { return call.farEnd()->connected(); }, kConnectMs)) {
+                return std::nullopt;
+            }
+            const Json answered{{"call_id", "call-" + std::to_string(i + 2)}};
+            call.dispatcher.dispatchEvent(QStringLiteral("call_connected"), std::nullopt,
+                                          QString::fromStdString(answered.dump()));
+            if (call.voip->state().status != VoIPCallStatus::connected) {
+                return std::nullopt;
+            }
+            const double ms = msSince(start, std::chrono::steady_clock::now());
+            run(call.voip->hangup());
+            return ms;
+        });
+}
+BENCHMARK(BM_CallSetUpPhone)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// From the hang-up to a media call service ready for the next call.
+void BM_CallReleaseNegotiated(benchmark::State& state) {
+    measureCalls(
+        state, [](TwoPeerCall&) {},
+        [](TwoPeerCall& call, int) -> std::optional<double> {
+            run(startAiCall(call));
+            if (!call.connectedWithin(kConnectMs)) {
+                return std::nullopt;
+            }
+            const auto start = std::chrono::steady_clock::now();
+            run(call.media->hangup());
+            const double ms = msSince(start, std::chrono::steady_clock::now());
+            return call.media->pendingCleanupSteps() == 0 ? std::optional(ms) : std::nullopt;
+        });
+}
+BENCHMARK(BM_CallReleaseNegotiated)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// From the refused start (the service answers 402) to its failure reaching the caller.
+void BM_CallReleaseRefused(benchmark::State& state) {
+    measureCalls(
+        state, [](TwoPeerCall& call) { call.answerOutboundCalls(600, kCalls); },
+        [](TwoPeerCall& call, int) -> std::optional<double> {
+            try {
+                run(startAiCall(call));
+            } catch (...) {
+            }
+            const auto end = std::chrono::steady_clock::now();
+            if (call.states.empty() || call.states.back() != WebRTCCallState::disconnected ||
+                call.media->pendingCleanupSteps() != 0) {
+                return std::nullopt;
+            }
+            return msSince(call.stateTimes.back(), end);
+        });
+}
+BENCHMARK(BM_CallReleaseRefused)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Bursts one way over a connected call, until kBursts of them were heard.
+void measureOneWay(benchmark::State& state, bool fromFarEnd) {
+    setLocalDevLogWriter([](const LocalLogEntry&) {});
+    const QString mic = QStringLiteral("velquin-bench-mic");
+    const QString speaker = QStringLiteral("velquin-bench-speaker");
+    for (auto _ : state) {
+        GstMediaEngineOptions client = TwoPeerCall::clientAudio();
+        client.microphone =
+            (fromFarEnd ? kSilence : kBurstsSource) +
+            QStringLiteral(" ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! identity name=") + mic +
+            QStringLiteral(" signal-handoffs=true");
+        client.playback = QStringLiteral("fakesink name=") + speaker +
+                          QStringLiteral(" sync=true async=true signal-handoffs=true");
+        GstFarEnd::Options far;
+        far.source = (fromFarEnd ? kBurstsSource : kSilence).toStdString();
+        TwoPeerCall call(client, far);
+        call.answerOutboundCalls(600);
+        run(startAiCall(call));
+        if (!call.connectedWithin(kConnectMs)) {
+            state.SkipWithError("the call did not connect");
+            return;
+        }
+        const auto sent = fromFarEnd ? call.farEnd()->sentTap() : audioTap(mic.toStdString());
+        const auto heard = fromFarEnd ? audioTap(speaker.toStdString()) : call.farEnd()->heardTap();
+        // Bursts sent once the call is connected: a far end's stack may hold
+        // what it captured while connecting and send it late. The first of
+        // them, while the jitter buffer settles, count too.
+        const testing::SteadyTime connected = *connectedAt(call);
+        std::vector<double> delays;
+        waitUntil(
+            [&] {
+                std::vector<testing::SteadyTime> live = sent->onsets();
+                std::erase_if(live, [&](testing::SteadyTime t) { return t < connected; });
+                delays = onsetDelaysMs(live, heard->onsets());
+                return delays.size() >= size_t(kBursts);
+            },
+            (kBursts + 10) * 500);
+        run(call.media->hangup());
+        delays.resize(std::min(delays.size(), size_t(kBursts)));
+
+        report(state, delays);
+    }
+    setLocalDevLogWriter({});
+}
+
+void BM_OneWayLatencyFarEndToClient(benchmark::State& state) {
+    measureOneWay(state, true);
+}
+BENCHMARK(BM_OneWayLatencyFarEndToClient)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_OneWayLatencyClientToFarEnd(benchmark::State& state) {
+    measureOneWay(state, false);
+}
+BENCHMARK(BM_OneWayLatencyClientToFarEnd)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace velquin
