@@ -16,6 +16,7 @@
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
 #include "features/permissions/microphone_permission_page.h"
+#include "features/profile/profile_screen.h"
 #include "main/signed_in_chrome.h"
 
 namespace velquin {
@@ -34,6 +35,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerConsentScreens();
     registerDeviceScreens();
     registerDataExportScreens();
+    registerProfileScreens();
     // Wide windows show the product's promise beside the sign-in form.
     AuthShell::setHeroBuilder([] { return new AuthHeroPanel; });
     // The signed-in frame for the scaffold routes, and the island's estimate for everything else.
