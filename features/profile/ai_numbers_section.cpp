@@ -1,6 +1,5 @@
 #include "features/profile/ai_numbers_section.h"
 
-#include "core/adaptive/window_size_class.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/i18n/countries.h"
 #include "core/models/velquin_capability.h"
@@ -228,20 +227,13 @@ AINumbersSkeleton::AINumbersSkeleton(QWidget* parent) : ShimmerLoading(nullptr, 
     setChild(body);
 }
 
-AINumbersSection::AINumbersSection(bool placeholder, QWidget* parent)
-    : ScreenBase(parent), placeholder_(placeholder) {
+AINumbersSection::AINumbersSection(bool placeholder, bool compact, QWidget* parent)
+    : ScreenBase(parent), placeholder_(placeholder), compact_(compact) {
     setObjectName(QStringLiteral("profile.ai_numbers"));
     plainColumn(this);
 }
 
 void AINumbersSection::build() {
-    compact_ = dependOnWindowSizeClass(this, [this](WindowSizeClass next) {
-                   const bool compact = next == WindowSizeClass::compact;
-                   if (compact != compact_) {
-                       compact_ = compact;
-                       render();
-                   }
-               }) == WindowSizeClass::compact;
     if (placeholder_) {
         render();
         return;

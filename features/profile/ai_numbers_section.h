@@ -66,11 +66,12 @@ public:
 
 // The AI numbers part of the dial-in tab and of the overview: follows
 // aiNumbersProvider (loading, data, or the error view with its retry above
-// any list it held), and the window's size class.
+// any list it held).
 class AINumbersSection : public ScreenBase {
     Q_OBJECT
 public:
-    explicit AINumbersSection(bool placeholder = false, QWidget* parent = nullptr);
+    // compact: the page's layout (the page builds its sections again when it changes).
+    AINumbersSection(bool placeholder, bool compact, QWidget* parent = nullptr);
     QWidget* shown() const { return shown_; }
 
 protected:

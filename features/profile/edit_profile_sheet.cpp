@@ -368,13 +368,14 @@ QCoro::Task<bool> EditProfileSheet::saveName() {
     try {
         auto sending = api->updateProfile(Json{{"full_name", name.toStdString()}}, guard.token());
         co_await std::move(sending);
+        if (!guard || !self) {
+            co_return false;
+        }
         prefs->setValue(QStringLiteral("user_display_name"), name);
         c->invalidate(profileProvider);
-        if (guard && self) {
-            self->args_.name = name;
-            self->savingName_ = false;
-            self->refresh();
-        }
+        self->args_.name = name;
+        self->savingName_ = false;
+        self->refresh();
         co_return true;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();

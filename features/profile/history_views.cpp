@@ -256,8 +256,12 @@ void showFullHistorySheet(QWidget* context, std::shared_ptr<HistoryNotifier> not
 }
 
 HistoryTab::HistoryTab(std::shared_ptr<HistoryNotifier> notifier, bool placeholder, QWidget* parent)
-    : QWidget(parent), notifier_(std::move(notifier)) {
+    : ScreenBase(parent), notifier_(std::move(notifier)), placeholder_(placeholder) {
     setObjectName(QStringLiteral("profile.history.tab"));
+}
+
+void HistoryTab::build() {
+    const bool placeholder = placeholder_;
     QVBoxLayout* column = plainColumn(this);
     new PageInsets(this, column, 0, 0, DesignTokens::kSpace4);
     filter_ = new QPushButton;
@@ -295,15 +299,11 @@ HistoryTab::~HistoryTab() {
     }
 }
 
-void HistoryTab::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
-        retranslate();
-    }
-}
-
 void HistoryTab::retranslate() {
-    const AppLocalizations t = localizationsOrEnglish(this);
+    if (!filter_) {
+        return;
+    }
+    const AppLocalizations t = l10n();
     const std::optional<QString> filter = notifier_ ? notifier_->state().filter : std::nullopt;
     filter_->setIcon(appIcon(icon_glyphs::filter, filter ? &AppColors::tint : &AppColors::textSecondary));
     filter_->setText(historyFilterLabel(t, filter));
@@ -312,9 +312,14 @@ void HistoryTab::retranslate() {
 }
 
 HistorySection::HistorySection(std::shared_ptr<HistoryNotifier> notifier, int fixedRows, QWidget* parent)
-    : QWidget(parent) {
+    : ScreenBase(parent), notifier_(std::move(notifier)), fixedRows_(fixedRows) {
     setObjectName(QStringLiteral("profile.history.section"));
-    const AppLocalizations t = localizationsOrEnglish(parent ? parent : this);
+}
+
+void HistorySection::build() {
+    const std::shared_ptr<HistoryNotifier> notifier = notifier_;
+    const int fixedRows = fixedRows_;
+    const AppLocalizations t = l10n();
     QVBoxLayout* column = plainColumn(this);
     QWidget* trailing = nullptr;
     if (notifier) {
@@ -331,7 +336,8 @@ HistorySection::HistorySection(std::shared_ptr<HistoryNotifier> notifier, int fi
         trailing = new QWidget;
         trailing->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
     }
-    column->addWidget(new AppSectionHeader(t.profileUsageHistoryTitle(), trailing));
+    header_ = new AppSectionHeader(t.profileUsageHistoryTitle(), trailing);
+    column->addWidget(header_);
     if (!notifier) {
         column->addWidget(new AppCard(new ListRowSkeleton(5, true, {})));
         return;
@@ -341,6 +347,18 @@ HistorySection::HistorySection(std::shared_ptr<HistoryNotifier> notifier, int fi
         list_->setFixedHeight(fixedRows * kRowHeight);
     }
     column->addWidget(new AppCard(list_), fixedRows > 0 ? 0 : 1);
+}
+
+void HistorySection::retranslate() {
+    // Built before it reached the page, it speaks the page's language once there.
+    const AppLocalizations t = l10n();
+    if (header_) {
+        header_->titleLabel()->setText(t.profileUsageHistoryTitle());
+    }
+    if (showAll_) {
+        showAll_->setToolTip(t.profileScreenViewFullScreenTooltip());
+        showAll_->setAccessibleName(t.profileScreenViewFullScreenTooltip());
+    }
 }
 
 } // namespace velquin

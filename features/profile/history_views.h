@@ -5,6 +5,7 @@
 // the filter sheet, and the opener of an entry's detail.
 
 #include "core/widgets/paged_list_model.h"
+#include "core/widgets/screen_base.h"
 #include "features/profile/history_state.h"
 
 #include <QWidget>
@@ -16,6 +17,7 @@ class QToolButton;
 
 namespace velquin {
 
+class AppSectionHeader;
 class PaginatedListView;
 
 // What the paging list shows of the notifier's state, and its rows' ids and texts.
@@ -53,7 +55,7 @@ void showHistoryFilterSheet(QWidget* context, std::shared_ptr<HistoryNotifier> n
 void showFullHistorySheet(QWidget* context, std::shared_ptr<HistoryNotifier> notifier);
 
 // The compact "History" tab: the filter button over the list.
-class HistoryTab : public QWidget {
+class HistoryTab : public ScreenBase {
     Q_OBJECT
 public:
     HistoryTab(std::shared_ptr<HistoryNotifier> notifier, bool placeholder, QWidget* parent = nullptr);
@@ -62,12 +64,12 @@ public:
     HistoryList* list() const { return list_; }
 
 protected:
-    void changeEvent(QEvent* event) override;
+    void build() override;
+    void retranslate() override;
 
 private:
-    void retranslate();
-
     std::shared_ptr<HistoryNotifier> notifier_;
+    bool placeholder_;
     QPushButton* filter_ = nullptr;
     HistoryList* list_ = nullptr;
     quint64 listener_ = 0;
@@ -75,7 +77,7 @@ private:
 
 // The overview's section: "Usage history" with the show-all button over the
 // list (none in placeholder form: a skeleton card).
-class HistorySection : public QWidget {
+class HistorySection : public ScreenBase {
     Q_OBJECT
 public:
     // fixedRows: the list's height in rows when the section sits in a
@@ -84,7 +86,14 @@ public:
     QToolButton* showAllButton() const { return showAll_; }
     HistoryList* list() const { return list_; }
 
+protected:
+    void build() override;
+    void retranslate() override;
+
 private:
+    std::shared_ptr<HistoryNotifier> notifier_;
+    int fixedRows_;
+    AppSectionHeader* header_ = nullptr;
     QToolButton* showAll_ = nullptr;
     HistoryList* list_ = nullptr;
 };

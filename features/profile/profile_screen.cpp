@@ -15,6 +15,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/utils/task_scope.h"
 #include "core/widgets/app_bottom_sheet.h"
+#include "core/widgets/app_card.h"
 #include "core/widgets/glass/glass_header_page.h"
 #include "core/widgets/glass/glass_tab_bar.h"
 #include "core/widgets/recovery_views.h"
@@ -51,9 +52,8 @@ ProfileContentBuilder& planBuilder() {
     return builder;
 }
 
-QWidget* contentPlaceholder(const QString& name) {
-    GroupedRowsSkeletonSpec spec;
-    auto* skeleton = new GroupedRowsSkeleton(spec);
+QWidget* contentPlaceholder(const QString& name, int rows) {
+    auto* skeleton = new AppCard(new ListRowSkeleton(rows, true, {}));
     skeleton->setObjectName(name);
     return skeleton;
 }
@@ -126,11 +126,11 @@ void setProfilePlanBuilder(ProfileContentBuilder builder) {
 }
 QWidget* buildProfileNumbers(QWidget* context, bool placeholder) {
     QWidget* w = numbersBuilder() ? numbersBuilder()(context, placeholder) : nullptr;
-    return w ? w : contentPlaceholder(QStringLiteral("profile.numbers.placeholder"));
+    return w ? w : contentPlaceholder(QStringLiteral("profile.numbers.placeholder"), 2);
 }
 QWidget* buildProfilePlan(QWidget* context, bool placeholder) {
     QWidget* w = planBuilder() ? planBuilder()(context, placeholder) : nullptr;
-    return w ? w : contentPlaceholder(QStringLiteral("profile.plan.placeholder"));
+    return w ? w : contentPlaceholder(QStringLiteral("profile.plan.placeholder"), 5);
 }
 
 ProfileScreenArgs profileScreenArgs(const QString& location) {
@@ -352,8 +352,9 @@ QWidget* ProfileScreen::compactPage(int index, bool placeholder) {
     ProviderContainer* c = container();
     switch (index) {
     case 0:
-        return insetColumn({new SecurityCodeSection(codes_, placeholder), new AINumbersSection(placeholder)},
-                           DesignTokens::kSpace16, DesignTokens::kSpace16);
+        return insetColumn(
+            {new SecurityCodeSection(codes_, placeholder), new AINumbersSection(placeholder, true)},
+            DesignTokens::kSpace16, DesignTokens::kSpace16);
     case 1:
         return insetColumn({buildProfilePlan(this, placeholder)}, DesignTokens::kSpace16,
                            DesignTokens::kSpace16);
@@ -405,8 +406,8 @@ QWidget* ProfileScreen::overview(bool placeholder) {
         DailyCodeCache* codes = self->codes_;
         if (!two) {
             return insetColumn({new SecurityCodeSection(codes, placeholder),
-                                new AINumbersSection(placeholder), buildProfileNumbers(self, placeholder),
-                                new HistorySection(history, 6)},
+                                new AINumbersSection(placeholder, false),
+                                buildProfileNumbers(self, placeholder), new HistorySection(history, 6)},
                                DesignTokens::kSpace16, DesignTokens::kSpace16);
         }
         auto* row = new QWidget;
@@ -414,7 +415,7 @@ QWidget* ProfileScreen::overview(bool placeholder) {
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(0);
         line->addWidget(
-            insetColumn({new AINumbersSection(placeholder), buildProfileNumbers(self, placeholder)},
+            insetColumn({new AINumbersSection(placeholder, false), buildProfileNumbers(self, placeholder)},
                         DesignTokens::kSpace16, DesignTokens::kSpace8),
             1);
         auto* right = new QWidget;
@@ -566,46 +567,31 @@ void ProfileScreen::setAvatarBusy(bool busy) {
 }
 
 void ProfileScreen::uploadAvatar(QString path) {
-    ProviderContainer* c = container();
-    if (!c) {
-        return;
-    }
-    setAvatarBusy(true);
-    std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
-    QPointer<ProfileScreen> self(this);
-    tasks().start([self, api, path, c](TaskScope::Guard guard) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            auto sending = api->uploadAvatar(path, guard.token());
-            co_await std::move(sending);
-            if (guard)
-                c->invalidate(profileProvider);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!guard || !self)
-            co_return;
-        if (failure)
-            showApiErrorNotification(self, failure);
-        self->setAvatarBusy(false);
+    changeAvatar([path](std::shared_ptr<ApiClient> api, CancelTokenPtr token) -> QCoro::Task<void> {
+        co_await api->uploadAvatar(path, token);
     });
 }
 
 void ProfileScreen::removeAvatar() {
+    changeAvatar([](std::shared_ptr<ApiClient> api, CancelTokenPtr token) -> QCoro::Task<void> {
+        co_await api->deleteAvatar(token);
+    });
+}
+
+void ProfileScreen::changeAvatar(AvatarChange change) {
     ProviderContainer* c = container();
     if (!c) {
         return;
     }
+    // The header's ring shows until the change ends; the new photo comes with the profile read again.
     setAvatarBusy(true);
     std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
     QPointer<ProfileScreen> self(this);
-    tasks().start([self, api, c](TaskScope::Guard guard) -> QCoro::Task<void> {
+    tasks().start([self, api, c, change](TaskScope::Guard guard) -> QCoro::Task<void> {
         std::exception_ptr failure;
         try {
-            auto sending = api->deleteAvatar(guard.token());
+            auto sending = change(api, guard.token());
             co_await std::move(sending);
-            if (guard)
-                c->invalidate(profileProvider);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -613,6 +599,8 @@ void ProfileScreen::removeAvatar() {
             co_return;
         if (failure)
             showApiErrorNotification(self, failure);
+        else
+            c->invalidate(profileProvider);
         self->setAvatarBusy(false);
     });
 }

@@ -18,6 +18,7 @@ class QStackedWidget;
 
 namespace velquin {
 
+class ApiClient;
 class DailyCodeCache;
 class GlassTabBar;
 class ProfileUserHeader;
@@ -80,6 +81,8 @@ private:
     void syncTimeZone(const BasicProfile& profile);
     void uploadAvatar(QString path);
     void removeAvatar();
+    using AvatarChange = std::function<QCoro::Task<void>(std::shared_ptr<ApiClient>, CancelTokenPtr)>;
+    void changeAvatar(AvatarChange change);
     void setAvatarBusy(bool busy);
 
     ProfileScreenArgs args_;

@@ -253,9 +253,11 @@ QWidget* SecurityCodeSection::dailyCodeCard(const std::optional<SecurityCodeStat
         const QString key = dailyCodeCacheKey(status, Clock::instance().now());
         std::shared_ptr<DailyCodeService> service = c ? c->read(dailyCodeServiceProvider) : nullptr;
         std::shared_ptr<ApiClient> api = c ? c->read(apiClientProvider) : nullptr;
-        const DailyCodeCache::Result& result = codes_->ensure(key, [status, service, api, c] {
-            return initializeAndGetCode(status, service, api, [c] {
-                if (c)
+        QPointer<DailyCodeCache> owner(codes_);
+        const DailyCodeCache::Result& result = codes_->ensure(key, [status, service, api, c, owner] {
+            // The status is read again only while the screen that asked is there.
+            return initializeAndGetCode(status, service, api, [c, owner] {
+                if (c && owner)
                     c->invalidate(securityCodeStatusProvider);
             });
         });
@@ -304,23 +306,7 @@ QWidget* SecurityCodeSection::dailyCodeCard(const std::optional<SecurityCodeStat
         column->addSpacing(DesignTokens::kSpace8);
         QPushButton* set = outlinedButton(icon_glyphs::key, t.profileProfilescreenSetCustomPassword());
         set->setObjectName(QStringLiteral("profile.security.set_password"));
-        connect(set, &QPushButton::clicked, this, [this] {
-            const AppLocalizations t2 = l10n();
-            AppBottomSheetOptions options;
-            options.title = t2.profileCustomPasswordTitle();
-            QPointer<SecurityCodeSection> self(this);
-            tasks().start([self, options](TaskScope::Guard guard) -> QCoro::Task<void> {
-                if (!self)
-                    co_return;
-                auto shown = showAppBottomSheet<bool>(self.data(), new SetPasswordSheet, options);
-                const std::optional<bool> saved = co_await std::move(shown);
-                if (guard && self && saved.value_or(false)) {
-                    AppNotificationOverlay::show(
-                        self, self->l10n().profileProfilescreenCustomPasswordSetSuccessfull(),
-                        {.isSuccess = true});
-                }
-            });
-        });
+        connect(set, &QPushButton::clicked, this, [this] { openSetPasswordSheet(); });
         column->addWidget(set, 0, Qt::AlignLeading);
     }
     return cardOf(body);
@@ -354,22 +340,7 @@ QWidget* SecurityCodeSection::customPasswordCard(const SecurityCodeStatus& statu
     line->setSpacing(DesignTokens::kSpace8);
     QPushButton* change = outlinedButton(icon_glyphs::key, t.profileCustomPasswordChangeAction());
     change->setObjectName(QStringLiteral("profile.security.change_password"));
-    connect(change, &QPushButton::clicked, this, [this] {
-        AppBottomSheetOptions options;
-        options.title = l10n().profileCustomPasswordTitle();
-        QPointer<SecurityCodeSection> self(this);
-        tasks().start([self, options](TaskScope::Guard guard) -> QCoro::Task<void> {
-            if (!self)
-                co_return;
-            auto shown = showAppBottomSheet<bool>(self.data(), new SetPasswordSheet, options);
-            const std::optional<bool> saved = co_await std::move(shown);
-            if (guard && self && saved.value_or(false)) {
-                AppNotificationOverlay::show(self,
-                                             self->l10n().profileProfilescreenCustomPasswordSetSuccessfull(),
-                                             {.isSuccess = true});
-            }
-        });
-    });
+    connect(change, &QPushButton::clicked, this, [this] { openSetPasswordSheet(); });
     line->addWidget(change);
     QPushButton* remove =
         textButton(icon_glyphs::deleteBin, t.profileCustomPasswordDeleteAction(), &AppColors::error);
@@ -379,6 +350,22 @@ QWidget* SecurityCodeSection::customPasswordCard(const SecurityCodeStatus& statu
     line->addStretch(1);
     column->addWidget(actions);
     return cardOf(body);
+}
+
+void SecurityCodeSection::openSetPasswordSheet() {
+    AppBottomSheetOptions options;
+    options.title = l10n().profileCustomPasswordTitle();
+    QPointer<SecurityCodeSection> self(this);
+    tasks().start([self, options](TaskScope::Guard guard) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        auto shown = showAppBottomSheet<bool>(self.data(), new SetPasswordSheet, options);
+        const std::optional<bool> saved = co_await std::move(shown);
+        if (guard && self && saved.value_or(false)) {
+            AppNotificationOverlay::show(
+                self, self->l10n().profileProfilescreenCustomPasswordSetSuccessfull(), {.isSuccess = true});
+        }
+    });
 }
 
 void SecurityCodeSection::confirmDelete() {
@@ -522,9 +509,10 @@ void SetPasswordSheet::save() {
         try {
             auto sending = api->setCustomPassword(days, password, guard.token());
             co_await std::move(sending);
+            if (!guard || !self)
+                co_return;
             c->invalidate(securityCodeStatusProvider);
-            if (guard && self)
-                closeAppModal(self, true);
+            closeAppModal(self, true);
         } catch (...) {
             if (!guard || !self)
                 co_return;

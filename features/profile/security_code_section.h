@@ -53,6 +53,7 @@ private:
     QWidget* dailyCodeCard(const std::optional<SecurityCodeStatus>& status, bool canSetPassword);
     QWidget* customPasswordCard(const SecurityCodeStatus& status);
     QWidget* skeletonCard(bool canSetPassword, bool expiredWarning);
+    void openSetPasswordSheet();
     void confirmDelete();
 
     QPointer<DailyCodeCache> codes_;
