@@ -18,6 +18,7 @@
 #include "features/permissions/microphone_permission_page.h"
 #include "features/phone/phone_keypad_screen.h"
 #include "features/settings/security_screens.h"
+#include "features/profile/profile_screen.h"
 #include "main/signed_in_chrome.h"
 
 namespace velquin {
@@ -38,6 +39,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerDataExportScreens();
     registerSecurityScreens();
     registerPhoneKeypadScreen();
+    registerProfileScreens();
     // Wide windows show the product's promise beside the sign-in form.
     AuthShell::setHeroBuilder([] { return new AuthHeroPanel; });
     // The signed-in frame for the scaffold routes, and the island's estimate for everything else.

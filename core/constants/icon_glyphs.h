@@ -110,6 +110,15 @@ inline constexpr char16_t playlistPlus = 0xF412;   // new action item
 inline constexpr char16_t phonePlus = 0xF659;      // new call task
 inline constexpr char16_t record = 0xF44A;         // start recording
 inline constexpr char16_t flash = 0xF241;          // quick actions
+// The "You" page: photo sources, the daily code and custom password, the
+// AI numbers' copy and other countries, the full history.
+inline constexpr char16_t camera = 0xF100;      // take photo
+inline constexpr char16_t image = 0xF2E9;       // choose photo
+inline constexpr char16_t security = 0xF483;    // daily code
+inline constexpr char16_t key = 0xF306;         // custom password
+inline constexpr char16_t contentCopy = 0xF18F; // copy number
+inline constexpr char16_t earth = 0xF1E7;       // other countries
+inline constexpr char16_t arrowExpand = 0xF616; // show all history
 
 // Account security: the hub's tiles and the actions of its pages.
 inline constexpr char16_t keyChange = 0xF307;          // password

@@ -1,0 +1,217 @@
+// The "You" page as the program assembles it: reached from the signed-in
+// frame's You destination and the rail's edit control, at both widths.
+#include "main/app_assembly.h"
+
+#include "core/auth/auth_service.h"
+#include "core/auth/session_presence.h"
+#include "core/i18n/locale_provider.h"
+#include "core/navigation/adaptive_scaffold.h"
+#include "core/navigation/shell_state.h"
+#include "core/router/app_router.h"
+#include "core/router/post_auth_gate.h"
+#include "core/router/route_table.h"
+#include "core/router/router_view.h"
+#include "core/widgets/chrome/navigation_rail.h"
+#include "core/widgets/elided_label.h"
+#include "features/profile/edit_profile_sheet.h"
+#include "features/profile/profile_header.h"
+#include "features/profile/profile_screen.h"
+#include "features/profile/profile_tabs.h"
+#include "main/app_root.h"
+#include "tools/testing/service_test.h"
+#include "tools/testing/test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using fake::ScriptedResponse;
+using velquin::testing::run;
+using velquin::testing::waitUntil;
+
+class ProfileAssemblyTest : public testing::ServiceTest {
+protected:
+    void SetUp() override {
+        clock.setAutoAdvance(true, 1000);
+        SessionPresence::instance().resetForTests();
+        PostAuthGate::instance().clear();
+        router.resetForTests();
+        createContainer();
+        setAppContainer(container.get());
+        for (const RouteDefinition& route : routeTable()) {
+            builders.emplace_back(route.pattern, route.builder);
+        }
+        installAppScreens(*container, router);
+        Json consents = Json::object();
+        for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
+            consents[id] = {{"version", "2026-05-16"}};
+        }
+        consents["age_18_plus"] = {{"version", "18"}};
+        service.on("GET", "/api/v1/me/profile",
+                   ScriptedResponse::json(200, {{"id", "u1"},
+                                                {"name", "Ada Lovelace"},
+                                                {"email", "ada@example.com"},
+                                                {"timezone", systemTimeZoneId().toStdString()},
+                                                {"consents", consents},
+                                                {"first_run_outcomes_version", 1}}));
+        service.on("POST", "/api/v1/auth/signin",
+                   ScriptedResponse::json(200, {{"access_token", "acc-1"},
+                                                {"refresh_token", "ref-1"},
+                                                {"user_id", "u1"},
+                                                {"expires_in", 900},
+                                                {"scope", "full"}}));
+        service.on(
+            "GET", "/api/v1/me/ai-numbers",
+            ScriptedResponse::json(
+                200,
+                {{"numbers",
+                  {{{"country", "US"},
+                    {"number", "+15550100"},
+                    {"type", "SPEAK_WITH_AI"},
+                    {"is_default", true}},
+                   {{"country", "DE"}, {"number", "+493012345"}, {"type", "RECORDING"}, {"is_default", true}},
+                   {{"country", "FR"},
+                    {"number", "+33123456"},
+                    {"type", "SPEAK_WITH_AI"},
+                    {"is_default", false}}}}}));
+        service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, {{"numbers", Json::array()}}));
+        Json items = Json::array();
+        for (int i = 0; i < 6; ++i) {
+            items.push_back({{"id", "h" + std::to_string(i)},
+                             {"conversation_type", i % 2 ? "ai_talk" : "sms_inbound"},
+                             {"Description", "Conversation " + std::to_string(i)},
+                             {"credits_charged", i + 1},
+                             {"CreatedAt", "2026-01-05T10:00:00Z"}});
+        }
+        service.on("GET", "/api/v1/me/history",
+                   ScriptedResponse::json(200, {{"items", items}, {"nextCursor", ""}}));
+        service.on("GET", "/api/v1/me/daily-code",
+                   ScriptedResponse::json(200, {{"has_secret", true}, {"daily_code", "042917"}}));
+        service.on("GET", "/api/v1/me/contacts",
+                   ScriptedResponse::json(200, {{"contacts", Json::array()}, {"version", 1}}));
+    }
+    void TearDown() override {
+        delete root;
+        clock.advance(60000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto& [pattern, builder] : builders) {
+            bindRouteBuilder(pattern, builder);
+        }
+        RouterView::setScaffoldBuilder({});
+        NavigationRailController::setProfileEditorBuilder({});
+        setAppContainer(nullptr);
+        router.resetForTests();
+        SessionPresence::instance().resetForTests();
+        PostAuthGate::instance().clear();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+    // Signed in, in the signed-in frame.
+    void mount(QSize size) {
+        run(container->read(authServiceProvider)
+                ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
+        root = new AppRoot(*container, router);
+        root->resize(size);
+        root->show();
+        router.go(QStringLiteral("/build"));
+        ASSERT_TRUE(waitUntil([&] { return scaffold() != nullptr && scaffold()->isVisible(); }))
+            << router.currentLocation().toStdString();
+    }
+    AdaptiveScaffold* scaffold() const { return root->findChild<AdaptiveScaffold*>(); }
+    ProfileScreen* profile() const {
+        for (ProfileScreen* s : root->findChildren<ProfileScreen*>()) {
+            if (s->isVisible())
+                return s;
+        }
+        return nullptr;
+    }
+    void settle() {
+        for (int i = 0; i < 10; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(5);
+        }
+    }
+    void shot(const QString& name) {
+        const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        settle();
+        QDir().mkpath(dir);
+        root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+
+    AppRouter& router = AppRouter::instance();
+    AppRoot* root = nullptr;
+    std::vector<std::pair<QString, RouteBuilder>> builders;
+};
+
+TEST_F(ProfileAssemblyTest, TheYouDestinationOfTheRailOpensThePage) {
+    mount({1280, 800});
+    auto* rail = root->findChild<GlassNavigationRail*>();
+    ASSERT_NE(rail, nullptr);
+    RailEntry* you = rail->entry(QStringLiteral("nav.you"));
+    ASSERT_NE(you, nullptr);
+    QTest::mouseClick(you, Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return router.currentPath() == QLatin1String("/profile") && profile(); }, 20000))
+        << router.currentLocation().toStdString();
+    ProfileScreen* page = profile();
+    ASSERT_TRUE(waitUntil([&] { return page->userHeader() != nullptr; }));
+    EXPECT_EQ(page->userHeader()->nameLabel()->text(), QStringLiteral("Ada Lovelace"));
+    EXPECT_FALSE(page->isCompact());
+    EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("profile.overview")), nullptr);
+    shot(QStringLiteral("profile-1280-light"));
+
+    // The rail's plan entry moves the page to its plan.
+    RailEntry* plan = rail->entry(QStringLiteral("nav.profile.plan"));
+    ASSERT_NE(plan, nullptr);
+    QTest::mouseClick(plan, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return profile() && profile()->wideSubPage() == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return profile()->findChild<QWidget*>(QStringLiteral("profile.plan.placeholder")) != nullptr;
+    }));
+
+    // The rail's edit control opens the profile's own editor.
+    RailEntry* edit = rail->entry(QStringLiteral("rail.editProfile"));
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return root->findChild<EditProfileSheet*>() != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return root->findChild<EditProfileSheet*>()->isVisible(); }));
+}
+
+TEST_F(ProfileAssemblyTest, ADeepLinkOpensTheCompactTabAndThePageSpeaksEachLanguage) {
+    mount({390, 800});
+    router.go(QStringLiteral("/profile?tab=3"));
+    // The first visit builds the page and reads its data: a busy machine takes a while.
+    ASSERT_TRUE(waitUntil([&] { return profile() && profile()->userHeader(); }, 20000))
+        << router.currentLocation().toStdString();
+    ProfileScreen* page = profile();
+    EXPECT_TRUE(page->isCompact());
+    ASSERT_TRUE(waitUntil([&] { return page->selectedTab() == 3; }));
+    shot(QStringLiteral("profile-390-history"));
+    page->goToTab(0);
+    settle();
+    shot(QStringLiteral("profile-390-light"));
+    themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::dark);
+    settle();
+    shot(QStringLiteral("profile-390-dark"));
+    for (const char* tag : {"de", "ar"}) {
+        container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
+        ASSERT_TRUE(waitUntil([&] { return profile() && profile()->userHeader(); }));
+        settle();
+        shot(QStringLiteral("profile-390-") + QString::fromLatin1(tag));
+        root->resize(1280, 800);
+        ASSERT_TRUE(waitUntil([&] { return profile() && !profile()->isCompact(); }));
+        shot(QStringLiteral("profile-1280-") + QString::fromLatin1(tag));
+        root->resize(390, 800);
+        ASSERT_TRUE(waitUntil([&] { return profile() && profile()->isCompact(); }));
+    }
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+}
+
+} // namespace
+} // namespace velquin
