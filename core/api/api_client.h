@@ -9,7 +9,7 @@
 #include "core/models/mcp_server_selection.h"
 #include "core/models/number_order.h"
 #include "core/models/number_release.h"
-#include "core/models/plan_change.h"
+#include "core/models/change_result.h"
 #include "core/models/receptionist_call_result.h"
 #include "core/models/regulatory_submission.h"
 #include "core/models/stripe_billing.h"

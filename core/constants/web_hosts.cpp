@@ -13,5 +13,8 @@ QString WebHosts::webAppDevHost() {
 QString WebHosts::webSiteOrigin() {
     return QStringLiteral(VELQUIN_WEB_SITE_ORIGIN);
 }
+QString WebHosts::stripeDomain() {
+    return QStringLiteral(VELQUIN_STRIPE_DOMAIN);
+}
 
 } // namespace velquin
