@@ -256,7 +256,8 @@ TEST_F(BillingEndpointsTest, PlanChangeRowsSendTheWebPlatformAndEncodeTheirIds) 
          .path = "/me/subscription/main/change/at1/continue",
          .query = web,
          .shape = Shape::custom,
-         .answer = ScriptedResponse::json(200, Json::parse(R"({"state":"checkout","url":"https://checkout.stripe.com/c/1"})")),
+         .answer = ScriptedResponse::json(
+             200, Json::parse(R"({"state":"checkout","url":"https://checkout.stripe.com/c/1"})")),
          .expected = Json::parse(R"({"state":"checkout","url":"https://checkout.stripe.com/c/1"})")},
         {.name = "undoSubscriptionChange",
          .call = [](ApiClient& api) -> QCoro::Task<Json> {
@@ -266,7 +267,8 @@ TEST_F(BillingEndpointsTest, PlanChangeRowsSendTheWebPlatformAndEncodeTheirIds) 
          .path = "/me/subscription/main/change/undo",
          .query = web,
          .shape = Shape::custom,
-         .answer = ScriptedResponse::json(200, Json{{"state", "pending_confirmation"}, {"attempt_id", "at2"}}),
+         .answer =
+             ScriptedResponse::json(200, Json{{"state", "pending_confirmation"}, {"attempt_id", "at2"}}),
          .expected = Json{{"state", "pending_confirmation"}, {"attempt_id", "at2"}}},
         {.name = "resumeSubscription",
          .call = [](ApiClient& api) -> QCoro::Task<Json> {

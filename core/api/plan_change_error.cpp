@@ -32,8 +32,8 @@ std::optional<PlanChangeErrorCode> matchPlanChangeError(std::optional<int> statu
     return std::nullopt;
 }
 
-PlanChangeApiException::PlanChangeApiException(std::optional<PlanChangeErrorCode> code, std::optional<int> status,
-                                               std::optional<QString> rawCode)
+PlanChangeApiException::PlanChangeApiException(std::optional<PlanChangeErrorCode> code,
+                                               std::optional<int> status, std::optional<QString> rawCode)
     : code_(code), status_(status), rawCode_(std::move(rawCode)), what_(toString().toStdString()) {}
 
 PlanChangeApiException PlanChangeApiException::fromResponse(std::optional<int> status, const Json& body) {

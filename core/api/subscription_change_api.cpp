@@ -56,7 +56,8 @@ QCoro::Task<ChangeResult> SubscriptionChangeApi::changeResult(http::Request requ
     const Answer answer = co_await sent;
     // A 402 is an answer only when it asks for the payment to be confirmed.
     if (answer.status == 402 && answer.body.is_object() &&
-        BillingJson::string(wire::valueAt(answer.body, "state")) == QLatin1String("payment_action_required")) {
+        BillingJson::string(wire::valueAt(answer.body, "state")) ==
+            QLatin1String("payment_action_required")) {
         co_return changeResultFromJson(answer.body, platform);
     }
     co_return changeResultFromJson(success(answer), platform);
@@ -64,8 +65,8 @@ QCoro::Task<ChangeResult> SubscriptionChangeApi::changeResult(http::Request requ
 
 QCoro::Task<Json> SubscriptionChangeApi::subscriptions(PlanChangePlatform platform,
                                                        CancelTokenPtr cancelToken) {
-    auto fetch =
-        client_.fetch(request("GET", QStringLiteral("/me/subscriptions"), platformQuery(platform)), cancelToken);
+    auto fetch = client_.fetch(request("GET", QStringLiteral("/me/subscriptions"), platformQuery(platform)),
+                               cancelToken);
     const http::Response response = co_await fetch;
     if (!response.body.is_object()) {
         throw FormatException(QStringLiteral("Invalid subscriptions answer"));
@@ -97,7 +98,8 @@ QCoro::Task<ChangeResult> SubscriptionChangeApi::confirm(QString group, ChangeCo
                                                          PlanChangePlatform platform,
                                                          CancelTokenPtr cancelToken) {
     http::Request req = withOrderedBody(
-        request("POST", apiPath(u"/me/subscription/{}/change", group), platformQuery(platform)), change.toJson());
+        request("POST", apiPath(u"/me/subscription/{}/change", group), platformQuery(platform)),
+        change.toJson());
     co_return co_await changeResult(std::move(req), platform, cancelToken);
 }
 
@@ -128,7 +130,8 @@ QCoro::Task<ChangeResult> SubscriptionChangeApi::undo(QString group, PlanChangeP
 
 QCoro::Task<ChangeResult> SubscriptionChangeApi::resume(QString group, PlanChangePlatform platform,
                                                         CancelTokenPtr cancelToken) {
-    http::Request req = request("POST", apiPath(u"/me/subscription/{}/resume", group), platformQuery(platform));
+    http::Request req =
+        request("POST", apiPath(u"/me/subscription/{}/resume", group), platformQuery(platform));
     co_return co_await changeResult(std::move(req), platform, cancelToken);
 }
 

@@ -5,7 +5,8 @@
 
 namespace velquin {
 
-QString prepaidRefusalCallMessage(const PrepaidRefusal& refusal, const AppLocalizations& l10n, const QString& tag) {
+QString prepaidRefusalCallMessage(const PrepaidRefusal& refusal, const AppLocalizations& l10n,
+                                  const QString& tag) {
     const std::optional<Instant> at =
         refusal.availableAt ? std::optional(Instant::fromDateTime(*refusal.availableAt)) : std::nullopt;
     switch (refusal.kind) {

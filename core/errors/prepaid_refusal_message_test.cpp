@@ -26,7 +26,8 @@ TEST(PrepaidRefusalMessageTest, CreditMomentsUseTheBillingMoment) {
         EXPECT_FALSE(text.contains(QStringLiteral("Dienstag"))) << "no weekday";
     }
     const auto untimed = PrepaidRefusal::fromStatusCode(402, QStringLiteral("credits_paced"));
-    EXPECT_EQ(prepaidRefusalCallMessage(*untimed, de, QStringLiteral("de")), de.planChangePaceAdmissionNoTime());
+    EXPECT_EQ(prepaidRefusalCallMessage(*untimed, de, QStringLiteral("de")),
+              de.planChangePaceAdmissionNoTime());
 }
 
 } // namespace

@@ -8,9 +8,7 @@ using namespace billing_field;
 
 namespace {
 
-template <class... F> struct Overloaded : F... {
-    using F::operator()...;
-};
+template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 OrderedJson withState(const char* state) {
@@ -83,7 +81,8 @@ ChangeResult changeResultFromJson(const Json& map, PlanChangePlatform platform) 
         return ChangeReleased{};
     }
     if (state == QLatin1String("store_manage")) {
-        return ChangeStoreManage{ManageRoute::maybe(at(map, "manage")).value_or(ManageRoute()).forPlatform(platform)};
+        return ChangeStoreManage{
+            ManageRoute::maybe(at(map, "manage")).value_or(ManageRoute()).forPlatform(platform)};
     }
     if (state == QLatin1String("resumed")) {
         return ChangeResumed{};
@@ -92,61 +91,60 @@ ChangeResult changeResultFromJson(const Json& map, PlanChangePlatform platform) 
 }
 
 OrderedJson toJson(const ChangeResult& result) {
-    return std::visit(
-        Overloaded{
-            [](const ChangePendingConfirmation& r) {
-                OrderedJson out = withState("pending_confirmation");
-                BillingJson::put(out, "attempt_id", r.attemptId);
-                return out;
-            },
-            [](const ChangePaymentActionRequired& r) {
-                OrderedJson out = withState("payment_action_required");
-                BillingJson::put(out, "attempt_id", r.attemptId);
-                BillingJson::put(out, "hosted_invoice_url", r.hostedInvoiceUrl);
-                BillingJson::put(out, "confirmation_client_secret", r.confirmationClientSecret);
-                BillingJson::putDate(out, "expires_at", r.expiresAt);
-                return out;
-            },
-            [](const ChangeScheduled& r) {
-                OrderedJson out = withState("scheduled");
-                BillingJson::putDate(out, "effective_at", r.effectiveAt);
-                BillingJson::put(out, "attempt_id", r.attemptId);
-                return out;
-            },
-            [](const ChangeApplied& r) {
-                OrderedJson out = withState("applied");
-                BillingJson::putDate(out, "effective_at", r.effectiveAt);
-                return out;
-            },
-            [](const ChangePreconditionRequired& r) {
-                OrderedJson out = withState("precondition_required");
-                BillingJson::put(out, "attempt_id", r.attemptId);
-                OrderedJson list = OrderedJson::array();
-                for (const ChangePrecondition& p : r.preconditions) {
-                    list.push_back(p.toJson());
-                }
-                out["preconditions"] = list;
-                return out;
-            },
-            [](const ChangeCheckout& r) {
-                OrderedJson out = withState("checkout");
-                BillingJson::put(out, "url", r.url);
-                return out;
-            },
-            [](const ChangeReleased&) { return withState("released"); },
-            [](const ChangeStoreManage& r) {
-                OrderedJson out = withState("store_manage");
-                out["manage"] = r.manage.toJson();
-                return out;
-            },
-            [](const ChangeResumed&) { return withState("resumed"); },
-            [](const ChangeUnrecognized& r) {
-                OrderedJson out = OrderedJson::object();
-                out["state"] = sstr(r.state);
-                return out;
-            },
-        },
-        result);
+    return std::visit(Overloaded{
+                          [](const ChangePendingConfirmation& r) {
+                              OrderedJson out = withState("pending_confirmation");
+                              BillingJson::put(out, "attempt_id", r.attemptId);
+                              return out;
+                          },
+                          [](const ChangePaymentActionRequired& r) {
+                              OrderedJson out = withState("payment_action_required");
+                              BillingJson::put(out, "attempt_id", r.attemptId);
+                              BillingJson::put(out, "hosted_invoice_url", r.hostedInvoiceUrl);
+                              BillingJson::put(out, "confirmation_client_secret", r.confirmationClientSecret);
+                              BillingJson::putDate(out, "expires_at", r.expiresAt);
+                              return out;
+                          },
+                          [](const ChangeScheduled& r) {
+                              OrderedJson out = withState("scheduled");
+                              BillingJson::putDate(out, "effective_at", r.effectiveAt);
+                              BillingJson::put(out, "attempt_id", r.attemptId);
+                              return out;
+                          },
+                          [](const ChangeApplied& r) {
+                              OrderedJson out = withState("applied");
+                              BillingJson::putDate(out, "effective_at", r.effectiveAt);
+                              return out;
+                          },
+                          [](const ChangePreconditionRequired& r) {
+                              OrderedJson out = withState("precondition_required");
+                              BillingJson::put(out, "attempt_id", r.attemptId);
+                              OrderedJson list = OrderedJson::array();
+                              for (const ChangePrecondition& p : r.preconditions) {
+                                  list.push_back(p.toJson());
+                              }
+                              out["preconditions"] = list;
+                              return out;
+                          },
+                          [](const ChangeCheckout& r) {
+                              OrderedJson out = withState("checkout");
+                              BillingJson::put(out, "url", r.url);
+                              return out;
+                          },
+                          [](const ChangeReleased&) { return withState("released"); },
+                          [](const ChangeStoreManage& r) {
+                              OrderedJson out = withState("store_manage");
+                              out["manage"] = r.manage.toJson();
+                              return out;
+                          },
+                          [](const ChangeResumed&) { return withState("resumed"); },
+                          [](const ChangeUnrecognized& r) {
+                              OrderedJson out = OrderedJson::object();
+                              out["state"] = sstr(r.state);
+                              return out;
+                          },
+                      },
+                      result);
 }
 
 QString changeResultState(const ChangeResult& result) {

@@ -73,10 +73,9 @@ struct ChangeUnrecognized {
     bool operator==(const ChangeUnrecognized&) const = default;
 };
 
-using ChangeResult =
-    std::variant<ChangePendingConfirmation, ChangePaymentActionRequired, ChangeScheduled, ChangeApplied,
-                 ChangePreconditionRequired, ChangeCheckout, ChangeReleased, ChangeStoreManage, ChangeResumed,
-                 ChangeUnrecognized>;
+using ChangeResult = std::variant<ChangePendingConfirmation, ChangePaymentActionRequired, ChangeScheduled,
+                                  ChangeApplied, ChangePreconditionRequired, ChangeCheckout, ChangeReleased,
+                                  ChangeStoreManage, ChangeResumed, ChangeUnrecognized>;
 
 // The variant whose state equals "state" exactly; manage routes go through
 // ManageRoute::forPlatform with the platform.

@@ -42,9 +42,12 @@ template <typename R> OrderedJson writeAll(const std::vector<R>& list) {
 // ---- change options -----------------------------------------------------------
 
 ChangeCurrent ChangeCurrent::fromJson(const Json& map) {
-    return ChangeCurrent{enumAt<BillingProvider>(map, "provider"), text(map, "plan_id"),
-                         enumAt<BillingCadence>(map, "cadence"),   text(map, "status"),
-                         date(map, "period_end"),                  boolean(map, "auto_renewing"),
+    return ChangeCurrent{enumAt<BillingProvider>(map, "provider"),
+                         text(map, "plan_id"),
+                         enumAt<BillingCadence>(map, "cadence"),
+                         text(map, "status"),
+                         date(map, "period_end"),
+                         boolean(map, "auto_renewing"),
                          boolean(map, "manageable_here")};
 }
 
@@ -257,7 +260,8 @@ std::optional<qint64> ChangeCredits::estimate(const QString& name) const {
 }
 
 ChangeEntitlement ChangeEntitlement::fromJson(const Json& map) {
-    return ChangeEntitlement{text(map, "effective"), integer(map, "phone_limit"), integer(map, "did_line_limit")};
+    return ChangeEntitlement{text(map, "effective"), integer(map, "phone_limit"),
+                             integer(map, "did_line_limit")};
 }
 
 OrderedJson ChangeEntitlement::toJson() const {
@@ -402,7 +406,8 @@ std::vector<NumberKeepCandidate> NumberKeepCandidate::fromNumbersJson(const Json
             retention && text(*retention, "state") == QLatin1String("releasing")) {
             continue;
         }
-        const auto id = text(entry, "purchase_id") ? text(entry, "purchase_id") : text(entry, "assignment_id");
+        const auto id =
+            text(entry, "purchase_id") ? text(entry, "purchase_id") : text(entry, "assignment_id");
         const auto phone = text(entry, "phone_e164") ? text(entry, "phone_e164") : text(entry, "number");
         if (!id || !phone || !taken.insert(*id).second) {
             continue;

@@ -21,7 +21,15 @@
 
 namespace velquin {
 
-enum class ChangeAction { upgradeNow, schedule, cancel, switchProvider, storePurchase, storeManage, unavailable };
+enum class ChangeAction {
+    upgradeNow,
+    schedule,
+    cancel,
+    switchProvider,
+    storePurchase,
+    storeManage,
+    unavailable
+};
 enum class ChangeTiming { immediate, periodEnd };
 enum class ChangeShape { keepAnchor, reset, paidThrough, rebind };
 enum class PreviewMode { now, atRenewal };
@@ -106,7 +114,8 @@ template <> struct BillingEnum<PreviewWarning> {
     static constexpr const char* name = "PreviewWarning";
     static constexpr std::array<WireMember<PreviewWarning>, 7> members{{
         {PreviewWarning::overuseDeduction, "overuse_deduction", "overuseDeduction"},
-        {PreviewWarning::yearlyMonthlyCreditsLower, "yearly_monthly_credits_lower", "yearlyMonthlyCreditsLower"},
+        {PreviewWarning::yearlyMonthlyCreditsLower, "yearly_monthly_credits_lower",
+         "yearlyMonthlyCreditsLower"},
         {PreviewWarning::storeRenewalMustBeOff, "store_renewal_must_be_off", "storeRenewalMustBeOff"},
         {PreviewWarning::paysTwoProvidersUntil, "pays_two_providers_until", "paysTwoProvidersUntil"},
         {PreviewWarning::numbersReleasedAtRenewal, "numbers_released_at_renewal", "numbersReleasedAtRenewal"},

@@ -73,14 +73,16 @@ TEST(PlanChangeModelsTest, PreviewNeedsAQuoteAndKeepsItsWarningTexts) {
         "credits": {"estimated_available_after": "300", "estimated_top_up": 1.5,
                     "estimated_next_grant_at": "2024-07-01T00:00:00Z", "spill": 5}
     })"));
-    EXPECT_EQ(preview.warnings, QStringList({QStringLiteral("overuse_deduction"), QStringLiteral("brand_new_warning")}));
+    EXPECT_EQ(preview.warnings,
+              QStringList({QStringLiteral("overuse_deduction"), QStringLiteral("brand_new_warning")}));
     EXPECT_EQ(preview.knownWarnings(), std::vector<PreviewWarning>{PreviewWarning::overuseDeduction});
     ASSERT_EQ(preview.affectedNumbers.size(), 1u) << "a number without its coverage end is dropped";
     EXPECT_EQ(preview.affectedNumbers[0].purchaseId, QStringLiteral("p1"));
 
     ASSERT_TRUE(preview.credits);
     const ChangeCredits& credits = *preview.credits;
-    EXPECT_EQ(credits.estimates, (std::vector<std::pair<QString, qint64>>{{QStringLiteral("available_after"), 300}}));
+    EXPECT_EQ(credits.estimates,
+              (std::vector<std::pair<QString, qint64>>{{QStringLiteral("available_after"), 300}}));
     EXPECT_TRUE(credits.isEstimate());
     EXPECT_EQ(credits.spill, 5);
     const OrderedJson written = credits.toJson();
@@ -96,18 +98,22 @@ TEST(PlanChangeModelsTest, RequestWritersKeepTheirOrderAndLeaveOutAbsentValues) 
     ChangePreviewRequest preview;
     preview.target = PlanTarget::fromJson(Json::parse(R"({"plan_id":"pro","cadence":"yearly"})"));
     preview.mode = PreviewMode::atRenewal;
-    EXPECT_EQ(preview.toJson().dump(), R"({"target":{"plan_id":"pro","cadence":"yearly"},"mode":"at_renewal"})");
+    EXPECT_EQ(preview.toJson().dump(),
+              R"({"target":{"plan_id":"pro","cadence":"yearly"},"mode":"at_renewal"})");
     preview.phoneCount = 3;
     preview.keepNumbers = QStringList();
-    EXPECT_EQ(preview.toJson().dump(),
-              R"({"target":{"plan_id":"pro","cadence":"yearly"},"mode":"at_renewal","phone_count":3,"keep_numbers":[]})")
+    EXPECT_EQ(
+        preview.toJson().dump(),
+        R"({"target":{"plan_id":"pro","cadence":"yearly"},"mode":"at_renewal","phone_count":3,"keep_numbers":[]})")
         << "an empty choice is sent as []";
 
-    EXPECT_EQ((ChangeConfirmRequest{QStringLiteral("q9"), std::nullopt}).toJson().dump(), R"({"quote_id":"q9"})");
-    EXPECT_EQ((ChangeConfirmRequest{QStringLiteral("q9"), QStringList{QStringLiteral("a"), QStringLiteral("b")}})
-                  .toJson()
-                  .dump(),
-              R"({"quote_id":"q9","keep_numbers":["a","b"]})");
+    EXPECT_EQ((ChangeConfirmRequest{QStringLiteral("q9"), std::nullopt}).toJson().dump(),
+              R"({"quote_id":"q9"})");
+    EXPECT_EQ(
+        (ChangeConfirmRequest{QStringLiteral("q9"), QStringList{QStringLiteral("a"), QStringLiteral("b")}})
+            .toJson()
+            .dump(),
+        R"({"quote_id":"q9","keep_numbers":["a","b"]})");
 }
 
 TEST(PlanChangeModelsTest, ResultsChooseTheirVariantByTheExactState) {
@@ -120,8 +126,9 @@ TEST(PlanChangeModelsTest, ResultsChooseTheirVariantByTheExactState) {
     const auto& p = std::get<ChangePaymentActionRequired>(payment);
     EXPECT_EQ(p.attemptId, QStringLiteral("at1"));
     EXPECT_EQ(p.expiresAt, utc(2024, 5, 1, 12));
-    EXPECT_EQ(toJson(payment).dump(),
-              R"({"state":"payment_action_required","attempt_id":"at1","hosted_invoice_url":"https://invoice.stripe.com/i/1","confirmation_client_secret":"pi_secret","expires_at":"2024-05-01T12:00:00Z"})");
+    EXPECT_EQ(
+        toJson(payment).dump(),
+        R"({"state":"payment_action_required","attempt_id":"at1","hosted_invoice_url":"https://invoice.stripe.com/i/1","confirmation_client_secret":"pi_secret","expires_at":"2024-05-01T12:00:00Z"})");
 
     const ChangeResult capital = changeResultFromJson({{"state", "Applied"}}, PlanChangePlatform::web);
     ASSERT_TRUE(std::holds_alternative<ChangeUnrecognized>(capital));
@@ -182,7 +189,8 @@ TEST(PlanChangeModelsTest, TileCurrentFallsBackToTheSubscription) {
     EXPECT_EQ(fromSubscription.pendingTarget->planId, QStringLiteral("starter"));
 
     const ChangeOptions options = ChangeOptions::fromJson(
-        Json::parse(R"({"current":{"plan_id":"PLUS","cadence":"yearly","provider":"stripe","manageable_here":false}})"),
+        Json::parse(
+            R"({"current":{"plan_id":"PLUS","cadence":"yearly","provider":"stripe","manageable_here":false}})"),
         PlanChangePlatform::web);
     const PlanTileCurrent fromOptions = PlanTileCurrent::of(&options, &subscription);
     EXPECT_EQ(fromOptions.planId, QStringLiteral("plus"));
@@ -207,7 +215,8 @@ TEST(PlanChangeModelsTest, StripeLinksByTheirHost) {
         {std::nullopt, false},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(isStripeUrl(row.link), row.expected) << row.link.value_or(QStringLiteral("<none>")).toStdString();
+        EXPECT_EQ(isStripeUrl(row.link), row.expected)
+            << row.link.value_or(QStringLiteral("<none>")).toStdString();
     }
 }
 
@@ -217,8 +226,8 @@ TEST(PlanChangeModelsTest, PhoneRentalCounts) {
         std::optional<qint64> expected;
     };
     const Row rows[] = {
-        {"phone_rental", 1},        {" PHONE_RENTAL_3 ", 3}, {"phone_rental_x", std::nullopt},
-        {"pro", std::nullopt},      {"", std::nullopt},      {"phone_rental_99999999999999999999", std::nullopt},
+        {"phone_rental", 1},   {" PHONE_RENTAL_3 ", 3}, {"phone_rental_x", std::nullopt},
+        {"pro", std::nullopt}, {"", std::nullopt},      {"phone_rental_99999999999999999999", std::nullopt},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(phoneRentalCountOf(QString::fromLatin1(row.id)), row.expected) << row.id;
