@@ -27,6 +27,7 @@
 #include "features/auth/login_screen.h"
 #include "features/auth/signup_routes.h"
 #include "features/auth/splash_screen.h"
+#include "features/billing/plan_change_test_page.h"
 #include "features/consents/consent_screens.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
@@ -195,6 +196,7 @@ void buildRoot() {
     registerConsentScreens();
     registerDeviceScreens();
     registerDataExportScreens();
+    registerPlanChangeTestPage();
     AppRouter& router = AppRouter::instance();
     RootHooks window;
     window.showWindow = [] {
