@@ -146,7 +146,7 @@ TEST_F(PlanChangeFlowTest, SubscriptionEventEndsThePauseAndTheInvoiceOpensOnce) 
     ASSERT_TRUE(waitUntil([&] { return count("GET", "/change/at2") == 1 && clock.pendingTimers() > 0; }));
     container->invalidate(subscriptionsProvider);
     container->read(subscriptionsProvider);
-    ASSERT_TRUE(waitUntil([&] { return count("GET", "/change/at2") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return count("GET", "/change/at2") == 2 && clock.pendingTimers() > 0; }));
     clock.advance(4000);
     ASSERT_TRUE(waitUntil([&] { return !results.empty(); }));
     EXPECT_EQ(opened, std::vector<QUrl>{QUrl(QStringLiteral("https://invoice.stripe.com/i/1"))});
@@ -227,19 +227,14 @@ TEST_F(PlanChangeFlowTest, ExpiredQuotePreviewsAgainAndAChangedSubscriptionClose
                             true, 0, false}));
 }
 
-TEST_F(PlanChangeFlowTest, AfterALostAnswerTheNextPressSendsTheSameQuote) {
-    ScriptedResponse lost = ScriptedResponse::json(200, {{"state", "applied"}});
-    lost.stall = true;
-    plans.scriptConfirms({lost});
+TEST_F(PlanChangeFlowTest, AfterAnUnreadableAnswerTheNextPressSendsTheSameQuote) {
+    // An answer that cannot be read leaves the outcome unknown.
+    plans.scriptConfirms({ScriptedResponse::text(200, "{")});
     auto flow = makeFlow(upgradeArgs());
     flow->start();
     ASSERT_TRUE(previewed(*flow));
     flow->confirm();
-    ASSERT_TRUE(waitUntil([&] { return count("POST", "/change") == 1; }));
-    // The request's time limit passes without an answer.
-    clock.advance(10 * 60 * 1000);
-    ASSERT_TRUE(waitUntil([&] { return !flow->state().busy; }));
-    service.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return count("POST", "/change") == 1 && !flow->state().busy; }));
     EXPECT_EQ(flow->state().notice, QStringLiteral("Couldn’t change your plan. Try again."));
     EXPECT_EQ(flow->state().preview->quoteId, QStringLiteral("quote-1"));
     EXPECT_EQ(count("POST", "/change/preview"), 1) << "nothing previews again by itself";

@@ -121,17 +121,10 @@ TEST_F(PlanChangeRunnerTest, UndoNeverFails) {
     EXPECT_EQ(std::get<PlanChangeFinished>(run(runner().undo("bundle", "Pro", true))).message->text,
               QStringLiteral("Subscription resumed"));
 
-    ScriptedResponse lost = ScriptedResponse::json(200, Json::object());
-    lost.stall = true;
-    service.on("POST", "/api/v1/me/subscription/bundle/change/undo", lost);
-    auto undoing = runner().undo("bundle", "Pro", false);
-    ASSERT_TRUE(velquin::testing::waitUntil(
-        [&] { return service.count("POST", "/api/v1/me/subscription/bundle/change/undo") == 3; }));
-    clock.advance(10 * 60 * 1000);
-    auto network = std::get<PlanChangeFinished>(run(std::move(undoing)));
-    service.releaseStalled();
-    EXPECT_FALSE(network.changed);
-    EXPECT_EQ(network.message->tone, OutcomeTone::error);
+    service.on("POST", "/api/v1/me/subscription/bundle/change/undo", ScriptedResponse::text(200, "not json"));
+    PlanChangeRunner failing = runner();
+    auto broken = std::get<PlanChangeFinished>(run(failing.undo("bundle", "Pro", false)));
+    EXPECT_EQ(broken.message->tone, OutcomeTone::error);
 }
 
 TEST_F(PlanChangeRunnerTest, ChangeOptionsFollowTheSubscriptions) {

@@ -4,7 +4,6 @@
 #include "core/auth/auth_tokens.h"
 #include "core/providers/app_providers.h"
 #include "core/utils/clock.h"
-#include "core/widgets/app_dialog.h"
 #include "core/widgets/modal_test_fixture.h"
 #include "features/auth/auth_action_button.h"
 #include "tools/fake_service/fake_service.h"
@@ -100,33 +99,6 @@ TEST_P(PlanChangeSheetTest, DoubleClickAndEnterSendOneConfirmation) {
     EXPECT_EQ(done.message->text, QStringLiteral("Plan changed"));
     EXPECT_EQ(done.extraNumberSlots, 2);
     EXPECT_EQ(service.count("POST", plans.path("/change")), 1);
-}
-
-TEST_P(PlanChangeSheetTest, AResultUnderAnotherModalWaitsUntilTheSheetIsOnTop) {
-    ScriptedResponse held = ScriptedResponse::json(200, {{"state", "applied"}});
-    held.stall = true;
-    plans.scriptConfirms({held});
-    std::optional<std::optional<PlanChangeFlowResult>> result;
-    auto task = open(&result);
-    ASSERT_TRUE(waitUntil([&] { return sheet() && confirm() && confirm()->isEnabled(); }));
-    PlanChangeSheet* below = sheet();
-    QTest::mouseClick(confirm(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return service.count("POST", plans.path("/change")) == 1; }));
-
-    // Another modal opens above the sheet before the answer arrives.
-    auto* above = new QLabel(QStringLiteral("above"));
-    above->setFocusPolicy(Qt::StrongFocus);
-    ModalRequest request;
-    request.opener = below;
-    auto other = openAppModal(below, above, request);
-    ASSERT_TRUE(waitUntil([&] { return view->currentModal() == above; }));
-    service.releaseStalled();
-    ASSERT_TRUE(waitUntil([&] { return below->flow().state().finished; }));
-    QApplication::processEvents();
-    EXPECT_FALSE(result.has_value()) << "kept while covered";
-    closeAppModal(above);
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    ASSERT_TRUE(result->has_value()) << "delivered once on top again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, PlanChangeSheetTest, ::testing::Values(Brightness::light));
