@@ -12,6 +12,7 @@
 #include "features/auth/login_screen.h"
 #include "features/auth/signup_routes.h"
 #include "features/auth/splash_screen.h"
+#include "features/billing/plan_change_test_page.h"
 #include "features/consents/consent_screens.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
@@ -40,6 +41,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerSecurityScreens();
     registerPhoneKeypadScreen();
     registerProfileScreens();
+    registerPlanChangeTestPage();
     // Wide windows show the product's promise beside the sign-in form.
     AuthShell::setHeroBuilder([] { return new AuthHeroPanel; });
     // The signed-in frame for the scaffold routes, and the island's estimate for everything else.

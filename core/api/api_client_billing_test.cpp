@@ -1,4 +1,5 @@
 #include "core/api/api_client_endpoint_test_support.h"
+#include "core/api/plan_change_error.h"
 #include "core/utils/format_exception.h"
 
 namespace velquin {
@@ -177,19 +178,26 @@ TEST_F(BillingEndpointsTest, InvoiceAndCardRecordsReadTheirDefaults) {
 }
 
 ChangePreviewRequest previewRequest() {
-    return {QStringLiteral("pro"), QStringLiteral("now"), 2, {QStringLiteral("+1")}};
+    ChangePreviewRequest change;
+    change.target = PlanTarget::fromJson(Json::parse(R"({"provider":"stripe","plan_id":"phone_rental_2"})"));
+    change.phoneCount = 2;
+    change.keepNumbers = QStringList(QStringLiteral("as1"));
+    return change;
 }
 ChangeConfirmRequest confirmRequest() {
-    return {QStringLiteral("q1"), {}};
+    return {QStringLiteral("q1"), std::nullopt};
 }
 
+Json plain(const OrderedJson& json) {
+    return Json::parse(json.dump());
+}
 Json changeResultJson(const ChangeResult& r) {
-    return r.json;
+    return plain(toJson(r));
 }
 
 TEST_F(BillingEndpointsTest, PlanChangeRowsSendTheWebPlatformAndEncodeTheirIds) {
     const std::multimap<std::string, std::string> web{{"platform", "web"}};
-    const Json state{{"state", "switched"}};
+    const Json state{{"state", "released"}};
     checkRows({
         {.name = "getSubscriptions",
          .call = ENDPOINT_CALL(getSubscriptions()),
@@ -199,21 +207,26 @@ TEST_F(BillingEndpointsTest, PlanChangeRowsSendTheWebPlatformAndEncodeTheirIds) 
          .shape = Shape::custom},
         {.name = "getChangeOptions",
          .call = [](ApiClient& api) -> QCoro::Task<Json> {
-             co_return (co_await api.getChangeOptions("main")).json;
+             co_return plain((co_await api.getChangeOptions("main")).toJson());
          },
          .method = "GET",
          .path = "/me/subscription/main/change-options",
          .query = web,
-         .shape = Shape::custom},
+         .shape = Shape::custom,
+         .answer = ScriptedResponse::json(200, {{"group", "main"}, {"options_version", 4}}),
+         .expected = {{"group", "main"}, {"options_version", 4}, {"options", Json::array()}}},
         {.name = "previewSubscriptionChange",
          .call = [](ApiClient& api) -> QCoro::Task<Json> {
-             co_return (co_await api.previewSubscriptionChange("main", previewRequest())).json;
+             co_return plain((co_await api.previewSubscriptionChange("main", previewRequest())).toJson());
          },
          .method = "POST",
          .path = "/me/subscription/main/change/preview",
          .query = web,
-         .body = Json::parse(R"({"target":"pro","mode":"now","phone_count":2,"keep_numbers":["+1"]})"),
-         .shape = Shape::custom},
+         .body = Json::parse(
+             R"({"target":{"provider":"stripe","plan_id":"phone_rental_2"},"mode":"now","phone_count":2,"keep_numbers":["as1"]})"),
+         .shape = Shape::custom,
+         .answer = ScriptedResponse::json(200, {{"quote_id", "q1"}}),
+         .expected = Json::parse(R"({"quote_id":"q1","steps":[],"warnings":[]})")},
         {.name = "confirmSubscriptionChange",
          .call = [](ApiClient& api) -> QCoro::Task<Json> {
              co_return changeResultJson(co_await api.confirmSubscriptionChange("main", confirmRequest()));
@@ -221,18 +234,20 @@ TEST_F(BillingEndpointsTest, PlanChangeRowsSendTheWebPlatformAndEncodeTheirIds) 
          .method = "POST",
          .path = "/me/subscription/main/change",
          .query = web,
-         .body = Json::parse(R"({"quote_id":"q1","keep_numbers":[]})"),
+         .body = Json::parse(R"({"quote_id":"q1"})"),
          .shape = Shape::custom,
          .answer = ScriptedResponse::json(200, state),
          .expected = state},
         {.name = "getSubscriptionChangeAttempt",
          .call = [](ApiClient& api) -> QCoro::Task<Json> {
-             co_return (co_await api.getSubscriptionChangeAttempt("main", "at1")).json;
+             co_return plain((co_await api.getSubscriptionChangeAttempt("main", "at1")).toJson());
          },
          .method = "GET",
          .path = "/me/subscription/main/change/at1",
          .query = web,
-         .shape = Shape::custom},
+         .shape = Shape::custom,
+         .answer = ScriptedResponse::json(200, {{"state", "pending_payment"}}),
+         .expected = {{"state", "pending_payment"}}},
         {.name = "continueSubscriptionChange",
          .call = [](ApiClient& api) -> QCoro::Task<Json> {
              co_return changeResultJson(co_await api.continueSubscriptionChange("main", "at1"));
@@ -240,7 +255,10 @@ TEST_F(BillingEndpointsTest, PlanChangeRowsSendTheWebPlatformAndEncodeTheirIds) 
          .method = "POST",
          .path = "/me/subscription/main/change/at1/continue",
          .query = web,
-         .shape = Shape::custom},
+         .shape = Shape::custom,
+         .answer = ScriptedResponse::json(
+             200, Json::parse(R"({"state":"checkout","url":"https://checkout.stripe.com/c/1"})")),
+         .expected = Json::parse(R"({"state":"checkout","url":"https://checkout.stripe.com/c/1"})")},
         {.name = "undoSubscriptionChange",
          .call = [](ApiClient& api) -> QCoro::Task<Json> {
              co_return changeResultJson(co_await api.undoSubscriptionChange("main"));
@@ -248,7 +266,10 @@ TEST_F(BillingEndpointsTest, PlanChangeRowsSendTheWebPlatformAndEncodeTheirIds) 
          .method = "POST",
          .path = "/me/subscription/main/change/undo",
          .query = web,
-         .shape = Shape::custom},
+         .shape = Shape::custom,
+         .answer =
+             ScriptedResponse::json(200, Json{{"state", "pending_confirmation"}, {"attempt_id", "at2"}}),
+         .expected = Json{{"state", "pending_confirmation"}, {"attempt_id", "at2"}}},
         {.name = "resumeSubscription",
          .call = [](ApiClient& api) -> QCoro::Task<Json> {
              co_return changeResultJson(co_await api.resumeSubscription("main"));
@@ -256,7 +277,9 @@ TEST_F(BillingEndpointsTest, PlanChangeRowsSendTheWebPlatformAndEncodeTheirIds) 
          .method = "POST",
          .path = "/me/subscription/main/resume",
          .query = web,
-         .shape = Shape::custom},
+         .shape = Shape::custom,
+         .answer = ScriptedResponse::json(200, Json{{"state", "resumed"}}),
+         .expected = Json{{"state", "resumed"}}},
         {.name = "keepNumbers",
          .call = [](ApiClient& api) -> QCoro::Task<Json> {
              co_return (co_await api.keepNumbers(QStringList(QStringLiteral("as1")), "main")).keep;
@@ -285,19 +308,22 @@ TEST_F(BillingEndpointsTest, PlanChangeRowsSendTheWebPlatformAndEncodeTheirIds) 
 }
 
 TEST_F(BillingEndpointsTest, PlanChangeRefusalsBecomePlanChangeFailures) {
-    service.on(
-        "POST", "/api/v1/me/subscription/main/change",
-        ScriptedResponse::json(402, {{"state", "payment_action_required"}, {"hosted_invoice_url", "u"}}));
-    EXPECT_EQ(run(api().confirmSubscriptionChange("main", confirmRequest())).state,
-              QStringLiteral("payment_action_required"));
+    service.on("POST", "/api/v1/me/subscription/main/change",
+               ScriptedResponse::json(402, {{"state", "payment_action_required"},
+                                            {"attempt_id", "at1"},
+                                            {"hosted_invoice_url", "https://invoice.stripe.com/i/1"}}));
+    const ChangeResult payment = run(api().confirmSubscriptionChange("main", confirmRequest()));
+    ASSERT_TRUE(std::holds_alternative<ChangePaymentActionRequired>(payment));
+    EXPECT_EQ(std::get<ChangePaymentActionRequired>(payment).attemptId, QStringLiteral("at1"));
     service.on("POST", "/api/v1/me/subscription/main/change",
                ScriptedResponse::json(402, {{"code", "card_declined"}}));
     try {
         run(api().confirmSubscriptionChange("main", confirmRequest()));
         ADD_FAILURE() << "a plain 402 was accepted";
     } catch (const PlanChangeApiException& e) {
-        EXPECT_EQ(e.statusCode(), 402);
-        EXPECT_EQ(e.code(), QStringLiteral("card_declined"));
+        EXPECT_EQ(e.status(), 402);
+        EXPECT_EQ(e.rawCode(), QStringLiteral("card_declined"));
+        EXPECT_EQ(e.code(), std::nullopt);
     }
     service.on("GET", "/api/v1/me/subscription/main/change-options",
                ScriptedResponse::json(409, {{"code", "busy"}}));
@@ -324,7 +350,8 @@ TEST_F(BillingEndpointsTest, PlanChangeRefusalsBecomePlanChangeFailures) {
         run(api().cancelOverlappingStripePlan("main", QStringLiteral("ch1")));
         ADD_FAILURE() << "an unsuccessful cancel was accepted";
     } catch (const PlanChangeApiException& e) {
-        EXPECT_EQ(e.statusCode(), 200);
+        EXPECT_EQ(e.status(), 200);
+        EXPECT_EQ(e.code(), std::nullopt);
     }
     EXPECT_EQ(service.requests("POST", "/api/v1/me/subscription/main/cancel").back().queryValue("chain_id"),
               "ch1");

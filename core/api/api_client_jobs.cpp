@@ -15,13 +15,6 @@ QString targetSegment(int index) {
     return QString::number(index);
 }
 
-// A JSON body sent as the writer's text, byte for byte.
-http::Request withText(http::Request request, QByteArray text) {
-    request.rawBody = std::move(text);
-    request.rawContentType = QStringLiteral("application/json");
-    return request;
-}
-
 } // namespace
 
 RequestOptions ApiClient::serverJobIdOptions(const std::optional<QString>& requestId) {

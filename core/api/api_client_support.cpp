@@ -20,6 +20,12 @@ http::Request withBody(http::Request request, Json body) {
     return request;
 }
 
+http::Request withText(http::Request request, QByteArray text) {
+    request.rawBody = std::move(text);
+    request.rawContentType = QStringLiteral("application/json");
+    return request;
+}
+
 Json objectBody(const http::Response& response) {
     wire::requireObject(response.body, "answer");
     return response.body;

@@ -15,6 +15,8 @@ using Query = QList<QPair<QString, QString>>;
 // A request of the API without a body ("no body at all"); give one with withBody.
 http::Request request(const char* method, QString path, Query query = {});
 http::Request withBody(http::Request request, Json body);
+// A JSON body sent as the writer's text, byte for byte (a fixed key order).
+http::Request withText(http::Request request, QByteArray text);
 
 // The decoded answer as a JSON object; anything else is a JsonTypeError.
 Json objectBody(const http::Response& response);

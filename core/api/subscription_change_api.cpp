@@ -15,49 +15,59 @@ Query platformQuery(PlanChangePlatform platform) {
     return {{QStringLiteral("platform"), wireName(platform)}};
 }
 
+// Sent as written, so the body keeps its keys in the record's order.
+http::Request withOrderedBody(http::Request request, const OrderedJson& body) {
+    return withText(std::move(request), QByteArray::fromStdString(body.dump()));
+}
+
 } // namespace
 
-QCoro::Task<http::Response> SubscriptionChangeApi::send(http::Request request, CancelTokenPtr cancelToken) {
-    std::optional<http::Response> response;
-    std::optional<PlanChangeApiException> refusal;
+QCoro::Task<SubscriptionChangeApi::Answer> SubscriptionChangeApi::capture(http::Request request,
+                                                                          CancelTokenPtr cancelToken) {
+    std::optional<Answer> refused;
     try {
-        response = co_await client_.fetch(std::move(request), cancelToken);
+        auto fetch = client_.fetch(std::move(request), cancelToken);
+        const http::Response response = co_await fetch;
+        co_return Answer{response.statusCode, response.body};
     } catch (const http::HttpFailure& failure) {
         if (!failure.response()) {
             throw;
         }
-        refusal.emplace(failure.statusCode(),
-                        wire::textAt(failure.response()->body, "code").value_or(QString()),
-                        failure.response()->body);
+        refused = Answer{failure.response()->statusCode, failure.response()->body};
     }
-    if (refusal) {
-        throw *refusal;
-    }
-    if (!response->body.is_object()) {
-        if (response->statusCode >= 300) {
-            throw PlanChangeApiException(response->statusCode, QString(), response->body);
-        }
-        throw FormatException(QStringLiteral("Invalid plan change answer"));
-    }
-    co_return *response;
+    co_return *refused;
 }
 
-QCoro::Task<ChangeResult> SubscriptionChangeApi::sendChange(http::Request request,
-                                                            CancelTokenPtr cancelToken) {
-    request.acceptedStatuses.insert(402);
-    const http::Response response = co_await send(std::move(request), cancelToken);
-    if (response.statusCode == 402 && wire::textAt(response.body, "state").value_or(QString()) !=
-                                          QLatin1String("payment_action_required")) {
-        throw PlanChangeApiException(402, wire::textAt(response.body, "code").value_or(QString()),
-                                     response.body);
+Json SubscriptionChangeApi::success(const Answer& answer) {
+    if (answer.status && *answer.status >= 200 && *answer.status <= 299) {
+        if (!answer.body.is_object()) {
+            throw FormatException(QStringLiteral("Invalid plan change answer"));
+        }
+        return answer.body;
     }
-    co_return ChangeResult::fromJson(response.body);
+    throw PlanChangeApiException::fromResponse(answer.status, answer.body);
+}
+
+QCoro::Task<ChangeResult> SubscriptionChangeApi::changeResult(http::Request request,
+                                                              PlanChangePlatform platform,
+                                                              CancelTokenPtr cancelToken) {
+    request.acceptedStatuses.insert(402);
+    auto sent = capture(std::move(request), std::move(cancelToken));
+    const Answer answer = co_await sent;
+    // A 402 is an answer only when it asks for the payment to be confirmed.
+    if (answer.status == 402 && answer.body.is_object() &&
+        BillingJson::string(wire::valueAt(answer.body, "state")) ==
+            QLatin1String("payment_action_required")) {
+        co_return changeResultFromJson(answer.body, platform);
+    }
+    co_return changeResultFromJson(success(answer), platform);
 }
 
 QCoro::Task<Json> SubscriptionChangeApi::subscriptions(PlanChangePlatform platform,
                                                        CancelTokenPtr cancelToken) {
-    const http::Response response = co_await client_.fetch(
-        request("GET", QStringLiteral("/me/subscriptions"), platformQuery(platform)), cancelToken);
+    auto fetch = client_.fetch(request("GET", QStringLiteral("/me/subscriptions"), platformQuery(platform)),
+                               cancelToken);
+    const http::Response response = co_await fetch;
     if (!response.body.is_object()) {
         throw FormatException(QStringLiteral("Invalid subscriptions answer"));
     }
@@ -66,35 +76,41 @@ QCoro::Task<Json> SubscriptionChangeApi::subscriptions(PlanChangePlatform platfo
 
 QCoro::Task<ChangeOptions> SubscriptionChangeApi::changeOptions(QString group, PlanChangePlatform platform,
                                                                 CancelTokenPtr cancelToken) {
-    http::Request req =
-        request("GET", apiPath(u"/me/subscription/{}/change-options", group), platformQuery(platform));
-    co_return ChangeOptions::fromJson((co_await send(std::move(req), cancelToken)).body);
+    auto sent = capture(
+        request("GET", apiPath(u"/me/subscription/{}/change-options", group), platformQuery(platform)),
+        cancelToken);
+    const Answer answer = co_await sent;
+    co_return ChangeOptions::fromJson(success(answer), platform);
 }
 
 QCoro::Task<ChangePreview> SubscriptionChangeApi::preview(QString group, ChangePreviewRequest change,
                                                           PlanChangePlatform platform,
                                                           CancelTokenPtr cancelToken) {
-    http::Request req = withBody(
+    http::Request req = withOrderedBody(
         request("POST", apiPath(u"/me/subscription/{}/change/preview", group), platformQuery(platform)),
         change.toJson());
-    co_return ChangePreview::fromJson((co_await send(std::move(req), cancelToken)).body);
+    auto sent = capture(std::move(req), cancelToken);
+    const Answer answer = co_await sent;
+    co_return ChangePreview::fromJson(success(answer));
 }
 
 QCoro::Task<ChangeResult> SubscriptionChangeApi::confirm(QString group, ChangeConfirmRequest change,
                                                          PlanChangePlatform platform,
                                                          CancelTokenPtr cancelToken) {
-    http::Request req =
-        withBody(request("POST", apiPath(u"/me/subscription/{}/change", group), platformQuery(platform)),
-                 change.toJson());
-    co_return co_await sendChange(std::move(req), cancelToken);
+    http::Request req = withOrderedBody(
+        request("POST", apiPath(u"/me/subscription/{}/change", group), platformQuery(platform)),
+        change.toJson());
+    co_return co_await changeResult(std::move(req), platform, cancelToken);
 }
 
 QCoro::Task<ChangeAttemptStatus> SubscriptionChangeApi::attempt(QString group, QString attemptId,
                                                                 PlanChangePlatform platform,
                                                                 CancelTokenPtr cancelToken) {
-    http::Request req =
-        request("GET", apiPath(u"/me/subscription/{}/change/{}", group, attemptId), platformQuery(platform));
-    co_return ChangeAttemptStatus::fromJson((co_await send(std::move(req), cancelToken)).body);
+    auto sent = capture(
+        request("GET", apiPath(u"/me/subscription/{}/change/{}", group, attemptId), platformQuery(platform)),
+        cancelToken);
+    const Answer answer = co_await sent;
+    co_return ChangeAttemptStatus::fromJson(success(answer), platform);
 }
 
 QCoro::Task<ChangeResult> SubscriptionChangeApi::continueSwitch(QString group, QString attemptId,
@@ -102,21 +118,21 @@ QCoro::Task<ChangeResult> SubscriptionChangeApi::continueSwitch(QString group, Q
                                                                 CancelTokenPtr cancelToken) {
     http::Request req = request("POST", apiPath(u"/me/subscription/{}/change/{}/continue", group, attemptId),
                                 platformQuery(platform));
-    co_return co_await sendChange(std::move(req), cancelToken);
+    co_return co_await changeResult(std::move(req), platform, cancelToken);
 }
 
 QCoro::Task<ChangeResult> SubscriptionChangeApi::undo(QString group, PlanChangePlatform platform,
                                                       CancelTokenPtr cancelToken) {
     http::Request req =
         request("POST", apiPath(u"/me/subscription/{}/change/undo", group), platformQuery(platform));
-    co_return co_await sendChange(std::move(req), cancelToken);
+    co_return co_await changeResult(std::move(req), platform, cancelToken);
 }
 
 QCoro::Task<ChangeResult> SubscriptionChangeApi::resume(QString group, PlanChangePlatform platform,
                                                         CancelTokenPtr cancelToken) {
     http::Request req =
         request("POST", apiPath(u"/me/subscription/{}/resume", group), platformQuery(platform));
-    co_return co_await sendChange(std::move(req), cancelToken);
+    co_return co_await changeResult(std::move(req), platform, cancelToken);
 }
 
 QCoro::Task<NumberKeepResult> SubscriptionChangeApi::keepNumbers(QStringList assignmentIds, QString group,
@@ -127,7 +143,9 @@ QCoro::Task<NumberKeepResult> SubscriptionChangeApi::keepNumbers(QStringList ass
     }
     http::Request req = withBody(request("POST", QStringLiteral("/me/numbers/keep")),
                                  Json{{"group", sstr(group)}, {"assignment_ids", ids}});
-    co_return NumberKeepResult::fromJson((co_await send(std::move(req), cancelToken)).body);
+    auto sent = capture(std::move(req), cancelToken);
+    const Answer answer = co_await sent;
+    co_return NumberKeepResult::fromJson(success(answer));
 }
 
 QCoro::Task<bool> SubscriptionChangeApi::cancelOverlappingStripePlan(QString group,
@@ -135,15 +153,15 @@ QCoro::Task<bool> SubscriptionChangeApi::cancelOverlappingStripePlan(QString gro
                                                                      CancelTokenPtr cancelToken) {
     Query query{{QStringLiteral("provider"), QStringLiteral("stripe")}};
     addIfGiven(query, "chain_id", chainId);
-    http::Request req = request("POST", apiPath(u"/me/subscription/{}/cancel", group), query);
-    const http::Response response = co_await send(std::move(req), cancelToken);
-    const auto success = response.body.find("success");
-    if (success == response.body.end() || !success->is_boolean() || !success->get<bool>()) {
-        throw PlanChangeApiException(response.statusCode,
-                                     wire::textAt(response.body, "code").value_or(QString()), response.body);
+    auto sent = capture(request("POST", apiPath(u"/me/subscription/{}/cancel", group), query), cancelToken);
+    const Answer answer = co_await sent;
+    const Json body = success(answer);
+    const Json succeeded = wire::valueAt(body, "success");
+    if (!succeeded.is_boolean() || !succeeded.get<bool>()) {
+        throw PlanChangeApiException(std::nullopt, answer.status, std::nullopt);
     }
-    const auto ended = response.body.find("ended");
-    co_return ended != response.body.end() && ended->is_boolean() && ended->get<bool>();
+    const Json ended = wire::valueAt(body, "ended");
+    co_return ended.is_boolean() && ended.get<bool>();
 }
 
 } // namespace velquin

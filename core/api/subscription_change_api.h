@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/api/http_client.h"
-#include "core/models/plan_change.h"
+#include "core/api/plan_change_error.h"
+#include "core/models/change_result.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -9,14 +10,17 @@
 
 namespace velquin {
 
-// The plan-change protocol over the authenticated HTTP client. A refusal
-// with an answer becomes PlanChangeApiException; a 2xx answer that is not a
-// JSON object fails with FormatException "Invalid plan change answer".
+// The plan-change endpoints over the authenticated HTTP client. An answer
+// outside 2xx (and, for the four result operations, a 402 that is not
+// "payment_action_required") fails with PlanChangeApiException; a 2xx
+// answer that is not a JSON object with FormatException "Invalid plan change
+// answer"; no answer at all with the HTTP client's own failure.
 class SubscriptionChangeApi {
 public:
     explicit SubscriptionChangeApi(http::HttpClient& client) : client_(client) {}
 
-    // Throws FormatException "Invalid subscriptions answer" for a non-object answer.
+    // Any failure is the HTTP client's own; a non-object answer fails with
+    // FormatException "Invalid subscriptions answer".
     QCoro::Task<Json> subscriptions(PlanChangePlatform platform, CancelTokenPtr cancelToken = {});
     QCoro::Task<ChangeOptions> changeOptions(QString group, PlanChangePlatform platform,
                                              CancelTokenPtr cancelToken = {});
@@ -34,14 +38,23 @@ public:
                                      CancelTokenPtr cancelToken = {});
     QCoro::Task<NumberKeepResult> keepNumbers(QStringList assignmentIds, QString group,
                                               CancelTokenPtr cancelToken = {});
-    // Whether the overlapping plan has ended.
+    // Whether the overlapping plan has ended; an answer whose "success" is
+    // not true fails with a refusal that carries only its status.
     QCoro::Task<bool> cancelOverlappingStripePlan(QString group, std::optional<QString> chainId,
                                                   CancelTokenPtr cancelToken = {});
 
 private:
-    // The answer object of one plan-change request.
-    QCoro::Task<http::Response> send(http::Request request, CancelTokenPtr cancelToken = {});
-    QCoro::Task<ChangeResult> sendChange(http::Request request, CancelTokenPtr cancelToken = {});
+    // What one request brought back, a refused answer included.
+    struct Answer {
+        std::optional<int> status;
+        Json body;
+    };
+    QCoro::Task<Answer> capture(http::Request request, CancelTokenPtr cancelToken);
+    QCoro::Task<ChangeResult> changeResult(http::Request request, PlanChangePlatform platform,
+                                           CancelTokenPtr cancelToken);
+    // The 2xx answer's object, or the refusal.
+    static Json success(const Answer& answer);
+
     http::HttpClient& client_;
 };
 

@@ -17,4 +17,8 @@ QString WebHosts::supportEmail() {
     return QStringLiteral(VELQUIN_SUPPORT_EMAIL);
 }
 
+QString WebHosts::stripeDomain() {
+    return QStringLiteral(VELQUIN_STRIPE_DOMAIN);
+}
+
 } // namespace velquin

@@ -4,6 +4,8 @@
 #include "core/auth/auth_exceptions.h"
 #include "core/errors/owner_text_number_refusal.h"
 #include "core/errors/platform_failures.h"
+#include "core/errors/prepaid_refusal_message.h"
+#include "core/i18n/formats.h"
 #include "core/models/prepaid_refusal.h"
 #include "core/services/method_channel.h"
 #include "core/utils/format_exception.h"
@@ -104,7 +106,7 @@ std::optional<QString> serviceCodeMessage(const http::HttpFailure& failure, cons
         }
         if (refusal && (refusal->kind == PrepaidRefusalKind::concurrencyLimit ||
                         refusal->kind == PrepaidRefusalKind::peerBusy)) {
-            return refusal->callMessage(l10n);
+            return prepaidRefusalCallMessage(*refusal, l10n, formattingTagFor(l10n.localeName()));
         }
         return l10n.prepaidBusy();
     }

@@ -1,8 +1,10 @@
 #include "core/models/billing_json.h"
 
+#include "core/constants/web_hosts.h"
 #include "core/models/profile_json.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <cmath>
 
@@ -181,6 +183,16 @@ QString normalizeBillingDateString(const QString& text) {
 
 QString formatBillingDateTime(Instant instant) {
     return formatIsoUtc(instant);
+}
+
+bool isStripeUrl(const std::optional<QString>& link) {
+    if (!link) {
+        return false;
+    }
+    const QUrl url(link->trimmed(), QUrl::StrictMode);
+    const QString host = url.isValid() ? url.host().toLower() : QString();
+    const QString domain = WebHosts::stripeDomain().toLower();
+    return !host.isEmpty() && (host == domain || host.endsWith(QLatin1Char('.') + domain));
 }
 
 } // namespace velquin

@@ -104,6 +104,42 @@ void putEnum(OrderedJson& object, const char* key, const std::optional<E>& value
     }
 }
 
+// ---- field readers and writers of the billing records ------------------------
+
+std::optional<Instant> parseBillingDateTime(const Json& value);
+
+// The lenient reading of one key of a record, and the writing of nested
+// records; shared by every billing record so each table reads the same way.
+namespace billing_field {
+inline Json at(const Json& map, const char* key) {
+    return wire::valueAt(map, key);
+}
+inline std::optional<QString> text(const Json& map, const char* key) {
+    return BillingJson::string(at(map, key));
+}
+inline std::optional<qint64> integer(const Json& map, const char* key) {
+    return BillingJson::integer(at(map, key));
+}
+inline std::optional<bool> boolean(const Json& map, const char* key) {
+    return BillingJson::boolean(at(map, key));
+}
+inline std::optional<Instant> date(const Json& map, const char* key) {
+    return parseBillingDateTime(at(map, key));
+}
+template <BillingEnumeration E> std::optional<E> enumAt(const Json& map, const char* key) {
+    return fromWire<E>(at(map, key));
+}
+template <typename R> std::optional<R> maybeRecord(const Json& value) {
+    const auto map = BillingJson::map(value);
+    return map ? std::optional<R>(R::fromJson(*map)) : std::nullopt;
+}
+template <typename R> void putRecord(OrderedJson& out, const char* key, const std::optional<R>& record) {
+    if (record) {
+        out[key] = record->toJson();
+    }
+}
+} // namespace billing_field
+
 // ---- billing date-times ------------------------------------------------------
 
 // A text, trimmed and non-empty, in ISO-8601 form; else the older form "5 Mar
@@ -116,5 +152,9 @@ bool isLegacyBillingDate(const QString& text);
 QString normalizeBillingDateString(const QString& text);
 // UTC, microseconds only when there are any: "2024-05-01T12:00:00.5Z".
 QString formatBillingDateTime(Instant instant);
+
+// The link's host (trimmed, any case) is the hosted payment provider's
+// domain (a build setting) or a subdomain of it; false for none.
+bool isStripeUrl(const std::optional<QString>& link);
 
 } // namespace velquin

@@ -4,8 +4,6 @@
 #include "core/utils/clock.h"
 #include "l10n/app_localizations.h"
 
-#include <QLocale>
-
 #include <cmath>
 
 namespace velquin {
@@ -60,10 +58,6 @@ std::optional<QDateTime> readMoment(const Json& v) {
         return std::nullopt;
     }
     return parsed.toUTC();
-}
-
-QString billingMoment(const QDateTime& utc, const AppLocalizations& l10n) {
-    return QLocale(l10n.localeName()).toString(utc.toLocalTime(), QLocale::LongFormat);
 }
 
 } // namespace
@@ -127,38 +121,6 @@ std::optional<PrepaidRefusal> PrepaidRefusal::fromError(std::exception_ptr error
     } catch (...) {
         return std::nullopt;
     }
-}
-
-QString PrepaidRefusal::callMessage(const AppLocalizations& l10n) const {
-    switch (kind) {
-    case PrepaidRefusalKind::insufficientCredits:
-        return l10n.prepaidCallRefusedInsufficient();
-    case PrepaidRefusalKind::creditsPaced:
-        return availableAt ? l10n.planChangePaceAdmission(billingMoment(*availableAt, l10n))
-                           : l10n.planChangePaceAdmissionNoTime();
-    case PrepaidRefusalKind::unpaidUsageLimit:
-        return availableAt ? l10n.prepaidUnpaidUsageLimitUntil(billingMoment(*availableAt, l10n))
-                           : l10n.prepaidUnpaidUsageLimit();
-    case PrepaidRefusalKind::fundsReserved:
-        return l10n.prepaidCallRefusedBusy();
-    case PrepaidRefusalKind::creditsHeld:
-        return l10n.prepaidCallRefusedReserved();
-    case PrepaidRefusalKind::concurrencyLimit:
-        if (!limit) {
-            return l10n.prepaidCallRefusedConcurrencyUnknown();
-        }
-        return raisable ? l10n.prepaidCallRefusedConcurrency(*limit)
-                        : l10n.prepaidCallRefusedConcurrencyMax(*limit);
-    case PrepaidRefusalKind::peerBusy:
-        return l10n.prepaidCallRefusedPeerBusy();
-    case PrepaidRefusalKind::pricingUnavailable:
-        return l10n.prepaidCallRefusedPricing();
-    case PrepaidRefusalKind::billingUnavailable:
-        return l10n.prepaidCallRefusedUnavailable();
-    case PrepaidRefusalKind::clientUpdateRequired:
-        return l10n.prepaidClientUpdateRequired();
-    }
-    return l10n.coreErrorUnexpected();
 }
 
 std::optional<QString> PrepaidRefusal::actionLabel(const AppLocalizations& l10n) const {

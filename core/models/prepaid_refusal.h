@@ -59,8 +59,6 @@ struct PrepaidRefusal {
     static std::optional<PrepaidRefusal> fromError(std::exception_ptr error);
     static std::optional<PrepaidRefusal> fromError(const http::HttpFailure& failure);
 
-    // The sentence shown when a call did not start because of this refusal.
-    QString callMessage(const AppLocalizations& l10n) const;
     // The label of the one action that helps, or none when nothing the user can do helps.
     std::optional<QString> actionLabel(const AppLocalizations& l10n) const;
 };

@@ -1,6 +1,7 @@
 #include "core/models/prepaid_refusal.h"
 
 #include "core/api/http_types.h"
+#include "core/errors/prepaid_refusal_message.h"
 #include "l10n/locale_resolution.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ TEST(PrepaidRefusal, TheTenKindsWithTheirActionsAndLocations) {
         EXPECT_EQ(refusal->kind, row.kind);
         EXPECT_EQ(refusal->actionLabel(en), row.label);
         EXPECT_EQ(prepaidRefusalLocation(*refusal), row.location);
-        EXPECT_FALSE(refusal->callMessage(en).isEmpty());
+        EXPECT_FALSE(prepaidRefusalCallMessage(*refusal, en, QStringLiteral("en")).isEmpty());
     }
     // The labels are texts of their own that read like the job and workflow ones.
     EXPECT_EQ(en.prepaidRefusalAddCredits(), en.workflowAddCredits());

@@ -9,43 +9,7 @@
 
 namespace velquin {
 
-namespace {
-
-Json at(const Json& map, const char* key) {
-    return wire::valueAt(map, key);
-}
-std::optional<QString> text(const Json& map, const char* key) {
-    return BillingJson::string(at(map, key));
-}
-std::optional<qint64> integer(const Json& map, const char* key) {
-    return BillingJson::integer(at(map, key));
-}
-std::optional<bool> boolean(const Json& map, const char* key) {
-    return BillingJson::boolean(at(map, key));
-}
-std::optional<Instant> date(const Json& map, const char* key) {
-    return parseBillingDateTime(at(map, key));
-}
-template <BillingEnumeration E> std::optional<E> enumAt(const Json& map, const char* key) {
-    return fromWire<E>(at(map, key));
-}
-
-template <typename R> std::optional<R> maybeRecord(const Json& value) {
-    const auto map = BillingJson::map(value);
-    return map ? std::optional<R>(R::fromJson(*map)) : std::nullopt;
-}
-
-template <typename R> void putRecord(OrderedJson& out, const char* key, const std::optional<R>& record) {
-    if (record) {
-        out[key] = record->toJson();
-    }
-}
-
-} // namespace
-
-bool allowsStripeRoutes(PlanChangePlatform platform) {
-    return platform == PlanChangePlatform::web;
-}
+using namespace billing_field;
 
 // ---- nested records ---------------------------------------------------------
 
@@ -354,18 +318,44 @@ std::optional<Instant> ProfileSubscription::pendingEffectiveAt() const {
     return pendingChange ? pendingChange->effectiveAt : std::nullopt;
 }
 
-qint64 numberPlanCount(const QString& planId) {
+namespace {
+
+struct NumberPlanMatch {
+    bool matched = false;
+    // Empty for "phone_rental" alone.
+    QString digits;
+};
+
+NumberPlanMatch matchNumberPlan(const QString& lowerId) {
     static const QRegularExpression re(
         QRegularExpression::anchoredPattern(QStringLiteral("phone_rental(?:_([0-9]+))?")));
-    const QRegularExpressionMatch m = re.match(planId.toLower());
-    if (!m.hasMatch()) {
+    const QRegularExpressionMatch m = re.match(lowerId);
+    return m.hasMatch() ? NumberPlanMatch{true, m.captured(1)} : NumberPlanMatch{};
+}
+
+} // namespace
+
+qint64 numberPlanCount(const QString& planId) {
+    const NumberPlanMatch m = matchNumberPlan(planId.toLower());
+    if (!m.matched) {
         return 0;
     }
-    if (m.captured(1).isEmpty()) {
+    if (m.digits.isEmpty()) {
         return 1;
     }
     // A count too long for 64 bits is as many numbers as there can be.
-    return profile_json::parseIntegerText(m.captured(1)).value_or(wire::kMaxInteger);
+    return profile_json::parseIntegerText(m.digits).value_or(wire::kMaxInteger);
+}
+
+std::optional<qint64> phoneRentalCountOf(const QString& planId) {
+    const NumberPlanMatch m = matchNumberPlan(planId.trimmed().toLower());
+    if (!m.matched) {
+        return std::nullopt;
+    }
+    if (m.digits.isEmpty()) {
+        return 1;
+    }
+    return profile_json::parseIntegerText(m.digits);
 }
 
 std::optional<OverlappingPlan>

@@ -10,7 +10,7 @@
 #include "core/models/billing_json.h"
 #include "core/models/billing_reservation.h"
 #include "core/models/change_route.h"
-#include "core/models/plan_change.h"
+#include "core/models/plan_change_platform.h"
 
 #include <QDateTime>
 #include <QString>
@@ -111,9 +111,6 @@ template <> struct BillingEnum<OverlapAction> {
         {OverlapAction::none, "none", "none"},
     }};
 };
-
-// This client's platform is the web one, which may follow every Stripe route.
-bool allowsStripeRoutes(PlanChangePlatform platform);
 
 struct PlanTarget {
     std::optional<BillingProvider> provider;
@@ -306,6 +303,10 @@ struct ProfileSubscription {
 // The number of rented numbers a plan id names: "phone_rental" 1,
 // "phone_rental_3" 3, anything else 0 (the id lower-cased first).
 qint64 numberPlanCount(const QString& planId);
+// The rented-number slots of a number plan id, trimmed and in any case:
+// "phone_rental" 1, "phone_rental_3" 3; none for any other id and for a
+// count too long for 64 bits.
+std::optional<qint64> phoneRentalCountOf(const QString& planId);
 
 struct SubscriptionsData {
     // In the order the groups first appear.

@@ -566,7 +566,7 @@ void RouterView::present(const std::shared_ptr<Modal>& modal) {
     std::weak_ptr<Modal> weak = modal;
     QPointer<RouterView> self(this);
     auto dismiss = [self, weak] {
-        if (auto m = weak.lock(); m && self)
+        if (auto m = weak.lock(); m && self && modalMayDismiss(m->content))
             self->finishModal(m, std::nullopt);
     };
     modal->barrier = new Barrier(this, modal->dismissible, dismiss);

@@ -229,7 +229,9 @@ void AppBottomSheet::mouseReleaseEvent(QMouseEvent* event) {
     }
     pressAt_.reset();
     const int full = std::max(1, height());
-    if (drag_ > full * ModalTokens::kSheetDismissShare || speed_ > ModalTokens::kSheetFlingSpeed) {
+    const bool dragged =
+        drag_ > full * ModalTokens::kSheetDismissShare || speed_ > ModalTokens::kSheetFlingSpeed;
+    if (dragged && modalMayDismiss(this)) {
         closeAppModal(this);
         return;
     }

@@ -46,3 +46,24 @@ ModalHost* ModalHost::of(const QWidget* context) {
 }
 
 } // namespace velquin
+
+namespace velquin {
+
+ModalDismissGuard::~ModalDismissGuard() = default;
+
+bool modalMayDismiss(const QWidget* content) {
+    if (!content) {
+        return true;
+    }
+    if (const auto* guard = dynamic_cast<const ModalDismissGuard*>(content); guard && !guard->mayDismiss()) {
+        return false;
+    }
+    for (const QWidget* w : content->findChildren<QWidget*>()) {
+        if (const auto* guard = dynamic_cast<const ModalDismissGuard*>(w); guard && !guard->mayDismiss()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace velquin

@@ -34,6 +34,17 @@ struct ModalRequest {
     std::function<QRect(const QRect& area)> placement;
 };
 
+// A modal's content (or a widget in it) that may refuse to be dismissed by
+// the barrier, a drag or Escape for a while (a form that is sending).
+class ModalDismissGuard {
+public:
+    virtual ~ModalDismissGuard();
+    virtual bool mayDismiss() const = 0;
+};
+
+// False when a guard in content refuses.
+bool modalMayDismiss(const QWidget* content);
+
 class ModalHost {
 public:
     virtual ~ModalHost();

@@ -1,0 +1,107 @@
+#include "features/billing/plan_change_sheet.h"
+
+#include "core/api/api_client.h"
+#include "core/auth/auth_tokens.h"
+#include "core/providers/app_providers.h"
+#include "core/utils/clock.h"
+#include "core/widgets/modal_test_fixture.h"
+#include "features/auth/auth_action_button.h"
+#include "tools/fake_service/fake_service.h"
+#include "tools/testing/plan_group_service.h"
+#include "tools/testing/test_support.h"
+
+#include <QLabel>
+
+namespace velquin {
+namespace {
+
+using fake::ScriptedResponse;
+using velquin::testing::waitUntil;
+
+// The sheet over a router view, against the stand-in service.
+class PlanChangeSheetTest : public velquin::testing::ModalFixture {
+protected:
+    void SetUp() override {
+        ModalFixture::SetUp();
+        clock.setAutoAdvance(true, 5000);
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
+            preferencesProvider.overrideWithValue(prefs),
+            secureStorageProvider.overrideWithValue(secure),
+        });
+        setAppContainer(container.get());
+        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
+        secure->values.insert(auth_keys::refreshToken, QStringLiteral("refresh-1"));
+        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        prefs->setValue(auth_keys::tokenVersion, 1);
+        plans.setPreview(Json::parse(R"({"money":{"exact":true,"currency":"usd","amount_due_minor":1250},
+                                         "entitlement":{"did_line_limit":5}})"));
+    }
+    void TearDown() override {
+        ModalFixture::TearDown();
+        setAppContainer(nullptr);
+    }
+    PlanChangeSheetArgs args() {
+        PlanChangeSheetArgs a;
+        a.group = QStringLiteral("bundle");
+        a.decision = PlanTileDecision{PlanTileKind::upgradeNow,
+                                      ChangeOption::fromJson(Json::parse(R"({"target":{"plan_id":"pro"}})")),
+                                      PreviewMode::now};
+        a.planName = QStringLiteral("Pro");
+        a.currentNumberSlots = 3;
+        return a;
+    }
+    QCoro::Task<void> open(std::optional<std::optional<PlanChangeFlowResult>>* out) {
+        auto shown = showPlanChangeSheet(page(), args());
+        *out = co_await shown;
+    }
+    PlanChangeSheet* sheet() const {
+        QWidget* modal = view->currentModal();
+        return modal ? modal->findChild<PlanChangeSheet*>() : nullptr;
+    }
+    AuthActionButton* confirm() const {
+        return sheet()->findChild<AuthActionButton*>("billing.change_sheet.confirm");
+    }
+
+    fake::FakeService service;
+    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
+    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
+    ManualClock clock;
+    ScopedClockOverride useClock{clock};
+    std::unique_ptr<ProviderContainer> container;
+    velquin::testing::PlanGroupService plans{service, "bundle"};
+};
+
+TEST_P(PlanChangeSheetTest, DoubleClickAndEnterSendOneConfirmation) {
+    ScriptedResponse held = ScriptedResponse::json(200, {{"state", "applied"}});
+    held.stall = true;
+    plans.scriptConfirms({held});
+    std::optional<std::optional<PlanChangeFlowResult>> result;
+    auto task = open(&result);
+    ASSERT_TRUE(
+        waitUntil([&] { return sheet() && confirm() && confirm()->isVisible() && confirm()->isEnabled(); }));
+    EXPECT_EQ(sheet()->findChild<QLabel*>("billing.change_sheet.title")->text(),
+              QStringLiteral("Switch to Pro?"));
+
+    QTest::mouseClick(confirm(), Qt::LeftButton);
+    QTest::mouseClick(confirm(), Qt::LeftButton);
+    QTest::keyClick(sheet(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", plans.path("/change")) == 1; }));
+    // Busy: the barrier and Escape are ignored.
+    clickBarrier();
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+    QApplication::processEvents();
+    ASSERT_NE(sheet(), nullptr);
+    service.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(result->has_value());
+    const auto& done = std::get<PlanChangeFinished>(**result);
+    EXPECT_EQ(done.message->text, QStringLiteral("Plan changed"));
+    EXPECT_EQ(done.extraNumberSlots, 2);
+    EXPECT_EQ(service.count("POST", plans.path("/change")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, PlanChangeSheetTest, ::testing::Values(Brightness::light));
+
+} // namespace
+} // namespace velquin
