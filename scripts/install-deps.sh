@@ -31,6 +31,8 @@ packages=(
   # tests and benchmarks: stand-in service, test framework, keyring on a private bus
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   dbus gnome-keyring
+  # time-zone tests run under named zones (America/New_York, Asia/Tokyo)
+  tzdata
   # the start-up benchmark and the start runs under an X server
   xvfb
 )
