@@ -582,7 +582,9 @@ TEST_F(RootEventCallbacksTest, ItemRowsChangeBothActionsStates) {
                fake::ScriptedResponse::json(200, {{"items", Json::array()}}));
     auto search = actionsSearchProvider.notifier(*container);
     search->setFullTextQuery(QStringLiteral("item"));
-    testing::run(search->search());
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return service.count("GET", "/api/v1/me/actions/search/unified") == 1 && !search->state().isLoading;
+    }));
     const int searches = service.count("GET", "/api/v1/me/actions/search/unified");
     const int feedLoads = service.count("GET", "/api/v1/me/actions");
     const int categorizedLoads = service.count("GET", "/api/v1/me/actions/categorized");
