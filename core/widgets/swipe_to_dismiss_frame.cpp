@@ -79,14 +79,17 @@ bool SwipeToDismissFrame::eventFilter(QObject* watched, QEvent* event) {
             if (travel < kSlop || travel < across) {
                 break;
             }
-            phase_ = Phase::dragging;
             // The press turns into a swipe: the pressed control lets go
-            // without a click (a release outside it).
+            // without a click (a release outside it). That release passes
+            // this filter too, before the swipe starts, so it ends nothing.
+            const QPointF pressedAt = *pressAt_;
             if (pressedOn_) {
                 QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1),
                                    mouse->globalPosition(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
                 QApplication::sendEvent(pressedOn_, &cancel);
             }
+            pressAt_ = pressedAt;
+            phase_ = Phase::dragging;
         }
         if (phase_ == Phase::dragging) {
             setOffset(std::max<qreal>(0, travel));
