@@ -12,6 +12,9 @@
 #include "core/services/notification_arbitration.h"
 #include "core/services/session_refresh_callback.h"
 #include "core/services/sse_service.h"
+#include "core/shared/actions_feed_state.h"
+#include "core/shared/actions_search_state.h"
+#include "core/shared/categorized_actions_state.h"
 #include "core/shared/shared_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/task_scope.h"
@@ -65,6 +68,101 @@ QCoro::Task<void> onTokenRevoked(RootEventContext context, QString device, std::
                                reason.value_or(QStringLiteral("null")));
 }
 
+void refreshActionStates(ProviderContainer* container) {
+    auto feed = actionsFeedProvider.notifier(*container);
+    ActionsFeedNotifier* feedRaw = feed.get();
+    feed->tasks().start([feedRaw](TaskScope::Guard) { return feedRaw->refresh(); });
+    auto categorized = categorizedActionsProvider.notifier(*container);
+    CategorizedActionsNotifier* categorizedRaw = categorized.get();
+    categorized->tasks().start([categorizedRaw](TaskScope::Guard) { return categorizedRaw->refresh(); });
+}
+
+// After every change of an item: the conversation of its call follows it, and
+// an active actions search runs again so its hits stay current.
+void onItemMutated(ProviderContainer* container, const std::optional<QString>& callId) {
+    if (callId && !callId->isEmpty()) {
+        conversationActionsChangedProvider.set(*container, *callId);
+    }
+    if (!container->exists(actionsSearchProvider)) {
+        return;
+    }
+    auto search = actionsSearchProvider.notifier(*container);
+    if (search->state().isSearchActive) {
+        ActionsSearchNotifier* raw = search.get();
+        search->tasks().start([raw](TaskScope::Guard) { return raw->search(); });
+    }
+}
+
+enum class ItemChange { add, upsert };
+
+struct ItemRowTexts {
+    QString received;
+    QString applied;
+    QString failed;
+};
+
+void onItemRow(ProviderContainer* container, const Json& data, ItemChange change, const ItemRowTexts& texts) {
+    devLog(texts.received, kTag);
+    try {
+        const ActionResponse item = ActionResponse::fromJson(data);
+        auto feed = actionsFeedProvider.notifier(*container);
+        auto categorized = categorizedActionsProvider.notifier(*container);
+        if (change == ItemChange::add) {
+            feed->addItem(item);
+            categorized->addItem(item);
+        } else {
+            feed->upsertItem(item);
+            categorized->upsertItem(item);
+        }
+        devLog(texts.applied, kTag, {.payload = {{QStringLiteral("id"), item.id}}});
+    } catch (...) {
+        devError(texts.failed, kTag, LogError::of(std::current_exception()));
+    }
+    onItemMutated(container, wire::optTextAt(data, "call_sid"));
+}
+
+void onItemsRemoved(ProviderContainer* container, const QStringList& ids) {
+    actionsFeedProvider.notifier(*container)->removeItems(ids);
+    categorizedActionsProvider.notifier(*container)->removeItems(ids);
+    onItemMutated(container, std::nullopt);
+}
+
+// Each listed entry is updated where it is held and added where it is not;
+// one that does not read is logged and skipped.
+void onItemsSync(ProviderContainer* container, const Json& data) {
+    devLog(QStringLiteral("SSE: Items sync"), kTag);
+    const Json actions = wire::optListAt(data, "actions").value_or(Json::array());
+    const Json events = wire::optListAt(data, "events").value_or(Json::array());
+    auto feed = actionsFeedProvider.notifier(*container);
+    auto categorized = categorizedActionsProvider.notifier(*container);
+    auto apply = [&](const Json& list, const QString& failure) {
+        for (const Json& entry : list) {
+            try {
+                const ActionResponse item = ActionResponse::fromJson(entry);
+                if (!feed->updateItem(item)) {
+                    feed->addItem(item);
+                }
+                if (!categorized->updateItem(item)) {
+                    categorized->addItem(item);
+                }
+            } catch (...) {
+                devLog(failure, kTag,
+                       {.error = LogError::of(std::current_exception()), .level = LogLevel::error});
+            }
+        }
+    };
+    apply(actions, QStringLiteral("SSE: Error parsing items_sync action"));
+    apply(events, QStringLiteral("SSE: Error parsing items_sync event"));
+    const qint64 actionCount =
+        wire::integerAt(data, "action_count", wire::kMinInteger, wire::kMaxInteger).value_or(0);
+    const qint64 eventCount =
+        wire::integerAt(data, "event_count", wire::kMinInteger, wire::kMaxInteger).value_or(0);
+    if (actions.empty() && events.empty() && (actionCount > 0 || eventCount > 0)) {
+        refreshActionStates(container);
+    }
+    onItemMutated(container, wire::optTextAt(data, "call_sid"));
+}
+
 void onJobStatus(ProviderContainer* container, const Json& data) {
     devLog(QStringLiteral("SSE: Job status changed"), kTag);
     try {
@@ -75,14 +173,21 @@ void onJobStatus(ProviderContainer* container, const Json& data) {
     }
     try {
         const Json record = jobStatusRecord(data, Clock::instance().now());
-        const QString id = wire::optTextAt(record, "id").value_or(QString());
-        jobStatusChangedIdProvider.set(*container, id);
+        const ActionResponse job = ActionResponse::fromJson(record);
+        // A change that names no job has no row to go to.
+        if (!job.id.isEmpty()) {
+            actionsFeedProvider.notifier(*container)->upsertItem(job);
+            categorizedActionsProvider.notifier(*container)->upsertItem(job);
+        }
+        jobStatusChangedIdProvider.set(*container, job.id);
         devLog(QStringLiteral("SSE: Upserted job in providers"), kTag,
-               {.payload = {{QStringLiteral("id"), id}}});
+               {.payload = {{QStringLiteral("id"), job.id}}});
     } catch (...) {
         devError(QStringLiteral("SSE: Error parsing job status"), kTag,
                  LogError::of(std::current_exception()));
+        refreshActionStates(container);
     }
+    onItemMutated(container, std::nullopt);
 }
 
 std::shared_ptr<VoIPService> engineOf(const RootEventContext& context) {
@@ -225,6 +330,46 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
         }
     };
     cb.onJobStatus = [container](const Json& data) { onJobStatus(container, data); };
+    cb.onActionCreated = [container](const Json& data) {
+        onItemRow(container, data, ItemChange::add,
+                  {QStringLiteral("SSE: Action item created"),
+                   QStringLiteral("SSE: Added action item to providers"),
+                   QStringLiteral("SSE: Error parsing action item")});
+    };
+    cb.onActionUpdated = [container](const Json& data) {
+        onItemRow(container, data, ItemChange::upsert,
+                  {QStringLiteral("SSE: Action item updated"),
+                   QStringLiteral("SSE: Upserted action item in providers"),
+                   QStringLiteral("SSE: Error parsing action item")});
+    };
+    cb.onActionDeleted = [container](const QString& id) {
+        devLog(QStringLiteral("SSE: Action item deleted"), kTag,
+               {.payload = {{QStringLiteral("itemId"), id}}});
+        onItemsRemoved(container, {id});
+    };
+    cb.onEventCreated = [container](const Json& data) {
+        onItemRow(container, data, ItemChange::add,
+                  {QStringLiteral("SSE: Calendar event created"),
+                   QStringLiteral("SSE: Added calendar event to providers"),
+                   QStringLiteral("SSE: Error parsing calendar event")});
+    };
+    cb.onEventUpdated = [container](const Json& data) {
+        onItemRow(container, data, ItemChange::upsert,
+                  {QStringLiteral("SSE: Calendar event updated"),
+                   QStringLiteral("SSE: Upserted calendar event in providers"),
+                   QStringLiteral("SSE: Error parsing calendar event")});
+    };
+    cb.onEventDeleted = [container](const QString& id) {
+        devLog(QStringLiteral("SSE: Calendar event deleted"), kTag,
+               {.payload = {{QStringLiteral("eventId"), id}}});
+        onItemsRemoved(container, {id});
+    };
+    cb.onEventsDeletedBatch = [container](const QStringList& ids) {
+        devLog(QStringLiteral("SSE: Calendar events deleted (batch)"), kTag,
+               {.payload = {{QStringLiteral("count"), ids.size()}}});
+        onItemsRemoved(container, ids);
+    };
+    cb.onItemsSync = [container](const Json& data) { onItemsSync(container, data); };
     cb.onDeviceRemoved = [context](const Json& data) {
         devLog(QStringLiteral("SSE: Device removed"), kTag);
         onDeviceRemoved(context, textOr(data, "device_id"));

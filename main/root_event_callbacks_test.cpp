@@ -15,11 +15,15 @@
 #include "core/services/contacts_cache_service.h"
 #include "core/services/device_id_manager.h"
 #include "core/services/sse_service.h"
+#include "core/shared/actions_feed_state.h"
+#include "core/shared/actions_search_state.h"
+#include "core/shared/categorized_actions_state.h"
 #include "core/shared/shared_providers.h"
 #include "main/contacts_server_sync.h"
 #include "main/desktop_integration_real.h"
 #include "features/phone/in_velquin_state.h"
 #include "features/phone/recents_state.h"
+#include "tools/testing/paged_fixtures.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -535,6 +539,90 @@ TEST_F(RootEventCallbacksTest, CallRowsReachTheRecentsAndTheCallsAddAiNotifier) 
     EXPECT_EQ(ai().aiCallId, QStringLiteral("ai-7"));
     callbacks().onAIDroppedFromCall({{"call_id", "c-1"}});
     EXPECT_FALSE(ai().connecting);
+}
+
+// The item rows reach both actions states as the service loaded them.
+TEST_F(RootEventCallbacksTest, ItemRowsChangeBothActionsStates) {
+    clock.setAutoAdvance(true, 5000);
+    const Json fixture = testing::makeActionItems(30);
+    service.onHandler("GET", "/api/v1/me/actions", testing::pagedFixture(fixture));
+    service.onHandler("GET", "/api/v1/me/actions/categorized",
+                      testing::pagedFixture(fixture, {.hasMoreFlag = true}));
+    auto feed = actionsFeedProvider.notifier(*container);
+    auto categorized = categorizedActionsProvider.notifier(*container);
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return feed->state().loadedOnce && categorized->state().loadedOnce && !feed->state().isLoading;
+    }));
+    ASSERT_EQ(feed->state().items.size(), 20);
+    ASSERT_EQ(categorized->state().allItems.size(), 20);
+    auto both = [&](const char* id) {
+        const QString key = QString::fromLatin1(id);
+        return feed->state().items.contains(key) && categorized->state().allItems.contains(key);
+    };
+
+    Json created = fixture[0];
+    created["id"] = "new-1";
+    created["call_sid"] = "CA-new";
+    callbacks().onActionCreated(created);
+    EXPECT_TRUE(both("new-1"));
+    EXPECT_EQ(feed->state().items.first().id, QStringLiteral("new-1"));
+    EXPECT_EQ(container->read(conversationActionsChangedProvider),
+              std::optional<QString>(QStringLiteral("CA-new")));
+
+    Json updated = fixture[3];
+    updated["title"] = "Changed";
+    callbacks().onEventUpdated(updated);
+    EXPECT_EQ(feed->state().items[feed->state().items.indexOf(QStringLiteral("item-4"))].title,
+              QStringLiteral("Changed"));
+    // An update of an item neither holds adds it.
+    Json unseen = fixture[25];
+    callbacks().onActionUpdated(unseen);
+    EXPECT_TRUE(both("item-26"));
+    // A record that does not read changes nothing.
+    callbacks().onActionCreated({{"id", "broken"}});
+    EXPECT_FALSE(feed->state().items.contains(QStringLiteral("broken")));
+
+    callbacks().onActionDeleted(QStringLiteral("item-1"));
+    callbacks().onEventsDeletedBatch({QStringLiteral("item-2"), QStringLiteral("item-3")});
+    for (const char* gone : {"item-1", "item-2", "item-3"}) {
+        EXPECT_FALSE(feed->state().items.contains(QString::fromLatin1(gone))) << gone;
+        EXPECT_FALSE(categorized->state().allItems.contains(QString::fromLatin1(gone))) << gone;
+    }
+
+    // A sync updates what is held, adds the rest and skips what does not read.
+    Json synced = fixture[4];
+    synced["title"] = "Synced";
+    Json fresh = fixture[0];
+    fresh["id"] = "sync-new";
+    callbacks().onItemsSync({{"actions", {synced, {{"id", 5}}}}, {"events", {fresh}}});
+    EXPECT_EQ(
+        categorized->state().allItems[categorized->state().allItems.indexOf(QStringLiteral("item-5"))].title,
+        QStringLiteral("Synced"));
+    EXPECT_TRUE(both("sync-new"));
+
+    // A job's status change upserts it as a "job" item.
+    callbacks().onJobStatus({{"job_id", "job-9"}, {"status", "in_progress"}});
+    ASSERT_TRUE(both("job-9"));
+    EXPECT_EQ(feed->state().items.first().type, QStringLiteral("job"));
+
+    // A sync that counts items without listing them reloads both; an
+    // active search runs again after every row.
+    service.on("GET", "/api/v1/me/actions/search/unified",
+               fake::ScriptedResponse::json(200, {{"items", Json::array()}}));
+    auto search = actionsSearchProvider.notifier(*container);
+    search->setFullTextQuery(QStringLiteral("item"));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return service.count("GET", "/api/v1/me/actions/search/unified") == 1 && !search->state().isLoading;
+    }));
+    const int searches = service.count("GET", "/api/v1/me/actions/search/unified");
+    const int feedLoads = service.count("GET", "/api/v1/me/actions");
+    const int categorizedLoads = service.count("GET", "/api/v1/me/actions/categorized");
+    callbacks().onItemsSync({{"actions", Json::array()}, {"action_count", 3}});
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return service.count("GET", "/api/v1/me/actions") > feedLoads &&
+               service.count("GET", "/api/v1/me/actions/categorized") > categorizedLoads &&
+               service.count("GET", "/api/v1/me/actions/search/unified") > searches;
+    }));
 }
 
 } // namespace

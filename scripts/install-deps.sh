@@ -33,6 +33,8 @@ packages=(
   # tests only: reading QR codes back
   libzbar-dev
   dbus gnome-keyring
+  # time-zone tests run under named zones (America/New_York, Asia/Tokyo)
+  tzdata
   # the start-up benchmark and the start runs under an X server
   xvfb
 )

@@ -1,8 +1,52 @@
 #include "core/models/action_response.h"
 
+#include "core/utils/iso_date_time.h"
+
 namespace velquin {
 
 using namespace wire;
+
+namespace {
+
+// An ISO-8601 text with or without zone (without one: local time).
+std::optional<QDateTime> isoDateTime(const QString& text) {
+    const auto parsed = parseIsoDateTime(text);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    return parsed->instant.toDateTime();
+}
+
+QDateTime requiredDateTimeAt(const Json& json, const char* key) {
+    const auto time = isoDateTime(requiredTextAt(json, key));
+    if (!time) {
+        throw JsonTypeError(std::string("\"") + key + "\" is not a date-time");
+    }
+    return *time;
+}
+
+std::optional<QDateTime> optDateTimeAt(const Json& json, const char* key) {
+    const auto text = optTextAt(json, key);
+    if (!text) {
+        return std::nullopt;
+    }
+    const auto time = isoDateTime(*text);
+    if (!time) {
+        throw JsonTypeError(std::string("\"") + key + "\" is not a date-time");
+    }
+    return time;
+}
+
+} // namespace
+
+QDateTime startOfLocalDay(const QDateTime& time) {
+    return time.toLocalTime().date().startOfDay(Qt::LocalTime);
+}
+
+qint64 dueDateSecondsOf(const QDateTime& localDue) {
+    const QDateTime local = localDue.toLocalTime();
+    return QDateTime(local.date(), local.time(), Qt::UTC).toSecsSinceEpoch();
+}
 
 EventOrganizer EventOrganizer::fromJson(const Json& json) {
     requireObject(json, "organizer");
@@ -75,6 +119,96 @@ ActionResponse ActionResponse::fromJson(const Json& json) {
     a.recurrenceDisplay = optTextAt(json, "recurrence_display");
     a.recurrenceEnd = optIntegerAt(json, "recurrence_end");
     return a;
+}
+
+ActionResponse ActionResponse::copyWith(std::optional<QString> newCategory,
+                                        std::optional<QString> newStatus) const {
+    ActionResponse copy = *this;
+    if (newCategory) {
+        copy.category = std::move(*newCategory);
+    }
+    if (newStatus) {
+        copy.status = std::move(newStatus);
+    }
+    return copy;
+}
+
+bool ActionResponse::isRecurringInstance() const {
+    return recurrenceType == QStringLiteral("materialized") || recurrenceType == QStringLiteral("exception");
+}
+
+std::optional<QDateTime> ActionResponse::eventDateTime() const {
+    if (!eventTime) {
+        return std::nullopt;
+    }
+    return QDateTime::fromSecsSinceEpoch(*eventTime, Qt::LocalTime);
+}
+
+std::optional<QDateTime> ActionResponse::dueDateDateTime() const {
+    if (!dueDate) {
+        return std::nullopt;
+    }
+    const QDateTime utc = QDateTime::fromSecsSinceEpoch(*dueDate, Qt::UTC);
+    const QTime time(utc.time().hour(), utc.time().minute());
+    return QDateTime(utc.date(), time, Qt::LocalTime);
+}
+
+bool ActionResponse::isDueToday(const QDateTime& now) const {
+    const auto due = dueDateDateTime();
+    return due && due->date() == now.toLocalTime().date();
+}
+
+bool ActionResponse::isDueThisWeek(const QDateTime& now) const {
+    const auto due = dueDateDateTime();
+    if (!due) {
+        return false;
+    }
+    const QDateTime today = startOfLocalDay(now);
+    const QDateTime dueDay = due->date().startOfDay(Qt::LocalTime);
+    return dueDay > today.addSecs(-86400) && dueDay < today.addSecs(604800);
+}
+
+bool ActionResponse::isOverdue(const QDateTime& now) const {
+    const auto due = dueDateDateTime();
+    if (!due || isCompleted()) {
+        return false;
+    }
+    return due->date() < now.toLocalTime().date();
+}
+
+bool ActionResponse::isSeriesActive(const QDateTime& now) const {
+    if (!isRecurring) {
+        return false;
+    }
+    if (!recurrenceEnd || *recurrenceEnd == 0) {
+        return true;
+    }
+    return *recurrenceEnd >= now.toSecsSinceEpoch();
+}
+
+ActionEventSearchResult ActionEventSearchResult::fromUnifiedJson(const Json& json) {
+    requireObject(json, "search hit");
+    ActionEventSearchResult hit;
+    hit.id = requiredTextAt(json, "id");
+    hit.type = requiredTextAt(json, "type");
+    hit.title = requiredTextAt(json, "title");
+    hit.status = optTextAt(json, "status");
+    hit.category = optTextAt(json, "category");
+    hit.actor = optTextAt(json, "actor");
+    hit.startTime = optDateTimeAt(json, "start_time");
+    hit.createdAt = requiredDateTimeAt(json, "created_at");
+    // Checked, not kept: a hit with one of these of another type is refused whole.
+    for (const char* key :
+         {"description", "priority", "location", "outcome", "target_phone", "target_name"}) {
+        optTextAt(json, key);
+    }
+    optBooleanAt(json, "recurring");
+    if (const Json* score = find(json, "score"); score && !score->is_null() && !score->is_number()) {
+        throw JsonTypeError("\"score\" is not a number");
+    }
+    optDateTimeAt(json, "due_date");
+    optDateTimeAt(json, "end_time");
+    return hit;
 }
 
 } // namespace velquin

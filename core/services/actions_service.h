@@ -40,6 +40,7 @@ struct CategorizedCursors {
     std::optional<QString> pastEvents;
     std::optional<QString> pendingActions;
     std::optional<QString> completedActions;
+    bool operator==(const CategorizedCursors& other) const = default;
 };
 
 struct CategorizedActionsResponse {
@@ -103,20 +104,22 @@ struct EventChanges {
 
 // The thin client of the actions, events and categories endpoints. Request
 // bodies keep the key order the service expects. Each call holds the API
-// client itself, so the service may go while a call runs.
+// client itself, so the service may go while a call runs. The list reads are
+// virtual so the actions states can be driven by a scripted source.
 class ActionsService {
 public:
     explicit ActionsService(std::shared_ptr<ApiClient> api) : api_(std::move(api)) {}
+    virtual ~ActionsService() = default;
 
-    QCoro::Task<AllCategoriesResponse> getAllCategorizedActions(std::optional<QString> cursor = std::nullopt,
-                                                                CancelTokenPtr cancelToken = {});
-    QCoro::Task<CategorizedActionsResponse> getCategorizedActionsAndEvents(std::optional<QString> actor,
-                                                                           std::optional<QString> category,
-                                                                           CancelTokenPtr cancelToken = {});
-    QCoro::Task<PagedActionsResponse> getActionsAndEvents(std::optional<QString> actor,
-                                                          std::optional<QString> category,
-                                                          std::optional<QString> cursor,
-                                                          CancelTokenPtr cancelToken = {});
+    virtual QCoro::Task<AllCategoriesResponse>
+    getAllCategorizedActions(std::optional<QString> cursor = std::nullopt, CancelTokenPtr cancelToken = {});
+    virtual QCoro::Task<CategorizedActionsResponse>
+    getCategorizedActionsAndEvents(std::optional<QString> actor, std::optional<QString> category,
+                                   CancelTokenPtr cancelToken = {});
+    virtual QCoro::Task<PagedActionsResponse> getActionsAndEvents(std::optional<QString> actor,
+                                                                  std::optional<QString> category,
+                                                                  std::optional<QString> cursor,
+                                                                  CancelTokenPtr cancelToken = {});
     QCoro::Task<std::vector<ActionResponse>> getActionsByConversationId(QString conversationId,
                                                                         CancelTokenPtr cancelToken = {});
     QCoro::Task<ActionResponse> createAction(QString actor, std::optional<QString> callSid, QString category,

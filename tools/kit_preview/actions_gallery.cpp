@@ -1,0 +1,91 @@
+// The actions rows: every tile state, the actor chip and a collapsible section.
+
+#include "tools/kit_preview/gallery.h"
+
+#include "core/constants/icon_glyphs.h"
+#include "core/utils/clock.h"
+#include "features/dashboard/action_item_tile.h"
+#include "features/dashboard/actor_chip.h"
+#include "features/dashboard/collapsible_section.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace velquin::kit_preview {
+namespace {
+
+ActionResponse item(const QString& type, const QString& title) {
+    ActionResponse a;
+    a.type = type;
+    a.id = title;
+    a.title = title;
+    a.category = QStringLiteral("Work");
+    a.status = QStringLiteral("open");
+    a.actor = QStringLiteral("Personal");
+    return a;
+}
+
+void buildActions(QWidget* page) {
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(4);
+    const bool rtl = page->layoutDirection() == Qt::RightToLeft;
+    const QDateTime now = Clock::instance().now();
+    auto dueIn = [&](int days) {
+        return dueDateSecondsOf(QDateTime(now.toLocalTime().date().addDays(days), QTime(23, 59)));
+    };
+
+    ActionResponse open = item(QStringLiteral("action"), rtl ? QStringLiteral("الاتصال بطبيب الأسنان")
+                                                             : QStringLiteral("Call the dentist back"));
+    open.dueDate = dueIn(0);
+    ActionResponse late = item(QStringLiteral("action"),
+                               rtl ? QStringLiteral("إرسال الفاتورة") : QStringLiteral("Send the invoice"));
+    late.dueDate = dueIn(-3);
+    late.actor = QStringLiteral("+15551234567");
+    ActionResponse done =
+        item(QStringLiteral("action"), rtl ? QStringLiteral("حجز طاولة") : QStringLiteral("Book a table"));
+    done.status = QStringLiteral("completed");
+    done.dueDate = dueIn(-1);
+    ActionResponse event =
+        item(QStringLiteral("event"), rtl ? QStringLiteral("اجتماع الفريق") : QStringLiteral("Team sync"));
+    event.eventTime = now.addSecs(3600 * 26).toSecsSinceEpoch();
+    event.isRecurring = true;
+    ActionResponse job = item(QStringLiteral("job"),
+                              rtl ? QStringLiteral("تأكيد المواعيد") : QStringLiteral("Confirm bookings"));
+    job.status = QStringLiteral("in_progress");
+
+    column->addWidget(new ActionItemTile({.item = open}));
+    column->addWidget(new ActionItemTile({.item = late, .isActive = true}));
+    column->addWidget(new ActionItemTile({.item = done}));
+    column->addWidget(new ActionItemTile({.item = event}));
+    column->addWidget(new ActionItemTile({.item = job, .showCategory = false}));
+    column->addWidget(
+        new ActionItemTile({.item = open, .selectionMode = true, .isSelected = true, .selectedCount = 3}));
+    column->addWidget(new ActionItemTile({.item = late, .selectionMode = true}));
+
+    auto* chips = new QHBoxLayout;
+    chips->addWidget(new ActorChip(QStringLiteral("+15551234567")));
+    chips->addWidget(new ActorChip(rtl ? QStringLiteral("سارة") : QStringLiteral("Grace Hopper")));
+    chips->addStretch();
+    column->addLayout(chips);
+
+    auto* closed = new CollapsibleSection(
+        {.title = rtl ? QStringLiteral("الأحداث السابقة") : QStringLiteral("Past events"),
+         .glyph = icon_glyphs::history,
+         .count = 12});
+    column->addWidget(closed);
+    auto* opened =
+        new CollapsibleSection({.title = rtl ? QStringLiteral("المكتملة") : QStringLiteral("Completed"),
+                                .glyph = icon_glyphs::checkCircle,
+                                .count = 1,
+                                .isExpanded = true});
+    opened->addRow(new ActionItemTile({.item = done}));
+    column->addWidget(opened);
+    column->addStretch();
+}
+
+} // namespace
+
+const SectionRegistration actions{QStringLiteral("actions"), buildActions};
+
+} // namespace velquin::kit_preview

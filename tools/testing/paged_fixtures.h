@@ -1,0 +1,77 @@
+#pragma once
+
+#include "tools/fake_service/fake_service.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velquin::testing {
+
+// n activity items as the service writes them: ids "<prefix>1".."<prefix>n",
+// actions and events in turn, creation times a minute apart.
+inline nlohmann::json makeActionItems(int n, const std::string& prefix = "item-",
+                                      long long firstEpoch = 1767225600) {
+    nlohmann::json items = nlohmann::json::array();
+    for (int i = 1; i <= n; ++i) {
+        const bool event = i % 2 == 0;
+        nlohmann::json item{{"type", event ? "event" : "action"},
+                            {"id", prefix + std::to_string(i)},
+                            {"title", "Item " + std::to_string(i)},
+                            {"category", i % 3 == 0 ? "Uncategorized" : "Work"},
+                            {"status", event ? nlohmann::json(nullptr) : nlohmann::json("open")},
+                            {"created_at", "2026-01-01T00:00:00Z"},
+                            {"call_sid", "CA" + std::to_string(i)},
+                            {"actor", "Personal"}};
+        if (event) {
+            item["event_time"] = firstEpoch + 60LL * i;
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+struct PagedFixtureOptions {
+    int pageSize = 20;
+    // The member the page's entries go in.
+    std::string itemsKey = "items";
+    // Also write "has_more" (the categorized feed reads it).
+    bool hasMoreFlag = false;
+};
+
+// A stand-in route that serves a fixture in pages: the "cursor" query names
+// the offset of the page ("" or none is the first), the answer's
+// "next_cursor" the next one, absent after the last page. A cursor that is
+// no offset into the fixture answers 400.
+inline fake::Handler pagedFixture(nlohmann::json items, PagedFixtureOptions options = {}) {
+    auto all = std::make_shared<const nlohmann::json>(std::move(items));
+    return [all, options](const fake::RecordedRequest& request) {
+        size_t offset = 0;
+        const std::string cursor = request.queryValue("cursor").value_or("");
+        if (!cursor.empty()) {
+            if (cursor.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoull(cursor) > all->size()) {
+                return fake::ScriptedResponse::json(400, {{"error", "bad cursor"}});
+            }
+            offset = std::stoull(cursor);
+        }
+        const size_t end = std::min(all->size(), offset + static_cast<size_t>(options.pageSize));
+        nlohmann::json page = nlohmann::json::array();
+        for (size_t i = offset; i < end; ++i) {
+            page.push_back((*all)[i]);
+        }
+        nlohmann::json body{{options.itemsKey, std::move(page)}};
+        if (end < all->size()) {
+            body["next_cursor"] = std::to_string(end);
+        }
+        if (options.hasMoreFlag) {
+            body["has_more"] = end < all->size();
+        }
+        return fake::ScriptedResponse::json(200, body);
+    };
+}
+
+} // namespace velquin::testing
