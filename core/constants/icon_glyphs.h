@@ -114,19 +114,17 @@ inline constexpr char16_t flash = 0xF241;          // quick actions
 // AI numbers' copy and other countries, the full history.
 inline constexpr char16_t camera = 0xF100;      // take photo
 inline constexpr char16_t image = 0xF2E9;       // choose photo
-inline constexpr char16_t security = 0xF483;    // daily code
+inline constexpr char16_t security = 0xF483;    // daily code, second factor
 inline constexpr char16_t key = 0xF306;         // custom password
-inline constexpr char16_t contentCopy = 0xF18F; // copy number
+inline constexpr char16_t contentCopy = 0xF18F; // copy
 inline constexpr char16_t earth = 0xF1E7;       // other countries
 inline constexpr char16_t arrowExpand = 0xF616; // show all history
 
 // Account security: the hub's tiles and the actions of its pages.
 inline constexpr char16_t keyChange = 0xF307;          // password
 inline constexpr char16_t at = 0xF065;                 // e-mail address
-inline constexpr char16_t security = 0xF483;           // second factor
 inline constexpr char16_t monitorMultiple = 0xF37A;    // signed-in devices
 inline constexpr char16_t codeBraces = 0xF169;         // apps and API keys
-inline constexpr char16_t contentCopy = 0xF18F;        // copy
 inline constexpr char16_t plus = 0xF415;               // add
 inline constexpr char16_t minusCircleOutline = 0xF377; // remove from a list
 inline constexpr char16_t alertOutline = 0xF02A;       // a warning mark

@@ -2,6 +2,8 @@
 
 #include "core/auth/auth_tokens.h"
 #include "core/auth/user_scoped_providers.h"
+#include "core/errors/prepaid_refusal_message.h"
+#include "core/i18n/formats.h"
 #include "core/logging/dev_log.h"
 #include "core/providers/app_providers.h"
 #include "core/shared/shared_providers.h"
@@ -96,7 +98,7 @@ QWidget* buildPrepaidRefusalDialog(QWidget* context, const PrepaidRefusal& refus
     column->addWidget(dialogTitle(t.prepaidCallRefusedTitle(), body));
     column->addSpacing(ModalTokens::kConfirmTitleGap);
     auto* text =
-        new RoleLabel(refusal.callMessage(t), &AppTextTheme::bodyLarge, &AppColors::textSecondary, body);
+        new RoleLabel(prepaidRefusalCallMessage(refusal, t, localeTagOf(context)), &AppTextTheme::bodyLarge, &AppColors::textSecondary, body);
     text->setObjectName(QStringLiteral("prepaidRefusalMessage"));
     text->setWordWrap(true);
     column->addWidget(text);
