@@ -18,8 +18,8 @@
 #include "features/devices/device_screens.h"
 #include "features/permissions/microphone_permission_page.h"
 #include "features/phone/phone_keypad_screen.h"
-#include "features/settings/security_screens.h"
 #include "features/profile/profile_screen.h"
+#include "features/settings/security_screens.h"
 #include "main/signed_in_chrome.h"
 
 namespace velquin {

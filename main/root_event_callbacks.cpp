@@ -19,10 +19,10 @@
 #include "core/utils/clock.h"
 #include "core/utils/task_scope.h"
 #include "features/jobs/jobs_list_state.h"
-#include "l10n/app_localizations.h"
 #include "features/phone/call_history_item.h"
 #include "features/phone/in_velquin_state.h"
 #include "features/phone/recents_state.h"
+#include "l10n/app_localizations.h"
 #include "main/contacts_server_sync.h"
 
 namespace velquin {

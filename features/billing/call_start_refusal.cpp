@@ -97,8 +97,8 @@ QWidget* buildPrepaidRefusalDialog(QWidget* context, const PrepaidRefusal& refus
     column->setSpacing(0);
     column->addWidget(dialogTitle(t.prepaidCallRefusedTitle(), body));
     column->addSpacing(ModalTokens::kConfirmTitleGap);
-    auto* text =
-        new RoleLabel(prepaidRefusalCallMessage(refusal, t, localeTagOf(context)), &AppTextTheme::bodyLarge, &AppColors::textSecondary, body);
+    auto* text = new RoleLabel(prepaidRefusalCallMessage(refusal, t, localeTagOf(context)),
+                               &AppTextTheme::bodyLarge, &AppColors::textSecondary, body);
     text->setObjectName(QStringLiteral("prepaidRefusalMessage"));
     text->setWordWrap(true);
     column->addWidget(text);
