@@ -1,5 +1,7 @@
 #include "main/call_window.h"
 
+#include "main/root_state.h"
+
 #include "core/apm/apm_service.h"
 #include "core/calling/calling_providers.h"
 #include "core/calling/voip_service.h"
@@ -101,7 +103,22 @@ CallWindow::CallWindow(ProviderContainer& container, AppRouter& router, QWidget*
         container_, [where]() -> QWidget* { return where ? where->window() : nullptr; },
         [r](const QString& location) { r->go(location); }, this);
 
-    // From the first frame on: an incoming call finds the engine ready.
+    // From the first signed-in frame on: an incoming call finds the engine
+    // ready. A signed-out start never builds it, so the sign-in screens map
+    // no media stack.
+    if (!RootState::isSignedOutLocation(router_.currentLocation())) {
+        watchEngine();
+    } else {
+        connect(&router_, &AppRouter::locationChanged, this, [this] {
+            if (!engineWatched_ && !RootState::isSignedOutLocation(router_.currentLocation())) {
+                watchEngine();
+            }
+        });
+    }
+}
+
+void CallWindow::watchEngine() {
+    engineWatched_ = true;
     watch_ = container_.watch(voipServiceProvider, this, [this](const VoIPState& state) {
         onEngine(voipServiceProvider.notifier(container_));
         if (layer_) {

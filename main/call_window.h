@@ -1,7 +1,7 @@
 #pragma once
 
-// Ties the calling engine to the window: the engine is built with the window
-// (not on the first call event), its hooks that need the window are set, the
+// Ties the calling engine to the window: the engine is built with the first
+// signed-in frame (not on the first call event), its hooks that need the window are set, the
 // call layer over the routed pages shows a fresh call view while a call is
 // in progress, and the caller-id and call-start refusal dialogs open when
 // the engine reports one.
@@ -55,6 +55,9 @@ private:
     CallStartRefusalHost* refusals_ = nullptr;
     std::weak_ptr<VoIPService> hooked_;
     bool callerIdDialogOpen_ = false;
+    // Follows the engine from the first signed-in location on.
+    void watchEngine();
+    bool engineWatched_ = false;
     ProviderSubscription watch_;
 };
 

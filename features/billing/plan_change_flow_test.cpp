@@ -35,6 +35,9 @@ protected:
     }
 
     std::unique_ptr<PlanChangeFlow> makeFlow(PlanChangeSheetArgs args) {
+        // The pauses run on the test's clock; the requests' own bounds would
+        // set timers on it too and blur when a pause begins.
+        api().httpClient().setDefaultTimeouts(std::nullopt, std::nullopt);
         auto flow = std::make_unique<PlanChangeFlow>(*container, std::move(args), AppLocalizationsEn(),
                                                      QStringLiteral("en"));
         QObject::connect(flow.get(), &PlanChangeFlow::finished,
