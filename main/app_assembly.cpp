@@ -17,6 +17,7 @@
 #include "features/devices/device_screens.h"
 #include "features/permissions/microphone_permission_page.h"
 #include "features/settings/security_screens.h"
+#include "features/settings/settings_screen.h"
 #include "main/signed_in_chrome.h"
 
 namespace velquin {
@@ -36,6 +37,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerDeviceScreens();
     registerDataExportScreens();
     registerSecurityScreens();
+    registerSettingsScreens();
     // Wide windows show the product's promise beside the sign-in form.
     AuthShell::setHeroBuilder([] { return new AuthHeroPanel; });
     // The signed-in frame for the scaffold routes, and the island's estimate for everything else.
