@@ -20,6 +20,7 @@
 #include "features/phone/phone_keypad_screen.h"
 #include "features/profile/profile_screen.h"
 #include "features/settings/security_screens.h"
+#include "features/settings/settings_screen.h"
 #include "main/signed_in_chrome.h"
 
 namespace velquin {
@@ -42,6 +43,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerPhoneKeypadScreen();
     registerProfileScreens();
     registerPlanChangeTestPage();
+    registerSettingsScreens();
     // Wide windows show the product's promise beside the sign-in form.
     AuthShell::setHeroBuilder([] { return new AuthHeroPanel; });
     // The signed-in frame for the scaffold routes, and the island's estimate for everything else.

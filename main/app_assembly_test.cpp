@@ -10,12 +10,16 @@
 #include "core/router/post_auth_gate.h"
 #include "core/router/route_table.h"
 #include "core/router/router_view.h"
+#include "core/widgets/app_list_tile.h"
 #include "core/widgets/auth_hero_panel.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
+#include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/text_action.h"
 #include "features/auth/device_challenge_args.h"
 #include "features/auth/login_screen.h"
+#include "features/settings/security_hub_screen.h"
+#include "features/settings/settings_screen.h"
 #include "l10n/app_localizations.h"
 #include "main/app_root.h"
 #include "tools/testing/service_test.h"
@@ -103,6 +107,10 @@ protected:
         }
     }
     QWidget* page() const { return root->routerView()->currentPage(); }
+    template <typename S> S* pageOrChild() const {
+        auto* own = qobject_cast<S*>(page());
+        return own ? own : page()->findChild<S*>();
+    }
     LoginScreen* login() const { return page() ? page()->findChild<LoginScreen*>() : nullptr; }
     void go(const QString& location, const QVariant& extra = QVariant()) {
         router.go(location, extra);
@@ -349,6 +357,36 @@ TEST_F(AssemblyTest, TheSignUpFormScrollsInAShortWindow) {
     EXPECT_TRUE(scroll->viewport()->rect().contains(
         QRect(footer->mapTo(scroll->viewport(), QPoint(0, 0)), footer->size())));
     shot(QStringLiteral("assembled-signup-768"));
+}
+
+TEST_F(AssemblyTest, TheRailsSettingsControlOpensTheHomeAndARowItsPage) {
+    scriptSignedInAccount();
+    mount();
+    auto* email = page()->findChild<QLineEdit*>(QStringLiteral("auth.login.email.edit"));
+    auto* password = page()->findChild<QLineEdit*>(QStringLiteral("auth.login.password.edit"));
+    ASSERT_TRUE(email && password);
+    QTest::keyClicks(email, QStringLiteral("me@example.com"));
+    QTest::keyClicks(password, QStringLiteral("pw"));
+    QTest::keyClick(password, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/build"); }))
+        << router.currentLocation().toStdString();
+
+    RailEntry* settings = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        settings = root->findChild<RailEntry*>(QStringLiteral("rail.settings"));
+        return settings && settings->isVisible();
+    }));
+    QTest::mouseClick(settings, Qt::LeftButton, {}, settings->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/settings"); }));
+    SettingsScreen* home = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return page() && (home = pageOrChild<SettingsScreen>()) != nullptr; }));
+
+    AppListTile* security = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (security = home->row(QStringLiteral("settings.security"))) != nullptr; }));
+    security->params().onTap();
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/settings/security"); }));
+    EXPECT_TRUE(waitUntil([&] { return page() && pageOrChild<SecurityHubScreen>() != nullptr; }));
 }
 
 } // namespace

@@ -50,25 +50,7 @@ protected:
         installSignedInChrome();
         RouterView::setScaffoldBuilder(
             [this](const RouteState& s) { return new AdaptiveScaffold(router, s); });
-        Json consents = Json::object();
-        for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
-            consents[id] = {{"version", "2026-05-16"}};
-        }
-        consents["age_18_plus"] = {{"version", "18"}};
-        service.on("GET", "/api/v1/me/profile",
-                   ScriptedResponse::json(200, {{"id", "u1"},
-                                                {"user_id", "u1"},
-                                                {"consents", consents},
-                                                {"first_run_outcomes_version", 1}}));
-        service.on("POST", "/api/v1/auth/signin",
-                   ScriptedResponse::json(200, {{"access_token", "acc-1"},
-                                                {"refresh_token", "ref-1"},
-                                                {"user_id", "u1"},
-                                                {"expires_in", 900},
-                                                {"scope", "full"}}));
-        service.on("GET", "/api/v1/me/ai-numbers", ScriptedResponse::json(200, {{"numbers", Json::array()}}));
-        service.on("GET", "/api/v1/me/contacts",
-                   ScriptedResponse::json(200, {{"contacts", Json::array()}, {"version", 1}}));
+        scriptSignedInAccount();
     }
     void TearDown() override {
         delete root;

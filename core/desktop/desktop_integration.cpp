@@ -93,7 +93,7 @@ bool LaunchAtLoginService::enableFor(const QString& program) {
 
 bool LaunchAtLoginService::disableNow() {
     QFile file(autostartFilePath());
-    return file.exists() && file.remove();
+    return !file.exists() || file.remove();
 }
 
 bool LaunchAtLoginService::isEnabled() {

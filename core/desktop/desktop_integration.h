@@ -23,8 +23,8 @@ struct DesktopDeepLinkService {
 
 // Start at login: $XDG_CONFIG_HOME/autostart/Velquin.desktop.
 struct LaunchAtLoginService {
-    // Both false on any failure, never an error; disable is false when the
-    // entry does not exist.
+    // Both false on any failure, never an error. A missing entry already
+    // counts as disabled, so disable answers true then.
     static QCoro::Task<bool> enable();
     static QCoro::Task<bool> disable();
     static bool isEnabled();

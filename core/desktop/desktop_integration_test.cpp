@@ -113,7 +113,7 @@ TEST(DesktopEntryTest, ExecQuotingTable) {
 
 TEST_F(DesktopIntegrationTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_FALSE(LaunchAtLoginService::isEnabled());
-    EXPECT_FALSE(run(LaunchAtLoginService::disable())); // nothing to remove
+    EXPECT_TRUE(run(LaunchAtLoginService::disable())); // nothing to remove is still off
     ASSERT_TRUE(LaunchAtLoginService::enableFor(QStringLiteral("/opt/Velquin Apps/Velquin")));
     EXPECT_EQ(LaunchAtLoginService::autostartFilePath(), config("autostart/Velquin.desktop"));
     EXPECT_EQ(readAll(config("autostart/Velquin.desktop")),
@@ -131,6 +131,18 @@ TEST_F(DesktopIntegrationTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_FALSE(LaunchAtLoginService::enableFor(QStringLiteral("/opt/a\rb")));
     EXPECT_TRUE(run(LaunchAtLoginService::enable())); // the running program
     EXPECT_TRUE(LaunchAtLoginService::isEnabled());
+    // Removed by hand: switching off still succeeds.
+    ASSERT_TRUE(QFile::remove(config("autostart/Velquin.desktop")));
+    EXPECT_TRUE(run(LaunchAtLoginService::disable()));
+    EXPECT_FALSE(LaunchAtLoginService::isEnabled());
+}
+
+TEST_F(DesktopIntegrationTest, LaunchAtLoginDisableFailsWhenTheEntryCannotBeRemoved) {
+    ASSERT_TRUE(LaunchAtLoginService::enableFor(QStringLiteral("/usr/bin/velquin")));
+    // A directory in the entry's place cannot be removed as a file.
+    ASSERT_TRUE(QFile::remove(config("autostart/Velquin.desktop")));
+    ASSERT_TRUE(QDir().mkpath(config("autostart/Velquin.desktop/x")));
+    EXPECT_FALSE(run(LaunchAtLoginService::disable()));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "features/settings/mfa_settings_screen.h"
 #include "features/settings/security_activity_screen.h"
 #include "features/settings/security_hub_screen.h"
+#include "features/settings/settings_screen.h"
 #include "l10n/catalogue_locale.h"
 
 #include <QDir>
@@ -81,9 +82,16 @@ TEST_F(SecurityHubTest, AnAnswerWithoutTheFlagLeavesTheTileDisabledAndEachVisitA
     ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/auth/identities") == 2; }));
 }
 
-TEST_F(SecurityHubTest, TheSettingsEntryAndADeepLinkLeadToTheHub) {
+TEST_F(SecurityHubTest, TheSettingsHomeAndADeepLinkLeadToTheHub) {
+    registerSettingsScreens();
     router.go(QStringLiteral("/actions"));
     router.push(QStringLiteral("/settings"));
+    SettingsScreen* home = waitFor<SettingsScreen>();
+    ASSERT_NE(home, nullptr);
+    AppListTile* security = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (security = home->row(QStringLiteral("settings.security"))) != nullptr; }));
+    security->params().onTap();
     EXPECT_NE(waitFor<SecurityHubScreen>(), nullptr);
 
     router.go(QStringLiteral("/actions"));
@@ -144,22 +152,6 @@ TEST_F(SecurityHubTest, AFailedActivityReloadKeepsTheRowsUnderTheError) {
 
 class SecurityRenderTest : public testing::SecurityScreenTest {
 protected:
-    // Widgets standing past the window's side edges.
-    QStringList overflowing() const {
-        QStringList out;
-        for (QWidget* w : window.findChildren<QWidget*>()) {
-            if (!w->isVisible() || w->isWindow()) {
-                continue;
-            }
-            const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
-            if ((r.left() < -1 || r.right() > window.width() + 1) && !qobject_cast<QScrollArea*>(w) &&
-                w->parentWidget() && !w->parentWidget()->inherits("QScrollArea")) {
-                out << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
-            }
-        }
-        return out;
-    }
-
     // The page on top has faded in, has no placeholder left, and the hub
     // knows whether the address can be changed.
     bool settled() const {
@@ -217,18 +209,7 @@ TEST_F(SecurityRenderTest, EveryPageFitsInEveryForm) {
         {"ar-390", Brightness::dark, 390, "ar"},     {"ar-1280", Brightness::light, 1280, "ar"}};
     QList<QPixmap> frames;
     for (const Form& form : forms) {
-        AppTheme::apply(&window, AppTheme::forBrightness(form.brightness));
-        installLocalizationScope(
-            &window, lookupAppLocalizations(l10n::parseLocaleTag(QString::fromLatin1(form.locale))));
-        const bool rtl = QLatin1String(form.locale) == QLatin1String("ar");
-        window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-        window.resize(form.width, 820);
-        view->setGeometry(window.rect());
-        QApplication::processEvents();
-        // The window's metrics were read anew: pages still appear at once.
-        MediaData still = MediaData::of(&window);
-        still.disableAnimations = true;
-        MediaScope::publish(&window, still);
+        applyForm(form.brightness, form.width, form.locale);
         for (const char* route : routes) {
             SCOPED_TRACE(std::string(form.name) + " " + route);
             standIn.mfaEnabled = QLatin1String(route) != QLatin1String("/settings/mfa/setup");

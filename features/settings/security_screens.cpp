@@ -16,19 +16,6 @@
 
 namespace velquin {
 
-namespace {
-
-bool hasBuilder(const QString& pattern) {
-    for (const RouteDefinition& route : routeTable()) {
-        if (route.pattern == pattern) {
-            return static_cast<bool>(route.builder);
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 void registerSecurityScreens() {
     bindRouteBuilder(QStringLiteral("/settings/security"),
                      [](const RouteState&) { return new SecurityHubScreen; });
@@ -62,10 +49,6 @@ void registerSecurityScreens() {
     });
     bindRouteBuilder(QStringLiteral("/settings/restore"),
                      [](const RouteState&) { return new RestoreAccountScreen; });
-    if (!hasBuilder(QStringLiteral("/settings"))) {
-        bindRouteBuilder(QStringLiteral("/settings"),
-                         [](const RouteState&) { return new SecurityHubScreen; });
-    }
 }
 
 } // namespace velquin

@@ -19,6 +19,7 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "features/settings/account_deletion.h"
 #include "features/settings/security_screens.h"
+#include "l10n/catalogue_locale.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 #include "tools/fake_service/fake_service.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -186,6 +188,38 @@ protected:
     }
     bool waitForNotice(const QString& text) {
         return waitUntil([&] { return notices().contains(text); });
+    }
+
+    // Shows the window in a theme, width and language (right to left for
+    // Arabic), pages still appearing at once.
+    void applyForm(Brightness brightness, int width, const char* locale) {
+        AppTheme::apply(&window, AppTheme::forBrightness(brightness));
+        installLocalizationScope(&window,
+                                 lookupAppLocalizations(l10n::parseLocaleTag(QString::fromLatin1(locale))));
+        const bool rtl = QLatin1String(locale) == QLatin1String("ar");
+        window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        window.resize(width, 820);
+        view->setGeometry(window.rect());
+        QApplication::processEvents();
+        // The window's metrics were read anew.
+        MediaData still = MediaData::of(&window);
+        still.disableAnimations = true;
+        MediaScope::publish(&window, still);
+    }
+    // Widgets standing past the window's side edges.
+    QStringList overflowing() const {
+        QStringList out;
+        for (QWidget* w : window.findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->isWindow()) {
+                continue;
+            }
+            const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+            if ((r.left() < -1 || r.right() > window.width() + 1) && !qobject_cast<QScrollArea*>(w) &&
+                w->parentWidget() && !w->parentWidget()->inherits("QScrollArea")) {
+                out << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+            }
+        }
+        return out;
     }
 };
 

@@ -1,10 +1,13 @@
 #include "features/settings/settings_page.h"
 
+#include "core/constants/icon_glyphs.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/kit_glyph.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/root_frame.h"
 #include "core/widgets/shimmer.h"
@@ -136,6 +139,20 @@ QWidget* settingsRowsPlaceholder(int rows, int dividerIndent) {
         list << settingsRowPlaceholder();
     }
     return new PlaceholderGroup(list, dividerIndent);
+}
+
+AppListTile* settingsChoiceRow(const QString& title, std::optional<QString> subtitle, bool selected,
+                               std::function<void()> onTap) {
+    constexpr int kCheckSize = 20;
+    AppListTileParams p;
+    p.title = title;
+    p.subtitle = std::move(subtitle);
+    p.selected = selected;
+    if (selected) {
+        p.trailing = new KitGlyph(icon_glyphs::check, kCheckSize, &AppColors::tint);
+    }
+    p.onTap = std::move(onTap);
+    return new AppListTile(p);
 }
 
 QWidget* settingsColumn(QWidget* parent) {

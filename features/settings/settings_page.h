@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 class QScrollArea;
@@ -24,6 +25,7 @@ class QScrollArea;
 namespace velquin {
 
 struct AppTextTheme;
+class AppListTile;
 class AppPageHeader;
 class PullToRefresh;
 
@@ -69,6 +71,11 @@ const AppTextTheme& settingsTextTheme(const QWidget* context);
 QWidget* settingsRowPlaceholder();
 // A card of such rows.
 QWidget* settingsRowsPlaceholder(int rows, int dividerIndent);
+
+// One of a group of exclusive choices: a check mark at the end while
+// selected; the whole row is the tap target.
+AppListTile* settingsChoiceRow(const QString& title, std::optional<QString> subtitle, bool selected,
+                               std::function<void()> onTap);
 
 // An empty column without margins or spacing, for a page's body.
 QWidget* settingsColumn(QWidget* parent = nullptr);

@@ -37,6 +37,32 @@ protected:
         }
         container = std::make_unique<ProviderContainer>(std::move(overrides));
     }
+
+    // An account "u1" that signs in with any password, has accepted the
+    // current documents and passed the first run, with nothing else yet.
+    void scriptSignedInAccount() {
+        using fake::ScriptedResponse;
+        nlohmann::json consents = nlohmann::json::object();
+        for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
+            consents[id] = {{"version", "2026-05-16"}};
+        }
+        consents["age_18_plus"] = {{"version", "18"}};
+        service.on("GET", "/api/v1/me/profile",
+                   ScriptedResponse::json(200, {{"id", "u1"},
+                                                {"user_id", "u1"},
+                                                {"consents", consents},
+                                                {"first_run_outcomes_version", 1}}));
+        service.on("POST", "/api/v1/auth/signin",
+                   ScriptedResponse::json(200, {{"access_token", "acc-1"},
+                                                {"refresh_token", "ref-1"},
+                                                {"user_id", "u1"},
+                                                {"expires_in", 900},
+                                                {"scope", "full"}}));
+        service.on("GET", "/api/v1/me/ai-numbers",
+                   ScriptedResponse::json(200, {{"numbers", nlohmann::json::array()}}));
+        service.on("GET", "/api/v1/me/contacts",
+                   ScriptedResponse::json(200, {{"contacts", nlohmann::json::array()}, {"version", 1}}));
+    }
 };
 
 } // namespace velquin::testing

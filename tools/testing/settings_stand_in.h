@@ -1,0 +1,76 @@
+#pragma once
+
+// The account profile side of the stand-in service, with state: the profile
+// that "/me/profile" answers and that its POST changes key by key, and the
+// account deletion with the service's refusals.
+
+#include "tools/fake_service/fake_service.h"
+
+#include <mutex>
+#include <string>
+
+namespace velquin::testing {
+
+class SettingsStandIn {
+public:
+    std::mutex mutex;
+    nlohmann::json profile = {{"id", "u1"}, {"user_id", "u1"}, {"email", "me@example.com"}};
+    // Answers to the next profile reads and writes are held while set.
+    bool holdProfileReads = false;
+    bool holdProfileWrites = false;
+    int profileWriteStatus = 200;
+    // Empty: the deletion is scheduled. Else refused with 409 and this code.
+    std::string deletionRefusal;
+    // Sent with a "credits_remaining" refusal when set.
+    std::optional<long long> creditsBalance;
+    bool acknowledgedCreditLoss = false;
+
+    void install(fake::FakeService& service) {
+        using fake::RecordedRequest;
+        using fake::ScriptedResponse;
+        using nlohmann::json;
+        service.onHandler("GET", "/api/v1/me/profile", [this](const RecordedRequest&) {
+            std::lock_guard lock(mutex);
+            ScriptedResponse answer = ScriptedResponse::json(200, profile);
+            answer.stall = holdProfileReads;
+            return answer;
+        });
+        service.onHandler("POST", "/api/v1/me/profile", [this](const RecordedRequest& r) {
+            std::lock_guard lock(mutex);
+            if (profileWriteStatus != 200) {
+                ScriptedResponse refused =
+                    ScriptedResponse::json(profileWriteStatus, {{"code", "invalid"}, {"error", "Not saved"}});
+                refused.stall = holdProfileWrites;
+                return refused;
+            }
+            const json changes = r.json();
+            if (changes.is_object()) {
+                for (auto it = changes.begin(); it != changes.end(); ++it) {
+                    profile[it.key()] = it.value();
+                }
+            }
+            ScriptedResponse answer = ScriptedResponse::json(200, {{"ok", true}});
+            answer.stall = holdProfileWrites;
+            return answer;
+        });
+        service.onHandler("DELETE", "/api/v1/auth/account", [this](const RecordedRequest& r) {
+            std::lock_guard lock(mutex);
+            const json body = r.json();
+            const bool acknowledged = body.is_object() && body.value("acknowledge_credit_loss", false);
+            const bool refuse =
+                !deletionRefusal.empty() && !(deletionRefusal == "credits_remaining" && acknowledged);
+            if (refuse) {
+                json refusal = {{"code", deletionRefusal}, {"error", "Deletion refused"}};
+                if (creditsBalance) {
+                    refusal["credits_balance"] = *creditsBalance;
+                }
+                return ScriptedResponse::json(409, refusal);
+            }
+            acknowledgedCreditLoss = acknowledged;
+            return ScriptedResponse::json(200,
+                                          {{"status", "pending"}, {"scheduled_for", "2027-01-03T00:00:00Z"}});
+        });
+    }
+};
+
+} // namespace velquin::testing
