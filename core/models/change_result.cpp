@@ -1,5 +1,7 @@
 #include "core/models/change_result.h"
 
+#include "core/utils/overloaded.h"
+
 #include <algorithm>
 
 namespace velquin {
@@ -7,9 +9,6 @@ namespace velquin {
 using namespace billing_field;
 
 namespace {
-
-template <class... F> struct Overloaded : F... { using F::operator()...; };
-template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 OrderedJson withState(const char* state) {
     OrderedJson out = OrderedJson::object();

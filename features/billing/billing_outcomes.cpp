@@ -2,6 +2,7 @@
 
 #include "core/api/http_types.h"
 #include "core/i18n/billing_formats.h"
+#include "core/utils/overloaded.h"
 #include "l10n/app_localizations.h"
 
 #include <QRegularExpression>
@@ -9,9 +10,6 @@
 namespace velquin {
 
 namespace {
-
-template <class... F> struct Overloaded : F... { using F::operator()...; };
-template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 QString cadenceText(BillingCadence cadence) {
     return wireName(cadence);

@@ -9,9 +9,6 @@ namespace velquin {
 
 namespace {
 
-template <class... F> struct Overloaded : F... { using F::operator()...; };
-template <class... F> Overloaded(F...) -> Overloaded<F...>;
-
 QCoro::Task<ChangeOptions> loadChangeOptions(std::shared_ptr<ApiClient> api, ProviderContainer* container,
                                              QString group) {
     // The options follow the subscriptions: wait for their current value first.
