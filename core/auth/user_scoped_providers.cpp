@@ -41,6 +41,7 @@ const QStringList& UserScopedProviders::order() {
         QStringLiteral("actionsSearchProvider"),
         QStringLiteral("conversationsSearchProvider"),
         QStringLiteral("calendarProvider"),
+        QStringLiteral("calendarsProvider"),
         QStringLiteral("selectedActionProvider"),
         QStringLiteral("selectedConversationProvider"),
         QStringLiteral("messagesProvider"),
