@@ -18,6 +18,7 @@
 #include "core/shared/shared_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/task_scope.h"
+#include "features/calendar/calendar_state.h"
 #include "features/jobs/jobs_list_state.h"
 #include "features/phone/call_history_item.h"
 #include "features/phone/in_velquin_state.h"
@@ -114,6 +115,10 @@ void onItemRow(ProviderContainer* container, const Json& data, ItemChange change
             feed->upsertItem(item);
             categorized->upsertItem(item);
         }
+        // A calendar not yet made has no months to patch.
+        if (container->exists(calendarProvider)) {
+            calendarProvider.notifier(*container)->applyServerItem(item);
+        }
         devLog(texts.applied, kTag, {.payload = {{QStringLiteral("id"), item.id}}});
     } catch (...) {
         devError(texts.failed, kTag, LogError::of(std::current_exception()));
@@ -121,9 +126,18 @@ void onItemRow(ProviderContainer* container, const Json& data, ItemChange change
     onItemMutated(container, wire::optTextAt(data, "call_sid"));
 }
 
-void onItemsRemoved(ProviderContainer* container, const QStringList& ids) {
+// Removed events may end a series the calendar shows; a removed action cannot.
+void onItemsRemoved(ProviderContainer* container, const QStringList& ids, bool events) {
     actionsFeedProvider.notifier(*container)->removeItems(ids);
     categorizedActionsProvider.notifier(*container)->removeItems(ids);
+    if (container->exists(calendarProvider)) {
+        auto calendar = calendarProvider.notifier(*container);
+        if (events) {
+            calendar->applyServerRemoval(ids);
+        } else {
+            calendar->removeItems(ids);
+        }
+    }
     onItemMutated(container, std::nullopt);
 }
 
@@ -135,10 +149,12 @@ void onItemsSync(ProviderContainer* container, const Json& data) {
     const Json events = wire::optListAt(data, "events").value_or(Json::array());
     auto feed = actionsFeedProvider.notifier(*container);
     auto categorized = categorizedActionsProvider.notifier(*container);
+    std::vector<ActionResponse> calendarItems;
     auto apply = [&](const Json& list, const QString& failure) {
         for (const Json& entry : list) {
             try {
                 const ActionResponse item = ActionResponse::fromJson(entry);
+                calendarItems.push_back(item);
                 if (!feed->updateItem(item)) {
                     feed->addItem(item);
                 }
@@ -153,6 +169,9 @@ void onItemsSync(ProviderContainer* container, const Json& data) {
     };
     apply(actions, QStringLiteral("SSE: Error parsing items_sync action"));
     apply(events, QStringLiteral("SSE: Error parsing items_sync event"));
+    if (!calendarItems.empty() && container->exists(calendarProvider)) {
+        calendarProvider.notifier(*container)->applyServerItems(calendarItems);
+    }
     const qint64 actionCount =
         wire::integerAt(data, "action_count", wire::kMinInteger, wire::kMaxInteger).value_or(0);
     const qint64 eventCount =
@@ -345,7 +364,7 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
     cb.onActionDeleted = [container](const QString& id) {
         devLog(QStringLiteral("SSE: Action item deleted"), kTag,
                {.payload = {{QStringLiteral("itemId"), id}}});
-        onItemsRemoved(container, {id});
+        onItemsRemoved(container, {id}, false);
     };
     cb.onEventCreated = [container](const Json& data) {
         onItemRow(container, data, ItemChange::add,
@@ -362,12 +381,12 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
     cb.onEventDeleted = [container](const QString& id) {
         devLog(QStringLiteral("SSE: Calendar event deleted"), kTag,
                {.payload = {{QStringLiteral("eventId"), id}}});
-        onItemsRemoved(container, {id});
+        onItemsRemoved(container, {id}, true);
     };
     cb.onEventsDeletedBatch = [container](const QStringList& ids) {
         devLog(QStringLiteral("SSE: Calendar events deleted (batch)"), kTag,
                {.payload = {{QStringLiteral("count"), ids.size()}}});
-        onItemsRemoved(container, ids);
+        onItemsRemoved(container, ids, true);
     };
     cb.onItemsSync = [container](const Json& data) { onItemsSync(container, data); };
     cb.onDeviceRemoved = [context](const Json& data) {
