@@ -13,6 +13,7 @@
 #include "features/auth/signup_routes.h"
 #include "features/auth/splash_screen.h"
 #include "features/billing/plan_change_test_page.h"
+#include "features/calendar/calendar_event_editor.h"
 #include "features/consents/consent_screens.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
@@ -44,6 +45,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerProfileScreens();
     registerPlanChangeTestPage();
     registerSettingsScreens();
+    registerCalendarEventSheets();
     // Wide windows show the product's promise beside the sign-in form.
     AuthShell::setHeroBuilder([] { return new AuthHeroPanel; });
     // The signed-in frame for the scaffold routes, and the island's estimate for everything else.

@@ -1,0 +1,274 @@
+// The event editor against the stand-in service, driven as a user drives it.
+#include "features/calendar/calendar_event_editor.h"
+
+#include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_text_field.h"
+#include "features/calendar/calendar_state.h"
+#include "features/consents/screen_flow_test_support.h"
+#include "l10n/app_localizations.h"
+#include "tools/testing/time_zone_override.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace velquin {
+namespace {
+
+using fake::ScriptedResponse;
+using testing::waitUntil;
+
+const char* kEvents = "/api/v1/me/events";
+const char* kReminders = "/api/v1/me/reminders";
+
+class CalendarEventEditorTest : public testing::ScreenFlowTest {
+protected:
+    testing::ScopedTimeZone zone{"Europe/Berlin"};
+    QPointer<CalendarEventDetailSheetContent> editor;
+    std::optional<QVariant> closedWith;
+    bool closed = false;
+    int saved = 0;
+    int deleted = 0;
+
+    void TearDown() override {
+        delete editor;
+        ScreenFlowTest::TearDown();
+    }
+    // Embedded, so the test sees what would close a sheet.
+    CalendarEventDetailSheetContent* open(std::optional<ActionResponse> event) {
+        CalendarEventEditorArgs args;
+        args.event = std::move(event);
+        args.onSaved = [this] { ++saved; };
+        args.onDeleted = [this] { ++deleted; };
+        args.onClose = [this] { closed = true; };
+        args.onViewSeries = [](const ActionResponse&) {};
+        editor = new CalendarEventDetailSheetContent(args);
+        editor->setParent(&window);
+        editor->resize(600, 1400);
+        editor->show();
+        settle();
+        return editor;
+    }
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(2);
+        }
+    }
+    void type(AppTextField* field, const QString& text) {
+        QLineEdit* line = field->lineEdit();
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QTest::keyClicks(line, text);
+        QApplication::processEvents();
+    }
+    // Picks the option of the open scope dialog whose label starts with label.
+    bool chooseScope(const QString& label) {
+        QWidget* option = nullptr;
+        waitUntil([&] {
+            QWidget* modal = view->currentModal();
+            if (!modal) {
+                return false;
+            }
+            for (QWidget* w : modal->findChildren<QWidget*>(QStringLiteral("recurrenceScopeOption"))) {
+                if (w->accessibleName().startsWith(label)) {
+                    option = w;
+                }
+            }
+            return option != nullptr;
+        });
+        if (!option) {
+            return false;
+        }
+        QTest::mouseClick(option, Qt::LeftButton);
+        settle();
+        return true;
+    }
+    static ActionResponse event(const char* id, bool recurring = false) {
+        ActionResponse e;
+        e.type = QStringLiteral("event");
+        e.id = QString::fromLatin1(id);
+        e.title = QStringLiteral("Standup");
+        e.category = QStringLiteral("Work");
+        e.eventTime = QDateTime(QDate(2026, 1, 20), QTime(9, 0), Qt::UTC).toSecsSinceEpoch();
+        e.durationMinutes = 30;
+        e.description = QStringLiteral("Daily");
+        e.isRecurring = recurring;
+        if (recurring) {
+            e.recurrenceType = QStringLiteral("materialized");
+            e.recurrenceMasterId = QStringLiteral("m1");
+        }
+        return e;
+    }
+    AppLocalizations t() const { return localizationsOrEnglish(&window); }
+};
+
+TEST_F(CalendarEventEditorTest, ATitleOnlyEventIsCreatedTomorrowAtNine) {
+    service.on("POST", kEvents, ScriptedResponse::json(201, {{"event_id", "new"}}));
+    open(std::nullopt);
+    EXPECT_FALSE(editor->submitButton()->isEnabled());
+    type(editor->titleField(), QStringLiteral("   "));
+    EXPECT_FALSE(editor->submitButton()->isEnabled());
+    type(editor->titleField(), QStringLiteral("Dentist "));
+    ASSERT_TRUE(editor->submitButton()->isEnabled());
+    click(editor->submitButton());
+    waitUntil([&] { return saved == 1; });
+    const auto sent = service.requests("POST", kEvents);
+    ASSERT_EQ(sent.size(), 1u);
+    Json body = sent[0].json();
+    // The zone name is the device's; the rest is fixed.
+    if (body.contains("timezone")) {
+        EXPECT_TRUE(body["timezone"].is_string());
+        body.erase("timezone");
+    }
+    EXPECT_EQ(body, Json({{"title", "Dentist"},
+                          {"category", "Uncategorized"},
+                          {"event_time", 1768550400}, // 16 January 2026, 09:00 in Berlin
+                          {"duration_minutes", 60},
+                          {"actor", "Personal"},
+                          {"sync_to_external", true}}));
+    EXPECT_TRUE(editor->reminders().empty());
+    EXPECT_EQ(service.count("GET", kReminders), 0);
+}
+
+TEST_F(CalendarEventEditorTest, APendingAttendeeStopsTheSave) {
+    open(std::nullopt);
+    type(editor->titleField(), QStringLiteral("Lunch"));
+    type(editor->attendeeField(), QStringLiteral("ann@example.com"));
+    click(editor->submitButton());
+    settle();
+    EXPECT_EQ(service.count("POST", kEvents), 0);
+    editor->addAttendeeFromField();
+    EXPECT_EQ(editor->form().attendees.size(), 1u);
+    EXPECT_TRUE(editor->attendeeField()->text().isEmpty());
+}
+
+TEST_F(CalendarEventEditorTest, ASeriesEditAsksTheScopeAndClearsAnEmptiedDescription) {
+    service.on("GET", kReminders, ScriptedResponse::json(200, {{"reminders", Json::array()}}));
+    service.on("PUT", "/api/v1/me/events/e1", ScriptedResponse::json(200, Json::object()));
+    open(event("e1", true));
+    EXPECT_FALSE(editor->submitButton()->isEnabled()) << "nothing changed";
+    AppTextField* notes = editor->findChild<AppTextField*>(QStringLiteral("calendar.event.notes"));
+    ASSERT_NE(notes, nullptr);
+    notes->controller()->clear();
+    editor->setDuration(45);
+    ASSERT_TRUE(editor->submitButton()->isEnabled());
+
+    // Dismissing the scope dialog sends nothing.
+    click(editor->submitButton());
+    ASSERT_TRUE(answerDialog(false));
+    settle();
+    EXPECT_EQ(service.count("PUT", "/api/v1/me/events/e1"), 0);
+    ASSERT_TRUE(editor->submitButton()->isEnabled());
+    click(editor->submitButton());
+    ASSERT_TRUE(chooseScope(t().recurrenceEditThisAndFuture()));
+    waitUntil([&] { return saved == 1; });
+    const auto sent = service.requests("PUT", "/api/v1/me/events/e1");
+    ASSERT_EQ(sent.size(), 1u);
+    const Json body = sent[0].json();
+    EXPECT_EQ(body["update_scope"], "this_and_future");
+    EXPECT_EQ(body["description"], "");
+    EXPECT_EQ(body["duration_minutes"], 45);
+    EXPECT_FALSE(body.contains("timezone"));
+    EXPECT_FALSE(body.contains("recurrence_frequency"));
+}
+
+TEST_F(CalendarEventEditorTest, DeletingAllOfASeriesRemovesEveryReturnedId) {
+    service.on("GET", kReminders, ScriptedResponse::json(200, {{"reminders", Json::array()}}));
+    service.on(
+        "GET", "/api/v1/me/events/search",
+        ScriptedResponse::json(
+            200, {{"items", Json::array({{{"event_id", "e1"}, {"start_time", "2026-01-20T09:00:00Z"}},
+                                         {{"event_id", "e2"}, {"start_time", "2026-01-27T09:00:00Z"}},
+                                         {{"event_id", "x"}, {"start_time", "2026-01-21T09:00:00Z"}}})}}));
+    service.on("GET", "/api/v1/me/actions/search", ScriptedResponse::json(200, {{"items", Json::array()}}));
+    auto calendar = calendarProvider.notifier(*container);
+    testing::run(calendar->refresh());
+    service.on("DELETE", "/api/v1/me/events/e1",
+               ScriptedResponse::json(200, {{"deleted_event_ids", Json::array({"e1", "e2"})}}));
+    open(event("e1", true));
+    editor->deleteEvent();
+    ASSERT_TRUE(chooseScope(t().recurrenceEditAllEventsInSeries()));
+    waitUntil([&] { return deleted == 1; });
+    const auto sent = service.requests("DELETE", "/api/v1/me/events/e1");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].queryValue("delete_scope"), "all");
+    const CalendarMonthData* month = calendar->state().monthDataFor(QDate(2026, 1, 1));
+    ASSERT_NE(month, nullptr);
+    EXPECT_TRUE(month->itemsForDay(20).empty());
+    EXPECT_TRUE(month->itemsForDay(27).empty());
+    EXPECT_EQ(month->itemsForDay(21).size(), 1u);
+}
+
+TEST_F(CalendarEventEditorTest, ServerCopiesReachOnlyAnUnchangedForm) {
+    service.on("GET", kReminders, ScriptedResponse::json(200, {{"reminders", Json::array()}}));
+    service.on(
+        "GET", "/api/v1/me/events/search",
+        ScriptedResponse::json(200, {{"items", Json::array({{{"event_id", "e1"},
+                                                             {"title", "Standup"},
+                                                             {"start_time", "2026-01-20T09:00:00Z"}}})}}));
+    service.on("GET", "/api/v1/me/actions/search", ScriptedResponse::json(200, {{"items", Json::array()}}));
+    auto calendar = calendarProvider.notifier(*container);
+    testing::run(calendar->refresh());
+    open(event("e1"));
+    ActionResponse newer = event("e1");
+    newer.title = QStringLiteral("Standup moved");
+    newer.eventTime = *newer.eventTime + 3600;
+    calendar->applyServerItem(newer);
+    settle();
+    EXPECT_EQ(editor->titleField()->text(), "Standup moved");
+    EXPECT_EQ(editor->form().time, QTime(11, 0));
+    EXPECT_FALSE(editor->hasChanges());
+
+    type(editor->titleField(), QStringLiteral("Mine"));
+    newer.title = QStringLiteral("Theirs");
+    calendar->applyServerItem(newer);
+    settle();
+    EXPECT_EQ(editor->titleField()->text(), "Mine");
+}
+
+TEST_F(CalendarEventEditorTest, RemindersLabelRemoveAndAdd) {
+    const QDateTime start = QDateTime(QDate(2026, 1, 20), QTime(9, 0), Qt::UTC);
+    auto reminder = [&](const char* id, qint64 minutesBefore) {
+        return Json{
+            {"reminder_id", id},
+            {"reminder_time", start.addSecs(-60 * minutesBefore).toString(Qt::ISODateWithMs).toStdString()}};
+    };
+    service.on("GET", kReminders,
+               ScriptedResponse::json(200, {{"reminders", Json::array({reminder("r1", 90), reminder("r2", 60),
+                                                                       reminder("r3", -5)})}}));
+    service.on("DELETE", "/api/v1/me/reminders/r2", ScriptedResponse::json(200, Json::object()));
+    open(event("e1"));
+    waitUntil([&] { return !editor->remindersLoading(); });
+    EXPECT_EQ(service.requests("GET", kReminders).at(0).queryValue("event_id"), "e1");
+    QStringList labels;
+    for (AppListTile* row : editor->findChildren<AppListTile*>()) {
+        labels << row->params().title;
+    }
+    EXPECT_TRUE(labels.contains(t().remindersHoursMinutesBefore(1, 30)));
+    EXPECT_TRUE(labels.contains(t().remindersHoursBefore(1)));
+    EXPECT_TRUE(labels.contains(t().remindersMinutesBefore(0)));
+
+    editor->deleteReminder(QStringLiteral("r2"), t().remindersHoursBefore(1));
+    ASSERT_TRUE(answerDialog(true));
+    waitUntil([&] { return editor->reminders().size() == 2; });
+    EXPECT_EQ(service.count("DELETE", "/api/v1/me/reminders/r2"), 1);
+    EXPECT_EQ(service.count("GET", kReminders), 1) << "no reload after a removal";
+    EXPECT_FALSE(editor->hasChanges());
+}
+
+TEST_F(CalendarEventEditorTest, EscapeWithChangesAsksBeforeClosing) {
+    open(std::nullopt);
+    type(editor->titleField(), QStringLiteral("Draft"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_TRUE(answerDialog(false));
+    settle();
+    EXPECT_FALSE(closed);
+    editor->requestClose();
+    ASSERT_TRUE(answerDialog(true));
+    waitUntil([&] { return closed; });
+    EXPECT_TRUE(closed);
+}
+
+} // namespace
+} // namespace velquin

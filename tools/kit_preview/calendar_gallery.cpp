@@ -1,0 +1,90 @@
+// The event editor for an existing event of a series and the calendar colour
+// picker, over calendars held in the page's own container.
+
+#include "tools/kit_preview/gallery.h"
+
+#include "core/providers/app_providers.h"
+#include "core/providers/provider_container.h"
+#include "features/calendar/calendar_event_editor.h"
+#include "features/calendar/calendars_panel.h"
+#include "features/calendar/calendars_state.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+
+namespace velquin::kit_preview {
+namespace {
+
+// A calendars list that never reaches the service.
+class PreviewCalendars : public CalendarsNotifier {
+public:
+    explicit PreviewCalendars(std::vector<Calendar> calendars) : CalendarsNotifier(nullptr) {
+        setState({.calendars = std::move(calendars)});
+    }
+};
+
+std::vector<Calendar> previewCalendars() {
+    std::vector<Calendar> out;
+    for (const auto& [name, color, visible] :
+         {std::tuple{"Work", 0xFF4285F4u, true}, std::tuple{"Family", 0xFF34A853u, false},
+          std::tuple{"Uncategorized", 0xFF9E9E9Eu, true}}) {
+        Calendar c;
+        c.name = QString::fromLatin1(name);
+        c.color = QColor::fromRgba(color);
+        c.visible = visible;
+        out.push_back(c);
+    }
+    return out;
+}
+
+ProviderContainer* galleryContainer(QWidget* page) {
+    // Nothing listens on the discard port: the reminders show their failure at once.
+    auto* container = new ProviderContainer(
+        {apiUrlSettingProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:9/api/v1")),
+         calendarsProvider.overrideWith(
+             [](Ref&) { return std::make_shared<PreviewCalendars>(previewCalendars()); })});
+    QObject::connect(page, &QObject::destroyed, [container] { delete container; });
+    return container;
+}
+
+ActionResponse previewEvent() {
+    ActionResponse e;
+    e.type = QStringLiteral("event");
+    e.id = QStringLiteral("preview");
+    e.title = QStringLiteral("Design review");
+    e.category = QStringLiteral("Work");
+    e.eventTime = QDateTime(QDate(2026, 3, 10), QTime(14, 30)).toSecsSinceEpoch();
+    e.durationMinutes = 90;
+    e.location = QStringLiteral("Room 4");
+    e.conferenceLink = QStringLiteral("meet.example.com/abc");
+    e.isRecurring = true;
+    e.recurrenceType = QStringLiteral("exception");
+    e.recurrenceMasterId = QStringLiteral("master");
+    e.organizer = EventOrganizer{QStringLiteral("Ada Lovelace"), QStringLiteral("ada@example.com")};
+    e.attendees = {EventAttendee{QStringLiteral("Grace Hopper"), QStringLiteral("grace@example.com")},
+                   EventAttendee{std::nullopt, QStringLiteral("linus@example.com")}};
+    return e;
+}
+
+const SectionRegistration calendar{"calendar", [](QWidget* page) {
+                                       ProviderContainer* container = galleryContainer(page);
+                                       auto* row = new QHBoxLayout(page);
+                                       row->setContentsMargins(16, 16, 16, 16);
+                                       row->setSpacing(24);
+                                       CalendarEventEditorArgs args;
+                                       args.event = previewEvent();
+                                       args.onSaved = [] {};
+                                       args.onClose = [] {};
+                                       args.onViewSeries = [](const ActionResponse&) {};
+                                       auto* editor = new CalendarEventDetailSheetContent(args);
+                                       editor->setContainer(container);
+                                       row->addWidget(editor, 3);
+                                       if (page->width() >= 600) {
+                                           Calendar work = previewCalendars().front();
+                                           row->addWidget(buildCalendarColorPicker(page, work), 2,
+                                                          Qt::AlignTop);
+                                       }
+                                   }};
+
+} // namespace
+} // namespace velquin::kit_preview
