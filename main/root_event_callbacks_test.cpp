@@ -19,6 +19,7 @@
 #include "core/shared/actions_search_state.h"
 #include "core/shared/categorized_actions_state.h"
 #include "core/shared/shared_providers.h"
+#include "features/calendar/calendar_state.h"
 #include "features/phone/in_velquin_state.h"
 #include "features/phone/recents_state.h"
 #include "main/contacts_server_sync.h"
@@ -623,6 +624,60 @@ TEST_F(RootEventCallbacksTest, ItemRowsChangeBothActionsStates) {
                service.count("GET", "/api/v1/me/actions/categorized") > categorizedLoads &&
                service.count("GET", "/api/v1/me/actions/search/unified") > searches;
     }));
+}
+
+} // namespace
+} // namespace velquin
+
+namespace velquin {
+namespace {
+
+// The calendar's share of the item rows: only cached months change, and a
+// series change waits for its quiet reload.
+TEST_F(RootEventCallbacksTest, ItemRowsPatchTheCalendarMonths) {
+    clock.setAutoAdvance(true, 0);
+    const qint64 jan20 = QDateTime(QDate(2026, 1, 20), QTime(9, 0), Qt::UTC).toSecsSinceEpoch();
+    service.on(
+        "GET", "/api/v1/me/events/search",
+        fake::ScriptedResponse::json(
+            200, {{"items", Json::array({{{"event_id", "e1"}, {"start_time", "2026-01-20T09:00:00Z"}},
+                                         {{"event_id", "e2"}, {"start_time", "2026-01-21T09:00:00Z"}}})}}));
+    service.on("GET", "/api/v1/me/actions/search",
+               fake::ScriptedResponse::json(200, {{"items", Json::array()}}));
+    service.on("GET", "/api/v1/me/actions", fake::ScriptedResponse::json(200, {{"items", Json::array()}}));
+    service.on("GET", "/api/v1/me/actions/categorized",
+               fake::ScriptedResponse::json(200, {{"items", Json::array()}}));
+    auto calendar = calendarProvider.notifier(*container);
+    testing::run(calendar->refresh());
+    auto idsOn = [&](int day) {
+        QStringList ids;
+        for (const CalendarItem& item : calendar->state().monthDataFor(QDate(2026, 1, 1))->itemsForDay(day)) {
+            ids << item.id;
+        }
+        return ids;
+    };
+    const Json base{
+        {"type", "event"}, {"title", "T"}, {"category", "Work"}, {"created_at", "2026-01-02T03:04:05Z"}};
+    Json created = base;
+    created["id"] = "e3";
+    created["event_time"] = jan20 + 3600;
+    callbacks().onEventCreated(created);
+    EXPECT_EQ(idsOn(20), QStringList({"e1", "e3"}));
+
+    Json movedOut = base;
+    movedOut["id"] = "e1";
+    movedOut["event_time"] = jan20 + 86400LL * 100;
+    Json synced = base;
+    synced["id"] = "e4";
+    synced["event_time"] = jan20 + 86400;
+    callbacks().onItemsSync({{"actions", Json::array()}, {"events", {movedOut, synced}}});
+    EXPECT_EQ(idsOn(20), QStringList({"e3"}));
+    EXPECT_EQ(idsOn(21), QStringList({"e2", "e4"}));
+
+    callbacks().onEventsDeletedBatch({QStringLiteral("e2"), QStringLiteral("e4")});
+    EXPECT_TRUE(idsOn(21).isEmpty());
+    callbacks().onActionDeleted(QStringLiteral("e3"));
+    EXPECT_TRUE(idsOn(20).isEmpty());
 }
 
 } // namespace

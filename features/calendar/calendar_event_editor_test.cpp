@@ -3,6 +3,7 @@
 
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
+#include "features/calendar/add_reminder_dialog.h"
 #include "features/calendar/calendar_state.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "l10n/app_localizations.h"
@@ -268,6 +269,34 @@ TEST_F(CalendarEventEditorTest, EscapeWithChangesAsksBeforeClosing) {
     ASSERT_TRUE(answerDialog(true));
     waitUntil([&] { return closed; });
     EXPECT_TRUE(closed);
+}
+
+TEST_F(CalendarEventEditorTest, AddReminderOffersOnlyFutureTimesAndSendsTheChosenOne) {
+    service.on("POST", kReminders, ScriptedResponse::json(201, {{"reminder_id", "r9"}}));
+    const QDateTime meeting = clock.now().addSecs(12 * 60);
+    auto* dialog = new AddReminderDialog(QStringLiteral("e1"), QStringLiteral("Standup"), meeting);
+    dialog->setParent(&window);
+    dialog->show();
+    settle();
+    QList<int> enabled;
+    for (AppListTile* row : dialog->quickRows()) {
+        if (row->params().enabled) {
+            enabled << row->property("minutes").toInt();
+        }
+    }
+    EXPECT_EQ(enabled, QList<int>({5, 10}));
+    EXPECT_FALSE(dialog->addButton()->isEnabled());
+    dialog->chooseQuick(10);
+    ASSERT_TRUE(dialog->addButton()->isEnabled());
+    dialog->create();
+    waitUntil([&] { return service.count("POST", kReminders) == 1; });
+    const Json body = service.requests("POST", kReminders).at(0).json();
+    EXPECT_EQ(body["event_id"], "e1");
+    EXPECT_EQ(body["meeting_name"], "Standup");
+    EXPECT_EQ(body["reminder_time"], meeting.addSecs(-600).toUTC().toString(Qt::ISODateWithMs).toStdString());
+    EXPECT_EQ(reminderTimeFor(meeting, 5, meeting.addSecs(-60), true), meeting.addSecs(-60));
+    EXPECT_FALSE(reminderTimeFor(meeting, std::nullopt, std::nullopt, false).has_value());
+    delete dialog;
 }
 
 } // namespace

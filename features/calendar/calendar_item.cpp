@@ -45,6 +45,15 @@ ActionResponse baseSource(const Json& hit, const QString& type, const QString& i
     return source;
 }
 
+// The item of a read hit: the record's own fields, the hit's start (not cut
+// to seconds) and its category as sent (the record holds "" for none).
+CalendarItem fromHit(const Json& hit, ActionResponse source, const QDateTime& start) {
+    CalendarItem item = *CalendarItem::fromActionResponse(source);
+    item.startTime = start;
+    item.category = optTextAt(hit, "category");
+    return item;
+}
+
 } // namespace
 
 QDateTime dueDateStart(const QDateTime& instant) {
@@ -83,22 +92,7 @@ CalendarItem CalendarItem::fromEventSearchResult(const Json& hit) {
     source.recurrence = optTextAt(hit, "recurrence");
     source.recurrenceDisplay = optTextAt(hit, "recurrence_display");
 
-    CalendarItem item;
-    item.id = id;
-    item.type = source.type;
-    item.title = source.title;
-    item.startTime = start;
-    item.durationMinutes = source.durationMinutes;
-    item.category = optTextAt(hit, "category");
-    item.actor = source.actor;
-    item.allDay = source.allDay;
-    item.recurring = source.isRecurring;
-    item.location = source.location;
-    item.conferenceLink = source.conferenceLink;
-    item.eventStatus = source.eventStatus;
-    item.attendeeCount = static_cast<qint64>(source.attendees.size());
-    item.source = std::move(source);
-    return item;
+    return fromHit(hit, std::move(source), start);
 }
 
 CalendarItem CalendarItem::fromActionSearchResult(const Json& hit) {
@@ -111,17 +105,7 @@ CalendarItem CalendarItem::fromActionSearchResult(const Json& hit) {
     const QDateTime start = hasDue ? dueDateStart(due) : due.toLocalTime();
     source.dueDate = epochSeconds(start);
 
-    CalendarItem item;
-    item.id = id;
-    item.type = source.type;
-    item.title = source.title;
-    item.startTime = start;
-    item.category = optTextAt(hit, "category");
-    item.actor = source.actor;
-    item.status = source.status;
-    item.allDay = true;
-    item.source = std::move(source);
-    return item;
+    return fromHit(hit, std::move(source), start);
 }
 
 std::optional<CalendarItem> CalendarItem::fromActionResponse(const ActionResponse& record) {

@@ -161,6 +161,8 @@ TEST_F(CalendarNotifierTest, OnlyTheNewestLoadOfAMonthWrites) {
                ScriptedResponse::json(200, {{"items", Json::array()}}));
     auto first = notifier->loadMonth(QDate(2026, 1, 3));
     EXPECT_TRUE(notifier->isInFlight("2026-01"));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return service.count("GET", apiPathOf("/me/events/search")) == 1; }));
     run(notifier->loadMonth(QDate(2026, 1, 9)));
     EXPECT_EQ(idsOn(5), QStringList({"new"}));
     service.releaseStalled();
@@ -180,6 +182,9 @@ TEST_F(CalendarNotifierTest, CategoryChangeSupersedesARunningLoad) {
     service.on("GET", apiPathOf("/me/actions/search"),
                ScriptedResponse::json(200, {{"items", Json::array()}}));
     auto first = notifier->loadMonth(QDate(2026, 1, 3));
+    // The held answer goes to the first load, the other to the next one.
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return service.count("GET", apiPathOf("/me/events/search")) == 1; }));
     notifier->setCategory(QStringLiteral("Work"));
     service.releaseStalled();
     run(std::move(first));

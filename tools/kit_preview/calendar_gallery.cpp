@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace velquin::kit_preview {
 namespace {
@@ -66,25 +67,26 @@ ActionResponse previewEvent() {
     return e;
 }
 
-const SectionRegistration calendar{"calendar", [](QWidget* page) {
-                                       ProviderContainer* container = galleryContainer(page);
-                                       auto* row = new QHBoxLayout(page);
-                                       row->setContentsMargins(16, 16, 16, 16);
-                                       row->setSpacing(24);
-                                       CalendarEventEditorArgs args;
-                                       args.event = previewEvent();
-                                       args.onSaved = [] {};
-                                       args.onClose = [] {};
-                                       args.onViewSeries = [](const ActionResponse&) {};
-                                       auto* editor = new CalendarEventDetailSheetContent(args);
-                                       editor->setContainer(container);
-                                       row->addWidget(editor, 3);
-                                       if (page->width() >= 600) {
-                                           Calendar work = previewCalendars().front();
-                                           row->addWidget(buildCalendarColorPicker(page, work), 2,
-                                                          Qt::AlignTop);
-                                       }
-                                   }};
+const SectionRegistration calendar{
+    "calendar", [](QWidget* page) {
+        ProviderContainer* container = galleryContainer(page);
+        QBoxLayout* row = page->width() >= 600 ? static_cast<QBoxLayout*>(new QHBoxLayout(page))
+                                               : static_cast<QBoxLayout*>(new QVBoxLayout(page));
+        row->setContentsMargins(16, 16, 16, 16);
+        row->setSpacing(24);
+        CalendarEventEditorArgs args;
+        args.event = previewEvent();
+        args.onSaved = [] {};
+        args.onClose = [] {};
+        args.onViewSeries = [](const ActionResponse&) {};
+        auto* editor = new CalendarEventDetailSheetContent(args);
+        editor->setContainer(container);
+        row->addWidget(editor, 3);
+        if (page->width() >= 600) {
+            Calendar work = previewCalendars().front();
+            row->addWidget(buildCalendarColorPicker(page, work), 2, Qt::AlignTop);
+        }
+    }};
 
 } // namespace
 } // namespace velquin::kit_preview
