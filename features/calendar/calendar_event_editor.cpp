@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -99,10 +100,12 @@ QPushButton* textButton(const QString& label, char16_t icon, AppColorRole role =
     return b;
 }
 
-QPushButton* iconButton(char16_t icon, const QString& tooltip,
+QToolButton* iconButton(char16_t icon, const QString& tooltip,
                         AppColorRole role = &AppColors::textSecondary) {
-    auto* b = new QPushButton(appIcon(icon, role), QString());
-    b->setProperty("variant", QStringLiteral("icon"));
+    auto* b = new QToolButton();
+    b->setIcon(appIcon(icon, role));
+    b->setIconSize(QSize(22, 22));
+    b->setAutoRaise(true);
     b->setToolTip(tooltip);
     b->setAccessibleName(tooltip);
     b->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
@@ -174,7 +177,7 @@ void CalendarEventDetailSheetContent::build() {
                                            : t.dashboardCalendarEventDetailSheetEditEvent()),
                        1);
         auto* close = iconButton(icon_glyphs::close, t.commonClose());
-        connect(close, &QPushButton::clicked, this, [this] { requestClose(); });
+        connect(close, &QToolButton::clicked, this, [this] { requestClose(); });
         row->addWidget(close);
         column->addWidget(header);
     }
@@ -218,7 +221,7 @@ void CalendarEventDetailSheetContent::build() {
 
     openLink_ = iconButton(icon_glyphs::openInNew, t.calendarEventOpenMeetingLink(), &AppColors::tint);
     openLink_->setObjectName(QStringLiteral("calendar.event.open_link"));
-    connect(openLink_, &QPushButton::clicked, this, [this] {
+    connect(openLink_, &QToolButton::clicked, this, [this] {
         const auto url = meetingLinkUrl(link_->text());
         if (!url || !systemBrowserOpener()(*url)) {
             AppNotificationOverlay::show(this, l10n().calendarEventOpenLinkFailed(), {.isError = true});
@@ -279,7 +282,7 @@ void CalendarEventDetailSheetContent::build() {
 
     addAttendee_ = iconButton(icon_glyphs::plus, t.calendarEventAddAttendee(), &AppColors::tint);
     addAttendee_->setObjectName(QStringLiteral("calendar.event.add_attendee"));
-    connect(addAttendee_, &QPushButton::clicked, this, [this] { addAttendeeFromField(); });
+    connect(addAttendee_, &QToolButton::clicked, this, [this] { addAttendeeFromField(); });
     AppTextFieldOptions emailOptions;
     emailOptions.label = t.dashboardCalendareventdetailsheetAddAttendeeEmail();
     emailOptions.keyboardType = AppKeyboardType::email;
@@ -518,7 +521,7 @@ void CalendarEventDetailSheetContent::rebuildAttendees() {
         const bool named = a.name && !a.name->isEmpty();
         const QString title = named ? *a.name : a.email.value_or(QString());
         auto* remove = iconButton(icon_glyphs::close, t.commonRemoveLabel(title));
-        connect(remove, &QPushButton::clicked, this, [this, i] {
+        connect(remove, &QToolButton::clicked, this, [this, i] {
             if (i < form_.attendees.size()) {
                 form_.attendees.erase(form_.attendees.begin() + static_cast<std::ptrdiff_t>(i));
                 markChanged();
@@ -593,7 +596,7 @@ void CalendarEventDetailSheetContent::rebuildReminders() {
             const QString label = reminderLabel(reminder);
             auto* remove = iconButton(icon_glyphs::deleteBin, t.remindersScreenDeleteReminderConfirm(),
                                       &AppColors::error);
-            connect(remove, &QPushButton::clicked, this, [this, id, label] { deleteReminder(id, label); });
+            connect(remove, &QToolButton::clicked, this, [this, id, label] { deleteReminder(id, label); });
             lay->addWidget(new AppListTile({.icon = icon_glyphs::clock, .title = label, .trailing = remove},
                                            remindersBox_));
         }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QPushButton;
 class QVBoxLayout;
 
@@ -128,7 +129,7 @@ private:
     QPushButton* viewSeries_ = nullptr;
     AppTextField* location_ = nullptr;
     AppTextField* link_ = nullptr;
-    QPushButton* openLink_ = nullptr;
+    QAbstractButton* openLink_ = nullptr;
     AppTextField* notes_ = nullptr;
     AppListTile* calendar_ = nullptr;
     AppListTile* sync_ = nullptr;
@@ -136,7 +137,7 @@ private:
     AppListTile* owner_ = nullptr;
     QWidget* attendeesBox_ = nullptr;
     AppTextField* attendeeEmail_ = nullptr;
-    QPushButton* addAttendee_ = nullptr;
+    QAbstractButton* addAttendee_ = nullptr;
     QWidget* remindersBox_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* submit_ = nullptr;

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -88,13 +89,14 @@ public:
         label->setWordWrap(true);
         label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
         row->addWidget(label, 1);
-        auto* color =
-            new QPushButton(appIcon(icon_glyphs::calendarBlank, &AppColors::textSecondary), QString(), this);
-        color->setProperty("variant", QStringLiteral("icon"));
+        auto* color = new QToolButton(this);
+        color->setIcon(appIcon(icon_glyphs::calendarBlank, &AppColors::textSecondary));
+        color->setIconSize(QSize(22, 22));
+        color->setAutoRaise(true);
         color->setToolTip(t.calendarChangeColorTooltip());
         color->setAccessibleName(t.calendarChangeColorTooltip());
         color->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
-        connect(color, &QPushButton::clicked, this, [onColor] { onColor(); });
+        connect(color, &QToolButton::clicked, this, [onColor] { onColor(); });
         row->addWidget(color);
     }
     QCheckBox* check() const { return check_; }

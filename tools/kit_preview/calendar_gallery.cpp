@@ -5,6 +5,8 @@
 
 #include "core/providers/app_providers.h"
 #include "core/providers/provider_container.h"
+#include "core/storage/preferences.h"
+#include "core/storage/secure_storage.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/calendar/calendars_panel.h"
 #include "features/calendar/calendars_state.h"
@@ -38,14 +40,18 @@ std::vector<Calendar> previewCalendars() {
     return out;
 }
 
-ProviderContainer* galleryContainer(QWidget* page) {
-    // Nothing listens on the discard port: the reminders show their failure at once.
-    auto* container = new ProviderContainer(
-        {apiUrlSettingProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:9/api/v1")),
+// One for the program: a page may go while a refused request still ends.
+// Nothing listens on port 1, so the reminders show their failure at once.
+ProviderContainer* galleryContainer() {
+    static ProviderContainer container{
+        {apiUrlSettingProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:1/api/v1")),
+         preferencesProvider.overrideWithValue(
+             std::shared_ptr<PreferencesStore>(std::make_shared<InMemoryPreferences>())),
+         secureStorageProvider.overrideWithValue(
+             std::shared_ptr<SecureStorage>(std::make_shared<InMemorySecureStorage>())),
          calendarsProvider.overrideWith(
-             [](Ref&) { return std::make_shared<PreviewCalendars>(previewCalendars()); })});
-    QObject::connect(page, &QObject::destroyed, [container] { delete container; });
-    return container;
+             [](Ref&) { return std::make_shared<PreviewCalendars>(previewCalendars()); })}};
+    return &container;
 }
 
 ActionResponse previewEvent() {
@@ -69,7 +75,7 @@ ActionResponse previewEvent() {
 
 const SectionRegistration calendar{
     "calendar", [](QWidget* page) {
-        ProviderContainer* container = galleryContainer(page);
+        ProviderContainer* container = galleryContainer();
         QBoxLayout* row = page->width() >= 600 ? static_cast<QBoxLayout*>(new QHBoxLayout(page))
                                                : static_cast<QBoxLayout*>(new QVBoxLayout(page));
         row->setContentsMargins(16, 16, 16, 16);
@@ -81,10 +87,20 @@ const SectionRegistration calendar{
         args.onViewSeries = [](const ActionResponse&) {};
         auto* editor = new CalendarEventDetailSheetContent(args);
         editor->setContainer(container);
-        row->addWidget(editor, 3);
+        auto* panel = new CalendarsPanel(page);
+        panel->setContainer(container);
+        auto* side = new QVBoxLayout();
+        side->setSpacing(24);
+        side->addWidget(panel);
+        side->addWidget(buildCalendarColorPicker(page, previewCalendars().front()));
+        side->addStretch(1);
+        // Compact: the panel and the picker first, the editor under them.
         if (page->width() >= 600) {
-            Calendar work = previewCalendars().front();
-            row->addWidget(buildCalendarColorPicker(page, work), 2, Qt::AlignTop);
+            row->addWidget(editor, 3);
+            row->addLayout(side, 2);
+        } else {
+            row->addLayout(side);
+            row->addWidget(editor);
         }
     }};
 
