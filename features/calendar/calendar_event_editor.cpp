@@ -148,6 +148,17 @@ QCoro::Task<std::optional<int>> choose(QWidget* context, QString title, std::vec
 
 } // namespace
 
+void clearLayoutLater(QLayout* layout) {
+    // Later: the row whose button asked for this is still in its handler.
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
 QWidget* calendarDot(std::optional<QColor> color, QWidget* parent) {
     return new Dot(color, parent);
 }
@@ -507,14 +518,7 @@ void CalendarEventDetailSheetContent::refresh() {
 
 void CalendarEventDetailSheetContent::rebuildAttendees() {
     auto* lay = attendeesBox_->layout();
-    // Later: the row whose button asked for this is still in its handler.
-    while (QLayoutItem* item = lay->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(lay);
     const AppLocalizations t = l10n();
     for (size_t i = 0; i < form_.attendees.size(); ++i) {
         const EventAttendee& a = form_.attendees[i];
@@ -562,14 +566,7 @@ void CalendarEventDetailSheetContent::rebuildReminders() {
         return;
     }
     auto* lay = remindersBox_->layout();
-    // Later: the row whose button asked for this is still in its handler.
-    while (QLayoutItem* item = lay->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(lay);
     const AppLocalizations t = l10n();
     if (!remindersLoading_ && remindersError_) {
         lay->addWidget(new RecoveryErrorView(

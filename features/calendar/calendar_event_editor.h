@@ -19,6 +19,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -151,6 +152,9 @@ QCoro::Task<std::optional<QVariant>> showCalendarEventDetailSheet(QWidget* conte
 
 // Makes this editor the sheet the tool items and other openers of an event use.
 void registerCalendarEventSheets();
+
+// Empties a layout of rows that may still be inside one of their own handlers.
+void clearLayoutLater(QLayout* layout);
 
 // The small round dot of a calendar's colour, hidden from screen readers.
 QWidget* calendarDot(std::optional<QColor> color, QWidget* parent = nullptr);

@@ -176,14 +176,7 @@ void CalendarsPanel::build() {
 
 void CalendarsPanel::draw(const CalendarsState& state) {
     const AppLocalizations t = l10n();
-    // Later: the row or retry button that changed the state is still in its handler.
-    while (QLayoutItem* item = body_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(body_);
     rows_.clear();
     const bool placeholder = state.calendars.empty() && !state.error && state.isLoading;
     if (state.calendars.empty() && state.error) {
