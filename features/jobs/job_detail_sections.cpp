@@ -25,6 +25,7 @@
 #include "features/jobs/job_result_cards.h"
 #include "features/jobs/job_result_labels.h"
 #include "features/jobs/job_status_badge.h"
+#include "features/jobs/job_view_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -45,24 +46,6 @@
 namespace velquin::jobs {
 
 namespace {
-
-const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return (theme ? *theme : AppTheme::lightTheme()).text;
-}
-
-QVBoxLayout* plain(QWidget* w, int spacing = 0) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
-
-ElidedLabel* wrapped(const QString& text, const AppTextStyle& style, AppColorRole role) {
-    auto* label = new ElidedLabel(text, style, role);
-    label->setMaxLines(0);
-    return label;
-}
 
 bool filled(const std::optional<QString>& text) {
     return text && !text->isEmpty();

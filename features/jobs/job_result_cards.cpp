@@ -1,4 +1,5 @@
 #include "features/jobs/job_result_cards.h"
+#include "features/jobs/job_view_parts.h"
 
 #include "core/adaptive/media_data.h"
 #include "core/i18n/formats.h"
@@ -26,24 +27,6 @@ namespace {
 
 constexpr int kStackAfter = 32;
 constexpr QChar kEnDash(0x2013);
-
-const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return (theme ? *theme : AppTheme::lightTheme()).text;
-}
-
-QVBoxLayout* plain(QWidget* w, int spacing = 0) {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    return l;
-}
-
-ElidedLabel* wrapped(const QString& text, const AppTextStyle& style, AppColorRole role) {
-    auto* label = new ElidedLabel(text, style, role);
-    label->setMaxLines(0);
-    return label;
-}
 
 // A bar of coloured segments on the muted fill, each as wide as its share.
 class SegmentBar : public QWidget {
