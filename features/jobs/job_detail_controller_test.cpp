@@ -211,6 +211,8 @@ TEST_F(JobDetailControllerTest, Unauthorized401ForgetsTheJobWithoutAnError) {
     loaded();
     answer({ScriptedResponse::json(401, {{"error", "expired"}})});
     service.on("POST", "/api/v1/auth/refresh", ScriptedResponse::json(401, {{"error", "expired"}}));
+    // The session's own refresh attempt waits on the clock.
+    clock.setAutoAdvance(true, 1000);
     run(controller->refresh());
     ASSERT_TRUE(waitUntil([&] { return !controller->state().job; }));
     EXPECT_FALSE(controller->state().loadError);

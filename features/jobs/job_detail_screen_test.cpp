@@ -196,6 +196,12 @@ TEST_F(JobDetailScreenTest, RendersInEveryThemeWidthAndLanguage) {
             for (QWidget* child : screen->findChildren<QWidget*>()) {
                 if (!child->isVisible() || child->width() == 0)
                     continue;
+                // The chip row scrolls sideways: its chips may lie past the edge.
+                bool inChips = false;
+                for (QWidget* up = child; up && !inChips; up = up->parentWidget())
+                    inChips = up->objectName() == QLatin1String("jobs.list.chips");
+                if (inChips)
+                    continue;
                 const QPoint right = child->mapTo(&w.window, QPoint(child->width(), 0));
                 EXPECT_LE(right.x(), f.width + 1) << child->objectName().toStdString();
             }

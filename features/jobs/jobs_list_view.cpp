@@ -267,6 +267,8 @@ void JobsListView::rebuildChips() {
         p.onTap = [this, key] { selectStatus(key); };
         auto* chip = new AppChip(p);
         chip->setObjectName(QStringLiteral("jobs.list.chip.") + key.value_or(QStringLiteral("all")));
+        // Whole labels: the row scrolls sideways rather than shortening them.
+        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         chipsLayout_->addWidget(chip);
     }
     chipsLayout_->addStretch(1);
