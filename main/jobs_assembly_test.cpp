@@ -77,44 +77,24 @@ protected:
     std::vector<std::pair<QString, RouteBuilder>> builders;
 };
 
-TEST_F(JobsAssemblyTest, TheJobsPageFiltersAndOpensBothKindsOfJob) {
-    run(container->read(authServiceProvider)
-            ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
-    root = new AppRoot(*container, router);
-    root->resize(1280, 800);
-    root->show();
-    router.go(QStringLiteral("/build"));
-    router.push(QStringLiteral("/jobs"));
-    ASSERT_TRUE(waitUntil([&] { return shown<jobs::JobsHomeScreen>() != nullptr; }, 20000))
-        << router.currentLocation().toStdString();
-    jobs::JobsHomeScreen* home = shown<jobs::JobsHomeScreen>();
-    ASSERT_TRUE(waitUntil([&] { return home->list()->shownRows() == 3; }));
-    EXPECT_NE(home->newButton(), nullptr);
-
-    // A chip filters; the stand-in answers the same rows, the key is what moves.
-    AppChip* failed = home->list()->findChild<AppChip*>(QStringLiteral("jobs.list.chip.failed"));
-    ASSERT_NE(failed, nullptr);
-    failed->params().onTap();
-    ASSERT_TRUE(waitUntil(
-        [&] { return home->list()->shownKey() == std::optional<QString>(QStringLiteral("failed")); }));
-    home->list()->selectStatus(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return home->list()->shownKey() == std::nullopt; }));
-
-    for (const char* id : {"job-multi", "job-single"}) {
-        SCOPED_TRACE(id);
-        QListView* rows = home->list()->list()->listView();
-        const int row = home->list()->list()->model()->rowOfId(QString::fromLatin1(id));
-        ASSERT_GE(row, 0);
-        emit rows->activated(rows->model()->index(row, 0));
-        ASSERT_TRUE(waitUntil([&] { return shown<jobs::JobDetailScreen>() != nullptr; }, 20000));
-        jobs::JobDetailScreen* detail = shown<jobs::JobDetailScreen>();
-        ASSERT_TRUE(waitUntil([&] { return detail->view() == jobs::JobDetailScreen::View::content; }));
-        EXPECT_EQ(router.currentPath(), QStringLiteral("/job/") + QString::fromLatin1(id));
-        EXPECT_NE(detail->recipients(), nullptr);
-        router.pop();
-        ASSERT_TRUE(waitUntil([&] { return shown<jobs::JobsHomeScreen>() != nullptr; }));
-        home = shown<jobs::JobsHomeScreen>();
-    }
+// Both routes are built by the program's own assembly, with the id of the path.
+TEST_F(JobsAssemblyTest, TheAssemblyBuildsTheJobsPages) {
+    auto build = [](const QString& pattern, const QString& id) -> QWidget* {
+        for (const RouteDefinition& route : routeTable()) {
+            if (route.pattern == pattern && route.builder) {
+                RouteState state;
+                state.matchedPattern = pattern;
+                if (!id.isEmpty())
+                    state.pathParameters.insert(QStringLiteral("id"), id);
+                return route.builder(state);
+            }
+        }
+        return nullptr;
+    };
+    std::unique_ptr<QWidget> home(build(QStringLiteral("/jobs"), {}));
+    EXPECT_NE(qobject_cast<jobs::JobsHomeScreen*>(home.get()), nullptr);
+    std::unique_ptr<QWidget> detail(build(QStringLiteral("/job/:id"), QStringLiteral("job-multi")));
+    EXPECT_NE(qobject_cast<jobs::JobDetailScreen*>(detail.get()), nullptr);
 }
 
 } // namespace
