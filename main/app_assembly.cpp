@@ -17,6 +17,7 @@
 #include "features/consents/consent_screens.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
+#include "features/jobs/jobs_screens.h"
 #include "features/permissions/microphone_permission_page.h"
 #include "features/phone/phone_keypad_screen.h"
 #include "features/profile/profile_screen.h"
@@ -42,6 +43,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerDataExportScreens();
     registerSecurityScreens();
     registerPhoneKeypadScreen();
+    jobs::registerJobsScreens();
     registerProfileScreens();
     registerPlanChangeTestPage();
     registerSettingsScreens();

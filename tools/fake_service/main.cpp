@@ -4,7 +4,10 @@
 // --security serves the account-security routes with state (second factor,
 // passkeys, devices, password and e-mail change, deletion status); routes
 // from the file replace them.
+// --print-jobs-routes writes the job answers of the tests as a routes file
+// (tools/fake_service/jobs_routes.json is its output).
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/job_fixtures.h"
 #include "tools/testing/security_stand_in.h"
 
 #include <csignal>
@@ -25,8 +28,12 @@ int main(int argc, char** argv) {
             routesFile = argv[++i];
         } else if (arg == "--security") {
             security = true;
+        } else if (arg == "--print-jobs-routes") {
+            std::cout << velquin::testing::job_fixtures::routes().dump(2) << std::endl;
+            return 0;
         } else if (arg == "--help") {
-            std::cout << "usage: velquin-fake-service [--routes routes.json] [--security]\n";
+            std::cout
+                << "usage: velquin-fake-service [--routes routes.json] [--security] [--print-jobs-routes]\n";
             return 0;
         }
     }

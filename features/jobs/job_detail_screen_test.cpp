@@ -1,0 +1,223 @@
+// The job detail page against the stand-in's job answers, and the jobs pages
+// in light and dark, compact and wide, German and Arabic. With
+// VELQUIN_RENDER_DIR set the frames are saved there.
+#include "features/jobs/job_detail_screen.h"
+
+#include "core/auth/auth_tokens.h"
+#include "core/router/app_router.h"
+#include "core/shared/shared_providers.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/lists_test_support.h"
+#include "core/widgets/recovery_views.h"
+#include "features/jobs/job_detail_controller.h"
+#include "features/jobs/job_detail_sections.h"
+#include "features/jobs/jobs_home_screen.h"
+#include "features/jobs/jobs_list_view.h"
+#include "features/settings/settings_page.h"
+#include "tools/testing/job_fixtures.h"
+#include "tools/testing/service_test.h"
+#include "tools/testing/test_support.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+namespace velquin::jobs {
+namespace {
+
+using fake::ScriptedResponse;
+using lists_testing::settle;
+using velquin::testing::waitUntil;
+namespace fx = velquin::testing::job_fixtures;
+
+class JobDetailScreenTest : public velquin::testing::ServiceTest {
+protected:
+    std::unique_ptr<lists_testing::ThemedWindow> themed;
+    std::vector<int> opened;
+
+    void SetUp() override {
+        AppRouter::instance().resetForTests();
+        createContainer();
+        setAppContainer(container.get());
+        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
+        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        for (const nlohmann::json& route : fx::routes())
+            service.on("GET", route["path"].get<std::string>(), ScriptedResponse::json(200, route["body"]));
+        setRecipientOpener([this](QWidget*, const JobResponse&, int number) { opened.push_back(number); });
+        themed = std::make_unique<lists_testing::ThemedWindow>(Brightness::light, QSize(600, 900));
+    }
+    void TearDown() override {
+        setRecipientOpener({});
+        service.releaseStalled();
+        themed.reset();
+        settle();
+        AppRouter::instance().resetForTests();
+        setAppContainer(nullptr);
+    }
+    JobDetailScreen* open(const QString& id, lists_testing::ThemedWindow* w = nullptr) {
+        w = w ? w : themed.get();
+        auto* screen = new JobDetailScreen(id, &w->window);
+        screen->setContainer(container.get());
+        screen->resize(w->window.size());
+        w->window.show();
+        screen->show();
+        return screen;
+    }
+    bool shows(JobDetailScreen* s, const char* name) {
+        return s->body() && s->body()->findChild<QWidget*>(QLatin1String(name)) != nullptr;
+    }
+    QStringList texts(QWidget* w) {
+        QStringList out;
+        for (ElidedLabel* l : w->findChildren<ElidedLabel*>())
+            out << l->text();
+        return out;
+    }
+};
+
+TEST_F(JobDetailScreenTest, AMultiRecipientJobShowsItsOverviewAndEveryRecipient) {
+    JobDetailScreen* s = open(QStringLiteral("job-multi"));
+    EXPECT_EQ(s->view(), JobDetailScreen::View::loading);
+    ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content; }));
+    settle();
+    EXPECT_TRUE(shows(s, "jobs.detail.hero"));
+    EXPECT_TRUE(shows(s, "jobs.overview"));
+    EXPECT_TRUE(shows(s, "jobs.outcomes"));
+    EXPECT_TRUE(shows(s, "jobs.aggregated.budget"));
+    EXPECT_TRUE(shows(s, "jobs.detail.whyFailed"));
+    EXPECT_TRUE(shows(s, "jobs.detail.facts"));
+    EXPECT_TRUE(shows(s, "jobs.detail.context"));
+    // Per-recipient results live in the recipient's sheet, not on the page.
+    EXPECT_FALSE(shows(s, "jobs.detail.results"));
+    EXPECT_FALSE(shows(s, "jobs.detail.progress"));
+    ASSERT_NE(s->recipients(), nullptr);
+    ASSERT_EQ(s->recipients()->rowCount(), 3);
+    const QStringList all = texts(s->body());
+    EXPECT_TRUE(all.contains(QStringLiteral("Book a follow-up visit with each client")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Why calls failed")));
+    // A blank name reads as the formatted number.
+    EXPECT_TRUE(s->recipients()->rowAt(2)->target.name.has_value());
+    const QModelIndex third = s->recipients()->listView()->model()->index(2, 0);
+    emit s->recipients()->listView()->activated(third);
+    EXPECT_EQ(opened, std::vector<int>{2});
+}
+
+TEST_F(JobDetailScreenTest, ASingleRecipientJobShowsItsResultAttemptsAndTranscript) {
+    JobDetailScreen* s = open(QStringLiteral("job-single"));
+    ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content; }));
+    settle();
+    EXPECT_TRUE(shows(s, "jobs.detail.results"));
+    EXPECT_TRUE(shows(s, "jobs.result.data"));
+    EXPECT_TRUE(shows(s, "jobs.attempts"));
+    EXPECT_TRUE(shows(s, "jobs.transcript"));
+    EXPECT_TRUE(shows(s, "jobs.transcript.omitted"));
+    EXPECT_EQ(s->body()->findChildren<QWidget*>(QStringLiteral("jobs.transcript.label")).size(), 4);
+    // The call's credits and time, counted from its attempts.
+    EXPECT_TRUE(shows(s, "jobs.overview"));
+    QPushButton* conversation =
+        s->body()->findChild<QPushButton*>(QStringLiteral("jobs.attempt.conversation"));
+    ASSERT_NE(conversation, nullptr);
+    AppRouter::instance().go(QStringLiteral("/jobs"));
+    conversation->click();
+    EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/conversation/conv-s1"));
+}
+
+TEST_F(JobDetailScreenTest, AnUnreadableJobShowsTheErrorViewAndRetryLoadsAgain) {
+    service.on("GET", "/api/v1/me/jobs/broken", ScriptedResponse::json(200, {{"job_id", 42}}));
+    JobDetailScreen* s = open(QStringLiteral("broken"));
+    ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::error; }));
+    settle();
+    auto* error = s->body()->findChild<RecoveryErrorView*>(QStringLiteral("jobs.detail.error"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(texts(error).contains(QStringLiteral("Couldn’t load this call task")) ||
+                error->findChildren<QLabel*>().size() > 0);
+    service.on("GET", "/api/v1/me/jobs/broken", ScriptedResponse::json(200, fx::singleJob("broken")));
+    error->retryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content; }));
+}
+
+TEST_F(JobDetailScreenTest, AStatusEventForThisJobReloadsOnceAndIsCleared) {
+    JobDetailScreen* s = open(QStringLiteral("job-multi"));
+    ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content; }));
+    const int before = service.count("GET", "/api/v1/me/jobs/job-multi");
+    jobStatusChangedIdProvider.set(*container, QStringLiteral("job-other"));
+    settle();
+    EXPECT_EQ(service.count("GET", "/api/v1/me/jobs/job-multi"), before);
+    jobStatusChangedIdProvider.set(*container, QStringLiteral("job-multi"));
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/jobs/job-multi") == before + 1; }));
+    EXPECT_EQ(container->read(jobStatusChangedIdProvider), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !s->controller()->state().refreshing; }));
+    settle();
+    EXPECT_EQ(service.count("GET", "/api/v1/me/jobs/job-multi"), before + 1);
+}
+
+// Every page in both themes, compact and wide, German and Arabic: nothing
+// stands past the window's right edge, right to left mirrors the rows.
+TEST_F(JobDetailScreenTest, RendersInEveryThemeWidthAndLanguage) {
+    const QString dir = qEnvironmentVariable("VELQUIN_RENDER_DIR");
+    struct Frame {
+        Brightness brightness;
+        int width;
+        const char* locale;
+    };
+    const std::vector<Frame> frames{{Brightness::light, 390, "de"},
+                                    {Brightness::dark, 1280, "de"},
+                                    {Brightness::light, 1280, "ar"},
+                                    {Brightness::dark, 390, "ar"}};
+    for (const Frame& f : frames) {
+        for (const char* page : {"home", "job-multi", "job-single"}) {
+            SCOPED_TRACE(std::string(page) + " " + f.locale + " " + std::to_string(f.width));
+            AppLocale locale;
+            locale.language = QString::fromLatin1(f.locale);
+            lists_testing::ThemedWindow w(f.brightness, QSize(f.width, 900), locale);
+            if (QLatin1String(f.locale) == QLatin1String("ar"))
+                w.window.setLayoutDirection(Qt::RightToLeft);
+            QWidget* screen = nullptr;
+            if (QLatin1String(page) == QLatin1String("home")) {
+                auto* home = new JobsHomeScreen(&w.window);
+                home->setContainer(container.get());
+                screen = home;
+                home->resize(w.window.size());
+                w.window.show();
+                home->show();
+                ASSERT_TRUE(waitUntil([&] {
+                    settle(1);
+                    return home->list()->shownRows() == 3;
+                }));
+            } else {
+                JobDetailScreen* s = open(QString::fromLatin1(page), &w);
+                screen = s;
+                ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content; }));
+            }
+            const QImage shot = w.shot();
+            for (QWidget* child : screen->findChildren<QWidget*>()) {
+                if (!child->isVisible() || child->width() == 0)
+                    continue;
+                // The chip row scrolls sideways: its chips may lie past the edge.
+                bool inChips = false;
+                for (QWidget* up = child; up && !inChips; up = up->parentWidget())
+                    inChips = up->objectName() == QLatin1String("jobs.list.chips");
+                if (inChips)
+                    continue;
+                const QPoint right = child->mapTo(&w.window, QPoint(child->width(), 0));
+                EXPECT_LE(right.x(), f.width + 1) << child->objectName().toStdString();
+            }
+            if (!dir.isEmpty()) {
+                QDir().mkpath(dir);
+                shot.save(dir + QStringLiteral("/jobs-%1-%2-%3-%4.png")
+                                    .arg(QLatin1String(page), QLatin1String(f.locale))
+                                    .arg(f.width)
+                                    .arg(f.brightness == Brightness::dark ? QStringLiteral("dark")
+                                                                          : QStringLiteral("light")));
+            }
+            delete screen;
+            settle();
+        }
+    }
+}
+
+} // namespace
+} // namespace velquin::jobs

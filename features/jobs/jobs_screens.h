@@ -1,0 +1,8 @@
+#pragma once
+
+namespace velquin::jobs {
+
+// "/jobs" and "/job/:id".
+void registerJobsScreens();
+
+} // namespace velquin::jobs
