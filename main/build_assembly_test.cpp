@@ -5,13 +5,16 @@
 
 #include "core/auth/auth_service.h"
 #include "core/auth/session_presence.h"
+#include "core/i18n/locale_provider.h"
 #include "core/navigation/adaptive_scaffold.h"
 #include "core/navigation/navigation_rail_controller.h"
+#include "core/navigation/shell_state.h"
 #include "core/router/app_router.h"
 #include "core/router/post_auth_gate.h"
 #include "core/router/route_table.h"
 #include "core/router/router_view.h"
 #include "core/widgets/app_list_tile.h"
+#include "core/widgets/elided_label.h"
 #include "features/auth/auth_action_button.h"
 #include "features/build/build_screen.h"
 #include "features/build/workflow_next_step.h"
@@ -19,6 +22,7 @@
 #include "features/onboarding/first_run_outcome_screen.h"
 #include "features/onboarding/first_run_start_screen.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
 #include "main/app_root.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
@@ -203,6 +207,37 @@ TEST_P(BuildAssemblyTest, TheRailsFirstDestinationListsEveryWorkflow) {
     build()->findChild<AppListTile*>(QStringLiteral("build.workflow.calling"))->params().onTap();
     ASSERT_TRUE(waitUntil([&] { return build() && build()->workspace() == VelquinCapability::calling; }));
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/build/calling"));
+}
+
+TEST_P(BuildAssemblyTest, TheBuildPagesSpeakEachLanguageInBothThemes) {
+    answered = true;
+    mount();
+    router.go(QStringLiteral("/build"));
+    ASSERT_TRUE(waitUntil([&] { return build() && build()->findChildren<AppListTile*>().size() == 6; }));
+    shot(QStringLiteral("build_light"));
+    themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::dark);
+    shot(QStringLiteral("build_dark"));
+    for (const char* tag : {"de", "ar"}) {
+        container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
+        const AppLocalizations t = lookupAppLocalizations(AppLocale{QString::fromLatin1(tag), {}, {}});
+        ASSERT_TRUE(waitUntil([&] {
+            auto* heading =
+                build() ? build()->findChild<ElidedLabel*>(QStringLiteral("build.heading")) : nullptr;
+            return heading && heading->text() == t.navigationBuild();
+        }));
+        shot(QStringLiteral("build_") + QLatin1String(tag));
+        router.go(QStringLiteral("/build/sms"));
+        ASSERT_TRUE(waitUntil([&] { return build() && build()->nextStep(); }));
+        shot(QStringLiteral("build_sms_") + QLatin1String(tag));
+        router.go(QStringLiteral("/onboarding/outcomes?edit=1"));
+        ASSERT_TRUE(waitUntil([&] { return shown<FirstRunOutcomeScreen>() != nullptr; }));
+        shot(QStringLiteral("outcomes_") + QLatin1String(tag));
+        router.go(QStringLiteral("/onboarding/start?capability=ai_receptionist"));
+        ASSERT_TRUE(waitUntil([&] { return shown<FirstRunStartScreen>() != nullptr; }));
+        shot(QStringLiteral("start_") + QLatin1String(tag));
+        router.go(QStringLiteral("/build"));
+    }
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, BuildAssemblyTest, ::testing::Values(390, 1280));

@@ -62,13 +62,15 @@ void NotificationsPermissionScreen::check() {
     tasks().start([self](TaskScope::Guard guard) -> QCoro::Task<void> {
         auto answer = std::make_shared<bool>(false);
         try {
-            auto isGranted = access().isGranted;
-            auto bounded = runBounded(
-                [isGranted, answer]() -> QCoro::Task<void> {
-                    auto asking = isGranted();
-                    *answer = co_await std::move(asking);
-                },
-                kCheckBoundMs);
+            // The check may outlive the bound: it keeps what it writes to.
+            auto ask = [](std::function<QCoro::Task<bool>()> isGranted,
+                          std::shared_ptr<bool> out) -> QCoro::Task<void> {
+                auto asking = isGranted();
+                *out = co_await std::move(asking);
+            };
+            auto bounded =
+                runBounded([ask, isGranted = access().isGranted, answer] { return ask(isGranted, answer); },
+                           kCheckBoundMs);
             co_await std::move(bounded);
         } catch (const std::exception& e) {
             *answer = false;
