@@ -54,13 +54,6 @@ const AppTextTheme& textTheme(const QWidget* w) {
     return (theme ? theme : &AppTheme::lightTheme())->text;
 }
 
-ThemedColor toneColor(VelquinCapability capability) {
-    const AppIconTone tone = firstRunCapabilityTone(capability);
-    return [tone](const AppColors& c) {
-        return &c == &AppColors::dark() ? appIconToneDark(tone) : appIconToneLight(tone);
-    };
-}
-
 QWidget* column(QWidget* parent = nullptr) {
     auto* w = new QWidget(parent);
     auto* layout = new QVBoxLayout(w);
@@ -287,7 +280,8 @@ void BuildScreen::chooseWorkflows() {
 AppListTile* BuildScreen::workflowRow(VelquinCapability capability, BuildCatalogStatus status) {
     const AppLocalizations t = l10n();
     AppListTileParams params;
-    params.leading = new KitGlyph(capabilityIcon(capability), kRowIconSize, toneColor(capability));
+    params.leading =
+        new KitGlyph(capabilityIcon(capability), kRowIconSize, firstRunCapabilityColor(capability));
     params.title = firstRunCapabilityName(t, capability);
     params.subtitle = buildCatalogStatusText(t, status);
     if (!params.subtitle) {

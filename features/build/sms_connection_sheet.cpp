@@ -16,6 +16,7 @@
 #include "core/widgets/capsule_tabs.h"
 #include "core/widgets/elided_label.h"
 #include "features/build/workflow_readiness_provider.h"
+#include "features/build/workflow_setup_flow.h"
 #include "features/build/workflow_step_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -285,12 +286,7 @@ QWidget* SMSConnectionSheet::grantsPart() {
 
 QCoro::Task<void> showSMSConnectionSheet(QWidget* context) {
     auto* sheet = new SMSConnectionSheet;
-    for (QWidget* w = context; w; w = w->parentWidget()) {
-        if (auto* screen = qobject_cast<ScreenBase*>(w)) {
-            sheet->setContainer(screen->container());
-            break;
-        }
-    }
+    sheet->setContainer(workflowContainerNear(context));
     AppBottomSheetOptions options;
     options.title = localizationsOrEnglish(context).workflowSmsConnect();
     options.maxHeightFactor = kSheetHeightFactor;

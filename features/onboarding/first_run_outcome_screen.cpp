@@ -41,13 +41,6 @@ namespace {
 const QString kTag = QStringLiteral("FirstRun");
 constexpr int kMarkSize = 24;
 
-ThemedColor toneColor(VelquinCapability capability) {
-    const AppIconTone tone = firstRunCapabilityTone(capability);
-    return [tone](const AppColors& c) {
-        return &c == &AppColors::dark() ? appIconToneDark(tone) : appIconToneLight(tone);
-    };
-}
-
 bool contains(const std::vector<VelquinCapability>& list, VelquinCapability c) {
     return std::find(list.begin(), list.end(), c) != list.end();
 }
@@ -419,7 +412,8 @@ void FirstRunOutcomeScreen::render() {
         }
         const bool selected = primaryStep_ ? primary_ == capability : contains(selected_, capability);
         AppListTileParams row;
-        row.leading = new KitGlyph(capabilityIcon(capability), kMarkSize, toneColor(capability));
+        row.leading =
+            new KitGlyph(capabilityIcon(capability), kMarkSize, firstRunCapabilityColor(capability));
         row.title = firstRunCapabilityName(t, capability);
         row.subtitle = firstRunCapabilityDescription(t, capability);
         if (restoring_) {

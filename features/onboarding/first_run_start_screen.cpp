@@ -67,10 +67,7 @@ void FirstRunStartScreen::render() {
 
     OnboardingIntroParams intro;
     intro.icon = capabilityIcon(shown);
-    const AppIconTone tone = firstRunCapabilityTone(shown);
-    intro.iconColor = [tone](const AppColors& c) {
-        return &c == &AppColors::dark() ? appIconToneDark(tone) : appIconToneLight(tone);
-    };
+    intro.iconColor = firstRunCapabilityColor(shown);
     intro.title = firstRunCapabilityName(t, capability_);
     intro.subtitle = firstRunCapabilityDescription(t, shown);
     intro.extra = t.firstRunStartBody();
