@@ -35,7 +35,7 @@ protected:
     BuildScreen* place(BuildScreenArgs args) {
         auto* screen = new BuildScreen(args);
         screen->setContainer(container.get());
-        auto* layout = new QVBoxLayout(page());
+        QLayout* layout = page()->layout() ? page()->layout() : new QVBoxLayout(page());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(screen);
         QApplication::processEvents();

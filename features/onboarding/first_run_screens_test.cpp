@@ -2,6 +2,7 @@
 
 #include "core/logging/dev_log.h"
 #include "core/router/post_auth_resolver.h"
+#include "core/router/route_table.h"
 #include "core/utils/async_wait.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
@@ -32,6 +33,10 @@ protected:
         width = GetParam();
         service.on("POST", "/api/v1/me/profile", ScriptedResponse::json(200, Json::object()));
         FirstRunTelemetry::instance().resetForTests();
+        for (const RouteDefinition& route : routeTable()) {
+            builders.emplace_back(route.pattern, route.builder);
+        }
+        registerFirstRunScreens();
         testing::WorkflowScreenTest::SetUp();
         setLocalDevLogWriter([this](const LocalLogEntry& entry) { lines.push_back(entry.line); });
     }
@@ -39,10 +44,13 @@ protected:
         setLocalDevLogWriter({});
         setNotificationPermissionAccessForTests(std::nullopt);
         testing::WorkflowScreenTest::TearDown();
+        for (auto& [pattern, builder] : builders) {
+            bindRouteBuilder(pattern, builder);
+        }
     }
     template <typename S> S* place(S* screen) {
         screen->setContainer(container.get());
-        auto* layout = new QVBoxLayout(page());
+        QLayout* layout = page()->layout() ? page()->layout() : new QVBoxLayout(page());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(screen);
         QApplication::processEvents();
@@ -79,6 +87,7 @@ protected:
     Json lastPost() const { return service.requests("POST", "/api/v1/me/profile").back().json(); }
 
     std::vector<QString> lines;
+    std::vector<std::pair<QString, RouteBuilder>> builders;
     const AppLocalizations en{l10n::CatalogueLocale::En};
 };
 
@@ -95,7 +104,8 @@ TEST_P(FirstRunScreensTest, OneChoiceSavesItAsPrimaryAndOpensItsStart) {
     EXPECT_EQ(body.value("preferred_capabilities", Json()), Json::array({"sms"}));
     EXPECT_EQ(body.value("primary_capability", Json()), "sms");
     EXPECT_TRUE(prefs->getBool(firstRunRespondedKey(QStringLiteral("user-1"))).value_or(false));
-    EXPECT_EQ(events(), QStringList({"first_run.outcomes_viewed", "first_run.outcomes_submitted"}));
+    EXPECT_EQ(events(), QStringList({"first_run.outcomes_viewed", "first_run.outcomes_submitted",
+                                     "first_run.start_viewed"}));
     EXPECT_TRUE(lineOf(QStringLiteral("first_run.outcomes_submitted"))
                     .contains(QStringLiteral("primary_capability_id=sms")));
 }
@@ -127,7 +137,8 @@ TEST_P(FirstRunScreensTest, TwoChoicesAskForThePrimaryAndBackKeepsTheSelection) 
     EXPECT_EQ(lastPost().value("preferred_capabilities", Json()),
               Json::array({"ai_receptionist", "calling"}));
     EXPECT_EQ(events(), QStringList({"first_run.outcomes_viewed", "first_run.primary_viewed",
-                                     "first_run.primary_viewed", "first_run.outcomes_submitted"}));
+                                     "first_run.primary_viewed", "first_run.outcomes_submitted",
+                                     "first_run.start_viewed"}));
 }
 
 TEST_P(FirstRunScreensTest, AFailedSaveKeepsTheChoicesAndSaysSo) {
