@@ -22,6 +22,7 @@
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/shimmer.h"
 #include "features/auth/auth_action_button.h"
+#include "features/onboarding/first_run_completion.h"
 #include "features/onboarding/first_run_rules.h"
 #include "features/onboarding/first_run_start_screen.h"
 #include "features/onboarding/first_run_telemetry.h"
@@ -168,11 +169,7 @@ void FirstRunOutcomeScreen::submit() {
         return;
     }
     if (const std::optional<VelquinCapability> primary = effectiveFirstRunPrimary(selected_, primary_)) {
-        if (edit_) {
-            saveEdits(*primary);
-        } else {
-            saveChoices(*primary);
-        }
+        save(*primary);
     }
 }
 
@@ -181,10 +178,9 @@ namespace {
 // The outcome's save: the profile's preferences through the first-run journal.
 QCoro::Task<void> persistChoices(ProviderContainer* c, std::vector<VelquinCapability> selected,
                                  VelquinCapability primary) {
-    std::shared_ptr<AuthTokens> tokens = c->read(authTokensProvider);
-    auto reading = tokens->getUserId();
+    auto reading = firstRunUserId(c);
     const std::optional<QString> userId = co_await std::move(reading);
-    if (!userId || userId->isEmpty()) {
+    if (!userId) {
         throw std::logic_error("A signed-in account is required to save outcomes");
     }
     std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
@@ -195,7 +191,7 @@ QCoro::Task<void> persistChoices(ProviderContainer* c, std::vector<VelquinCapabi
 
 } // namespace
 
-void FirstRunOutcomeScreen::saveChoices(VelquinCapability primary) {
+void FirstRunOutcomeScreen::save(VelquinCapability primary) {
     ProviderContainer* c = container();
     if (!c) {
         return;
@@ -204,7 +200,8 @@ void FirstRunOutcomeScreen::saveChoices(VelquinCapability primary) {
     render();
     QPointer<FirstRunOutcomeScreen> self(this);
     const std::vector<VelquinCapability> selected = selected_;
-    tasks().start([self, c, selected, primary](TaskScope::Guard guard) -> QCoro::Task<void> {
+    const bool edit = edit_;
+    tasks().start([self, c, selected, primary, edit](TaskScope::Guard guard) -> QCoro::Task<void> {
         std::exception_ptr failure;
         try {
             auto saving = persistChoices(c, selected, primary);
@@ -212,61 +209,34 @@ void FirstRunOutcomeScreen::saveChoices(VelquinCapability primary) {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!failure) {
-            c->invalidate(profileProvider);
-            FirstRunTelemetry::record(FirstRunEvent::outcomesSubmitted, primary, selected);
-            if (guard && self) {
-                AppRouter::instance().go(QStringLiteral("/onboarding/start?capability=") +
-                                         velquin_capability::wireId(primary));
+        const bool shown = guard && self;
+        if (failure) {
+            // Edits record no events.
+            devError(edit ? QStringLiteral("Failed to save capability preferences")
+                          : QStringLiteral("Failed to save first-run preferences"),
+                     kTag, LogError::of(failure));
+            if (!edit) {
+                FirstRunTelemetry::record(FirstRunEvent::preferenceSaveFailed, primary, selected);
             }
-        } else {
-            devError(QStringLiteral("Failed to save first-run preferences"), kTag, LogError::of(failure));
-            FirstRunTelemetry::record(FirstRunEvent::preferenceSaveFailed, primary, selected);
-            if (guard && self) {
+            if (shown) {
                 self->showRetry();
             }
-        }
-        if (guard && self) {
-            self->saving_ = false;
-            self->render();
-        }
-    });
-}
-
-void FirstRunOutcomeScreen::saveEdits(VelquinCapability primary) {
-    ProviderContainer* c = container();
-    if (!c) {
-        return;
-    }
-    saving_ = true;
-    render();
-    QPointer<FirstRunOutcomeScreen> self(this);
-    const std::vector<VelquinCapability> selected = selected_;
-    tasks().start([self, c, selected, primary](TaskScope::Guard guard) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            auto saving = persistChoices(c, selected, primary);
-            co_await std::move(saving);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!failure) {
-            c->invalidate(profileProvider);
-            if (guard && self) {
-                AppRouter& router = AppRouter::instance();
-                if (router.canPop()) {
-                    router.pop();
-                } else {
-                    router.go(QStringLiteral("/settings"));
-                }
-            }
         } else {
-            devError(QStringLiteral("Failed to save capability preferences"), kTag, LogError::of(failure));
-            if (guard && self) {
-                self->showRetry();
+            c->invalidate(profileProvider);
+            if (!edit) {
+                FirstRunTelemetry::record(FirstRunEvent::outcomesSubmitted, primary, selected);
+            }
+            AppRouter& router = AppRouter::instance();
+            if (shown && !edit) {
+                router.go(QStringLiteral("/onboarding/start?capability=") +
+                          velquin_capability::wireId(primary));
+            } else if (shown && router.canPop()) {
+                router.pop();
+            } else if (shown) {
+                router.go(QStringLiteral("/settings"));
             }
         }
-        if (guard && self) {
+        if (shown) {
             self->saving_ = false;
             self->render();
         }
@@ -282,30 +252,24 @@ void FirstRunOutcomeScreen::skip() {
     render();
     QPointer<FirstRunOutcomeScreen> self(this);
     tasks().start([self, c](TaskScope::Guard guard) -> QCoro::Task<void> {
-        std::shared_ptr<AuthTokens> tokens = c->read(authTokensProvider);
-        auto reading = tokens->getUserId();
+        auto reading = firstRunUserId(c);
         const std::optional<QString> userId = co_await std::move(reading);
         if (!guard || !self) {
             co_return;
         }
-        if (!userId || userId->isEmpty()) {
+        if (!userId) {
             AppRouter::instance().go(QStringLiteral("/login"));
             co_return;
         }
         std::exception_ptr failure;
         try {
-            std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
-            auto persist = [api]() {
-                return api->updateProfile(
-                    Json{{"first_run_completed", true}, {"first_run_outcomes_version", 1}});
-            };
-            auto saving = persistFirstRunCompletion(persist, *userId, c->read(preferencesProvider), true);
+            auto saving = completeFirstRun(
+                c, *userId, Json{{"first_run_completed", true}, {"first_run_outcomes_version", 1}}, true);
             co_await std::move(saving);
         } catch (...) {
             failure = std::current_exception();
         }
         if (!failure) {
-            c->invalidate(profileProvider);
             FirstRunTelemetry::record(FirstRunEvent::outcomesSkipped);
             if (guard && self) {
                 AppRouter::instance().go(QStringLiteral("/build"));

@@ -54,8 +54,8 @@ protected:
 
 private:
     void render();
-    void saveChoices(VelquinCapability primary);
-    void saveEdits(VelquinCapability primary);
+    // First run: on to the start page; edit mode: back where it came from.
+    void save(VelquinCapability primary);
     void showRetry();
 
     bool edit_;

@@ -13,6 +13,7 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_page_header.h"
 #include "features/auth/auth_action_button.h"
+#include "features/onboarding/first_run_completion.h"
 #include "features/onboarding/first_run_rules.h"
 #include "features/onboarding/first_run_telemetry.h"
 #include "features/onboarding/onboarding_page_parts.h"
@@ -104,27 +105,21 @@ void FirstRunStartScreen::finish(bool now) {
     QPointer<FirstRunStartScreen> self(this);
     const VelquinCapability capability = capability_;
     tasks().start([self, c, capability, now](TaskScope::Guard guard) -> QCoro::Task<void> {
-        std::shared_ptr<AuthTokens> tokens = c->read(authTokensProvider);
-        auto reading = tokens->getUserId();
+        auto reading = firstRunUserId(c);
         const std::optional<QString> userId = co_await std::move(reading);
         if (!guard || !self) {
             co_return;
         }
-        if (!userId || userId->isEmpty()) {
+        if (!userId) {
             AppRouter::instance().go(QStringLiteral("/login"));
             co_return;
         }
         const std::vector<VelquinCapability> selected{capability};
         std::exception_ptr failure;
         try {
-            std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
-            auto persist = [api]() {
-                return api->updateProfile(
-                    Json{{"first_run_completed", true}, {"first_run_outcomes_version", 1}});
-            };
-            auto saving = persistFirstRunCompletion(persist, *userId, c->read(preferencesProvider), true);
+            auto saving = completeFirstRun(
+                c, *userId, Json{{"first_run_completed", true}, {"first_run_outcomes_version", 1}}, true);
             co_await std::move(saving);
-            c->invalidate(profileProvider);
             FirstRunTelemetry::record(now ? FirstRunEvent::tryNow : FirstRunEvent::setupLater, capability,
                                       selected);
         } catch (...) {

@@ -14,6 +14,7 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/chrome/duo_bar.h"
 #include "features/auth/auth_action_button.h"
+#include "features/onboarding/first_run_completion.h"
 #include "features/onboarding/onboarding_page_parts.h"
 #include "l10n/app_localizations.h"
 
@@ -136,24 +137,20 @@ void NotificationsPermissionScreen::continueOn() {
     render();
     QPointer<NotificationsPermissionScreen> self(this);
     tasks().start([self, c](TaskScope::Guard guard) -> QCoro::Task<void> {
-        std::shared_ptr<AuthTokens> tokens = c->read(authTokensProvider);
-        auto reading = tokens->getUserId();
+        auto reading = firstRunUserId(c);
         const std::optional<QString> userId = co_await std::move(reading);
         if (!guard || !self) {
             co_return;
         }
-        if (!userId || userId->isEmpty()) {
+        if (!userId) {
             AppRouter::instance().go(QStringLiteral("/login"));
             co_return;
         }
         std::exception_ptr failure;
         try {
-            std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
             // Completes the first run without answering its question.
-            auto persist = [api]() { return api->updateProfile(Json{{"first_run_completed", true}}); };
-            auto saving = persistFirstRunCompletion(persist, *userId, c->read(preferencesProvider));
+            auto saving = completeFirstRun(c, *userId, Json{{"first_run_completed", true}}, false);
             co_await std::move(saving);
-            c->invalidate(profileProvider);
         } catch (...) {
             failure = std::current_exception();
         }
