@@ -50,6 +50,7 @@ using velquin::testing::waitUntil;
 class BuildAssemblyTest : public testing::ServiceTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
+        nowMs = clock.now().toMSecsSinceEpoch();
         clock.setAutoAdvance(true, 1000);
         SessionPresence::instance().resetForTests();
         PostAuthGate::instance().clear();
@@ -92,7 +93,8 @@ protected:
         service.onHandler("GET", "/api/v1/me/workflows/readiness", [this](const fake::RecordedRequest&) {
             Json body = ReadyAnswer::readyAnswer();
             body["user_id"] = "u1";
-            body["checked_at"] = clock.now().toUTC().toString(Qt::ISODate).toStdString();
+            body["checked_at"] =
+                QDateTime::fromMSecsSinceEpoch(nowMs.load(), Qt::UTC).toString(Qt::ISODate).toStdString();
             return ScriptedResponse::json(200, body);
         });
         service.on("GET", "/api/v1/me/inbound-agents",
@@ -157,6 +159,8 @@ protected:
     AppRouter& router = AppRouter::instance();
     AppRoot* root = nullptr;
     std::atomic<bool> answered{false};
+    // The stand-in answers from its own thread: it stamps the test's start.
+    std::atomic<qint64> nowMs{0};
     std::vector<std::pair<QString, RouteBuilder>> builders;
 };
 
