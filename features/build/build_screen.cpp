@@ -18,6 +18,7 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/chrome/duo_bar.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/root_frame.h"
@@ -223,9 +224,9 @@ void BuildScreen::render(bool force) {
     }
     shown_ = view;
     ++builds_;
+    RebuildFocus::Pass keepFocus(focus_);
     if (body_) {
-        body_->hide();
-        body_->deleteLater();
+        retireWidget(body_);
     }
     step_ = nullptr;
     renderHeader();
@@ -245,8 +246,7 @@ void BuildScreen::render(bool force) {
 void BuildScreen::renderHeader() {
     const AppLocalizations t = l10n();
     if (header_) {
-        header_->hide();
-        header_->deleteLater();
+        retireWidget(header_);
     }
     if (!workspace()) {
         setObjectName(QStringLiteral("build"));
@@ -263,9 +263,7 @@ void BuildScreen::renderHeader() {
     duoActions_->setActions({});
     AppPageHeaderParams params;
     params.titleText = firstRunCapabilityName(t, *workspace());
-    AppBackButtonParams back;
-    back.fallbackLocation = QStringLiteral("/build");
-    params.leading = new AppBackButton(back);
+    params.leading = new AppBackButton(AppBackButtonParams{.fallbackLocation = QStringLiteral("/build")});
     params.leading->setObjectName(QStringLiteral("build.workspace.back"));
     auto* header = new AppPageHeader(params);
     header->setObjectName(QStringLiteral("build.workspace.header"));

@@ -7,6 +7,7 @@
 #include "core/models/basic_profile.h"
 #include "core/navigation/adaptive_scaffold_destinations.h"
 #include "core/router/route_table.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/screen_base.h"
 #include "features/build/build_catalog.h"
 #include "features/build/workflow_readiness.h"
@@ -113,6 +114,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QPointer<QWidget> body_;
+    RebuildFocus focus_{this};
     QPointer<WorkflowNextStep> step_;
     DuoBarActions* duoActions_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/capsule_tabs.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/elided_label.h"
 #include "features/build/workflow_readiness_provider.h"
 #include "features/build/workflow_setup_flow.h"
@@ -115,9 +116,9 @@ void SMSConnectionSheet::render() {
     }
     const AppLocalizations t = l10n();
     const AppTextTheme& text = textTheme(this);
+    RebuildFocus::Pass keepFocus(focus_);
     if (body_) {
-        body_->hide();
-        body_->deleteLater();
+        retireWidget(body_);
     }
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);

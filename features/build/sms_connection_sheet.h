@@ -5,6 +5,7 @@
 // the apps already granted text-message access, and the way to the
 // developer settings for apps and API keys.
 
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/screen_base.h"
 #include "features/build/build_sources.h"
 #include "features/build/workflow_readiness.h"
@@ -46,6 +47,7 @@ private:
     AsyncValue<std::vector<OAuthGrant>> grants_;
     QVBoxLayout* root_ = nullptr;
     QPointer<QWidget> body_;
+    RebuildFocus focus_{this};
 };
 
 // Shows the sheet titled "workflowSmsConnect"; completes when it closes.

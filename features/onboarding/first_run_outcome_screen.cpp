@@ -18,6 +18,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_page_header.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/shimmer.h"
@@ -320,11 +321,10 @@ void FirstRunOutcomeScreen::render() {
         return;
     }
     const AppLocalizations t = l10n();
-    QWidget* focused = focusWidget();
-    const QString focusName = focused ? focused->objectName() : QString();
+    // The toggled row or the pressed button keeps the keyboard.
+    RebuildFocus::Pass keepFocus(focus_);
     if (page_) {
-        page_->hide();
-        page_->deleteLater();
+        retireWidget(page_);
     }
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -334,16 +334,15 @@ void FirstRunOutcomeScreen::render() {
     AppPageHeaderParams header;
     header.showBack = primaryStep_ || edit_;
     if (header.showBack) {
-        AppBackButtonParams back;
-        back.enabled = !saving_;
-        back.deferToTitleBar = false;
         QPointer<FirstRunOutcomeScreen> self(this);
-        back.onPressed = [self] {
-            if (self) {
-                self->back();
-            }
-        };
-        header.leading = new AppBackButton(back);
+        header.leading = new AppBackButton(AppBackButtonParams{.onPressed =
+                                                                   [self] {
+                                                                       if (self) {
+                                                                           self->back();
+                                                                       }
+                                                                   },
+                                                               .deferToTitleBar = false,
+                                                               .enabled = !saving_});
         header.leading->setObjectName(QStringLiteral("onboarding.outcomes.back"));
     }
     header.primary = false;
@@ -430,12 +429,6 @@ void FirstRunOutcomeScreen::render() {
 
     page_ = page;
     root_->addWidget(page);
-    // The rebuilt row or button keeps the keyboard where it was.
-    if (!focusName.isEmpty()) {
-        if (auto* again = page->findChild<QWidget*>(focusName)) {
-            again->setFocus();
-        }
-    }
 }
 
 void registerFirstRunScreens() {

@@ -5,6 +5,7 @@
 // With "edit=1" the same choice edits the saved answer.
 
 #include "core/models/velquin_capability.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/screen_base.h"
 
 #include <QPointer>
@@ -67,6 +68,7 @@ private:
     bool restoreFailed_ = false;
     QVBoxLayout* root_ = nullptr;
     QPointer<QWidget> page_;
+    RebuildFocus focus_{this};
 };
 
 void registerFirstRunScreens();

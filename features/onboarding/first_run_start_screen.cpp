@@ -12,6 +12,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_page_header.h"
+#include "core/widgets/content_rebuild.h"
 #include "features/auth/auth_action_button.h"
 #include "features/onboarding/first_run_completion.h"
 #include "features/onboarding/first_run_rules.h"
@@ -44,9 +45,9 @@ void FirstRunStartScreen::build() {
 
 void FirstRunStartScreen::render() {
     const AppLocalizations t = l10n();
+    RebuildFocus::Pass keepFocus(focus_);
     if (page_) {
-        page_->hide();
-        page_->deleteLater();
+        retireWidget(page_);
     }
     const VelquinCapability shown =
         capability_ == VelquinCapability::liveCallNotes ? VelquinCapability::calling : capability_;
@@ -56,12 +57,11 @@ void FirstRunStartScreen::render() {
     layout->setSpacing(0);
 
     AppPageHeaderParams header;
-    AppBackButtonParams back;
-    back.enabled = !busy_;
-    back.deferToTitleBar = false;
     // Back to the choice, not down the stack: the choice was replaced by this page.
-    back.onPressed = [] { AppRouter::instance().go(QStringLiteral("/onboarding/outcomes")); };
-    header.leading = new AppBackButton(back);
+    header.leading = new AppBackButton(AppBackButtonParams{
+        .onPressed = [] { AppRouter::instance().go(QStringLiteral("/onboarding/outcomes")); },
+        .deferToTitleBar = false,
+        .enabled = !busy_});
     header.leading->setObjectName(QStringLiteral("onboarding.start.back"));
     header.primary = false;
     layout->addWidget(new AppPageHeader(header));

@@ -5,6 +5,7 @@
 // that workflow's workspace (set up now) or the Build home (later).
 
 #include "core/models/velquin_capability.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/screen_base.h"
 
 namespace velquin {
@@ -33,6 +34,7 @@ private:
     VelquinCapability capability_;
     bool busy_ = false;
     QPointer<QWidget> page_;
+    RebuildFocus focus_{this};
 };
 
 } // namespace velquin

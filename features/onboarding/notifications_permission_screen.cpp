@@ -13,6 +13,7 @@
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/chrome/duo_bar.h"
+#include "core/widgets/content_rebuild.h"
 #include "features/auth/auth_action_button.h"
 #include "features/onboarding/first_run_completion.h"
 #include "features/onboarding/onboarding_page_parts.h"
@@ -170,9 +171,9 @@ void NotificationsPermissionScreen::continueOn() {
 
 void NotificationsPermissionScreen::render() {
     const AppLocalizations t = l10n();
+    RebuildFocus::Pass keepFocus(focus_);
     if (page_) {
-        page_->hide();
-        page_->deleteLater();
+        retireWidget(page_);
     }
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);

@@ -4,6 +4,7 @@
 // completes the first run and opens the Build home. Only its route leads here.
 
 #include "core/desktop/desktop_notifications.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/screen_base.h"
 
 #include <functional>
@@ -45,6 +46,7 @@ private:
     std::optional<bool> granted_;
     bool busy_ = false;
     QPointer<QWidget> page_;
+    RebuildFocus focus_{this};
 };
 
 } // namespace velquin
