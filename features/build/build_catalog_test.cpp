@@ -18,8 +18,14 @@ using Cap = VelquinCapability;
 using Link = BuildLink;
 using Status = BuildCatalogStatus;
 
+Json readyJson() {
+    Json answer = ReadyAnswer::readyAnswer();
+    answer["checked_at"] = "2026-05-16T10:00:00Z";
+    return answer;
+}
+
 WorkflowReadiness readyEverywhere() {
-    return WorkflowReadiness::fromJson(ReadyAnswer::readyAnswer(), false);
+    return WorkflowReadiness::fromJson(readyJson(), false);
 }
 
 TEST(BuildCatalogTest, PreferredWorkflowsComeFirstInTheOfferedOrder) {
@@ -139,7 +145,7 @@ TEST(BuildCatalogTest, CatalogueStatusFromReadinessAndTheReceptionistList) {
     WorkflowReadiness ineligible = ready;
     ineligible.serviceEligibility[QStringLiteral("sms")] =
         WorkflowEligibility{false, QStringLiteral("region")};
-    Json closedAnswer = ReadyAnswer::readyAnswer();
+    Json closedAnswer = readyJson();
     closedAnswer["service_availability"]["sms"] = false;
     const WorkflowReadiness closed = WorkflowReadiness::fromJson(closedAnswer, false);
     struct Row {

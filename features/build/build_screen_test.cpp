@@ -230,7 +230,8 @@ TEST_P(BuildScreenTest, TheTextMessageSheetShowsSendersAndOnlyTextMessageGrants)
     sheet->copyEndpoint();
     const QString shown = sheet->findChild<QLabel*>(QStringLiteral("workflow.sms.url"))->text();
     EXPECT_EQ(QApplication::clipboard()->text(), shown);
-    EXPECT_EQ(shown, QString::fromStdString(service.apiBase()) + QStringLiteral("/mcp/sms"));
+    // The build's configured base, whatever the session talks to.
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/api/v1/mcp/sms"))) << shown.toStdString();
 
     sheet->openSettings(QStringLiteral("/settings/developer/new-key?sms=1"));
     ASSERT_TRUE(waitUntil([&] { return window.findChild<SMSConnectionSheet*>() == nullptr; }));

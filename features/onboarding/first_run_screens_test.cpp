@@ -181,8 +181,8 @@ TEST_P(FirstRunScreensTest, EditModeRestoresTheSavedChoicesAndLeavesBySaving) {
                                             {"primary_capability", "live_call_notes"}}));
     router.push(QStringLiteral("/onboarding/outcomes?edit=1"));
     QApplication::processEvents();
-    auto* screen = page()->findChild<FirstRunOutcomeScreen*>();
-    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<FirstRunOutcomeScreen*>() != nullptr; }));
+    auto* screen = window.findChild<FirstRunOutcomeScreen*>();
     EXPECT_TRUE(screen->editMode());
     ASSERT_TRUE(waitUntil([&] { return !screen->restoring(); }));
     EXPECT_EQ(screen->selection(), (std::vector<Cap>{Cap::calling, Cap::sms}));

@@ -22,6 +22,7 @@ class KitGlyph;
 // Children stretched to the full width, inset 24 across, topInset above and
 // 24 below; the whole at most 600 wide, centred at the top.
 class OnboardingScrollBody : public QWidget {
+    Q_OBJECT
 public:
     explicit OnboardingScrollBody(QList<QWidget*> children, int topInset, QWidget* parent = nullptr);
     QScrollArea* scrollArea() const { return scroll_; }
@@ -42,6 +43,7 @@ struct OnboardingIntroParams {
 
 // Icon (40), title as a heading, subtitle and the extra line.
 class OnboardingIntro : public QWidget {
+    Q_OBJECT
 public:
     explicit OnboardingIntro(const OnboardingIntroParams& params, QWidget* parent = nullptr);
     ElidedLabel* title() const { return title_; }
@@ -58,6 +60,7 @@ private:
 
 // An icon (20) and a text, announced when shown.
 class OnboardingStatusLine : public QWidget {
+    Q_OBJECT
 public:
     OnboardingStatusLine(const QString& text, char16_t icon, QWidget* parent = nullptr);
     ElidedLabel* text() const { return text_; }
@@ -72,6 +75,7 @@ private:
 // The actions in a column at most 600 wide, on the surface colour with a
 // 1-pixel divider above; stays in place while the body scrolls.
 class PinnedActionBar : public QWidget {
+    Q_OBJECT
 public:
     explicit PinnedActionBar(QList<QWidget*> actions, QWidget* parent = nullptr);
 
