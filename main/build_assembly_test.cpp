@@ -166,8 +166,14 @@ protected:
 
 TEST_P(BuildAssemblyTest, ANewUserGoesThroughTheFirstRunIntoTheChosenWorkspace) {
     mount();
-    router.go(QStringLiteral("/onboarding/outcomes"));
-    ASSERT_TRUE(waitUntil([&] { return shown<FirstRunOutcomeScreen>() != nullptr; }))
+    // The sign-in's own resolver sends the new user to the question.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return router.currentPath() == QStringLiteral("/onboarding/outcomes") &&
+                   shown<FirstRunOutcomeScreen>() != nullptr &&
+                   PostAuthGate::instance().pending() == PostAuthDestination::firstRun;
+        },
+        20000))
         << router.currentLocation().toStdString();
     shot(QStringLiteral("first_run_outcomes"));
     auto* outcomes = shown<FirstRunOutcomeScreen>();

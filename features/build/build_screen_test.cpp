@@ -70,6 +70,7 @@ TEST_P(BuildScreenTest, TheCatalogueListsEveryWorkflowWithItsReadiness) {
     service.on("GET", "/api/v1/me/profile",
                ScriptedResponse::json(
                    200, {{"user_id", "user-1"}, {"preferred_capabilities", {"sms", "ai_receptionist"}}}));
+    container->invalidate(profileProvider);
     BuildScreen* screen = place({});
     ASSERT_TRUE(
         waitUntil([&] { return screen->findChild<AppCard*>(QStringLiteral("build.otherWorkflows")); }));
@@ -124,10 +125,13 @@ TEST_P(BuildScreenTest, TheNotesFormCarriesTheRecordingLinkInItsOwnCard) {
     service.on(
         "GET", "/api/v1/me/profile",
         ScriptedResponse::json(200, {{"user_id", "user-1"}, {"auto_recording_inbound_enabled", true}}));
+    container->invalidate(profileProvider);
     BuildScreen* screen = place({Cap::calling, true, true});
     ASSERT_TRUE(waitUntil([&] { return screen->nextStep() != nullptr; }));
-    ASSERT_TRUE(
-        waitUntil([&] { return !subtitleOf(screen, QStringLiteral("build.link.recording")).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return subtitleOf(screen, QStringLiteral("build.link.recording")) ==
+               en.settingsSubtitleRecordingInbound();
+    }));
     auto* notes = screen->findChild<AppCard*>(QStringLiteral("build.workspace.notesCard"));
     auto* links = screen->findChild<AppCard*>(QStringLiteral("build.workspace.links"));
     ASSERT_NE(notes, nullptr);

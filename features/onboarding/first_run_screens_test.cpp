@@ -179,6 +179,7 @@ TEST_P(FirstRunScreensTest, EditModeRestoresTheSavedChoicesAndLeavesBySaving) {
                ScriptedResponse::json(200, {{"user_id", "user-1"},
                                             {"preferred_capabilities", {"sms", "calling"}},
                                             {"primary_capability", "live_call_notes"}}));
+    container->invalidate(profileProvider);
     router.push(QStringLiteral("/onboarding/outcomes?edit=1"));
     QApplication::processEvents();
     ASSERT_TRUE(waitUntil([&] { return window.findChild<FirstRunOutcomeScreen*>() != nullptr; }));
@@ -199,6 +200,7 @@ TEST_P(FirstRunScreensTest, EditModeRestoresTheSavedChoicesAndLeavesBySaving) {
 
 TEST_P(FirstRunScreensTest, EditModeWithoutItsChoicesOffersARetry) {
     service.on("GET", "/api/v1/me/profile", ScriptedResponse::json(500, {{"error", "down"}}));
+    container->invalidate(profileProvider);
     auto* screen = place(new FirstRunOutcomeScreen(true));
     ASSERT_TRUE(waitUntil(
         [&] { return screen->findChild<QWidget*>(QStringLiteral("onboarding.outcomes.restoreError")); }));
