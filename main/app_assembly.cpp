@@ -13,11 +13,13 @@
 #include "features/auth/signup_routes.h"
 #include "features/auth/splash_screen.h"
 #include "features/billing/plan_change_test_page.h"
+#include "features/build/build_screen.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/consents/consent_screens.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
 #include "features/jobs/jobs_screens.h"
+#include "features/onboarding/first_run_outcome_screen.h"
 #include "features/permissions/microphone_permission_page.h"
 #include "features/phone/phone_keypad_screen.h"
 #include "features/profile/profile_screen.h"
@@ -48,6 +50,8 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerPlanChangeTestPage();
     registerSettingsScreens();
     registerCalendarEventSheets();
+    registerBuildScreens();
+    registerFirstRunScreens();
     // Wide windows show the product's promise beside the sign-in form.
     AuthShell::setHeroBuilder([] { return new AuthHeroPanel; });
     // The signed-in frame for the scaffold routes, and the island's estimate for everything else.

@@ -24,8 +24,13 @@ namespace {
 
 constexpr qreal kSheetHeightFactor = 0.9;
 
-// The container of the nearest screen around the widget.
-ProviderContainer* containerNear(QWidget* widget) {
+void showFailure(QWidget* context, const QString& text) {
+    AppNotificationOverlay::show(context, text, {.isError = true});
+}
+
+} // namespace
+
+ProviderContainer* workflowContainerNear(QWidget* widget) {
     for (QWidget* w = widget; w; w = w->parentWidget()) {
         if (auto* screen = qobject_cast<ScreenBase*>(w)) {
             return screen->container();
@@ -33,12 +38,6 @@ ProviderContainer* containerNear(QWidget* widget) {
     }
     return appContainer();
 }
-
-void showFailure(QWidget* context, const QString& text) {
-    AppNotificationOverlay::show(context, text, {.isError = true});
-}
-
-} // namespace
 
 QCoro::Task<bool> checkWorkflowReady(QWidget* context, ProviderContainer* container,
                                      VelquinCapability capability, std::optional<QString> service) {
@@ -86,7 +85,7 @@ QCoro::Task<void> showWorkflowNextStepSheet(QWidget* context, VelquinCapability 
     params.readiness = std::move(readiness);
     params.inSheet = true;
     auto* step = new WorkflowNextStep(std::move(params));
-    step->setContainer(containerNear(context));
+    step->setContainer(workflowContainerNear(context));
     column->addWidget(step);
     AppBottomSheetOptions options;
     options.title = workflowStageTitle(stage, localizationsOrEnglish(context));

@@ -17,6 +17,9 @@
 
 namespace velquin {
 
+// The container of the nearest screen around the widget (the application's without one).
+ProviderContainer* workflowContainerNear(QWidget* widget);
+
 // True when the capability is ready (its own configuration counts as done).
 // Otherwise shows the next step; the meeting recorder answers false at once,
 // every other capability once the sheet has closed. A failed read shows

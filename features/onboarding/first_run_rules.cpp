@@ -65,6 +65,13 @@ AppIconTone firstRunCapabilityTone(VelquinCapability capability) {
     return AppIconTone::blue;
 }
 
+std::function<QColor(const AppColors&)> firstRunCapabilityColor(VelquinCapability capability) {
+    const AppIconTone tone = firstRunCapabilityTone(capability);
+    return [tone](const AppColors& roles) {
+        return &roles == &AppColors::dark() ? appIconToneDark(tone) : appIconToneLight(tone);
+    };
+}
+
 std::optional<VelquinCapability> effectiveFirstRunPrimary(const std::vector<VelquinCapability>& selected,
                                                           std::optional<VelquinCapability> primary) {
     const std::vector<VelquinCapability> set = velquin_capability::normalize(selected);

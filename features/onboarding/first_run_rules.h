@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,8 @@ const std::vector<VelquinCapability>& firstRunOfferedCapabilities();
 // which list every workflow by them.
 QString firstRunCapabilityDescription(const AppLocalizations& catalogue, VelquinCapability capability);
 AppIconTone firstRunCapabilityTone(VelquinCapability capability);
+// The tone as a colour of the theme's roles (light or dark).
+std::function<QColor(const AppColors&)> firstRunCapabilityColor(VelquinCapability capability);
 
 // The chosen primary when it is selected, else the only selected capability,
 // else none.
