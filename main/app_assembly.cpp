@@ -14,6 +14,7 @@
 #include "features/auth/splash_screen.h"
 #include "features/billing/plan_change_test_page.h"
 #include "features/consents/consent_screens.h"
+#include "features/dashboard/action_item_detail_sheet.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
 #include "features/permissions/microphone_permission_page.h"
@@ -44,6 +45,8 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerProfileScreens();
     registerPlanChangeTestPage();
     registerSettingsScreens();
+    // Action items opened from elsewhere (a call's tool activity) open in the editor.
+    registerActionItemEditor();
     // Wide windows show the product's promise beside the sign-in form.
     AuthShell::setHeroBuilder([] { return new AuthHeroPanel; });
     // The signed-in frame for the scaffold routes, and the island's estimate for everything else.
