@@ -92,8 +92,8 @@ void buildActionEditor(QWidget* page) {
     row->setSpacing(24);
     const bool rtl = page->layoutDirection() == Qt::RightToLeft;
     const QDateTime now = Clock::instance().now();
-    ActionResponse edited = item(QStringLiteral("action"), rtl ? QStringLiteral("إرسال الفاتورة")
-                                                               : QStringLiteral("Send the invoice"));
+    ActionResponse edited = item(QStringLiteral("action"),
+                                 rtl ? QStringLiteral("إرسال الفاتورة") : QStringLiteral("Send the invoice"));
     edited.actor = QStringLiteral("+15551234567");
     edited.dueDate = dueDateSecondsOf(QDateTime(now.toLocalTime().date().addDays(-2), QTime(23, 59)));
     const auto pane = [](std::optional<ActionResponse> action) {
