@@ -277,7 +277,8 @@ void ActionItemDetailSheetContent::showEvent(QShowEvent* event) {
     // A new item takes the first cached category, looked at once.
     categoriesLooked_ = true;
     try {
-        if (ProviderContainer* c = container()) {
+        // Only a list already read counts; looking must not start a load.
+        if (ProviderContainer* c = container(); c && c->exists(categoriesProvider)) {
             const AsyncValue<QStringList>& cached = c->read(categoriesProvider);
             if (cached.value) {
                 setState(state_.withCachedCategories(*cached.value));
@@ -394,10 +395,10 @@ QCoro::Task<bool> ActionItemDetailSheetContent::confirmDiscard() {
 
 void ActionItemDetailSheetContent::dismiss(bool withResult) {
     if (isEmbedded()) {
-        if (withResult && params_.onSaved) {
-            params_.onSaved();
-        } else if (!withResult && params_.onClose) {
-            params_.onClose();
+        // A copy: the pane may destroy this editor, and the callback with it.
+        const std::function<void()> done = withResult ? params_.onSaved : params_.onClose;
+        if (done) {
+            done();
         }
         return;
     }
@@ -546,10 +547,11 @@ void ActionItemDetailSheetContent::deleteAction() {
         QPointer<QWidget> host = window();
         const QString failedPrefix = l10n().conversationDetailDeleteActionItemFailed();
         const bool embedded = isEmbedded();
-        if (params_.onDeleted) {
-            params_.onDeleted();
-        }
         std::shared_ptr<ActionsService> service = c ? c->read(actionsServiceProvider) : nullptr;
+        // A copy: the pane may destroy this editor, and the callback with it.
+        if (const std::function<void()> onDeleted = params_.onDeleted) {
+            onDeleted();
+        }
         std::exception_ptr failure;
         try {
             if (!service) {
@@ -597,6 +599,15 @@ QCoro::Task<std::optional<bool>> showActionItemDetailSheet(QWidget* context,
     params.callSid = std::move(callSid);
     params.defaultActor = std::move(defaultActor);
     auto* content = new ActionItemDetailSheetContent(std::move(params));
+    // The title row's close asks before dropping changes, like Cancel.
+    QToolButton* close = iconButton(icon_glyphs::close, t.commonClose(), "actionItem.sheetClose");
+    QPointer<ActionItemDetailSheetContent> editor(content);
+    QObject::connect(close, &QToolButton::clicked, content, [editor] {
+        if (editor) {
+            editor->requestClose();
+        }
+    });
+    options.trailing = close;
     auto shown = showAppBottomSheet<bool>(context, content, options);
     co_return co_await shown;
 }
