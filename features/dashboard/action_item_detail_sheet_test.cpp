@@ -67,6 +67,11 @@ protected:
         AppTextField* field = editor()->titleField();
         QWidget* input = field->editor();
         input->setFocus();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(input)) {
+            plain->moveCursor(QTextCursor::End);
+        } else if (auto* line = qobject_cast<QLineEdit*>(input)) {
+            line->end(false);
+        }
         QTest::keyClicks(input, text);
     }
     std::string lastBody(const char* method, const char* path) const {
