@@ -1,13 +1,10 @@
 #include "features/billing/provider_switch_sheet.h"
 
 #include "core/api/api_client.h"
-#include "core/auth/auth_tokens.h"
-#include "core/providers/app_providers.h"
 #include "core/shared/shared_providers.h"
-#include "core/widgets/modal_test_fixture.h"
 #include "features/auth/auth_action_button.h"
-#include "tools/fake_service/fake_service.h"
 #include "tools/testing/plan_group_service.h"
+#include "tools/testing/signed_in_modal_fixture.h"
 #include "tools/testing/test_support.h"
 
 namespace velquin {
@@ -114,32 +111,19 @@ TEST(ProviderSwitchRulesTest, PreconditionsMetInSubscriptions) {
 }
 
 // The sheet over a router view on the test's clock, against the stand-in.
-class ProviderSwitchSheetTest : public velquin::testing::ModalFixture {
+class ProviderSwitchSheetTest : public velquin::testing::SignedInModalFixture {
 protected:
     void SetUp() override {
-        ModalFixture::SetUp();
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
-            preferencesProvider.overrideWithValue(prefs),
-            secureStorageProvider.overrideWithValue(secure),
-            planChangeUrlLauncherProvider.overrideWithValue([this](QUrl url) -> QCoro::Task<bool> {
+        SignedInModalFixture::SetUp();
+        createContainer(
+            {planChangeUrlLauncherProvider.overrideWithValue([this](QUrl url) -> QCoro::Task<bool> {
                 opened.push_back(url);
                 co_return true;
-            }),
-        });
-        setAppContainer(container.get());
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::refreshToken, QStringLiteral("refresh-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
-        prefs->setValue(auth_keys::tokenVersion, 1);
+            })});
         // Only the poll may set timers on the test clock.
         container->read(apiClientProvider)->httpClient().setDefaultTimeouts(std::nullopt, std::nullopt);
         service.on("GET", "/api/v1/me/subscriptions",
                    ScriptedResponse::json(200, Json{{"subscriptions", Json::array()}}));
-    }
-    void TearDown() override {
-        ModalFixture::TearDown();
-        setAppContainer(nullptr);
     }
     QCoro::Task<void> open(std::optional<std::optional<PlanChangeFlowResult>>* out) {
         ProviderSwitchArgs args;
@@ -159,12 +143,6 @@ protected:
     }
     int reads() const { return service.count("GET", plans.path("/change/at1")); }
 
-    fake::FakeService service;
-    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
-    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    ManualClock clock;
-    ScopedClockOverride useClock{clock};
-    std::unique_ptr<ProviderContainer> container;
     velquin::testing::PlanGroupService plans{service, "bundle"};
     std::vector<QUrl> opened;
 };

@@ -1,17 +1,14 @@
 #include "features/dashboard/action_item_detail_sheet.h"
 
 #include "core/api/api_client.h"
-#include "core/auth/auth_tokens.h"
-#include "core/providers/app_providers.h"
 #include "core/shared/actions_feed_state.h"
 #include "core/shared/categorized_actions_state.h"
 #include "core/shared/shared_providers.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/interactive_surface.h"
-#include "core/widgets/modal_test_fixture.h"
 #include "features/auth/auth_action_button.h"
-#include "tools/fake_service/fake_service.h"
+#include "tools/testing/signed_in_modal_fixture.h"
 #include "tools/testing/test_support.h"
 #include "tools/testing/time_zone_override.h"
 
@@ -36,24 +33,11 @@ Json itemJson() {
 }
 
 // The editor as a sheet over a router view, against the stand-in service.
-class ActionItemEditorTest : public velquin::testing::ModalFixture {
+class ActionItemEditorTest : public velquin::testing::SignedInModalFixture {
 protected:
     void SetUp() override {
-        ModalFixture::SetUp();
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
-            preferencesProvider.overrideWithValue(prefs),
-            secureStorageProvider.overrideWithValue(secure),
-        });
-        setAppContainer(container.get());
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::refreshToken, QStringLiteral("refresh-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
-        prefs->setValue(auth_keys::tokenVersion, 1);
-    }
-    void TearDown() override {
-        ModalFixture::TearDown();
-        setAppContainer(nullptr);
+        SignedInModalFixture::SetUp();
+        createContainer();
     }
     QCoro::Task<void> open(std::optional<ActionResponse> action, std::optional<std::optional<bool>>* out) {
         auto shown = showActionItemDetailSheet(page(), std::move(action));
@@ -79,10 +63,6 @@ protected:
         return sent.empty() ? std::string() : sent.back().body;
     }
 
-    fake::FakeService service;
-    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
-    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    std::unique_ptr<ProviderContainer> container;
     velquin::testing::ScopedTimeZone zone{"America/New_York"};
 };
 
