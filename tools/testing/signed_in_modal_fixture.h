@@ -12,6 +12,7 @@
 #include "core/utils/clock.h"
 #include "core/widgets/modal_test_fixture.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/service_test.h"
 
 #include <memory>
 #include <vector>
@@ -33,15 +34,7 @@ protected:
     }
     // The app's container; extra overrides come after the standard three.
     void createContainer(std::vector<ProviderOverride> extra = {}) {
-        std::vector<ProviderOverride> overrides{
-            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
-            preferencesProvider.overrideWithValue(prefs),
-            secureStorageProvider.overrideWithValue(secure),
-        };
-        for (auto& o : extra) {
-            overrides.push_back(std::move(o));
-        }
-        container = std::make_unique<ProviderContainer>(std::move(overrides));
+        container = serviceContainer(service, prefs, secure, std::move(extra));
         setAppContainer(container.get());
     }
 
