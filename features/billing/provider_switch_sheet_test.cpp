@@ -125,7 +125,8 @@ protected:
         service.on("GET", "/api/v1/me/subscriptions",
                    ScriptedResponse::json(200, Json{{"subscriptions", Json::array()}}));
     }
-    QCoro::Task<void> open(std::optional<std::optional<PlanChangeFlowResult>>* out) {
+    // The result lives as long as the sheet: a test may end with it open.
+    QCoro::Task<void> open(std::shared_ptr<std::optional<std::optional<PlanChangeFlowResult>>> out) {
         ProviderSwitchArgs args;
         args.required = required({precondition(BillingProvider::apple)});
         args.cadence = BillingCadence::monthly;
@@ -149,8 +150,8 @@ protected:
 
 TEST_P(ProviderSwitchSheetTest, WaitsForTheStoreThenReachesCheckout) {
     plans.setAttempt("at1", {{{"state", "awaiting_precondition"}}});
-    std::optional<std::optional<PlanChangeFlowResult>> result;
-    auto task = open(&result);
+    auto result = std::make_shared<std::optional<std::optional<PlanChangeFlowResult>>>();
+    auto task = open(result);
     ASSERT_TRUE(waitUntil([&] { return button("billing.switch_sheet.renewal_done"); }));
     EXPECT_EQ(sheet()->step(), ProviderSwitchStep::renewal);
 
@@ -181,23 +182,23 @@ TEST_P(ProviderSwitchSheetTest, WaitsForTheStoreThenReachesCheckout) {
     ASSERT_NE(go, nullptr);
     QTest::mouseClick(go, Qt::LeftButton);
     sheet()->checkout(); // a second press in the same turn sends nothing more
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_EQ(service.count("POST", plans.path("/change/at1/continue")), 1);
     EXPECT_EQ(opened, std::vector<QUrl>{QUrl(QStringLiteral("https://checkout.stripe.com/c/pay"))});
-    ASSERT_TRUE(result->has_value());
+    ASSERT_TRUE((*result)->has_value());
 }
 
 TEST_P(ProviderSwitchSheetTest, AFinalStateClosesTheSheet) {
     plans.setAttempt("at1", {{{"state", "awaiting_precondition"}}, {{"state", "applied"}}});
-    std::optional<std::optional<PlanChangeFlowResult>> result;
-    auto task = open(&result);
+    auto result = std::make_shared<std::optional<std::optional<PlanChangeFlowResult>>>();
+    auto task = open(result);
     ASSERT_TRUE(waitUntil([&] { return button("billing.switch_sheet.renewal_done"); }));
     sheet()->startWaiting();
     ASSERT_TRUE(waitUntil([&] { return reads() == 1 && !sheet()->isChecking(); }));
     clock.advance(10000);
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    ASSERT_TRUE(result->has_value());
-    const auto& done = std::get<PlanChangeFinished>(**result);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    ASSERT_TRUE((*result)->has_value());
+    const auto& done = std::get<PlanChangeFinished>(***result);
     EXPECT_TRUE(done.changed);
     EXPECT_FALSE(done.appliedNow);
     EXPECT_EQ(clock.pendingTimers(), 0);
@@ -207,8 +208,8 @@ TEST_P(ProviderSwitchSheetTest, RenewalStillOnReturnsToStepOne) {
     plans.setAttempt("at1", {{{"state", "pending_confirmation"}}});
     service.onSequence("POST", plans.path("/change/at1/continue"),
                        {ScriptedResponse::json(409, {{"code", "store_auto_renew_on"}})});
-    std::optional<std::optional<PlanChangeFlowResult>> result;
-    auto task = open(&result);
+    auto result = std::make_shared<std::optional<std::optional<PlanChangeFlowResult>>>();
+    auto task = open(result);
     ASSERT_TRUE(waitUntil([&] { return button("billing.switch_sheet.renewal_done"); }));
     sheet()->startWaiting();
     ASSERT_TRUE(waitUntil([&] { return sheet()->step() == ProviderSwitchStep::checkout; }));
@@ -216,7 +217,11 @@ TEST_P(ProviderSwitchSheetTest, RenewalStillOnReturnsToStepOne) {
     ASSERT_TRUE(waitUntil([&] { return !sheet()->isBusy() && sheet()->error().has_value(); }));
     EXPECT_EQ(sheet()->step(), ProviderSwitchStep::renewal);
     EXPECT_FALSE(sheet()->isPolling());
-    EXPECT_FALSE(result.has_value());
+    EXPECT_FALSE(result->has_value());
+    // Dismissed, it ends without a result.
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_FALSE((*result)->has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ProviderSwitchSheetTest, ::testing::Values(Brightness::light));

@@ -548,6 +548,15 @@ void ActionItemDetailSheetContent::deleteAction() {
         const QString failedPrefix = l10n().conversationDetailDeleteActionItemFailed();
         const bool embedded = isEmbedded();
         std::shared_ptr<ActionsService> service = c ? c->read(actionsServiceProvider) : nullptr;
+        // Only lists that exist can be stale; weak, as the request may outlive them.
+        std::weak_ptr<CategorizedActionsNotifier> categorized;
+        std::weak_ptr<ActionsFeedNotifier> feed;
+        if (embedded && c && c->exists(categorizedActionsProvider)) {
+            categorized = categorizedActionsProvider.notifier(*c);
+        }
+        if (embedded && c && c->exists(actionsFeedProvider)) {
+            feed = actionsFeedProvider.notifier(*c);
+        }
         // A copy: the pane may destroy this editor, and the callback with it.
         if (const std::function<void()> onDeleted = params_.onDeleted) {
             onDeleted();
@@ -576,9 +585,11 @@ void ActionItemDetailSheetContent::deleteAction() {
             showApiErrorNotification(this, failure, options);
             co_return;
         }
-        if (embedded && c) {
-            detach(categorizedActionsProvider.notifier(*c)->refresh(), QStringLiteral("Reload actions"));
-            detach(actionsFeedProvider.notifier(*c)->refresh(), QStringLiteral("Reload actions feed"));
+        if (const auto lists = categorized.lock()) {
+            detach(lists->refresh(), QStringLiteral("Reload actions"));
+        }
+        if (const auto lists = feed.lock()) {
+            detach(lists->refresh(), QStringLiteral("Reload actions feed"));
         }
         if (host) {
             showApiErrorNotification(host, failure, options);

@@ -37,9 +37,12 @@ class ActionItemEditorTest : public velquin::testing::SignedInModalFixture {
 protected:
     void SetUp() override {
         SignedInModalFixture::SetUp();
+        clock.setAutoAdvance(true, 5000);
         createContainer();
     }
-    QCoro::Task<void> open(std::optional<ActionResponse> action, std::optional<std::optional<bool>>* out) {
+    // The result lives as long as the sheet: a test may end with it open.
+    QCoro::Task<void> open(std::optional<ActionResponse> action,
+                           std::shared_ptr<std::optional<std::optional<bool>>> out) {
         auto shown = showActionItemDetailSheet(page(), std::move(action));
         *out = co_await shown;
     }
@@ -68,8 +71,8 @@ protected:
 
 TEST_P(ActionItemEditorTest, ClearingTheDueDateSavesOnceAndCloses) {
     service.on("PUT", "/api/v1/me/actions/a1", ScriptedResponse::json(200, Json::object()));
-    std::optional<std::optional<bool>> result;
-    auto task = open(ActionResponse::fromJson(itemJson()), &result);
+    auto result = std::make_shared<std::optional<std::optional<bool>>>();
+    auto task = open(ActionResponse::fromJson(itemJson()), result);
     ASSERT_TRUE(waitUntil([&] { return editor() && editor()->isVisible(); }));
     EXPECT_FALSE(editor()->saveButton()->isEnabled());
     ASSERT_NE(editor()->clearDueButton(), nullptr);
@@ -80,8 +83,8 @@ TEST_P(ActionItemEditorTest, ClearingTheDueDateSavesOnceAndCloses) {
     // Two clicks in one turn send one request.
     QTest::mouseClick(editor()->saveButton(), Qt::LeftButton);
     QTest::mouseClick(editor()->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    EXPECT_EQ(result, std::optional<bool>(true));
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_EQ(*result, std::optional<bool>(true));
     EXPECT_EQ(service.count("PUT", "/api/v1/me/actions/a1"), 1);
     EXPECT_EQ(lastBody("PUT", "/api/v1/me/actions/a1"),
               R"({"category":"Sales","content":"Call back","actor":"Personal","clear_due_date":true})");
@@ -90,14 +93,14 @@ TEST_P(ActionItemEditorTest, ClearingTheDueDateSavesOnceAndCloses) {
 TEST_P(ActionItemEditorTest, AFailedSaveKeepsEveryValue) {
     service.on("PUT", "/api/v1/me/actions/a1",
                ScriptedResponse::json(500, Json{{"detail", "Internal error"}}));
-    std::optional<std::optional<bool>> result;
-    auto task = open(ActionResponse::fromJson(itemJson()), &result);
+    auto result = std::make_shared<std::optional<std::optional<bool>>>();
+    auto task = open(ActionResponse::fromJson(itemJson()), result);
     ASSERT_TRUE(waitUntil([&] { return editor() && editor()->isVisible(); }));
     typeTitle(QStringLiteral(" today"));
     QTest::mouseClick(editor()->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return service.count("PUT", "/api/v1/me/actions/a1") == 1; }));
     ASSERT_TRUE(waitUntil([&] { return !editor()->state().saving; }));
-    EXPECT_FALSE(result.has_value());
+    EXPECT_FALSE(result->has_value());
     EXPECT_EQ(editor()->state().title, QStringLiteral("Call back today"));
     EXPECT_TRUE(editor()->state().due.has_value());
     EXPECT_TRUE(editor()->saveButton()->isEnabled());
@@ -115,8 +118,8 @@ TEST_P(ActionItemEditorTest, ANewItemNeedsATitleAndTakesTheFirstCachedCategory) 
     container->read(categoriesProvider);
     ASSERT_TRUE(waitUntil([&] { return container->read(categoriesProvider).hasData(); }));
 
-    std::optional<std::optional<bool>> result;
-    auto task = open(std::nullopt, &result);
+    auto result = std::make_shared<std::optional<std::optional<bool>>>();
+    auto task = open(std::nullopt, result);
     ASSERT_TRUE(waitUntil([&] { return editor() && editor()->isVisible(); }));
     EXPECT_EQ(editor()->categoryRow()->params().subtitle, QStringLiteral("Leads"));
     EXPECT_EQ(editor()->deleteButton(), nullptr);
@@ -126,14 +129,14 @@ TEST_P(ActionItemEditorTest, ANewItemNeedsATitleAndTakesTheFirstCachedCategory) 
     typeTitle(QStringLiteral("Send the quote "));
     ASSERT_TRUE(editor()->saveButton()->isEnabled());
     QTest::mouseClick(editor()->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_EQ(lastBody("POST", "/api/v1/me/actions"),
               R"({"content":"Send the quote","category":"Leads","actor":"Personal"})");
 }
 
 TEST_P(ActionItemEditorTest, EscapeAsksBeforeDroppingChanges) {
-    std::optional<std::optional<bool>> result;
-    auto task = open(ActionResponse::fromJson(itemJson()), &result);
+    auto result = std::make_shared<std::optional<std::optional<bool>>>();
+    auto task = open(ActionResponse::fromJson(itemJson()), result);
     ASSERT_TRUE(waitUntil([&] { return editor() && editor()->isVisible(); }));
     typeTitle(QStringLiteral("!"));
     ActionItemDetailSheetContent* shown = editor();
@@ -142,7 +145,7 @@ TEST_P(ActionItemEditorTest, EscapeAsksBeforeDroppingChanges) {
     ASSERT_TRUE(waitUntil([&] { return view->currentModal() && !editor(); }));
     QTest::keyClick(view->currentModal(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return editor() == shown; }));
-    EXPECT_FALSE(result.has_value());
+    EXPECT_FALSE(result->has_value());
 
     QTest::keyClick(shown, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return view->currentModal() && !editor(); }));
@@ -154,19 +157,26 @@ TEST_P(ActionItemEditorTest, EscapeAsksBeforeDroppingChanges) {
     }
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    EXPECT_FALSE(result->has_value());
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_FALSE((*result)->has_value());
     EXPECT_EQ(service.count("PUT", "/api/v1/me/actions/a1"), 0);
 }
 
 TEST_P(ActionItemEditorTest, EmbeddedARefusedDeleteReloadsTheLists) {
-    service.on("DELETE", "/api/v1/me/actions/a1", ScriptedResponse::json(403, Json{{"detail", "Forbidden"}}));
+    service.on("DELETE", "/api/v1/me/actions/a1", ScriptedResponse::json(409, Json{{"detail", "Conflict"}}));
     service.on("GET", "/api/v1/me/actions/categorized", ScriptedResponse::json(200, Json::object()));
     service.on("GET", "/api/v1/me/actions", ScriptedResponse::json(200, Json{{"items", Json::array()}}));
     categorizedActionsProvider.notifier(*container);
     actionsFeedProvider.notifier(*container);
     QApplication::processEvents();
-    const int listReads = service.count("GET", "/api/v1/me/actions/categorized");
+    const auto listReads = [this] {
+        int reads = 0;
+        for (const auto& r : service.requests()) {
+            reads += r.method == "GET" && r.path.rfind("/api/v1/me/actions", 0) == 0;
+        }
+        return reads;
+    };
+    const int readsBefore = listReads();
 
     int deleted = 0;
     QPointer<ActionItemDetailSheetContent> pane;
@@ -196,8 +206,13 @@ TEST_P(ActionItemEditorTest, EmbeddedARefusedDeleteReloadsTheLists) {
     ASSERT_TRUE(waitUntil([&] { return service.count("DELETE", "/api/v1/me/actions/a1") == 1; }));
     EXPECT_EQ(deleted, 1);
     EXPECT_TRUE(pane.isNull());
-    EXPECT_TRUE(
-        waitUntil([&] { return service.count("GET", "/api/v1/me/actions/categorized") > listReads; }));
+    EXPECT_TRUE(waitUntil([&] { return listReads() >= readsBefore + 2; }, 2000));
+    // Both reads answered before the service goes.
+    EXPECT_TRUE(waitUntil([&] {
+        return !categorizedActionsProvider.notifier(*container)->state().isLoading &&
+               !actionsFeedProvider.notifier(*container)->state().isLoading &&
+               !actionsFeedProvider.notifier(*container)->state().isRefreshing;
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ActionItemEditorTest,

@@ -164,7 +164,8 @@ TEST(ActionItemEditorPickerTest, ActorRows) {
     EXPECT_EQ(rows[2].title, PhoneNumberService::ltrIsolate(QStringLiteral("+1 212-555-0199")));
     EXPECT_FALSE(rows[2].subtitle); // no contact behind it
     EXPECT_TRUE(rows[3].current);
-    EXPECT_EQ(rows[4].title, QStringLiteral("012345")); // a leading 0 is no phone number
+    // A leading 0 is no phone number: shown as written, not looked up.
+    EXPECT_EQ(rows[4].title, PhoneNumberService::ltrIsolateIfNumber(QStringLiteral("012345")));
 
     // A personal entry in any letter case: no extra row.
     const auto listed = actorPickerRows({QStringLiteral("PERSONAL"), QStringLiteral("Bob")},
