@@ -87,7 +87,7 @@ void buildActions(QWidget* page) {
 }
 
 void buildActionEditor(QWidget* page) {
-    auto* row = new QHBoxLayout(page);
+    auto* row = new QVBoxLayout(page);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(24);
     const bool rtl = page->layoutDirection() == Qt::RightToLeft;
@@ -104,8 +104,8 @@ void buildActionEditor(QWidget* page) {
         params.onClose = [] {};
         return new ActionItemDetailSheetContent(std::move(params));
     };
-    row->addWidget(pane(edited), 1, Qt::AlignTop);
-    row->addWidget(pane(std::nullopt), 1, Qt::AlignTop);
+    row->addWidget(pane(edited));
+    row->addWidget(pane(std::nullopt));
 }
 
 } // namespace

@@ -25,7 +25,7 @@ ChangePreconditionRequired storeRenewalOn(bool satisfied) {
 
 void buildPlanChange(QWidget* page) {
     const AppLocalizations l10n = AppLocalizations::of(page);
-    auto* row = new QHBoxLayout(page);
+    auto* row = new QVBoxLayout(page);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(24);
     const std::vector<NumberKeepCandidate> numbers{
@@ -33,14 +33,14 @@ void buildPlanChange(QWidget* page) {
         {QStringLiteral("n2"), QStringLiteral("+14155550101"), QString()},
         {QStringLiteral("n3"), QStringLiteral("+442071838750"), QStringLiteral("London")},
     };
-    row->addWidget(new NumberKeepSheet(numbers, 2, l10n), 1, Qt::AlignTop);
+    row->addWidget(new NumberKeepSheet(numbers, 2, l10n));
     for (const bool renewalOff : {false, true}) {
         ProviderSwitchArgs args;
         args.required = storeRenewalOn(renewalOff);
         args.cadence = BillingCadence::yearly;
         args.listPrice = QStringLiteral("$200.00");
         args.planName = QStringLiteral("Pro");
-        row->addWidget(new ProviderSwitchSheet(std::move(args), l10n, localeTagOf(page)), 1, Qt::AlignTop);
+        row->addWidget(new ProviderSwitchSheet(std::move(args), l10n, localeTagOf(page)));
     }
 }
 
