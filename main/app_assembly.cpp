@@ -16,6 +16,7 @@
 #include "features/build/build_screen.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/consents/consent_screens.h"
+#include "features/dashboard/action_item_detail_sheet.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
 #include "features/jobs/jobs_screens.h"
@@ -52,6 +53,8 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerCalendarEventSheets();
     registerBuildScreens();
     registerFirstRunScreens();
+    // Action items opened from elsewhere (a call's tool activity) open in the editor.
+    registerActionItemEditor();
     // Wide windows show the product's promise beside the sign-in form.
     AuthShell::setHeroBuilder([] { return new AuthHeroPanel; });
     // The signed-in frame for the scaffold routes, and the island's estimate for everything else.

@@ -22,6 +22,10 @@ TEST(IconGlyphsTest, TheInstalledFontHasEveryGlyphThatTheTablesUse) {
         EXPECT_TRUE(font.supportsCharacter(QChar(conversationKindIcon(static_cast<ConversationKind>(k)))))
             << k;
     }
+    for (const char16_t glyph :
+         {icon_glyphs::calendar, icon_glyphs::repeat, icon_glyphs::tagOutline, icon_glyphs::drag}) {
+        EXPECT_TRUE(font.supportsCharacter(QChar(glyph))) << int(glyph);
+    }
 }
 
 } // namespace

@@ -1,13 +1,10 @@
 #include "features/billing/plan_change_sheet.h"
 
 #include "core/api/api_client.h"
-#include "core/auth/auth_tokens.h"
-#include "core/providers/app_providers.h"
 #include "core/utils/clock.h"
-#include "core/widgets/modal_test_fixture.h"
 #include "features/auth/auth_action_button.h"
-#include "tools/fake_service/fake_service.h"
 #include "tools/testing/plan_group_service.h"
+#include "tools/testing/signed_in_modal_fixture.h"
 #include "tools/testing/test_support.h"
 
 #include <QLabel>
@@ -19,27 +16,14 @@ using fake::ScriptedResponse;
 using velquin::testing::waitUntil;
 
 // The sheet over a router view, against the stand-in service.
-class PlanChangeSheetTest : public velquin::testing::ModalFixture {
+class PlanChangeSheetTest : public velquin::testing::SignedInModalFixture {
 protected:
     void SetUp() override {
-        ModalFixture::SetUp();
+        SignedInModalFixture::SetUp();
         clock.setAutoAdvance(true, 5000);
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
-            preferencesProvider.overrideWithValue(prefs),
-            secureStorageProvider.overrideWithValue(secure),
-        });
-        setAppContainer(container.get());
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::refreshToken, QStringLiteral("refresh-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
-        prefs->setValue(auth_keys::tokenVersion, 1);
+        createContainer();
         plans.setPreview(Json::parse(R"({"money":{"exact":true,"currency":"usd","amount_due_minor":1250},
                                          "entitlement":{"did_line_limit":5}})"));
-    }
-    void TearDown() override {
-        ModalFixture::TearDown();
-        setAppContainer(nullptr);
     }
     PlanChangeSheetArgs args() {
         PlanChangeSheetArgs a;
@@ -63,12 +47,6 @@ protected:
         return sheet()->findChild<AuthActionButton*>("billing.change_sheet.confirm");
     }
 
-    fake::FakeService service;
-    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
-    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    ManualClock clock;
-    ScopedClockOverride useClock{clock};
-    std::unique_ptr<ProviderContainer> container;
     velquin::testing::PlanGroupService plans{service, "bundle"};
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // "/settings/plan-change": the change options of both plan groups, one
-// button per offered change, each opening the plan change sheet; the outcome
-// of the last flow below them. It stands where the plan tab will open the
+// button per plan whose tile starts a change, each opening the plan change
+// sheet (and the provider switch when the change needs one); the outcome of
+// the last flow below them. It stands where the plan tab will open the
 // sheets from.
 
 #include "core/widgets/screen_base.h"
@@ -15,9 +16,6 @@ namespace velquin {
 
 class RoleLabel;
 
-// The decision a tile would make of one option, by its action alone.
-std::optional<PlanTileDecision> decisionForOption(const ChangeOption& option);
-
 class PlanChangeTestPage : public ScreenBase {
     Q_OBJECT
 public:
@@ -29,7 +27,7 @@ protected:
 
 private:
     QCoro::Task<void> load();
-    QCoro::Task<void> open(QString group, ChangeOption option);
+    QCoro::Task<void> open(QString group, PlanTileDecision decision);
 
     QVBoxLayout* options_ = nullptr;
     RoleLabel* outcome_ = nullptr;

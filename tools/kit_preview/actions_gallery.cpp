@@ -1,9 +1,11 @@
-// The actions rows: every tile state, the actor chip and a collapsible section.
+// The actions rows: every tile state, the actor chip and a collapsible section;
+// the item editor as the detail pane shows it, editing and creating.
 
 #include "tools/kit_preview/gallery.h"
 
 #include "core/constants/icon_glyphs.h"
 #include "core/utils/clock.h"
+#include "features/dashboard/action_item_detail_sheet.h"
 #include "features/dashboard/action_item_tile.h"
 #include "features/dashboard/actor_chip.h"
 #include "features/dashboard/collapsible_section.h"
@@ -84,8 +86,31 @@ void buildActions(QWidget* page) {
     column->addStretch();
 }
 
+void buildActionEditor(QWidget* page) {
+    auto* row = new QVBoxLayout(page);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(24);
+    const bool rtl = page->layoutDirection() == Qt::RightToLeft;
+    const QDateTime now = Clock::instance().now();
+    ActionResponse edited = item(QStringLiteral("action"),
+                                 rtl ? QStringLiteral("إرسال الفاتورة") : QStringLiteral("Send the invoice"));
+    edited.actor = QStringLiteral("+15551234567");
+    edited.dueDate = dueDateSecondsOf(QDateTime(now.toLocalTime().date().addDays(-2), QTime(23, 59)));
+    const auto pane = [](std::optional<ActionResponse> action) {
+        ActionItemDetailParams params;
+        params.action = std::move(action);
+        params.onSaved = [] {};
+        params.onDeleted = [] {};
+        params.onClose = [] {};
+        return new ActionItemDetailSheetContent(std::move(params));
+    };
+    row->addWidget(pane(edited));
+    row->addWidget(pane(std::nullopt));
+}
+
 } // namespace
 
 const SectionRegistration actions{QStringLiteral("actions"), buildActions};
+const SectionRegistration actionEditor{QStringLiteral("action_editor"), buildActionEditor};
 
 } // namespace velquin::kit_preview

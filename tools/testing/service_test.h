@@ -14,6 +14,23 @@
 
 namespace velquin::testing {
 
+// A container whose API URL points at the service, over in-memory stores;
+// extra overrides come after the standard three.
+inline std::unique_ptr<ProviderContainer> serviceContainer(const fake::FakeService& service,
+                                                           std::shared_ptr<InMemoryPreferences> prefs,
+                                                           std::shared_ptr<InMemorySecureStorage> secure,
+                                                           std::vector<ProviderOverride> extra = {}) {
+    std::vector<ProviderOverride> overrides{
+        apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
+        preferencesProvider.overrideWithValue(std::move(prefs)),
+        secureStorageProvider.overrideWithValue(std::move(secure)),
+    };
+    for (auto& o : extra) {
+        overrides.push_back(std::move(o));
+    }
+    return std::make_unique<ProviderContainer>(std::move(overrides));
+}
+
 // What most service tests stand on: the stand-in service, in-memory stores, a
 // manual clock, and a container whose API URL points at the service.
 class ServiceTest : public ::testing::Test {
@@ -27,15 +44,7 @@ protected:
 
     // Extra overrides come after the standard three.
     void createContainer(std::vector<ProviderOverride> extra = {}) {
-        std::vector<ProviderOverride> overrides{
-            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
-            preferencesProvider.overrideWithValue(prefs),
-            secureStorageProvider.overrideWithValue(secure),
-        };
-        for (auto& o : extra) {
-            overrides.push_back(std::move(o));
-        }
-        container = std::make_unique<ProviderContainer>(std::move(overrides));
+        container = serviceContainer(service, prefs, secure, std::move(extra));
     }
 
     // An account "u1" that signs in with any password, has accepted the
