@@ -14,6 +14,7 @@
 #include "features/auth/splash_screen.h"
 #include "features/billing/plan_change_test_page.h"
 #include "features/consents/consent_screens.h"
+#include "features/conversations/activity_screen.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
 #include "features/permissions/microphone_permission_page.h"
@@ -42,6 +43,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerSecurityScreens();
     registerPhoneKeypadScreen();
     registerProfileScreens();
+    registerActivityScreens();
     registerPlanChangeTestPage();
     registerSettingsScreens();
     // Wide windows show the product's promise beside the sign-in form.
