@@ -145,12 +145,20 @@ void ActivityHeader::rebuild() {
     if (slot_ && field && slot_->child() == field)
         field->setParent(nullptr);
     while (QLayoutItem* item = column_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+        if (auto* layout = item->layout()) {
+            while (QLayoutItem* inner = layout->takeAt(0))
+                delete inner;
         }
         delete item;
     }
+    for (QWidget* old : {static_cast<QWidget*>(slot_), tools_}) {
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    slot_ = nullptr;
+    tools_ = nullptr;
     delete published_;
     published_ = nullptr;
     const int selected = config_.selectedView;

@@ -107,8 +107,10 @@ TEST(ConversationRows, CollectedDataKeepsNumbersAsWritten) {
     const Json data =
         Json::parse(R"({"urgency":"high","zip":null,"count":2.0,"n":3,"ok":true,"tags":["a"]})");
     const std::vector<std::pair<QString, QString>> expected = {
-        {QStringLiteral("count"), QStringLiteral("2.0")}, {QStringLiteral("n"), QStringLiteral("3")},
-        {QStringLiteral("ok"), QStringLiteral("true")},   {QStringLiteral("tags"), QStringLiteral("[\"a\"]")},
+        {QStringLiteral("count"), QStringLiteral("2.0")},
+        {QStringLiteral("n"), QStringLiteral("3")},
+        {QStringLiteral("ok"), QStringLiteral("true")},
+        {QStringLiteral("tags"), QStringLiteral("[\"a\"]")},
         {QStringLiteral("urgency"), QStringLiteral("high")},
     };
     EXPECT_EQ(parseCollectedData(data), expected);

@@ -124,12 +124,10 @@ void DashboardScreen::build() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
-    header_ = new ActivityHeader({});
     auto* headerBlock = new QWidget;
     headerBlock->setObjectName(QStringLiteral("activity.header_block"));
     auto* headerColumn = new QVBoxLayout(headerBlock);
     headerColumn->setContentsMargins(0, 0, 0, 0);
-    headerColumn->addWidget(header_);
 
     stack_ = new QStackedWidget;
     stack_->setObjectName(QStringLiteral("dashboard.bodies"));
@@ -275,6 +273,9 @@ void DashboardScreen::build() {
     };
     masterDetail_ = new MasterDetailLayout(stack_, options);
     column->addWidget(new GlassHeaderPage(headerBlock, masterDetail_, QStringLiteral("activity"), true));
+    // Built once it is inside the page, so it follows the window's size class.
+    header_ = new ActivityHeader({});
+    headerColumn->addWidget(header_);
 
     // Each list follows its notifier; the anchor holds the rows in view first.
     model_->follow(notifier_, [self](const ConversationsState& s) {

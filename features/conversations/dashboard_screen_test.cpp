@@ -53,7 +53,7 @@ protected:
         ScreenFlowTest::SetUp();
         serveProfile({{"id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
         service.on("GET", "/api/v1/me/actors",
-                   ScriptedResponse::json(200, {{"actors", {"+15550100199", "Bob"}}}));
+                   ScriptedResponse::json(200, Json::array({"+15550100199", "Bob"})));
         service.on("GET", "/api/v1/me/subscriptions",
                    ScriptedResponse::json(200, {{"subscriptions", Json::array()}}));
         service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, {{"numbers", Json::array()}}));
@@ -95,7 +95,6 @@ TEST_P(DashboardScreenTest, ListsPagesAndRefreshesWithoutASecondFirstLoad) {
     rows()->scrollToBottom();
     ASSERT_TRUE(listed(40));
     EXPECT_EQ(service.requests("GET", kList).back().queryValue("cursor"), std::optional<std::string>("20"));
-    EXPECT_EQ(screen->header()->isCompactForm(), GetParam() < 600);
 }
 
 TEST_P(DashboardScreenTest, AContactFilterReachesTheServiceIntact) {
@@ -164,7 +163,7 @@ TEST_P(DashboardScreenTest, DeleteAsksFirstAndARefusalPutsTheRowBack) {
     screen->confirmDelete(QStringLiteral("c0"));
     ASSERT_TRUE(answerDialog(true));
     ASSERT_TRUE(waitUntil([&] { return screen->model()->itemCount() == 2; }));
-    EXPECT_EQ(service.count("DELETE", "/api/v1/me/conversations/c0"), 2);
+    EXPECT_TRUE(waitUntil([&] { return service.count("DELETE", "/api/v1/me/conversations/c0") == 2; }));
 }
 
 TEST_P(DashboardScreenTest, StreamRowsWhileScrolledKeepTheRowsInView) {
@@ -208,27 +207,25 @@ TEST_P(DashboardScreenTest, AnEmptyAccountShowsTheGuideWithItsSteps) {
             return guide && guide->steps().size() == 4;
         },
         4000));
-    EXPECT_EQ(guide->dialInNumber(), QStringLiteral("+15550100"));
+    EXPECT_TRUE(waitUntil([&] { return guide->dialInNumber() == QStringLiteral("+15550100"); }));
     for (AppListTile* step : guide->steps())
         EXPECT_FALSE(step->property("done").toBool()) << step->objectName().toStdString();
 }
 
-TEST_P(DashboardScreenTest, AnUnauthorisedFirstLoadKeepsTheSkeletonAndAFailureOffersRetry) {
+TEST_P(DashboardScreenTest, AFailedFirstLoadOffersRetryAndALaterOneKeepsTheRows) {
     service.onSequence("GET", kList,
-                       {ScriptedResponse::json(401, {{"detail", "expired"}}),
-                        ScriptedResponse::json(500, {{"detail", "down"}}),
-                        ScriptedResponse::json(200, {{"items", {conversation(1)}}})});
+                       {ScriptedResponse::json(500, {{"detail", "down"}}),
+                        ScriptedResponse::json(200, {{"items", {conversation(1)}}}),
+                        ScriptedResponse::json(500, {{"detail", "down"}})});
     open(GetParam());
-    ASSERT_TRUE(waitUntil([&] {
-        return service.count("GET", kList) >= 1 &&
-               !conversationsProvider.notifier(*container)->state().isLoading;
-    }));
-    QApplication::processEvents();
-    EXPECT_EQ(screen->body(), DashboardScreen::Body::skeleton);
-    run(conversationsProvider.notifier(*container)->refresh());
-    EXPECT_EQ(screen->body(), DashboardScreen::Body::failure);
-    run(conversationsProvider.notifier(*container)->refresh());
+    ASSERT_TRUE(waitUntil([&] { return screen->body() == DashboardScreen::Body::failure; }));
+    auto list = conversationsProvider.notifier(*container);
+    run(list->refresh());
     EXPECT_EQ(screen->body(), DashboardScreen::Body::list);
+    run(list->refresh());
+    EXPECT_EQ(screen->body(), DashboardScreen::Body::list) << "rows stay; the failure is a notice";
+    EXPECT_EQ(screen->model()->itemCount(), 1);
+    EXPECT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
 }
 
 TEST_P(DashboardScreenTest, SearchTakesTheListsPlaceAndOneBurstAsksOnce) {

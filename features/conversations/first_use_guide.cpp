@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -39,11 +40,16 @@ namespace {
 
 constexpr int kHandlerCheckMs = 2000;
 
-void clearColumn(QVBoxLayout* column) {
+// At once from a timer; later when a removed button may still be in its click.
+void clearColumn(QVBoxLayout* column, bool now) {
     while (QLayoutItem* item = column->takeAt(0)) {
         if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+            if (now) {
+                delete w;
+            } else {
+                w->hide();
+                w->deleteLater();
+            }
         }
         delete item;
     }
@@ -129,16 +135,30 @@ void FirstUseGuide::retranslate() {
 }
 
 void FirstUseGuide::rebuild() {
+    // Several providers arrive in one turn: build once after them.
+    if (rebuildPending_)
+        return;
+    rebuildPending_ = true;
+    QPointer<FirstUseGuide> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) {
+            self->rebuildPending_ = false;
+            self->rebuildNow();
+        }
+    });
+}
+
+void FirstUseGuide::rebuildNow() {
     ProviderContainer* c = container();
     if (!c || !column_)
         return;
-    clearColumn(column_);
+    clearColumn(column_, true);
     QPointer<FirstUseGuide> self(this);
     QWidget* shown = recoverableWhen<BasicProfile>(
         c->read(profileProvider), nullptr,
         [self](const BasicProfile&, QWidget*) { return self ? self->buildGuide() : new QWidget; },
         [](std::exception_ptr, QWidget*) { return static_cast<QWidget*>(nullptr); },
-        [](QWidget* p) { return static_cast<QWidget*>(new DashboardSkeleton(0, p)); },
+        [](QWidget* p) { return new QWidget(p); },
         [self] {
             if (self && self->container())
                 self->container()->invalidate(profileProvider);
@@ -297,7 +317,7 @@ void FirstResultBanner::start() {
 void FirstResultBanner::rebuild() {
     if (!column_)
         return;
-    clearColumn(column_);
+    clearColumn(column_, false);
     const AppLocalizations t = l10n();
     auto* content = new QWidget;
     auto* inner = new QVBoxLayout(content);

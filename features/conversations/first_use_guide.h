@@ -38,12 +38,14 @@ protected:
 
 private:
     void rebuild();
+    void rebuildNow();
     QWidget* buildGuide();
 
     Refresh refresh_;
     QVBoxLayout* column_ = nullptr;
     QWidget* content_ = nullptr;
     QString dialIn_;
+    bool rebuildPending_ = false;
     std::vector<ProviderSubscription> errors_;
 };
 
