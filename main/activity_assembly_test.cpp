@@ -17,6 +17,8 @@
 #include "features/conversations/activity_screen.h"
 #include "features/conversations/dashboard_screen.h"
 #include "main/app_root.h"
+#include "main/root_event_callbacks.h"
+#include "main/signed_in_assembly_test_support.h"
 #include "tools/testing/paged_fixtures.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
@@ -35,64 +37,10 @@ using fake::ScriptedResponse;
 using velquin::testing::run;
 using velquin::testing::waitUntil;
 
-class ActivityAssemblyTest : public testing::ServiceTest {
+class ActivityAssemblyTest : public testing::SignedInAssemblyTest {
 protected:
     void SetUp() override {
-        clock.setAutoAdvance(true, 1000);
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
-        router.resetForTests();
-        createContainer();
-        setAppContainer(container.get());
-        for (const RouteDefinition& route : routeTable()) {
-            builders.emplace_back(route.pattern, route.builder);
-        }
-        installAppScreens(*container, router);
-        Json consents = Json::object();
-        for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
-            consents[id] = {{"version", "2026-05-16"}};
-        }
-        consents["age_18_plus"] = {{"version", "18"}};
-        service.on("GET", "/api/v1/me/profile",
-                   ScriptedResponse::json(200, {{"id", "u1"},
-                                                {"name", "Ada Lovelace"},
-                                                {"email", "ada@example.com"},
-                                                {"timezone", systemTimeZoneId().toStdString()},
-                                                {"consents", consents},
-                                                {"first_run_outcomes_version", 1}}));
-        service.on("POST", "/api/v1/auth/signin",
-                   ScriptedResponse::json(200, {{"access_token", "acc-1"},
-                                                {"refresh_token", "ref-1"},
-                                                {"user_id", "u1"},
-                                                {"expires_in", 900},
-                                                {"scope", "full"}}));
-        service.on(
-            "GET", "/api/v1/me/ai-numbers",
-            ScriptedResponse::json(
-                200,
-                {{"numbers",
-                  {{{"country", "US"},
-                    {"number", "+15550100"},
-                    {"type", "SPEAK_WITH_AI"},
-                    {"is_default", true}},
-                   {{"country", "DE"}, {"number", "+493012345"}, {"type", "RECORDING"}, {"is_default", true}},
-                   {{"country", "FR"},
-                    {"number", "+33123456"},
-                    {"type", "SPEAK_WITH_AI"},
-                    {"is_default", false}}}}}));
-        service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, {{"numbers", Json::array()}}));
-        Json items = Json::array();
-        for (int i = 0; i < 6; ++i) {
-            items.push_back({{"id", "h" + std::to_string(i)},
-                             {"conversation_type", i % 2 ? "ai_talk" : "sms_inbound"},
-                             {"Description", "Conversation " + std::to_string(i)},
-                             {"credits_charged", i + 1},
-                             {"CreatedAt", "2026-01-05T10:00:00Z"}});
-        }
-        service.on("GET", "/api/v1/me/history",
-                   ScriptedResponse::json(200, {{"items", items}, {"nextCursor", ""}}));
-        service.on("GET", "/api/v1/me/daily-code",
-                   ScriptedResponse::json(200, {{"has_secret", true}, {"daily_code", "042917"}}));
+        SignedInAssemblyTest::SetUp();
         Json conversations = Json::array();
         for (int i = 0; i < 25; ++i) {
             conversations.push_back({{"ConversationId", "c" + std::to_string(i)},
@@ -104,38 +52,14 @@ protected:
                                      {"CreatedAt", "2026-01-05T10:00:00Z"}});
         }
         service.onHandler("GET", "/api/v1/me/conversations", testing::pagedFixture(conversations));
-        service.on("GET", "/api/v1/me/actors", ScriptedResponse::json(200, {{"actors", {"+15550100199"}}}));
+        service.on("GET", "/api/v1/me/actors", ScriptedResponse::json(200, Json::array({"+15550100199"})));
         service.on("GET", "/api/v1/me/contacts",
                    ScriptedResponse::json(200, {{"contacts", Json::array()}, {"version", 1}}));
     }
     void TearDown() override {
-        delete root;
-        clock.advance(60000);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (auto& [pattern, builder] : builders) {
-            bindRouteBuilder(pattern, builder);
-        }
-        RouterView::setScaffoldBuilder({});
-        NavigationRailController::setProfileEditorBuilder({});
+        SignedInAssemblyTest::TearDown();
         setConversationDetailBuilder({});
-        setAppContainer(nullptr);
-        router.resetForTests();
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }
-    // Signed in, in the signed-in frame.
-    void mount(QSize size) {
-        run(container->read(authServiceProvider)
-                ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
-        root = new AppRoot(*container, router);
-        root->resize(size);
-        root->show();
-        router.go(QStringLiteral("/build"));
-        ASSERT_TRUE(waitUntil([&] { return scaffold() != nullptr && scaffold()->isVisible(); }))
-            << router.currentLocation().toStdString();
-    }
-    AdaptiveScaffold* scaffold() const { return root->findChild<AdaptiveScaffold*>(); }
     DashboardScreen* dashboard() const {
         for (DashboardScreen* s : root->findChildren<DashboardScreen*>()) {
             if (s->isVisible())
@@ -143,24 +67,6 @@ protected:
         }
         return nullptr;
     }
-    void settle() {
-        for (int i = 0; i < 10; ++i) {
-            QApplication::processEvents();
-            QTest::qWait(5);
-        }
-    }
-    void shot(const QString& name) {
-        const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        settle();
-        QDir().mkpath(dir);
-        root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
-
-    AppRouter& router = AppRouter::instance();
-    AppRoot* root = nullptr;
-    std::vector<std::pair<QString, RouteBuilder>> builders;
 };
 
 TEST_F(ActivityAssemblyTest, TheActivityDestinationListsTheServicesConversations) {
@@ -170,6 +76,18 @@ TEST_F(ActivityAssemblyTest, TheActivityDestinationListsTheServicesConversations
     RailEntry* activity = rail->entry(QStringLiteral("nav.activity"));
     ASSERT_NE(activity, nullptr);
     QTest::mouseClick(activity, Qt::LeftButton);
+    // The destination opens on its outcomes page; its switcher leads to the conversations.
+    QWidget* tab = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            tab = nullptr;
+            for (QWidget* w : root->findChildren<QWidget*>(QStringLiteral("activity.view.0")))
+                if (w->isVisible())
+                    tab = w;
+            return tab != nullptr;
+        },
+        20000));
+    QTest::mouseClick(tab, Qt::LeftButton);
     ASSERT_TRUE(waitUntil(
         [&] { return dashboard() && dashboard()->model() && dashboard()->model()->itemCount() >= 20; },
         20000))
@@ -179,6 +97,10 @@ TEST_F(ActivityAssemblyTest, TheActivityDestinationListsTheServicesConversations
     shot(QStringLiteral("conversations-1280-light"));
 
     // A conversation from the event stream lands on top.
+    // The root's callbacks, as the signed-in services install them.
+    RootEventContext events;
+    events.container = container.get();
+    installRootEventCallbacks(*container->read(sseServiceProvider), events);
     container->read(sseServiceProvider)
         ->callbacks()
         .onConversationCreated(

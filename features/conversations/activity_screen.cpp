@@ -2,6 +2,7 @@
 
 #include "core/router/route_table.h"
 #include "core/widgets/chrome/duo_bar.h"
+#include "features/conversations/activity_header.h"
 #include "features/conversations/dashboard_screen.h"
 
 #include <QStackedWidget>
@@ -67,8 +68,16 @@ void ActivityScreen::showIndex() {
             page = new DashboardScreen(dashboardArgs(inputs_));
         else if (factories()[i])
             page = factories()[i]();
-        if (!page)
+        if (!page) {
+            // A page not registered yet still offers the switcher to the others.
             page = new QWidget;
+            auto* column = new QVBoxLayout(page);
+            column->setContentsMargins(0, 0, 0, 0);
+            ActivityHeaderConfig config;
+            config.selectedView = index;
+            column->addWidget(new ActivityHeader(config));
+            column->addStretch(1);
+        }
         pages_[i] = page;
         slots_[i]->layout()->addWidget(page);
     }
