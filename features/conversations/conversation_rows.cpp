@@ -215,10 +215,14 @@ RichRow conversationRichRow(const QWidget* context, const AppLocalizations& t, c
     QString time;
     if (const std::optional<QDateTime> at = wire::dateTimeAt(conversation, "CreatedAt"); at && at->isValid())
         time = formatRelativeListTime(context, *at);
-    if (!contact.isEmpty() && !time.isEmpty())
-        row.trailingText = t.conversationActorAndTime(contact, time);
-    else
-        row.trailingText = contact.isEmpty() ? time : contact;
+    // The time stays short at the title's end; the contact gets a line of its own.
+    row.trailingText = time;
+    if (!contact.isEmpty())
+        row.chips.push_back({contact, icon_glyphs::account});
+    row.accessibleText = QStringList{row.title, contact.isEmpty() || time.isEmpty()
+                                                    ? (contact.isEmpty() ? time : contact)
+                                                    : t.conversationActorAndTime(contact, time)}
+                             .join(QStringLiteral(", "));
 
     const ConversationSummaryState state = conversationSummaryState(conversation);
     row.subtitle = conversationSummaryText(conversation, t);

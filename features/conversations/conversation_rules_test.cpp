@@ -80,14 +80,16 @@ TEST(ConversationRows, TheRowShowsTitleContactTimeAndTheOutcomeOfAnsweredCalls) 
                                        {"outcome", "appointment_booked"}},
                                       nullptr, false);
     EXPECT_EQ(row.title, t.dashboardScreenConversationDefaultTitle());
-    EXPECT_TRUE(row.trailingText.isEmpty()) << "a personal actor and no time show no meta line";
+    EXPECT_TRUE(row.trailingText.isEmpty() && row.chips.empty())
+        << "a personal actor and no time show no meta line";
     ASSERT_EQ(row.badges.size(), 1u);
     EXPECT_EQ(row.badges[0].text, t.inboundOutcomeAppointmentBooked());
     EXPECT_EQ(row.badges[0].tone, RichRowTone::success);
 
     row = conversationRichRow(nullptr, t, {{"Actor", "Dr Who"}, {"outcome", "appointment_booked"}}, nullptr,
                               false);
-    EXPECT_EQ(row.trailingText, QStringLiteral("Dr Who"));
+    ASSERT_EQ(row.chips.size(), 1u);
+    EXPECT_EQ(row.chips[0].text, QStringLiteral("Dr Who"));
     EXPECT_TRUE(row.badges.empty()) << "only answered calls carry the outcome";
 }
 
