@@ -16,6 +16,7 @@
 #include "features/build/build_screen.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/consents/consent_screens.h"
+#include "features/conversations/activity_screen.h"
 #include "features/dashboard/action_item_detail_sheet.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
@@ -48,6 +49,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerPhoneKeypadScreen();
     jobs::registerJobsScreens();
     registerProfileScreens();
+    registerActivityScreens();
     registerPlanChangeTestPage();
     registerSettingsScreens();
     registerCalendarEventSheets();

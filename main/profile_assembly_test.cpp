@@ -18,6 +18,7 @@
 #include "features/profile/profile_screen.h"
 #include "features/profile/profile_tabs.h"
 #include "main/app_root.h"
+#include "main/signed_in_assembly_test_support.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -34,37 +35,10 @@ using fake::ScriptedResponse;
 using velquin::testing::run;
 using velquin::testing::waitUntil;
 
-class ProfileAssemblyTest : public testing::ServiceTest {
+class ProfileAssemblyTest : public testing::SignedInAssemblyTest {
 protected:
     void SetUp() override {
-        clock.setAutoAdvance(true, 1000);
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
-        router.resetForTests();
-        createContainer();
-        setAppContainer(container.get());
-        for (const RouteDefinition& route : routeTable()) {
-            builders.emplace_back(route.pattern, route.builder);
-        }
-        installAppScreens(*container, router);
-        Json consents = Json::object();
-        for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
-            consents[id] = {{"version", "2026-05-16"}};
-        }
-        consents["age_18_plus"] = {{"version", "18"}};
-        service.on("GET", "/api/v1/me/profile",
-                   ScriptedResponse::json(200, {{"id", "u1"},
-                                                {"name", "Ada Lovelace"},
-                                                {"email", "ada@example.com"},
-                                                {"timezone", systemTimeZoneId().toStdString()},
-                                                {"consents", consents},
-                                                {"first_run_outcomes_version", 1}}));
-        service.on("POST", "/api/v1/auth/signin",
-                   ScriptedResponse::json(200, {{"access_token", "acc-1"},
-                                                {"refresh_token", "ref-1"},
-                                                {"user_id", "u1"},
-                                                {"expires_in", 900},
-                                                {"scope", "full"}}));
+        SignedInAssemblyTest::SetUp();
         service.on(
             "GET", "/api/v1/me/ai-numbers",
             ScriptedResponse::json(
@@ -95,33 +69,6 @@ protected:
         service.on("GET", "/api/v1/me/contacts",
                    ScriptedResponse::json(200, {{"contacts", Json::array()}, {"version", 1}}));
     }
-    void TearDown() override {
-        delete root;
-        clock.advance(60000);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (auto& [pattern, builder] : builders) {
-            bindRouteBuilder(pattern, builder);
-        }
-        RouterView::setScaffoldBuilder({});
-        NavigationRailController::setProfileEditorBuilder({});
-        setAppContainer(nullptr);
-        router.resetForTests();
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-    }
-    // Signed in, in the signed-in frame.
-    void mount(QSize size) {
-        run(container->read(authServiceProvider)
-                ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
-        root = new AppRoot(*container, router);
-        root->resize(size);
-        root->show();
-        router.go(QStringLiteral("/build"));
-        ASSERT_TRUE(waitUntil([&] { return scaffold() != nullptr && scaffold()->isVisible(); }))
-            << router.currentLocation().toStdString();
-    }
-    AdaptiveScaffold* scaffold() const { return root->findChild<AdaptiveScaffold*>(); }
     ProfileScreen* profile() const {
         for (ProfileScreen* s : root->findChildren<ProfileScreen*>()) {
             if (s->isVisible())
@@ -129,24 +76,6 @@ protected:
         }
         return nullptr;
     }
-    void settle() {
-        for (int i = 0; i < 10; ++i) {
-            QApplication::processEvents();
-            QTest::qWait(5);
-        }
-    }
-    void shot(const QString& name) {
-        const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        settle();
-        QDir().mkpath(dir);
-        root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
-
-    AppRouter& router = AppRouter::instance();
-    AppRoot* root = nullptr;
-    std::vector<std::pair<QString, RouteBuilder>> builders;
 };
 
 TEST_F(ProfileAssemblyTest, TheYouDestinationOfTheRailOpensThePage) {

@@ -1,5 +1,6 @@
 #include "main/root_event_callbacks.h"
 
+#include "core/api/api_client.h"
 #include "core/auth/auth_service.h"
 #include "core/calling/calling_providers.h"
 #include "core/calling/incoming_call_alert_service.h"
@@ -8,6 +9,7 @@
 #include "core/i18n/locale_provider.h"
 #include "core/logging/dev_log.h"
 #include "core/navigation/shell_state.h"
+#include "core/providers/app_providers.h"
 #include "core/services/contacts_cache_service.h"
 #include "core/services/notification_arbitration.h"
 #include "core/services/session_refresh_callback.h"
@@ -19,6 +21,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/task_scope.h"
 #include "features/calendar/calendar_state.h"
+#include "features/conversations/conversations_state.h"
 #include "features/jobs/jobs_list_state.h"
 #include "features/phone/call_history_item.h"
 #include "features/phone/in_velquin_state.h"
@@ -501,6 +504,43 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
     cb.onCallRinging = [context](const Json&) {
         devLog(QStringLiteral("SSE: call_ringing received"), kTag);
         engineOf(context)->handleCallRinging();
+    };
+    cb.onConversationCreated = [container, context](const Json& data) {
+        conversationsProvider.notifier(*container)->prependItem(data);
+        const QString callId = textOr(data, "CallSid");
+        const QString conversationId = textOr(data, "ConversationId");
+        if (!callId.isEmpty() && !conversationId.isEmpty()) {
+            std::shared_ptr<VoIPService> voip = engineOf(context);
+            if (voip->state().activeCallId == callId) {
+                voip->setActiveConversationId(conversationId);
+            }
+        }
+    };
+    cb.onConversationUpdated = [container](const Json& data) {
+        conversationsProvider.notifier(*container)->upsertItem(data);
+    };
+    cb.onConversationDeleted = [container](const QString& id) {
+        conversationsProvider.notifier(*container)->removeItem(id);
+    };
+    cb.onVoicemailReceived = [container](const Json& data) {
+        const QString conversationId = textOr(data, "conversation_id");
+        if (conversationId.isEmpty()) {
+            return;
+        }
+        auto list = conversationsProvider.notifier(*container);
+        std::shared_ptr<ApiClient> api = container->read(apiClientProvider);
+        std::weak_ptr<ConversationsNotifier> weak = list;
+        list->tasks().start([api, weak, conversationId](TaskScope::Guard guard) -> QCoro::Task<void> {
+            try {
+                const Json conversation = co_await api->getConversation(conversationId, guard.token());
+                if (auto n = weak.lock(); n && guard) {
+                    n->prependItem(conversation);
+                }
+            } catch (const std::exception& e) {
+                devError(QStringLiteral("SSE: Failed to fetch voicemail conversation"), QStringLiteral("SSE"),
+                         LogError::of(e));
+            }
+        });
     };
     cb.onContactChanged = [container](const Json& data) {
         devLog(QStringLiteral("SSE: Contact changed"), kTag);

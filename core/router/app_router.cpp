@@ -105,6 +105,21 @@ void AppRouter::go(const QString& location, const QVariant& extra) {
     notify(RouteChange::Kind::go, previous);
 }
 
+void AppRouter::replace(const QString& location, const QVariant& extra) {
+    if (stack_.empty()) {
+        go(location, extra);
+        return;
+    }
+    const QString previous = currentLocation();
+    RouteEntry entry = recordEntry(resolve(location, extra));
+    entry.pushed = stack_.back().pushed;
+    const quint64 old = stack_.back().id;
+    stack_.back() = std::move(entry);
+    complete(old, std::nullopt);
+    // The pages below stay; the view shows the new top as after a go.
+    notify(RouteChange::Kind::go, previous);
+}
+
 quint64 AppRouter::push(const QString& location, const QVariant& extra) {
     const QString previous = currentLocation();
     RouteEntry entry = recordEntry(resolve(location, extra));

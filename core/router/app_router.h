@@ -59,6 +59,8 @@ public:
     const RouteEntry* top() const { return stack_.empty() ? nullptr : &stack_.back(); }
 
     void go(const QString& location, const QVariant& extra = QVariant());
+    // Puts the location in the place of the top entry; the entries below stay.
+    void replace(const QString& location, const QVariant& extra = QVariant());
     // Keeps the stack; the returned id names the pushed entry.
     quint64 push(const QString& location, const QVariant& extra = QVariant());
     enum class PopOutcome { popped, refused, nothingToPop };

@@ -66,6 +66,16 @@ AINumberEntry AINumberEntry::fromStoredJson(const Json& json) {
     return entry;
 }
 
+std::optional<AINumberEntry> AINumbersData::defaultNumber() const {
+    for (const AINumberEntry& entry : numbers) {
+        if (entry.isDefault)
+            return entry;
+    }
+    if (numbers.empty())
+        return std::nullopt;
+    return numbers.front();
+}
+
 AINumbersData AINumbersData::fromJson(const Json& json) {
     AINumbersData data;
     const Json* numbers = wire::find(json, "numbers");

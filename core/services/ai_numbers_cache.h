@@ -35,6 +35,8 @@ struct AINumberEntry {
 struct AINumbersData {
     std::vector<AINumberEntry> numbers;
     static AINumbersData fromJson(const Json& json);
+    // The entry marked default, else the first; none without entries.
+    std::optional<AINumberEntry> defaultNumber() const;
 };
 
 // The user's AI numbers, in memory and in the preferences, so a dialled AI

@@ -41,7 +41,8 @@ HitsPage readHits(const Json& body) {
         page.hits.push_back(ConversationSearchResult::fromJson(item));
     }
     page.totalHits = wire::optIntegerAt(body, "total_hits").value_or(0);
-    page.nextCursor = wire::optTextAt(body, "next_cursor");
+    // An empty cursor ends the paging; sent back, it would repeat page 1.
+    page.nextCursor = wire::nonEmpty(wire::optTextAt(body, "next_cursor"));
     return page;
 }
 

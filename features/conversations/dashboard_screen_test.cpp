@@ -1,0 +1,259 @@
+// The conversations page against the stand-in service, compact and wide.
+#include "core/shared/conversations_search_state.h"
+#include "core/widgets/app_chip.h"
+#include "core/widgets/app_list_tile.h"
+#include "core/widgets/paginated_list_view.h"
+#include "features/consents/screen_flow_test_support.h"
+#include "features/conversations/activity_header.h"
+#include "features/conversations/activity_screen.h"
+#include "features/conversations/dashboard_screen.h"
+#include "features/conversations/first_use_guide.h"
+
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace velquin {
+namespace {
+
+using fake::RecordedRequest;
+using fake::ScriptedResponse;
+using testing::run;
+using testing::waitUntil;
+
+const char* kList = "/api/v1/me/conversations";
+
+Json conversation(int i) {
+    char at[32];
+    // Newest first: one minute apart going back.
+    std::snprintf(at, sizeof at, "2026-01-05T%02d:%02d:00Z", 20 - i / 60, 59 - i % 60);
+    return {{"ConversationId", "c" + std::to_string(i)},
+            {"Title", "Call " + std::to_string(i)},
+            {"CreatedAt", at},
+            {"conversation_type", "ai_talk"},
+            {"TranscriptSummary", "Summary " + std::to_string(i)}};
+}
+
+// The stand-in's paged list: "cursor" is the offset, 20 a page.
+ScriptedResponse pageOf(int total, const RecordedRequest& r) {
+    const std::string cursor = r.queryValue("cursor").value_or("");
+    const int from = cursor.empty() ? 0 : std::stoi(cursor);
+    Json items = Json::array();
+    for (int i = from; i < std::min(total, from + 20); ++i)
+        items.push_back(conversation(i));
+    Json out{{"items", items}};
+    if (from + 20 < total)
+        out["nextCursor"] = std::to_string(from + 20);
+    return ScriptedResponse::json(200, out);
+}
+
+class DashboardScreenTest : public testing::ScreenFlowTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        ScreenFlowTest::SetUp();
+        serveProfile({{"id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
+        service.on("GET", "/api/v1/me/actors",
+                   ScriptedResponse::json(200, Json::array({"+15550100199", "Bob"})));
+        service.on("GET", "/api/v1/me/subscriptions",
+                   ScriptedResponse::json(200, {{"subscriptions", Json::array()}}));
+        service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, {{"numbers", Json::array()}}));
+        service.on(
+            "GET", "/api/v1/me/ai-numbers",
+            ScriptedResponse::json(200, {{"numbers", {{{"number", "+15550100"}, {"is_default", true}}}}}));
+    }
+    void TearDown() override {
+        delete screen;
+        ScreenFlowTest::TearDown();
+    }
+    void serveConversations(int total) {
+        service.onHandler("GET", kList, [total](const RecordedRequest& r) { return pageOf(total, r); });
+    }
+    DashboardScreen* open(int width, DashboardScreenArgs args = {}) {
+        window.resize(width, 800);
+        view->setGeometry(window.rect());
+        QApplication::processEvents();
+        screen = new DashboardScreen(args);
+        screen->setParent(&window);
+        screen->setGeometry(window.rect());
+        screen->show();
+        screen->ensureBuilt();
+        return screen;
+    }
+    bool listed(int rows) {
+        return waitUntil([&] { return screen->model() && screen->model()->itemCount() >= rows; }, 4000);
+    }
+    QListView* rows() const { return screen->list()->listView(); }
+    QPointer<DashboardScreen> screen;
+};
+
+TEST_P(DashboardScreenTest, ListsPagesAndRefreshesWithoutASecondFirstLoad) {
+    serveConversations(45);
+    open(GetParam());
+    ASSERT_TRUE(listed(20));
+    EXPECT_EQ(screen->body(), DashboardScreen::Body::list);
+    EXPECT_EQ(service.count("GET", kList), 1) << "opening while the first load runs asks once";
+    rows()->scrollToBottom();
+    ASSERT_TRUE(listed(40));
+    EXPECT_EQ(service.requests("GET", kList).back().queryValue("cursor"), std::optional<std::string>("20"));
+}
+
+TEST_P(DashboardScreenTest, AContactFilterReachesTheServiceIntact) {
+    serveConversations(3);
+    open(GetParam());
+    ASSERT_TRUE(listed(3));
+    screen->header()->tool(QStringLiteral("activity.filter"))->tap();
+    AppListTile* option = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        option = window.findChild<AppListTile*>(QStringLiteral("conversation.filter.actor.+15550100199"));
+        if (!option)
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if ((option = top->findChild<AppListTile*>(
+                         QStringLiteral("conversation.filter.actor.+15550100199"))))
+                    break;
+        return option != nullptr;
+    }));
+    service.clearRequests();
+    option->tap();
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", kList) >= 1; }));
+    EXPECT_EQ(service.requests("GET", kList)[0].queryValue("actor"),
+              std::optional<std::string>("+15550100199"));
+    ASSERT_TRUE(waitUntil([&] {
+        return screen->header()->tool(QStringLiteral("activity.filter")) &&
+               screen->header()->tool(QStringLiteral("activity.filter"))->badge() == 1;
+    }));
+}
+
+TEST_P(DashboardScreenTest, TheTypeShortcutCyclesAndKeepsTheContact) {
+    serveConversations(3);
+    open(GetParam());
+    ASSERT_TRUE(listed(3));
+    std::vector<std::string> types;
+    for (int i = 0; i < 4; ++i) {
+        service.clearRequests();
+        screen->header()->tool(QStringLiteral("activity.shortcut"))->tap();
+        ASSERT_TRUE(waitUntil([&] { return service.count("GET", kList) >= 1; }));
+        types.push_back(service.requests("GET", kList)[0].queryValue("type").value_or("all"));
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"ai_talk", "inbound_ai_answered", "job_calls", "all"}));
+}
+
+TEST_P(DashboardScreenTest, DeleteAsksFirstAndARefusalPutsTheRowBack) {
+    serveConversations(3);
+    service.onSequence(
+        "DELETE", "/api/v1/me/conversations/c0",
+        {ScriptedResponse::json(500, {{"detail", "nope"}}), ScriptedResponse::json(204, nullptr)});
+    open(GetParam());
+    ASSERT_TRUE(listed(3));
+    rows()->setFocus();
+    rows()->setCurrentIndex(screen->model()->index(0));
+
+    QTest::keyClick(rows(), Qt::Key_Delete);
+    ASSERT_TRUE(answerDialog(false));
+    QApplication::processEvents();
+    EXPECT_EQ(screen->model()->itemCount(), 3);
+    EXPECT_EQ(service.count("DELETE", "/api/v1/me/conversations/c0"), 0);
+
+    screen->confirmDelete(QStringLiteral("c0"));
+    ASSERT_TRUE(answerDialog(true));
+    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
+    EXPECT_EQ(screen->model()->itemCount(), 3) << "the refused delete put it back";
+    EXPECT_TRUE(notices().join(u' ').contains(QStringLiteral("Couldn’t delete the conversation")))
+        << notices().join(u'|').toStdString();
+
+    screen->confirmDelete(QStringLiteral("c0"));
+    ASSERT_TRUE(answerDialog(true));
+    ASSERT_TRUE(waitUntil([&] { return screen->model()->itemCount() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return service.count("DELETE", "/api/v1/me/conversations/c0") == 2; }));
+}
+
+TEST_P(DashboardScreenTest, StreamRowsWhileScrolledKeepTheRowsInView) {
+    serveConversations(40);
+    open(GetParam());
+    ASSERT_TRUE(listed(20));
+    QScrollBar* bar = rows()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 300; }));
+    bar->setValue(300);
+    QApplication::processEvents();
+    const QModelIndex top = rows()->indexAt(QPoint(4, 4));
+    ASSERT_TRUE(top.isValid());
+    const QString topId = top.data(PagedListModel::StableIdRole).toString();
+    const int topY = rows()->visualRect(top).top();
+
+    auto list = conversationsProvider.notifier(*container);
+    list->prependItem({{"ConversationId", "new1"}, {"CreatedAt", "2027-01-01T00:00:00Z"}});
+    list->prependItem({{"ConversationId", "new2"}, {"CreatedAt", "2027-01-01T00:01:00Z"}});
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const int row = screen->model()->rowOfId(topId);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(rows()->visualRect(screen->model()->index(row)).top(), topY) << "the row read stays put";
+
+    bar->setValue(0);
+    QApplication::processEvents();
+    list->prependItem({{"ConversationId", "new3"}, {"CreatedAt", "2027-01-02T00:00:00Z"}});
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0) << "at the top the new row is seen";
+}
+
+TEST_P(DashboardScreenTest, AnEmptyAccountShowsTheGuideWithItsSteps) {
+    serveConversations(0);
+    open(GetParam());
+    ASSERT_TRUE(waitUntil([&] { return screen->body() == DashboardScreen::Body::guide; }, 4000));
+    FirstUseGuide* guide = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            guide = screen->findChild<FirstUseGuide*>();
+            return guide && guide->steps().size() == 4;
+        },
+        4000));
+    EXPECT_TRUE(waitUntil([&] { return guide->dialInNumber() == QStringLiteral("+15550100"); }));
+    for (AppListTile* step : guide->steps())
+        EXPECT_FALSE(step->property("done").toBool()) << step->objectName().toStdString();
+}
+
+TEST_P(DashboardScreenTest, AFailedFirstLoadOffersRetryAndALaterOneKeepsTheRows) {
+    service.onSequence("GET", kList,
+                       {ScriptedResponse::json(500, {{"detail", "down"}}),
+                        ScriptedResponse::json(200, {{"items", {conversation(1)}}}),
+                        ScriptedResponse::json(500, {{"detail", "down"}})});
+    open(GetParam());
+    ASSERT_TRUE(waitUntil([&] { return screen->body() == DashboardScreen::Body::failure; }));
+    auto list = conversationsProvider.notifier(*container);
+    run(list->refresh());
+    EXPECT_EQ(screen->body(), DashboardScreen::Body::list);
+    run(list->refresh());
+    EXPECT_EQ(screen->body(), DashboardScreen::Body::list) << "rows stay; the failure is a notice";
+    EXPECT_EQ(screen->model()->itemCount(), 1);
+    EXPECT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
+}
+
+TEST_P(DashboardScreenTest, SearchTakesTheListsPlaceAndOneBurstAsksOnce) {
+    serveConversations(3);
+    service.on(
+        "GET", "/api/v1/me/conversations/search",
+        ScriptedResponse::json(
+            200,
+            {{"items",
+              {{{"conversation_id", "c9"}, {"title", "Dentist"}, {"created_at", "2026-01-05T10:00:00Z"}}}},
+             {"total_hits", 1}}));
+    open(GetParam());
+    ASSERT_TRUE(listed(3));
+    screen->header()->tool(QStringLiteral("activity.search"))->tap();
+    auto search = conversationsSearchProvider.notifier(*container);
+    ASSERT_TRUE(waitUntil([&] { return search->state().isExpanded; }));
+    for (const char* typed : {"d", "de", "den"})
+        search->setFullTextQuery(QString::fromLatin1(typed));
+    ASSERT_TRUE(waitUntil([&] { return screen->body() == DashboardScreen::Body::search; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return service.count("GET", "/api/v1/me/conversations/search") >= 1; }, 3000));
+    QTest::qWait(400);
+    EXPECT_EQ(service.count("GET", "/api/v1/me/conversations/search"), 1);
+    QTest::keyClick(screen, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return screen->body() == DashboardScreen::Body::list; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, DashboardScreenTest, ::testing::Values(390, 1280));
+
+} // namespace
+} // namespace velquin

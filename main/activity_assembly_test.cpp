@@ -1,0 +1,136 @@
+// The conversations page as the program assembles it: the activity
+// destination of the signed-in frame, fed by the stand-in's list and events.
+#include "main/app_assembly.h"
+
+#include "core/auth/auth_service.h"
+#include "core/auth/session_presence.h"
+#include "core/i18n/locale_provider.h"
+#include "core/navigation/adaptive_scaffold.h"
+#include "core/navigation/shell_state.h"
+#include "core/router/app_router.h"
+#include "core/router/post_auth_gate.h"
+#include "core/router/route_table.h"
+#include "core/router/router_view.h"
+#include "core/services/sse_service.h"
+#include "core/widgets/chrome/navigation_rail.h"
+#include "core/widgets/paginated_list_view.h"
+#include "features/conversations/activity_screen.h"
+#include "features/conversations/dashboard_screen.h"
+#include "main/app_root.h"
+#include "main/root_event_callbacks.h"
+#include "main/signed_in_assembly_test_support.h"
+#include "tools/testing/paged_fixtures.h"
+#include "tools/testing/service_test.h"
+#include "tools/testing/test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using fake::ScriptedResponse;
+using velquin::testing::run;
+using velquin::testing::waitUntil;
+
+class ActivityAssemblyTest : public testing::SignedInAssemblyTest {
+protected:
+    void SetUp() override {
+        SignedInAssemblyTest::SetUp();
+        Json conversations = Json::array();
+        for (int i = 0; i < 25; ++i) {
+            conversations.push_back({{"ConversationId", "c" + std::to_string(i)},
+                                     {"Title", "Dentist call " + std::to_string(i)},
+                                     {"Actor", "+15550100199"},
+                                     {"conversation_type", i % 3 ? "ai_talk" : "inbound_ai_answered"},
+                                     {"outcome", "appointment_booked"},
+                                     {"TranscriptSummary", "Booked a cleaning for Tuesday at nine."},
+                                     {"CreatedAt", "2026-01-05T10:00:00Z"}});
+        }
+        service.onHandler("GET", "/api/v1/me/conversations", testing::pagedFixture(conversations));
+        service.on("GET", "/api/v1/me/actors", ScriptedResponse::json(200, Json::array({"+15550100199"})));
+        service.on("GET", "/api/v1/me/contacts",
+                   ScriptedResponse::json(200, {{"contacts", Json::array()}, {"version", 1}}));
+    }
+    void TearDown() override {
+        SignedInAssemblyTest::TearDown();
+        setConversationDetailBuilder({});
+    }
+    DashboardScreen* dashboard() const {
+        for (DashboardScreen* s : root->findChildren<DashboardScreen*>()) {
+            if (s->isVisible())
+                return s;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(ActivityAssemblyTest, TheActivityDestinationListsTheServicesConversations) {
+    mount({1280, 800});
+    auto* rail = root->findChild<GlassNavigationRail*>();
+    ASSERT_NE(rail, nullptr);
+    RailEntry* activity = rail->entry(QStringLiteral("nav.activity"));
+    ASSERT_NE(activity, nullptr);
+    QTest::mouseClick(activity, Qt::LeftButton);
+    // The destination opens on its outcomes page; its switcher leads to the conversations.
+    QWidget* tab = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            tab = nullptr;
+            for (QWidget* w : root->findChildren<QWidget*>(QStringLiteral("activity.view.0")))
+                if (w->isVisible())
+                    tab = w;
+            return tab != nullptr;
+        },
+        20000));
+    QTest::mouseClick(tab, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] { return dashboard() && dashboard()->model() && dashboard()->model()->itemCount() >= 20; },
+        20000))
+        << router.currentLocation().toStdString();
+    EXPECT_NE(root->findChild<ActivityScreen*>(), nullptr);
+    EXPECT_EQ(dashboard()->body(), DashboardScreen::Body::list);
+    shot(QStringLiteral("conversations-1280-light"));
+
+    // A conversation from the event stream lands on top.
+    // The root's callbacks, as the signed-in services install them.
+    RootEventContext events;
+    events.container = container.get();
+    installRootEventCallbacks(*container->read(sseServiceProvider), events);
+    container->read(sseServiceProvider)
+        ->callbacks()
+        .onConversationCreated(
+            {{"ConversationId", "live-1"}, {"Title", "Just now"}, {"CreatedAt", "2026-01-06T10:00:00Z"}});
+    ASSERT_TRUE(waitUntil([&] { return dashboard()->model()->rowOfId(QStringLiteral("live-1")) == 0; }));
+    container->read(sseServiceProvider)->callbacks().onConversationDeleted(QStringLiteral("live-1"));
+    ASSERT_TRUE(waitUntil([&] { return dashboard()->model()->rowOfId(QStringLiteral("live-1")) < 0; }));
+
+    themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::dark);
+    settle();
+    shot(QStringLiteral("conversations-1280-dark"));
+    root->resize(390, 800);
+    settle();
+    shot(QStringLiteral("conversations-390-dark"));
+    themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::light);
+    settle();
+    shot(QStringLiteral("conversations-390-light"));
+    for (const char* tag : {"de", "ar"}) {
+        container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
+        settle();
+        shot(QStringLiteral("conversations-390-") + QString::fromLatin1(tag));
+        root->resize(1280, 800);
+        settle();
+        shot(QStringLiteral("conversations-1280-") + QString::fromLatin1(tag));
+        root->resize(390, 800);
+        settle();
+    }
+    ASSERT_NE(dashboard(), nullptr);
+    EXPECT_GE(dashboard()->model()->itemCount(), 20);
+}
+
+} // namespace
+} // namespace velquin

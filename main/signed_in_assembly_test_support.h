@@ -1,0 +1,111 @@
+#pragma once
+
+// The program as it is assembled, signed in against the stand-in: the
+// fixture of the tests that reach a page through the signed-in frame.
+
+#include "main/app_assembly.h"
+
+#include "core/auth/auth_service.h"
+#include "core/auth/session_presence.h"
+#include "core/i18n/locale_provider.h"
+#include "core/navigation/adaptive_scaffold.h"
+#include "core/navigation/navigation_rail_controller.h"
+#include "core/router/app_router.h"
+#include "core/router/post_auth_gate.h"
+#include "core/router/route_table.h"
+#include "core/router/router_view.h"
+#include "core/widgets/chrome/navigation_rail.h"
+#include "features/profile/profile_tabs.h"
+#include "main/app_root.h"
+#include "tools/testing/service_test.h"
+#include "tools/testing/test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velquin::testing {
+
+class SignedInAssemblyTest : public ServiceTest {
+protected:
+    void SetUp() override {
+        clock.setAutoAdvance(true, 1000);
+        SessionPresence::instance().resetForTests();
+        PostAuthGate::instance().clear();
+        router.resetForTests();
+        createContainer();
+        setAppContainer(container.get());
+        for (const RouteDefinition& route : routeTable()) {
+            builders.emplace_back(route.pattern, route.builder);
+        }
+        installAppScreens(*container, router);
+        Json consents = Json::object();
+        for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
+            consents[id] = {{"version", "2026-05-16"}};
+        }
+        consents["age_18_plus"] = {{"version", "18"}};
+        service.on("GET", "/api/v1/me/profile",
+                   fake::ScriptedResponse::json(200, {{"id", "u1"},
+                                                      {"name", "Ada Lovelace"},
+                                                      {"email", "ada@example.com"},
+                                                      {"timezone", systemTimeZoneId().toStdString()},
+                                                      {"consents", consents},
+                                                      {"first_run_outcomes_version", 1}}));
+        service.on("POST", "/api/v1/auth/signin",
+                   fake::ScriptedResponse::json(200, {{"access_token", "acc-1"},
+                                                      {"refresh_token", "ref-1"},
+                                                      {"user_id", "u1"},
+                                                      {"expires_in", 900},
+                                                      {"scope", "full"}}));
+    }
+    void TearDown() override {
+        delete root;
+        clock.advance(60000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto& [pattern, builder] : builders) {
+            bindRouteBuilder(pattern, builder);
+        }
+        RouterView::setScaffoldBuilder({});
+        NavigationRailController::setProfileEditorBuilder({});
+        setAppContainer(nullptr);
+        router.resetForTests();
+        SessionPresence::instance().resetForTests();
+        PostAuthGate::instance().clear();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+    // Signed in, in the signed-in frame.
+    void mount(QSize size) {
+        velquin::testing::run(container->read(authServiceProvider)
+                                  ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
+        root = new AppRoot(*container, router);
+        root->resize(size);
+        root->show();
+        router.go(QStringLiteral("/build"));
+        ASSERT_TRUE(velquin::testing::waitUntil([&] {
+            return scaffold() != nullptr && scaffold()->isVisible();
+        })) << router.currentLocation().toStdString();
+    }
+    AdaptiveScaffold* scaffold() const { return root->findChild<AdaptiveScaffold*>(); }
+    void settle() {
+        for (int i = 0; i < 10; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(5);
+        }
+    }
+    void shot(const QString& name) {
+        const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        settle();
+        QDir().mkpath(dir);
+        root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+
+    AppRouter& router = AppRouter::instance();
+    AppRoot* root = nullptr;
+    std::vector<std::pair<QString, RouteBuilder>> builders;
+};
+
+} // namespace velquin::testing
