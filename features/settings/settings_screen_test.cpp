@@ -143,6 +143,8 @@ TEST_F(SettingsHomeTest, RowsOpenTheirPages) {
         {"settings.security", "/settings/security"},   {"settings.consents", "/legal/manage-consents"},
         {"settings.dataExport", "/legal/data-export"}, {"settings.language", "/settings/language"},
         {"settings.about", "/settings/about"},
+        {"settings.notifications", "/settings/notifications"},
+        {"settings.recording", "/settings/recording"},
     };
     for (const auto& c : cases) {
         SettingsScreen* home = openHome();
@@ -157,9 +159,9 @@ TEST_F(SettingsHomeTest, RowsOpenTheirPages) {
     SettingsScreen* home = openHome();
     // Rows whose pages this build has no screen for do not lead anywhere.
     EXPECT_EQ(home->row(QStringLiteral("settings.blockedNumbers")), nullptr);
-    AppListTile* recording = rowOf(home, "settings.recording");
-    ASSERT_NE(recording, nullptr) << "its state is still shown";
-    EXPECT_NE(recording->trailing(), AppListTile::Trailing::chevron);
+    AppListTile* voicemail = rowOf(home, "settings.voicemail");
+    ASSERT_NE(voicemail, nullptr) << "its state is still shown";
+    EXPECT_NE(voicemail->trailing(), AppListTile::Trailing::chevron);
 }
 
 TEST_F(SettingsHomeTest, SubtitlesWaitForTheProfileThenFollowIt) {
