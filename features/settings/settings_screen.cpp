@@ -23,6 +23,7 @@
 #include "core/widgets/section_labels.h"
 #include "features/settings/about_screen.h"
 #include "features/settings/account_deletion.h"
+#include "features/settings/billing_screen.h"
 #include "features/settings/device_notification_settings_screen.h"
 #include "features/settings/language_settings_screen.h"
 #include "features/settings/notification_settings_screen.h"
@@ -591,6 +592,7 @@ void registerSettingsScreens() {
                      [](const RouteState&) { return new NotificationSettingsScreen; });
     bindRouteBuilder(QStringLiteral("/settings/device-notifications"),
                      [](const RouteState&) { return new DeviceNotificationSettingsScreen; });
+    bindRouteBuilder(QStringLiteral("/settings/billing"), [](const RouteState&) { return new BillingScreen; });
     bindRouteBuilder(QStringLiteral("/settings/recording"),
                      [](const RouteState&) { return new RecordingSettingsScreen; });
 }
