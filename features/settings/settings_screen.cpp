@@ -26,6 +26,7 @@
 #include "features/settings/billing_screen.h"
 #include "features/settings/device_notification_settings_screen.h"
 #include "features/settings/language_settings_screen.h"
+#include "features/settings/licenses_screen.h"
 #include "features/settings/notification_settings_screen.h"
 #include "features/settings/recording_settings_screen.h"
 #include "features/settings/settings_home_rules.h"
@@ -588,6 +589,8 @@ void registerSettingsScreens() {
     bindRouteBuilder(QStringLiteral("/settings/language"),
                      [](const RouteState&) { return new LanguageSettingsScreen; });
     bindRouteBuilder(QStringLiteral("/settings/about"), [](const RouteState&) { return new AboutScreen; });
+    bindRouteBuilder(QStringLiteral("/settings/about/licenses"),
+                     [](const RouteState&) { return new LicensesScreen; });
     bindRouteBuilder(QStringLiteral("/settings/notifications"),
                      [](const RouteState&) { return new NotificationSettingsScreen; });
     bindRouteBuilder(QStringLiteral("/settings/device-notifications"),
