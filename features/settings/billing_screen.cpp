@@ -72,10 +72,6 @@ BillingScreen::BillingScreen(QWidget* parent) : ScreenBase(parent) {
     setObjectName(QStringLiteral("screen.billing"));
 }
 
-BillingScreen::~BillingScreen() {
-    qApp->removeEventFilter(this);
-}
-
 AppListTile* BillingScreen::cardRow(const QString& id) const {
     return page_ && page_->body() ? page_->body()->findChild<AppListTile*>(QStringLiteral("billing.card.") + id)
                                   : nullptr;
@@ -104,19 +100,15 @@ void BillingScreen::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page_);
     // Coming back to the application (from the browser) reads both lists again.
-    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) {
+            reloadPaymentMethods();
+            reloadInvoices();
+        }
+    });
     render();
     reloadPaymentMethods();
     reloadInvoices();
-}
-
-bool BillingScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == qApp && event->type() == QEvent::ApplicationStateChange &&
-        static_cast<QApplicationStateChangeEvent*>(event)->applicationState() == Qt::ApplicationActive) {
-        reloadPaymentMethods();
-        reloadInvoices();
-    }
-    return ScreenBase::eventFilter(watched, event);
 }
 
 void BillingScreen::reloadPaymentMethods() {

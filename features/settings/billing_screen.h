@@ -24,7 +24,6 @@ class BillingScreen : public ScreenBase {
     Q_OBJECT
 public:
     explicit BillingScreen(QWidget* parent = nullptr);
-    ~BillingScreen() override;
 
     AppListTile* cardRow(const QString& id) const;
     QList<AppListTile*> invoiceRows() const;
@@ -42,7 +41,6 @@ public:
 protected:
     void build() override;
     void retranslate() override { render(); }
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();
@@ -54,7 +52,6 @@ private:
     void reloadInvoices();
 
     SettingsPage* page_ = nullptr;
-    QPointer<QWidget> watchedWindow_;
     AsyncValue<std::vector<StripePaymentMethod>> methods_;
     AsyncValue<std::vector<StripeInvoice>> invoices_;
     int methodsGeneration_ = 0;

@@ -4,6 +4,8 @@
 // and links that are not the payment provider's.
 #include "features/settings/security_test_support.h"
 
+#include "core/config/env.h"
+#include "core/constants/web_hosts.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/recovery_views.h"
@@ -117,16 +119,15 @@ TEST(BillingRulesTest, InvoiceSubtitlesLinksAndAmounts) {
 }
 
 TEST(StripeReturnUrlTest, TheRouteTravelsFormEncodedWithItsWebFallback) {
-    for (const QString& route : {QStringLiteral("/profile?tab=1"), QStringLiteral("profile?tab=1")}) {
-        const QUrl url(stripeReturnUrl(route));
-        EXPECT_EQ(url.scheme(), QStringLiteral("https"));
-        EXPECT_EQ(url.path(), QStringLiteral("/desktop-return.html"));
-        const QString query = url.query(QUrl::FullyEncoded);
-        EXPECT_TRUE(query.startsWith(QStringLiteral("scheme=velquin&route=%2Fprofile%3Ftab%3D1&fallback=https%3A%2F%2F")))
-            << query.toStdString();
-        EXPECT_TRUE(query.endsWith(QStringLiteral("%2F%23%2Fprofile%3Ftab%3D1"))) << query.toStdString();
-    }
-    EXPECT_TRUE(stripeReturnUrl(QStringLiteral("/a b")).contains(QStringLiteral("route=%2Fa+b")));
+    const QString origin = QStringLiteral("https://") + WebHosts::webAppHost();
+    const QString expected = origin + QStringLiteral("/desktop-return.html?scheme=") + Env::deepLinkScheme() +
+                             QStringLiteral("&route=%2Fprofile%3Ftab%3D1&fallback=") +
+                             QString::fromLatin1(origin.toUtf8().toPercentEncoding()) +
+                             QStringLiteral("%2F%23%2Fprofile%3Ftab%3D1");
+    EXPECT_EQ(stripeReturnUrl(QStringLiteral("/profile?tab=1")), expected);
+    EXPECT_EQ(stripeReturnUrl(QStringLiteral("profile?tab=1")), expected) << "the leading slash is added";
+    EXPECT_TRUE(stripeReturnUrl(QStringLiteral("/a b~c")).contains(QStringLiteral("&route=%2Fa+b~c&")));
+    EXPECT_TRUE(QUrl(expected, QUrl::StrictMode).isValid());
 }
 
 class BillingScreenTest : public testing::SecurityScreenTest {
@@ -316,15 +317,17 @@ TEST_F(BillingScreenTest, AddingACardOpensTheSetupPageAndTheReturnReadsBothLists
         methods.push_back({{"id", "pm_3"}, {"brand", "mastercard"}, {"last4", "4444"}, {"exp_month", 1}, {"exp_year", 2030}});
     }
     const int invoicesBefore = reads("invoices");
-    QApplicationStateChangeEvent away(Qt::ApplicationInactive);
-    QCoreApplication::sendEvent(qApp, &away);
-    QApplicationStateChangeEvent back(Qt::ApplicationActive);
-    QCoreApplication::sendEvent(qApp, &back);
+    // As the platform reports leaving the app and coming back to it.
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     ASSERT_TRUE(waitUntil([&] { return page->cardRow(QStringLiteral("pm_3")) != nullptr; }));
     EXPECT_TRUE(waitUntil([&] { return reads("invoices") > invoicesBefore; }));
 
     // A setup page elsewhere than the payment provider is not opened.
-    checkoutUrl = "http://checkout.stripe.com.evil.example/c";
+    {
+        std::lock_guard lock(billingMutex);
+        checkoutUrl = "http://checkout.stripe.com.evil.example/c";
+    }
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
     ASSERT_TRUE(waitForNotice(QStringLiteral("Couldn’t open the card setup page. Try again.")))
         << notices().join(QStringLiteral(" | ")).toStdString();

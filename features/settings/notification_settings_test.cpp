@@ -14,6 +14,7 @@
 #include "features/settings/settings_screen.h"
 #include "tools/testing/settings_stand_in.h"
 
+#include <QScrollArea>
 #include <QTimeZone>
 
 namespace velquin {
@@ -281,7 +282,12 @@ TEST_F(DeviceMuteTest, AMuteHoldsItsRowAndRefusesReloadsUntilItLands) {
 
     // A refresh (F5, a pull) while it runs reads nothing.
     const int lists = service.count("GET", "/api/v1/me/devices");
-    QTest::keyClick(page, Qt::Key_F5);
+    auto pressF5 = [&] {
+        QScrollArea* scroll = page->findChild<QScrollArea*>();
+        scroll->setFocus();
+        QTest::keyClick(scroll, Qt::Key_F5);
+    };
+    pressF5();
     testing::run(page->loadDevices());
     EXPECT_EQ(service.count("GET", "/api/v1/me/devices"), lists);
 
@@ -289,7 +295,7 @@ TEST_F(DeviceMuteTest, AMuteHoldsItsRowAndRefusesReloadsUntilItLands) {
     service.releaseStalled();
     ASSERT_TRUE(waitUntil([&] { return device(page, "phone")->params().enabled; }));
     EXPECT_EQ(device(page, "phone")->params().switchValue, std::optional<bool>(false)) << "kept as sent";
-    QTest::keyClick(page, Qt::Key_F5);
+    pressF5();
     EXPECT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/devices") > lists; }));
 }
 
@@ -329,9 +335,9 @@ TEST_F(DeviceMuteTest, LoadFailuresByWhatIsShown) {
 TEST_F(DeviceMuteTest, ALapsedSessionShowsNoPanel) {
     service.on("GET", "/api/v1/me/devices", fake::ScriptedResponse::json(401, {{"error", "expired"}}));
     router.go(QStringLiteral("/settings/device-notifications"));
-    auto* page = waitFor<DeviceNotificationSettingsScreen>();
+    QPointer<DeviceNotificationSettingsScreen> page = waitFor<DeviceNotificationSettingsScreen>();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/devices") >= 1 && !page->loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/devices") >= 1 && page && !page->loading(); }));
     EXPECT_EQ(page->findChild<RecoveryErrorView*>(), nullptr);
     EXPECT_NE(page->findChild<SettingsPlaceholder*>(), nullptr) << "still on the placeholder";
 }

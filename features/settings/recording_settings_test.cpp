@@ -110,10 +110,10 @@ TEST_F(RecordingSettingsTest, SwitchingOnPassesItsGatesInTurn) {
         serveReadiness(readyAnswer(c.ready), c.readinessStatus);
         acceptConsent(c.consent);
         container->invalidate(profileProvider);
-        nowMs = clock.now().toMSecsSinceEpoch();
         RecordingSettingsScreen* page = openRecording();
         ASSERT_NE(page, nullptr);
         service.clearRequests();
+        nowMs = clock.now().toMSecsSinceEpoch();
         page->row(kIn)->params().onSwitchChanged(true);
         EXPECT_EQ(page->row(kIn)->params().switchValue, std::optional<bool>(false)) << "not moved by the tap";
         switch (c.then) {
