@@ -393,18 +393,16 @@ TEST_F(AssemblyTest, TheRailsSettingsControlOpensTheHomeAndARowItsPage) {
         const char* row;
         const char* location;
     } rows[] = {
-        {"settings.notifications", "/settings/notifications"},
-        {"settings.recording", "/settings/recording"},
-        {"settings.language", "/settings/language"},
-        {"settings.about", "/settings/about"},
-        {"settings.consents", "/legal/manage-consents"},
-        {"settings.dataExport", "/legal/data-export"},
+        {"settings.notifications", "/settings/notifications"}, {"settings.recording", "/settings/recording"},
+        {"settings.language", "/settings/language"},           {"settings.about", "/settings/about"},
+        {"settings.consents", "/legal/manage-consents"},       {"settings.dataExport", "/legal/data-export"},
     };
     for (const auto& r : rows) {
         router.go(QStringLiteral("/settings"));
         ASSERT_TRUE(waitUntil([&] { return page() && (home = pageOrChild<SettingsScreen>()) != nullptr; }));
         AppListTile* row = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (row = home->row(QString::fromLatin1(r.row))) != nullptr; })) << r.row;
+        ASSERT_TRUE(waitUntil([&] { return (row = home->row(QString::fromLatin1(r.row))) != nullptr; }))
+            << r.row;
         ASSERT_TRUE(row->params().onTap) << r.row;
         row->params().onTap();
         EXPECT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String(r.location); })) << r.row;

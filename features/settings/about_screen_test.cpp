@@ -45,8 +45,9 @@ TEST(LicensesTest, EveryLinkedLibraryCarriesItsPackagesCopyrightFile) {
         EXPECT_GT(qstrlen(license.text), 100u) << license.package;
         EXPECT_GT(qstrlen(license.version), 0u) << license.package;
     }
-    for (const char* linked : {"libqt6core6", "libsqlite3-0", "libicu72", "libphonenumber8", "nlohmann-json3-dev",
-                               "libgstreamer1.0-0", "libmpv2", "libfido2-1", "libqrencode4", "libssl3"}) {
+    for (const char* linked :
+         {"libqt6core6", "libsqlite3-0", "libicu72", "libphonenumber8", "nlohmann-json3-dev",
+          "libgstreamer1.0-0", "libmpv2", "libfido2-1", "libqrencode4", "libssl3"}) {
         EXPECT_TRUE(packages.contains(QString::fromLatin1(linked))) << linked;
     }
     QStringList sorted = packages;
@@ -75,7 +76,8 @@ TEST_F(AboutPageTest, TheLicencesRowOpensOnePanelPerLibrary) {
 
     ExpansionPanel* sqlite = licenses->findChild<ExpansionPanel*>(QStringLiteral("licenses.libsqlite3-0"));
     ASSERT_NE(sqlite, nullptr);
-    EXPECT_EQ(sqlite->findChild<ElidedLabel*>(QStringLiteral("licenses.text")), nullptr) << "laid out when opened";
+    EXPECT_EQ(sqlite->findChild<ElidedLabel*>(QStringLiteral("licenses.text")), nullptr)
+        << "laid out when opened";
     sqlite->setExpanded(true);
     auto* text = sqlite->findChild<ElidedLabel*>(QStringLiteral("licenses.text"));
     ASSERT_NE(text, nullptr);

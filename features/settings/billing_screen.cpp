@@ -73,8 +73,9 @@ BillingScreen::BillingScreen(QWidget* parent) : ScreenBase(parent) {
 }
 
 AppListTile* BillingScreen::cardRow(const QString& id) const {
-    return page_ && page_->body() ? page_->body()->findChild<AppListTile*>(QStringLiteral("billing.card.") + id)
-                                  : nullptr;
+    return page_ && page_->body()
+               ? page_->body()->findChild<AppListTile*>(QStringLiteral("billing.card.") + id)
+               : nullptr;
 }
 
 QList<AppListTile*> BillingScreen::invoiceRows() const {
@@ -224,8 +225,8 @@ QWidget* BillingScreen::paymentMethodsSection() {
             auto* v = static_cast<QVBoxLayout*>(box->layout());
             v->addWidget(new PlaceholderGroup({placeholderRow(true)}, kDividerIndent));
             v->addSpacing(DesignTokens::kSpace12);
-            auto* add = new AuthActionButton(AuthActionButton::Kind::outlined, QStringLiteral("billing.addPending"),
-                                             icon_glyphs::plus);
+            auto* add = new AuthActionButton(AuthActionButton::Kind::outlined,
+                                             QStringLiteral("billing.addPending"), icon_glyphs::plus);
             add->setLabel(t.billingAddPaymentMethod());
             add->setEnabled(false);
             v->addWidget(new PlaceholderSlot(add, DesignTokens::kInkRadius, true), 0, Qt::AlignLeading);
@@ -322,13 +323,14 @@ QWidget* BillingScreen::invoiceRowFor(const StripeInvoice& invoice) {
     auto* h = new QHBoxLayout(trailing);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(DesignTokens::kSpace8);
-    auto* amount = new ElidedLabel(invoiceAmountText(invoice, tag),
-                                   AppTextStyles::tabular(settingsTextTheme(this).bodyMedium),
-                                   &AppColors::textPrimary);
+    auto* amount =
+        new ElidedLabel(invoiceAmountText(invoice, tag),
+                        AppTextStyles::tabular(settingsTextTheme(this).bodyMedium), &AppColors::textPrimary);
     amount->setObjectName(QStringLiteral("billing.invoiceAmount"));
     h->addWidget(amount);
     if (linked) {
-        auto* mark = new KitGlyph(icon_glyphs::openInNew, DesignTokens::kIconSmall, &AppColors::textSecondary);
+        auto* mark =
+            new KitGlyph(icon_glyphs::openInNew, DesignTokens::kIconSmall, &AppColors::textSecondary);
         mark->setObjectName(QStringLiteral("billing.invoiceLink"));
         h->addWidget(mark);
         p.onTap = [this, invoice] { openInvoice(invoice); };
@@ -382,8 +384,9 @@ void BillingScreen::remove(const StripePaymentMethod& card) {
     const QString last4 = card.last4;
     tasks().start([this, api, id, last4](TaskScope::Guard guard) -> QCoro::Task<void> {
         const AppLocalizations t = l10n();
-        auto asking = showAppConfirmDialog(this, t.billingRemoveCardDialogTitle(), t.billingRemoveCardDialogBody(last4),
-                                           t.billingRemoveCard(), true, t.commonCancel());
+        auto asking =
+            showAppConfirmDialog(this, t.billingRemoveCardDialogTitle(), t.billingRemoveCardDialogBody(last4),
+                                 t.billingRemoveCard(), true, t.commonCancel());
         const bool confirmed = co_await std::move(asking);
         if (!confirmed || !guard || busyCards_.contains(id)) {
             co_return;
@@ -434,7 +437,8 @@ void BillingScreen::addCard() {
             }
             if (guard) {
                 if (!opened) {
-                    AppNotificationOverlay::show(this, l10n().billingOpenCardSetupFailed(), {.isError = true});
+                    AppNotificationOverlay::show(this, l10n().billingOpenCardSetupFailed(),
+                                                 {.isError = true});
                 }
                 reloadPaymentMethods();
             }

@@ -33,24 +33,29 @@ TEST(BillingRulesTest, CardBrandsAndExpiry) {
         const char* brand;
         const char* shown;
     } brands[] = {
-        {"visa", "Visa"},          {"AMEX", "American Express"}, {"american_express", "American Express"},
-        {"diners_club", "Diners Club"}, {"eftpos_au", "eftpos"},  {"cartes_bancaires", "Cartes Bancaires"},
-        {"JCB", "JCB"},            {"maestro", "Card"},          {"", "Card"},
+        {"visa", "Visa"},
+        {"AMEX", "American Express"},
+        {"american_express", "American Express"},
+        {"diners_club", "Diners Club"},
+        {"eftpos_au", "eftpos"},
+        {"cartes_bancaires", "Cartes Bancaires"},
+        {"JCB", "JCB"},
+        {"maestro", "Card"},
+        {"", "Card"},
     };
     for (const auto& b : brands) {
         EXPECT_EQ(cardBrandName(QString::fromLatin1(b.brand), t), QString::fromUtf8(b.shown)) << b.brand;
     }
-    EXPECT_EQ(cardBrandName(QStringLiteral("mystery"), catalogue("de")), catalogue("de").billingCardBrandFallback());
+    EXPECT_EQ(cardBrandName(QStringLiteral("mystery"), catalogue("de")),
+              catalogue("de").billingCardBrandFallback());
 
     const struct {
         qint64 month, year;
         bool isDefault;
         const char* shown;
     } expiries[] = {
-        {3, 2031, false, "Expires 03/31"},
-        {12, 2100, true, "Expires 12/00 · Default"},
-        {1, 5, false, "Expires 01/05"},
-        {7, -2031, false, "Expires 07/69"}, // never negative
+        {3, 2031, false, "Expires 03/31"}, {12, 2100, true, "Expires 12/00 · Default"},
+        {1, 5, false, "Expires 01/05"},    {7, -2031, false, "Expires 07/69"}, // never negative
         {0, 0, false, "Expires 00/00"},
     };
     for (const auto& e : expiries) {
@@ -102,11 +107,8 @@ TEST(BillingRulesTest, InvoiceSubtitlesLinksAndAmounts) {
         const char* tag;
         const char* shown;
     } amounts[] = {
-        {1999, "usd", "en", "$19.99"},
-        {1999, "eur", "de", "19,99\u00a0€"},
-        {1000, "jpy", "ja", "￥1,000"},
-        {1000, "jpy", "en", "¥1,000"},
-        {0, "usd", "en", "$0.00"},
+        {1999, "usd", "en", "$19.99"}, {1999, "eur", "de", "19,99\u00a0€"}, {1000, "jpy", "ja", "￥1,000"},
+        {1000, "jpy", "en", "¥1,000"}, {0, "usd", "en", "$0.00"},
     };
     for (const auto& a : amounts) {
         StripeInvoice invoice;
@@ -115,7 +117,8 @@ TEST(BillingRulesTest, InvoiceSubtitlesLinksAndAmounts) {
         EXPECT_EQ(invoiceAmountText(invoice, QString::fromLatin1(a.tag)), QString::fromUtf8(a.shown))
             << a.amount << a.currency << a.tag;
     }
-    EXPECT_EQ(StripeInvoice{}.currency, QStringLiteral("usd")) << "an invoice without a currency is in dollars";
+    EXPECT_EQ(StripeInvoice{}.currency, QStringLiteral("usd"))
+        << "an invoice without a currency is in dollars";
 }
 
 TEST(StripeReturnUrlTest, TheRouteTravelsFormEncodedWithItsWebFallback) {
@@ -149,8 +152,8 @@ protected:
     bool launchOpens = true;
 
     std::vector<ProviderOverride> extraOverrides() override {
-        return {planChangeUrlLauncherProvider.overrideWithValue(PlanChangeUrlLauncher(
-            [this](QUrl url) -> QCoro::Task<bool> {
+        return {planChangeUrlLauncherProvider.overrideWithValue(
+            PlanChangeUrlLauncher([this](QUrl url) -> QCoro::Task<bool> {
                 launched << url;
                 co_return launchOpens;
             }))};
@@ -161,10 +164,11 @@ protected:
         registerSettingsScreens();
         using fake::RecordedRequest;
         using fake::ScriptedResponse;
-        service.onHandler("GET", "/api/v1/me/purchases/stripe/payment-methods", [this](const RecordedRequest&) {
-            std::lock_guard lock(billingMutex);
-            return ScriptedResponse::json(200, {{"methods", methods}});
-        });
+        service.onHandler("GET", "/api/v1/me/purchases/stripe/payment-methods",
+                          [this](const RecordedRequest&) {
+                              std::lock_guard lock(billingMutex);
+                              return ScriptedResponse::json(200, {{"methods", methods}});
+                          });
         service.onHandler("GET", "/api/v1/me/purchases/stripe/invoices", [this](const RecordedRequest&) {
             std::lock_guard lock(billingMutex);
             return ScriptedResponse::json(200, {{"invoices", invoices}});
@@ -194,11 +198,14 @@ protected:
         router.go(QStringLiteral("/settings/billing"));
         auto* page = waitFor<BillingScreen>();
         if (page) {
-            waitUntil([&] { return page->cardRow(QStringLiteral("pm_1")) && page->invoiceRows().size() == 3; });
+            waitUntil(
+                [&] { return page->cardRow(QStringLiteral("pm_1")) && page->invoiceRows().size() == 3; });
         }
         return page;
     }
-    int reads(const char* path) const { return service.count("GET", std::string("/api/v1/me/purchases/stripe/") + path); }
+    int reads(const char* path) const {
+        return service.count("GET", std::string("/api/v1/me/purchases/stripe/") + path);
+    }
     static QMenu* openMenu(AppListTile* row) {
         auto* more = row ? row->findChild<QPushButton*>(QStringLiteral("billing.cardMenu")) : nullptr;
         if (!more) {
@@ -307,14 +314,19 @@ TEST_F(BillingScreenTest, AddingACardOpensTheSetupPageAndTheReturnReadsBothLists
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return launched.size() == 1 && !page->addBusy(); }));
     EXPECT_EQ(launched.at(0), QUrl(QString::fromStdString(checkoutUrl)));
-    const Json body = service.requests("POST", "/api/v1/me/purchases/stripe/payment-methods/setup-session").at(0).json();
+    const Json body =
+        service.requests("POST", "/api/v1/me/purchases/stripe/payment-methods/setup-session").at(0).json();
     EXPECT_EQ(body.value("success_url", ""), stripeReturnUrl(QStringLiteral("/profile?tab=1")).toStdString());
     EXPECT_EQ(body.value("cancel_url", ""), body.value("success_url", ""));
 
     // Back from the browser: the card added there shows.
     {
         std::lock_guard lock(billingMutex);
-        methods.push_back({{"id", "pm_3"}, {"brand", "mastercard"}, {"last4", "4444"}, {"exp_month", 1}, {"exp_year", 2030}});
+        methods.push_back({{"id", "pm_3"},
+                           {"brand", "mastercard"},
+                           {"last4", "4444"},
+                           {"exp_month", 1},
+                           {"exp_year", 2030}});
     }
     const int invoicesBefore = reads("invoices");
     // As the platform reports leaving the app and coming back to it.
@@ -335,7 +347,8 @@ TEST_F(BillingScreenTest, AddingACardOpensTheSetupPageAndTheReturnReadsBothLists
 }
 
 TEST_F(BillingScreenTest, AFailedListShowsItsPanelAndTheOtherStays) {
-    service.on("GET", "/api/v1/me/purchases/stripe/invoices", fake::ScriptedResponse::json(500, {{"error", "down"}}));
+    service.on("GET", "/api/v1/me/purchases/stripe/invoices",
+               fake::ScriptedResponse::json(500, {{"error", "down"}}));
     router.go(QStringLiteral("/settings/billing"));
     auto* page = waitFor<BillingScreen>();
     ASSERT_NE(page, nullptr);

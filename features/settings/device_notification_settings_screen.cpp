@@ -124,8 +124,9 @@ QString devicePlatformLabel(const QString& platform, const AppLocalizations& t) 
 
 QString deviceRowTitle(const Json& device, const AppLocalizations& t) {
     const QString name = textOf(device, "device_name");
-    return name.isEmpty() ? t.deviceNotificationFallbackName(devicePlatformLabel(textOf(device, "platform"), t))
-                          : name;
+    return name.isEmpty()
+               ? t.deviceNotificationFallbackName(devicePlatformLabel(textOf(device, "platform"), t))
+               : name;
 }
 
 QString deviceRowSubtitle(const Json& device, const AppLocalizations& t) {
@@ -257,7 +258,8 @@ QWidget* DeviceNotificationSettingsScreen::listBody() {
         auto* failure = new RecoveryErrorView(
             error_, [this] { refresh(); }, t.deviceNotificationsLoadFailed());
         failure->setObjectName(QStringLiteral("deviceNotifications.failed"));
-        column->addWidget(padded(failure, {DesignTokens::kSpace4, 0, DesignTokens::kSpace4, DesignTokens::kSpace16}));
+        column->addWidget(
+            padded(failure, {DesignTokens::kSpace4, 0, DesignTokens::kSpace4, DesignTokens::kSpace16}));
     }
     if (devices_->empty()) {
         if (!error_) {

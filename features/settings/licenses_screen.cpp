@@ -60,7 +60,8 @@ void LicensesScreen::render() {
                 "licenses.version");
     }
     column->addSpacing(DesignTokens::kSpace4);
-    centred(new ElidedLabel(t.aboutLegalese(), text.bodySmall, &AppColors::textSecondary), "licenses.legalese");
+    centred(new ElidedLabel(t.aboutLegalese(), text.bodySmall, &AppColors::textSecondary),
+            "licenses.legalese");
     column->addSpacing(DesignTokens::kSpace24);
 
     QList<QWidget*> panels;
@@ -68,7 +69,8 @@ void LicensesScreen::render() {
         // The text is laid out only once its panel is first opened.
         auto* holder = settingsColumn();
         ExpansionPanelParams p;
-        p.title = QString::fromUtf8(license.package) + QStringLiteral(" ") + QString::fromUtf8(license.version);
+        p.title =
+            QString::fromUtf8(license.package) + QStringLiteral(" ") + QString::fromUtf8(license.version);
         auto* panel = new ExpansionPanel(holder, p);
         panel->setObjectName(QStringLiteral("licenses.") + QString::fromUtf8(license.package));
         const char* licenseText = license.text;

@@ -136,10 +136,10 @@ QWidget* NotificationSettingsScreen::sections(const BasicProfile& profile) {
         return row;
     };
 
-    column->addWidget(AppCard::group({switchRow(kMuteAll, profile.muteAllNotifications, false, std::nullopt, {},
-                                                t.settingsNotificationsettingsscreenAllNotifications(),
-                                                std::nullopt)},
-                                     kDividerIndent));
+    column->addWidget(
+        AppCard::group({switchRow(kMuteAll, profile.muteAllNotifications, false, std::nullopt, {},
+                                  t.settingsNotificationsettingsscreenAllNotifications(), std::nullopt)},
+                       kDividerIndent));
 
     if (!value(kMuteAll, profile.muteAllNotifications)) {
         gap();
@@ -147,8 +147,8 @@ QWidget* NotificationSettingsScreen::sections(const BasicProfile& profile) {
         column->addWidget(AppCard::group(
             {
                 switchRow(QStringLiteral("mute_call_notifications"), profile.muteCallNotifications, false,
-                          icon_glyphs::phone, &AppColors::success, t.notificationSettingsScreenTypeCallsTitle(),
-                          std::nullopt),
+                          icon_glyphs::phone, &AppColors::success,
+                          t.notificationSettingsScreenTypeCallsTitle(), std::nullopt),
                 switchRow(QStringLiteral("mute_sms_notifications"), profile.muteSmsNotifications, false,
                           icon_glyphs::messageTextOutline, &AppColors::tint,
                           t.notificationSettingsScreenTypeMessagesTitle(), std::nullopt),
@@ -171,16 +171,16 @@ QWidget* NotificationSettingsScreen::sections(const BasicProfile& profile) {
 
     gap();
     const bool quiet = value(kQuietHours, profile.quietHoursEnabled);
-    QList<QWidget*> quietRows{switchRow(kQuietHours, profile.quietHoursEnabled, true, icon_glyphs::clock,
-                                        &AppColors::tint, t.settingsNotificationsettingsscreenEnableQuietHours(),
-                                        std::nullopt)};
+    QList<QWidget*> quietRows{
+        switchRow(kQuietHours, profile.quietHoursEnabled, true, icon_glyphs::clock, &AppColors::tint,
+                  t.settingsNotificationsettingsscreenEnableQuietHours(), std::nullopt)};
     if (quiet) {
         auto timeRow = [this, &t](const QString& key, const QString& stored, const QString& title) {
-            auto* time = new ElidedLabel(stored.isEmpty()
-                                             ? t.notificationSettingsScreenTimeNotSet()
-                                             : formatClockTime(this, QDateTime(QDate(2000, 1, 1),
-                                                                               parseQuietHoursTime(stored))),
-                                         settingsTextTheme(this).bodyMedium, &AppColors::textSecondary);
+            auto* time = new ElidedLabel(
+                stored.isEmpty()
+                    ? t.notificationSettingsScreenTimeNotSet()
+                    : formatClockTime(this, QDateTime(QDate(2000, 1, 1), parseQuietHoursTime(stored))),
+                settingsTextTheme(this).bodyMedium, &AppColors::textSecondary);
             AppListTileParams p;
             p.title = title;
             p.trailing = time;
@@ -190,12 +190,14 @@ QWidget* NotificationSettingsScreen::sections(const BasicProfile& profile) {
             row->setObjectName(rowName(key));
             return row;
         };
-        quietRows << timeRow(kQuietStart, profile.quietHoursStart, t.settingsNotificationsettingsscreenStartTime())
+        quietRows << timeRow(kQuietStart, profile.quietHoursStart,
+                             t.settingsNotificationsettingsscreenStartTime())
                   << timeRow(kQuietEnd, profile.quietHoursEnd, t.settingsNotificationsettingsscreenEndTime());
     }
     column->addWidget(AppCard::group(quietRows, DesignTokens::kSpace16));
     if (quiet) {
-        column->addWidget(new AppSectionFooter(t.settingsNotificationsettingsscreenDuringQuietHoursIncomingCall()));
+        column->addWidget(
+            new AppSectionFooter(t.settingsNotificationsettingsscreenDuringQuietHoursIncomingCall()));
     }
 
     gap();
@@ -272,7 +274,8 @@ void NotificationSettingsScreen::updateQuietHoursTime(const QString& key, QTime 
             co_return;
         }
         try {
-            auto update = api->updateProfile(Json{{key.toStdString(), storedQuietHoursTime(*chosen).toStdString()}});
+            auto update =
+                api->updateProfile(Json{{key.toStdString(), storedQuietHoursTime(*chosen).toStdString()}});
             co_await std::move(update);
             c->invalidate(profileProvider);
         } catch (...) {

@@ -27,8 +27,8 @@ TEST(QuietHoursTimeTest, StoredTextsReadAndWriteBack) {
         const char* stored;
         QTime read;
     } cases[] = {
-        {"", QTime(22, 0)},      {"2200", QTime(22, 0)},   {"07:30", QTime(7, 30)},
-        {"7:5", QTime(7, 5)},    {"ab:30", QTime(22, 30)}, {"08:xy", QTime(8, 0)},
+        {"", QTime(22, 0)},      {"2200", QTime(22, 0)},    {"07:30", QTime(7, 30)},
+        {"7:5", QTime(7, 5)},    {"ab:30", QTime(22, 30)},  {"08:xy", QTime(8, 0)},
         {"25:70", QTime(22, 0)}, {"9:15:30", QTime(9, 15)}, {"-1:-1", QTime(22, 0)},
     };
     for (const auto& c : cases) {
@@ -64,7 +64,8 @@ TEST(DeviceNotificationRulesTest, TitlesAndSubtitlesByPlatform) {
     } cases[] = {
         {R"({"platform": "windows"})", "Windows device", "Windows"},
         {R"({"platform": "ios", "device_name": "Ana's phone"})", "Ana's phone", "iOS"},
-        {R"({"platform": "linux", "is_current": true, "device_name": "Desk"})", "Desk", "Linux · This device"},
+        {R"({"platform": "linux", "is_current": true, "device_name": "Desk"})", "Desk",
+         "Linux · This device"},
         {R"({"platform": "toaster"})", "Unknown device", "Unknown"},
         {R"({})", "Unknown device", "Unknown"},
     };
@@ -203,9 +204,8 @@ TEST_F(NotificationPagesTest, QuietHoursTimesShowOpenAtTheStoredTimeAndSaveTwoDi
 
     page->row(QStringLiteral("quiet_hours_start"))->params().onTap();
     GlassPickerContent* picker = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        return modal() && (picker = modal()->findChild<GlassPickerContent*>()) != nullptr;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return modal() && (picker = modal()->findChild<GlassPickerContent*>()) != nullptr; }));
     EXPECT_EQ(picker->selected().time(), QTime(7, 5));
     QTest::mouseClick(picker->doneButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return writes().size() == 1; }));
@@ -213,9 +213,8 @@ TEST_F(NotificationPagesTest, QuietHoursTimesShowOpenAtTheStoredTimeAndSaveTwoDi
 
     // An empty time opens at 22:00; cancelling sends nothing.
     page->row(QStringLiteral("quiet_hours_end"))->params().onTap();
-    ASSERT_TRUE(waitUntil([&] {
-        return modal() && (picker = modal()->findChild<GlassPickerContent*>()) != nullptr;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return modal() && (picker = modal()->findChild<GlassPickerContent*>()) != nullptr; }));
     EXPECT_EQ(picker->selected().time(), QTime(22, 0));
     QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !modal(); }));
@@ -337,7 +336,8 @@ TEST_F(DeviceMuteTest, ALapsedSessionShowsNoPanel) {
     router.go(QStringLiteral("/settings/device-notifications"));
     QPointer<DeviceNotificationSettingsScreen> page = waitFor<DeviceNotificationSettingsScreen>();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/devices") >= 1 && page && !page->loading(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return service.count("GET", "/api/v1/me/devices") >= 1 && page && !page->loading(); }));
     EXPECT_EQ(page->findChild<RecoveryErrorView*>(), nullptr);
     EXPECT_NE(page->findChild<SettingsPlaceholder*>(), nullptr) << "still on the placeholder";
 }

@@ -117,7 +117,8 @@ QWidget* RecordingSettingsScreen::sections(const BasicProfile& profile) {
     column->addWidget(new AppSectionHeader(t.recordingSettingsAutoSection()));
     column->addWidget(AppCard::group(
         {switchRow(kInboundKey, profile.autoRecordingInboundEnabled, t.settingsSubtitleRecordingInbound()),
-         switchRow(kOutboundKey, profile.autoRecordingOutboundEnabled, t.settingsSubtitleRecordingOutbound())},
+         switchRow(kOutboundKey, profile.autoRecordingOutboundEnabled,
+                   t.settingsSubtitleRecordingOutbound())},
         DesignTokens::kSpace16));
     column->addWidget(new AppSectionFooter(t.settingsRecordingsettingsscreenWhenEnabledCallsWillPlayARec()));
     column->addWidget(new AppSectionFooter(t.settingsRecordingsettingsscreenNoteRecordingCallsMayBeSubje()));
@@ -158,8 +159,9 @@ QCoro::Task<void> RecordingSettingsScreen::handleToggle(QString key, bool value)
     if (readiness->stage(VelquinCapability::meetingRecorder, false, QStringLiteral("recording")) !=
         WorkflowStage::ready) {
         const AppLocalizations t = l10n();
-        auto asking = showAppConfirmDialog(this, t.recordingSettingsSetupTitle(), t.recordingSettingsSetupBody(),
-                                           t.recordingSettingsSetupAction(), false, t.biometricConsentDecline());
+        auto asking =
+            showAppConfirmDialog(this, t.recordingSettingsSetupTitle(), t.recordingSettingsSetupBody(),
+                                 t.recordingSettingsSetupAction(), false, t.biometricConsentDecline());
         const bool setUp = co_await std::move(asking);
         if (setUp && self) {
             AppRouter::instance().push(QStringLiteral("/build/meeting_recorder"));

@@ -119,11 +119,13 @@ TEST_F(RecordingSettingsTest, SwitchingOnPassesItsGatesInTurn) {
         switch (c.then) {
         case Then::stored:
             ASSERT_TRUE(waitUntil([&] { return writes() == 1 && !page->saving(); }));
-            EXPECT_EQ(service.requests("POST", "/api/v1/me/profile").at(0).json(), Json({{kIn.toStdString(), true}}));
+            EXPECT_EQ(service.requests("POST", "/api/v1/me/profile").at(0).json(),
+                      Json({{kIn.toStdString(), true}}));
             EXPECT_EQ(prefs->values.value(kIn), QVariant(true));
             EXPECT_EQ(modal(), nullptr);
-            ASSERT_TRUE(waitUntil([&] { return page->row(kIn) && page->row(kIn)->params().switchValue == true; }))
-                << "from the re-read profile";
+            ASSERT_TRUE(waitUntil([&] {
+                return page->row(kIn) && page->row(kIn)->params().switchValue == true;
+            })) << "from the re-read profile";
             break;
         case Then::setupDialog:
             ASSERT_TRUE(answerDialog(false));
@@ -136,9 +138,11 @@ TEST_F(RecordingSettingsTest, SwitchingOnPassesItsGatesInTurn) {
             EXPECT_EQ(writes(), 0);
             break;
         case Then::consentScreen:
-            ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/legal/recording-responsibility"); }));
+            ASSERT_TRUE(waitUntil(
+                [&] { return router.currentPath() == QLatin1String("/legal/recording-responsibility"); }));
             router.pop();
-            ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/settings/recording"); }));
+            ASSERT_TRUE(
+                waitUntil([&] { return router.currentPath() == QLatin1String("/settings/recording"); }));
             QApplication::processEvents();
             EXPECT_EQ(writes(), 0);
             break;
@@ -155,7 +159,8 @@ TEST_F(RecordingSettingsTest, SwitchingOffAsksNothingAndHoldsBothSwitchesWhileIt
     RecordingSettingsScreen* page = openRecording();
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->row(kIn)->params().switchValue, std::optional<bool>(true));
-    EXPECT_EQ(page->row(RecordingSettingsScreen::kOutboundKey)->params().switchValue, std::optional<bool>(false))
+    EXPECT_EQ(page->row(RecordingSettingsScreen::kOutboundKey)->params().switchValue,
+              std::optional<bool>(false))
         << "absent reads off";
     service.clearRequests();
     settings.holdProfileWrites = true;
@@ -177,7 +182,8 @@ TEST_F(RecordingSettingsTest, SwitchingOffAsksNothingAndHoldsBothSwitchesWhileIt
     page->row(RecordingSettingsScreen::kOutboundKey)->params().onSwitchChanged(true);
     ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty() && !page->saving(); }));
     EXPECT_FALSE(prefs->values.contains(RecordingSettingsScreen::kOutboundKey));
-    EXPECT_EQ(page->row(RecordingSettingsScreen::kOutboundKey)->params().switchValue, std::optional<bool>(false));
+    EXPECT_EQ(page->row(RecordingSettingsScreen::kOutboundKey)->params().switchValue,
+              std::optional<bool>(false));
 }
 
 } // namespace

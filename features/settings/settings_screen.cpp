@@ -595,7 +595,8 @@ void registerSettingsScreens() {
                      [](const RouteState&) { return new NotificationSettingsScreen; });
     bindRouteBuilder(QStringLiteral("/settings/device-notifications"),
                      [](const RouteState&) { return new DeviceNotificationSettingsScreen; });
-    bindRouteBuilder(QStringLiteral("/settings/billing"), [](const RouteState&) { return new BillingScreen; });
+    bindRouteBuilder(QStringLiteral("/settings/billing"),
+                     [](const RouteState&) { return new BillingScreen; });
     bindRouteBuilder(QStringLiteral("/settings/recording"),
                      [](const RouteState&) { return new RecordingSettingsScreen; });
 }

@@ -143,8 +143,7 @@ TEST_F(SettingsHomeTest, RowsOpenTheirPages) {
     } cases[] = {
         {"settings.security", "/settings/security"},   {"settings.consents", "/legal/manage-consents"},
         {"settings.dataExport", "/legal/data-export"}, {"settings.language", "/settings/language"},
-        {"settings.about", "/settings/about"},
-        {"settings.notifications", "/settings/notifications"},
+        {"settings.about", "/settings/about"},         {"settings.notifications", "/settings/notifications"},
         {"settings.recording", "/settings/recording"},
     };
     for (const auto& c : cases) {

@@ -24,8 +24,8 @@
 namespace velquin::kit_preview {
 namespace {
 
-AppListTile* switchRow(std::optional<char16_t> icon, const QString& title, std::optional<QString> subtitle, bool on,
-                       bool enabled) {
+AppListTile* switchRow(std::optional<char16_t> icon, const QString& title, std::optional<QString> subtitle,
+                       bool on, bool enabled) {
     AppListTileParams p;
     p.icon = icon;
     p.title = title;
@@ -56,22 +56,24 @@ QWidget* notifications(QWidget* page, const AppLocalizations& t) {
         AppListTileParams p;
         p.title = title;
         p.trailing = new ElidedLabel(
-            stored.isEmpty() ? t.notificationSettingsScreenTimeNotSet()
-                             : formatClockTime(page, QDateTime(QDate(2000, 1, 1), parseQuietHoursTime(stored))),
+            stored.isEmpty()
+                ? t.notificationSettingsScreenTimeNotSet()
+                : formatClockTime(page, QDateTime(QDate(2000, 1, 1), parseQuietHoursTime(stored))),
             AppTheme::lightTheme().text.bodyMedium, &AppColors::textSecondary);
         p.onTap = [] {};
         return new AppListTile(p);
     };
     return column({
-        AppCard::group({switchRow(std::nullopt, t.settingsNotificationsettingsscreenAllNotifications(), std::nullopt,
-                                  true, true)},
+        AppCard::group({switchRow(std::nullopt, t.settingsNotificationsettingsscreenAllNotifications(),
+                                  std::nullopt, true, true)},
                        60),
         new AppSectionHeader(t.notificationSettingsScreenSectionNotificationTypes()),
-        AppCard::group({switchRow(icon_glyphs::phone, t.notificationSettingsScreenTypeCallsTitle(), std::nullopt,
-                                  true, true),
-                        switchRow(icon_glyphs::alertCircleOutline, t.notificationSettingsScreenTypeSystemTitle(),
-                                  t.notificationSettingsScreenTypeSystemSubtitle(), false, false)},
-                       60),
+        AppCard::group(
+            {switchRow(icon_glyphs::phone, t.notificationSettingsScreenTypeCallsTitle(), std::nullopt, true,
+                       true),
+             switchRow(icon_glyphs::alertCircleOutline, t.notificationSettingsScreenTypeSystemTitle(),
+                       t.notificationSettingsScreenTypeSystemSubtitle(), false, false)},
+            60),
         new AppSectionHeader(t.settingsNotificationsettingsscreenEnableQuietHours()),
         AppCard::group({switchRow(icon_glyphs::clock, t.settingsNotificationsettingsscreenEnableQuietHours(),
                                   std::nullopt, true, true),
@@ -100,8 +102,10 @@ QWidget* devices(const AppLocalizations& t) {
 QWidget* billing(QWidget* page, const AppLocalizations& t) {
     const QString tag = localeTagOf(page);
     QList<QWidget*> cards;
-    StripePaymentMethod visa{QStringLiteral("pm_1"), QStringLiteral("visa"), QStringLiteral("4242"), 3, 2031, true};
-    StripePaymentMethod amex{QStringLiteral("pm_2"), QStringLiteral("AMEX"), QStringLiteral("0005"), 11, 2029, false};
+    StripePaymentMethod visa{
+        QStringLiteral("pm_1"), QStringLiteral("visa"), QStringLiteral("4242"), 3, 2031, true};
+    StripePaymentMethod amex{
+        QStringLiteral("pm_2"), QStringLiteral("AMEX"), QStringLiteral("0005"), 11, 2029, false};
     for (const StripePaymentMethod* card : {&visa, &amex}) {
         AppListTileParams p;
         p.icon = icon_glyphs::creditCard;
@@ -131,7 +135,8 @@ QWidget* billing(QWidget* page, const AppLocalizations& t) {
     p.trailing = trailing;
     p.onTap = [] {};
     return column({new AppSectionHeader(t.billingPaymentMethodsTitle()), AppCard::group(cards, 60),
-                   new AppSectionHeader(t.billingBillingHistory()), AppCard::group({new AppListTile(p)}, 60)});
+                   new AppSectionHeader(t.billingBillingHistory()),
+                   AppCard::group({new AppListTile(p)}, 60)});
 }
 
 void buildSettingsPages(QWidget* page) {

@@ -141,10 +141,12 @@ public:
         service.onUnmatched([this](const RecordedRequest& r) {
             const std::string prefix = "/api/v1/me/devices/";
             const std::string mute = "/notifications";
-            if (r.method == "PATCH" && r.path.rfind(prefix, 0) == 0 && r.path.size() > prefix.size() + mute.size() &&
+            if (r.method == "PATCH" && r.path.rfind(prefix, 0) == 0 &&
+                r.path.size() > prefix.size() + mute.size() &&
                 r.path.compare(r.path.size() - mute.size(), mute.size(), mute) == 0) {
                 std::lock_guard lock(mutex);
-                const std::string id = r.path.substr(prefix.size(), r.path.size() - prefix.size() - mute.size());
+                const std::string id =
+                    r.path.substr(prefix.size(), r.path.size() - prefix.size() - mute.size());
                 ScriptedResponse answer = ScriptedResponse::json(muteStatus, {{"ok", muteStatus == 200}});
                 answer.stall = holdMutes;
                 if (muteStatus == 200) {
