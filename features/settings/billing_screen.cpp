@@ -120,53 +120,41 @@ void BillingScreen::reloadInvoices() {
     tasks().start([this](TaskScope::Guard) { return loadInvoices(); });
 }
 
-QCoro::Task<void> BillingScreen::loadPaymentMethods() {
+template <typename T, typename Fetch>
+QCoro::Task<void> BillingScreen::loadList(AsyncValue<T> BillingScreen::*slot, int BillingScreen::*counter,
+                                          Fetch fetch) {
     ProviderContainer* c = container();
     if (!c) {
         co_return;
     }
     QPointer<BillingScreen> self(this);
     // A newer read wins over one still out.
-    const int generation = ++methodsGeneration_;
-    methods_ = AsyncValue<std::vector<StripePaymentMethod>>::loading(methods_.value);
+    const int generation = ++(this->*counter);
+    this->*slot = AsyncValue<T>::loading((this->*slot).value);
     render();
     std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
-    AsyncValue<std::vector<StripePaymentMethod>> next;
+    AsyncValue<T> next;
     try {
-        auto listing = api->listStripePaymentMethods();
-        next = AsyncValue<std::vector<StripePaymentMethod>>::data(co_await std::move(listing));
+        auto listing = fetch(*api);
+        next = AsyncValue<T>::data(co_await std::move(listing));
     } catch (...) {
-        next = AsyncValue<std::vector<StripePaymentMethod>>::failure(std::current_exception());
+        next = AsyncValue<T>::failure(std::current_exception());
     }
-    if (!self || generation != methodsGeneration_) {
+    if (!self || generation != this->*counter) {
         co_return;
     }
-    methods_ = std::move(next);
+    this->*slot = std::move(next);
     render();
 }
 
+QCoro::Task<void> BillingScreen::loadPaymentMethods() {
+    return loadList(&BillingScreen::methods_, &BillingScreen::methodsGeneration_,
+                    [](ApiClient& api) { return api.listStripePaymentMethods(); });
+}
+
 QCoro::Task<void> BillingScreen::loadInvoices() {
-    ProviderContainer* c = container();
-    if (!c) {
-        co_return;
-    }
-    QPointer<BillingScreen> self(this);
-    const int generation = ++invoicesGeneration_;
-    invoices_ = AsyncValue<std::vector<StripeInvoice>>::loading(invoices_.value);
-    render();
-    std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
-    AsyncValue<std::vector<StripeInvoice>> next;
-    try {
-        auto listing = api->listStripeInvoices();
-        next = AsyncValue<std::vector<StripeInvoice>>::data(co_await std::move(listing));
-    } catch (...) {
-        next = AsyncValue<std::vector<StripeInvoice>>::failure(std::current_exception());
-    }
-    if (!self || generation != invoicesGeneration_) {
-        co_return;
-    }
-    invoices_ = std::move(next);
-    render();
+    return loadList(&BillingScreen::invoices_, &BillingScreen::invoicesGeneration_,
+                    [](ApiClient& api) { return api.listStripeInvoices(); });
 }
 
 void BillingScreen::render() {

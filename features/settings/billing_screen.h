@@ -48,6 +48,8 @@ private:
     QWidget* invoicesSection();
     QWidget* cardRowFor(const StripePaymentMethod& card);
     QWidget* invoiceRowFor(const StripeInvoice& invoice);
+    template <typename T, typename Fetch>
+    QCoro::Task<void> loadList(AsyncValue<T> BillingScreen::*slot, int BillingScreen::*counter, Fetch fetch);
     void reloadPaymentMethods();
     void reloadInvoices();
 
