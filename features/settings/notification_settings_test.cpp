@@ -3,6 +3,7 @@
 // times, and the per-device mute with its refused reloads.
 #include "features/settings/security_test_support.h"
 
+#include "core/shared/shared_providers.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
@@ -169,6 +170,7 @@ TEST_F(NotificationPagesTest, QuietHoursAddTheZoneOnlyWhenTheAccountHasNone) {
     for (const bool hasZone : {false, true}) {
         settings.profile["quiet_hours_enabled"] = false;
         settings.profile["timezone"] = hasZone ? "America/Denver" : "";
+        container->invalidate(profileProvider);
         service.clearRequests();
         NotificationSettingsScreen* page = openNotifications();
         ASSERT_NE(page, nullptr);
@@ -210,6 +212,7 @@ TEST_F(NotificationPagesTest, QuietHoursTimesShowOpenAtTheStoredTimeAndSaveTwoDi
     QTest::mouseClick(picker->doneButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return writes().size() == 1; }));
     EXPECT_EQ(writes().at(0), Json({{"quiet_hours_start", "07:05"}}));
+    ASSERT_TRUE(waitUntil([&] { return !modal(); }));
 
     // An empty time opens at 22:00; cancelling sends nothing.
     page->row(QStringLiteral("quiet_hours_end"))->params().onTap();
