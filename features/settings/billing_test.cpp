@@ -93,12 +93,11 @@ TEST(BillingRulesTest, InvoiceSubtitlesLinksAndAmounts) {
               catalogue("de").billingInvoiceStatusPaid() + QStringLiteral(" · N1"))
         << "the joint is the same in every language";
 
-    StripeInvoice linked;
-    linked.hostedInvoiceUrl = QString();
-    linked.invoicePdf = QStringLiteral("https://pay.stripe.com/invoice/1/pdf");
-    EXPECT_EQ(invoiceLink(linked), linked.invoicePdf) << "an empty hosted page falls to the PDF";
-    linked.hostedInvoiceUrl = QStringLiteral("https://invoice.stripe.com/i/1");
-    EXPECT_EQ(invoiceLink(linked), linked.hostedInvoiceUrl);
+    const QString pdf = QStringLiteral("https://pay.stripe.com/invoice/1/pdf");
+    const QString hosted = QStringLiteral("https://invoice.stripe.com/i/1");
+    EXPECT_EQ(invoiceLink(StripeInvoice{.hostedInvoiceUrl = QString(), .invoicePdf = pdf}), std::optional(pdf))
+        << "an empty hosted page falls to the PDF";
+    EXPECT_EQ(invoiceLink(StripeInvoice{.hostedInvoiceUrl = hosted, .invoicePdf = pdf}), std::optional(hosted));
     EXPECT_EQ(invoiceLink(StripeInvoice{}), std::nullopt);
 
     const struct {
