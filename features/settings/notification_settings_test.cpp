@@ -171,6 +171,7 @@ TEST_F(NotificationPagesTest, QuietHoursAddTheZoneOnlyWhenTheAccountHasNone) {
         settings.profile["quiet_hours_enabled"] = false;
         settings.profile["timezone"] = hasZone ? "America/Denver" : "";
         container->invalidate(profileProvider);
+        ASSERT_TRUE(waitUntil([&] { return container->read(profileProvider).hasData(); })) << "read anew";
         service.clearRequests();
         NotificationSettingsScreen* page = openNotifications();
         ASSERT_NE(page, nullptr);

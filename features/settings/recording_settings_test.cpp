@@ -110,6 +110,7 @@ TEST_F(RecordingSettingsTest, SwitchingOnPassesItsGatesInTurn) {
         serveReadiness(readyAnswer(c.ready), c.readinessStatus);
         acceptConsent(c.consent);
         container->invalidate(profileProvider);
+        ASSERT_TRUE(waitUntil([&] { return container->read(profileProvider).hasData(); })) << "read anew";
         RecordingSettingsScreen* page = openRecording();
         ASSERT_NE(page, nullptr);
         service.clearRequests();

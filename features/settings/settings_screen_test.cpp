@@ -11,6 +11,7 @@
 #include "features/data_export/data_export_screens.h"
 #include "features/settings/security_hub_screen.h"
 #include "features/settings/settings_home_rules.h"
+#include "features/settings/settings_page.h"
 #include "features/settings/settings_placeholders.h"
 #include "features/settings/settings_screen.h"
 #include "l10n/catalogue_locale.h"
@@ -395,9 +396,12 @@ TEST_F(SettingsHomeTest, EveryPageFitsInEveryForm) {
                 QApplication::processEvents();
                 SettingsScreen* home = shown<SettingsScreen>();
                 bool loaded = !home || home->row(QStringLiteral("settings.useAppLanguage"));
-                // Every page past its loading placeholder.
-                for (SettingsPlaceholder* p : window.findChildren<SettingsPlaceholder*>()) {
-                    loaded = loaded && !p->isVisible();
+                // The page shown with its content, past every loading placeholder.
+                for (SettingsPage* p : window.findChildren<SettingsPage*>()) {
+                    if (p->isVisible()) {
+                        loaded = loaded && p->body() && p->body()->isVisible() &&
+                                 p->body()->findChildren<SettingsPlaceholder*>().isEmpty();
+                    }
                 }
                 return view->currentPage() && !view->currentPage()->graphicsEffect() && loaded;
             }));
