@@ -95,9 +95,11 @@ TEST(BillingRulesTest, InvoiceSubtitlesLinksAndAmounts) {
 
     const QString pdf = QStringLiteral("https://pay.stripe.com/invoice/1/pdf");
     const QString hosted = QStringLiteral("https://invoice.stripe.com/i/1");
-    EXPECT_EQ(invoiceLink(StripeInvoice{.hostedInvoiceUrl = QString(), .invoicePdf = pdf}), std::optional(pdf))
+    EXPECT_EQ(invoiceLink(StripeInvoice{.hostedInvoiceUrl = QString(), .invoicePdf = pdf}),
+              std::optional(pdf))
         << "an empty hosted page falls to the PDF";
-    EXPECT_EQ(invoiceLink(StripeInvoice{.hostedInvoiceUrl = hosted, .invoicePdf = pdf}), std::optional(hosted));
+    EXPECT_EQ(invoiceLink(StripeInvoice{.hostedInvoiceUrl = hosted, .invoicePdf = pdf}),
+              std::optional(hosted));
     EXPECT_EQ(invoiceLink(StripeInvoice{}), std::nullopt);
 
     const struct {
