@@ -387,6 +387,27 @@ TEST_F(AssemblyTest, TheRailsSettingsControlOpensTheHomeAndARowItsPage) {
     security->params().onTap();
     ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/settings/security"); }));
     EXPECT_TRUE(waitUntil([&] { return page() && pageOrChild<SecurityHubScreen>() != nullptr; }));
+
+    // Every other page of the home opens from its row.
+    const struct {
+        const char* row;
+        const char* location;
+    } rows[] = {
+        {"settings.notifications", "/settings/notifications"}, {"settings.recording", "/settings/recording"},
+        {"settings.language", "/settings/language"},           {"settings.about", "/settings/about"},
+        {"settings.consents", "/legal/manage-consents"},       {"settings.dataExport", "/legal/data-export"},
+    };
+    for (const auto& r : rows) {
+        router.go(QStringLiteral("/settings"));
+        ASSERT_TRUE(waitUntil([&] { return page() && (home = pageOrChild<SettingsScreen>()) != nullptr; }));
+        AppListTile* row = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (row = home->row(QString::fromLatin1(r.row))) != nullptr; }))
+            << r.row;
+        ASSERT_TRUE(row->params().onTap) << r.row;
+        row->params().onTap();
+        EXPECT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String(r.location); })) << r.row;
+        EXPECT_TRUE(waitUntil([&] { return page() && pageOrChild<SettingsScreen>() == nullptr; })) << r.row;
+    }
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include "features/settings/about_screen.h"
 
 #include "core/config/env.h"
+#include "core/constants/icon_glyphs.h"
+#include "core/router/app_router.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/app_card.h"
+#include "core/widgets/app_list_tile.h"
 #include "core/widgets/elided_label.h"
 #include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
@@ -56,6 +60,15 @@ void AboutScreen::render() {
         version_->setAlignment(Qt::AlignHCenter);
         column->addWidget(version_);
     }
+    column->addSpacing(DesignTokens::kSpace24);
+    AppListTileParams licenses;
+    licenses.icon = icon_glyphs::clipboardText;
+    licenses.title = t.aboutOpenSourceLicenses();
+    licenses.showChevron = true;
+    licenses.onTap = [] { AppRouter::instance().push(QStringLiteral("/settings/about/licenses")); };
+    auto* row = new AppListTile(licenses);
+    row->setObjectName(QStringLiteral("about.licenses"));
+    column->addWidget(AppCard::group({row}, DesignTokens::kSpace16));
     page_->setBody(body);
 }
 

@@ -63,6 +63,9 @@ protected:
     QWidget window;
     RouterView* view = nullptr;
 
+    // Providers a fixture replaces besides the service, stores and openers.
+    virtual std::vector<ProviderOverride> extraOverrides() { return {}; }
+
     void SetUp() override {
         clock.setAutoAdvance(true, 1000);
         router.resetForTests();
@@ -70,7 +73,8 @@ protected:
         SessionPresence::instance().resetForTests();
         registerSecurityScreens();
         standIn.install(service);
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        std::vector<ProviderOverride> overrides = extraOverrides();
+        const std::vector<ProviderOverride> baseOverrides{
             apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
             preferencesProvider.overrideWithValue(prefs),
             secureStorageProvider.overrideWithValue(secure),
@@ -79,7 +83,9 @@ protected:
                 mailed << url;
                 return mailOpens;
             }),
-        });
+        };
+        overrides.insert(overrides.begin(), baseOverrides.begin(), baseOverrides.end());
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
         setAppContainer(container.get());
         window.resize(1000, 760);
         AppTheme::apply(&window, AppTheme::lightTheme());

@@ -34,6 +34,9 @@ SettingsPage::SettingsPage(SettingsPageParams params, QWidget* parent) : QWidget
     AppPageHeaderParams header;
     header.title = title;
     header.primary = false;
+    if (params.backFallback) {
+        header.leading = new AppBackButton({.fallbackLocation = params.backFallback});
+    }
     header_ = new AppPageHeader(header);
 
     auto* column = new QWidget;

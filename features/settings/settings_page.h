@@ -33,6 +33,8 @@ struct SettingsPageParams {
     QString title;
     // 16 on most pages, 24 on the second-factor pages.
     int topGap = 16;
+    // Where the back button goes when there is no page to close.
+    std::optional<QString> backFallback;
     std::function<QCoro::Task<void>()> refresh;
 };
 

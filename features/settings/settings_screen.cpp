@@ -23,7 +23,12 @@
 #include "core/widgets/section_labels.h"
 #include "features/settings/about_screen.h"
 #include "features/settings/account_deletion.h"
+#include "features/settings/billing_screen.h"
+#include "features/settings/device_notification_settings_screen.h"
 #include "features/settings/language_settings_screen.h"
+#include "features/settings/licenses_screen.h"
+#include "features/settings/notification_settings_screen.h"
+#include "features/settings/recording_settings_screen.h"
 #include "features/settings/settings_home_rules.h"
 #include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
@@ -584,6 +589,16 @@ void registerSettingsScreens() {
     bindRouteBuilder(QStringLiteral("/settings/language"),
                      [](const RouteState&) { return new LanguageSettingsScreen; });
     bindRouteBuilder(QStringLiteral("/settings/about"), [](const RouteState&) { return new AboutScreen; });
+    bindRouteBuilder(QStringLiteral("/settings/about/licenses"),
+                     [](const RouteState&) { return new LicensesScreen; });
+    bindRouteBuilder(QStringLiteral("/settings/notifications"),
+                     [](const RouteState&) { return new NotificationSettingsScreen; });
+    bindRouteBuilder(QStringLiteral("/settings/device-notifications"),
+                     [](const RouteState&) { return new DeviceNotificationSettingsScreen; });
+    bindRouteBuilder(QStringLiteral("/settings/billing"),
+                     [](const RouteState&) { return new BillingScreen; });
+    bindRouteBuilder(QStringLiteral("/settings/recording"),
+                     [](const RouteState&) { return new RecordingSettingsScreen; });
 }
 
 } // namespace velquin

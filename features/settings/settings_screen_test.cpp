@@ -11,6 +11,8 @@
 #include "features/data_export/data_export_screens.h"
 #include "features/settings/security_hub_screen.h"
 #include "features/settings/settings_home_rules.h"
+#include "features/settings/settings_page.h"
+#include "features/settings/settings_placeholders.h"
 #include "features/settings/settings_screen.h"
 #include "l10n/catalogue_locale.h"
 #include "tools/testing/settings_stand_in.h"
@@ -142,7 +144,8 @@ TEST_F(SettingsHomeTest, RowsOpenTheirPages) {
     } cases[] = {
         {"settings.security", "/settings/security"},   {"settings.consents", "/legal/manage-consents"},
         {"settings.dataExport", "/legal/data-export"}, {"settings.language", "/settings/language"},
-        {"settings.about", "/settings/about"},
+        {"settings.about", "/settings/about"},         {"settings.notifications", "/settings/notifications"},
+        {"settings.recording", "/settings/recording"},
     };
     for (const auto& c : cases) {
         SettingsScreen* home = openHome();
@@ -157,9 +160,9 @@ TEST_F(SettingsHomeTest, RowsOpenTheirPages) {
     SettingsScreen* home = openHome();
     // Rows whose pages this build has no screen for do not lead anywhere.
     EXPECT_EQ(home->row(QStringLiteral("settings.blockedNumbers")), nullptr);
-    AppListTile* recording = rowOf(home, "settings.recording");
-    ASSERT_NE(recording, nullptr) << "its state is still shown";
-    EXPECT_NE(recording->trailing(), AppListTile::Trailing::chevron);
+    AppListTile* voicemail = rowOf(home, "settings.voicemail");
+    ASSERT_NE(voicemail, nullptr) << "its state is still shown";
+    EXPECT_NE(voicemail->trailing(), AppListTile::Trailing::chevron);
 }
 
 TEST_F(SettingsHomeTest, SubtitlesWaitForTheProfileThenFollowIt) {
@@ -350,6 +353,21 @@ TEST_F(SettingsHomeTest, EveryPageFitsInEveryForm) {
     settings.profile["auto_recording_outbound_enabled"] = true;
     settings.profile["google_connected"] = true;
     settings.profile["google_email"] = "someone.with.a.long.address@example.com";
+    settings.profile["quiet_hours_enabled"] = true;
+    settings.profile["quiet_hours_start"] = "22:00";
+    standIn.devices = Json::parse(R"([
+        {"device_id": "d1", "platform": "linux", "active": true, "is_current": true, "last_login": "2026-02-01T10:00:00Z"},
+        {"device_id": "d2", "platform": "ios", "device_name": "A phone with a rather long name for its row",
+         "active": true, "device_muted": true, "last_login": "2026-01-01T10:00:00Z"}
+    ])");
+    service.on("GET", "/api/v1/me/purchases/stripe/payment-methods",
+               fake::ScriptedResponse::json(200, Json::parse(R"({"methods": [
+                   {"id": "pm_1", "brand": "cartes_bancaires", "last4": "4242", "exp_month": 3, "exp_year": 2031,
+                    "is_default": true}]})")));
+    service.on("GET", "/api/v1/me/purchases/stripe/invoices",
+               fake::ScriptedResponse::json(200, Json::parse(R"({"invoices": [
+                   {"number": "INV-0001", "currency": "eur", "status": "uncollectible", "amount_paid": 123456,
+                    "created": 1767225600, "hosted_invoice_url": "https://invoice.stripe.com/i/1"}]})")));
     const struct {
         const char* name;
         Brightness brightness;
@@ -358,7 +376,14 @@ TEST_F(SettingsHomeTest, EveryPageFitsInEveryForm) {
     } forms[] = {{"light-390", Brightness::light, 390, "en"}, {"dark-1280", Brightness::dark, 1280, "en"},
                  {"de-390", Brightness::light, 390, "de"},    {"de-1280", Brightness::dark, 1280, "de"},
                  {"ar-390", Brightness::dark, 390, "ar"},     {"ar-1280", Brightness::light, 1280, "ar"}};
-    const char* routes[] = {"/settings", "/settings/language", "/settings/about"};
+    const char* routes[] = {"/settings",
+                            "/settings/language",
+                            "/settings/about",
+                            "/settings/about/licenses",
+                            "/settings/notifications",
+                            "/settings/device-notifications",
+                            "/settings/recording",
+                            "/settings/billing"};
     for (const auto& form : forms) {
         applyForm(form.brightness, form.width, form.locale);
         for (const char* route : routes) {
@@ -370,7 +395,14 @@ TEST_F(SettingsHomeTest, EveryPageFitsInEveryForm) {
             EXPECT_TRUE(waitUntil([&] {
                 QApplication::processEvents();
                 SettingsScreen* home = shown<SettingsScreen>();
-                const bool loaded = !home || home->row(QStringLiteral("settings.useAppLanguage"));
+                bool loaded = !home || home->row(QStringLiteral("settings.useAppLanguage"));
+                // The page shown with its content, past every loading placeholder.
+                for (SettingsPage* p : window.findChildren<SettingsPage*>()) {
+                    if (p->isVisible()) {
+                        loaded = loaded && p->body() && p->body()->isVisible() &&
+                                 p->body()->findChildren<SettingsPlaceholder*>().isEmpty();
+                    }
+                }
                 return view->currentPage() && !view->currentPage()->graphicsEffect() && loaded;
             }));
             EXPECT_EQ(overflowing(), QStringList());

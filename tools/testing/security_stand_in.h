@@ -31,6 +31,10 @@ public:
     std::string pendingEmail;
     std::string emailCode = "246810";
     nlohmann::json devices = nlohmann::json::array();
+    // Mute changes of a device: held while set, refused with this status
+    // when it is not 200.
+    bool holdMutes = false;
+    int muteStatus = 200;
     nlohmann::json events = nlohmann::json::array();
     nlohmann::json deletion = {{"status", "none"}};
     RelyingParty relyingParty;
@@ -136,6 +140,24 @@ public:
         });
         service.onUnmatched([this](const RecordedRequest& r) {
             const std::string prefix = "/api/v1/me/devices/";
+            const std::string mute = "/notifications";
+            if (r.method == "PATCH" && r.path.rfind(prefix, 0) == 0 &&
+                r.path.size() > prefix.size() + mute.size() &&
+                r.path.compare(r.path.size() - mute.size(), mute.size(), mute) == 0) {
+                std::lock_guard lock(mutex);
+                const std::string id =
+                    r.path.substr(prefix.size(), r.path.size() - prefix.size() - mute.size());
+                ScriptedResponse answer = ScriptedResponse::json(muteStatus, {{"ok", muteStatus == 200}});
+                answer.stall = holdMutes;
+                if (muteStatus == 200) {
+                    for (json& d : devices) {
+                        if (d.value("device_id", "") == id) {
+                            d["device_muted"] = r.json().value("muted", false);
+                        }
+                    }
+                }
+                return answer;
+            }
             if (r.method == "DELETE" && r.path.rfind(prefix, 0) == 0) {
                 std::lock_guard lock(mutex);
                 const std::string id = r.path.substr(prefix.size());
