@@ -155,7 +155,6 @@ inline constexpr char16_t phoneHandset = 0xF602; // earpiece
 inline constexpr char16_t closeCircleOutline = 0xF15A; // failed
 inline constexpr char16_t blockHelper = 0xF0AD;        // cancelled, blocking a number
 inline constexpr char16_t helpCircleOutline = 0xF625;  // an unrecognised status
-inline constexpr char16_t tagOutline = 0xF4FC;         // a category
 inline constexpr char16_t accountMultiple = 0xF00E;    // recipients
 
 inline QString glyph(char16_t codePoint) {
