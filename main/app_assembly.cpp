@@ -17,7 +17,7 @@
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
 #include "features/permissions/microphone_permission_page.h"
-#include "features/phone/phone_keypad_screen.h"
+#include "features/phone/phone_screen.h"
 #include "features/profile/profile_screen.h"
 #include "features/settings/security_screens.h"
 #include "features/settings/settings_screen.h"
@@ -40,7 +40,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerDeviceScreens();
     registerDataExportScreens();
     registerSecurityScreens();
-    registerPhoneKeypadScreen();
+    registerPhoneScreen();
     registerProfileScreens();
     registerPlanChangeTestPage();
     registerSettingsScreens();

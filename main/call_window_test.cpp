@@ -15,7 +15,7 @@
 #include "features/phone/dial_key.h"
 #include "features/phone/in_call_keypad.h"
 #include "features/phone/keypad_view.h"
-#include "features/phone/phone_keypad_screen.h"
+#include "features/phone/phone_screen.h"
 #include "features/phone/secondary_incoming_call_overlay.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
@@ -163,7 +163,7 @@ TEST_F(CallWindowTest, TheKeypadPlacesACallThatTheCallLayerShows) {
                                                {"outbound_status", "verified"},
                                                {"prepaid_caller_eligible", true}}}}}));
     auto* column = new QVBoxLayout(area);
-    auto* phone = new PhoneKeypadScreen;
+    auto* phone = new PhoneScreen;
     phone->setContainer(container.get());
     column->addWidget(phone);
     phone->show();
@@ -217,13 +217,13 @@ TEST_F(CallWindowTest, TheKeypadPlacesACallThatTheCallLayerShows) {
 }
 
 TEST(PhoneRouteTest, PhoneShowsTheKeypad) {
-    registerPhoneKeypadScreen();
+    registerPhoneScreen();
     const std::optional<RouteMatch> match = matchRoute(QStringLiteral("/phone"));
     ASSERT_TRUE(match.has_value());
     const RouteDefinition& route = routeTable().at(match->leaf());
     ASSERT_TRUE(static_cast<bool>(route.builder));
     QWidget holder;
-    auto* phone = qobject_cast<PhoneKeypadScreen*>(route.builder(RouteState{}));
+    auto* phone = qobject_cast<PhoneScreen*>(route.builder(RouteState{}));
     ASSERT_NE(phone, nullptr);
     phone->setParent(&holder);
     phone->ensureBuilt();
