@@ -26,6 +26,7 @@
 #include "core/widgets/rich_row_delegate.h"
 #include "core/widgets/role_label.h"
 #include "core/widgets/screen_skeletons.h"
+#include "features/profile/profile_blocks.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -172,7 +173,7 @@ void ContactsView::build() {
     }
     const AppLocalizations t = l10n();
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, DesignTokens::kSpace8, 0, 0);
+    new PageInsets(this, column, 0, 0, DesignTokens::kSpace8);
     column->setSpacing(DesignTokens::kSpace8);
 
     search_ = new AppTextController(QString(), this);

@@ -24,6 +24,7 @@
 #include "core/widgets/rich_row_delegate.h"
 #include "core/widgets/screen_skeletons.h"
 #include "features/phone/phone_keypad_request.h"
+#include "features/profile/profile_blocks.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -123,7 +124,8 @@ void RecentsView::build() {
                }) == WindowSizeClass::compact;
     notifier_ = recentsProvider.notifier(*c);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Below the glass header of the page, above the navigation island.
+    new PageInsets(this, column, 0, 0, DesignTokens::kSpace8);
 
     list_ = new PaginatedListView;
     list_->setObjectName(QStringLiteral("phone.recents.list"));
