@@ -12,11 +12,14 @@
 #include "core/theme/app_theme.h"
 #include "features/billing/call_layer.h"
 #include "features/phone/active_call_view.h"
+#include "features/phone/ai_conversation_view.h"
 #include "features/phone/dial_key.h"
+#include "features/phone/in_call_controls.h"
 #include "features/phone/in_call_keypad.h"
 #include "features/phone/keypad_view.h"
 #include "features/phone/phone_screen.h"
 #include "features/phone/secondary_incoming_call_overlay.h"
+#include "features/phone/voice_orb.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -153,6 +156,33 @@ TEST_F(CallWindowTest, ACallShowsAFreshCallViewOverThePagesBelowTheTitleBarUntil
     run(voip()->makeCall(QStringLiteral("ai")));
     ASSERT_TRUE(waitUntil([&] { return calls->layer()->callView() != nullptr; }, 2000));
     EXPECT_NE(calls->layer()->callView(), first.data());
+}
+
+TEST_F(CallWindowTest, AnAiCallThatConnectsShowsTheAiViewWithItsOrbAndControls) {
+    run(voip()->makeCall(QStringLiteral("ai")));
+    ASSERT_TRUE(waitUntil([&] { return calls->layer()->callView() != nullptr; }, 2000));
+    auto* view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->aiConversationView(), nullptr) << "not before the call connects";
+    ASSERT_TRUE(waitUntil([&] { return engine->lastPeer() != nullptr; }, 3000));
+    engine->lastPeer()->emitState(PeerConnectionState::connected);
+    SSECallbacks& stream = container->read(sseServiceProvider)->callbacks();
+    ASSERT_TRUE(waitUntil([&] { return static_cast<bool>(stream.onCallConnected); }, 3000));
+    stream.onCallConnected(Json{{"call_id", "call-1"}});
+    ASSERT_TRUE(waitUntil(
+        [&] { return view->aiConversationView() && view->aiConversationView()->isVisible(); }, 3000));
+    AiConversationView* ai = view->aiConversationView();
+    ASSERT_NE(ai->orb(), nullptr);
+    EXPECT_TRUE(ai->orb()->isVisible());
+    EXPECT_FALSE(ai->nameText().isEmpty());
+    ASSERT_FALSE(ai->controls().isEmpty());
+    for (InCallControlButton* control : ai->controls()) {
+        EXPECT_NE(control->focusPolicy(), Qt::NoFocus) << "every control takes the keyboard";
+        EXPECT_FALSE(control->accessibleName().isEmpty());
+    }
+    shot(QStringLiteral("ai_connected"));
+    run(voip()->hangup());
+    ASSERT_TRUE(waitUntil([&] { return !calls->layer()->isVisible(); }, 3000));
 }
 
 TEST_F(CallWindowTest, TheKeypadPlacesACallThatTheCallLayerShows) {
