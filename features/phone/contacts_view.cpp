@@ -1,14 +1,11 @@
 #include "features/phone/contacts_view.h"
 
 #include "core/api/api_client.h"
-#include "core/calling/calling_providers.h"
-#include "core/calling/voip_service.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/logging/dev_log.h"
 #include "core/models/velquin_capability.h"
 #include "core/navigation/app_destinations.h"
 #include "core/router/app_router.h"
-#include "core/router/route_table.h"
 #include "core/services/contact_pages.h"
 #include "core/services/contacts_cache_service.h"
 #include "core/services/phone_number_service.h"
@@ -26,6 +23,7 @@
 #include "core/widgets/rich_row_delegate.h"
 #include "core/widgets/role_label.h"
 #include "core/widgets/screen_skeletons.h"
+#include "features/phone/phone_keypad_request.h"
 #include "features/profile/profile_blocks.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -49,12 +47,6 @@ const QString kTag = QStringLiteral("Contacts");
 const QString kDelete = QStringLiteral("delete");
 const QString kCallPrefix = QStringLiteral("call:");
 const QString kMessagePrefix = QStringLiteral("message:");
-
-bool routeBuilt(const QString& probe, const QString& pattern) {
-    const std::optional<RouteMatch> match = matchRoute(probe);
-    return match && match->leaf() >= 0 && match->pattern() == pattern &&
-           routeTable()[static_cast<size_t>(match->leaf())].builder;
-}
 
 qint64 versionOf(const Json& answer) {
     const Json* value = wire::find(answer, "version");
@@ -255,7 +247,7 @@ void ContactsView::build() {
         } else {
             params.title = l.phoneContactsviewNoContactsAvailable();
             params.message = l.phoneContactsEmptyBodyNoSync();
-            if (routeBuilt(QStringLiteral("/contacts/add"), QStringLiteral("/contacts/add"))) {
+            if (routeHasScreen(QStringLiteral("/contacts/add"), QStringLiteral("/contacts/add"))) {
                 params.actionLabel = l.phoneContactsviewAddContact();
                 params.onAction = [] { AppRouter::instance().push(QStringLiteral("/contacts/add")); };
             }
@@ -360,7 +352,7 @@ QCoro::Task<void> ContactsView::showContactDialog(CachedContact contact) {
         blocked = !eligible && std::any_of(list.begin(), list.end(),
                                            [](const auto& n) { return n.isPrepaidCallerBlocked(); });
     }
-    const bool sms = routeBuilt(QStringLiteral("/sms/x"), QStringLiteral("/sms/:phone"));
+    const bool sms = routeHasScreen(QStringLiteral("/sms/x"), QStringLiteral("/sms/:phone"));
 
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("phone.contacts.dialog"));
@@ -472,12 +464,9 @@ QCoro::Task<void> ContactsView::deleteContact(CachedContact contact) {
 }
 
 void ContactsView::callNumber(const QString& number) {
-    ProviderContainer* c = container();
-    if (!c) {
-        return;
+    if (ProviderContainer* c = container()) {
+        startPhoneCall(*c, number);
     }
-    std::shared_ptr<VoIPService> voip = voipServiceProvider.notifier(*c);
-    voip->tasks().start([voip, number](TaskScope::Guard) { return voip->makeCall(number); });
 }
 
 } // namespace velquin

@@ -11,6 +11,14 @@ class AppRouter;
 
 extern const StateProvider<int> phoneKeypadRequestProvider;
 
+// Starts a phone call to the number; the engine owns it from here and picks
+// the caller id.
+void startPhoneCall(ProviderContainer& container, const QString& number);
+
+// Whether a location of the pattern shows a screen yet ("/sms/x" for
+// "/sms/:phone").
+bool routeHasScreen(const QString& probe, const QString& pattern);
+
 // Adds one request, then goes to "/phone".
 void openPhoneKeypad(ProviderContainer& container, AppRouter& router);
 void openPhoneKeypad(ProviderContainer& container);

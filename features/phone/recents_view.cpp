@@ -1,13 +1,10 @@
 #include "features/phone/recents_view.h"
 
 #include "core/adaptive/window_size_class.h"
-#include "core/calling/calling_providers.h"
 #include "core/calling/outbound_caller_id.h"
-#include "core/calling/voip_service.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/i18n/formats.h"
 #include "core/router/app_router.h"
-#include "core/router/route_table.h"
 #include "core/services/contacts_cache_service.h"
 #include "core/services/phone_number_service.h"
 #include "core/shared/shared_providers.h"
@@ -51,14 +48,6 @@ QString rowId(const CallHistoryItem& call) {
     return QStringLiteral("call:%1:%2:%3")
         .arg(call.createdAt.toMSecsSinceEpoch())
         .arg(call.fromPhone, call.toPhone);
-}
-
-// The conversation screen registers "/sms/:phone"; until then a row offers
-// only the call.
-bool smsRouteAvailable() {
-    const std::optional<RouteMatch> match = matchRoute(QStringLiteral("/sms/x"));
-    return match && match->leaf() >= 0 && routeTable()[static_cast<size_t>(match->leaf())].builder &&
-           match->pattern() == QLatin1String("/sms/:phone");
 }
 
 } // namespace
@@ -319,7 +308,8 @@ QCoro::Task<void> RecentsView::showCallConfirmation(QString number) {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(DesignTokens::kSpace12);
     QPushButton* first = nullptr;
-    if (smsRouteAvailable()) {
+    // Until the conversation screen exists a row offers only the call.
+    if (routeHasScreen(QStringLiteral("/sms/x"), QStringLiteral("/sms/:phone"))) {
         auto* message = new QPushButton(t.commonMessage());
         message->setObjectName(QStringLiteral("phone.recents.callDialog.message"));
         message->setProperty("variant", QStringLiteral("outlined"));
@@ -353,13 +343,9 @@ QCoro::Task<void> RecentsView::showCallConfirmation(QString number) {
 }
 
 void RecentsView::callNumber(const QString& number) {
-    ProviderContainer* c = container();
-    if (!c) {
-        return;
+    if (ProviderContainer* c = container()) {
+        startPhoneCall(*c, number);
     }
-    std::shared_ptr<VoIPService> voip = voipServiceProvider.notifier(*c);
-    // The engine owns the call; this view may go while it starts.
-    voip->tasks().start([voip, number](TaskScope::Guard) { return voip->makeCall(number); });
 }
 
 void RecentsView::rememberAnchor() {
