@@ -23,7 +23,7 @@
 #include "features/jobs/jobs_screens.h"
 #include "features/onboarding/first_run_outcome_screen.h"
 #include "features/permissions/microphone_permission_page.h"
-#include "features/phone/phone_keypad_screen.h"
+#include "features/phone/phone_screen.h"
 #include "features/profile/profile_screen.h"
 #include "features/settings/security_screens.h"
 #include "features/settings/settings_screen.h"
@@ -46,7 +46,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerDeviceScreens();
     registerDataExportScreens();
     registerSecurityScreens();
-    registerPhoneKeypadScreen();
+    registerPhoneScreen();
     jobs::registerJobsScreens();
     registerProfileScreens();
     registerActivityScreens();

@@ -14,6 +14,7 @@
 #include "features/billing/call_layer.h"
 #include "features/billing/call_start_refusal.h"
 #include "features/phone/active_call_view.h"
+#include "features/phone/phone_keypad_request.h"
 #include "features/phone/secondary_incoming_call_overlay.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -195,7 +196,8 @@ void CallWindow::openCallerIdDialog() {
     };
     steps.mounted = [self] { return !self.isNull(); };
     steps.push = [r](const QString& route) { r->go(route); };
-    steps.openDialler = [r] { r->go(QStringLiteral("/phone")); };
+    ProviderContainer* c = &container_;
+    steps.openDialler = [c, r] { openPhoneKeypad(*c, *r); };
     devLog(QStringLiteral("No usable caller ID: showing the caller-id dialog"), kTag);
     detach(showCallerIdDialog(text, std::move(steps)), QStringLiteral("caller id dialog"));
 }

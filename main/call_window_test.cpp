@@ -12,11 +12,14 @@
 #include "core/theme/app_theme.h"
 #include "features/billing/call_layer.h"
 #include "features/phone/active_call_view.h"
+#include "features/phone/ai_conversation_view.h"
 #include "features/phone/dial_key.h"
+#include "features/phone/in_call_controls.h"
 #include "features/phone/in_call_keypad.h"
 #include "features/phone/keypad_view.h"
-#include "features/phone/phone_keypad_screen.h"
+#include "features/phone/phone_screen.h"
 #include "features/phone/secondary_incoming_call_overlay.h"
+#include "features/phone/voice_orb.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -155,6 +158,33 @@ TEST_F(CallWindowTest, ACallShowsAFreshCallViewOverThePagesBelowTheTitleBarUntil
     EXPECT_NE(calls->layer()->callView(), first.data());
 }
 
+TEST_F(CallWindowTest, AnAiCallThatConnectsShowsTheAiViewWithItsOrbAndControls) {
+    run(voip()->makeCall(QStringLiteral("ai")));
+    ASSERT_TRUE(waitUntil([&] { return calls->layer()->callView() != nullptr; }, 2000));
+    auto* view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->aiConversationView(), nullptr) << "not before the call connects";
+    ASSERT_TRUE(waitUntil([&] { return engine->lastPeer() != nullptr; }, 3000));
+    engine->lastPeer()->emitState(PeerConnectionState::connected);
+    SSECallbacks& stream = container->read(sseServiceProvider)->callbacks();
+    ASSERT_TRUE(waitUntil([&] { return static_cast<bool>(stream.onCallConnected); }, 3000));
+    stream.onCallConnected(Json{{"call_id", "call-1"}});
+    ASSERT_TRUE(waitUntil(
+        [&] { return view->aiConversationView() && view->aiConversationView()->isVisible(); }, 3000));
+    AiConversationView* ai = view->aiConversationView();
+    ASSERT_NE(ai->orb(), nullptr);
+    EXPECT_TRUE(ai->orb()->isVisible());
+    EXPECT_FALSE(ai->nameText().isEmpty());
+    ASSERT_FALSE(ai->controls().isEmpty());
+    for (InCallControlButton* control : ai->controls()) {
+        EXPECT_NE(control->focusPolicy(), Qt::NoFocus) << "every control takes the keyboard";
+        EXPECT_FALSE(control->accessibleName().isEmpty());
+    }
+    shot(QStringLiteral("ai_connected"));
+    run(voip()->hangup());
+    ASSERT_TRUE(waitUntil([&] { return !calls->layer()->isVisible(); }, 3000));
+}
+
 TEST_F(CallWindowTest, TheKeypadPlacesACallThatTheCallLayerShows) {
     service.on("GET", "/api/v1/me/numbers",
                ScriptedResponse::json(200, {{"registered_numbers",
@@ -163,7 +193,7 @@ TEST_F(CallWindowTest, TheKeypadPlacesACallThatTheCallLayerShows) {
                                                {"outbound_status", "verified"},
                                                {"prepaid_caller_eligible", true}}}}}));
     auto* column = new QVBoxLayout(area);
-    auto* phone = new PhoneKeypadScreen;
+    auto* phone = new PhoneScreen;
     phone->setContainer(container.get());
     column->addWidget(phone);
     phone->show();
@@ -217,13 +247,13 @@ TEST_F(CallWindowTest, TheKeypadPlacesACallThatTheCallLayerShows) {
 }
 
 TEST(PhoneRouteTest, PhoneShowsTheKeypad) {
-    registerPhoneKeypadScreen();
+    registerPhoneScreen();
     const std::optional<RouteMatch> match = matchRoute(QStringLiteral("/phone"));
     ASSERT_TRUE(match.has_value());
     const RouteDefinition& route = routeTable().at(match->leaf());
     ASSERT_TRUE(static_cast<bool>(route.builder));
     QWidget holder;
-    auto* phone = qobject_cast<PhoneKeypadScreen*>(route.builder(RouteState{}));
+    auto* phone = qobject_cast<PhoneScreen*>(route.builder(RouteState{}));
     ASSERT_NE(phone, nullptr);
     phone->setParent(&holder);
     phone->ensureBuilt();

@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/logging/dev_log.h"
 #include "core/models/server_contact.h"
+#include "core/services/contact_pages.h"
 #include "core/services/contact_upload_service.h"
 #include "core/services/contacts_cache_service.h"
 #include "core/utils/clock.h"
@@ -14,11 +15,6 @@ namespace velquin {
 namespace {
 
 const QString kTag = QStringLiteral("Main");
-
-struct FetchedPages {
-    std::vector<ServerContact> contacts;
-    std::optional<QDateTime> lastUpdated;
-};
 
 std::optional<QDateTime> lastUpdatedOf(const Json& page) {
     const auto text = wire::textAt(page, "last_updated");
@@ -34,33 +30,10 @@ void ensureCurrent(const std::shared_ptr<ContactsCacheService>& cache) {
     }
 }
 
-QCoro::Task<FetchedPages> fetchAllPages(std::shared_ptr<ApiClient> api,
+QCoro::Task<ContactPages> fetchAllPages(std::shared_ptr<ApiClient> api,
                                         std::shared_ptr<ContactsCacheService> cache,
                                         std::optional<QDateTime> since) {
-    FetchedPages out;
-    std::optional<QString> cursor;
-    while (true) {
-        const Json page = co_await api->getContacts(kContactsPageSize, cursor, since);
-        ensureCurrent(cache);
-        int count = 0;
-        if (const auto list = wire::optListAt(page, "contacts")) {
-            for (const Json& entry : *list) {
-                out.contacts.push_back(ServerContact::fromJson(entry));
-                ++count;
-            }
-        }
-        if (!out.lastUpdated) {
-            out.lastUpdated = lastUpdatedOf(page);
-        }
-        cursor = wire::nonEmpty(wire::optTextAt(page, "next_cursor"));
-        devLog(QStringLiteral("Fetched contacts page"), kTag,
-               {.payload = {{QStringLiteral("count"), count},
-                            {QStringLiteral("cursor"), cursor.value_or(QString())}}});
-        if (!cursor) {
-            break;
-        }
-    }
-    co_return out;
+    return fetchAllContactPages(std::move(api), since, [cache] { ensureCurrent(cache); });
 }
 
 } // namespace
@@ -117,7 +90,7 @@ QCoro::Task<void> syncContactsWithServer(ProviderContainer* container) {
             co_return;
         }
 
-        FetchedPages pages =
+        ContactPages pages =
             co_await fetchAllPages(api, cache, incremental ? state.serverLastUpdated : std::nullopt);
         if (incremental && pages.contacts.empty()) {
             devLog(QStringLiteral("No new contacts from server (incremental sync)"), kTag);
@@ -152,7 +125,7 @@ QCoro::Task<void> refreshServerContacts(ProviderContainer* container, qint64 ver
         co_await cache->cacheLoaded();
         ensureCurrent(cache);
         const std::optional<QDateTime> since = cache->state().serverLastUpdated;
-        FetchedPages pages = co_await fetchAllPages(api, cache, since);
+        ContactPages pages = co_await fetchAllPages(api, cache, since);
         const int count = static_cast<int>(pages.contacts.size());
         if (count > 0) {
             co_await cache->mergeUpdatedContacts(std::move(pages.contacts), pages.lastUpdated);

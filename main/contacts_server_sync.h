@@ -11,8 +11,6 @@
 
 namespace velquin {
 
-inline constexpr int kContactsPageSize = 500;
-
 // A number field truncated to an integer; fallback when absent or not a number.
 qint64 truncatedNumberAt(const Json& data, const char* key, qint64 fallback = 0);
 

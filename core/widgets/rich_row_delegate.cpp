@@ -92,6 +92,14 @@ int chipWidth(const RichRowChip& chip, const QFontMetrics& fm, const RichRowMetr
 }
 
 // At most lines lines of text in width; the last is cut with an ellipsis.
+// The text engine here keeps a left-to-right isolate (a number in a right
+// to left row) only as an embedding: "+49 30" must not become "49 30+".
+QString withEmbeddings(QString text) {
+    text.replace(QChar(0x2066), QChar(0x202A));
+    text.replace(QChar(0x2069), QChar(0x202C));
+    return text;
+}
+
 QStringList wrapped(const QString& text, const QFont& font, int width, int lines,
                     Qt::LayoutDirection direction) {
     QStringList out;
@@ -410,8 +418,9 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
     const QFont& titleFont = row.emphasized ? m.titleEmphasized : m.title;
     p->setFont(titleFont);
     p->setPen(c.textPrimary);
-    p->drawText(g.title, lead,
-                QFontMetrics(titleFont).elidedText(row.title, Qt::ElideRight, g.title.width()));
+    p->drawText(
+        g.title, lead,
+        QFontMetrics(titleFont).elidedText(withEmbeddings(row.title), Qt::ElideRight, g.title.width()));
     p->setFont(m.badge);
     const QFontMetrics badgeMetrics(m.badge);
     for (size_t i = 0; i < g.badges.size() && i < row.badges.size(); ++i) {
@@ -446,8 +455,8 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
         const ToneColors tone = toneColors(c, row.subtitleTone);
         p->setFont(m.subtitle);
         p->setPen(row.subtitleTone == RichRowTone::neutral ? c.textSecondary : tone.onSoft);
-        const QStringList lines =
-            wrapped(row.subtitle, m.subtitle, g.subtitle.width(), std::clamp(row.subtitleLines, 1, 2), dir);
+        const QStringList lines = wrapped(withEmbeddings(row.subtitle), m.subtitle, g.subtitle.width(),
+                                          std::clamp(row.subtitleLines, 1, 2), dir);
         int ly = g.subtitle.top();
         for (const QString& line : lines) {
             p->drawText(QRect(g.subtitle.left(), ly, g.subtitle.width(), m.subtitleLine), lead, line);

@@ -74,11 +74,19 @@ void CallerIdSelector::changeEvent(QEvent* event) {
     }
 }
 
+void CallerIdSelector::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (localizationsOrEnglish(this).localeName() != builtLocale_) {
+        rebuild();
+    }
+}
+
 void CallerIdSelector::rebuild() {
     delete content_;
     card_ = nullptr;
     cardText_.clear();
     const AppLocalizations t = localizationsOrEnglish(this);
+    builtLocale_ = t.localeName();
     using K = CallerIdSelectorView::Kind;
     const auto makeCard = [this, &t](char16_t icon, ThemedColor iconColor, const QString& text,
                                      char16_t trailing, std::function<void()> onTap) {

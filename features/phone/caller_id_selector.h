@@ -46,6 +46,7 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
@@ -58,6 +59,9 @@ private:
     QWidget* content_ = nullptr;
     AppCard* card_ = nullptr;
     QString cardText_;
+    // The catalogue the texts were built in: one built before the block
+    // reached its window is built again when shown.
+    QString builtLocale_;
     int reported_ = -1;
 };
 

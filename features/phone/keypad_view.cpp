@@ -151,6 +151,8 @@ void KeypadView::build() {
     fitted->setContentsMargins(0, 0, 0, 0);
     fitted->setSpacing(0);
     secondaryScroll_ = plainScroll(QStringLiteral("keypad.secondaryScroll"));
+    // Owned by the fitted column even in the arrangements that leave it out.
+    secondaryScroll_->setParent(fitted_);
     auto* secondaryHolder = new QWidget;
     new QVBoxLayout(secondaryHolder);
     secondaryHolder->layout()->setContentsMargins(0, 0, 0, 0);

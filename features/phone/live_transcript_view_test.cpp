@@ -1,0 +1,108 @@
+// The live transcript view over the shared transcript of its call.
+#include "core/navigation/shell_state.h"
+#include "core/widgets/text_action.h"
+#include "features/consents/screen_flow_test_support.h"
+#include "features/phone/live_transcript_view.h"
+
+#include <QScrollBar>
+
+namespace velquin {
+namespace {
+
+using testing::waitUntil;
+
+class LiveTranscriptViewTest : public testing::ScreenFlowTest {
+protected:
+    LiveTranscriptView* open(LiveTranscriptParams params) {
+        auto* v = new LiveTranscriptView(std::move(params));
+        v->setContainer(container.get());
+        v->setParent(&window);
+        v->setGeometry(0, 0, 390, 300);
+        v->show();
+        QApplication::processEvents();
+        return v;
+    }
+    LiveTranscriptNotifier& transcripts() { return *liveTranscriptProvider.notifier(*container); }
+    static QStringList texts(const LiveTranscriptView* v) {
+        QStringList out;
+        for (const TranscriptLine& line : v->model()->lines())
+            out << line.text;
+        return out;
+    }
+};
+
+TEST_F(LiveTranscriptViewTest, FacesFollowRecordingAndTheCallsOwnTurns) {
+    int turnOn = 0;
+    LiveTranscriptView* v = open({QStringLiteral("call-1"), QStringLiteral("Bob"), true, [&] { ++turnOn; }});
+    EXPECT_EQ(v->face(), LiveTranscriptView::Face::recordingOff);
+    ASSERT_NE(v->turnOnRecordingButton(), nullptr);
+    QTest::mouseClick(v->turnOnRecordingButton(), Qt::LeftButton);
+    EXPECT_EQ(turnOn, 1);
+
+    v->setParams({QStringLiteral("call-1"), QStringLiteral("Bob"), false, {}});
+    EXPECT_EQ(v->face(), LiveTranscriptView::Face::listening);
+    // Another call's words never show here.
+    transcripts().appendChunk(QStringLiteral("call-2"), true, QStringLiteral("user"),
+                              QStringLiteral("Elsewhere"), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(v->face(), LiveTranscriptView::Face::listening);
+
+    transcripts().appendChunk(QStringLiteral("call-1"), true, QStringLiteral("2"), QStringLiteral("Hello?"),
+                              1);
+    transcripts().appendChunk(QStringLiteral("call-1"), false, QStringLiteral("user"),
+                              QStringLiteral("Hi Bo"), 2);
+    QApplication::processEvents();
+    EXPECT_EQ(v->face(), LiveTranscriptView::Face::lines);
+    // Text still being recognised has no speaker yet.
+    EXPECT_EQ(texts(v), (QStringList{"Bob", "Hello?", "Hi Bo"}));
+    EXPECT_TRUE(v->model()->lines().back().italic) << "text still being recognised leans";
+
+    // The final text takes the pending line's place.
+    transcripts().appendChunk(QStringLiteral("call-1"), true, QStringLiteral("user"),
+                              QStringLiteral("Hi Bob"), 2);
+    QApplication::processEvents();
+    EXPECT_EQ(texts(v), (QStringList{"Bob", "Hello?", "You", "Hi Bob"}));
+    EXPECT_FALSE(v->model()->lines().back().italic);
+    delete v;
+}
+
+TEST_F(LiveTranscriptViewTest, PendingTextInAScriptWithoutItalicsStaysUpright) {
+    LiveTranscriptView* v = open({QStringLiteral("call-1"), std::nullopt, false, {}});
+    const struct {
+        const char* text;
+        bool italic;
+    } cases[] = {{"مرحبا", false}, {"こんにちは", false}, {"Hello", true}};
+    int order = 1;
+    for (const auto& c : cases) {
+        transcripts().appendChunk(QStringLiteral("call-1"), false, QStringLiteral("user"),
+                                  QString::fromUtf8(c.text), order++);
+        QApplication::processEvents();
+        ASSERT_FALSE(v->model()->lines().empty());
+        EXPECT_EQ(v->model()->lines().back().italic, c.italic) << c.text;
+        transcripts().appendChunk(QStringLiteral("call-1"), true, QStringLiteral("user"),
+                                  QString::fromUtf8(c.text), order - 1);
+    }
+    delete v;
+}
+
+TEST_F(LiveTranscriptViewTest, TheListStaysOnTheNewestTurnUntilTheReaderScrollsUp) {
+    LiveTranscriptView* v = open({QStringLiteral("call-1"), std::nullopt, false, {}});
+    for (int i = 1; i <= 40; ++i) {
+        transcripts().appendChunk(QStringLiteral("call-1"), true,
+                                  QString::fromLatin1(i % 2 ? "user" : "assistant"),
+                                  QStringLiteral("Turn %1").arg(i), i);
+    }
+    QApplication::processEvents();
+    QScrollBar* bar = v->list()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    bar->setValue(0);
+    QApplication::processEvents();
+    transcripts().appendChunk(QStringLiteral("call-1"), true, QStringLiteral("user"),
+                              QStringLiteral("Turn 41"), 41);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0) << "a reader further up is not pulled down";
+    delete v;
+}
+
+} // namespace
+} // namespace velquin

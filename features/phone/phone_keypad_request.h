@@ -1,0 +1,26 @@
+#pragma once
+
+// Other parts of the client bring the phone destination to its keypad by
+// counting up one shared request; a shown phone screen follows each change.
+
+#include "core/providers/provider_container.h"
+
+namespace velquin {
+
+class AppRouter;
+
+extern const StateProvider<int> phoneKeypadRequestProvider;
+
+// Starts a phone call to the number; the engine owns it from here and picks
+// the caller id.
+void startPhoneCall(ProviderContainer& container, const QString& number);
+
+// Whether a location of the pattern shows a screen yet ("/sms/x" for
+// "/sms/:phone").
+bool routeHasScreen(const QString& probe, const QString& pattern);
+
+// Adds one request, then goes to "/phone".
+void openPhoneKeypad(ProviderContainer& container, AppRouter& router);
+void openPhoneKeypad(ProviderContainer& container);
+
+} // namespace velquin

@@ -1,0 +1,220 @@
+// The phone destination at a compact and a wide width, against the stand-in.
+#include "core/adaptive/media_data.h"
+#include "core/navigation/shell_state.h"
+#include "core/router/app_router.h"
+#include "core/shared/shared_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/glass/glass_tab_bar.h"
+#include "core/widgets/paginated_list_view.h"
+#include "features/consents/screen_flow_test_support.h"
+#include "features/phone/contacts_view.h"
+#include "features/phone/keypad_view.h"
+#include "features/phone/phone_keypad_request.h"
+#include "features/phone/phone_screen.h"
+#include "features/phone/recents_view.h"
+#include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
+
+#include <QDir>
+
+namespace velquin {
+namespace {
+
+using fake::ScriptedResponse;
+using testing::waitUntil;
+
+const char* kNumbers = "/api/v1/me/numbers";
+const char* kHistory = "/api/v1/me/call-history";
+
+class PhoneScreenTest : public testing::ScreenFlowTest {
+protected:
+    void SetUp() override {
+        ScreenFlowTest::SetUp();
+        service.on("GET", kNumbers, ScriptedResponse::json(200, {{"registered_numbers", Json::array()}}));
+        service.on("GET", kHistory, ScriptedResponse::json(200, {{"items", Json::array()}}));
+    }
+    void TearDown() override {
+        // No request left open for the service to wait out.
+        waitUntil([&] { return !container->read(registeredNumbersProvider).isLoading(); });
+        delete screen;
+        ScreenFlowTest::TearDown();
+    }
+    PhoneScreen* open(int width, PhoneScreenArgs args = {}) {
+        window.resize(width, 800);
+        view->setGeometry(window.rect());
+        QApplication::processEvents();
+        screen = new PhoneScreen(args);
+        screen->setContainer(container.get());
+        screen->setParent(&window);
+        screen->setGeometry(window.rect());
+        screen->show();
+        settle();
+        return screen;
+    }
+    void settle() {
+        for (int i = 0; i < 10; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(5);
+        }
+    }
+    int numbersReadsAfter(const std::function<void()>& step) {
+        waitUntil([&] { return !container->read(registeredNumbersProvider).isLoading(); });
+        settle();
+        service.clearRequests();
+        step();
+        settle();
+        waitUntil([&] { return !container->read(registeredNumbersProvider).isLoading(); });
+        return service.count("GET", kNumbers);
+    }
+    QPointer<PhoneScreen> screen;
+};
+
+TEST_F(PhoneScreenTest, CompactPagesFollowTheTabsAndKeypadRequests) {
+    open(390);
+    ASSERT_TRUE(screen->isCompact());
+    ASSERT_NE(screen->tabBar(), nullptr);
+    GlassIslandTabs* island = screen->tabBar()->island();
+    ASSERT_EQ(island->count(), 4);
+    const QStringList ids{"phone.tab.recents", "phone.tab.keypad", "phone.tab.contacts",
+                          "phone.tab.messages"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(island->tab(i)->item().id, ids[i]);
+    }
+    EXPECT_EQ(screen->currentPage(), PhoneScreen::keypadPage);
+    EXPECT_TRUE(screen->keypad()->isVisible());
+
+    // Recents, then back to the keypad: the caller ids are read again.
+    QTest::mouseClick(island->tab(0), Qt::LeftButton);
+    EXPECT_EQ(screen->currentPage(), PhoneScreen::recentsPage);
+    EXPECT_TRUE(screen->recents()->isVisible());
+    EXPECT_FALSE(screen->keypad()->isVisible());
+    EXPECT_EQ(numbersReadsAfter([&] { QTest::mouseClick(island->tab(1), Qt::LeftButton); }), 1);
+    EXPECT_TRUE(screen->keypad()->isVisible());
+
+    // A request from elsewhere (the refused caller id dialog) brings the keypad back.
+    QTest::mouseClick(island->tab(3), Qt::LeftButton);
+    EXPECT_EQ(screen->currentPage(), PhoneScreen::messagesPage);
+    EXPECT_EQ(numbersReadsAfter([&] { openPhoneKeypad(*container, router); }), 1);
+    EXPECT_EQ(screen->currentPage(), PhoneScreen::keypadPage);
+    EXPECT_TRUE(router.currentLocation().startsWith(QStringLiteral("/phone")));
+
+    // A thread opens as its own route with the number encoded.
+    screen->goToSms(QStringLiteral("+4915112345"));
+    settle();
+    EXPECT_TRUE(router.currentLocation().contains(QStringLiteral("%2B4915112345")))
+        << router.currentLocation().toStdString();
+}
+
+TEST_F(PhoneScreenTest, TheMessagesRouteStartsOnMessages) {
+    EXPECT_TRUE(phoneScreenArgs(QStringLiteral("/phone?tab=messages")).startOnMessages);
+    EXPECT_FALSE(phoneScreenArgs(QStringLiteral("/phone?tab=keypad")).startOnMessages);
+    EXPECT_FALSE(phoneScreenArgs(QStringLiteral("/phone")).startOnMessages);
+    open(390, phoneScreenArgs(QStringLiteral("/phone?tab=messages")));
+    EXPECT_EQ(screen->currentPage(), PhoneScreen::messagesPage);
+    EXPECT_EQ(screen->tabBar()->island()->tab(3)->isSelected(), true);
+    screen->showKeypad();
+    EXPECT_EQ(screen->currentPage(), PhoneScreen::keypadPage);
+}
+
+TEST_F(PhoneScreenTest, AWideWindowShowsTheKeypadBesideTheRailsSubView) {
+    open(1280);
+    ASSERT_FALSE(screen->isCompact());
+    EXPECT_TRUE(screen->keypad()->isVisible());
+    EXPECT_LE(screen->keypad()->width(), 400);
+    EXPECT_TRUE(screen->recents()->isVisible());
+    EXPECT_EQ(screen->tabBar(), nullptr) << "the rail offers the sub-views";
+    // The keypad leads, the list follows (mirrored right to left).
+    EXPECT_LT(screen->keypad()->mapTo(screen, QPoint()).x(), screen->recents()->mapTo(screen, QPoint()).x());
+
+    service.clearRequests();
+    sidebarStateProvider.notifier(*container)->setPhoneSubIndex(1);
+    settle();
+    EXPECT_EQ(screen->wideSubIndex(), 1);
+    EXPECT_FALSE(screen->recents()->isVisible());
+    EXPECT_TRUE(screen->keypad()->isVisible());
+    sidebarStateProvider.notifier(*container)->setPhoneSubIndex(0);
+    EXPECT_TRUE(waitUntil([&] { return service.count("GET", kHistory) >= 1; }))
+        << "the sub-view is refreshed";
+
+    // Inline navigation puts the three sub-tabs above the sub-view.
+    screen->setPhoneInputs({.opensMessages = false, .inlineNavigation = true});
+    settle();
+    ASSERT_NE(screen->tabBar(), nullptr);
+    EXPECT_EQ(screen->tabBar()->island()->count(), 3);
+    EXPECT_EQ(screen->tabBar()->island()->tab(0)->item().id, QStringLiteral("nav.phone.recents"));
+    QTest::mouseClick(screen->tabBar()->island()->tab(2), Qt::LeftButton);
+    EXPECT_EQ(container->read(sidebarStateProvider).phoneSubIndex, 2);
+
+    // Narrowing keeps the digits typed.
+    screen->keypad()->pressKey(QChar('5'));
+    window.resize(390, 800);
+    screen->setGeometry(window.rect());
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return screen->isCompact(); }));
+    EXPECT_EQ(screen->currentPage(), PhoneScreen::keypadPage);
+    EXPECT_TRUE(screen->keypad()->isVisible());
+    EXPECT_EQ(screen->keypad()->rawNumber(), QStringLiteral("5"));
+}
+
+TEST_F(PhoneScreenTest, EveryFormFitsAndMirrors) {
+    Json rows = Json::array();
+    for (int i = 0; i < 12; ++i) {
+        rows.push_back({{"call_session_id", "s" + std::to_string(i)},
+                        {"from_phone", "+4915112345" + std::to_string(10 + i)},
+                        {"to_phone", "+4930123456" + std::to_string(10 + i)},
+                        {"direction", i % 3 ? "outbound" : "inbound"},
+                        {"duration_seconds", i % 4 ? 75 : 0},
+                        {"status", i % 4 ? "completed" : "missed"},
+                        {"created_at", i < 4 ? "2026-12-27T09:00:00Z" : "2026-12-20T09:00:00Z"}});
+    }
+    service.on("GET", kHistory, ScriptedResponse::json(200, {{"items", rows}}));
+    const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
+    struct Form {
+        const char* name;
+        Brightness brightness;
+        int width;
+        const char* locale;
+    } const forms[] = {
+        {"light-390", Brightness::light, 390, "en"}, {"dark-1280", Brightness::dark, 1280, "en"},
+        {"de-390", Brightness::light, 390, "de"},    {"de-1280", Brightness::light, 1280, "de"},
+        {"ar-390", Brightness::dark, 390, "ar"},     {"ar-1280", Brightness::light, 1280, "ar"}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        AppTheme::apply(&window, AppTheme::forBrightness(form.brightness));
+        installLocalizationScope(
+            &window, lookupAppLocalizations(l10n::parseLocaleTag(QString::fromLatin1(form.locale))));
+        const bool rtl = QLatin1String(form.locale) == QLatin1String("ar");
+        window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        open(form.width);
+        MediaData still = MediaData::of(&window);
+        still.disableAnimations = true;
+        MediaScope::publish(&window, still);
+        if (screen->isCompact()) {
+            QTest::mouseClick(screen->tabBar()->island()->tab(0), Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return screen->recents()->list()->model()->itemCount() == 12; }));
+        settle();
+        for (QWidget* w : window.findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->isWindow())
+                continue;
+            const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+            EXPECT_FALSE(r.left() < -1 || r.right() > window.width() + 1)
+                << w->metaObject()->className() << " " << w->objectName().toStdString();
+        }
+        if (!screen->isCompact()) {
+            const int keypadX = screen->keypad()->mapTo(&window, QPoint()).x();
+            const int listX = screen->recents()->mapTo(&window, QPoint()).x();
+            EXPECT_EQ(keypadX > listX, rtl) << "the keypad leads in reading order";
+        }
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            window.grab().save(
+                QDir(dir).filePath(QStringLiteral("phone-%1.png").arg(QString::fromLatin1(form.name))));
+        }
+        waitUntil([&] { return !container->read(registeredNumbersProvider).isLoading(); });
+        delete screen;
+    }
+}
+
+} // namespace
+} // namespace velquin
