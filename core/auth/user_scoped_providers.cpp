@@ -49,6 +49,11 @@ const QStringList& UserScopedProviders::order() {
         QStringLiteral("contactsCacheProvider"),
         QStringLiteral("webrtcCallServiceProvider"),
         QStringLiteral("voipServiceProvider"),
+        QStringLiteral("inboundAgentsProvider"),
+        QStringLiteral("inboundAgentProvider"),
+        QStringLiteral("inboundAgentByDIDProvider"),
+        QStringLiteral("inboundAgentTemplatesProvider"),
+        QStringLiteral("recordingOptOutsProvider"),
     };
     return names;
 }
