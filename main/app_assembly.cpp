@@ -16,6 +16,7 @@
 #include "features/consents/consent_screens.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
+#include "features/inbound_agents/inbound_agent_screens.h"
 #include "features/permissions/microphone_permission_page.h"
 #include "features/phone/phone_keypad_screen.h"
 #include "features/profile/profile_screen.h"
@@ -44,6 +45,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerProfileScreens();
     registerPlanChangeTestPage();
     registerSettingsScreens();
+    registerInboundAgentScreens();
     // Wide windows show the product's promise beside the sign-in form.
     AuthShell::setHeroBuilder([] { return new AuthHeroPanel; });
     // The signed-in frame for the scaffold routes, and the island's estimate for everything else.
