@@ -52,8 +52,9 @@ FieldErrors collectAgentErrors(const InboundAgent& a, const AppLocalizations& l1
     if ((a.enabled || activating) && a.greeting.trimmed().isEmpty()) {
         errors.emplace_back(QStringLiteral("greeting"), l10n.inboundAgentValidationGreetingRequired());
     }
-    if (a.outcomeWiring && a.outcomeWiring->notifyOwnerSms && !a.outcomeWiring->notifyOwnerSMSPhone.isEmpty() &&
-        numbers && !isOwnerTextNumber(*numbers, a.outcomeWiring->notifyOwnerSMSPhone)) {
+    if (a.outcomeWiring && a.outcomeWiring->notifyOwnerSms &&
+        !a.outcomeWiring->notifyOwnerSMSPhone.isEmpty() && numbers &&
+        !isOwnerTextNumber(*numbers, a.outcomeWiring->notifyOwnerSMSPhone)) {
         errors.emplace_back(QStringLiteral("smsPhone"), l10n.inboundAgentOutcomeSmsPhoneNotVerified());
     }
     if (a.routing && a.routing->mode == QLatin1String("listed_callers_ai")) {
@@ -82,7 +83,8 @@ FieldErrors collectAgentErrors(const InboundAgent& a, const AppLocalizations& l1
         !isValidHttpUrl(a.outcomeWiring->webhook)) {
         errors.emplace_back(QStringLiteral("webhook"), l10n.inboundAgentValidationUrlInvalid());
     }
-    if (a.constraints && (a.constraints->maxDurationSeconds < 0 || a.constraints->maxDurationSeconds > kMaxDurationSeconds)) {
+    if (a.constraints &&
+        (a.constraints->maxDurationSeconds < 0 || a.constraints->maxDurationSeconds > kMaxDurationSeconds)) {
         errors.emplace_back(QStringLiteral("maxDuration"), l10n.inboundAgentValidationMaxDurationRange());
     }
     return errors;

@@ -24,9 +24,11 @@ TEST(InboundAgentEditorRulesTest, NumberAndAddressChecks) {
         bool phoneLike;
     };
     const Row rows[] = {
-        {"+14155550100", true, true},   {"+04155550100", false, true},   {"14155550100", false, true},
-        {"+1415555", true, true},       {"(415) 555-0100", false, true}, {"41555", false, false},
-        {"+1 415 555 0100 123", false, true}, {"1234567890123456", false, false}, {"+14155550100\n", false, true},
+        {"+14155550100", true, true},         {"+04155550100", false, true},
+        {"14155550100", false, true},         {"+1415555", true, true},
+        {"(415) 555-0100", false, true},      {"41555", false, false},
+        {"+1 415 555 0100 123", false, true}, {"1234567890123456", false, false},
+        {"+14155550100\n", false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -62,7 +64,8 @@ TEST(InboundAgentEditorRulesTest, RulesRunInTheirOrder) {
     ProfileRegisteredNumber own;
     own.phoneE164 = "+14155550199";
     const FieldErrors errors = collectAgentErrors(a, en, true, std::vector<ProfileRegisteredNumber>{own});
-    EXPECT_EQ(ids(errors), (QStringList{"greeting", "smsPhone", "aiCallers", "whitelist", "webhook", "maxDuration"}));
+    EXPECT_EQ(ids(errors),
+              (QStringList{"greeting", "smsPhone", "aiCallers", "whitelist", "webhook", "maxDuration"}));
     EXPECT_EQ(errors.front().second, en.inboundAgentValidationGreetingRequired());
     // Without the numbers the summary-number rule is skipped.
     EXPECT_FALSE(ids(collectAgentErrors(a, en, true, std::nullopt)).contains("smsPhone"));
@@ -131,8 +134,9 @@ TEST(InboundAgentEditorRulesTest, ActivationQuotes) {
         EXPECT_EQ(q.needsCredits, row.needsCredits);
         EXPECT_EQ(q.minimumCredits, row.minimum);
     }
-    for (const char* bad : {R"({"minimum_required_credits":5})", R"({"minimum_required_credits":5,"available_credits":"9"})",
-                            R"({"available_credits":5,"code":"funds_reserved"})"}) {
+    for (const char* bad :
+         {R"({"minimum_required_credits":5})", R"({"minimum_required_credits":5,"available_credits":"9"})",
+          R"({"available_credits":5,"code":"funds_reserved"})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(readActivationQuote(Json::parse(bad)), FormatException);
     }

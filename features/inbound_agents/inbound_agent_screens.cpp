@@ -1,6 +1,8 @@
 #include "features/inbound_agents/inbound_agent_screens.h"
 
+#include "core/router/app_router.h"
 #include "core/router/route_table.h"
+#include "features/inbound_agents/inbound_agent_detail_screen.h"
 #include "features/inbound_agents/inbound_agents_list_screen.h"
 
 namespace velquin {
@@ -8,6 +10,19 @@ namespace velquin {
 void registerInboundAgentScreens() {
     bindRouteBuilder(QStringLiteral("/inbound-agents"),
                      [](const RouteState&) { return new InboundAgentsListScreen; });
+    bindRouteBuilder(QStringLiteral("/inbound-agents/:id"), [](const RouteState& state) {
+        InboundAgentDetailArgs args;
+        args.agentId = state.pathParameter(QStringLiteral("id"));
+        args.firstRun = state.queryFlag(QStringLiteral("first_run"));
+        args.preview = state.queryFlag(QStringLiteral("preview"));
+        // The page being built is the router's newest entry for this location.
+        for (const RouteEntry& e : AppRouter::instance().stack()) {
+            if (e.state.location == state.location) {
+                args.routeEntry = e.id;
+            }
+        }
+        return new InboundAgentDetailScreen(args);
+    });
 }
 
 } // namespace velquin
