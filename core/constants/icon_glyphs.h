@@ -146,6 +146,11 @@ inline constexpr char16_t volumeHigh = 0xF57E;   // loudspeaker
 inline constexpr char16_t voice = 0xF5CB;        // the AI in the call
 inline constexpr char16_t phoneHandset = 0xF602; // earpiece
 
+// Receptionist templates.
+inline constexpr char16_t contentCut = 0xF190;   // salons
+inline constexpr char16_t weatherNight = 0xF594; // after hours
+inline constexpr char16_t shield = 0xF498;       // screening
+
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));
 }

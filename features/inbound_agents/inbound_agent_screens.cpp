@@ -3,6 +3,7 @@
 #include "core/router/app_router.h"
 #include "core/router/route_table.h"
 #include "features/inbound_agents/inbound_agent_detail_screen.h"
+#include "features/inbound_agents/inbound_agent_templates_screen.h"
 #include "features/inbound_agents/inbound_agents_list_screen.h"
 
 namespace velquin {
@@ -22,6 +23,13 @@ void registerInboundAgentScreens() {
             }
         }
         return new InboundAgentDetailScreen(args);
+    });
+    bindRouteBuilder(QStringLiteral("/inbound-agent-templates"), [](const RouteState& state) {
+        InboundAgentTemplatesArgs args;
+        args.did = state.queryValue(QStringLiteral("did"));
+        args.firstRun = state.queryFlag(QStringLiteral("first_run"));
+        args.preview = state.queryFlag(QStringLiteral("preview"));
+        return new InboundAgentTemplatesScreen(args);
     });
 }
 
