@@ -65,6 +65,7 @@ protected:
         bindRouteBuilder(QStringLiteral("/profile"), [](const RouteState&) { return new QWidget; });
         window.resize(GetParam(), 760);
         serveProfile({{"user_id", "u1"}});
+        service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, {{"plan", "free"}}));
         service.on("GET", kAgent, ScriptedResponse::json(200, agentAnswer()));
         service.on("PUT", kAgent, ScriptedResponse::json(200, agentAnswer()));
         service.on("PATCH", kEnabled, ScriptedResponse::json(200, {}));
