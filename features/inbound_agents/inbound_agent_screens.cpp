@@ -5,12 +5,15 @@
 #include "features/inbound_agents/inbound_agent_detail_screen.h"
 #include "features/inbound_agents/inbound_agent_templates_screen.h"
 #include "features/inbound_agents/inbound_agents_list_screen.h"
+#include "features/inbound_agents/recording_opt_outs_screen.h"
 
 namespace velquin {
 
 void registerInboundAgentScreens() {
     bindRouteBuilder(QStringLiteral("/inbound-agents"),
                      [](const RouteState&) { return new InboundAgentsListScreen; });
+    bindRouteBuilder(QStringLiteral("/inbound-agents/recording-optouts"),
+                     [](const RouteState&) { return new RecordingOptOutsScreen; });
     bindRouteBuilder(QStringLiteral("/inbound-agents/:id"), [](const RouteState& state) {
         InboundAgentDetailArgs args;
         args.agentId = state.pathParameter(QStringLiteral("id"));
