@@ -6,6 +6,7 @@
 #include "core/auth/auth_service.h"
 #include "core/auth/session_presence.h"
 #include "core/i18n/locale_provider.h"
+#include "core/navigation/navigation_rail_controller.h"
 #include "core/navigation/shell_state.h"
 #include "core/router/app_router.h"
 #include "core/router/post_auth_gate.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
