@@ -1,11 +1,14 @@
 #include "features/inbound_agents/inbound_agent_detail_screen.h"
 
 #include "core/api/api_client.h"
+#include "core/calling/calling_providers.h"
+#include "core/calling/voip_service.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/error_messages.h"
 #include "core/errors/error_utils.h"
 #include "core/errors/owner_text_number_refusal.h"
 #include "core/logging/dev_log.h"
+#include "core/models/prepaid_refusal.h"
 #include "core/models/velquin_capability.h"
 #include "core/navigation/external_links.h"
 #include "core/router/app_router.h"
@@ -28,6 +31,7 @@
 #include "features/inbound_agents/inbound_agent_list_rules.h"
 #include "features/inbound_agents/inbound_agent_providers.h"
 #include "features/inbound_agents/receptionist_skeletons.h"
+#include "features/permissions/microphone_permission_page.h"
 #include "features/settings/ai_model_options.h"
 #include "l10n/app_localizations.h"
 
@@ -35,6 +39,7 @@
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -47,6 +52,8 @@ namespace {
 const QString kTag = QStringLiteral("inbound_agent_detail_screen");
 constexpr int kScrollMs = 220;
 constexpr qreal kScrollTargetFraction = 0.2;
+// From this width the header's test button carries its label.
+constexpr int kLabelledTestWidth = 600;
 } // namespace
 
 InboundAgentDetailScreen::InboundAgentDetailScreen(InboundAgentDetailArgs args, QWidget* parent)
@@ -151,6 +158,11 @@ void InboundAgentDetailScreen::build() {
             return false;
         });
     }
+    watch(serviceAvailabilityProvider, [this](const ServiceAvailability& a) {
+        previewAvailable_ = a.isAvailable(QStringLiteral("receptionist_preview"));
+        receptionistAvailable_ = a.isAvailable(QStringLiteral("receptionist"));
+        render();
+    });
     watch(inboundAgentProvider(args_.agentId),
           [this](const AsyncValue<std::optional<InboundAgent>>& value) { onRecord(value); });
 }
@@ -180,7 +192,23 @@ void InboundAgentDetailScreen::renderHeader() {
         save_->setProperty("variant", QStringLiteral("filled"));
         save_->setEnabled(!saving_ && !testing_ && isDirty());
         connect(save_, &QPushButton::clicked, this, [this] { save(); });
-        p.actions = {save_};
+        const bool wide = width() >= kLabelledTestWidth;
+        test_ = new QPushButton(wide ? t.inboundAgentTest() : QString());
+        test_->setObjectName(QStringLiteral("inboundAgentDetail.test"));
+        test_->setProperty("variant", QStringLiteral("outlined"));
+        if (wide) {
+            test_->setToolTip(t.inboundAgentTestTooltip());
+        } else {
+            QFont icons(icon_glyphs::ensureIconFontLoaded());
+            icons.setPixelSize(20);
+            test_->setFont(icons);
+            test_->setText(icon_glyphs::glyph(icon_glyphs::phone));
+            test_->setToolTip(t.inboundAgentTest());
+            test_->setAccessibleName(t.inboundAgentTest());
+        }
+        test_->setEnabled(canPreview());
+        connect(test_, &QPushButton::clicked, this, [this] { test(); });
+        p.actions = {test_, save_};
         AppHeaderAction remove{t.inboundAgentDelete(), icon_glyphs::deleteBin, nullptr, true};
         if (!saving_ && !testing_) {
             remove.onPressed = [this] { confirmDelete(); };
@@ -188,6 +216,7 @@ void InboundAgentDetailScreen::renderHeader() {
         p.overflowActions = {remove};
     } else {
         save_ = nullptr;
+        test_ = nullptr;
     }
     auto* header = new AppPageHeader(p);
     if (header_) {
@@ -206,7 +235,7 @@ void InboundAgentDetailScreen::render() {
     }
     const AppLocalizations t = l10n();
     renderHeader();
-    for (QPointer<QWidget>* old : {&placeholder_, &errorPanel_, &enabledCard_}) {
+    for (QPointer<QWidget>* old : {&placeholder_, &errorPanel_, &enabledCard_, &notice_, &previewCard_}) {
         if (*old) {
             (*old)->hide();
             (*old)->deleteLater();
@@ -216,6 +245,17 @@ void InboundAgentDetailScreen::render() {
     enabledRow_ = nullptr;
     recordRow_ = nullptr;
     assign_ = nullptr;
+    previewCardButton_ = nullptr;
+    if (!previewAvailable_ || !receptionistAvailable_) {
+        auto* text = new ElidedLabel(t.prepaidServiceUnavailable(), AppTheme::lightTheme().text.bodyMedium,
+                                     &AppColors::textPrimary);
+        text->setMaxLines(0);
+        text->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace12, DesignTokens::kSpace16,
+                                 DesignTokens::kSpace12);
+        notice_ = AppCard::group({text}, 0);
+        notice_->setObjectName(QStringLiteral("inboundAgentDetail.unavailable"));
+        content_->insertWidget(0, notice_);
+    }
 
     if (!agent_) {
         sectionsArea_->hide();
@@ -324,6 +364,99 @@ QWidget* InboundAgentDetailScreen::buildEnabledCard() {
     recordRow_->setObjectName(QStringLiteral("inboundAgentDetail.record"));
     rows << recordRow_;
     return AppCard::group(rows, DesignTokens::kSpace16);
+}
+
+QWidget* InboundAgentDetailScreen::buildPreviewCard() {
+    const AppLocalizations t = l10n();
+    const AppTextTheme& text = AppTheme::lightTheme().text;
+    auto* inner = new QWidget;
+    auto* v = new QVBoxLayout(inner);
+    v->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16,
+                          DesignTokens::kSpace16);
+    v->setSpacing(0);
+    auto* title =
+        new ElidedLabel(t.inboundAgentPreviewReadyTitle(), text.titleMedium, &AppColors::textPrimary);
+    title->setMaxLines(0);
+    v->addWidget(title);
+    v->addSpacing(DesignTokens::kSpace4);
+    auto* body =
+        new ElidedLabel(t.inboundAgentPreviewReadyBody(), text.bodyMedium, &AppColors::textSecondary);
+    body->setMaxLines(0);
+    v->addWidget(body);
+    v->addSpacing(DesignTokens::kSpace16);
+    previewCardButton_ = new QPushButton(t.inboundAgentPreviewCall());
+    previewCardButton_->setObjectName(QStringLiteral("inboundAgentDetail.previewCall"));
+    previewCardButton_->setProperty("variant", QStringLiteral("filled"));
+    previewCardButton_->setMinimumHeight(DesignTokens::kMinTapTarget);
+    previewCardButton_->setEnabled(canPreview());
+    connect(previewCardButton_, &QPushButton::clicked, this, [this] { test(); });
+    v->addWidget(previewCardButton_);
+    QWidget* card = AppCard::group({inner}, 0);
+    card->setObjectName(QStringLiteral("inbound_agent.first_run_preview"));
+    card->setAccessibleName(t.inboundAgentPreviewReadyTitle());
+    return card;
+}
+
+void InboundAgentDetailScreen::resizeEvent(QResizeEvent* event) {
+    ScreenBase::resizeEvent(event);
+    // The test button's form follows the width.
+    const bool wasWide = event->oldSize().width() >= kLabelledTestWidth;
+    if (agent_ && wasWide != (event->size().width() >= kLabelledTestWidth)) {
+        renderHeader();
+    }
+}
+
+void InboundAgentDetailScreen::test() {
+    ProviderContainer* c = container();
+    if (!agent_ || !c || !canPreview() || !validateBeforeSave(false)) {
+        return;
+    }
+    tasks().start([this, c, api = c->read(apiClientProvider)](TaskScope::Guard guard) -> QCoro::Task<void> {
+        auto asking = ensureMicrophonePermission(MicrophonePermissionContext::phoneCall);
+        const bool allowed = co_await std::move(asking);
+        if (!guard || !allowed || !agent_) {
+            co_return;
+        }
+        testing_ = true;
+        render();
+        const InboundAgent copy = *agent_;
+        try {
+            co_await api->updateInboundAgent(copy.agentId, copy.toUpdateText());
+            c->invalidate(inboundAgentProvider(copy.agentId));
+            c->invalidate(inboundAgentsProvider);
+            if (!guard) {
+                co_return;
+            }
+            markPristine();
+            MakeCallOptions options;
+            options.inboundAgentId = copy.agentId;
+            if (args_.firstRun) {
+                options.postCallHandoff = FirstResultHandoff::aiReceptionist;
+            }
+            options.surfaceStartupErrors = true;
+            std::shared_ptr<VoIPService> voip = voipServiceProvider.notifier(*c);
+            auto calling = voip->makeCall(QStringLiteral("inbound_agent_test"), options);
+            co_await std::move(calling);
+            if (args_.firstRun && voip->state().status == VoIPCallStatus::disconnected) {
+                throw std::runtime_error("Receptionist preview did not start");
+            }
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            devError(QStringLiteral("Request failed"), kTag, LogError::of(failure));
+            if (guard) {
+                invalidateAIModelOptionsOnRefusal(*c, failure);
+                // The calling engine reports prepaid refusals itself.
+                if (!PrepaidRefusal::fromError(failure)) {
+                    showMessage(getPublicErrorMessage(failure, l10n()), true);
+                }
+            }
+        }
+        if (guard) {
+            testing_ = false;
+            ++previewRuns_;
+            render();
+        }
+    });
 }
 
 void InboundAgentDetailScreen::retryLoad() {

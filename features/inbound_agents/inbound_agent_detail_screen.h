@@ -59,10 +59,18 @@ public:
     void confirmDelete();
     void toggleEnabled(bool on);
     void assignPhoneNumber();
+    // Saves, then places an in-app call to the receptionist.
+    void test();
+    QPushButton* testButton() const { return test_; }
+    QPushButton* previewCardButton() const { return previewCardButton_; }
+    QWidget* unavailableNotice() const { return notice_; }
+    int previewRuns() const { return previewRuns_; }
+    bool isTesting() const { return testing_; }
 
 protected:
     void build() override;
     void retranslate() override { render(); }
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void onRecord(const AsyncValue<std::optional<InboundAgent>>& value);
@@ -76,6 +84,8 @@ private:
     void leaveScreen();
     void retryLoad();
     void showMessage(const QString& text, bool error);
+    QWidget* buildPreviewCard();
+    bool canPreview() const { return previewAvailable_ && !saving_ && !testing_; }
 
     InboundAgentDetailArgs args_;
     AsyncValue<std::optional<InboundAgent>> record_;
@@ -85,10 +95,17 @@ private:
     bool testing_ = false;
     bool leaving_ = false;
     FieldErrors fieldErrors_;
+    int previewRuns_ = 0;
+    bool previewAvailable_ = true;
+    bool receptionistAvailable_ = true;
 
     QVBoxLayout* page_ = nullptr;
     AppPageHeader* header_ = nullptr;
     QPushButton* save_ = nullptr;
+    QPushButton* test_ = nullptr;
+    QPushButton* previewCardButton_ = nullptr;
+    QPointer<QWidget> notice_;
+    QPointer<QWidget> previewCard_;
     QScrollArea* scroll_ = nullptr;
     QWidget* column_ = nullptr;
     QVBoxLayout* content_ = nullptr;

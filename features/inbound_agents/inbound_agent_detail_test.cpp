@@ -2,7 +2,11 @@
 #include "features/inbound_agents/inbound_agent_detail_screen.h"
 #include "features/inbound_agents/inbound_agent_screens.h"
 
+#include "core/calling/calling_providers.h"
+#include "core/calling/fake_media_engine_test_support.h"
+#include "core/calling/voip_service.h"
 #include "core/router/route_table.h"
+#include "core/shared/shared_providers.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "l10n/app_localizations.h"
@@ -244,6 +248,80 @@ TEST_P(InboundAgentDetailTest, AssigningANumberSkipsOtherReceptionistsNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, InboundAgentDetailTest, ::testing::Values(390, 1280));
+
+} // namespace
+} // namespace velquin
+
+namespace velquin {
+namespace {
+
+class InboundAgentPreviewCallTest : public InboundAgentDetailTest {
+protected:
+    std::vector<ProviderOverride> extraOverrides() override {
+        return {mediaEngineProvider.overrideWithValue(std::shared_ptr<MediaEngine>(engine))};
+    }
+    void SetUp() override {
+        InboundAgentDetailTest::SetUp();
+        service.on("GET", "/api/v1/me/webrtc/ice-servers",
+                   ScriptedResponse::json(200, {{"ice_servers", Json::array()}}));
+        service.on("POST", "/api/v1/me/webrtc/calls",
+                   ScriptedResponse::json(200, {{"call_id", "call-p"},
+                                                {"reservation_id", "r1"},
+                                                {"reserved_credits", 10},
+                                                {"max_duration_seconds", 600},
+                                                {"sdp", "v=0\r\nremote\r\n"},
+                                                {"sdp_type", "answer"}}));
+        service.onUnmatched(
+            [](const fake::RecordedRequest&) { return ScriptedResponse::json(200, Json::object()); });
+    }
+    void TearDown() override {
+        testing::run(voipServiceProvider.notifier(*container)->hangup());
+        InboundAgentDetailTest::TearDown();
+    }
+    std::shared_ptr<testing::FakeMediaEngine> engine = std::make_shared<testing::FakeMediaEngine>();
+};
+
+TEST_P(InboundAgentPreviewCallTest, SavesThenCallsTheReceptionist) {
+    router.go(QStringLiteral("/inbound-agents"));
+    router.push(QStringLiteral("/inbound-agents/a1?preview=1"));
+    InboundAgentDetailScreen* screen = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (screen = shown<InboundAgentDetailScreen>()) && screen->hasAgent(); }));
+    ASSERT_NE(screen->previewCardButton(), nullptr);
+    QTest::keyClicks(greeting(screen), "!");
+    QTest::mouseClick(screen->previewCardButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/me/webrtc/calls") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->previewRuns() == 1 && !screen->isTesting(); }));
+    // Saved first, with the edit, then the call names the receptionist.
+    std::vector<std::string> order;
+    for (const auto& r : service.requests()) {
+        if ((r.method == "PUT" && r.path == kAgent) ||
+            (r.method == "POST" && r.path == "/api/v1/me/webrtc/calls")) {
+            order.push_back(r.method);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"PUT", "POST"}));
+    EXPECT_EQ(lastBody("PUT", kAgent)["greeting"], "Hello!");
+    const Json call = lastBody("POST", "/api/v1/me/webrtc/calls");
+    EXPECT_EQ(call["inbound_agent_id"], "a1");
+    EXPECT_FALSE(screen->isDirty());
+}
+
+TEST_P(InboundAgentPreviewCallTest, UnavailablePreviewShowsTheNoticeAndPlacesNoCall) {
+    service.on("GET", "/api/v1/me/billing/wallet",
+               ScriptedResponse::json(200, {{"service_availability", {{"receptionist_preview", false}}}}));
+    container->invalidate(walletServiceAvailabilityProvider);
+    router.go(QStringLiteral("/inbound-agents"));
+    router.push(QStringLiteral("/inbound-agents/a1?first_run=1"));
+    InboundAgentDetailScreen* screen = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (screen = shown<InboundAgentDetailScreen>()) && screen->hasAgent(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen->unavailableNotice() != nullptr; }));
+    EXPECT_FALSE(screen->previewCardButton()->isEnabled());
+    EXPECT_FALSE(screen->testButton()->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, InboundAgentPreviewCallTest, ::testing::Values(390, 1280));
 
 } // namespace
 } // namespace velquin
