@@ -1,6 +1,7 @@
 #include "features/inbound_agents/inbound_agent_detail_screen.h"
 
 #include "core/api/api_client.h"
+#include "core/auth/auth_tokens.h"
 #include "core/calling/calling_providers.h"
 #include "core/calling/voip_service.h"
 #include "core/constants/icon_glyphs.h"
@@ -30,6 +31,7 @@
 #include "features/build/workflow_setup_flow.h"
 #include "features/inbound_agents/inbound_agent_list_rules.h"
 #include "features/inbound_agents/inbound_agent_providers.h"
+#include "features/inbound_agents/receptionist_preview_recovery_panel.h"
 #include "features/inbound_agents/receptionist_skeletons.h"
 #include "features/permissions/microphone_permission_page.h"
 #include "features/settings/ai_model_options.h"
@@ -285,6 +287,20 @@ void InboundAgentDetailScreen::render() {
     }
     ensureSections();
     sectionsArea_->show();
+    if (!panel_) {
+        std::shared_ptr<AuthTokens> tokens = container() ? container()->read(authTokensProvider) : nullptr;
+        panel_ = new ReceptionistPreviewRecoveryPanel(
+            &receptionistPreviewRecoveryStore(),
+            [tokens]() -> QCoro::Task<std::optional<QString>> {
+                if (!tokens) {
+                    co_return std::nullopt;
+                }
+                co_return co_await tokens->getUserId();
+            },
+            agent_->agentId);
+        content_->insertWidget(content_->indexOf(sectionsArea_) + 1, panel_);
+    }
+    panel_->setArguments(agent_->agentId, previewRuns_);
     enabledCard_ = buildEnabledCard();
     // The on/off card leads once a template-made receptionist answers calls, and closes its draft.
     const bool usesTemplate = agent_->templateId && !agent_->templateId->isEmpty();

@@ -19,6 +19,7 @@ namespace velquin {
 
 class AppListTile;
 class AppPageHeader;
+class ReceptionistPreviewRecoveryPanel;
 
 struct InboundAgentDetailArgs {
     QString agentId;
@@ -53,6 +54,7 @@ public:
     AppListTile* recordRow() const { return recordRow_; }
     QPushButton* assignButton() const { return assign_; }
     QWidget* body() const { return column_; }
+    ReceptionistPreviewRecoveryPanel* recoveryPanel() const { return panel_; }
 
     void save();
     void attemptLeave();
@@ -116,6 +118,7 @@ private:
     AppListTile* recordRow_ = nullptr;
     QPushButton* assign_ = nullptr;
     QWidget* sectionsArea_ = nullptr;
+    ReceptionistPreviewRecoveryPanel* panel_ = nullptr;
     std::vector<std::pair<QString, std::unique_ptr<InboundAgentSection>>> sections_;
 };
 
