@@ -28,7 +28,9 @@
 #include "features/inbound_agents/receptionist_skeletons.h"
 #include "l10n/app_localizations.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -43,13 +45,16 @@ const QString kTag = QStringLiteral("inbound_agent_templates_screen");
 constexpr int kRowDividerIndent = 60;
 
 // Opens location in place of the current page, so back leads where this page came from.
+// Deferred: the page that asks is closed by it and must not be running then.
 void replaceRoute(const QString& location) {
-    AppRouter& router = AppRouter::instance();
-    if (router.canPop() && router.pop()) {
-        router.push(location);
-    } else {
-        router.go(location);
-    }
+    QTimer::singleShot(0, qApp, [location] {
+        AppRouter& router = AppRouter::instance();
+        if (router.canPop() && router.pop()) {
+            router.push(location);
+        } else {
+            router.go(location);
+        }
+    });
 }
 } // namespace
 
