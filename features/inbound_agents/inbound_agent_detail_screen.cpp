@@ -271,9 +271,18 @@ void InboundAgentDetailScreen::render() {
             missing->setMaxLines(0);
             holder = missing;
         } else {
-            auto* skeleton = new ReceptionistRowsSkeleton(2);
-            skeleton->setAccessibleName(t.profileAiReceptionistChecking());
-            holder = skeleton;
+            std::optional<QString> previewLabel;
+            if (args_.firstRun || args_.preview) {
+                previewLabel = t.inboundAgentPreviewCall();
+            }
+            // The notice stands above the outline as it is.
+            QList<QWidget*> notices;
+            if (notice_) {
+                content_->removeWidget(notice_);
+                notices << notice_;
+                notice_ = nullptr;
+            }
+            holder = new ReceptionistEditorSkeleton(notices, previewLabel, t.profileAiReceptionistChecking());
         }
         placeholder_ = holder;
         content_->insertWidget(0, holder);

@@ -30,11 +30,11 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 

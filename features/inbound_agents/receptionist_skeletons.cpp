@@ -5,6 +5,9 @@
 #include "core/widgets/painted_switch.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -64,7 +67,94 @@ QWidget* listRow(const ReceptionistRowsSkeletonSpec& spec, const AppTextTheme& t
     return row;
 }
 
+QWidget* switchRow(const AppTextTheme& text, qreal titleWidth, std::optional<qreal> subtitleWidth) {
+    auto* row = new QWidget;
+    row->setMinimumHeight(56);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(16, 12, 16, 12);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    column->addWidget(new PlaceholderLine(text.titleSmall, titleWidth));
+    if (subtitleWidth) {
+        column->addWidget(new PlaceholderLine(text.bodySmall, *subtitleWidth));
+    }
+    h->addLayout(column, 1);
+    h->addSpacing(8);
+    h->addWidget(new LayoutGhost(new PaintedSwitch, std::nullopt, 1, 12), 0, Qt::AlignVCenter);
+    return row;
+}
+
+// A card of disabled fields, each exactly as tall as its real one.
+QWidget* sectionSkeleton(const AppTextTheme& text, const std::vector<int>& lineCounts) {
+    auto* inner = new QWidget;
+    auto* v = new QVBoxLayout(inner);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(new PlaceholderLine(text.titleMedium, 0.4));
+    v->addSpacing(12);
+    for (int lines : lineCounts) {
+        QWidget* field = nullptr;
+        if (lines <= 1) {
+            auto* edit = new QLineEdit(QStringLiteral(" "));
+            field = edit;
+        } else {
+            auto* edit = new QPlainTextEdit(QStringLiteral(" "));
+            edit->setFixedHeight(edit->fontMetrics().lineSpacing() * lines + 24);
+            field = edit;
+        }
+        field->setEnabled(false);
+        v->addWidget(new LayoutGhost(field, std::nullopt, 1, 12));
+        v->addSpacing(12);
+    }
+    return new SkeletonContainer(inner, QMargins(16, 16, 16, 16));
+}
+
 } // namespace
+
+ReceptionistEditorSkeleton::ReceptionistEditorSkeleton(QList<QWidget*> notices,
+                                                       std::optional<QString> previewLabel,
+                                                       const QString& accessibleLabel, QWidget* parent)
+    : QWidget(parent) {
+    const AppTextTheme& text = AppTheme::lightTheme().text;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 24);
+    outer->setSpacing(0);
+    for (QWidget* notice : notices) {
+        outer->addWidget(notice);
+    }
+    auto* column = new QWidget;
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    if (previewLabel) {
+        auto* inner = new QWidget;
+        auto* p = new QVBoxLayout(inner);
+        p->setContentsMargins(0, 0, 0, 0);
+        p->setSpacing(0);
+        p->addWidget(new PlaceholderLine(text.titleMedium, 0.6));
+        p->addSpacing(4);
+        p->addWidget(new PlaceholderLine(text.bodyMedium, 0.9));
+        p->addWidget(new PlaceholderLine(text.bodyMedium, 0.5));
+        p->addSpacing(16);
+        auto* button = new QPushButton(*previewLabel);
+        button->setProperty("variant", QStringLiteral("filled"));
+        button->setEnabled(false);
+        previewButton_ = button;
+        p->addWidget(new LayoutGhost(button, 40, 1, 20));
+        v->addWidget(new SkeletonContainer(inner, QMargins(16, 16, 16, 16)));
+        v->addSpacing(16);
+    }
+    v->addWidget(new SkeletonContainer(
+        AppCardDivider::divided({switchRow(text, 0.4, 0.7), switchRow(text, 0.45, std::nullopt)}, 0),
+        QMargins()));
+    v->addSpacing(16);
+    v->addWidget(sectionSkeleton(text, {1, 1, 1, 1, 1}));
+    v->addSpacing(16);
+    v->addWidget(sectionSkeleton(text, {2, 2, 1}));
+    shimmer_ = new ShimmerLoading(column);
+    shimmer_->setAccessibleName(accessibleLabel);
+    outer->addWidget(shimmer_);
+}
 
 ReceptionistRowsSkeleton::ReceptionistRowsSkeleton(ReceptionistRowsSkeletonSpec spec, QWidget* parent)
     : QWidget(parent) {

@@ -38,4 +38,22 @@ private:
     ShimmerLoading* shimmer_ = nullptr;
 };
 
+// The editor while its receptionist loads: the notices as they are, then
+// the outline of the preview card (with its button label), the enabled card
+// and two sections of fields.
+class ReceptionistEditorSkeleton : public QWidget {
+    Q_OBJECT
+public:
+    ReceptionistEditorSkeleton(QList<QWidget*> notices, std::optional<QString> previewLabel,
+                               const QString& accessibleLabel, QWidget* parent = nullptr);
+
+    ShimmerLoading* shimmer() const { return shimmer_; }
+    // The real preview button kept in place under its outline, or null.
+    QWidget* previewButton() const { return previewButton_; }
+
+private:
+    ShimmerLoading* shimmer_ = nullptr;
+    QWidget* previewButton_ = nullptr;
+};
+
 } // namespace velquin
