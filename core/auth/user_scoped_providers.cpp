@@ -54,6 +54,7 @@ const QStringList& UserScopedProviders::order() {
         QStringLiteral("inboundAgentByDIDProvider"),
         QStringLiteral("inboundAgentTemplatesProvider"),
         QStringLiteral("recordingOptOutsProvider"),
+        QStringLiteral("mcpServersProvider"),
     };
     return names;
 }

@@ -45,6 +45,10 @@ std::vector<RecordingOptOutEntry> recordingOptOutsFromJson(const Json& answer) {
     return objectList<RecordingOptOutEntry>(answer, "entries");
 }
 
+std::vector<MCPServer> mcpServersFromJson(const Json& answer) {
+    return objectList<MCPServer>(answer, "servers");
+}
+
 const FutureProvider<std::vector<InboundAgent>>
     inboundAgentsProvider(QStringLiteral("inboundAgentsProvider"),
                           [](Ref& ref) -> QCoro::Task<std::vector<InboundAgent>> {
@@ -95,6 +99,14 @@ const FutureProvider<std::vector<RecordingOptOutEntry>>
                                  co_return recordingOptOutsFromJson(answer);
                              });
 
+const FutureProvider<std::vector<MCPServer>>
+    mcpServersProvider(QStringLiteral("mcpServersProvider"),
+                       [](Ref& ref) -> QCoro::Task<std::vector<MCPServer>> {
+                           std::shared_ptr<ApiClient> api = ref.watch(apiClientProvider);
+                           const Json answer = co_await api->listMCPServers();
+                           co_return mcpServersFromJson(answer);
+                       });
+
 std::vector<ProfileRegisteredNumber> ownerTextNumbers(const std::vector<ProfileRegisteredNumber>& numbers) {
     std::vector<ProfileRegisteredNumber> out;
     QSet<QString> seen;
@@ -128,6 +140,7 @@ const UserScopedRegistration agentByDidReset(QStringLiteral("inboundAgentByDIDPr
 const UserScopedRegistration templatesReset(QStringLiteral("inboundAgentTemplatesProvider"),
                                             inboundAgentTemplatesProvider);
 const UserScopedRegistration optOutsReset(recordingOptOutsProvider);
+const UserScopedRegistration mcpServersReset(mcpServersProvider);
 } // namespace
 
 } // namespace velquin

@@ -4,6 +4,7 @@
 #include "core/providers/provider_container.h"
 #include "features/inbound_agents/inbound_agent.h"
 #include "features/inbound_agents/inbound_agent_template.h"
+#include "features/inbound_agents/mcp_server.h"
 
 #include <optional>
 #include <vector>
@@ -25,6 +26,7 @@ struct RecordingOptOutEntry {
 std::vector<InboundAgent> inboundAgentsFromJson(const Json& answer);
 std::vector<InboundAgentTemplate> inboundAgentTemplatesFromJson(const Json& answer);
 std::vector<RecordingOptOutEntry> recordingOptOutsFromJson(const Json& answer);
+std::vector<MCPServer> mcpServersFromJson(const Json& answer);
 
 extern const FutureProvider<std::vector<InboundAgent>> inboundAgentsProvider;
 // Null at once for "".
@@ -34,6 +36,7 @@ extern const ProviderFamily<QString, FutureProvider<std::optional<InboundAgent>>
 extern const ProviderFamily<std::optional<QString>, FutureProvider<std::vector<InboundAgentTemplate>>>
     inboundAgentTemplatesProvider;
 extern const FutureProvider<std::vector<RecordingOptOutEntry>> recordingOptOutsProvider;
+extern const FutureProvider<std::vector<MCPServer>> mcpServersProvider;
 
 // The user's own verified numbers that may receive the receptionist's texts,
 // in order, each E.164 form once.

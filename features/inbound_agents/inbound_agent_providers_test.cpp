@@ -80,8 +80,9 @@ TEST_F(InboundAgentProvidersTest, OptOutsAndTemplates) {
 }
 
 TEST(InboundAgentProvidersResetTest, EveryProviderIsUserScoped) {
-    for (const char* name : {"inboundAgentsProvider", "inboundAgentProvider", "inboundAgentByDIDProvider",
-                             "inboundAgentTemplatesProvider", "recordingOptOutsProvider"}) {
+    for (const char* name :
+         {"inboundAgentsProvider", "inboundAgentProvider", "inboundAgentByDIDProvider",
+          "inboundAgentTemplatesProvider", "recordingOptOutsProvider", "mcpServersProvider"}) {
         EXPECT_TRUE(UserScopedProviders::isRegistered(QString::fromLatin1(name))) << name;
     }
 }
@@ -142,6 +143,62 @@ TEST(OwnerTextNumbersTest, OnlyVerifiedOwnNumbersOnceEach) {
     EXPECT_TRUE(isOwnerTextNumber(all, "+15550004"));
     EXPECT_FALSE(isOwnerTextNumber(all, "+15550003"));
     EXPECT_FALSE(isOwnerTextNumber(all, " +15550004"));
+}
+
+} // namespace
+} // namespace velquin
+
+namespace velquin {
+namespace {
+
+TEST(MCPServerTest, ReadsTheServerAndDropsItsSecrets) {
+    const MCPServer plain = MCPServer::fromJson(Json::parse(R"({"ServerId":"s1","BearerToken":"secret"})"));
+    EXPECT_EQ(plain.authMode, "none");
+    EXPECT_FALSE(plain.isOAuth());
+    EXPECT_FALSE(plain.oauthConnected());
+
+    struct Row {
+        const char* oauth;
+        bool hasToken;
+        bool connected;
+    };
+    const Row rows[] = {
+        {R"({"access_token":""})", false, false},
+        {R"({"access_token_expires_at":"2026-05-01T00:00:00Z"})", false, true},
+        {R"({"access_token":"t"})", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.oauth);
+        Json server = {{"auth_mode", "oauth_bearer"}, {"oauth", Json::parse(row.oauth)}};
+        const MCPServer s = MCPServer::fromJson(server);
+        EXPECT_TRUE(s.isOAuth());
+        ASSERT_TRUE(s.oauth);
+        EXPECT_EQ(s.oauth->hasAccessToken, row.hasToken);
+        EXPECT_EQ(s.oauthConnected(), row.connected);
+    }
+    // A text under "OAuth" gives none, and "oauth" is not consulted.
+    EXPECT_FALSE(MCPServer::fromJson(Json::parse(R"({"OAuth":"x","oauth":{"access_token":"t"}})")).oauth);
+    const MCPServer tools =
+        MCPServer::fromJson(Json::parse(R"({"last_discovered_tools":[{"name":"lookup"},"ping"]})"));
+    ASSERT_EQ(tools.lastDiscoveredTools.size(), 1u);
+    EXPECT_EQ(tools.lastDiscoveredTools[0].name, "lookup");
+    for (const char* bad : {R"({"BearerToken":5})", R"({"created_at":"soon"})", R"({"Enabled":"yes"})"}) {
+        EXPECT_THROW(MCPServer::fromJson(Json::parse(bad)), JsonTypeError) << bad;
+    }
+    EXPECT_EQ(mcpServersFromJson(Json::object()).size(), 0u);
+}
+
+TEST(MCPServerSelectionTest, EnablesAndCopies) {
+    MCPServerSelection all{"s", {"*"}, {}, {}};
+    EXPECT_TRUE(all.enables("anything"));
+    MCPServerSelection none{"s", {}, {}, {}};
+    EXPECT_FALSE(none.enables("lookup"));
+    EXPECT_EQ(none.toOrderedJson().dump(), R"({"server_id":"s"})");
+    MCPServerSelection some{"s", {"Lookup"}, {}, {}};
+    EXPECT_FALSE(some.enables("lookup"));
+    const MCPServerSelection changed = some.copyWith({.aliasPrefix = QString("crm")});
+    EXPECT_EQ(changed.aliasPrefix, "crm");
+    EXPECT_EQ(changed.enabledToolNames, some.enabledToolNames);
 }
 
 } // namespace
