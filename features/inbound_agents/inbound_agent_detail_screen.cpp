@@ -187,7 +187,7 @@ void InboundAgentDetailScreen::renderHeader() {
     AppPageHeaderParams p;
     p.titleText = agent_ ? agentRowTitle(*agent_, t) : t.inboundAgentDetailTitle();
     p.leading = new AppBackButton(
-        {.onPressed = [this] { attemptLeave(); }, .deferToTitleBar = false, .enabled = !saving_});
+        {.onPressed = [this] { attemptLeave(); }, .enabled = !saving_});
     if (agent_) {
         save_ = new QPushButton(t.commonSave());
         save_->setObjectName(QStringLiteral("inboundAgentDetail.save"));
