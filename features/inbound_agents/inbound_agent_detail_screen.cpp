@@ -31,6 +31,7 @@
 #include "features/build/workflow_setup_flow.h"
 #include "features/inbound_agents/inbound_agent_list_rules.h"
 #include "features/inbound_agents/inbound_agent_providers.h"
+#include "features/inbound_agents/receptionist_page.h"
 #include "features/inbound_agents/receptionist_preview_recovery_panel.h"
 #include "features/inbound_agents/receptionist_skeletons.h"
 #include "features/permissions/microphone_permission_page.h"
@@ -124,14 +125,7 @@ void InboundAgentDetailScreen::build() {
     sectionsLayout->setSpacing(DesignTokens::kSpace16);
     content_->addWidget(sectionsArea_);
     content_->addStretch(1);
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    auto* canvas = new ConstrainedContent(column_, 600);
-    canvas->setAutoFillBackground(false);
-    scroll_->setWidget(canvas);
+    scroll_ = receptionistPageScroll(column_);
     page_->addWidget(scroll_, 1);
 
     auto* saveKey = new QShortcut(QKeySequence::Save, this);
@@ -186,8 +180,7 @@ void InboundAgentDetailScreen::renderHeader() {
     const AppLocalizations t = l10n();
     AppPageHeaderParams p;
     p.titleText = agent_ ? agentRowTitle(*agent_, t) : t.inboundAgentDetailTitle();
-    p.leading = new AppBackButton(
-        {.onPressed = [this] { attemptLeave(); }, .enabled = !saving_});
+    p.leading = new AppBackButton({.onPressed = [this] { attemptLeave(); }, .enabled = !saving_});
     if (agent_) {
         save_ = new QPushButton(t.commonSave());
         save_->setObjectName(QStringLiteral("inboundAgentDetail.save"));
@@ -221,13 +214,7 @@ void InboundAgentDetailScreen::renderHeader() {
         test_ = nullptr;
     }
     auto* header = new AppPageHeader(p);
-    if (header_) {
-        page_->replaceWidget(header_, header);
-        header_->hide();
-        header_->deleteLater();
-    } else {
-        page_->insertWidget(0, header);
-    }
+    replacePageHeader(page_, header_, header);
     header_ = header;
 }
 

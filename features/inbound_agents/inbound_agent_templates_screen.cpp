@@ -25,6 +25,7 @@
 #include "features/build/workflow_readiness_provider.h"
 #include "features/inbound_agents/inbound_agent_list_rules.h"
 #include "features/inbound_agents/inbound_agent_providers.h"
+#include "features/inbound_agents/receptionist_page.h"
 #include "features/inbound_agents/receptionist_skeletons.h"
 #include "l10n/app_localizations.h"
 
@@ -206,14 +207,7 @@ void InboundAgentTemplatesScreen::build() {
     bodyHost_->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16,
                                   DesignTokens::kSpace24);
     bodyHost_->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* canvas = new ConstrainedContent(column, 600);
-    canvas->setAutoFillBackground(false);
-    scroll->setWidget(canvas);
+    auto* scroll = receptionistPageScroll(column);
     page_->addWidget(scroll, 1);
     auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
     refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
@@ -239,13 +233,7 @@ void InboundAgentTemplatesScreen::render() {
     auto* header = new AppPageHeader(
         {.titleText = t.inboundAgentTemplatesTitle(),
          .leading = new AppBackButton({.fallbackLocation = QStringLiteral("/inbound-agents")})});
-    if (header_) {
-        page_->replaceWidget(header_, header);
-        header_->hide();
-        header_->deleteLater();
-    } else {
-        page_->insertWidget(0, header);
-    }
+    replacePageHeader(page_, header_, header);
     header_ = header;
 
     auto* area = new QWidget;

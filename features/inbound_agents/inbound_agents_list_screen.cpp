@@ -17,6 +17,7 @@
 #include "core/widgets/root_frame.h"
 #include "features/inbound_agents/inbound_agent_list_rules.h"
 #include "features/inbound_agents/inbound_agent_providers.h"
+#include "features/inbound_agents/receptionist_page.h"
 #include "features/inbound_agents/receptionist_skeletons.h"
 #include "l10n/app_localizations.h"
 
@@ -53,14 +54,7 @@ void InboundAgentsListScreen::build() {
     bodyHost_->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16, 0);
     bodyHost_->setSpacing(0);
     bodyHost_->addStretch(1);
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    auto* canvas = new ConstrainedContent(column, 600);
-    canvas->setAutoFillBackground(false);
-    scroll_->setWidget(canvas);
+    scroll_ = receptionistPageScroll(column);
     page_->addWidget(scroll_, 1);
 
     add_ = new QPushButton(this);
@@ -96,12 +90,7 @@ void InboundAgentsListScreen::buildHeader() {
          [] { AppRouter::instance().push(QStringLiteral("/settings/integrations")); }},
     };
     auto* header = new AppPageHeader(p);
-    if (header_) {
-        page_->replaceWidget(header_, header);
-        header_->deleteLater();
-    } else {
-        page_->addWidget(header);
-    }
+    replacePageHeader(page_, header_, header);
     header_ = header;
 }
 

@@ -17,6 +17,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/root_frame.h"
+#include "features/inbound_agents/receptionist_page.h"
 #include "features/inbound_agents/receptionist_skeletons.h"
 #include "l10n/app_localizations.h"
 
@@ -80,14 +81,7 @@ void RecordingOptOutsScreen::build() {
     bodyHost_->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16,
                                   DesignTokens::kSpace24);
     bodyHost_->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* canvas = new ConstrainedContent(column, 600);
-    canvas->setAutoFillBackground(false);
-    scroll->setWidget(canvas);
+    auto* scroll = receptionistPageScroll(column);
     page_->addWidget(scroll, 1);
     auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
     refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
@@ -113,13 +107,7 @@ void RecordingOptOutsScreen::render() {
     auto* header = new AppPageHeader(
         {.titleText = t.inboundAgentsManageRecordingOptOuts(),
          .leading = new AppBackButton({.fallbackLocation = QStringLiteral("/inbound-agents")})});
-    if (header_) {
-        page_->replaceWidget(header_, header);
-        header_->hide();
-        header_->deleteLater();
-    } else {
-        page_->insertWidget(0, header);
-    }
+    replacePageHeader(page_, header_, header);
     header_ = header;
 
     auto hint = [&] {
