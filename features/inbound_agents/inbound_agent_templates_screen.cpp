@@ -199,19 +199,9 @@ QList<AppListTile*> InboundAgentTemplatesScreen::rows() const {
 }
 
 void InboundAgentTemplatesScreen::build() {
-    page_ = new QVBoxLayout(this);
-    page_->setContentsMargins(0, 0, 0, 0);
-    page_->setSpacing(0);
-    auto* column = new QWidget;
-    bodyHost_ = new QVBoxLayout(column);
-    bodyHost_->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16,
-                                  DesignTokens::kSpace24);
-    bodyHost_->addStretch(1);
-    auto* scroll = receptionistPageScroll(column);
-    page_->addWidget(scroll, 1);
-    auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
-    refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(refreshKey, &QShortcut::activated, this, [this] { retry(); });
+    const ReceptionistPageParts parts = buildReceptionistPage(this, [this] { retry(); });
+    page_ = parts.page;
+    bodyHost_ = parts.body;
     watch(inboundAgentTemplatesProvider(std::nullopt),
           [this](const AsyncValue<std::vector<InboundAgentTemplate>>& v) {
               templates_ = v;

@@ -73,19 +73,9 @@ QList<AppListTile*> RecordingOptOutsScreen::rows() const {
 }
 
 void RecordingOptOutsScreen::build() {
-    page_ = new QVBoxLayout(this);
-    page_->setContentsMargins(0, 0, 0, 0);
-    page_->setSpacing(0);
-    auto* column = new QWidget;
-    bodyHost_ = new QVBoxLayout(column);
-    bodyHost_->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16,
-                                  DesignTokens::kSpace24);
-    bodyHost_->addStretch(1);
-    auto* scroll = receptionistPageScroll(column);
-    page_->addWidget(scroll, 1);
-    auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
-    refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(refreshKey, &QShortcut::activated, this, [this] { retry(); });
+    const ReceptionistPageParts parts = buildReceptionistPage(this, [this] { retry(); });
+    page_ = parts.page;
+    bodyHost_ = parts.body;
     watch(recordingOptOutsProvider, [this](const AsyncValue<std::vector<RecordingOptOutEntry>>& v) {
         entries_ = v;
         render();
