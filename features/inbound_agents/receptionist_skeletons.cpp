@@ -111,6 +111,35 @@ QWidget* sectionSkeleton(const AppTextTheme& text, const std::vector<int>& lineC
 
 } // namespace
 
+ReceptionistExpansionCardsSkeleton::ReceptionistExpansionCardsSkeleton(QWidget* header, QMargins padding,
+                                                                       QWidget* parent)
+    : QWidget(parent) {
+    const AppTextTheme& text = AppTheme::lightTheme().text;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(padding);
+    outer->setSpacing(0);
+    if (header) {
+        outer->addWidget(header);
+    }
+    auto* cards = new QWidget;
+    auto* v = new QVBoxLayout(cards);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    for (int i = 0; i < 2; ++i) {
+        auto* row = new QWidget;
+        row->setMinimumHeight(56);
+        auto* column = new QVBoxLayout(row);
+        column->setContentsMargins(16, 12, 16, 12);
+        column->setSpacing(2);
+        column->addWidget(new PlaceholderLine(text.titleSmall, 0.5));
+        column->addWidget(new PlaceholderLine(text.bodySmall, 0.3));
+        v->addWidget(new SkeletonContainer(row, QMargins()));
+        v->addSpacing(12);
+    }
+    shimmer_ = new ShimmerLoading(cards);
+    outer->addWidget(shimmer_);
+}
+
 ReceptionistEditorSkeleton::ReceptionistEditorSkeleton(QList<QWidget*> notices,
                                                        std::optional<QString> previewLabel,
                                                        const QString& accessibleLabel, QWidget* parent)

@@ -38,6 +38,17 @@ private:
     ShimmerLoading* shimmer_ = nullptr;
 };
 
+// Two expandable cards while a list of them loads, under a header that does not shimmer.
+class ReceptionistExpansionCardsSkeleton : public QWidget {
+    Q_OBJECT
+public:
+    ReceptionistExpansionCardsSkeleton(QWidget* header, QMargins padding = {}, QWidget* parent = nullptr);
+    ShimmerLoading* shimmer() const { return shimmer_; }
+
+private:
+    ShimmerLoading* shimmer_ = nullptr;
+};
+
 // The editor while its receptionist loads: the notices as they are, then
 // the outline of the preview card (with its button label), the enabled card
 // and two sections of fields.

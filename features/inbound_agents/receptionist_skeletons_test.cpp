@@ -36,5 +36,12 @@ TEST(ReceptionistSkeletonsTest, EditorOutlinesThePreviewButtonOnlyWhenAsked) {
     EXPECT_EQ(without.previewButton(), nullptr);
 }
 
+TEST(ReceptionistSkeletonsTest, ExpansionCardsAreTwoUnderTheirHeader) {
+    auto* header = new QLabel(QStringLiteral("Tools"));
+    ReceptionistExpansionCardsSkeleton cards(header);
+    EXPECT_EQ(cards.findChildren<SkeletonContainer*>().size(), 2);
+    EXPECT_EQ(header->parentWidget(), &cards);
+}
+
 } // namespace
 } // namespace velquin
