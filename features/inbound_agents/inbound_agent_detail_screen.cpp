@@ -180,6 +180,16 @@ void InboundAgentDetailScreen::renderHeader() {
     const AppLocalizations t = l10n();
     AppPageHeaderParams p;
     p.titleText = agent_ ? agentRowTitle(*agent_, t) : t.inboundAgentDetailTitle();
+    // A name written the other way round from the page still starts at the page's leading edge.
+    const std::optional<Qt::LayoutDirection> own = firstStrongDirection(p.titleText);
+    if (own && *own != layoutDirection()) {
+        auto* title =
+            new ElidedLabel(p.titleText, AppTheme::lightTheme().text.titleLarge, &AppColors::textPrimary);
+        title->setHeading(true);
+        title->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                            (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+        p.title = title;
+    }
     p.leading = new AppBackButton({.onPressed = [this] { attemptLeave(); }, .enabled = !saving_});
     if (agent_) {
         save_ = new QPushButton(t.commonSave());

@@ -46,6 +46,21 @@ QString agentRowSubtitle(const InboundAgent& agent, const AppLocalizations& l10n
                                          agentRoutingLabel(agent, l10n));
 }
 
+std::optional<Qt::LayoutDirection> firstStrongDirection(const QString& text) {
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirL:
+            return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return Qt::RightToLeft;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 QString agentLocation(const QString& agentId) {
     return QStringLiteral("/inbound-agents/") + QString::fromLatin1(QUrl::toPercentEncoding(agentId));
 }

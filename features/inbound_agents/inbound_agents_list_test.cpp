@@ -52,6 +52,9 @@ TEST(InboundAgentListRulesTest, TitlesSubtitlesAndRoutingLabels) {
         }
     }
     EXPECT_EQ(agentLocation(QStringLiteral("a/b c")), "/inbound-agents/a%2Fb%20c");
+    EXPECT_EQ(firstStrongDirection(QStringLiteral("  (Acme)")), Qt::LeftToRight);
+    EXPECT_EQ(firstStrongDirection(QStringLiteral("123 \u0645\u0637\u0639\u0645")), Qt::RightToLeft);
+    EXPECT_EQ(firstStrongDirection(number), std::nullopt);
 }
 
 Json agentList() {
