@@ -65,7 +65,9 @@ void PreviewRecoveryController::load(bool keepSelection) {
     PreviewRecoveryState next = state_;
     next.loading = true;
     update(next);
-    runLoad(generation, agentId_, keepSelection);
+    tasks_.start([this, generation, agentId = agentId_, keepSelection](TaskScope::Guard) {
+        return runLoad(generation, agentId, keepSelection);
+    });
 }
 
 QCoro::Task<void> PreviewRecoveryController::runLoad(quint64 generation, QString agentId,
@@ -135,7 +137,9 @@ void PreviewRecoveryController::forget() {
     const ReceptionistPreviewReference record = *next.selection;
     const std::optional<ReceptionistCallResult> result = next.latestResult;
     update(next);
-    runForget(generation, record, result);
+    tasks_.start([this, generation, record, result](TaskScope::Guard) {
+        return runForget(generation, record, result);
+    });
 }
 
 QCoro::Task<void> PreviewRecoveryController::runForget(quint64 generation,

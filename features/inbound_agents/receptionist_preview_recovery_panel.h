@@ -2,6 +2,7 @@
 
 #include "core/models/receptionist_call_result.h"
 #include "core/services/receptionist_preview_recovery_store.h"
+#include "core/utils/task_scope.h"
 
 #include <QList>
 #include <QObject>
@@ -73,6 +74,7 @@ private:
     quint64 generation_ = 0;
     PreviewRecoveryState state_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    TaskScope tasks_{QStringLiteral("ReceptionistPreviewRecovery")};
 };
 
 // "Recent test calls": the card at the end of the receptionist editor.
