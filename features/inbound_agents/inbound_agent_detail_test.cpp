@@ -91,7 +91,8 @@ protected:
     }
     QLineEdit* greeting(InboundAgentDetailScreen* s) const { return s->body()->findChild<QLineEdit*>(); }
     Json lastBody(const char* method, const char* path) const {
-        for (auto it = service.requests().rbegin(); it != service.requests().rend(); ++it) {
+        const std::vector<fake::RecordedRequest> requests = service.requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
             if (it->method == method && it->path == path) {
                 return it->json();
             }

@@ -41,8 +41,12 @@ std::vector<InboundAgentTemplate> inboundAgentTemplatesFromJson(const Json& answ
     return objectList<InboundAgentTemplate>(answer, "templates");
 }
 
-std::vector<RecordingOptOutEntry> recordingOptOutsFromJson(const Json& answer) {
-    return objectList<RecordingOptOutEntry>(answer, "entries");
+std::vector<RecordingOptOutEntry> recordingOptOutsFromJson(const Json& entries) {
+    std::vector<RecordingOptOutEntry> out;
+    for (const Json* element : strictObjList(&entries, "entries")) {
+        out.push_back(RecordingOptOutEntry::fromJson(*element));
+    }
+    return out;
 }
 
 std::vector<MCPServer> mcpServersFromJson(const Json& answer) {

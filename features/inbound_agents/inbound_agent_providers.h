@@ -25,7 +25,8 @@ struct RecordingOptOutEntry {
 // Readers of the list answers; an element that is not an object fails the read.
 std::vector<InboundAgent> inboundAgentsFromJson(const Json& answer);
 std::vector<InboundAgentTemplate> inboundAgentTemplatesFromJson(const Json& answer);
-std::vector<RecordingOptOutEntry> recordingOptOutsFromJson(const Json& answer);
+// The "entries" list the client hands over.
+std::vector<RecordingOptOutEntry> recordingOptOutsFromJson(const Json& entries);
 std::vector<MCPServer> mcpServersFromJson(const Json& answer);
 
 extern const FutureProvider<std::vector<InboundAgent>> inboundAgentsProvider;

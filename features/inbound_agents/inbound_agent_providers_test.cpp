@@ -68,8 +68,7 @@ TEST_F(InboundAgentProvidersTest, OptOutsAndTemplates) {
     ASSERT_TRUE(optOuts.hasData());
     EXPECT_EQ(*optOuts.value,
               (std::vector<RecordingOptOutEntry>{{"+15550003", "asked twice", "2026-01-02T03:04:05Z"}}));
-    EXPECT_THROW(recordingOptOutsFromJson(Json{{"entries", {{{"phone", "+1"}, {"agent_id", 5}}}}}),
-                 JsonTypeError);
+    EXPECT_THROW(recordingOptOutsFromJson(Json::array({{{"phone", "+1"}, {"agent_id", 5}}})), JsonTypeError);
 
     service.on("GET", "/api/v1/me/inbound-agent-templates",
                ScriptedResponse::json(

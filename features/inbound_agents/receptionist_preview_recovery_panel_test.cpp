@@ -38,8 +38,8 @@ protected:
                 createRecordStorage(ReceptionistPreviewRecoveryStore::storeName)),
             QStringLiteral("https://api.example.test/api/v1"));
         for (const ReceptionistPreviewReference& r :
-             {ref("r1", "agent-1", 1000), ref("r2", "agent-2", 2000), ref("r3", "agent-1", 3000, true),
-              ref("r4", "agent-1", 4000)}) {
+             {ref("r1", "agent-1", 1700000001000), ref("r2", "agent-2", 1700000002000),
+              ref("r3", "agent-1", 1700000003000, true), ref("r4", "agent-1", 1700000004000)}) {
             run(store->prepare(r));
             if (r.attempted()) {
                 run(store->markAttempted(r.asAttempted()));
@@ -123,7 +123,7 @@ TEST_F(PreviewRecoveryControllerTest, MissingUserFailsAndSignOutMakesItInert) {
 
 TEST_F(PreviewRecoveryControllerTest, TheCounterReloadsAndTheNewRecordIsSelected) {
     auto c = controller();
-    run(store->prepare(ref("r5", "agent-1", 5000)));
+    run(store->prepare(ref("r5", "agent-1", 1700000005000)));
     c->setArguments(QStringLiteral("agent-1"), 1);
     ASSERT_TRUE(waitUntil([&] { return !c->state().loading; }));
     EXPECT_EQ(c->state().selection->requestId(), "r5");
