@@ -39,10 +39,10 @@ protected:
             QStringLiteral("https://api.example.test/api/v1"));
         for (const ReceptionistPreviewReference& r :
              {ref("r1", "agent-1", 1700000001000), ref("r2", "agent-2", 1700000002000),
-              ref("r3", "agent-1", 1700000003000, true), ref("r4", "agent-1", 1700000004000)}) {
+              ref("r3", "agent-1", 1700000003000), ref("r4", "agent-1", 1700000004000)}) {
             run(store->prepare(r));
-            if (r.attempted()) {
-                run(store->markAttempted(r.asAttempted()));
+            if (r.requestId() == QLatin1String("r3")) {
+                run(store->markAttempted(r));
             }
         }
     }
