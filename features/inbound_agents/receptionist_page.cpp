@@ -40,7 +40,7 @@ ReceptionistPageParts buildReceptionistPage(QWidget* screen, std::function<void(
 
 void replacePageHeader(QVBoxLayout* page, QWidget* current, QWidget* next) {
     if (current) {
-        page->replaceWidget(current, next);
+        delete page->replaceWidget(current, next); // the old item is ours to free
         current->hide();
         current->deleteLater();
     } else {
