@@ -307,6 +307,10 @@ void InboundAgentDetailScreen::render() {
         content_->insertWidget(content_->indexOf(sectionsArea_) + 1, panel_);
     }
     panel_->setArguments(agent_->agentId, previewRuns_);
+    if (args_.firstRun || args_.preview) {
+        previewCard_ = buildPreviewCard();
+        content_->insertWidget(content_->indexOf(sectionsArea_), previewCard_);
+    }
     enabledCard_ = buildEnabledCard();
     // The on/off card leads once a template-made receptionist answers calls, and closes its draft.
     const bool usesTemplate = agent_->templateId && !agent_->templateId->isEmpty();
