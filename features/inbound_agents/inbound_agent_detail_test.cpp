@@ -198,15 +198,17 @@ TEST_P(InboundAgentDetailTest, ActivationNeedsAGreeting) {
     EXPECT_EQ(service.count("PUT", kAgent), 0);
 }
 
-// Disabled: the number sheet does not open against the stand-in yet (under investigation).
-TEST_P(InboundAgentDetailTest, DISABLED_AssigningANumberSkipsOtherReceptionistsNumbers) {
+TEST_P(InboundAgentDetailTest, AssigningANumberSkipsOtherReceptionistsNumbers) {
     service.on("GET", kAgent, ScriptedResponse::json(200, agentAnswer(false, "")));
     const qint64 now = clock.now().toMSecsSinceEpoch();
     service.onHandler("GET", "/api/v1/me/workflows/readiness", [now](const fake::RecordedRequest&) {
         Json numbers = Json::array();
         for (const char* phone : {"+14155550101", "+14155550102"}) {
-            numbers.push_back(
-                {{"phone", phone}, {"purchased", true}, {"caller_ready", true}, {"did_ready", true}});
+            numbers.push_back({{"phone", phone},
+                               {"label", ""},
+                               {"purchased", true},
+                               {"caller_ready", true},
+                               {"did_ready", true}});
         }
         return ScriptedResponse::json(
             200,
@@ -266,13 +268,16 @@ protected:
         InboundAgentDetailTest::SetUp();
         service.on("GET", "/api/v1/me/webrtc/ice-servers",
                    ScriptedResponse::json(200, {{"ice_servers", Json::array()}}));
-        service.on("POST", "/api/v1/me/webrtc/calls",
-                   ScriptedResponse::json(200, {{"call_id", "call-p"},
-                                                {"reservation_id", "r1"},
-                                                {"reserved_credits", 10},
-                                                {"max_duration_seconds", 600},
-                                                {"sdp", "v=0\r\nremote\r\n"},
-                                                {"sdp_type", "answer"}}));
+        service.on(
+            "POST", "/api/v1/me/webrtc/calls",
+            ScriptedResponse::json(
+                200, {{"call_id", "call-p"},
+                      {"reservation_id", "r1"},
+                      {"reserved_credits", 10},
+                      {"max_duration_seconds", 600},
+                      {"deadline", clock.now().addSecs(900).toUTC().toString(Qt::ISODate).toStdString()},
+                      {"sdp", "v=0\r\nremote\r\n"},
+                      {"sdp_type", "answer"}}));
         service.onUnmatched(
             [](const fake::RecordedRequest&) { return ScriptedResponse::json(200, Json::object()); });
     }
@@ -283,8 +288,7 @@ protected:
     std::shared_ptr<testing::FakeMediaEngine> engine = std::make_shared<testing::FakeMediaEngine>();
 };
 
-// Disabled: the preview card is not found on the "preview=1" route yet (under investigation).
-TEST_P(InboundAgentPreviewCallTest, DISABLED_SavesThenCallsTheReceptionist) {
+TEST_P(InboundAgentPreviewCallTest, SavesThenCallsTheReceptionist) {
     router.go(QStringLiteral("/inbound-agents"));
     router.push(QStringLiteral("/inbound-agents/a1?preview=1"));
     InboundAgentDetailScreen* screen = nullptr;
@@ -310,8 +314,7 @@ TEST_P(InboundAgentPreviewCallTest, DISABLED_SavesThenCallsTheReceptionist) {
     EXPECT_FALSE(screen->isDirty());
 }
 
-// Disabled with the test above: it reads the same preview card.
-TEST_P(InboundAgentPreviewCallTest, DISABLED_UnavailablePreviewShowsTheNoticeAndPlacesNoCall) {
+TEST_P(InboundAgentPreviewCallTest, UnavailablePreviewShowsTheNoticeAndPlacesNoCall) {
     service.on("GET", "/api/v1/me/billing/wallet",
                ScriptedResponse::json(200, {{"service_availability", {{"receptionist_preview", false}}}}));
     container->invalidate(walletServiceAvailabilityProvider);
