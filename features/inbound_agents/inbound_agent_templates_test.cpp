@@ -54,8 +54,11 @@ Json templatesAnswer() {
 Json readiness(const QDateTime& at, const std::vector<const char*>& ready) {
     Json numbers = Json::array();
     for (const char* phone : ready) {
-        numbers.push_back(
-            {{"phone", phone}, {"purchased", true}, {"caller_ready", true}, {"did_ready", true}});
+        numbers.push_back({{"phone", phone},
+                           {"label", ""},
+                           {"purchased", true},
+                           {"caller_ready", true},
+                           {"did_ready", true}});
     }
     return {{"user_id", "u1"},
             {"checked_at", at.toUTC().toString(Qt::ISODate).toStdString()},
@@ -149,8 +152,7 @@ TEST_P(InboundAgentTemplatesTest, NotReadyOpensTheSetup) {
     EXPECT_EQ(sheet(), nullptr);
 }
 
-// Disabled: the scripted readiness does not reach the ready stage yet (under investigation).
-TEST_P(InboundAgentTemplatesTest, DISABLED_TwoReadyNumbersGiveAChoiceAndATakenNumberOpensItsReceptionist) {
+TEST_P(InboundAgentTemplatesTest, TwoReadyNumbersGiveAChoiceAndATakenNumberOpensItsReceptionist) {
     ready({"+14155550101", "+14155550102"});
     service.on("GET", "/api/v1/me/inbound-agents/by-did/+14155550102",
                ScriptedResponse::json(200, {{"AgentId", "a7"}, {"DIDPhoneE164", "+14155550102"}}));
@@ -162,13 +164,13 @@ TEST_P(InboundAgentTemplatesTest, DISABLED_TwoReadyNumbersGiveAChoiceAndATakenNu
     EXPECT_EQ(choice->currentValue(), "");
     ASSERT_EQ(choice->entries().size(), 3u);
     choice->comboBox()->setCurrentIndex(2);
+    emit choice->comboBox()->activated(2); // as a user's pick does
     QTest::mouseClick(sheet()->findChild<QPushButton*>("inboundAgentTemplates.create"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == "/inbound-agents/a7"; }));
     EXPECT_EQ(cloneBody(), nullptr);
 }
 
-// Disabled with the test above: the same readiness.
-TEST_P(InboundAgentTemplatesTest, DISABLED_AGivenReadyNumberIsFixedAndSent) {
+TEST_P(InboundAgentTemplatesTest, AGivenReadyNumberIsFixedAndSent) {
     ready({"+14155550101", "+14155550102"});
     service.on("GET", "/api/v1/me/inbound-agents/by-did/+14155550101", ScriptedResponse::json(404, {}));
     InboundAgentTemplatesScreen* screen = open(QStringLiteral("/inbound-agent-templates?did=%2B14155550101"));
