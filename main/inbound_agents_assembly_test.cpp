@@ -118,6 +118,8 @@ protected:
         if (dir.isEmpty()) {
             return;
         }
+        // A page still fading in would come out dimmed.
+        QTest::qWait(root->routerView()->lastTransitionMs() + 50);
         settle();
         QDir().mkpath(dir);
         root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
