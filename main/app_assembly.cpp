@@ -20,6 +20,7 @@
 #include "features/dashboard/action_item_detail_sheet.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
+#include "features/inbound_agents/inbound_agent_screens.h"
 #include "features/jobs/jobs_screens.h"
 #include "features/onboarding/first_run_outcome_screen.h"
 #include "features/permissions/microphone_permission_page.h"
@@ -57,6 +58,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerFirstRunScreens();
     // Action items opened from elsewhere (a call's tool activity) open in the editor.
     registerActionItemEditor();
+    registerInboundAgentScreens();
     // Wide windows show the product's promise beside the sign-in form.
     AuthShell::setHeroBuilder([] { return new AuthHeroPanel; });
     // The signed-in frame for the scaffold routes, and the island's estimate for everything else.

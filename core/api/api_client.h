@@ -390,6 +390,9 @@ public:
     // No value when the service answers 404.
     QCoro::Task<std::optional<Json>> getInboundAgentByDID(QString phone, CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> updateInboundAgent(QString agentId, Json update, CancelTokenPtr cancelToken = {});
+    // The body as ordered text, so its member order reaches the service unchanged.
+    QCoro::Task<Json> updateInboundAgent(QString agentId, QByteArray updateText,
+                                         CancelTokenPtr cancelToken = {});
     QCoro::Task<void> setInboundAgentEnabled(QString agentId, bool enabled, CancelTokenPtr cancelToken = {});
     QCoro::Task<void> deleteInboundAgent(QString agentId, CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> listInboundAgentTemplates(std::optional<QString> category = std::nullopt,

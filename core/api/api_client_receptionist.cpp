@@ -41,6 +41,13 @@ QCoro::Task<Json> ApiClient::updateInboundAgent(QString agentId, Json update, Ca
     co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
+QCoro::Task<Json> ApiClient::updateInboundAgent(QString agentId, QByteArray updateText,
+                                                CancelTokenPtr cancelToken) {
+    http::Request req =
+        withText(request("PUT", apiPath(u"/me/inbound-agents/{}", agentId)), std::move(updateText));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
+}
+
 QCoro::Task<void> ApiClient::setInboundAgentEnabled(QString agentId, bool enabled,
                                                     CancelTokenPtr cancelToken) {
     http::Request req = withBody(request("PATCH", apiPath(u"/me/inbound-agents/{}/enabled", agentId)),

@@ -50,6 +50,12 @@ const QStringList& UserScopedProviders::order() {
         QStringLiteral("contactsCacheProvider"),
         QStringLiteral("webrtcCallServiceProvider"),
         QStringLiteral("voipServiceProvider"),
+        QStringLiteral("inboundAgentsProvider"),
+        QStringLiteral("inboundAgentProvider"),
+        QStringLiteral("inboundAgentByDIDProvider"),
+        QStringLiteral("inboundAgentTemplatesProvider"),
+        QStringLiteral("recordingOptOutsProvider"),
+        QStringLiteral("mcpServersProvider"),
     };
     return names;
 }

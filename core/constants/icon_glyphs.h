@@ -157,6 +157,11 @@ inline constexpr char16_t blockHelper = 0xF0AD;        // cancelled, blocking a 
 inline constexpr char16_t helpCircleOutline = 0xF625;  // an unrecognised status
 inline constexpr char16_t accountMultiple = 0xF00E;    // recipients
 
+// Receptionist templates.
+inline constexpr char16_t contentCut = 0xF190;   // salons
+inline constexpr char16_t weatherNight = 0xF594; // after hours
+inline constexpr char16_t shield = 0xF498;       // screening
+
 inline QString glyph(char16_t codePoint) {
     return QString(QChar(codePoint));
 }

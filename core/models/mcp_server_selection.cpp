@@ -26,6 +26,19 @@ MCPServerSelection MCPServerSelection::fromJson(const Json& json) {
     return s;
 }
 
+MCPServerSelection MCPServerSelection::copyWith(const Changes& c) const {
+    MCPServerSelection s = *this;
+    s.serverId = c.serverId.value_or(s.serverId);
+    s.enabledToolNames = c.enabledToolNames.value_or(s.enabledToolNames);
+    s.aliasPrefix = c.aliasPrefix.value_or(s.aliasPrefix);
+    s.toolInstructions = c.toolInstructions.value_or(s.toolInstructions);
+    return s;
+}
+
+bool MCPServerSelection::enables(const QString& toolName) const {
+    return enabledToolNames.contains(QStringLiteral("*")) || enabledToolNames.contains(toolName);
+}
+
 Json MCPServerSelection::toJson() const {
     return Json(toOrderedJson());
 }

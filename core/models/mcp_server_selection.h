@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace velquin {
 
 // The choice of one tool server's tools for an assistant.
@@ -21,6 +23,17 @@ struct MCPServerSelection {
     // The same members in their documented order: "server_id", "enabled_tool_names",
     // "alias_prefix", "tool_instructions" (for bodies compared as text).
     nlohmann::ordered_json toOrderedJson() const;
+
+    struct Changes {
+        std::optional<QString> serverId;
+        std::optional<QStringList> enabledToolNames;
+        std::optional<QString> aliasPrefix;
+        std::optional<QMap<QString, QString>> toolInstructions;
+    };
+    // Fields left out keep their value.
+    MCPServerSelection copyWith(const Changes& changes) const;
+    // "*" enables every tool; otherwise the exact, case-sensitive name.
+    bool enables(const QString& toolName) const;
 
     bool operator==(const MCPServerSelection&) const = default;
 };

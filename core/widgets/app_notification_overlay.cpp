@@ -405,7 +405,7 @@ void AppNotificationOverlay::show(QWidget* context, const QString& message, AppN
     }
     QWidget* host = context->window();
     // The form is chosen per message; shown ones keep theirs.
-    if (windowSizeClassOf(context) == WindowSizeClass::compact) {
+    if (flags.atBottom || windowSizeClassOf(context) == WindowSizeClass::compact) {
         HostWatch::ensure(host);
         barQueue().push_back(PendingBar{host, context, message, flags});
         showNextBar();

@@ -12,6 +12,8 @@ namespace velquin {
 struct AppNotificationFlags {
     bool isError = false;
     bool isSuccess = false;
+    // The compact bar at the bottom of the window whatever its width.
+    bool atBottom = false;
 };
 
 // The one way to show transient feedback: a message that lives 4 s. In a

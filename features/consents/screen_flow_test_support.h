@@ -67,7 +67,7 @@ protected:
         registerConsentScreens();
         registerDeviceScreens();
         registerDataExportScreens();
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        std::vector<ProviderOverride> overrides{
             apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
             preferencesProvider.overrideWithValue(prefs),
             secureStorageProvider.overrideWithValue(secure),
@@ -79,7 +79,11 @@ protected:
                 browsed << url;
                 return true;
             }),
-        });
+        };
+        for (ProviderOverride& o : extraOverrides()) {
+            overrides.push_back(std::move(o));
+        }
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
         setAppContainer(container.get());
         view = showRouterWindow(window, router, QSize(1000, 760));
         service.on("POST", "/api/v1/auth/signin", fake::ScriptedResponse::json(200, signedInTokens()));
@@ -92,6 +96,9 @@ protected:
         closeRouterWindow(router, view);
         setAppContainer(nullptr);
     }
+
+    // Further overrides of a test (a fake media engine, ...).
+    virtual std::vector<ProviderOverride> extraOverrides() { return {}; }
 
     AuthService& auth() { return *container->read(authServiceProvider); }
 

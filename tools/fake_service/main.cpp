@@ -1,6 +1,8 @@
 // The stand-in service as a program, to try the client by hand.
 //   velquin-fake-service [--port N] [--routes routes.json]
 // routes.json: [{"method": "GET", "path": "/api/v1/me/profile", "status": 200, "body": {...}}, ...]
+// tools/fake_service/receptionist_routes.json scripts the receptionist pages (list, editor,
+// activation with a 200 and a 402 quote, templates and cloning, recording opt-outs).
 // --security serves the account-security routes with state (second factor,
 // passkeys, devices, password and e-mail change, deletion status); routes
 // from the file replace them.

@@ -1,0 +1,502 @@
+#include "features/inbound_agents/inbound_agent.h"
+
+#include "features/inbound_agents/inbound_agent_json.h"
+
+namespace velquin {
+
+using namespace inbound_json;
+
+namespace {
+
+template <typename T> void take(const std::optional<T>& change, T& field) {
+    if (change) {
+        field = *change;
+    }
+}
+
+template <typename T> void take(const std::optional<T>& change, std::optional<T>& field) {
+    if (change) {
+        field = *change;
+    }
+}
+
+const Json* at(const Json& json, const char* key) {
+    return pick(json, key);
+}
+
+void putText(OrderedJson& out, const char* key, const QString& value) {
+    if (!value.isEmpty()) {
+        out[key] = sstr(value);
+    }
+}
+
+void putPositive(OrderedJson& out, const char* key, qint64 value) {
+    if (value > 0) {
+        out[key] = value;
+    }
+}
+
+void putTrue(OrderedJson& out, const char* key, bool value) {
+    if (value) {
+        out[key] = true;
+    }
+}
+
+void putTexts(OrderedJson& out, const char* key, const QStringList& values) {
+    if (!values.isEmpty()) {
+        out[key] = textArray(values);
+    }
+}
+
+template <typename T> OrderedJson records(const std::vector<T>& items) {
+    return arrayOf(items, [](const T& item) { return item.toJson(); });
+}
+
+template <typename T> void putRecords(OrderedJson& out, const char* key, const std::vector<T>& items) {
+    if (!items.empty()) {
+        out[key] = records(items);
+    }
+}
+
+std::vector<DayHours> strictHours(const Json& json) {
+    std::vector<DayHours> out;
+    for (const Json* element : strictObjList(at(json, "working_hours"), "working_hours")) {
+        out.push_back(DayHours::fromJson(*element));
+    }
+    return out;
+}
+
+template <typename T> std::vector<T> lenientList(const Json& json, const char* first, const char* second) {
+    std::vector<T> out;
+    for (const Json* element : listObj(json, first, second)) {
+        out.push_back(T::fromJson(*element));
+    }
+    return out;
+}
+
+template <typename T> std::optional<T> optRecord(const Json& json, const char* first, const char* second) {
+    if (const Json* v = objOpt(json, first, second)) {
+        return T::fromJson(*v);
+    }
+    return std::nullopt;
+}
+
+OrderedJson selections(const std::vector<MCPServerSelection>& items) {
+    return arrayOf(items, [](const MCPServerSelection& s) { return s.toOrderedJson(); });
+}
+
+} // namespace
+
+BusinessProfile BusinessProfile::fromJson(const Json& json) {
+    BusinessProfile p;
+    p.name = text(at(json, "name"), "name");
+    p.type = text(at(json, "type"), "type");
+    p.address = text(at(json, "address"), "address");
+    p.timezone = text(at(json, "timezone"), "timezone");
+    p.email = text(at(json, "email"), "email");
+    p.website = text(at(json, "website"), "website");
+    return p;
+}
+
+OrderedJson BusinessProfile::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putText(out, "name", name);
+    putText(out, "type", type);
+    putText(out, "address", address);
+    putText(out, "timezone", timezone);
+    putText(out, "email", email);
+    putText(out, "website", website);
+    return out;
+}
+
+BusinessProfile BusinessProfile::copyWith(const Changes& c) const {
+    BusinessProfile p = *this;
+    take(c.name, p.name);
+    take(c.type, p.type);
+    take(c.address, p.address);
+    take(c.timezone, p.timezone);
+    return p;
+}
+
+DayHours DayHours::fromJson(const Json& json) {
+    DayHours d;
+    d.day = text(at(json, "day"), "day");
+    d.open = text(at(json, "open"), "open");
+    d.close = text(at(json, "close"), "close");
+    d.closed = flag(at(json, "closed"), "closed");
+    return d;
+}
+
+OrderedJson DayHours::toJson() const {
+    OrderedJson out{{"day", sstr(day)}};
+    putText(out, "open", open);
+    putText(out, "close", close);
+    putTrue(out, "closed", closed);
+    return out;
+}
+
+DayHours DayHours::copyWith(const Changes& c) const {
+    DayHours d = *this;
+    take(c.open, d.open);
+    take(c.close, d.close);
+    take(c.closed, d.closed);
+    return d;
+}
+
+FAQEntry FAQEntry::fromJson(const Json& json) {
+    return {text(at(json, "question"), "question"), text(at(json, "answer"), "answer")};
+}
+
+OrderedJson FAQEntry::toJson() const {
+    return OrderedJson{{"question", sstr(question)}, {"answer", sstr(answer)}};
+}
+
+FAQEntry FAQEntry::copyWith(const Changes& c) const {
+    FAQEntry f = *this;
+    take(c.question, f.question);
+    take(c.answer, f.answer);
+    return f;
+}
+
+ServiceItem ServiceItem::fromJson(const Json& json) {
+    ServiceItem s;
+    s.name = text(at(json, "name"), "name");
+    s.durationMinutes = integer(at(json, "duration_minutes"), "duration_minutes");
+    s.price = text(at(json, "price"), "price");
+    s.notes = text(at(json, "notes"), "notes");
+    s.workingHours = strictHours(json);
+    s.assignedEmployeeIds = stringList(at(json, "assigned_employee_ids"), "assigned_employee_ids");
+    return s;
+}
+
+OrderedJson ServiceItem::toJson() const {
+    OrderedJson out{{"name", sstr(name)}};
+    putPositive(out, "duration_minutes", durationMinutes);
+    putText(out, "price", price);
+    putText(out, "notes", notes);
+    putRecords(out, "working_hours", workingHours);
+    putTexts(out, "assigned_employee_ids", assignedEmployeeIds);
+    return out;
+}
+
+ServiceItem ServiceItem::copyWith(const Changes& c) const {
+    ServiceItem s = *this;
+    take(c.name, s.name);
+    take(c.durationMinutes, s.durationMinutes);
+    take(c.price, s.price);
+    take(c.notes, s.notes);
+    take(c.workingHours, s.workingHours);
+    take(c.assignedEmployeeIds, s.assignedEmployeeIds);
+    return s;
+}
+
+EmployeeBinding EmployeeBinding::fromJson(const Json& json) {
+    EmployeeBinding e;
+    e.employeeId = text(at(json, "employee_id"), "employee_id");
+    e.displayName = text(at(json, "display_name"), "display_name");
+    e.calendarId = text(at(json, "calendar_id"), "calendar_id");
+    e.calendarName = text(at(json, "calendar_name"), "calendar_name");
+    e.workingHours = strictHours(json);
+    e.bufferBeforeMinutes = integer(at(json, "buffer_before_minutes"), "buffer_before_minutes");
+    e.bufferAfterMinutes = integer(at(json, "buffer_after_minutes"), "buffer_after_minutes");
+    e.active = flag(at(json, "active"), "active");
+    return e;
+}
+
+OrderedJson EmployeeBinding::toJson() const {
+    OrderedJson out{{"employee_id", sstr(employeeId)}};
+    putText(out, "display_name", displayName);
+    putText(out, "calendar_id", calendarId);
+    putText(out, "calendar_name", calendarName);
+    putRecords(out, "working_hours", workingHours);
+    putPositive(out, "buffer_before_minutes", bufferBeforeMinutes);
+    putPositive(out, "buffer_after_minutes", bufferAfterMinutes);
+    putTrue(out, "active", active);
+    return out;
+}
+
+EmployeeBinding EmployeeBinding::copyWith(const Changes& c) const {
+    EmployeeBinding e = *this;
+    take(c.employeeId, e.employeeId);
+    take(c.displayName, e.displayName);
+    take(c.calendarId, e.calendarId);
+    take(c.calendarName, e.calendarName);
+    take(c.workingHours, e.workingHours);
+    take(c.bufferBeforeMinutes, e.bufferBeforeMinutes);
+    take(c.bufferAfterMinutes, e.bufferAfterMinutes);
+    take(c.active, e.active);
+    return e;
+}
+
+InboundConstraints InboundConstraints::fromJson(const Json& json) {
+    InboundConstraints c;
+    c.doNotShare = stringList(at(json, "do_not_share"), "do_not_share");
+    c.doNotDiscuss = stringList(at(json, "do_not_discuss"), "do_not_discuss");
+    c.maxDurationSeconds = integer(at(json, "max_duration_seconds"), "max_duration_seconds");
+    return c;
+}
+
+OrderedJson InboundConstraints::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putTexts(out, "do_not_share", doNotShare);
+    putTexts(out, "do_not_discuss", doNotDiscuss);
+    putPositive(out, "max_duration_seconds", maxDurationSeconds);
+    return out;
+}
+
+EscalationRules EscalationRules::fromJson(const Json& json) {
+    EscalationRules e;
+    e.urgentKeywords = stringList(at(json, "urgent_keywords"), "urgent_keywords");
+    e.vipNumbers = stringList(at(json, "vip_numbers"), "vip_numbers");
+    e.escalateOnRequest = flag(at(json, "escalate_on_request"), "escalate_on_request");
+    return e;
+}
+
+OrderedJson EscalationRules::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putTexts(out, "urgent_keywords", urgentKeywords);
+    putTexts(out, "vip_numbers", vipNumbers);
+    putTrue(out, "escalate_on_request", escalateOnRequest);
+    return out;
+}
+
+ToolSelection ToolSelection::fromJson(const Json& json) {
+    ToolSelection t;
+    t.builtIn = stringList(at(json, "built_in"), "built_in");
+    for (const Json* element : strictObjList(at(json, "mcp"), "mcp")) {
+        t.mcp.push_back(MCPServerSelection::fromJson(*element));
+    }
+    return t;
+}
+
+OrderedJson ToolSelection::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putTexts(out, "built_in", builtIn);
+    if (!mcp.empty()) {
+        out["mcp"] = selections(mcp);
+    }
+    return out;
+}
+
+InboundAgentRouting InboundAgentRouting::fromJson(const Json& json) {
+    InboundAgentRouting r;
+    r.mode = text(at(json, "mode"), "mode");
+    r.answerWindow = text(at(json, "answer_window"), "answer_window");
+    r.noAnswerSeconds = integer(at(json, "no_answer_seconds"), "no_answer_seconds");
+    r.aiCallerPhones = stringList(at(json, "ai_caller_phones"), "ai_caller_phones");
+    r.whitelistPhones = stringList(at(json, "whitelist_phones"), "whitelist_phones");
+    r.blacklistPhones = stringList(at(json, "blacklist_phones"), "blacklist_phones");
+    return r;
+}
+
+OrderedJson InboundAgentRouting::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putText(out, "mode", mode);
+    putText(out, "answer_window", answerWindow);
+    putPositive(out, "no_answer_seconds", noAnswerSeconds);
+    // The listed-callers mode needs its list even when it is empty.
+    if (mode == QLatin1String("listed_callers_ai")) {
+        out["ai_caller_phones"] = textArray(aiCallerPhones);
+    }
+    putTexts(out, "whitelist_phones", whitelistPhones);
+    putTexts(out, "blacklist_phones", blacklistPhones);
+    return out;
+}
+
+InboundAgentRouting InboundAgentRouting::copyWith(const Changes& c) const {
+    InboundAgentRouting r = *this;
+    take(c.mode, r.mode);
+    take(c.answerWindow, r.answerWindow);
+    take(c.noAnswerSeconds, r.noAnswerSeconds);
+    take(c.aiCallerPhones, r.aiCallerPhones);
+    take(c.whitelistPhones, r.whitelistPhones);
+    take(c.blacklistPhones, r.blacklistPhones);
+    return r;
+}
+
+OutcomeWiring OutcomeWiring::fromJson(const Json& json) {
+    OutcomeWiring o;
+    o.notifyOwnerSms = flag(at(json, "notify_owner_sms"), "notify_owner_sms");
+    o.notifyOwnerSMSPhone = text(at(json, "notify_owner_sms_phone"), "notify_owner_sms_phone");
+    o.createActionItem = flag(at(json, "create_action_item"), "create_action_item");
+    o.webhook = text(at(json, "webhook"), "webhook");
+    o.webhookSecret = text(at(json, "webhook_secret"), "webhook_secret");
+    return o;
+}
+
+OrderedJson OutcomeWiring::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putTrue(out, "notify_owner_sms", notifyOwnerSms);
+    putText(out, "notify_owner_sms_phone", notifyOwnerSMSPhone);
+    putTrue(out, "create_action_item", createActionItem);
+    putText(out, "webhook", webhook);
+    putText(out, "webhook_secret", webhookSecret);
+    return out;
+}
+
+OutcomeWiring OutcomeWiring::copyWith(const Changes& c) const {
+    OutcomeWiring o = *this;
+    take(c.notifyOwnerSMSPhone, o.notifyOwnerSMSPhone);
+    take(c.createActionItem, o.createActionItem);
+    take(c.webhook, o.webhook);
+    take(c.webhookSecret, o.webhookSecret);
+    return o;
+}
+
+CalendarBindings CalendarBindings::fromJson(const Json& json) {
+    CalendarBindings b;
+    b.provider = text(at(json, "provider"), "provider");
+    b.calendarId = text(at(json, "calendar_id"), "calendar_id");
+    b.calendarName = text(at(json, "calendar_name"), "calendar_name");
+    b.autoCreate = flag(at(json, "auto_create"), "auto_create");
+    b.workingHours = strictHours(json);
+    if (const Json* slot = at(json, "slot_duration_minutes")) {
+        b.slotDurationMinutes = integer(slot, "slot_duration_minutes");
+    }
+    b.bufferBeforeMinutes = integer(at(json, "buffer_before_minutes"), "buffer_before_minutes");
+    b.bufferAfterMinutes = integer(at(json, "buffer_after_minutes"), "buffer_after_minutes");
+    b.useInternalStore = flag(at(json, "use_internal_store"), "use_internal_store");
+    return b;
+}
+
+OrderedJson CalendarBindings::toJson() const {
+    OrderedJson out = OrderedJson::object();
+    putText(out, "provider", provider);
+    putText(out, "calendar_id", calendarId);
+    putText(out, "calendar_name", calendarName);
+    putTrue(out, "auto_create", autoCreate);
+    putRecords(out, "working_hours", workingHours);
+    putPositive(out, "slot_duration_minutes", slotDurationMinutes);
+    putPositive(out, "buffer_before_minutes", bufferBeforeMinutes);
+    putPositive(out, "buffer_after_minutes", bufferAfterMinutes);
+    putTrue(out, "use_internal_store", useInternalStore);
+    return out;
+}
+
+CalendarBindings CalendarBindings::copyWith(const Changes& c) const {
+    CalendarBindings b = *this;
+    take(c.provider, b.provider);
+    take(c.calendarId, b.calendarId);
+    take(c.calendarName, b.calendarName);
+    take(c.workingHours, b.workingHours);
+    take(c.slotDurationMinutes, b.slotDurationMinutes);
+    take(c.bufferBeforeMinutes, b.bufferBeforeMinutes);
+    take(c.bufferAfterMinutes, b.bufferAfterMinutes);
+    take(c.useInternalStore, b.useInternalStore);
+    return b;
+}
+
+InboundAgent InboundAgent::fromJson(const Json& json) {
+    wire::requireObject(json, "receptionist");
+    InboundAgent a;
+    a.agentId = text(pick(json, "AgentId", "agent_id"), "AgentId");
+    a.userId = text(pick(json, "UserId", "user_id"), "UserId");
+    a.templateId = optText(pick(json, "TemplateId", "template_id"), "TemplateId");
+    a.didPhoneE164 = text(pick(json, "DIDPhoneE164", "did_phone_e164"), "DIDPhoneE164");
+    a.enabled = flag(pick(json, "Enabled", "enabled"), "Enabled");
+    a.businessProfile = optRecord<BusinessProfile>(json, "BusinessProfile", "business_profile");
+    a.businessHours = lenientList<DayHours>(json, "BusinessHours", "business_hours");
+    a.voice = text(pick(json, "Voice", "voice"), "Voice");
+    a.locale = text(pick(json, "Locale", "locale"), "Locale");
+    a.aiModel = text(pick(json, "ai_model", "Model"), "ai_model");
+    a.greeting = text(pick(json, "Greeting", "greeting"), "Greeting");
+    a.persona = text(pick(json, "Persona", "persona"), "Persona");
+    a.tone = text(pick(json, "Tone", "tone"), "Tone");
+    a.objective = text(pick(json, "Objective", "objective"), "Objective");
+    a.knowledgeBase = lenientList<FAQEntry>(json, "KnowledgeBase", "knowledge_base");
+    a.serviceCatalog = lenientList<ServiceItem>(json, "ServiceCatalog", "service_catalog");
+    a.employees = lenientList<EmployeeBinding>(json, "Employees", "employees");
+    a.constraints = optRecord<InboundConstraints>(json, "Constraints", "constraints");
+    a.escalationRules = optRecord<EscalationRules>(json, "EscalationRules", "escalation_rules");
+    a.toolSelection = optRecord<ToolSelection>(json, "ToolSelection", "tool_selection");
+    a.mcpServerSelections =
+        lenientList<MCPServerSelection>(json, "MCPServerSelections", "mcp_server_selections");
+    a.routing = optRecord<InboundAgentRouting>(json, "Routing", "routing");
+    a.outcomeWiring = optRecord<OutcomeWiring>(json, "OutcomeWiring", "outcome_wiring");
+    a.calendarBindings = optRecord<CalendarBindings>(json, "CalendarBindings", "calendar_bindings");
+    a.createdAt = dateTime(pick(json, "CreatedAt", "created_at"), "CreatedAt");
+    a.updatedAt = dateTime(pick(json, "UpdatedAt", "updated_at"), "UpdatedAt");
+    a.lastUsedAt = optDateTime(pick(json, "LastUsedAt", "last_used_at"), "LastUsedAt");
+    a.usageCount = integer(pick(json, "UsageCount", "usage_count"), "UsageCount");
+    a.recordCalls = optFlag(pick(json, "RecordCalls", "record_calls"), "RecordCalls");
+    return a;
+}
+
+OrderedJson InboundAgent::toUpdateJson() const {
+    OrderedJson out{{"did_phone_e164", sstr(didPhoneE164)}, {"enabled", enabled}};
+    if (templateId && !templateId->isEmpty()) {
+        out["template_id"] = sstr(*templateId);
+    }
+    if (businessProfile) {
+        out["business_profile"] = businessProfile->toJson();
+    }
+    putRecords(out, "business_hours", businessHours);
+    putText(out, "voice", voice);
+    putText(out, "locale", locale);
+    putText(out, "ai_model", aiModel);
+    putText(out, "greeting", greeting);
+    putText(out, "persona", persona);
+    putText(out, "tone", tone);
+    putText(out, "objective", objective);
+    putRecords(out, "knowledge_base", knowledgeBase);
+    putRecords(out, "service_catalog", serviceCatalog);
+    putRecords(out, "employees", employees);
+    if (constraints) {
+        out["constraints"] = constraints->toJson();
+    }
+    if (escalationRules) {
+        out["escalation_rules"] = escalationRules->toJson();
+    }
+    if (toolSelection) {
+        out["tool_selection"] = toolSelection->toJson();
+    }
+    if (!mcpServerSelections.empty()) {
+        out["mcp_server_selections"] = selections(mcpServerSelections);
+    }
+    if (routing) {
+        out["routing"] = routing->toJson();
+    }
+    if (outcomeWiring) {
+        out["outcome_wiring"] = outcomeWiring->toJson();
+    }
+    if (calendarBindings) {
+        out["calendar_bindings"] = calendarBindings->toJson();
+    }
+    if (recordCalls) {
+        out["record_calls"] = *recordCalls;
+    }
+    return out;
+}
+
+QByteArray InboundAgent::toUpdateText() const {
+    return QByteArray::fromStdString(toUpdateJson().dump());
+}
+
+InboundAgent InboundAgent::copyWith(const Changes& c) const {
+    InboundAgent a = *this;
+    take(c.didPhoneE164, a.didPhoneE164);
+    take(c.enabled, a.enabled);
+    take(c.businessProfile, a.businessProfile);
+    take(c.businessHours, a.businessHours);
+    take(c.voice, a.voice);
+    take(c.locale, a.locale);
+    take(c.aiModel, a.aiModel);
+    take(c.greeting, a.greeting);
+    take(c.persona, a.persona);
+    take(c.tone, a.tone);
+    take(c.objective, a.objective);
+    take(c.knowledgeBase, a.knowledgeBase);
+    take(c.serviceCatalog, a.serviceCatalog);
+    take(c.employees, a.employees);
+    take(c.constraints, a.constraints);
+    take(c.escalationRules, a.escalationRules);
+    take(c.toolSelection, a.toolSelection);
+    take(c.mcpServerSelections, a.mcpServerSelections);
+    take(c.routing, a.routing);
+    take(c.outcomeWiring, a.outcomeWiring);
+    take(c.calendarBindings, a.calendarBindings);
+    take(c.recordCalls, a.recordCalls);
+    return a;
+}
+
+} // namespace velquin

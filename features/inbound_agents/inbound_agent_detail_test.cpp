@@ -1,0 +1,334 @@
+#include "features/consents/screen_flow_test_support.h"
+#include "features/inbound_agents/inbound_agent_detail_screen.h"
+#include "features/inbound_agents/inbound_agent_screens.h"
+
+#include "core/calling/calling_providers.h"
+#include "core/calling/fake_media_engine_test_support.h"
+#include "core/calling/voip_service.h"
+#include "core/router/route_table.h"
+#include "core/shared/shared_providers.h"
+#include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_notification_overlay.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
+
+#include <QLineEdit>
+
+#include <atomic>
+
+namespace velquin {
+namespace {
+
+using fake::ScriptedResponse;
+using testing::waitUntil;
+
+const char* kAgent = "/api/v1/me/inbound-agents/a1";
+const char* kEnabled = "/api/v1/me/inbound-agents/a1/enabled";
+const char* kQuote = "/api/v1/me/inbound-agents/a1/activation-quote";
+
+// The service's form of the record: PascalCase, with keys the client does not know.
+Json agentAnswer(bool enabled = false, const char* number = "+14155550100") {
+    return {{"AgentId", "a1"},        {"UserId", "u1"},
+            {"DIDPhoneE164", number}, {"Enabled", enabled},
+            {"Greeting", "Hello"},    {"CreatedAt", 1767225600},
+            {"Revision", 7},          {"outcome_wiring", {{"webhook_secret", "whsec"}}}};
+}
+
+// A greeting field standing in for the persona section.
+class GreetingSection : public InboundAgentSection {
+public:
+    explicit GreetingSection(InboundAgentEditorHost& host) : host_(host), edit_(new QLineEdit) {
+        QObject::connect(edit_, &QLineEdit::textEdited, [this](const QString& text) {
+            host_.clearFieldError(QStringLiteral("greeting"));
+            host_.set(host_.agent().copyWith({.greeting = text}));
+        });
+    }
+    QWidget* widget() override { return edit_; }
+    void update(const InboundAgent& agent) override {
+        if (edit_->text() != agent.greeting) {
+            edit_->setText(agent.greeting);
+        }
+    }
+    QWidget* field(const QString& id) const override {
+        return id == QLatin1String("greeting") ? edit_ : nullptr;
+    }
+
+private:
+    InboundAgentEditorHost& host_;
+    QLineEdit* edit_;
+};
+
+class InboundAgentDetailTest : public testing::ScreenFlowTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        ScreenFlowTest::SetUp();
+        registerInboundAgentScreens();
+        registerInboundAgentSection(QStringLiteral("persona"), [](InboundAgentEditorHost& host) {
+            return std::make_unique<GreetingSection>(host);
+        });
+        bindRouteBuilder(QStringLiteral("/profile"), [](const RouteState&) { return new QWidget; });
+        window.resize(GetParam(), 760);
+        serveProfile({{"user_id", "u1"}});
+        service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, {{"plan", "free"}}));
+        service.on("GET", kAgent, ScriptedResponse::json(200, agentAnswer()));
+        service.on("PUT", kAgent, ScriptedResponse::json(200, agentAnswer()));
+        service.on("PATCH", kEnabled, ScriptedResponse::json(200, {}));
+        service.on("GET", "/api/v1/me/inbound-agents",
+                   ScriptedResponse::json(200, {{"agents", Json::array()}}));
+    }
+    void TearDown() override {
+        registerInboundAgentSection(QStringLiteral("persona"), nullptr);
+        ScreenFlowTest::TearDown();
+    }
+    InboundAgentDetailScreen* open() {
+        router.go(QStringLiteral("/inbound-agents"));
+        router.push(QStringLiteral("/inbound-agents/a1"));
+        auto* screen = waitFor<InboundAgentDetailScreen>();
+        if (screen) {
+            waitUntil([&] { return screen->hasAgent(); });
+        }
+        return screen;
+    }
+    QLineEdit* greeting(InboundAgentDetailScreen* s) const { return s->body()->findChild<QLineEdit*>(); }
+    Json lastBody(const char* method, const char* path) const {
+        const std::vector<fake::RecordedRequest> requests = service.requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+            if (it->method == method && it->path == path) {
+                return it->json();
+            }
+        }
+        return nullptr;
+    }
+    void quote(int status, Json answer) {
+        service.on("GET", kQuote, ScriptedResponse::json(status, std::move(answer)));
+    }
+};
+
+TEST_P(InboundAgentDetailTest, EditingSavingAndLeaving) {
+    InboundAgentDetailScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->saveButton(), nullptr);
+    EXPECT_FALSE(screen->saveButton()->isEnabled());
+    QLineEdit* field = greeting(screen);
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "!");
+    EXPECT_TRUE(screen->isDirty());
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_FALSE(screen->isDirty());
+
+    // The record switch is an edit; the secret and the switch never are.
+    screen->recordRow()->params().onSwitchChanged(false);
+    ASSERT_TRUE(waitUntil([&] { return screen->isDirty(); }));
+    screen->save();
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == "/inbound-agents"; }));
+    EXPECT_EQ(service.requests().size() > 0, true);
+    const auto puts = service.count("PUT", kAgent);
+    EXPECT_EQ(puts, 1);
+    for (const auto& r : service.requests()) {
+        if (r.method == "PUT") {
+            EXPECT_EQ(r.body, R"({"did_phone_e164":"+14155550100","enabled":false,"greeting":"Hello",)"
+                              R"("outcome_wiring":{"webhook_secret":"whsec"},"record_calls":false})");
+        }
+    }
+}
+
+TEST_P(InboundAgentDetailTest, DirtyBackAsksAndKeepEditingStays) {
+    InboundAgentDetailScreen* screen = open();
+    QTest::keyClicks(greeting(screen), " there");
+    screen->attemptLeave();
+    ASSERT_TRUE(answerDialog(false));
+    QApplication::processEvents();
+    EXPECT_EQ(router.currentLocation(), "/inbound-agents/a1");
+    router.pop();
+    ASSERT_TRUE(answerDialog(true));
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == "/inbound-agents"; }));
+    EXPECT_EQ(service.count("PUT", kAgent), 0);
+}
+
+TEST_P(InboundAgentDetailTest, ActivationSavesOffThenQuotesThenConfirms) {
+    quote(200, {{"minimum_required_credits", 12.9}, {"available_credits", 50}});
+    InboundAgentDetailScreen* screen = open();
+    screen->enabledRow()->params().onSwitchChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return view->currentModal() != nullptr; }));
+    EXPECT_EQ(lastBody("PUT", kAgent)["enabled"], false);
+    EXPECT_TRUE(dialogText("appDialogMessage").contains("12 credits"))
+        << dialogText("appDialogMessage").toStdString();
+    ASSERT_TRUE(answerDialog(true));
+    ASSERT_TRUE(waitUntil([&] { return service.count("PATCH", kEnabled) == 1 && !screen->isSaving(); }));
+    EXPECT_EQ(lastBody("PATCH", kEnabled), Json({{"enabled", true}}));
+    EXPECT_TRUE(screen->agent().enabled);
+    EXPECT_FALSE(screen->isDirty());
+}
+
+TEST_P(InboundAgentDetailTest, ActivationDeclinedOrRefusedLeavesItOff) {
+    quote(200, {{"minimum_required_credits", 50}, {"available_credits", 50}});
+    InboundAgentDetailScreen* screen = open();
+    screen->enabledRow()->params().onSwitchChanged(true);
+    ASSERT_TRUE(answerDialog(false));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSaving(); }));
+    EXPECT_EQ(service.count("PATCH", kEnabled), 0);
+    EXPECT_FALSE(screen->isDirty());
+
+    // Reserved funds refuse whatever the numbers say: the plan tab opens.
+    quote(402, {{"minimum_required_credits", 5}, {"available_credits", 100}, {"code", "funds_reserved"}});
+    screen->enabledRow()->params().onSwitchChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == "/profile?tab=1"; }));
+    router.pop();
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSaving(); }));
+    EXPECT_EQ(service.count("PATCH", kEnabled), 0);
+
+    // An unreadable quote is an error after the configuration was saved.
+    quote(200, {{"minimum_required_credits", 5}});
+    const int puts = service.count("PUT", kAgent);
+    screen->enabledRow()->params().onSwitchChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return service.count("PUT", kAgent) == puts + 1 && !screen->isSaving(); }));
+    EXPECT_EQ(service.count("PATCH", kEnabled), 0);
+    EXPECT_FALSE(screen->agent().enabled);
+}
+
+TEST_P(InboundAgentDetailTest, ActivationNeedsAGreeting) {
+    Json answer = agentAnswer();
+    answer["Greeting"] = "  ";
+    service.on("GET", kAgent, ScriptedResponse::json(200, answer));
+    InboundAgentDetailScreen* screen = open();
+    screen->enabledRow()->params().onSwitchChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return !screen->fieldErrors().empty(); }));
+    EXPECT_EQ(screen->fieldError("greeting"),
+              lookupAppLocalizations(AppLocale{}).inboundAgentValidationGreetingRequired());
+    EXPECT_EQ(service.count("PUT", kAgent), 0);
+}
+
+TEST_P(InboundAgentDetailTest, AssigningANumberSkipsOtherReceptionistsNumbers) {
+    service.on("GET", kAgent, ScriptedResponse::json(200, agentAnswer(false, "")));
+    const qint64 now = clock.now().toMSecsSinceEpoch();
+    service.onHandler("GET", "/api/v1/me/workflows/readiness", [now](const fake::RecordedRequest&) {
+        Json numbers = Json::array();
+        for (const char* phone : {"+14155550101", "+14155550102"}) {
+            numbers.push_back({{"phone", phone},
+                               {"label", ""},
+                               {"purchased", true},
+                               {"caller_ready", true},
+                               {"did_ready", true}});
+        }
+        return ScriptedResponse::json(
+            200,
+            {{"user_id", "u1"},
+             {"checked_at", QDateTime::fromMSecsSinceEpoch(now, Qt::UTC).toString(Qt::ISODate).toStdString()},
+             {"available_credits", 10},
+             {"reserved_credits", 0},
+             {"did_capacity", 2},
+             {"numbers", numbers},
+             {"service_eligibility", {{"receptionist", {{"eligible", true}}}}},
+             {"service_availability", {{"receptionist", true}}}});
+    });
+    service.on("GET", "/api/v1/me/inbound-agents",
+               ScriptedResponse::json(
+                   200, {{"agents", {{{"agent_id", "a2"}, {"did_phone_e164", "+14155550101"}}}}}));
+    Json assigned = agentAnswer(false, "+14155550102");
+    service.on("PUT", kAgent, ScriptedResponse::json(200, assigned));
+    InboundAgentDetailScreen* screen = open();
+    ASSERT_NE(screen->assignButton(), nullptr);
+    EXPECT_FALSE(screen->enabledRow()->switchReacts());
+    QTest::mouseClick(screen->assignButton(), Qt::LeftButton);
+    AppListTile* other = nullptr;
+    AppListTile* free = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* modal = view->currentModal();
+        if (!modal) {
+            return false;
+        }
+        other = modal->findChild<AppListTile*>("inboundAgentDetail.number.+14155550101");
+        free = modal->findChild<AppListTile*>("inboundAgentDetail.number.+14155550102");
+        return free != nullptr;
+    }));
+    EXPECT_EQ(other, nullptr);
+    free->params().onTap();
+    ASSERT_TRUE(
+        waitUntil([&] { return screen->agent().didPhoneE164 == "+14155550102" && !screen->isSaving(); }));
+    EXPECT_EQ(lastBody("PUT", kAgent)["did_phone_e164"], "+14155550102");
+    EXPECT_EQ(lastBody("PUT", kAgent)["enabled"], false);
+    EXPECT_EQ(screen->assignButton(), nullptr);
+    EXPECT_TRUE(screen->enabledRow()->switchReacts());
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, InboundAgentDetailTest, ::testing::Values(390, 1280));
+
+} // namespace
+} // namespace velquin
+
+namespace velquin {
+namespace {
+
+class InboundAgentPreviewCallTest : public InboundAgentDetailTest {
+protected:
+    std::vector<ProviderOverride> extraOverrides() override {
+        return {mediaEngineProvider.overrideWithValue(std::shared_ptr<MediaEngine>(engine))};
+    }
+    void SetUp() override {
+        InboundAgentDetailTest::SetUp();
+        service.on("GET", "/api/v1/me/webrtc/ice-servers",
+                   ScriptedResponse::json(200, {{"ice_servers", Json::array()}}));
+        service.on(
+            "POST", "/api/v1/me/webrtc/calls",
+            ScriptedResponse::json(
+                200, {{"call_id", "call-p"},
+                      {"reservation_id", "r1"},
+                      {"reserved_credits", 10},
+                      {"max_duration_seconds", 600},
+                      {"deadline", clock.now().addSecs(900).toUTC().toString(Qt::ISODate).toStdString()},
+                      {"sdp", "v=0\r\nremote\r\n"},
+                      {"sdp_type", "answer"}}));
+        service.onUnmatched(
+            [](const fake::RecordedRequest&) { return ScriptedResponse::json(200, Json::object()); });
+    }
+    void TearDown() override {
+        testing::run(voipServiceProvider.notifier(*container)->hangup());
+        InboundAgentDetailTest::TearDown();
+    }
+    std::shared_ptr<testing::FakeMediaEngine> engine = std::make_shared<testing::FakeMediaEngine>();
+};
+
+TEST_P(InboundAgentPreviewCallTest, SavesThenCallsTheReceptionist) {
+    router.go(QStringLiteral("/inbound-agents"));
+    router.push(QStringLiteral("/inbound-agents/a1?preview=1"));
+    InboundAgentDetailScreen* screen = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (screen = shown<InboundAgentDetailScreen>()) && screen->hasAgent(); }));
+    ASSERT_NE(screen->previewCardButton(), nullptr);
+    QTest::keyClicks(greeting(screen), "!");
+    QTest::mouseClick(screen->previewCardButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/me/webrtc/calls") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->previewRuns() == 1 && !screen->isTesting(); }));
+    // Saved first, with the edit, then the call names the receptionist.
+    std::vector<std::string> order;
+    for (const auto& r : service.requests()) {
+        if ((r.method == "PUT" && r.path == kAgent) ||
+            (r.method == "POST" && r.path == "/api/v1/me/webrtc/calls")) {
+            order.push_back(r.method);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"PUT", "POST"}));
+    EXPECT_EQ(lastBody("PUT", kAgent)["greeting"], "Hello!");
+    const Json call = lastBody("POST", "/api/v1/me/webrtc/calls");
+    EXPECT_EQ(call["inbound_agent_id"], "a1");
+    EXPECT_FALSE(screen->isDirty());
+}
+
+TEST_P(InboundAgentPreviewCallTest, UnavailablePreviewShowsTheNoticeAndPlacesNoCall) {
+    service.on("GET", "/api/v1/me/billing/wallet",
+               ScriptedResponse::json(200, {{"service_availability", {{"receptionist_preview", false}}}}));
+    container->invalidate(walletServiceAvailabilityProvider);
+    router.go(QStringLiteral("/inbound-agents"));
+    router.push(QStringLiteral("/inbound-agents/a1?first_run=1"));
+    InboundAgentDetailScreen* screen = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (screen = shown<InboundAgentDetailScreen>()) && screen->hasAgent(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen->unavailableNotice() != nullptr; }));
+    EXPECT_FALSE(screen->previewCardButton()->isEnabled());
+    EXPECT_FALSE(screen->testButton()->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, InboundAgentPreviewCallTest, ::testing::Values(390, 1280));
+
+} // namespace
+} // namespace velquin
