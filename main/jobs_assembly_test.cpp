@@ -5,13 +5,17 @@
 #include "core/auth/auth_service.h"
 #include "core/auth/session_presence.h"
 #include "core/navigation/adaptive_scaffold.h"
+#include "core/navigation/external_links.h"
 #include "core/router/app_router.h"
 #include "core/router/post_auth_gate.h"
 #include "core/router/route_table.h"
 #include "core/router/router_view.h"
 #include "core/widgets/app_chip.h"
+#include "core/widgets/app_list_tile.h"
 #include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/paginated_list_view.h"
+#include "features/build/build_screen.h"
+#include "features/build/workflow_test_support.h"
 #include "features/jobs/job_detail_screen.h"
 #include "features/jobs/job_detail_sections.h"
 #include "features/jobs/jobs_home_screen.h"
@@ -35,6 +39,11 @@ using velquin::testing::run;
 using velquin::testing::waitUntil;
 namespace fx = velquin::testing::job_fixtures;
 
+// The stand-in's readiness answer with every service ready.
+struct ReadyAnswer : testing::WorkflowScreenTest {
+    using WorkflowScreenTest::readyAnswer;
+};
+
 class JobsAssemblyTest : public testing::ServiceTest {
 protected:
     void SetUp() override {
@@ -50,6 +59,21 @@ protected:
         scriptSignedInAccount();
         for (const nlohmann::json& route : fx::routes())
             service.on("GET", route["path"].get<std::string>(), ScriptedResponse::json(200, route["body"]));
+        Json readiness = ReadyAnswer::readyAnswer();
+        readiness["user_id"] = "u1";
+        readiness["checked_at"] = clock.now().toUTC().toString(Qt::ISODate).toStdString();
+        service.on("GET", "/api/v1/me/workflows/readiness", ScriptedResponse::json(200, readiness));
+        service.on("GET", "/api/v1/me/inbound-agents",
+                   ScriptedResponse::json(200, {{"agents", Json::array()}}));
+        service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, {{"plan", "free"}}));
+        service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, {{"numbers", Json::array()}}));
+    }
+    void mount() {
+        run(container->read(authServiceProvider)
+                ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
+        root = new AppRoot(*container, router);
+        root->resize(1280, 800);
+        root->show();
     }
     void TearDown() override {
         delete root;
@@ -95,6 +119,55 @@ TEST_F(JobsAssemblyTest, TheAssemblyBuildsTheJobsPages) {
     EXPECT_NE(qobject_cast<jobs::JobsHomeScreen*>(home.get()), nullptr);
     std::unique_ptr<QWidget> detail(build(QStringLiteral("/job/:id"), QStringLiteral("job-multi")));
     EXPECT_NE(qobject_cast<jobs::JobDetailScreen*>(detail.get()), nullptr);
+}
+
+// Signed in, the outreach workspace's link opens the list over Build, a row
+// opens its job and each Back returns one step.
+TEST_F(JobsAssemblyTest, TheOutreachWorkspaceOpensTheListAndARowItsJob) {
+    mount();
+    // The start page lands on Build first; only then does the user move on.
+    ASSERT_TRUE(waitUntil([&] { return shown<BuildScreen>() != nullptr; }))
+        << router.currentLocation().toStdString();
+    router.go(QStringLiteral("/build/recruiting_outreach"));
+    AppListTile* link = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto* build = shown<BuildScreen>();
+        link = build ? build->findChild<AppListTile*>(QStringLiteral("build.link.jobs")) : nullptr;
+        return link && link->isVisible();
+    })) << router.currentLocation().toStdString();
+    link->params().onTap();
+    jobs::JobsListView* list = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto* home = shown<jobs::JobsHomeScreen>();
+        list = home ? home->findChild<jobs::JobsListView*>() : nullptr;
+        return list && list->shownRows() == 3;
+    })) << router.currentLocation().toStdString();
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/jobs"));
+    // Still there once every queued reaction to the push has run.
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/jobs"));
+    ASSERT_NE(shown<jobs::JobsHomeScreen>(), nullptr);
+
+    QListView* rows = list->list()->listView();
+    emit rows->activated(rows->model()->index(1, 0));
+    ASSERT_TRUE(waitUntil([&] { return shown<jobs::JobDetailScreen>() != nullptr; }))
+        << router.currentLocation().toStdString();
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/job/job-multi"));
+
+    // The pages' own back step: pop, else their fallback.
+    auto pressBack = [&](QWidget* page, const char* fallback) {
+        ASSERT_NE(page, nullptr);
+        BackNavigation::popOrGo(page, QString::fromLatin1(fallback));
+    };
+    pressBack(shown<jobs::JobDetailScreen>(), "/jobs");
+    ASSERT_TRUE(waitUntil([&] {
+        return router.currentPath() == QStringLiteral("/jobs") && shown<jobs::JobsHomeScreen>() != nullptr;
+    })) << router.currentLocation().toStdString();
+    pressBack(shown<jobs::JobsHomeScreen>(), "/build/recruiting_outreach");
+    ASSERT_TRUE(waitUntil([&] { return shown<BuildScreen>() != nullptr; }))
+        << router.currentLocation().toStdString();
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/build/recruiting_outreach"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/i18n/formats.h"
 #include "core/jobs/job_summary.h"
 #include "core/navigation/external_links.h"
+#include "core/navigation/shell_state.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -25,6 +26,8 @@
 #include "l10n/app_localizations.h"
 
 #include <QGuiApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -64,7 +67,14 @@ JobDetailScreen::JobDetailScreen(QString jobId, QWidget* parent)
     setObjectName(QStringLiteral("screen.jobDetail"));
 }
 
-JobDetailScreen::~JobDetailScreen() = default;
+JobDetailScreen::~JobDetailScreen() {
+    if (scrollVisibility_.expired())
+        return;
+    QTimer::singleShot(0, qApp, [weak = scrollVisibility_] {
+        if (auto n = weak.lock())
+            n->show();
+    });
+}
 
 QWidget* JobDetailScreen::body() const {
     return page_ ? page_->body() : nullptr;
@@ -80,7 +90,8 @@ void JobDetailScreen::back() {
 
 void JobDetailScreen::build() {
     QPointer<JobDetailScreen> self(this);
-    SettingsPageParams params{.title = l10n().jobsJobDetailJobDetails()};
+    SettingsPageParams params{.title = l10n().jobsJobDetailJobDetails(),
+                              .backFallback = QStringLiteral("/jobs")};
     params.refresh = [self]() -> QCoro::Task<void> {
         if (self && self->controller_) {
             QPointer<JobDetailController> c = self->controller_;
@@ -94,6 +105,15 @@ void JobDetailScreen::build() {
     installEscapeBack(this, [this] { back(); });
 
     ProviderContainer* c = container();
+    if (c) {
+        scrollVisibility_ = scrollVisibilityProvider.notifier(*c);
+        QScrollBar* bar = page_->scrollArea()->verticalScrollBar();
+        connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+            auto n = scrollVisibility_.lock();
+            if (n && value >= bar->minimum() && value <= bar->maximum())
+                n->onScroll(value);
+        });
+    }
     std::shared_ptr<ApiClient> api = c ? c->read(apiClientProvider) : nullptr;
     std::weak_ptr<JobsListNotifier> list;
     if (c)

@@ -7,12 +7,14 @@
 #include "core/widgets/screen_base.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 #include <QPointer>
 
 namespace velquin {
 class ElidedLabel;
+class ScrollVisibilityNotifier;
 class SettingsPage;
 } // namespace velquin
 
@@ -55,6 +57,8 @@ private:
     std::optional<JobResponse> renderedJob_;
     std::exception_ptr renderedRefreshError_;
     bool renderedOnce_ = false;
+    // The chrome this page hides while scrolling down; shown again when it goes.
+    std::weak_ptr<ScrollVisibilityNotifier> scrollVisibility_;
 };
 
 } // namespace velquin::jobs

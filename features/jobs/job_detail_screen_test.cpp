@@ -4,6 +4,7 @@
 #include "features/jobs/job_detail_screen.h"
 
 #include "core/auth/auth_tokens.h"
+#include "core/navigation/shell_state.h"
 #include "core/router/app_router.h"
 #include "core/shared/shared_providers.h"
 #include "core/widgets/elided_label.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,29 @@ TEST_F(JobDetailScreenTest, AMultiRecipientJobShowsItsOverviewAndEveryRecipient)
     const QModelIndex third = s->recipients()->listView()->model()->index(2, 0);
     emit s->recipients()->listView()->activated(third);
     EXPECT_EQ(opened, std::vector<int>{2});
+}
+
+// Scrolling down hides the navigation chrome, back up shows it, and leaving
+// the page shows it again.
+TEST_F(JobDetailScreenTest, ScrollingHidesTheChromeUntilScrolledBackOrLeft) {
+    lists_testing::ThemedWindow small(Brightness::light, QSize(600, 300));
+    JobDetailScreen* s = open(QStringLiteral("job-multi"), &small);
+    ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content; }));
+    settle();
+    QScrollBar* bar = s->page()->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    auto chromeShown = [&] { return container->read(scrollVisibilityProvider); };
+    bar->setValue(60);
+    EXPECT_FALSE(chromeShown());
+    bar->setValue(40);
+    EXPECT_TRUE(chromeShown());
+    bar->setValue(100);
+    ASSERT_FALSE(chromeShown());
+    delete s;
+    EXPECT_FALSE(chromeShown()); // after the page is gone, not inside its tear-down
+    settle();
+    EXPECT_TRUE(chromeShown());
+    EXPECT_EQ(scrollVisibilityProvider.notifier(*container)->lastPosition(), 0);
 }
 
 TEST_F(JobDetailScreenTest, ASingleRecipientJobShowsItsResultAttemptsAndTranscript) {

@@ -188,6 +188,9 @@ void JobsListView::build() {
     list_->setObjectName(QStringLiteral("jobs.list.rows"));
     list_->setModel(model_);
     RichRowDelegate::attach(list_->listView());
+    // The page shows through below the last row, as around the chips.
+    list_->listView()->setAutoFillBackground(false);
+    list_->listView()->viewport()->setAutoFillBackground(false);
     const int bottom =
         params_.showFilters ? kBottomGap : int(DesignTokens::adaptiveBottomPadding(this, /*hasFab=*/true));
     list_->setPadding(
