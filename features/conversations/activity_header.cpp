@@ -187,7 +187,7 @@ void ActivityHeader::rebuild() {
             return buildActivityViewSwitcher(this, selected, island);
         },
         compact_ ? QMargins(0, 0, 0, 0) : QMargins(kInset, 0, DesignTokens::kSpace8, 0));
-    tools_ = new QWidget;
+    tools_ = new QWidget(this); // hidden child while compact
     tools_->setObjectName(QStringLiteral("activity.tools"));
     auto* row = new QHBoxLayout(tools_);
     row->setContentsMargins(0, 0, 0, 0);
