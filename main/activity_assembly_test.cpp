@@ -14,6 +14,7 @@
 #include "core/services/sse_service.h"
 #include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/paginated_list_view.h"
+#include "features/conversations/activity_header.h"
 #include "features/conversations/activity_screen.h"
 #include "features/conversations/dashboard_screen.h"
 #include "main/app_root.h"
@@ -112,8 +113,12 @@ TEST_F(ActivityAssemblyTest, TheActivityDestinationListsTheServicesConversations
     themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::dark);
     settle();
     shot(QStringLiteral("conversations-1280-dark"));
+    EXPECT_FALSE(dashboard()->header()->isCompactForm());
     root->resize(390, 800);
     settle();
+    // Below 600 the header keeps the switcher alone; its tools move to the bar's tray.
+    EXPECT_TRUE(dashboard()->header()->isCompactForm());
+    EXPECT_NE(dashboard()->header()->published(), nullptr);
     shot(QStringLiteral("conversations-390-dark"));
     themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::light);
     settle();

@@ -21,6 +21,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/task_scope.h"
 #include "features/calendar/calendar_state.h"
+#include "features/conversations/conversation_detail_state.h"
 #include "features/conversations/conversations_state.h"
 #include "features/jobs/jobs_list_state.h"
 #include "features/phone/call_history_item.h"
@@ -338,6 +339,9 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
                 ->appendChunk(callId, isFinal, speaker, text, turnOrder);
         }
         const QString conversationId = textOr(data, "conversation_id");
+        if (!conversationId.isEmpty()) {
+            conversationDetailProvider(conversationId).notifier(*container)->applyTranscriptChunk(data);
+        }
         if (!conversationId.isEmpty() && !callId.isEmpty()) {
             std::shared_ptr<VoIPService> voip = engineOf(context);
             if (voip->state().activeCallId == callId) {
@@ -349,6 +353,10 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
         const QString callId = textOr(data, "call_id");
         if (!callId.isEmpty()) {
             liveTranscriptProvider.notifier(*container)->applyToolActivity(callId, data);
+        }
+        const QString conversationId = textOr(data, "conversation_id");
+        if (!conversationId.isEmpty()) {
+            conversationDetailProvider(conversationId).notifier(*container)->applyToolActivity(data);
         }
     };
     cb.onJobStatus = [container](const Json& data) { onJobStatus(container, data); };
@@ -518,6 +526,10 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
     };
     cb.onConversationUpdated = [container](const Json& data) {
         conversationsProvider.notifier(*container)->upsertItem(data);
+        const QString conversationId = textOr(data, "ConversationId");
+        if (!conversationId.isEmpty()) {
+            conversationDetailProvider(conversationId).notifier(*container)->applyConversationUpdated(data);
+        }
     };
     cb.onConversationDeleted = [container](const QString& id) {
         conversationsProvider.notifier(*container)->removeItem(id);

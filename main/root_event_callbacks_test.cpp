@@ -20,6 +20,7 @@
 #include "core/shared/categorized_actions_state.h"
 #include "core/shared/shared_providers.h"
 #include "features/calendar/calendar_state.h"
+#include "features/conversations/conversation_detail_state.h"
 #include "features/phone/in_velquin_state.h"
 #include "features/phone/recents_state.h"
 #include "main/contacts_server_sync.h"
@@ -516,6 +517,27 @@ TEST_F(RootEventCallbacksTest, TranscriptJobStatusAndSubscriptionRows) {
     (void)testing::run(subscriptionsProvider.future(*container));
     EXPECT_GT(container->element(subscriptionsProvider).generation(), before);
     EXPECT_EQ(service.count("GET", "/api/v1/me/subscriptions"), 2);
+}
+
+TEST_F(RootEventCallbacksTest, ConversationRowsReachTheConversationsDetail) {
+    service.on("GET", "/api/v1/me/conversations/cv1/live-transcript",
+               fake::ScriptedResponse::json(200, {{"active", false}}));
+    callbacks().onConversationUpdated(
+        {{"ConversationId", "cv1"}, {"Title", "Call"}, {"TranscriptSummary", "Conversation in progress..."}});
+    auto detail = conversationDetailProvider(QStringLiteral("cv1")).notifier(*container);
+    ASSERT_TRUE(detail->state().conversation);
+    EXPECT_EQ(detail->state().conversation->at("Title"), "Call");
+    callbacks().onTranscriptChunk({{"call_id", "call-1"},
+                                   {"conversation_id", "cv1"},
+                                   {"seq", 1},
+                                   {"text", "hello"},
+                                   {"is_final", true},
+                                   {"turn_order", 0}});
+    ASSERT_EQ(detail->state().liveChunks.size(), 1u);
+    EXPECT_EQ(detail->state().liveChunks.at(0).text, QStringLiteral("hello"));
+    callbacks().onConversationUpdated({{"ConversationId", "cv1"}, {"Title", "Renamed"}});
+    EXPECT_EQ(detail->state().conversation->at("Title"), "Renamed");
+    EXPECT_EQ(detail->state().liveChunks.size(), 1u);
 }
 
 TEST_F(RootEventCallbacksTest, CallRowsReachTheRecentsAndTheCallsAddAiNotifier) {

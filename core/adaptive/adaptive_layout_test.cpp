@@ -124,6 +124,24 @@ TEST_F(FrameTest, FoldFormSettlesAfterOneMeasurement) {
     EXPECT_EQ(split->relayoutCount(), before);
 }
 
+TEST_F(FrameTest, MasterDetailPlaceholderSpeaksTheLanguageOfItsScope) {
+    // Built before it is placed, as pages build their layouts.
+    auto* layout = new MasterDetailLayout(new QLineEdit, {});
+    installLocalizationScope(&window, lookupAppLocalizations(AppLocale{QStringLiteral("de")}));
+    layout->setParent(&window);
+    layout->setGeometry(0, 0, 700, 600);
+    window.show();
+    QApplication::processEvents();
+    auto* label = qobject_cast<QLabel*>(layout->defaultPlaceholder());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Wählen Sie einen Eintrag aus, um Details zu sehen"));
+
+    installLocalizationScope(&window, lookupAppLocalizations(AppLocale{QStringLiteral("ar")}));
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(label, &change);
+    EXPECT_EQ(label->text(), QStringLiteral("اختر عنصرًا لعرض التفاصيل"));
+}
+
 TEST_F(FrameTest, MasterDetailChoosesItsFormFromTheAvailableWidth) {
     auto* master = new QLineEdit;
     int firstItemCalls = 0;

@@ -11,6 +11,7 @@
 #include "core/theme/design_tokens.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -19,19 +20,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <stdexcept>
 
 namespace velquin {
-
-namespace {
-AppLocalizations catalogueFor(const QWidget* w) {
-    try {
-        return AppLocalizations::of(w);
-    } catch (const std::logic_error&) {
-        return lookupAppLocalizations(AppLocale{});
-    }
-}
-} // namespace
 
 MasterDetailLayout::MasterDetailLayout(QWidget* master, Options options, QWidget* parent)
     : QWidget(parent), master_(master), options_(std::move(options)), detailPane_(new QWidget(this)),
@@ -182,8 +172,12 @@ void MasterDetailLayout::relayout() {
     const bool sideBySide = target == Form::sideBySide;
     if (!content && sideBySide) {
         if (!defaultPlaceholder_) {
-            auto* label =
-                new QLabel(catalogueFor(this).masterDetailLayoutSelectAnItemToViewDetails(), detailPane_);
+            auto* label = new QLabel(detailPane_);
+            // Follows the scope, so a layout built before it was placed, or a
+            // later language change, still shows the right language.
+            followLocalizationScope(label, [label] {
+                label->setText(localizationsOrEnglish(label).masterDetailLayoutSelectAnItemToViewDetails());
+            });
             label->setObjectName(QStringLiteral("masterDetail.placeholder"));
             label->setAlignment(Qt::AlignCenter);
             label->setContentsMargins(24, 24, 24, 24);

@@ -29,6 +29,7 @@ const QStringList& UserScopedProviders::order() {
         QStringLiteral("registeredNumbersProvider"),
         QStringLiteral("historyProvider"),
         QStringLiteral("conversationsProvider"),
+        QStringLiteral("conversationDetailProvider"),
         QStringLiteral("actionsFeedProvider"),
         QStringLiteral("categorizedActionsProvider"),
         QStringLiteral("actionsFilterProvider"),

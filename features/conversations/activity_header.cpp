@@ -124,14 +124,33 @@ void ActivityHeader::build() {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, DesignTokens::kSpace8, 0, DesignTokens::kSpace8);
     column_->setSpacing(kToolGap);
-    compact_ = dependOnWindowSizeClass(this, [this](WindowSizeClass next) {
-                   const bool compact = next == WindowSizeClass::compact;
-                   if (compact != compact_) {
-                       compact_ = compact;
-                       rebuild();
-                   }
-               }) == WindowSizeClass::compact;
+    compact_ = followSizeClass();
     rebuild();
+}
+
+bool ActivityHeader::followSizeClass() {
+    return dependOnWindowSizeClass(this, [this](WindowSizeClass next) {
+               setCompact(next == WindowSizeClass::compact);
+           }) == WindowSizeClass::compact;
+}
+
+void ActivityHeader::setCompact(bool compact) {
+    if (compact != compact_) {
+        compact_ = compact;
+        rebuild();
+    }
+}
+
+bool ActivityHeader::event(QEvent* e) {
+    const bool handled = ScreenBase::event(e);
+    // Built before the page stood in the window: the size class and the
+    // bar's tray come within reach only once it is placed and shown.
+    if (column_ && (e->type() == QEvent::ParentChange || e->type() == QEvent::Show)) {
+        setCompact(followSizeClass());
+        if (published_)
+            published_->resolve();
+    }
+    return handled;
 }
 
 void ActivityHeader::retranslate() {
@@ -168,7 +187,7 @@ void ActivityHeader::rebuild() {
             return buildActivityViewSwitcher(this, selected, island);
         },
         compact_ ? QMargins(0, 0, 0, 0) : QMargins(kInset, 0, DesignTokens::kSpace8, 0));
-    tools_ = new QWidget;
+    tools_ = new QWidget(this); // hidden child while compact
     tools_->setObjectName(QStringLiteral("activity.tools"));
     auto* row = new QHBoxLayout(tools_);
     row->setContentsMargins(0, 0, 0, 0);

@@ -89,8 +89,11 @@ protected:
     void build() override;
     void retranslate() override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    bool followSizeClass();
+    void setCompact(bool compact);
     void rebuild();
     void refreshTools();
     void relayout();

@@ -26,6 +26,7 @@
 #include "features/conversations/conversation_filter_sheet.h"
 #include "features/conversations/conversation_rows.h"
 #include "features/conversations/first_use_guide.h"
+#include "features/profile/profile_blocks.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -271,7 +272,13 @@ void DashboardScreen::build() {
         if (self && self->container())
             selectedConversationProvider.set(*self->container(), std::nullopt);
     };
-    masterDetail_ = new MasterDetailLayout(stack_, options);
+    // The bodies start below the glass header, as the phone lists do.
+    auto* listPane = new QWidget;
+    listPane->setObjectName(QStringLiteral("dashboard.listPane"));
+    auto* paneColumn = new QVBoxLayout(listPane);
+    paneColumn->addWidget(stack_);
+    new PageInsets(listPane, paneColumn, 0, 0, 0, false);
+    masterDetail_ = new MasterDetailLayout(listPane, options);
     column->addWidget(new GlassHeaderPage(headerBlock, masterDetail_, QStringLiteral("activity"), true));
     // Built once it is inside the page, so it follows the window's size class.
     header_ = new ActivityHeader({});
@@ -381,7 +388,7 @@ void DashboardScreen::chooseBody() {
             slot = list_;
             break;
         case Body::skeleton:
-            slot = new DashboardSkeleton(static_cast<int>(GlassHeaderPage::topInset(this)));
+            slot = new DashboardSkeleton();
             break;
         case Body::failure:
             slot = new RecoveryErrorView(
@@ -393,8 +400,7 @@ void DashboardScreen::chooseBody() {
                                 co_await self->onRefresh();
                         });
                 },
-                l10n().activityConversationsLoadFailed(), std::nullopt,
-                QMargins(16, static_cast<int>(GlassHeaderPage::topInset(this)) + 8, 16, 16));
+                l10n().activityConversationsLoadFailed(), std::nullopt, QMargins(16, 8, 16, 16));
             break;
         case Body::filteredEmpty: {
             EmptyStateParams params;
@@ -405,7 +411,6 @@ void DashboardScreen::chooseBody() {
                 if (self)
                     self->setFilters(std::nullopt, std::nullopt);
             };
-            params.padding.setTop(params.padding.top() + static_cast<int>(GlassHeaderPage::topInset(this)));
             slot = new EmptyState(params);
             break;
         }

@@ -95,6 +95,22 @@ TEST_P(DashboardScreenTest, ListsPagesAndRefreshesWithoutASecondFirstLoad) {
     rows()->scrollToBottom();
     ASSERT_TRUE(listed(40));
     EXPECT_EQ(service.requests("GET", kList).back().queryValue("cursor"), std::optional<std::string>("20"));
+    EXPECT_EQ(screen->header()->isCompactForm(), GetParam() < 600);
+}
+
+TEST_P(DashboardScreenTest, TheFirstRowStartsBelowTheFloatingHeader) {
+    serveConversations(5);
+    open(GetParam());
+    ASSERT_TRUE(listed(5));
+    auto* header = screen->findChild<QWidget*>(QStringLiteral("activity.header_block"));
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return header->height() > 0 && rows()->isVisible(); }));
+    QApplication::processEvents();
+    const QRect first = rows()->visualRect(screen->model()->index(0));
+    ASSERT_TRUE(first.isValid());
+    const int rowTop = rows()->viewport()->mapTo(screen, first.topLeft()).y();
+    const int headerBottom = header->mapTo(screen, QPoint(0, header->height())).y();
+    EXPECT_GE(rowTop, headerBottom);
 }
 
 TEST_P(DashboardScreenTest, AContactFilterReachesTheServiceIntact) {
@@ -121,6 +137,37 @@ TEST_P(DashboardScreenTest, AContactFilterReachesTheServiceIntact) {
         return screen->header()->tool(QStringLiteral("activity.filter")) &&
                screen->header()->tool(QStringLiteral("activity.filter"))->badge() == 1;
     }));
+}
+
+// Fails at 390: the long contact's row and the chips run past the sheet's edge.
+TEST_P(DashboardScreenTest, DISABLED_ALongContactFitsTheSheet) {
+    const QString longName =
+        QStringLiteral("Bartholomew Featherstonehaugh-Cholmondeley of Eastern Holdings Ltd");
+    service.on("GET", "/api/v1/me/actors",
+               ScriptedResponse::json(200, Json::array({"+15550100199", longName.toStdString()})));
+    serveConversations(3);
+    open(GetParam());
+    ASSERT_TRUE(listed(3));
+    screen->header()->tool(QStringLiteral("activity.filter"))->tap();
+    const QString name = QStringLiteral("conversation.filter.actor.") + longName;
+    AppListTile* option = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if ((option = top->findChild<AppListTile*>(name)) && option->isVisible())
+                return true;
+        return false;
+    }));
+    QApplication::processEvents();
+    // Inside the sheet and the window, with room left for the leading avatar.
+    QWidget* sheet = option->window();
+    const QRect inWindow(option->mapTo(sheet, QPoint(0, 0)), option->size());
+    EXPECT_TRUE(sheet->rect().contains(inWindow)) << inWindow.right() << " > " << sheet->width();
+    for (QWidget* chip : screen->window()->findChildren<AppChip*>()) {
+        if (!chip->isVisible())
+            continue;
+        const QRect r(chip->mapTo(chip->window(), QPoint(0, 0)), chip->size());
+        EXPECT_TRUE(chip->window()->rect().contains(r)) << chip->objectName().toStdString();
+    }
 }
 
 TEST_P(DashboardScreenTest, TheTypeShortcutCyclesAndKeepsTheContact) {
