@@ -40,6 +40,7 @@ QWidget* compactBar(AdaptiveScaffold& scaffold) {
             }
         },
         tools, &scaffold);
+    bar->setItemsSource(islandItems);
     QObject::connect(&scaffold, &AdaptiveScaffold::displayedIndexChanged, bar, &BottomBar::setSelectedIndex);
     QObject::connect(bar, &BottomBar::trayProgressChanged, &scaffold, [frame](qreal progress) {
         if (frame) {

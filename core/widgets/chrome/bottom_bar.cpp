@@ -224,6 +224,12 @@ public:
         setToolTip(item.label);
         setShapeRadius(DesignTokens::kCapsuleRadius);
     }
+    void setItem(const GlassTabItem& item) {
+        item_ = item;
+        setAccessibleName(item.label);
+        setToolTip(item.label);
+        update();
+    }
     void setSelected(bool selected) {
         SurfaceSemantics s = semantics();
         s.selected = selected;
@@ -330,6 +336,12 @@ void IslandCells::resizeEvent(QResizeEvent* event) {
     place();
     if (!motion_) {
         indicator_ = cellRect(selected_);
+    }
+}
+
+void IslandCells::setItems(const QList<GlassTabItem>& items) {
+    for (int i = 0; i < cells_.size() && i < items.size(); ++i) {
+        static_cast<IslandCell*>(cells_[i])->setItem(items[i]);
     }
 }
 
@@ -730,6 +742,33 @@ void BottomBar::report() {
         lastReported_ = p;
         Q_EMIT trayProgressChanged(p);
     }
+}
+
+void BottomBar::setItemsSource(std::function<QList<GlassTabItem>(const QWidget*)> source) {
+    itemsSource_ = std::move(source);
+    rereadItems();
+}
+
+void BottomBar::rereadItems() {
+    if (!itemsSource_) {
+        return;
+    }
+    QList<GlassTabItem> items = itemsSource_(this);
+    // The destinations themselves never change under the bar, only their texts.
+    if (items.size() != items_.size()) {
+        return;
+    }
+    items_ = std::move(items);
+    cells_->setItems(items_);
+    relayout();
+}
+
+bool BottomBar::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange) {
+        rereadItems();
+    }
+    return handled;
 }
 
 bool BottomBar::handleBack() {

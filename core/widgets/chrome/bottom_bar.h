@@ -57,14 +57,20 @@ public:
     QWidget* toolsView() const { return toolsView_; }
     GlassPanel* panel() const { return panel_; }
     bool showsOutgoingTools() const { return outgoing_.has_value(); }
+    // Where the destinations' labels come from: read again when the bar is
+    // placed under another scope or the scope's language changes.
+    void setItemsSource(std::function<QList<GlassTabItem>(const QWidget*)> source);
+    const QList<GlassTabItem>& items() const { return items_; }
 
 Q_SIGNALS:
     void trayProgressChanged(qreal progress);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void rereadItems();
     void rebuildTools();
     void relayout();
     void report();
@@ -77,6 +83,7 @@ private:
     QList<GlassTabItem> items_;
     int selected_;
     std::function<void(int)> onSelected_;
+    std::function<QList<GlassTabItem>(const QWidget*)> itemsSource_;
     QPointer<DuoBarController> tools_;
     BottomBarGeometry geometry_;
     IslandTray* tray_;
@@ -108,6 +115,8 @@ public:
                 QWidget* parent);
     void setGeometryModel(const BottomBarGeometry& geometry);
     void setSelectedIndex(int index);
+    // New labels and glyphs for the same destinations, in order.
+    void setItems(const QList<GlassTabItem>& items);
     QList<InteractiveSurface*> cells() const { return cells_; }
     QRectF indicatorRect() const { return indicator_; }
 
