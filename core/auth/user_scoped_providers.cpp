@@ -49,14 +49,14 @@ const QStringList& UserScopedProviders::order() {
         QStringLiteral("recentsProvider"),
         QStringLiteral("contactsProvider"),
         QStringLiteral("contactsCacheProvider"),
-        QStringLiteral("webrtcCallServiceProvider"),
-        QStringLiteral("voipServiceProvider"),
         QStringLiteral("inboundAgentsProvider"),
         QStringLiteral("inboundAgentProvider"),
         QStringLiteral("inboundAgentByDIDProvider"),
         QStringLiteral("inboundAgentTemplatesProvider"),
         QStringLiteral("recordingOptOutsProvider"),
         QStringLiteral("mcpServersProvider"),
+        QStringLiteral("webrtcCallServiceProvider"),
+        QStringLiteral("voipServiceProvider"),
     };
     return names;
 }
