@@ -185,3 +185,23 @@ TEST(BottomBarTest, DraggingTheIslandUpOpensTheTray) {
     }
     EXPECT_EQ(i.bar->trayProgress(), 1) << "released at 0.7: stays open";
 }
+
+TEST(BottomBarTest, ALanguageChangeReadsTheLabelsAgain) {
+    Island i;
+    QString language = QStringLiteral("en");
+    i.bar->setItemsSource([&language](const QWidget*) {
+        QList<GlassTabItem> items = destinations();
+        for (GlassTabItem& item : items) {
+            item.label = language + QStringLiteral(":") + item.label;
+        }
+        return items;
+    });
+    QWidget* phone = i.kit.window.findChild<QWidget*>(QStringLiteral("nav.phone"));
+    EXPECT_EQ(phone->accessibleName(), QStringLiteral("en:Phone"));
+    language = QStringLiteral("ar");
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(i.bar, &change);
+    EXPECT_EQ(phone->accessibleName(), QStringLiteral("ar:Phone"));
+    EXPECT_EQ(i.bar->items().at(2).label, QStringLiteral("ar:Phone"));
+    EXPECT_EQ(i.bar->selectedIndex(), 1) << "the shown destination stays";
+}
