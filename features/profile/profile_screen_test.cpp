@@ -16,6 +16,8 @@
 #include "features/profile/profile_screen.h"
 #include "features/profile/security_code_section.h"
 
+#include <algorithm>
+
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -400,8 +402,11 @@ TEST_F(HistoryNotifierTest, AFailedSecondPageKeepsTheFirstAndAFilterNeverMixes) 
     settleEvents();
     EXPECT_EQ(history->state().items.size(), 2u);
     EXPECT_EQ(history->state().filter, QStringLiteral("sms_inbound"));
-    EXPECT_EQ(service.requests("GET", kHistory).back().queryValue("type"),
-              std::optional<std::string>("sms_inbound"));
+    // The refresh and the filter go out on their own connections: either may arrive first.
+    const auto requests = service.requests("GET", kHistory);
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const RecordedRequest& r) {
+        return r.queryValue("type") == std::optional<std::string>("sms_inbound");
+    }));
 }
 
 TEST_F(HistoryNotifierTest, TheFirstSetupSendsANewSecretAndShowsItsCode) {
