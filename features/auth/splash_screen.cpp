@@ -115,9 +115,7 @@ void SplashScreen::bootstrap() {
         steps.mounted = [guard] { return static_cast<bool>(guard); };
         QCoro::Task<std::optional<SplashDestination>> deciding = splashBootstrap(std::move(steps));
         const std::optional<SplashDestination> destination = co_await std::move(deciding);
-        // A link or the user may have moved on while this was deciding; only
-        // the start page itself hands over.
-        if (guard && destination && AppRouter::instance().currentPath() == QStringLiteral("/splash")) {
+        if (guard && destination) {
             AppRouter::instance().go(destination->location, destination->extra);
         }
     });
