@@ -95,14 +95,28 @@ QCoro::Task<std::vector<MediaDeviceInfo>> GstAudioDeviceBackend::enumerateDevice
     }
     // A provider's probe talks to the sound server and may block: never on the Qt thread.
     auto records = std::make_shared<std::vector<GstDeviceRecord>>();
+    auto probed = std::make_shared<bool>(false);
     auto done = std::make_shared<Completion>();
-    std::thread([records, done] {
+    std::thread([records, probed, done] {
         *records = probe();
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [done] { done->finish(); }, Qt::QueuedConnection);
+            QCoreApplication::instance(),
+            [probed, done] {
+                *probed = true;
+                done->finish();
+            },
+            Qt::QueuedConnection);
     }).detach();
+    // A program that ends during a slow probe ends the wait too, with no devices,
+    // so no suspended wait outlives the program.
+    const QMetaObject::Connection ending = QObject::connect(
+        QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [done] { done->finish(); });
     co_await waitFor(done);
+    QObject::disconnect(ending);
     std::vector<MediaDeviceInfo> out;
+    if (!*probed) {
+        co_return out;
+    }
     for (const auto& record : *records) {
         if (auto device = mediaDeviceFromGst(record)) {
             out.push_back(*device);
