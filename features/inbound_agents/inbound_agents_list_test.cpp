@@ -107,7 +107,9 @@ TEST_P(InboundAgentsListTest, ListsRowsAndSwitchesOneOffThroughTheService) {
     shop->params().onSwitchChanged(false);
     ASSERT_TRUE(
         waitUntil([&] { return service.count("PATCH", "/api/v1/me/inbound-agents/a1/enabled") == 1; }));
-    EXPECT_EQ(service.requests().back().json(), Json({{"enabled", false}}));
+    // The list's reload may already have reached the stand-in after the switch.
+    EXPECT_EQ(service.requests("PATCH", "/api/v1/me/inbound-agents/a1/enabled").back().json(),
+              Json({{"enabled", false}}));
     ASSERT_TRUE(waitUntil([&] {
         AppListTile* r = row(screen, "a1");
         return r && r->switchReacts() && r->params().switchValue == false &&
