@@ -50,10 +50,21 @@ std::pair<std::optional<QString>, std::optional<QString>> filterAfterActor(const
 
 namespace {
 
+// The rows' own inset, so titles, chips and lines start with the avatars.
+constexpr int kSideInset = DesignTokens::kSpace16;
+
+QWidget* inset(QWidget* content) {
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(kSideInset, 0, kSideInset, 0);
+    row->addWidget(content);
+    return box;
+}
+
 QWidget* sectionTitle(const QString& text) {
     auto* header = new AppSectionHeader(text);
     header->setAccessibleName(text);
-    return header;
+    return inset(header);
 }
 
 // Follows the actors of the user's conversations inside the open sheet.
@@ -84,7 +95,7 @@ private:
         if (value.isLoading() && !value.value) {
             auto* row = new QWidget;
             auto* chips = new QHBoxLayout(row);
-            chips->setContentsMargins(0, 0, 0, 0);
+            chips->setContentsMargins(kSideInset, 0, kSideInset, 0);
             chips->setSpacing(DesignTokens::kSpace12);
             for (int w : {96, 120, 80}) {
                 auto* line = new SkeletonLine(w, 32, 16);
@@ -97,7 +108,7 @@ private:
         if (value.hasError()) {
             auto* row = new QWidget;
             auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
+            line->setContentsMargins(kSideInset, 0, kSideInset, 0);
             line->addWidget(new QLabel(t.activityContactsLoadFailed()), 1);
             auto* retry = new QPushButton(t.commonRetry());
             retry->setFlat(true);
@@ -113,7 +124,7 @@ private:
         if (actors.isEmpty()) {
             auto* none = new QLabel(t.dashboardDashboardscreenNoActorsAvailable());
             none->setWordWrap(true);
-            column_->addWidget(none);
+            column_->addWidget(inset(none));
             return;
         }
         std::shared_ptr<ContactsCacheService> contacts = contactsCacheProvider.notifier(container_);
@@ -180,7 +191,7 @@ QWidget* buildConversationFilterSheetContent(QWidget* context, ProviderContainer
         chip->setObjectName(QStringLiteral("conversation.filter.type.") + type);
         flow->addWidget(chip);
     }
-    column->addWidget(chips);
+    column->addWidget(inset(chips));
     column->addWidget(sectionTitle(t.dashboardDashboardscreenByActor()));
     column->addWidget(new ActorSection(container, state, choose, body));
     column->addStretch(1);

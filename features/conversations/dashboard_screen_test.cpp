@@ -140,7 +140,7 @@ TEST_P(DashboardScreenTest, AContactFilterReachesTheServiceIntact) {
 }
 
 // Fails at 390: the long contact's row and the chips run past the sheet's edge.
-TEST_P(DashboardScreenTest, DISABLED_ALongContactFitsTheSheet) {
+TEST_P(DashboardScreenTest, ALongContactFitsTheSheet) {
     const QString longName =
         QStringLiteral("Bartholomew Featherstonehaugh-Cholmondeley of Eastern Holdings Ltd");
     service.on("GET", "/api/v1/me/actors",
@@ -157,16 +157,25 @@ TEST_P(DashboardScreenTest, DISABLED_ALongContactFitsTheSheet) {
                 return true;
         return false;
     }));
-    QApplication::processEvents();
-    // Inside the sheet and the window, with room left for the leading avatar.
+    // Inside the sheet and the window, with room left for the leading avatar, once the sheet
+    // has risen into place.
     QWidget* sheet = option->window();
-    const QRect inWindow(option->mapTo(sheet, QPoint(0, 0)), option->size());
-    EXPECT_TRUE(sheet->rect().contains(inWindow)) << inWindow.right() << " > " << sheet->width();
+    const auto inWindow = [&] { return QRect(option->mapTo(sheet, QPoint(0, 0)), option->size()); };
+    EXPECT_TRUE(waitUntil([&] { return sheet->rect().contains(inWindow()); }))
+        << inWindow().x() << "," << inWindow().y() << " " << inWindow().width() << " in " << sheet->width();
     for (QWidget* chip : screen->window()->findChildren<AppChip*>()) {
         if (!chip->isVisible())
             continue;
         const QRect r(chip->mapTo(chip->window(), QPoint(0, 0)), chip->size());
         EXPECT_TRUE(chip->window()->rect().contains(r)) << chip->objectName().toStdString();
+        // Clear of the sheet's sides, like the rows below them.
+        QWidget* body = chip->parentWidget();
+        while (body && body->objectName() != QStringLiteral("conversation.filter"))
+            body = body->parentWidget();
+        ASSERT_NE(body, nullptr);
+        const QRect inSheet(chip->mapTo(body, QPoint(0, 0)), chip->size());
+        EXPECT_GE(inSheet.left(), 16) << chip->objectName().toStdString();
+        EXPECT_LE(inSheet.right(), body->width() - 16) << chip->objectName().toStdString();
     }
 }
 
