@@ -1,0 +1,394 @@
+#include "features/conversations/transcript_view.h"
+
+#include "core/server_kit/transcript_tool_activity_row.h"
+#include "core/services/phone_number_service.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextOption>
+
+#include <algorithm>
+
+namespace velquin {
+
+namespace {
+
+constexpr int kPadH = 14;
+constexpr int kPadV = 10;
+constexpr int kLabelGap = 4;
+constexpr int kOffsetGap = 4;
+constexpr qreal kRadius = 16;
+constexpr qreal kTightRadius = 4;
+
+const AppTextTheme& textTheme(const QWidget* w) {
+    const AppThemeData* theme = AppTheme::of(w);
+    return theme ? theme->text : AppTheme::lightTheme().text;
+}
+
+bool isDark(const QWidget* w) {
+    const AppThemeData* theme = AppTheme::of(w);
+    return theme && theme->brightness == Brightness::dark;
+}
+
+// Text laid out once per width: a two-hour call is thousands of these.
+qreal layoutText(QTextLayout& layout, const QString& text, const QFont& font, qreal width, qreal lineHeight) {
+    layout.clearLayout();
+    layout.setText(text);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += std::max<qreal>(lineHeight, line.height());
+    }
+    layout.endLayout();
+    return y;
+}
+
+qreal naturalWidth(const QTextLayout& layout) {
+    qreal w = 0;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        w = std::max(w, layout.lineAt(i).naturalTextWidth());
+    return w;
+}
+
+QPainterPath bubblePath(const QRectF& r, bool userSide, bool rtl) {
+    // The tight corner is the bottom one on the speaker's side.
+    const bool tightRight = userSide != rtl;
+    const qreal bl = tightRight ? kRadius : kTightRadius;
+    const qreal br = tightRight ? kTightRadius : kRadius;
+    QPainterPath p;
+    p.moveTo(r.left() + kRadius, r.top());
+    p.lineTo(r.right() - kRadius, r.top());
+    p.quadTo(r.right(), r.top(), r.right(), r.top() + kRadius);
+    p.lineTo(r.right(), r.bottom() - br);
+    p.quadTo(r.right(), r.bottom(), r.right() - br, r.bottom());
+    p.lineTo(r.left() + bl, r.bottom());
+    p.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - bl);
+    p.lineTo(r.left(), r.top() + kRadius);
+    p.quadTo(r.left(), r.top(), r.left() + kRadius, r.top());
+    p.closeSubpath();
+    return p;
+}
+
+} // namespace
+
+struct TranscriptView::Row {
+    TranscriptRow source;
+    TranscriptSide side = TranscriptSide::other;
+    QString label;
+    QString text;
+    QString offsetText;
+    std::optional<qint64> offset;
+    QTextLayout textLayout;
+    int top = 0;
+    int height = 0;
+    QRect labelRect;
+    QRect bubble;
+    QPointF textOrigin;
+    QPointer<TranscriptToolActivityRow> activity;
+};
+
+TranscriptView::TranscriptView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("transcript-body"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+TranscriptView::~TranscriptView() = default;
+
+void TranscriptView::setInputs(TranscriptViewInputs inputs) {
+    inputs_ = std::move(inputs);
+    const AppLocalizations t = localizationsOrEnglish(this);
+    std::vector<std::unique_ptr<Row>> next;
+    next.reserve(inputs_.rows.size());
+    // Activity rows are few (at most 40); they are made again with the rows.
+    for (auto& r : rows_)
+        if (r->activity)
+            r->activity->hide(), r->activity->deleteLater();
+    for (const TranscriptRow& source : inputs_.rows) {
+        auto row = std::make_unique<Row>();
+        row->source = source;
+        if (source.kind == TranscriptRow::Kind::turn) {
+            row->side = transcriptSide(source.turn, inputs_.aiNumberDigits);
+            row->label = PhoneNumberService::ltrIsolateIfNumber(
+                transcriptSpeakerLabel(source.turn, row->side, t, inputs_.lookup));
+            row->text = wire::textAt(source.turn, "Text").value_or(QString());
+            row->offsetText = wire::textAt(source.turn, "Offset").value_or(QString());
+            row->offset = turnOffsetSeconds(source.turn);
+        } else if (source.activity) {
+            row->activity = new TranscriptToolActivityRow(*source.activity, nullptr, this);
+            row->activity->setObjectName(source.key);
+        }
+        next.push_back(std::move(row));
+    }
+    rows_ = std::move(next);
+    if (focused_ >= int(rows_.size()))
+        focused_ = rows_.empty() ? -1 : int(rows_.size()) - 1;
+    laidOutWidth_ = -1;
+    updateGeometry();
+    relayout(width());
+    syncActivityWidgets();
+    update();
+}
+
+void TranscriptView::setCurrentIndex(std::optional<int> index) {
+    if (current_ == index)
+        return;
+    const QRect before = current_ ? bubbleRectForIndex(*current_) : QRect();
+    current_ = index;
+    const QRect after = current_ ? bubbleRectForIndex(*current_) : QRect();
+    update(before.adjusted(-2, -2, 2, 2));
+    update(after.adjusted(-2, -2, 2, 2));
+}
+
+bool TranscriptView::rowSeekable(const Row& row) const {
+    return inputs_.seekable && row.source.kind == TranscriptRow::Kind::turn && row.offset.has_value();
+}
+
+void TranscriptView::relayout(int width) const {
+    if (width <= 0 || width == laidOutWidth_)
+        return;
+    laidOutWidth_ = width;
+    const AppTextTheme& type = textTheme(this);
+    const QFont body = type.bodyMedium.font();
+    const QFont small = type.bodySmall.font();
+    const QFontMetrics smallMetrics(small);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int maxBubble = std::min(kMaxBubbleWidth, int(width * 0.8));
+    int y = 0;
+    for (const auto& rowPtr : rows_) {
+        Row& row = *rowPtr;
+        row.top = y;
+        if (row.source.kind == TranscriptRow::Kind::activity) {
+            const int h = row.activity ? row.activity->heightForWidth(width) : 0;
+            row.height = std::max(h, row.activity ? row.activity->sizeHint().height() : 0);
+            row.bubble = QRect(0, y, width, row.height);
+            y += row.height + kRowGap;
+            continue;
+        }
+        QFont font = body;
+        if (row.source.partial)
+            font.setItalic(true);
+        const qreal textHeight =
+            layoutText(row.textLayout, row.text, font, maxBubble - 2 * kPadH, type.bodyMedium.lineHeight());
+        const int textWidth = int(std::ceil(naturalWidth(row.textLayout)));
+        const int offsetWidth = row.offsetText.isEmpty() ? 0 : smallMetrics.horizontalAdvance(row.offsetText);
+        const int innerWidth = std::max({textWidth, offsetWidth, 8});
+        const int bubbleWidth = std::min(maxBubble, innerWidth + 2 * kPadH);
+        int bubbleHeight = int(std::ceil(textHeight)) + 2 * kPadV;
+        if (!row.offsetText.isEmpty())
+            bubbleHeight += kOffsetGap + int(std::ceil(type.bodySmall.lineHeight()));
+        const bool atEnd = (row.side == TranscriptSide::user) != rtl;
+        const int labelHeight = int(std::ceil(type.bodySmall.lineHeight()));
+        const int labelWidth = std::min(width, smallMetrics.horizontalAdvance(row.label) + 2);
+        row.labelRect = QRect(atEnd ? width - labelWidth : 0, y, labelWidth, labelHeight);
+        const int bubbleTop = y + labelHeight + kLabelGap;
+        row.bubble = QRect(atEnd ? width - bubbleWidth : 0, bubbleTop, bubbleWidth, bubbleHeight);
+        row.textOrigin = QPointF(row.bubble.left() + kPadH, row.bubble.top() + kPadV);
+        row.height = labelHeight + kLabelGap + bubbleHeight;
+        y += row.height + kRowGap;
+    }
+    height_ = std::max(0, y - (rows_.empty() ? 0 : kRowGap));
+}
+
+void TranscriptView::syncActivityWidgets() {
+    for (const auto& row : rows_) {
+        if (row->activity) {
+            row->activity->setGeometry(row->bubble);
+            row->activity->show();
+        }
+    }
+}
+
+int TranscriptView::heightForWidth(int width) const {
+    relayout(width);
+    return height_;
+}
+
+QSize TranscriptView::sizeHint() const {
+    const int w = width() > 0 ? width() : 600;
+    return {w, heightForWidth(w)};
+}
+
+void TranscriptView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int before = height_;
+    relayout(width());
+    syncActivityWidgets();
+    if (height_ != before)
+        updateGeometry();
+}
+
+void TranscriptView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange ||
+        event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        laidOutWidth_ = -1;
+        relayout(width());
+        syncActivityWidgets();
+        updateGeometry();
+        update();
+    } else if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
+        setInputs(inputs_);
+    }
+}
+
+QRect TranscriptView::bubbleRectForIndex(int index) const {
+    relayout(width());
+    for (const auto& row : rows_)
+        if (row->source.index == index)
+            return row->bubble;
+    return {};
+}
+
+QString TranscriptView::labelAt(int row) const {
+    return row >= 0 && row < rowCount() ? rows_[size_t(row)]->label : QString();
+}
+
+bool TranscriptView::isUserSideAt(int row) const {
+    return row >= 0 && row < rowCount() && rows_[size_t(row)]->side == TranscriptSide::user;
+}
+
+QRect TranscriptView::bubbleRectAt(int row) const {
+    relayout(width());
+    return row >= 0 && row < rowCount() ? rows_[size_t(row)]->bubble : QRect();
+}
+
+QWidget* TranscriptView::activityWidgetAt(int row) const {
+    return row >= 0 && row < rowCount() ? rows_[size_t(row)]->activity.data() : nullptr;
+}
+
+int TranscriptView::rowAt(const QPoint& point) const {
+    relayout(width());
+    auto it = std::upper_bound(rows_.begin(), rows_.end(), point.y(),
+                               [](int y, const std::unique_ptr<Row>& r) { return y < r->top; });
+    if (it == rows_.begin())
+        return -1;
+    const int i = int(std::distance(rows_.begin(), it)) - 1;
+    return rows_[size_t(i)]->bubble.contains(point) ? i : -1;
+}
+
+void TranscriptView::setFocusedRow(int row) {
+    if (row < -1 || row >= rowCount() || row == focused_)
+        return;
+    const QRect before = bubbleRectAt(focused_);
+    focused_ = row;
+    update(before.adjusted(-4, -4, 4, 4));
+    update(bubbleRectAt(focused_).adjusted(-4, -4, 4, 4));
+}
+
+void TranscriptView::paintEvent(QPaintEvent* event) {
+    relayout(width());
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const AppColors& c = AppColors::of(this);
+    const AppTextTheme& type = textTheme(this);
+    const QFont small = type.bodySmall.font();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QColor own = isDark(this) ? c.tintSoft : c.surfaceTinted;
+    const QRect exposed = event->rect();
+    // Rows are in y order: start at the first that reaches the exposed band.
+    auto it = std::upper_bound(rows_.begin(), rows_.end(), exposed.top(),
+                               [](int y, const std::unique_ptr<Row>& r) { return y < r->top + r->height; });
+    for (; it != rows_.end() && (*it)->top <= exposed.bottom(); ++it) {
+        const Row& row = **it;
+        const int i = int(std::distance(rows_.begin(), it));
+        if (row.source.kind == TranscriptRow::Kind::activity)
+            continue;
+        p.setFont(small);
+        p.setPen(c.textSecondary);
+        p.drawText(row.labelRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), row.label);
+        const bool user = row.side == TranscriptSide::user;
+        const bool current = current_ && row.source.index == current_;
+        const QPainterPath path = bubblePath(QRectF(row.bubble).adjusted(0.5, 0.5, -0.5, -0.5), user, rtl);
+        p.fillPath(path, user ? own : c.surfaceRaised);
+        if (current) {
+            p.strokePath(path, QPen(c.tint, 2));
+        } else if (!user) {
+            p.strokePath(path, QPen(c.border, 1));
+        }
+        if (hasFocus() && i == focused_)
+            p.strokePath(bubblePath(QRectF(row.bubble).adjusted(-3, -3, 3, 3), user, rtl), QPen(c.tint, 2));
+        p.setPen(row.source.partial ? c.textSecondary : c.textPrimary);
+        row.textLayout.draw(&p, row.textOrigin);
+        if (!row.offsetText.isEmpty()) {
+            p.setFont(small);
+            p.setPen(c.textTertiary);
+            const int top = row.bubble.bottom() - kPadV - int(std::ceil(type.bodySmall.lineHeight())) + 1;
+            const QRect r(row.bubble.left() + kPadH, top, row.bubble.width() - 2 * kPadH,
+                          int(std::ceil(type.bodySmall.lineHeight())));
+            p.drawText(r, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), row.offsetText);
+        }
+    }
+}
+
+void TranscriptView::mousePressEvent(QMouseEvent* event) {
+    const int i = rowAt(event->position().toPoint());
+    if (i < 0 || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    setFocusedRow(i);
+    const Row& row = *rows_[size_t(i)];
+    if (rowSeekable(row))
+        emit playFromRequested(*row.offset);
+}
+
+void TranscriptView::mouseMoveEvent(QMouseEvent* event) {
+    const int i = rowAt(event->position().toPoint());
+    const bool seekable = i >= 0 && rowSeekable(*rows_[size_t(i)]);
+    setCursor(seekable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QWidget::mouseMoveEvent(event);
+}
+
+void TranscriptView::focusInEvent(QFocusEvent* event) {
+    if (focused_ < 0 && !rows_.empty())
+        focused_ = 0;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TranscriptView::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void TranscriptView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Down:
+        setFocusedRow(std::min(focused_ + 1, rowCount() - 1));
+        break;
+    case Qt::Key_Up:
+        setFocusedRow(std::max(focused_ - 1, 0));
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (focused_ >= 0 && rowSeekable(*rows_[size_t(focused_)]))
+            emit playFromRequested(*rows_[size_t(focused_)]->offset);
+        else
+            event->ignore();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+} // namespace velquin
