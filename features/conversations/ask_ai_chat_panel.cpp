@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -36,6 +37,10 @@
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
 
 namespace velquin {
 
@@ -105,6 +110,51 @@ protected:
         if (height() != h)
             setFixedHeight(h);
     }
+};
+
+// Three dots that pulse one after the other; still at 0.7 without motion.
+class TypingDots : public QWidget {
+public:
+    explicit TypingDots(QWidget* parent = nullptr) : QWidget(parent) {
+        setFixedSize(3 * 8 + 2 * 4, 8);
+        animation_.setStartValue(0.0);
+        animation_.setEndValue(1.0);
+        animation_.setDuration(1200);
+        animation_.setLoopCount(-1);
+        connect(&animation_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (DesignTokens::motionDuration(this) > 0)
+            animation_.start();
+        else
+            animation_.stop();
+    }
+    void hideEvent(QHideEvent* event) override {
+        animation_.stop();
+        QWidget::hideEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QColor base = AppColors::of(this).textSecondary;
+        const bool moving = animation_.state() == QAbstractAnimation::Running;
+        const double v = animation_.currentValue().toDouble();
+        for (int i = 0; i < 3; ++i) {
+            QColor c = base;
+            const double opacity =
+                moving ? 0.3 + 0.7 * (0.5 + 0.5 * std::sin(2 * M_PI * (v - 0.15 * i))) : 0.7;
+            c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0) * base.alphaF()));
+            p.setBrush(c);
+            p.drawEllipse(QRectF(i * 12, 0, 8, 8));
+        }
+    }
+
+private:
+    QVariantAnimation animation_;
 };
 
 } // namespace

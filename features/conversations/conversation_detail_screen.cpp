@@ -23,6 +23,7 @@
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_page_header.h"
+#include "core/widgets/chrome/actions_fab.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/section_labels.h"
@@ -438,6 +439,7 @@ void ConversationDetailScreen::render() {
     renderHeader();
     if (view_ == View::content)
         renderContent();
+    placeFab();
 }
 
 void ConversationDetailScreen::renderHeader() {
@@ -1253,6 +1255,62 @@ void ConversationDetailScreen::animateScrollTo(int value, int baseMs) {
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void ConversationDetailScreen::placeFab() {
+    const bool wanted = !isExpandedOrLarger(this) && view_ == View::content;
+    if (!wanted) {
+        if (fab_)
+            fab_->hide();
+        return;
+    }
+    if (!fab_) {
+        QPointer<ConversationDetailScreen> self(this);
+        ActionsFabInputs in;
+        in.isAvailable = [self](const QString& service) {
+            ProviderContainer* pc = self ? self->container() : nullptr;
+            return pc && pc->read(serviceAvailabilityProvider).isAvailable(service);
+        };
+        const QString cid = id();
+        in.callSid = callIdOf(conversation_, cid);
+        in.defaultActor = wire::textAt(conversation_, "Actor");
+        in.openItemSheet = [self, callSid = in.callSid,
+                            actor = in.defaultActor](bool event) -> QCoro::Task<ItemSheetAnswer> {
+            ItemSheetAnswer answer;
+            if (!self)
+                co_return answer;
+            if (event) {
+                CalendarEventEditorArgs args;
+                args.callSid = callSid;
+                args.defaultActor = actor;
+                const std::optional<QVariant> result = co_await showCalendarEventDetailSheet(self, args);
+                answer.saved = result.has_value();
+            } else {
+                const std::optional<bool> saved =
+                    co_await showActionItemDetailSheet(self, std::nullopt, callSid, actor);
+                answer.saved = saved.value_or(false);
+            }
+            co_return answer;
+        };
+        in.onCreated = [self](std::optional<QVariant>) {
+            if (self)
+                self->startFetchActions();
+        };
+        in.onAskAi = [self] {
+            if (self)
+                self->enterAskAiMode();
+        };
+        in.scrollArea = scroll_;
+        auto* fab = new ActionsFab(std::move(in), this);
+        fab->setObjectName(QStringLiteral("actions-fab"));
+        fab_ = fab;
+    }
+    const QSize size = fab_->sizeHint();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int x = rtl ? DesignTokens::kSpace16 : width() - size.width() - DesignTokens::kSpace16;
+    fab_->setGeometry(x, height() - size.height() - DesignTokens::kSpace16, size.width(), size.height());
+    fab_->show();
+    fab_->raise();
+}
+
 void ConversationDetailScreen::retranslate() {
     headerKey_.clear();
     if (loadingView_) {
@@ -1272,9 +1330,11 @@ void ConversationDetailScreen::retheme() {
 
 void ConversationDetailScreen::resizeEvent(QResizeEvent* event) {
     ScreenBase::resizeEvent(event);
-    // The menu's entries follow the window's size class.
-    if (stack_)
+    // The menu's entries and the action button follow the window's size class.
+    if (stack_) {
         renderHeader();
+        placeFab();
+    }
 }
 
 void ConversationDetailScreen::keyPressEvent(QKeyEvent* event) {

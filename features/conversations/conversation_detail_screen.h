@@ -113,6 +113,8 @@ private:
     void scrollToTurn(int index);
     void scrollToBottomIfSticky();
     void animateScrollTo(int value, int baseMs);
+    // The action button of windows below the expanded class.
+    void placeFab();
     bool ensurePlayer();
 
     ConversationDetailArgs args_;
@@ -153,6 +155,7 @@ private:
     std::unique_ptr<ActivityListAnchor> anchor_;
     QPointer<QVariantAnimation> scrollAnimation_;
     QPointer<QWidget> shareButton_;
+    QPointer<QWidget> fab_;
 
     // Transcript following.
     bool stickToBottom_ = true;

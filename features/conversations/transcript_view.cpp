@@ -7,6 +7,8 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -83,6 +85,113 @@ QPainterPath bubblePath(const QRectF& r, bool userSide, bool rtl) {
     return p;
 }
 
+// One bubble as a node of its own: the speaker, the text and the offset,
+// with "press" when it plays from its point.
+class TranscriptBubbleAccessible final : public QAccessibleInterface {
+public:
+    TranscriptBubbleAccessible(TranscriptView* view, int row) : view_(view), row_(row) {}
+    bool isValid() const override { return view_ && row_ < view_->rowCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(view_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Name)
+            return view_->accessibleTextAt(row_);
+        if (t == QAccessible::Description && view_->isSeekableAt(row_))
+            return localizationsOrEnglish(view_).conversationDetailPlayFromHere();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect r = view_->bubbleRectAt(row_);
+        return QRect(view_->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.focusable = true;
+        s.focused = view_ && view_->hasFocus() && view_->focusedRow() == row_;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(&actions_)
+                                                    : nullptr;
+    }
+
+private:
+    struct Actions : QAccessibleActionInterface {
+        TranscriptBubbleAccessible* owner;
+        explicit Actions(TranscriptBubbleAccessible* o) : owner(o) {}
+        QStringList actionNames() const override {
+            return owner->isValid() && owner->view_->isSeekableAt(owner->row_) ? QStringList{pressAction()}
+                                                                               : QStringList{};
+        }
+        void doAction(const QString& name) override {
+            if (name == pressAction() && owner->isValid())
+                owner->view_->playRow(owner->row_);
+        }
+        QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    };
+    QPointer<TranscriptView> view_;
+    int row_;
+    Actions actions_{this};
+};
+
+// The column: its bubbles and its activity rows, in reading order.
+class TranscriptViewAccessible final : public QAccessibleWidget {
+public:
+    explicit TranscriptViewAccessible(TranscriptView* view) : QAccessibleWidget(view, QAccessible::List) {}
+    ~TranscriptViewAccessible() override { clearBubbles(); }
+    int childCount() const override { return view()->rowCount(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= view()->rowCount())
+            return nullptr;
+        if (QWidget* activity = view()->activityWidgetAt(index))
+            return QAccessible::queryAccessibleInterface(activity);
+        auto& ids = const_cast<TranscriptViewAccessible*>(this)->bubbles_;
+        if (int(ids.size()) != view()->rowCount()) {
+            const_cast<TranscriptViewAccessible*>(this)->clearBubbles();
+            ids.assign(size_t(view()->rowCount()), 0);
+        }
+        if (!ids[size_t(index)])
+            ids[size_t(index)] =
+                QAccessible::registerAccessibleInterface(new TranscriptBubbleAccessible(view(), index));
+        return QAccessible::accessibleInterface(ids[size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (this->child(i) == child)
+                return i;
+        return -1;
+    }
+    void clearBubbles() {
+        for (QAccessible::Id id : bubbles_)
+            if (id)
+                QAccessible::deleteAccessibleInterface(id);
+        bubbles_.clear();
+    }
+
+private:
+    TranscriptView* view() const { return static_cast<TranscriptView*>(widget()); }
+    std::vector<QAccessible::Id> bubbles_;
+};
+
+QAccessibleInterface* transcriptFactory(const QString&, QObject* object) {
+    if (auto* view = qobject_cast<TranscriptView*>(object))
+        return new TranscriptViewAccessible(view);
+    return nullptr;
+}
+
 } // namespace
 
 struct TranscriptView::Row {
@@ -102,6 +211,11 @@ struct TranscriptView::Row {
 };
 
 TranscriptView::TranscriptView(QWidget* parent) : QWidget(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(transcriptFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(QStringLiteral("transcript-body"));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -138,6 +252,13 @@ void TranscriptView::setInputs(TranscriptViewInputs inputs) {
         next.push_back(std::move(row));
     }
     rows_ = std::move(next);
+    if (QAccessible::isActive()) {
+        if (auto* iface =
+                dynamic_cast<TranscriptViewAccessible*>(QAccessible::queryAccessibleInterface(this)))
+            iface->clearBubbles();
+        QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&changed);
+    }
     if (focused_ >= int(rows_.size()))
         focused_ = rows_.empty() ? -1 : int(rows_.size()) - 1;
     laidOutWidth_ = -1;
@@ -257,6 +378,25 @@ QRect TranscriptView::bubbleRectForIndex(int index) const {
     return {};
 }
 
+QString TranscriptView::accessibleTextAt(int row) const {
+    if (row < 0 || row >= rowCount())
+        return {};
+    const Row& r = *rows_[size_t(row)];
+    QStringList parts{r.label, r.text};
+    if (!r.offsetText.isEmpty())
+        parts << r.offsetText;
+    return parts.join(QStringLiteral(", "));
+}
+
+bool TranscriptView::isSeekableAt(int row) const {
+    return row >= 0 && row < rowCount() && rowSeekable(*rows_[size_t(row)]);
+}
+
+void TranscriptView::playRow(int row) {
+    if (isSeekableAt(row))
+        emit playFromRequested(*rows_[size_t(row)]->offset);
+}
+
 QString TranscriptView::labelAt(int row) const {
     return row >= 0 && row < rowCount() ? rows_[size_t(row)]->label : QString();
 }
@@ -287,6 +427,11 @@ int TranscriptView::rowAt(const QPoint& point) const {
 void TranscriptView::setFocusedRow(int row) {
     if (row < -1 || row >= rowCount() || row == focused_)
         return;
+    if (QAccessible::isActive() && row >= 0) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(row);
+        QAccessible::updateAccessibility(&focus);
+    }
     const QRect before = bubbleRectAt(focused_);
     focused_ = row;
     update(before.adjusted(-4, -4, 4, 4));

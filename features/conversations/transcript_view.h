@@ -50,6 +50,10 @@ public:
     bool isUserSideAt(int row) const;
     QRect bubbleRectAt(int row) const;
     QWidget* activityWidgetAt(int row) const;
+    // What a screen reader says of row i: speaker, text and offset.
+    QString accessibleTextAt(int row) const;
+    bool isSeekableAt(int row) const;
+    void playRow(int row);
     // The row that has the keyboard focus, -1 for none.
     int focusedRow() const { return focused_; }
     void setFocusedRow(int row);
