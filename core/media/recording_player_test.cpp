@@ -6,6 +6,7 @@
 #include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cmath>
 #include <cstring>
@@ -85,6 +86,14 @@ TEST_F(RecordingPlayerTest, TheServiceAnswersRangesWithPartialContent) {
     for (const auto& r : service.requests("GET", "/files/r.wav"))
         ranged = ranged || r.header("Range").has_value();
     EXPECT_TRUE(ranged);
+    // What a file server answers to a range, as the player relies on.
+    httplib::Client client("127.0.0.1", service.port());
+    const httplib::Result part = client.Get("/files/r.wav", {{"Range", "bytes=100-199"}});
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->body.size(), 100u);
+    EXPECT_EQ(part->get_header_value("Content-Range"), "bytes 100-199/" + std::to_string(44 + 8 * 8000 * 2));
+    EXPECT_EQ(part->get_header_value("Accept-Ranges"), "bytes");
 }
 
 TEST_F(RecordingPlayerTest, ALoadWithAStartBeginsThere) {

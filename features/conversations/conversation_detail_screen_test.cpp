@@ -144,9 +144,12 @@ TEST_F(ConversationDetailScreenTest, ARowWithTitleKeepsItsContentWhenTheFetchFai
     QApplication::processEvents();
     EXPECT_EQ(screen->view(), ConversationDetailScreen::View::content);
 
+    // Opened by id alone (another conversation, no shared record yet), a failure shows the error view.
+    service.on("GET", "/api/v1/me/conversations/c2", ScriptedResponse::json(500, {{"error", "down"}}));
+    service.on("GET", "/api/v1/me/conversations/c2/actions", ScriptedResponse::json(200, Json::array()));
     delete screen;
     screen = nullptr;
-    open({.conversation = {{"ConversationId", "c1"}}});
+    open({.conversation = {{"ConversationId", "c2"}}});
     waitUntil([&] { return screen->view() == ConversationDetailScreen::View::error; });
     EXPECT_EQ(screen->view(), ConversationDetailScreen::View::error);
 }
@@ -186,27 +189,21 @@ TEST_F(ConversationDetailScreenTest, DeletingARecurringEventRemovesEveryDeletedI
                ScriptedResponse::json(200, {{"deleted_event_ids", Json::array({"e1", "e2", "e3"})}}));
     open({.conversation = record("c1")});
     waitUntil([&] { return screen->actions().size() == 4; });
-    QPointer<ConversationDetailScreen> s = screen;
     bool done = false;
-    auto task = [&]() -> QCoro::Task<void> {
+    screen->tasks().start([s = screen, &done](TaskScope::Guard) -> QCoro::Task<void> {
         co_await s->deleteItem(QStringLiteral("e1"));
         done = true;
-    }();
-    // The scope dialog: "All events" is the last choice.
-    waitUntil([&] { return view->currentModal() != nullptr; });
-    ASSERT_TRUE(view->currentModal());
-    QList<QAbstractButton*> choices = view->currentModal()->findChildren<QAbstractButton*>();
-    QAbstractButton* all = nullptr;
-    for (QAbstractButton* b : choices)
-        if (b->objectName() == QStringLiteral("recurrenceScopeAll") ||
-            b->text().contains(QStringLiteral("All")))
-            all = b;
-    ASSERT_NE(all, nullptr);
-    QTest::mouseClick(all, Qt::LeftButton);
-    for (QAbstractButton* b : view->currentModal() ? view->currentModal()->findChildren<QAbstractButton*>()
-                                                   : QList<QAbstractButton*>{})
-        if (b->objectName() == QStringLiteral("appDialogConfirm"))
-            QTest::mouseClick(b, Qt::LeftButton);
+    });
+    // The scope dialog's options: this one, this and the following, all.
+    QList<QWidget*> options;
+    waitUntil([&] {
+        QWidget* modal = view->currentModal();
+        options = modal ? modal->findChildren<QWidget*>(QStringLiteral("recurrenceScopeOption"))
+                        : QList<QWidget*>{};
+        return options.size() == 3;
+    });
+    ASSERT_EQ(options.size(), 3);
+    QTest::mouseClick(options.back(), Qt::LeftButton);
     waitUntil([&] { return done; });
     ASSERT_TRUE(done);
     const auto deletes = service.requests("DELETE", "/api/v1/me/events/e1");
@@ -229,12 +226,11 @@ TEST_F(ConversationDetailScreenTest, PaneDeleteRefusedBringsTheRowBack) {
           .embedded = true,
           .onClose = [] {},
           .onDeleted = [&] { deleted = true; }});
-    QPointer<ConversationDetailScreen> s = screen;
     bool done = false;
-    auto task = [&]() -> QCoro::Task<void> {
+    screen->tasks().start([s = screen, &done](TaskScope::Guard) -> QCoro::Task<void> {
         co_await s->deleteConversation();
         done = true;
-    }();
+    });
     ASSERT_TRUE(answerDialog(true));
     waitUntil([&] { return done; });
     EXPECT_FALSE(deleted);
@@ -269,6 +265,7 @@ TEST_F(ConversationDetailScreenTest, AFileAddressNeverReachesThePlayer) {
     service.on("GET", "/api/v1/me/conversations/c1", ScriptedResponse::json(200, r));
     service.on("GET", "/api/v1/me/conversations/c1/actions", ScriptedResponse::json(200, Json::array()));
     open({.conversation = r});
+    waitUntil([&] { return screen->actionsLoaded(); });
     run(screen->togglePlay(QStringLiteral("file:///etc/passwd")));
     EXPECT_TRUE(std::none_of(playerLog.begin(), playerLog.end(),
                              [](const std::string& s) { return s.rfind("load", 0) == 0; }));
