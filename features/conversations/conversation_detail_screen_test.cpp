@@ -135,7 +135,7 @@ TEST_F(ConversationDetailScreenTest, OpenedByIdShowsLoadingThenTheRecord) {
 }
 
 TEST_F(ConversationDetailScreenTest, ARowWithTitleKeepsItsContentWhenTheFetchFails) {
-    service.on("GET", "/api/v1/me/conversations/c1", ScriptedResponse::json(500, {{"error", "down"}}));
+    service.on("GET", "/api/v1/me/conversations/c1", ScriptedResponse::json(404, {{"error", "gone"}}));
     service.on("GET", "/api/v1/me/conversations/c1/actions", ScriptedResponse::json(200, Json::array()));
     open({.conversation = record("c1")});
     EXPECT_EQ(screen->view(), ConversationDetailScreen::View::content);
@@ -145,7 +145,7 @@ TEST_F(ConversationDetailScreenTest, ARowWithTitleKeepsItsContentWhenTheFetchFai
     EXPECT_EQ(screen->view(), ConversationDetailScreen::View::content);
 
     // Opened by id alone (another conversation, no shared record yet), a failure shows the error view.
-    service.on("GET", "/api/v1/me/conversations/c2", ScriptedResponse::json(500, {{"error", "down"}}));
+    service.on("GET", "/api/v1/me/conversations/c2", ScriptedResponse::json(404, {{"error", "gone"}}));
     service.on("GET", "/api/v1/me/conversations/c2/actions", ScriptedResponse::json(200, Json::array()));
     delete screen;
     screen = nullptr;
