@@ -17,6 +17,7 @@
 #include "features/onboarding/ai_text_failure.h"
 #include "features/onboarding/chat_input_limit.h"
 #include "features/phone/in_call_side_panel.h"
+#include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -47,11 +48,6 @@ namespace velquin {
 namespace {
 
 constexpr int kMaxBubble = 560;
-
-const AppTextTheme& textTheme(const QWidget* w) {
-    const AppThemeData* theme = AppTheme::of(w);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
 
 bool isNoTranscript(std::exception_ptr error) {
     try {
@@ -186,7 +182,7 @@ void AskAiChatPanel::build() {
     layout->setSpacing(DesignTokens::kSpace8);
     outer->addWidget(column, 1);
     outer->addStretch(0);
-    const AppTextTheme& type = textTheme(this);
+    const AppTextTheme& type = settingsTextTheme(this);
     if (args_.showHeader) {
         headerRow_ = new QWidget;
         auto* h = new QHBoxLayout(headerRow_);
@@ -322,7 +318,7 @@ void AskAiChatPanel::renderInput() {
         const AppColors& c = AppColors::of(this);
         p.setColor(QPalette::WindowText, counter->atLimit ? c.error : c.textSecondary);
         counter_->setPalette(p);
-        counter_->setFont(textTheme(this).bodySmall.font());
+        counter_->setFont(settingsTextTheme(this).bodySmall.font());
     }
 }
 
@@ -444,7 +440,7 @@ QWidget* AskAiChatPanel::messageWidget(int index) const {
 
 QWidget* AskAiChatPanel::bubbleFor(const AskAiMessage& m, int index, bool newestAnswer) {
     const AppLocalizations t = l10n();
-    const AppTextTheme& type = textTheme(this);
+    const AppTextTheme& type = settingsTextTheme(this);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
@@ -569,8 +565,8 @@ void AskAiChatPanel::renderMessages() {
         rows_.push_back(w);
     }
     if (sending_) {
-        auto* pending =
-            new ElidedLabel(QStringLiteral("• • •"), textTheme(this).titleMedium, &AppColors::textSecondary);
+        auto* pending = new ElidedLabel(QStringLiteral("• • •"), settingsTextTheme(this).titleMedium,
+                                        &AppColors::textSecondary);
         pending->setObjectName(QStringLiteral("ask-ai-pending"));
         pending->setAccessibleName(l10n().askAiAnswering());
         AppCardParams card;

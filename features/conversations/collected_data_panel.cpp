@@ -11,6 +11,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/flow_layout.h"
 #include "features/conversations/conversation_rows.h"
+#include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -150,8 +151,7 @@ void InboundCollectedDataPanel::rebuild() {
         return;
     }
     show();
-    const AppThemeData* theme = AppTheme::of(this);
-    const AppTextTheme& type = theme ? theme->text : AppTheme::lightTheme().text;
+    const AppTextTheme& type = settingsTextTheme(this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);

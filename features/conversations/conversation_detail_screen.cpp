@@ -42,6 +42,7 @@
 #include "features/dashboard/action_item_detail_sheet.h"
 #include "features/dashboard/action_item_tile.h"
 #include "features/dashboard/recurrence_edit_dialog.h"
+#include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 
 #include <QClipboard>
@@ -70,11 +71,6 @@ constexpr int kStickyDistance = 160;
 constexpr char16_t kShareGlyph = 0xF497;  // share-variant
 constexpr char16_t kTrashGlyph = 0xF1C0;  // delete
 constexpr char16_t kFollowGlyph = 0xF1A4; // crosshairs-gps
-
-const AppTextTheme& textTheme(const QWidget* w) {
-    const AppThemeData* theme = AppTheme::of(w);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
 
 QToolButton* iconButton(char16_t glyph, const QString& tooltip, const QString& name) {
     auto* button = new QToolButton;
@@ -545,11 +541,11 @@ void ConversationDetailScreen::renderHeader() {
     }
     dl->setContentsMargins(AppPageHeader::metadataStartInset(this, showBack, args_.embedded), 0, 16, 0);
     if (!date.isEmpty()) {
-        auto* label = new ElidedLabel(date, textTheme(this).bodySmall, &AppColors::textSecondary);
+        auto* label = new ElidedLabel(date, settingsTextTheme(this).bodySmall, &AppColors::textSecondary);
         label->setObjectName(QStringLiteral("conversation-date"));
         dl->addWidget(label);
     } else if (isLoading_) {
-        auto* line = new SkeletonLine(120, textTheme(this).bodySmall.lineHeight());
+        auto* line = new SkeletonLine(120, settingsTextTheme(this).bodySmall.lineHeight());
         dl->addWidget(new ShimmerLoading(line));
     }
     static_cast<QHBoxLayout*>(dl)->addStretch();
@@ -612,9 +608,9 @@ QWidget* ConversationDetailScreen::buildSummary(bool placeholder) {
         glyph->setFocusPolicy(Qt::NoFocus);
         row->addWidget(glyph, 0, Qt::AlignTop);
     }
-    auto* text = new ElidedLabel(conversationSummaryText(conversation_, t), textTheme(this).bodyMedium,
-                                 state == ConversationSummaryState::ready ? &AppColors::textPrimary
-                                                                          : &AppColors::textSecondary);
+    auto* text = new ElidedLabel(
+        conversationSummaryText(conversation_, t), settingsTextTheme(this).bodyMedium,
+        state == ConversationSummaryState::ready ? &AppColors::textPrimary : &AppColors::textSecondary);
     text->setObjectName(QStringLiteral("summary-text"));
     text->setMaxLines(0);
 
@@ -704,7 +700,7 @@ QWidget* ConversationDetailScreen::buildLoadingView() {
     auto* lines = new QWidget;
     auto* ll = new QVBoxLayout(lines);
     ll->setContentsMargins(0, 0, 0, 0);
-    const AppTextStyle& body = textTheme(this).bodyMedium;
+    const AppTextStyle& body = settingsTextTheme(this).bodyMedium;
     ll->addWidget(new PendingTextLine(t.conversationSummaryInProgress(), body, 200));
     ll->addWidget(new PendingTextLine(t.conversationSummaryInProgress(), body, 200));
     auto* shortLine = new PendingTextLine(t.conversationSummaryInProgress(), body, 120);
@@ -838,7 +834,7 @@ void ConversationDetailScreen::renderTranscript() {
         placeholder = new ShimmerLoading(transcriptSkeleton());
     } else {
         auto* none = new ElidedLabel(t.dashboardConversationdetailscreenNoTranscriptAvailable(),
-                                     textTheme(this).bodyMedium, &AppColors::textSecondary);
+                                     settingsTextTheme(this).bodyMedium, &AppColors::textSecondary);
         none->setObjectName(QStringLiteral("no-transcript"));
         placeholder = none;
     }

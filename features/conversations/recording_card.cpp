@@ -8,6 +8,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/elided_label.h"
+#include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -23,11 +24,6 @@
 namespace velquin {
 
 namespace {
-
-const AppTextTheme& textTheme(const QWidget* w) {
-    const AppThemeData* theme = AppTheme::of(w);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
 
 // Enter plays too, as Space does on any button.
 class EnterClicks : public QObject {
@@ -68,7 +64,7 @@ RecordingCard::RecordingCard(QWidget* parent) : QWidget(parent) {
     row->addWidget(play_, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(DesignTokens::kSpace4);
-    const AppTextTheme& type = textTheme(this);
+    const AppTextTheme& type = settingsTextTheme(this);
     title_ = new ElidedLabel(QString(), type.titleSmall, &AppColors::textPrimary);
     column->addWidget(title_);
     slider_ = new QSlider(Qt::Horizontal);

@@ -4,6 +4,7 @@
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -28,11 +29,6 @@ constexpr int kLabelGap = 4;
 constexpr int kOffsetGap = 4;
 constexpr qreal kRadius = 16;
 constexpr qreal kTightRadius = 4;
-
-const AppTextTheme& textTheme(const QWidget* w) {
-    const AppThemeData* theme = AppTheme::of(w);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
 
 bool isDark(const QWidget* w) {
     const AppThemeData* theme = AppTheme::of(w);
@@ -286,7 +282,7 @@ void TranscriptView::relayout(int width) const {
     if (width <= 0 || width == laidOutWidth_)
         return;
     laidOutWidth_ = width;
-    const AppTextTheme& type = textTheme(this);
+    const AppTextTheme& type = settingsTextTheme(this);
     const QFont body = type.bodyMedium.font();
     const QFont small = type.bodySmall.font();
     const QFontMetrics smallMetrics(small);
@@ -443,7 +439,7 @@ void TranscriptView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const AppColors& c = AppColors::of(this);
-    const AppTextTheme& type = textTheme(this);
+    const AppTextTheme& type = settingsTextTheme(this);
     const QFont small = type.bodySmall.font();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QColor own = isDark(this) ? c.tintSoft : c.surfaceTinted;

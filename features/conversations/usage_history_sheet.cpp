@@ -17,6 +17,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_glyph.h"
 #include "features/profile/history_views.h"
+#include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -78,11 +79,6 @@ QWidget* glyph(const Visual& v, int size) {
         label->setColor([label, tone](const AppColors&) { return appIconToneOf(tone, label); });
     }
     return label;
-}
-
-const AppTextTheme& textTheme(const QWidget* w) {
-    const AppThemeData* theme = AppTheme::of(w);
-    return theme ? theme->text : AppTheme::lightTheme().text;
 }
 
 } // namespace
@@ -243,7 +239,7 @@ HistoryDetailSheetContent::HistoryDetailSheetContent(UsageHistoryItem item, bool
     : QWidget(parent), item_(std::move(item)) {
     setObjectName(QStringLiteral("history-detail"));
     const AppLocalizations t = localizationsOrEnglish(parent);
-    const AppTextTheme& type = textTheme(parent);
+    const AppTextTheme& type = settingsTextTheme(parent);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace8, DesignTokens::kSpace16,
                           DesignTokens::kSpace16);
