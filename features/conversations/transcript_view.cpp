@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -188,6 +189,14 @@ QAccessibleInterface* transcriptFactory(const QString&, QObject* object) {
     return nullptr;
 }
 
+QString identityOf(const TranscriptRow& row) {
+    if (row.partial)
+        return QStringLiteral("partial");
+    if (row.index)
+        return QStringLiteral("i") + QString::number(*row.index);
+    return row.key;
+}
+
 } // namespace
 
 struct TranscriptView::Row {
@@ -197,7 +206,12 @@ struct TranscriptView::Row {
     QString text;
     QString offsetText;
     std::optional<qint64> offset;
-    QTextLayout textLayout;
+    std::unique_ptr<QTextLayout> textLayout = std::make_unique<QTextLayout>();
+    // The text's layout is kept while the width and the font stay.
+    int layoutWidth = -1;
+    QFont layoutFont;
+    qreal textHeight = 0;
+    int textWidth = 0;
     int top = 0;
     int height = 0;
     QRect labelRect;
@@ -231,8 +245,26 @@ void TranscriptView::setInputs(TranscriptViewInputs inputs) {
     for (auto& r : rows_)
         if (r->activity)
             r->activity->hide(), r->activity->deleteLater();
+    // A turn that stands again with the same text keeps its laid-out text:
+    // a live chunk then lays out one new line, not the whole column.
+    QHash<QString, Row*> previous;
+    for (auto& r : rows_)
+        if (r->source.kind == TranscriptRow::Kind::turn)
+            previous.insert(identityOf(r->source), r.get());
     for (const TranscriptRow& source : inputs_.rows) {
         auto row = std::make_unique<Row>();
+        if (source.kind == TranscriptRow::Kind::turn) {
+            if (Row* old = previous.value(identityOf(source));
+                old && old->text == wire::textAt(source.turn, "Text").value_or(QString())) {
+                row->textLayout = std::move(old->textLayout);
+                old->textLayout = std::make_unique<QTextLayout>();
+                row->layoutWidth = old->layoutWidth;
+                row->layoutFont = old->layoutFont;
+                row->textHeight = old->textHeight;
+                row->textWidth = old->textWidth;
+                previous.remove(identityOf(source));
+            }
+        }
         row->source = source;
         if (source.kind == TranscriptRow::Kind::turn) {
             row->side = transcriptSide(source.turn, inputs_.aiNumberDigits);
@@ -302,9 +334,15 @@ void TranscriptView::relayout(int width) const {
         QFont font = body;
         if (row.source.partial)
             font.setItalic(true);
-        const qreal textHeight =
-            layoutText(row.textLayout, row.text, font, maxBubble - 2 * kPadH, type.bodyMedium.lineHeight());
-        const int textWidth = int(std::ceil(naturalWidth(row.textLayout)));
+        if (row.layoutWidth != maxBubble || row.layoutFont != font) {
+            row.textHeight = layoutText(*row.textLayout, row.text, font, maxBubble - 2 * kPadH,
+                                        type.bodyMedium.lineHeight());
+            row.textWidth = int(std::ceil(naturalWidth(*row.textLayout)));
+            row.layoutWidth = maxBubble;
+            row.layoutFont = font;
+        }
+        const qreal textHeight = row.textHeight;
+        const int textWidth = row.textWidth;
         const int offsetWidth = row.offsetText.isEmpty() ? 0 : smallMetrics.horizontalAdvance(row.offsetText);
         const int innerWidth = std::max({textWidth, offsetWidth, 8});
         const int bubbleWidth = std::min(maxBubble, innerWidth + 2 * kPadH);
@@ -467,7 +505,7 @@ void TranscriptView::paintEvent(QPaintEvent* event) {
         if (hasFocus() && i == focused_)
             p.strokePath(bubblePath(QRectF(row.bubble).adjusted(-3, -3, 3, 3), user, rtl), QPen(c.tint, 2));
         p.setPen(row.source.partial ? c.textSecondary : c.textPrimary);
-        row.textLayout.draw(&p, row.textOrigin);
+        row.textLayout->draw(&p, row.textOrigin);
         if (!row.offsetText.isEmpty()) {
             p.setFont(small);
             p.setPen(c.textTertiary);
