@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <memory>
+
 namespace velquin {
 namespace {
 
@@ -69,13 +71,19 @@ TranscriptViewInputs storedInputs(const Json& turns) {
 
 void BM_TranscriptFirstPaint(benchmark::State& state) {
     const Json turns = transcript();
-    TranscriptPage page;
-    QImage image(page.scroll->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        page.view->setInputs(storedInputs(turns));
-        page.scroll->widget()->adjustSize();
+        // A new column each time: nothing laid out yet.
+        state.PauseTiming();
+        auto page = std::make_unique<TranscriptPage>();
+        QImage image(page->scroll->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        state.ResumeTiming();
+        page->view->setInputs(storedInputs(turns));
+        page->scroll->widget()->adjustSize();
         QApplication::processEvents();
-        page.render(image);
+        page->render(image);
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_TranscriptFirstPaint)->Unit(benchmark::kMillisecond);
@@ -88,7 +96,8 @@ void BM_TranscriptResize(benchmark::State& state) {
     bool narrow = false;
     for (auto _ : state) {
         narrow = !narrow;
-        page.scroll->resize(narrow ? 900 : 1280, 720);
+        // 600 wide narrows the bubbles (480 against 560): every turn is laid out again.
+        page.scroll->resize(narrow ? 600 : 1280, 720);
         QApplication::processEvents();
         page.render(image);
     }

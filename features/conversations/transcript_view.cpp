@@ -212,6 +212,10 @@ struct TranscriptView::Row {
     QFont layoutFont;
     qreal textHeight = 0;
     int textWidth = 0;
+    // Advances of the label and the offset, for the label and font they were measured with.
+    QString measuredLabel;
+    int labelAdvance = -1;
+    int offsetAdvance = 0;
     int top = 0;
     int height = 0;
     QRect labelRect;
@@ -255,13 +259,17 @@ void TranscriptView::setInputs(TranscriptViewInputs inputs) {
         auto row = std::make_unique<Row>();
         if (source.kind == TranscriptRow::Kind::turn) {
             if (Row* old = previous.value(identityOf(source));
-                old && old->text == wire::textAt(source.turn, "Text").value_or(QString())) {
+                old && old->text == wire::textAt(source.turn, "Text").value_or(QString()) &&
+                old->offsetText == wire::textAt(source.turn, "Offset").value_or(QString())) {
                 row->textLayout = std::move(old->textLayout);
                 old->textLayout = std::make_unique<QTextLayout>();
                 row->layoutWidth = old->layoutWidth;
                 row->layoutFont = old->layoutFont;
                 row->textHeight = old->textHeight;
                 row->textWidth = old->textWidth;
+                row->offsetAdvance = old->offsetAdvance;
+                row->measuredLabel = old->measuredLabel;
+                row->labelAdvance = old->labelAdvance;
                 previous.remove(identityOf(source));
             }
         }
@@ -340,10 +348,16 @@ void TranscriptView::relayout(int width) const {
             row.textWidth = int(std::ceil(naturalWidth(*row.textLayout)));
             row.layoutWidth = maxBubble;
             row.layoutFont = font;
+            row.offsetAdvance = row.offsetText.isEmpty() ? 0 : smallMetrics.horizontalAdvance(row.offsetText);
+            row.labelAdvance = -1;
+        }
+        if (row.labelAdvance < 0 || row.measuredLabel != row.label) {
+            row.labelAdvance = smallMetrics.horizontalAdvance(row.label);
+            row.measuredLabel = row.label;
         }
         const qreal textHeight = row.textHeight;
         const int textWidth = row.textWidth;
-        const int offsetWidth = row.offsetText.isEmpty() ? 0 : smallMetrics.horizontalAdvance(row.offsetText);
+        const int offsetWidth = row.offsetAdvance;
         const int innerWidth = std::max({textWidth, offsetWidth, 8});
         const int bubbleWidth = std::min(maxBubble, innerWidth + 2 * kPadH);
         int bubbleHeight = int(std::ceil(textHeight)) + 2 * kPadV;
@@ -351,7 +365,7 @@ void TranscriptView::relayout(int width) const {
             bubbleHeight += kOffsetGap + int(std::ceil(type.bodySmall.lineHeight()));
         const bool atEnd = (row.side == TranscriptSide::user) != rtl;
         const int labelHeight = int(std::ceil(type.bodySmall.lineHeight()));
-        const int labelWidth = std::min(width, smallMetrics.horizontalAdvance(row.label) + 2);
+        const int labelWidth = std::min(width, row.labelAdvance + 2);
         row.labelRect = QRect(atEnd ? width - labelWidth : 0, y, labelWidth, labelHeight);
         const int bubbleTop = y + labelHeight + kLabelGap;
         row.bubble = QRect(atEnd ? width - bubbleWidth : 0, bubbleTop, bubbleWidth, bubbleHeight);
