@@ -16,6 +16,7 @@
 #include "core/widgets/paginated_list_view.h"
 #include "features/conversations/activity_header.h"
 #include "features/conversations/activity_screen.h"
+#include "features/conversations/conversation_detail_screen.h"
 #include "features/conversations/dashboard_screen.h"
 #include "main/app_root.h"
 #include "main/root_event_callbacks.h"
@@ -135,6 +136,40 @@ TEST_F(ActivityAssemblyTest, TheActivityDestinationListsTheServicesConversations
     }
     ASSERT_NE(dashboard(), nullptr);
     EXPECT_GE(dashboard()->model()->itemCount(), 20);
+}
+
+TEST_F(ActivityAssemblyTest, AConversationLinkOpensItsDetailAndAskAi) {
+    Json record = {{"ConversationId", "c3"},
+                   {"Title", "Dentist call 3"},
+                   {"CreatedAt", "2026-01-05T10:00:00Z"},
+                   {"TranscriptSummary", "Booked a cleaning for Tuesday at nine."},
+                   {"Transcript", Json::array({{{"Role", "user"}, {"Text", "Hello"}, {"Offset", "0:00"}}})}};
+    service.on("GET", "/api/v1/me/conversations/c3", ScriptedResponse::json(200, record));
+    service.on("GET", "/api/v1/me/conversations/c3/actions", ScriptedResponse::json(200, Json::array()));
+    mount({1280, 800});
+    // After the start has placed its first page, a link leads to the conversation.
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QLatin1String("/build"); }, 20000));
+    settle();
+    router.push(QStringLiteral("/conversation/c3"));
+    ConversationDetailScreen* detail = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            detail = nullptr;
+            for (ConversationDetailScreen* s : root->findChildren<ConversationDetailScreen*>())
+                if (s->isVisible())
+                    detail = s;
+            return detail && detail->actionsLoaded() &&
+                   detail->view() == ConversationDetailScreen::View::content;
+        },
+        20000))
+        << router.currentLocation().toStdString();
+    EXPECT_EQ(detail->transcript()->rowCount(), 1);
+    // The header's menu offers Ask AI in a wide window; it turns the body into the panel.
+    EXPECT_TRUE(detail->menuLabels().contains(QStringLiteral("Ask AI")));
+    detail->enterAskAiMode();
+    EXPECT_EQ(detail->view(), ConversationDetailScreen::View::askAi);
+    detail->goBack();
+    EXPECT_EQ(detail->view(), ConversationDetailScreen::View::content);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "features/calendar/calendar_event_editor.h"
 #include "features/consents/consent_screens.h"
 #include "features/conversations/activity_screen.h"
+#include "features/conversations/conversation_detail_screen.h"
 #include "features/dashboard/action_item_detail_sheet.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
@@ -51,6 +52,8 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     jobs::registerJobsScreens();
     registerProfileScreens();
     registerActivityScreens();
+    // "/conversation/:id", the list's detail pane and the call views' ask-AI side.
+    registerConversationDetailScreen();
     registerPlanChangeTestPage();
     registerSettingsScreens();
     registerCalendarEventSheets();

@@ -26,7 +26,9 @@ target_link_libraries(app PRIVATE PkgConfig::VELQUIN_CALLING_GST_CORE)
 add_library(velquin_media_objects OBJECT
   ${CMAKE_SOURCE_DIR}/core/calling/gst_media_engine.cc
   ${CMAKE_SOURCE_DIR}/core/calling/incoming_call_alert_service_audio.cc
-  ${CMAKE_SOURCE_DIR}/core/calling/media_module_entry.cc)
+  ${CMAKE_SOURCE_DIR}/core/calling/media_module_entry.cc
+  ${CMAKE_SOURCE_DIR}/core/calling/mpv_handle.cc
+  ${CMAKE_SOURCE_DIR}/core/calling/mpv_recording_player.cc)
 set_target_properties(velquin_media_objects PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
 target_compile_definitions(velquin_media_objects PRIVATE VELQUIN_APP_LIBRARY GST_USE_UNSTABLE_API)
 target_include_directories(velquin_media_objects PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)

@@ -1,15 +1,15 @@
 #include "core/calling/incoming_call_alert_service_audio.h"
 
+#include "core/calling/mpv_handle.h"
+
 #include "core/utils/async_wait.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <mpv/client.h>
 #include <mpv/stream_cb.h>
 
-#include <clocale>
-#include <mutex>
+#include <memory>
 #include <stdexcept>
 
 namespace velquin {
@@ -53,26 +53,19 @@ int openResource(void*, char* uri, mpv_stream_cb_info* info) {
 } // namespace
 
 struct AlertAudioPlayer::Impl {
+    std::unique_ptr<MpvHandle> handle;
     mpv_handle* mpv = nullptr;
     // The load waiting for its answer, and that answer.
     std::shared_ptr<Completion> loading;
     QString loadError;
-    // Handed to mpv's wake-up callback; freed after mpv is destroyed.
-    std::weak_ptr<Impl>* wakeupTarget = nullptr;
 
-    void drain() {
-        while (mpv) {
-            mpv_event* event = mpv_wait_event(mpv, 0);
-            if (event->event_id == MPV_EVENT_NONE) {
-                return;
-            }
-            if (event->event_id == MPV_EVENT_FILE_LOADED) {
-                finishLoad({});
-            } else if (event->event_id == MPV_EVENT_END_FILE) {
-                const auto* end = static_cast<mpv_event_end_file*>(event->data);
-                if (end && end->reason == MPV_END_FILE_REASON_ERROR) {
-                    finishLoad(QString::fromUtf8(mpv_error_string(end->error)));
-                }
+    void onEvent(const mpv_event& event) {
+        if (event.event_id == MPV_EVENT_FILE_LOADED) {
+            finishLoad({});
+        } else if (event.event_id == MPV_EVENT_END_FILE) {
+            const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+            if (end && end->reason == MPV_END_FILE_REASON_ERROR) {
+                finishLoad(QString::fromUtf8(mpv_error_string(end->error)));
             }
         }
     }
@@ -86,56 +79,22 @@ struct AlertAudioPlayer::Impl {
 
 AlertAudioPlayer::AlertAudioPlayer(const QString& audioOutput, QObject* parent)
     : QObject(parent), d(std::make_shared<Impl>()) {
-    // mpv refuses to start under a locale that writes numbers with a comma.
-    std::setlocale(LC_NUMERIC, "C");
-    d->mpv = mpv_create();
-    if (!d->mpv) {
-        return;
+    const MpvHandle::Options options = MpvHandle::audioOnly(audioOutput.toUtf8());
+    std::weak_ptr<Impl> weak = d;
+    d->handle = std::make_unique<MpvHandle>(options, [weak](const mpv_event& event) {
+        if (auto impl = weak.lock()) {
+            impl->onEvent(event);
+        }
+    });
+    d->mpv = d->handle->handle();
+    if (d->mpv) {
+        mpv_stream_cb_add_ro(d->mpv, "qrc", nullptr, &openResource);
     }
-    const auto option = [&](const char* name, const QString& value) {
-        mpv_set_option_string(d->mpv, name, value.toUtf8().constData());
-    };
-    option("config", QStringLiteral("no"));
-    option("terminal", QStringLiteral("no"));
-    option("video", QStringLiteral("no"));
-    option("audio-display", QStringLiteral("no"));
-    option("input-default-bindings", QStringLiteral("no"));
-    option("load-scripts", QStringLiteral("no"));
-    option("ytdl", QStringLiteral("no"));
-    option("idle", QStringLiteral("yes"));
-    if (!audioOutput.isEmpty()) {
-        option("ao", audioOutput);
-    }
-    if (mpv_initialize(d->mpv) < 0) {
-        mpv_terminate_destroy(d->mpv);
-        d->mpv = nullptr;
-        return;
-    }
-    mpv_stream_cb_add_ro(d->mpv, "qrc", nullptr, &openResource);
-    d->wakeupTarget = new std::weak_ptr<Impl>(d);
-    mpv_set_wakeup_callback(
-        d->mpv,
-        [](void* data) {
-            std::weak_ptr<Impl> weak = *static_cast<std::weak_ptr<Impl>*>(data);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [weak] {
-                    if (auto impl = weak.lock()) {
-                        impl->drain();
-                    }
-                },
-                Qt::QueuedConnection);
-        },
-        d->wakeupTarget);
 }
 
 AlertAudioPlayer::~AlertAudioPlayer() {
-    if (d->mpv) {
-        mpv_set_wakeup_callback(d->mpv, nullptr, nullptr);
-        mpv_terminate_destroy(d->mpv);
-        d->mpv = nullptr;
-    }
-    delete d->wakeupTarget;
+    d->mpv = nullptr;
+    d->handle.reset();
     d->finishLoad(QStringLiteral("player ended"));
 }
 

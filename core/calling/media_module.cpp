@@ -191,4 +191,8 @@ std::unique_ptr<AlertPlayer> makeModuleAlertPlayer(const QString& audioOutput) {
     return mediaModule().createAlertPlayer(audioOutput);
 }
 
+std::unique_ptr<RecordingPlayer> makeModuleRecordingPlayer(const QString& audioOutput) {
+    return mediaModule().createRecordingPlayer(audioOutput);
+}
+
 } // namespace velquin

@@ -7,6 +7,7 @@
 
 #include "core/calling/alert_player.h"
 #include "core/calling/media_engine.h"
+#include "core/media/recording_player.h"
 
 #include <QString>
 
@@ -20,9 +21,10 @@ struct MediaModuleFactories {
     int version;
     std::shared_ptr<MediaEngine> (*createEngine)();
     std::unique_ptr<AlertPlayer> (*createAlertPlayer)(const QString& audioOutput);
+    std::unique_ptr<RecordingPlayer> (*createRecordingPlayer)(const QString& audioOutput);
 };
 
-#define VELQUIN_MEDIA_MODULE_VERSION 1
+#define VELQUIN_MEDIA_MODULE_VERSION 2
 #define VELQUIN_MEDIA_MODULE_SYMBOL "velquinMediaModule"
 using VelquinMediaModuleFn = const MediaModuleFactories* (*)();
 
@@ -46,6 +48,8 @@ void setMediaModuleFileForTesting(const QString& file);
 std::shared_ptr<MediaEngine> makeModuleMediaEngine();
 // Loads the module at once (a player is made only to play a sound).
 std::unique_ptr<AlertPlayer> makeModuleAlertPlayer(const QString& audioOutput);
+// The same for a recording player (its mpv starts at its first load).
+std::unique_ptr<RecordingPlayer> makeModuleRecordingPlayer(const QString& audioOutput = {});
 
 inline const QString kLoopbackAudioChannel = QStringLiteral("velquin/loopback_audio");
 

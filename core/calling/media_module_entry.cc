@@ -1,9 +1,10 @@
-// The media module's one entry: the factories of its engine and alert
-// players. Built with the GStreamer and libmpv sources into
+// The media module's one entry: the factories of its engine, alert
+// players and recording player. Built with the GStreamer and libmpv sources into
 // libvelquin_media.so; the app finds it by name (see media_module.h).
 #include "core/calling/gst_media_engine.h"
 #include "core/calling/incoming_call_alert_service_audio.h"
 #include "core/calling/media_module.h"
+#include "core/calling/mpv_recording_player.h"
 
 namespace {
 
@@ -19,10 +20,14 @@ std::unique_ptr<AlertPlayer> createAlertPlayer(const QString& audioOutput) {
     return std::make_unique<AlertAudioPlayer>(audioOutput);
 }
 
+std::unique_ptr<RecordingPlayer> createRecordingPlayer(const QString& audioOutput) {
+    return std::make_unique<MpvRecordingPlayer>(audioOutput);
+}
+
 } // namespace
 
 extern "C" Q_DECL_EXPORT const velquin::MediaModuleFactories* velquinMediaModule() {
     static const velquin::MediaModuleFactories factories{VELQUIN_MEDIA_MODULE_VERSION, &createEngine,
-                                                         &createAlertPlayer};
+                                                         &createAlertPlayer, &createRecordingPlayer};
     return &factories;
 }

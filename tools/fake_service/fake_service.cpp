@@ -86,6 +86,14 @@ ScriptedResponse ScriptedResponse::text(int status, std::string body) {
     return r;
 }
 
+ScriptedResponse ScriptedResponse::file(std::string bytes, std::string contentType) {
+    ScriptedResponse r;
+    r.body = std::move(bytes);
+    r.contentType = std::move(contentType);
+    r.ranged = true;
+    return r;
+}
+
 void EventStream::send(std::string chunk) {
     std::lock_guard lock(mutex_);
     for (auto& c : connections_) {
@@ -246,6 +254,16 @@ FakeService::FakeService(int port) : server_(std::make_unique<httplib::Server>()
                     }
                     return sink.write(" ", 1);
                 });
+            return;
+        }
+        if (answer.ranged) {
+            // cpp-httplib answers a Range request with 206 only while the
+            // status is left unset; a set status sends the part as a 200.
+            for (const auto& [k, v] : answer.headers) {
+                res.set_header(k, v);
+            }
+            res.set_header("Accept-Ranges", "bytes");
+            res.set_content(answer.body, answer.contentType);
             return;
         }
         if (answer.stall) {

@@ -48,8 +48,13 @@ struct ScriptedResponse {
     // readers skip it). A client closing the connection meanwhile ends the
     // answer and counts in hangUps().
     bool hold = false;
+    // A file that honours Range requests: 206 with Content-Range for a range,
+    // 200 with the whole file otherwise (see file()).
+    bool ranged = false;
 
     static ScriptedResponse json(int status, const nlohmann::json& body);
+    // A media file served as a real file server does, with Accept-Ranges.
+    static ScriptedResponse file(std::string bytes, std::string contentType);
     static ScriptedResponse text(int status, std::string body);
 };
 

@@ -1,0 +1,153 @@
+#include "features/conversations/recording_card.h"
+
+#include "core/constants/icon_glyphs.h"
+#include "core/i18n/formats.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icon.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
+#include "core/widgets/app_card.h"
+#include "core/widgets/elided_label.h"
+#include "features/settings/settings_page.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velquin {
+
+namespace {
+
+// Enter plays too, as Space does on any button.
+class EnterClicks : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                static_cast<QToolButton*>(watched)->click();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+qint64 wholeSeconds(qint64 ms) {
+    return std::max<qint64>(ms, 0) / 1000;
+}
+
+RecordingCard::RecordingCard(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("recording-card"));
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(DesignTokens::kSpace12);
+    play_ = new QToolButton;
+    play_->setObjectName(QStringLiteral("recording-play"));
+    play_->setAutoRaise(true);
+    play_->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
+    play_->setIconSize(QSize(DesignTokens::kIconLarge, DesignTokens::kIconLarge));
+    play_->setFocusPolicy(Qt::StrongFocus);
+    play_->installEventFilter(new EnterClicks(play_));
+    connect(play_, &QToolButton::clicked, this, &RecordingCard::playPressed);
+    row->addWidget(play_, 0, Qt::AlignVCenter);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(DesignTokens::kSpace4);
+    const AppTextTheme& type = settingsTextTheme(this);
+    title_ = new ElidedLabel(QString(), type.titleSmall, &AppColors::textPrimary);
+    column->addWidget(title_);
+    slider_ = new QSlider(Qt::Horizontal);
+    slider_->setObjectName(QStringLiteral("recording-slider"));
+    slider_->setSingleStep(1);
+    slider_->setPageStep(10);
+    slider_->setFocusPolicy(Qt::StrongFocus);
+    connect(slider_, &QSlider::valueChanged, this, [this](int value) {
+        if (updating_)
+            return;
+        positionMs_ = qint64(value) * 1000;
+        refresh();
+        emit seekRequested(value);
+    });
+    column->addWidget(slider_);
+    auto* times = new QHBoxLayout;
+    times->setContentsMargins(0, 0, 0, 0);
+    const AppTextStyle small = AppTextStyles::tabular(type.bodySmall);
+    position_ = new ElidedLabel(QString(), small, &AppColors::textSecondary);
+    length_ = new ElidedLabel(QString(), small, &AppColors::textSecondary);
+    length_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    // The slider says both to a screen reader.
+    position_->setAccessibleName(QString());
+    length_->setAccessibleName(QString());
+    times->addWidget(position_);
+    times->addStretch();
+    times->addWidget(length_);
+    column->addLayout(times);
+    row->addLayout(column, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AppCard(content));
+    refresh();
+}
+
+void RecordingCard::setPlaying(bool playing) {
+    if (playing_ == playing)
+        return;
+    playing_ = playing;
+    refresh();
+}
+
+void RecordingCard::setPositionMs(qint64 ms) {
+    positionMs_ = std::max<qint64>(ms, 0);
+    refresh();
+}
+
+void RecordingCard::setDurationMs(qint64 ms) {
+    durationMs_ = std::max<qint64>(ms, 0);
+    refresh();
+}
+
+QString RecordingCard::positionText() const {
+    return formatTimer(std::min(wholeSeconds(positionMs_), wholeSeconds(durationMs_)));
+}
+
+QString RecordingCard::lengthText() const {
+    return formatTimer(wholeSeconds(durationMs_));
+}
+
+void RecordingCard::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange ||
+        event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+        refresh();
+}
+
+void RecordingCard::refresh() {
+    const AppLocalizations t = localizationsOrEnglish(this);
+    title_->setText(t.dashboardConversationdetailscreenCallRecording());
+    play_->setIcon(appIcon(playing_ ? icon_glyphs::pause : icon_glyphs::play, &AppColors::textPrimary));
+    const QString tip = playing_ ? t.conversationDetailPauseRecording() : t.conversationDetailPlayRecording();
+    play_->setToolTip(tip);
+    play_->setAccessibleName(tip);
+    const qint64 length = wholeSeconds(durationMs_);
+    updating_ = true;
+    slider_->setRange(0, int(length));
+    slider_->setValue(int(std::clamp(wholeSeconds(positionMs_), qint64(0), length)));
+    updating_ = false;
+    slider_->setAccessibleName(t.dashboardConversationdetailscreenCallRecording());
+    slider_->setAccessibleDescription(t.conversationDetailPlaybackPosition(positionText(), lengthText()));
+    position_->setText(positionText());
+    length_->setText(lengthText());
+}
+
+} // namespace velquin
