@@ -285,6 +285,14 @@ ReceptionistRow::ReceptionistRow(QString number, QWidget* parent)
 
 void ReceptionistRow::build() {
     watch(inboundAgentByDIDProvider(number_), [this](const AsyncValue<std::optional<InboundAgent>>& v) {
+        value_ = v;
+        render();
+    });
+}
+
+void ReceptionistRow::render() {
+    {
+        const AsyncValue<std::optional<InboundAgent>>& v = value_;
         const AppLocalizations t = l10n();
         QWidget* next = nullptr;
         const QString name = QStringLiteral("numbers.receptionist.line");
@@ -332,7 +340,7 @@ void ReceptionistRow::build() {
         }
         shown_ = next;
         layout()->addWidget(next);
-    });
+    }
 }
 
 NumbersBlock::NumbersBlock(bool placeholder, std::optional<QString> purchaseId, QWidget* parent)

@@ -8,6 +8,7 @@
 #include "core/models/service_availability.h"
 #include "core/widgets/screen_base.h"
 #include "core/widgets/shimmer.h"
+#include "features/inbound_agents/inbound_agent.h"
 
 #include <optional>
 
@@ -31,9 +32,13 @@ public:
 
 protected:
     void build() override;
+    void retranslate() override { render(); }
 
 private:
+    void render();
+
     QString number_;
+    AsyncValue<std::optional<InboundAgent>> value_;
     QWidget* shown_ = nullptr;
 };
 
