@@ -23,6 +23,8 @@
 #include "features/devices/device_screens.h"
 #include "features/inbound_agents/inbound_agent_screens.h"
 #include "features/jobs/jobs_screens.h"
+#include "features/numbers/numbers_block.h"
+#include "features/numbers/select_number_screen.h"
 #include "features/onboarding/first_run_outcome_screen.h"
 #include "features/permissions/microphone_permission_page.h"
 #include "features/phone/phone_screen.h"
@@ -51,6 +53,8 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerPhoneScreen();
     jobs::registerJobsScreens();
     registerProfileScreens();
+    registerNumbersBlock();
+    registerSelectNumberScreen();
     registerActivityScreens();
     // "/conversation/:id", the list's detail pane and the call views' ask-AI side.
     registerConversationDetailScreen();

@@ -11,8 +11,10 @@
 #include "core/router/post_auth_gate.h"
 #include "core/router/route_table.h"
 #include "core/router/router_view.h"
+#include "core/widgets/app_list_tile.h"
 #include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/elided_label.h"
+#include "features/numbers/select_number_screen.h"
 #include "features/profile/edit_profile_sheet.h"
 #include "features/profile/profile_header.h"
 #include "features/profile/profile_screen.h"
@@ -140,6 +142,26 @@ TEST_F(ProfileAssemblyTest, ADeepLinkOpensTheCompactTabAndThePageSpeaksEachLangu
         ASSERT_TRUE(waitUntil([&] { return profile() && profile()->isCompact(); }));
     }
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+}
+
+TEST_F(ProfileAssemblyTest, TheNumbersTabListsTheNumbersAndLeadsToGetANumber) {
+    service.on("GET", "/api/v1/me/numbers",
+               ScriptedResponse::json(
+                   200, {{"user_id", "u1"},
+                         {"did_limit", 1},
+                         {"registered_numbers",
+                          {{{"label", "Mobile"}, {"number", "+15550100123"}, {"status", "verified"}}}}}));
+    mount({390, 800});
+    router.go(QStringLiteral("/profile?tab=2"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return profile() && profile()->findChild<QWidget*>(QStringLiteral("numbers.row")) != nullptr; },
+        20000));
+    EXPECT_EQ(profile()->findChild<QWidget*>(QStringLiteral("profile.numbers.placeholder")), nullptr);
+    auto* rent = profile()->findChild<AppListTile*>(QStringLiteral("numbers.rent"));
+    ASSERT_NE(rent, nullptr);
+    QTest::mouseClick(rent, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return root->findChild<SelectNumberScreen*>() != nullptr; }));
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/profile/select-number"));
 }
 
 } // namespace

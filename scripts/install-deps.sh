@@ -26,6 +26,8 @@ packages=(
   libqrencode-dev fonts-materialdesignicons-webfont
   # glyphs for Japanese, Korean and Chinese texts, which the interface font lacks
   fonts-noto-cjk
+  # country flags of the number search
+  fonts-noto-color-emoji
   # the Windows host, cross-compiled to keep it buildable
   mingw-w64
   # tests and benchmarks: stand-in service, test framework, keyring on a private bus

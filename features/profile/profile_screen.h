@@ -58,6 +58,8 @@ public:
     int wideSubPage() const;
     GlassTabBar* tabBar() const { return tabBar_; }
     ProfileUserHeader* userHeader() const { return header_; }
+    // The rented number to list first ("purchase_id" of the location).
+    const std::optional<QString>& purchaseId() const { return args_.purchaseId; }
     QWidget* body() const { return body_; }
     // The edit sheet for the loaded profile; nothing before one.
     void showEditProfileSheet();

@@ -1,0 +1,330 @@
+// The numbers block on the profile page, driven against the stand-in service.
+#include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/elided_label.h"
+#include "features/consents/screen_flow_test_support.h"
+#include "features/numbers/number_release_dialogs.h"
+#include "features/numbers/numbers_block.h"
+#include "features/profile/profile_screen.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace velquin {
+namespace {
+
+using fake::RecordedRequest;
+using fake::ScriptedResponse;
+using testing::waitUntil;
+
+const char* kNumbers = "/api/v1/me/numbers";
+
+Json profileJson(bool onboarded = false) {
+    Json consents = Json::object();
+    for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
+        consents[id] = {{"version", "2026-05-16"}};
+    }
+    return {{"id", "u1"},
+            {"name", "Ada Lovelace"},
+            {"email", "ada@example.com"},
+            {"country", "ca"},
+            {"voice_recognition_onboarding_completed", onboarded},
+            {"consents", consents}};
+}
+
+Json personal(const std::string& number, const std::string& outbound) {
+    return {{"label", "Mobile"},
+            {"number", number},
+            {"phone_e164", number},
+            {"status", "verified"},
+            {"outbound_status", outbound}};
+}
+
+Json rented(const std::string& phone, const std::string& purchaseId) {
+    return {{"label", "Office"},
+            {"number", phone},
+            {"phone_e164", phone},
+            {"status", "verified"},
+            {"outbound_status", "verified"},
+            {"is_purchased_did", true},
+            {"purchase_id", purchaseId}};
+}
+
+Json retained(const std::string& phone, const std::string& purchaseId) {
+    Json n = rented(phone, purchaseId);
+    n["rental_retention"] = {{"state", "reserved"}, {"can_restore", true}, {"generation", "g7"}};
+    return n;
+}
+
+Json numbersAnswer(Json numbers) {
+    return {{"user_id", "u1"},
+            {"registered_numbers", std::move(numbers)},
+            {"outbound_limit", 3},
+            {"did_limit", 3}};
+}
+
+class NumbersBlockTest : public testing::ScreenFlowTest {
+protected:
+    void SetUp() override {
+        ScreenFlowTest::SetUp();
+        registerNumbersBlock();
+        serveProfile(profileJson());
+        service.on("GET", "/api/v1/me/ai-numbers", ScriptedResponse::json(200, {{"numbers", Json::array()}}));
+        service.on("GET", "/api/v1/me/history", ScriptedResponse::json(200, {{"items", Json::array()}}));
+        service.on("GET", "/api/v1/me/daily-code", ScriptedResponse::json(200, {{"has_secret", false}}));
+        service.onUnmatched([](const RecordedRequest&) {
+            return ScriptedResponse::json(404, {{"error", "none"}});
+        });
+    }
+    void TearDown() override {
+        delete screen;
+        setProfileNumbersBuilder(nullptr);
+        ScreenFlowTest::TearDown();
+    }
+    void serveNumbers(Json numbers) {
+        service.on("GET", kNumbers, ScriptedResponse::json(200, numbersAnswer(numbers)));
+    }
+    NumbersBlock* open(int width, ProfileScreenArgs args = {.tab = 2}) {
+        window.resize(width, 900);
+        view->setGeometry(window.rect());
+        screen = new ProfileScreen(args);
+        screen->setParent(&window);
+        screen->setGeometry(window.rect());
+        screen->show();
+        NumbersBlock* block = nullptr;
+        waitUntil([&] {
+            for (NumbersBlock* b : screen->findChildren<NumbersBlock*>()) {
+                if (b->isVisible() && b->findChild<QWidget*>(QStringLiteral("numbers.content"))) {
+                    block = b;
+                }
+            }
+            return block != nullptr;
+        });
+        return block;
+    }
+    template <typename W = QWidget> W* part(QWidget* in, const char* name) {
+        return in ? in->findChild<W*>(QString::fromLatin1(name)) : nullptr;
+    }
+    QWidget* modal() const { return view->currentModal(); }
+    void type(QWidget* in, const char* field, const QString& text) {
+        auto* f = part<AppTextField>(in, field);
+        ASSERT_NE(f, nullptr) << field;
+        f->lineEdit()->setFocus();
+        QTest::keyClicks(f->lineEdit(), text);
+    }
+    void settle() {
+        for (int i = 0; i < 10; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(5);
+        }
+    }
+    QPointer<ProfileScreen> screen;
+};
+
+TEST_F(NumbersBlockTest, ListsTheNumbersWithTheAskedRentalFirst) {
+    serveNumbers({personal("+15550101", "verified"), rented("+15550102", "p2"), retained("+15550103", "p3")});
+    for (int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        NumbersBlock* block = open(width, {.tab = 2, .purchaseId = QStringLiteral("p3")});
+        ASSERT_NE(block, nullptr);
+        QList<QWidget*> rows = block->findChildren<QWidget*>(QStringLiteral("numbers.row"));
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_TRUE(part<ElidedLabel>(block, "numbers.status")
+                        ->text()
+                        .startsWith(QStringLiteral("You can add 2 more numbers · ")));
+        // The asked rental first; its restore says "Keep this number".
+        EXPECT_NE(part(rows[0], "numbers.row.restore"), nullptr);
+        EXPECT_EQ(part<QPushButton>(rows[0], "numbers.row.restore")->text(),
+                  QStringLiteral("Keep this number"));
+        EXPECT_NE(part(rows[1], "numbers.row.remove"), nullptr);
+        EXPECT_EQ(part(rows[2], "numbers.row.remove"), nullptr);
+        EXPECT_EQ(part(block, "numbers.unavailable"), nullptr);
+        EXPECT_NE(part(block, "numbers.rent"), nullptr);
+        EXPECT_TRUE(part<AppListTile>(block, "numbers.add")->isEnabled());
+        delete screen;
+    }
+    NumbersBlock* block = open(390, {.tab = 2, .purchaseId = QStringLiteral("gone")});
+    ASSERT_NE(block, nullptr);
+    EXPECT_NE(part(block, "numbers.unavailable"), nullptr);
+}
+
+TEST_F(NumbersBlockTest, RemovingAPersonalNumberAsksThenRereads) {
+    serveNumbers({personal("+15550101", "verified")});
+    service.onSequence(
+        "DELETE", "/api/v1/me/numbers/+15550101",
+        {ScriptedResponse::json(500, {{"error", "down"}}), ScriptedResponse::json(200, Json::object())});
+    NumbersBlock* block = open(390);
+    ASSERT_NE(block, nullptr);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        service.clearRequests();
+        QTest::mouseClick(part<QToolButton>(block, "numbers.row.remove"), Qt::LeftButton);
+        ASSERT_TRUE(answerDialog(true));
+        ASSERT_TRUE(waitUntil([&] { return service.count("DELETE", "/api/v1/me/numbers/+15550101") == 1; }));
+        settle();
+        if (attempt == 0) {
+            // A failed removal keeps the numbers as they were.
+            ASSERT_TRUE(waitUntil(
+                [&] { return notices().join(' ').contains(QStringLiteral("Couldn’t remove number")); }));
+            EXPECT_EQ(service.count("GET", kNumbers), 0);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return service.count("GET", kNumbers) >= 1; }));
+            EXPECT_TRUE(waitUntil([&] { return notices().contains(QStringLiteral("Number removed")); }));
+        }
+    }
+}
+
+TEST_F(NumbersBlockTest, TwoRestoreTapsSendOneRequestWithTheDerivedKey) {
+    serveNumbers({retained("+15550103", "p3")});
+    service.on("POST", "/api/v1/me/numbers/p3/restore",
+               ScriptedResponse{
+                   .status = 200, .body = R"({"purchase_id":"p3","status":"restored"})", .delayMs = 150});
+    NumbersBlock* block = open(390);
+    ASSERT_NE(block, nullptr);
+    auto* restore = part<QPushButton>(block, "numbers.row.restore");
+    ASSERT_NE(restore, nullptr);
+    // Two presses before anything else runs.
+    restore->click();
+    restore->click();
+    // The block rebuilt with every keep and restore disabled.
+    ASSERT_TRUE(waitUntil([&] {
+        auto* again = part<QPushButton>(screen->findChild<NumbersBlock*>(), "numbers.row.restore");
+        return again && !again->isEnabled();
+    }));
+    ASSERT_TRUE(
+        waitUntil([&] { return notices().contains(QStringLiteral("Your number is active again.")); }));
+    const auto posts = service.requests("POST", "/api/v1/me/numbers/p3/restore");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].json(), Json({{"generation", "g7"}}));
+    EXPECT_EQ(QString::fromStdString(posts[0].header("idempotency-key").value_or("")),
+              numberRestoreKey(QStringLiteral("p3"), QStringLiteral("g7")));
+}
+
+TEST_F(NumbersBlockTest, ARestoreWhoseGenerationChangedSendsNothing) {
+    serveNumbers({retained("+15550103", "p3")});
+    NumbersBlock* block = open(390);
+    ASSERT_NE(block, nullptr);
+    // The service moved on before the tap.
+    Json moved = retained("+15550103", "p3");
+    moved["rental_retention"]["generation"] = "g8";
+    serveNumbers({moved});
+    container->invalidate(registeredNumbersProvider);
+    QTest::mouseClick(part<QPushButton>(block, "numbers.row.restore"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] { return notices().join(' ').contains(QStringLiteral("status of this number has changed")); }));
+    EXPECT_EQ(service.count("POST", "/api/v1/me/numbers/p3/restore"), 0);
+}
+
+TEST_F(NumbersBlockTest, AddAndVerifyANumber) {
+    serveNumbers(Json::array());
+    service.on("POST", "/api/v1/me/numbers/verify", ScriptedResponse::json(200, Json::object()));
+    service.onSequence(
+        "POST", "/api/v1/me/numbers/add",
+        {ScriptedResponse::json(400, {{"error", "bad code"}}), ScriptedResponse::json(200, Json::object())});
+    NumbersBlock* block = open(390);
+    ASSERT_NE(block, nullptr);
+    auto* empty = part(block, "numbers.empty");
+    ASSERT_NE(empty, nullptr);
+    click(empty->findChild<QPushButton*>());
+    ASSERT_TRUE(waitUntil([&] { return part(modal(), "numbers.add_sheet") != nullptr; }));
+    // The profile's "ca" preselects Canada: eleven digits starting with 1 only get "+".
+    type(modal(), "numbers.add.phone", QStringLiteral("1 (555) 010-0199"));
+    QTest::keyClick(part<AppTextField>(modal(), "numbers.add.phone")->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return part(modal(), "numbers.add.code") != nullptr; }));
+    const auto sent = service.requests("POST", "/api/v1/me/numbers/verify");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].json(), Json({{"phone", "+15550100199"}}));
+    // Letters are dropped and at most six digits kept.
+    type(modal(), "numbers.add.code", QStringLiteral("12a34567"));
+    EXPECT_EQ(part<AppTextField>(modal(), "numbers.add.code")->lineEdit()->text(), QStringLiteral("123456"));
+    click(part<QPushButton>(modal(), "numbers.add.submit"));
+    ASSERT_TRUE(waitUntil([&] { return part(modal(), "numbers.add.error") != nullptr; }));
+    click(part<QPushButton>(modal(), "numbers.add.submit"));
+    ASSERT_TRUE(waitUntil([&] { return !modal(); }));
+    const auto adds = service.requests("POST", "/api/v1/me/numbers/add");
+    ASSERT_EQ(adds.size(), 2u);
+    EXPECT_EQ(adds[1].json(),
+              Json({{"label", "Mobile"}, {"phone", "+15550100199"}, {"country", "CA"}, {"code", "123456"}}));
+    EXPECT_TRUE(waitUntil([&] { return notices().contains(QStringLiteral("Number added")); }));
+}
+
+TEST_F(NumbersBlockTest, TheFirstCallerIdLeadsToVoiceRecognition) {
+    serveNumbers({personal("+15550101", "none")});
+    service.on("POST", "/api/v1/me/numbers/verify-outbound", ScriptedResponse::json(200, Json::object()));
+    service.on("POST", "/api/v1/me/numbers/verify-outbound-complete",
+               ScriptedResponse::json(200, Json::object()));
+    NumbersBlock* block = open(390);
+    ASSERT_NE(block, nullptr);
+    click(part<QPushButton>(block, "numbers.row.verify"));
+    ASSERT_TRUE(waitUntil([&] { return part(modal(), "numbers.verify_dialog") != nullptr; }));
+    EXPECT_EQ(service.requests("POST", "/api/v1/me/numbers/verify-outbound")[0].json(),
+              Json({{"phone", "+15550101"}, {"method", "sms"}}));
+    // An empty code sends nothing.
+    click(part<QPushButton>(modal(), "numbers.verify.submit"));
+    settle();
+    EXPECT_EQ(service.count("POST", "/api/v1/me/numbers/verify-outbound-complete"), 0);
+    type(modal(), "numbers.verify.code", QStringLiteral("654321"));
+    click(part<QPushButton>(modal(), "numbers.verify.submit"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return router.currentLocation() == QStringLiteral("/onboarding/voice-recognition"); }));
+    EXPECT_EQ(service.requests("POST", "/api/v1/me/numbers/verify-outbound-complete")[0].json(),
+              Json({{"phone", "+15550101"}, {"code", "654321"}}));
+}
+
+TEST_F(NumbersBlockTest, AConfirmationSentTwiceCarriesOneKey) {
+    const std::string phone = "+15550102";
+    Json n = rented(phone, "p2");
+    Json preview = {{"purchase_id", "p2"},
+                    {"phone_e164", phone},
+                    {"status", "available"},
+                    {"can_keep", false},
+                    {"preview_version", "v1"},
+                    {"release_at", "2026-03-01T00:00:00Z"},
+                    {"slot_reusable_at", "2026-03-31T00:00:00Z"}};
+    n["release_schedule"] = preview;
+    Json confirmed = preview;
+    confirmed["status"] = "scheduled";
+    confirmed["generation"] = "g1";
+    serveNumbers({n});
+    const std::string path = "/api/v1/me/numbers/+15550102/release-schedule";
+    service.on("GET", path, ScriptedResponse::json(200, preview));
+    // The first answer is lost.
+    service.onSequence(
+        "POST", path,
+        {ScriptedResponse::json(503, {{"error", "later"}}), ScriptedResponse::json(200, confirmed)});
+    NumbersBlock* block = open(1280);
+    ASSERT_NE(block, nullptr);
+    click(part<QPushButton>(block, "numbers.row.schedule"));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* c = part<QPushButton>(modal(), "numbers.schedule.confirm");
+        return c && c->isVisible() && c->isEnabled();
+    }));
+    click(part<QPushButton>(modal(), "numbers.schedule.confirm"));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* c = part<QPushButton>(modal(), "numbers.schedule.check");
+        return c && c->isVisible();
+    }));
+    EXPECT_EQ(part<ElidedLabel>(modal(), "numbers.schedule.message")->text(),
+              QStringLiteral("Couldn’t verify this number’s release schedule. Check its status again."));
+    click(part<QPushButton>(modal(), "numbers.schedule.check"));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* c = part<QPushButton>(modal(), "numbers.schedule.confirm");
+        return c && c->isVisible() && c->isEnabled();
+    }));
+    click(part<QPushButton>(modal(), "numbers.schedule.confirm"));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* d = part<NumberReleaseScheduleDialog>(modal(), "numbers.schedule_dialog");
+        return d && d->schedule() && d->schedule()->isScheduled();
+    }));
+    const auto posts = service.requests("POST", path);
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].header("idempotency-key"), posts[1].header("idempotency-key"));
+    EXPECT_EQ(
+        posts[1].json(),
+        Json({{"purchase_id", "p2"}, {"release_at", "2026-03-01T00:00:00Z"}, {"preview_version", "v1"}}));
+    click(part<QPushButton>(modal(), "numbers.schedule.dismiss"));
+    EXPECT_TRUE(waitUntil([&] { return !modal(); }));
+}
+
+} // namespace
+} // namespace velquin

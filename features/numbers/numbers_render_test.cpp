@@ -1,0 +1,119 @@
+// The numbers block and "Get a number" in light and dark, compact and wide,
+// German and Arabic: nothing may stand past the window's edge. With
+// VELQUIN_RENDER_DIR set the frames are saved there.
+#include "core/storage/record_storage_test_support.h"
+#include "features/consents/screen_flow_test_support.h"
+#include "features/numbers/numbers_block.h"
+#include "features/numbers/select_number_screen.h"
+#include "features/profile/profile_screen.h"
+
+#include <QDir>
+#include <QScrollArea>
+
+namespace velquin {
+namespace {
+
+using fake::ScriptedResponse;
+using testing::waitUntil;
+
+class NumbersRenderTest : public testing::ScreenFlowTest {
+protected:
+    void SetUp() override {
+        ScreenFlowTest::SetUp();
+        registerNumbersBlock();
+        serveProfile({{"id", "u1"}, {"name", "Ada Lovelace"}, {"email", "ada@example.com"}});
+        const Json personal = {
+            {"label", "Mobile"},    {"number", "+15550100123"},     {"phone_e164", "+15550100123"},
+            {"status", "verified"}, {"outbound_status", "pending"}, {"is_primary", true}};
+        const Json rented = {{"label", "Office"},
+                             {"number", "+14155550100"},
+                             {"phone_e164", "+14155550100"},
+                             {"status", "verified"},
+                             {"outbound_status", "verified"},
+                             {"is_purchased_did", true},
+                             {"purchase_id", "p1"},
+                             {"rental_retention",
+                              {{"state", "reserved"},
+                               {"can_restore", true},
+                               {"generation", "g"},
+                               {"restore_by", "2026-03-01T00:00:00Z"}}}};
+        service.on("GET", "/api/v1/me/numbers",
+                   ScriptedResponse::json(200, {{"user_id", "u1"},
+                                                {"outbound_limit", 2},
+                                                {"did_limit", 2},
+                                                {"registered_numbers", {personal, rented}}}));
+        service.on("GET", "/api/v1/me/numbers/countries",
+                   ScriptedResponse::json(200, {{"countries", {{{"code", "DE"}}}}}));
+        service.onUnmatched([](const fake::RecordedRequest&) {
+            return ScriptedResponse::json(404, {{"error", "no"}});
+        });
+    }
+    void TearDown() override {
+        setProfileNumbersBuilder(nullptr);
+        ScreenFlowTest::TearDown();
+    }
+    QStringList overflowing() const {
+        QStringList out;
+        for (QWidget* w : window.findChildren<QWidget*>()) {
+            if (!w->isVisible() || qobject_cast<QScrollArea*>(w) ||
+                (w->parentWidget() && w->parentWidget()->inherits("QScrollArea"))) {
+                continue;
+            }
+            const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+            if (r.left() < -1 || r.right() > window.width() + 1) {
+                out << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+            }
+        }
+        return out;
+    }
+    testing::ScopedAppDataHome dataHome;
+};
+
+TEST_F(NumbersRenderTest, BothScreensFitInEveryForm) {
+    const QString dir = qEnvironmentVariable("VELQUIN_RENDER_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+    }
+    struct Form {
+        const char* name;
+        Brightness brightness;
+        int width;
+        const char* locale;
+    };
+    const Form forms[] = {
+        {"light-390", Brightness::light, 390, "en"}, {"dark-1280", Brightness::dark, 1280, "en"},
+        {"de-390", Brightness::light, 390, "de"},    {"de-1280", Brightness::dark, 1280, "de"},
+        {"ar-390", Brightness::dark, 390, "ar"},     {"ar-1280", Brightness::light, 1280, "ar"}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        AppTheme::apply(&window, AppTheme::forBrightness(form.brightness));
+        installLocalizationScope(
+            &window, lookupAppLocalizations(l10n::parseLocaleTag(QString::fromLatin1(form.locale))));
+        window.setLayoutDirection(QString::fromLatin1(form.locale) == QStringLiteral("ar") ? Qt::RightToLeft
+                                                                                           : Qt::LeftToRight);
+        window.resize(form.width, 900);
+        view->setGeometry(window.rect());
+        for (int which = 0; which < 2; ++which) {
+            QPointer<QWidget> screen = which == 0 ? static_cast<QWidget*>(new ProfileScreen({.tab = 2}))
+                                                  : static_cast<QWidget*>(new SelectNumberScreen);
+            screen->setParent(&window);
+            screen->setGeometry(window.rect());
+            screen->show();
+            if (which == 0) {
+                waitUntil(
+                    [&] { return screen->findChild<QWidget*>(QStringLiteral("numbers.row")) != nullptr; });
+            }
+            waitUntil([] { return false; }, 300);
+            EXPECT_EQ(overflowing(), QStringList()) << which;
+            if (!dir.isEmpty()) {
+                window.grab().save(dir +
+                                   (which == 0 ? QStringLiteral("/numbers-") : QStringLiteral("/select-")) +
+                                   QString::fromLatin1(form.name) + QStringLiteral(".png"));
+            }
+            delete screen;
+        }
+    }
+}
+
+} // namespace
+} // namespace velquin

@@ -1,0 +1,201 @@
+#include "features/numbers/select_number_rules.h"
+
+#include "core/api/http_types.h"
+#include "l10n/localization_scope.h"
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+const AppLocalizations& english() {
+    static const AppLocalizations t = localizationsOrEnglish(nullptr);
+    return t;
+}
+
+TEST(SelectNumberRulesTest, CountryListReadsStrictly) {
+    const Json body = {{"countries",
+                        {{{"code", "US"}, {"requires_documents", false}},
+                         {{"code", "DE"}},
+                         {{"requires_documents", false}},
+                         "not an object",
+                         {{"code", "GB"}, {"requires_documents", true}, {"documents_status", "approved"}}}}};
+    const std::vector<RentalCountry> list = RentalCountry::listFromJson(body);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_FALSE(list[0].requiresDocuments);
+    EXPECT_TRUE(list[1].requiresDocuments) << "absent counts as required";
+    EXPECT_TRUE(list[2].documentsApproved());
+    EXPECT_TRUE(RentalCountry::listFromJson(Json::object()).empty());
+    EXPECT_THROW(RentalCountry::listFromJson({{"countries", {{{"code", 3}}}}}), JsonTypeError);
+    EXPECT_THROW(RentalCountry::listFromJson({{"countries", {{{"code", "US"}, {"phone_number_type", 1}}}}}),
+                 JsonTypeError);
+}
+
+TEST(SelectNumberRulesTest, SearchAnswerAndShownNumbers) {
+    const AvailableNumbersResponse r =
+        AvailableNumbersResponse::fromJson({{"numbers",
+                                             {{{"phone_number", "+14155550100"},
+                                               {"city", " Oakland "},
+                                               {"region", "CA"},
+                                               {"features", {{"sms", true}}}},
+                                              {{"phone_number", "+442071838750"}, {"country", "GB"}}}},
+                                            {"total", 9.0}});
+    ASSERT_EQ(r.numbers.size(), 2u);
+    EXPECT_EQ(r.total, 9);
+    EXPECT_FALSE(r.requiresDocuments);
+    EXPECT_EQ(numberLocationLine(r.numbers[0], english()), QStringLiteral("Oakland, CA"));
+    EXPECT_EQ(numberLocationLine(r.numbers[1], english()), QStringLiteral("Voice only"));
+    EXPECT_THROW(AvailableNumbersResponse::fromJson({{"numbers", {{{"features", {{"voice", "yes"}}}}}}}),
+                 JsonTypeError);
+    EXPECT_EQ(formattedAvailableNumber(QStringLiteral("+14155550100")), QStringLiteral("+1 (415) 555-0100"));
+    EXPECT_EQ(formattedAvailableNumber(QStringLiteral("+1415555010")), QStringLiteral("+1415555010"));
+    EXPECT_EQ(formattedAvailableNumber(QStringLiteral("+442071838750")), QStringLiteral("+442071838750"));
+    // The fixed form holds whatever country is selected.
+    EXPECT_EQ(displayAvailableNumber(r.numbers[0], QStringLiteral("DE")),
+              QStringLiteral("+1 (415) 555-0100"));
+}
+
+TEST(SelectNumberRulesTest, PickerOrderAndQuery) {
+    std::vector<RentalCountry> countries;
+    for (const char* code : {"SE", "AT", "US", "GB", "CA", "AU", "DE", "ES"}) {
+        countries.push_back({QString::fromLatin1(code)});
+    }
+    const auto codes = [](const std::vector<RentalCountry>& list) {
+        QStringList out;
+        for (const RentalCountry& c : list) {
+            out << c.code;
+        }
+        return out;
+    };
+    const QStringList all = codes(pickerCountries(countries, QString(), english()));
+    ASSERT_EQ(all.size(), 8);
+    // Ranked countries lead; the rest follow by name.
+    EXPECT_LT(all.indexOf(QStringLiteral("US")), all.indexOf(QStringLiteral("AT")));
+    EXPECT_LT(all.indexOf(QStringLiteral("AT")), all.indexOf(QStringLiteral("SE")));
+    // A two-letter query also keeps the country with that code.
+    EXPECT_TRUE(
+        codes(pickerCountries(countries, QStringLiteral("de"), english())).contains(QStringLiteral("DE")));
+    EXPECT_EQ(codes(pickerCountries(countries, QStringLiteral(" gb "), english())),
+              QStringList{QStringLiteral("GB")});
+    // Folded both ways: "Österreich" is not English, but "Äustria" folds to "austria".
+    EXPECT_TRUE(
+        codes(pickerCountries(countries, QStringLiteral("Äustr"), english())).contains(QStringLiteral("AT")));
+    EXPECT_TRUE(pickerCountries(countries, QStringLiteral("zz"), english()).empty());
+}
+
+TEST(SelectNumberRulesTest, CanOrder) {
+    const RegisteredNumbersData noSlots = RegisteredNumbersData::fromJson({{"did_orderable_slots", 0}});
+    const RegisteredNumbersData twoSlots = RegisteredNumbersData::fromJson({{"did_orderable_slots", 2}});
+    const RegisteredNumbersData unstated = RegisteredNumbersData::fromJson(Json::object());
+    struct Row {
+        const char* name;
+        CanOrderInputs in;
+        bool can;
+    };
+    const Row rows[] = {
+        {"before the journal was read", {.panelIdle = false}, false},
+        {"idle", {.panelIdle = true}, true},
+        {"while ordering", {.panelIdle = true, .ordering = true}, false},
+        {"an order or failure in hand", {.panelIdle = true, .submissionHoldsOrderOrFailure = true}, false},
+        {"no orderable slot", {.panelIdle = true, .numbers = noSlots}, false},
+        {"slots", {.panelIdle = true, .numbers = twoSlots}, true},
+        {"slots not stated", {.panelIdle = true, .numbers = unstated}, true},
+        {"provisioning off", {.panelIdle = true, .numbersAvailable = false}, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(canOrderNumber(row.in), row.can) << row.name;
+    }
+    EXPECT_TRUE(orderBlockedByDocuments(true, QStringLiteral("pending-approval")));
+    EXPECT_FALSE(orderBlockedByDocuments(true, QStringLiteral("approved")));
+    EXPECT_FALSE(orderBlockedByDocuments(false, QString()));
+}
+
+TEST(SelectNumberRulesTest, RefusalSentences) {
+    const NumberOrderRequest r(QStringLiteral("https://api.example.com/api/v1"), 1,
+                               QStringLiteral("+15550100123"),
+                               QStringLiteral("018f3c2a-7b4d-7a1e-9f00-123456789abc"), QStringLiteral("u1"));
+    struct Row {
+        const char* code;
+        std::optional<QString> reason;
+        QString text;
+    };
+    const Row rows[] = {
+        {"did_limit_reached", std::nullopt, english().selectNumberScreenErrorNumberLimit()},
+        {"did_slot_cooldown", std::nullopt, english().numberRentalSlotRule()},
+        {"funds_reserved", QStringLiteral("concurrency_limit"), english().prepaidBusy()},
+        {"funds_reserved", QStringLiteral("credits_held"), english().numberOrderRejected()},
+        {"insufficient_credits", std::nullopt, english().numberOrderRejected()},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(numberOrderRejectedMessage(english(), NumberOrderRejected(r, QString::fromLatin1(row.code),
+                                                                            row.reason, std::nullopt)),
+                  row.text)
+            << row.code;
+    }
+    const auto httpFailure = [](int status, const Json& body) {
+        http::Response response;
+        response.statusCode = status;
+        response.body = body;
+        return std::make_exception_ptr(http::HttpFailure(
+            http::Request{}, response, http::FailureKind::BadResponse, QStringLiteral("refused")));
+    };
+    EXPECT_EQ(localizedOrderError(httpFailure(400, {{"code", "TOLL_FREE_NOT_SUPPORTED"}}), nullptr),
+              QStringLiteral("Toll-free numbers aren’t supported."));
+    EXPECT_EQ(localizedOrderError(httpFailure(400, {{"code", "SOMETHING_ELSE"}}), nullptr), std::nullopt);
+    EXPECT_EQ(orderErrorCode(httpFailure(403, {{"code", "did_slot_cooldown"}})),
+              QStringLiteral("did_slot_cooldown"));
+    EXPECT_EQ(localizedOrderError(std::make_exception_ptr(std::runtime_error("x")), nullptr), std::nullopt);
+}
+
+TEST(SelectNumberRulesTest, ConfirmationCountsSlotsAsOpened) {
+    EXPECT_EQ(orderConfirmSlotsText(english(), std::nullopt),
+              QStringLiteral("This uses one of your number slots."));
+    EXPECT_EQ(orderConfirmSlotsText(english(), RegisteredNumbersData::fromJson({{"did_orderable_slots", 1}})),
+              QStringLiteral("This uses your last number slot."));
+    EXPECT_EQ(orderConfirmSlotsText(english(), RegisteredNumbersData::fromJson({{"did_orderable_slots", 2}})),
+              QStringLiteral("This uses 1 of your 2 remaining number slots."));
+}
+
+TEST(SelectNumberRulesTest, WhereAFinishedOrderLeads) {
+    const NumberOrderRequest r(QStringLiteral("https://api.example.com/api/v1"), 1,
+                               QStringLiteral("+15550100123"),
+                               QStringLiteral("018f3c2a-7b4d-7a1e-9f00-123456789abc"), QStringLiteral("u1"));
+    const NumberOrderResult acquired{r,         QStringLiteral("p"), QStringLiteral("acquired"),
+                                     QString(), QDateTime(),         {}};
+    NumberOrderResult failed = acquired;
+    failed.status = QStringLiteral("failed");
+    const Json callerId = {{"number", "+15550101"}, {"status", "verified"}, {"outbound_status", "verified"}};
+    Json rental = callerId;
+    rental["is_purchased_did"] = true;
+    const auto numbers = [](Json list) {
+        return RegisteredNumbersData::fromJson({{"registered_numbers", list}});
+    };
+    BasicProfile fresh;
+    BasicProfile voiceDone;
+    voiceDone.voiceRecognitionOnboardingCompleted = true;
+    BasicProfile allDone = voiceDone;
+    allDone.voicemailOnboardingCompleted = true;
+    struct Row {
+        const char* name;
+        NumberOrderResult result;
+        std::optional<RegisteredNumbersData> numbers;
+        std::optional<BasicProfile> profile;
+        OrderFinishedStep step;
+    };
+    const Row rows[] = {
+        {"failed", failed, std::nullopt, std::nullopt, OrderFinishedStep::stay},
+        {"nothing loaded", acquired, std::nullopt, std::nullopt, OrderFinishedStep::voiceRecognition},
+        {"first caller id", acquired, numbers(Json::array()), fresh, OrderFinishedStep::voiceRecognition},
+        {"had a rental", acquired, numbers({rental}), fresh, OrderFinishedStep::back},
+        {"voicemail done", acquired, numbers({callerId}), allDone, OrderFinishedStep::back},
+        {"voicemail next", acquired, numbers({callerId}), voiceDone, OrderFinishedStep::voicemail},
+        {"no caller id, voice done", acquired, numbers(Json::array()), voiceDone,
+         OrderFinishedStep::voicemail},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(orderFinishedStep(row.result, row.numbers, row.profile), row.step) << row.name;
+    }
+}
+
+} // namespace
+} // namespace velquin

@@ -1,0 +1,111 @@
+#pragma once
+
+// "/profile/select-number": pick a country, search its stock of numbers and
+// rent one through the order journal; an order still in the journal shows
+// in the recovery panel, which checks, resends or acknowledges it.
+
+#include "core/widgets/screen_base.h"
+#include "features/numbers/number_order_store.h"
+#include "features/numbers/select_number_rules.h"
+
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace velquin {
+
+class AppTextController;
+class ElidedLabel;
+class LinearProgressBar;
+
+class NumberOrderRecoveryPanel : public QWidget {
+    Q_OBJECT
+public:
+    struct Params {
+        std::shared_ptr<NumberOrderSubmission> submission;
+        NumberOrderSubmission::Send orderSender;
+        NumberOrderSubmission::Status statusReader;
+        std::function<void(bool idle)> onIdleChanged;
+        std::function<void(const NumberOrderResult&)> onFinished;
+    };
+    explicit NumberOrderRecoveryPanel(Params params, QWidget* parent = nullptr);
+
+    void load();
+    // The screen placed or failed an order: show the submission as it is now.
+    void refresh();
+
+private:
+    using Action = std::function<QCoro::Task<void>()>;
+    void run(Action action);
+    void finish();
+    void render();
+    std::exception_ptr failure() const;
+
+    Params params_;
+    bool loading_ = true;
+    bool busy_ = false;
+    bool notFound_ = false;
+    bool reloading_ = false;
+    std::exception_ptr failure_;
+    TaskScope tasks_{QStringLiteral("Number order panel")};
+};
+
+class SelectNumberScreen : public ScreenBase {
+    Q_OBJECT
+public:
+    explicit SelectNumberScreen(QWidget* parent = nullptr);
+    ~SelectNumberScreen() override;
+
+    bool canOrder() const;
+    const QString& selectedCountry() const { return country_; }
+
+protected:
+    void build() override;
+    void retranslate() override { render(); }
+
+private:
+    void render();
+    QWidget* noticesPart(const AppLocalizations& t);
+    QWidget* searchPart(const AppLocalizations& t);
+    QWidget* docsNotice(const AppLocalizations& t);
+    QWidget* results(const AppLocalizations& t);
+    void openCountryPicker();
+    void selectCountry(const RentalCountry& country);
+    void refreshDocsStatus(const QString& code);
+    void startSearch();
+    void orderNumber(const AvailableNumber& number);
+    void numberOrderFinished(const NumberOrderResult& result);
+    bool requiresDocs() const;
+    QString docsStatus() const;
+    void setOrdering(bool ordering);
+
+    QString country_ = QStringLiteral("US");
+    AppTextController* startsWith_ = nullptr;
+    AppTextController* endsWith_ = nullptr;
+    AppTextController* contains_ = nullptr;
+    bool searching_ = false;
+    bool ordering_ = false;
+    bool panelIdle_ = false;
+    std::optional<QString> searchError_;
+    std::optional<AvailableNumbersResponse> answer_;
+    std::map<QString, QString> docsStatus_;
+    std::optional<std::vector<RentalCountry>> countries_;
+    std::optional<RegisteredNumbersData> numbers_;
+    bool numbersAvailable_ = true;
+    std::optional<QString> userId_;
+    std::shared_ptr<NumberOrderSubmission> submission_;
+    QVBoxLayout* top_ = nullptr;
+    QVBoxLayout* bottom_ = nullptr;
+    NumberOrderRecoveryPanel* panel_ = nullptr;
+    QWidget* overlay_ = nullptr;
+    QWidget* content_ = nullptr;
+};
+
+void registerSelectNumberScreen();
+
+} // namespace velquin

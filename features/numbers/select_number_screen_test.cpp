@@ -1,0 +1,216 @@
+// "Get a number" against the stand-in: search, order through the journal,
+// and an order left in the journal by an earlier run.
+#include "core/api/api_client.h"
+#include "core/storage/record_storage_test_support.h"
+#include "core/utils/uuid.h"
+#include "core/widgets/elided_label.h"
+#include "features/consents/screen_flow_test_support.h"
+#include "features/numbers/number_order_store.h"
+#include "features/numbers/select_number_screen.h"
+
+#include <QPushButton>
+
+#include <mutex>
+#include <set>
+
+namespace velquin {
+namespace {
+
+using fake::RecordedRequest;
+using fake::ScriptedResponse;
+using testing::run;
+using testing::waitUntil;
+
+const std::string kPhone = "+14155550100";
+
+class SelectNumberScreenTest : public testing::ScreenFlowTest {
+protected:
+    void SetUp() override {
+        ScreenFlowTest::SetUp();
+        serveProfile({{"id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
+        service.on("GET", "/api/v1/me/numbers",
+                   ScriptedResponse::json(200, {{"user_id", "u1"},
+                                                {"did_limit", 2},
+                                                {"did_orderable_slots", 2},
+                                                {"registered_numbers", Json::array()}}));
+        service.on(
+            "GET", "/api/v1/me/numbers/countries",
+            ScriptedResponse::json(200, {{"countries", {{{"code", "US"}, {"requires_documents", false}}}}}));
+        service.on("GET", "/api/v1/me/numbers/available",
+                   ScriptedResponse::json(
+                       200, {{"numbers", {{{"phone_number", kPhone}, {"city", "Oakland"}}}}, {"total", 1}}));
+        service.onUnmatched([this](const RecordedRequest& r) { return orders(r); });
+    }
+    void TearDown() override {
+        delete screen;
+        ScreenFlowTest::TearDown();
+    }
+    // The order service: unknown until ordered, then pending once, then acquired.
+    ScriptedResponse orders(const RecordedRequest& r) {
+        std::lock_guard lock(mutex);
+        const std::string key = r.header("idempotency-key").value_or("");
+        const std::vector<std::pair<std::string, std::string>> headers = {
+            {"X-Number-Order-Protocol", "prepaid-v1"}, {"Idempotency-Key", key}};
+        const bool isStatus = r.method == "GET" && r.path.rfind("/api/v1/me/numbers/orders/", 0) == 0;
+        if (r.method == "POST" && r.path == "/api/v1/me/numbers/order") {
+            orderedKeys.insert(key);
+        } else if (!isStatus) {
+            return ScriptedResponse::json(404, {{"code", "unexpected"}});
+        } else if (orderedKeys.count(key) == 0) {
+            auto nf = ScriptedResponse::json(404, {{"code", "number_order_not_found"}});
+            nf.headers = headers;
+            return nf;
+        }
+        const bool pending = answers++ == 0 && firstPending;
+        auto ok = ScriptedResponse::json(pending ? 202 : 200, {{"request_id", key},
+                                                               {"phone_number", kPhone},
+                                                               {"purchase_id", purchaseId},
+                                                               {"status", pending ? "pending" : "acquired"},
+                                                               {"code", pending ? "order_preparing" : ""},
+                                                               {"start_before", "2026-01-15T12:30:00Z"},
+                                                               {"replayed", false}});
+        ok.headers = headers;
+        return ok;
+    }
+    SelectNumberScreen* open(int width) {
+        window.resize(width, 900);
+        view->setGeometry(window.rect());
+        screen = new SelectNumberScreen;
+        screen->setParent(&window);
+        screen->setGeometry(window.rect());
+        screen->show();
+        return screen;
+    }
+    template <typename W = QWidget> W* part(const char* name) const {
+        return screen ? screen->findChild<W*>(QString::fromLatin1(name)) : nullptr;
+    }
+    QPushButton* visibleButton(const char* name) const {
+        for (QPushButton* b : window.findChildren<QPushButton*>(QString::fromLatin1(name))) {
+            if (b->isVisible()) {
+                return b;
+            }
+        }
+        return nullptr;
+    }
+    // Rebuilt parts show on the next turn of the event loop.
+    QPushButton* waitButton(const char* name) const {
+        QPushButton* found = nullptr;
+        waitUntil([&] { return (found = visibleButton(name)) != nullptr; });
+        return found;
+    }
+    int posts() const { return service.count("POST", "/api/v1/me/numbers/order"); }
+    std::shared_ptr<NumberOrderStore> journal() const {
+        return createNumberOrderStore(ApiClient::apiBaseUrlFrom(QString::fromStdString(service.apiBase())));
+    }
+
+    testing::ScopedAppDataHome dataHome;
+    std::mutex mutex;
+    std::set<std::string> orderedKeys;
+    const std::string purchaseId = uuidV7().toStdString();
+    int answers = 0;
+    bool firstPending = true;
+    QPointer<SelectNumberScreen> screen;
+};
+
+TEST_F(SelectNumberScreenTest, SearchOrderCheckAndAcknowledgeLeadToOnboarding) {
+    for (int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        answers = 0;
+        orderedKeys.clear();
+        service.clearRequests();
+        open(width);
+        ASSERT_TRUE(waitUntil([&] { return !container->read(registeredNumbersProvider).isLoading(); }));
+        // "Get" waits for the journal's first read.
+        click(waitButton("numbers.search"));
+        ASSERT_TRUE(waitUntil([&] { return visibleButton("numbers.result.get") && screen->canOrder(); }));
+        ASSERT_TRUE(waitUntil([&] { return visibleButton("numbers.result.get")->isEnabled(); }));
+        EXPECT_FALSE(part("numbers.order_panel")->isVisible()) << "an empty journal shows no panel";
+        click(waitButton("numbers.result.get"));
+        ASSERT_TRUE(waitUntil([&] { return view->currentModal() != nullptr; }));
+        EXPECT_EQ(view->currentModal()
+                      ->findChild<ElidedLabel*>(QStringLiteral("numbers.confirm_order.slots"))
+                      ->text(),
+                  QStringLiteral("This uses 1 of your 2 remaining number slots."));
+        ASSERT_TRUE(answerDialog(true));
+        // The first answer is pending: the panel holds the order and "Get" stays off.
+        ASSERT_TRUE(waitUntil([&] {
+            auto* status = part<ElidedLabel>("numbers.order_panel.status");
+            return status && status->isVisible() &&
+                   status->text() == QStringLiteral("Order pending. The number isn’t ready yet.");
+        }));
+        EXPECT_FALSE(screen->canOrder());
+        EXPECT_TRUE(run(journal()->read(QStringLiteral("u1"))).has_value());
+        click(waitButton("numbers.order_panel.check"));
+        ASSERT_TRUE(waitUntil([&] { return visibleButton("numbers.order_panel.acknowledge") != nullptr; }));
+        click(waitButton("numbers.order_panel.acknowledge"));
+        ASSERT_TRUE(waitUntil(
+            [&] { return router.currentLocation() == QStringLiteral("/onboarding/voice-recognition"); }));
+        EXPECT_FALSE(run(journal()->read(QStringLiteral("u1"))).has_value());
+        EXPECT_EQ(posts(), 1);
+        std::set<std::string> keys;
+        for (const RecordedRequest& r : service.requests()) {
+            if (r.path.rfind("/api/v1/me/numbers/order", 0) == 0) {
+                keys.insert(r.header("idempotency-key").value_or(""));
+                EXPECT_EQ(r.header("x-number-order-protocol"), "prepaid-v1");
+            }
+        }
+        EXPECT_EQ(keys.size(), 1u);
+        delete screen;
+        router.go(QStringLiteral("/profile"));
+    }
+}
+
+TEST_F(SelectNumberScreenTest, AnInterruptedOrderResumesInThePanelWithoutASecondPurchase) {
+    // An earlier run journaled and sent the order, then stopped before its answer.
+    firstPending = false;
+    const NumberOrderRequest left =
+        run(journal()->start(run(journal()->prepare(QStringLiteral("u1"), QString::fromStdString(kPhone)))));
+    orderedKeys.insert(left.requestId().toStdString());
+    open(390);
+    ASSERT_TRUE(waitUntil([&] { return visibleButton("numbers.order_panel.retry") != nullptr; }));
+    click(waitButton("numbers.search"));
+    ASSERT_TRUE(waitUntil([&] { return visibleButton("numbers.result.get") != nullptr; }));
+    EXPECT_FALSE(visibleButton("numbers.result.get")->isEnabled())
+        << "no second order while one is journaled";
+    // Resending asks about the same order first and gets its result without a new POST.
+    click(waitButton("numbers.order_panel.retry"));
+    ASSERT_TRUE(waitUntil([&] { return visibleButton("numbers.order_panel.acknowledge") != nullptr; }));
+    EXPECT_EQ(posts(), 0);
+    EXPECT_EQ(run(journal()->read(QStringLiteral("u1")))->attempts(), 2);
+    click(waitButton("numbers.order_panel.acknowledge"));
+    ASSERT_TRUE(waitUntil([&] { return !run(journal()->read(QStringLiteral("u1"))).has_value(); }));
+    for (const RecordedRequest& r : service.requests()) {
+        if (r.path.rfind("/api/v1/me/numbers/order", 0) == 0) {
+            EXPECT_EQ(QString::fromStdString(r.header("idempotency-key").value_or("")), left.requestId());
+        }
+    }
+}
+
+TEST_F(SelectNumberScreenTest, ABrokenJournalRecordShowsTheStorageLineAndStays) {
+    auto storage = std::shared_ptr<TransactionalRecordStorage>(
+        createRecordStorage(QStringLiteral("velquin_number_orders_v1")));
+    const QString base = ApiClient::apiBaseUrlFrom(QString::fromStdString(service.apiBase()));
+    run(storage->transaction<bool>(numberOrderRecordKey(base, QStringLiteral("u1")),
+                                   [](const std::optional<QString>&, const RecordWrite& write) {
+                                       write(QStringLiteral("{\"version\":1.0}"));
+                                       return true;
+                                   }));
+    open(390);
+    ASSERT_TRUE(waitUntil([&] {
+        auto* line = part<ElidedLabel>("numbers.order_panel.failure");
+        return line && line->isVisible();
+    }));
+    EXPECT_TRUE(part<ElidedLabel>("numbers.order_panel.failure")
+                    ->text()
+                    .startsWith(QStringLiteral("Couldn’t safely read")));
+    click(waitButton("numbers.order_panel.reload"));
+    ASSERT_TRUE(waitUntil([&] { return visibleButton("numbers.order_panel.reload") != nullptr; }));
+    EXPECT_FALSE(screen->canOrder());
+    const auto raw = run(storage->transaction<std::optional<QString>>(
+        numberOrderRecordKey(base, QStringLiteral("u1")),
+        [](const std::optional<QString>& current, const RecordWrite&) { return current; }));
+    EXPECT_EQ(raw, QStringLiteral("{\"version\":1.0}"));
+}
+
+} // namespace
+} // namespace velquin
