@@ -14,6 +14,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/expansion_panel.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/kit_glyph.h"
 #include "core/widgets/linear_progress_bar.h"
 #include "features/auth/auth_action_button.h"
 #include "features/jobs/create_job_controller.h"
@@ -35,6 +36,7 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStringListModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -104,13 +106,17 @@ public:
         const QString second = index.data(Qt::UserRole).toString();
         p->save();
         QRect r = option.rect.adjusted(0, 4, 0, -4);
+        // Rows start on the reading side; the number itself always reads left to right.
+        const Qt::Alignment start =
+            QStyle::visualAlignment(option.direction, Qt::AlignLeading) | Qt::AlignTop;
         p->setPen(c.textPrimary);
         p->setFont(option.font);
         const QFontMetrics fm(option.font);
-        p->drawText(r, Qt::AlignTop | Qt::AlignLeft, fm.elidedText(first, Qt::ElideRight, r.width()));
+        p->drawText(r, start,
+                    PhoneNumberService::ltrIsolate(fm.elidedText(first, Qt::ElideRight, r.width())));
         if (!second.isEmpty()) {
             p->setPen(c.error);
-            p->drawText(r.adjusted(0, fm.lineSpacing(), 0, 0), Qt::AlignTop | Qt::AlignLeft,
+            p->drawText(r.adjusted(0, fm.lineSpacing(), 0, 0), start,
                         fm.elidedText(second, Qt::ElideRight, r.width()));
         }
         p->restore();
@@ -140,7 +146,6 @@ QListView* createBulkRowsView(QStandardItemModel* model) {
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->viewport()->setAutoFillBackground(false);
-    view->setLayoutDirection(Qt::LeftToRight);
     return view;
 }
 
@@ -606,9 +611,7 @@ private:
         }
         QWidget* trailing = nullptr;
         if (added) {
-            auto* check =
-                new ElidedLabel(QString(), settingsTextTheme(screen_).bodySmall, &AppColors::success);
-            check->setText(QStringLiteral("✓"));
+            auto* check = new KitGlyph(icon_glyphs::check, 20, &AppColors::success);
             check->setAccessibleName(t.jobsCreatejobscreenContactAlreadyAdded());
             check->setToolTip(t.jobsCreatejobscreenContactAlreadyAdded());
             trailing = check;
@@ -712,7 +715,7 @@ public:
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(12);
-        editor_ = new DynamicInfoEditor(params());
+        editor_ = new DynamicInfoEditor(params(), this);
         l->addWidget(editor_);
         recipientLabel_ = new JobFormLabel(QString());
         l->addWidget(recipientLabel_);
@@ -1012,7 +1015,11 @@ private:
 
 } // namespace
 
-CreateJobPage::CreateJobPage(CreateJobScreen* screen, QWidget* parent) : QWidget(parent), screen_(screen) {}
+// Parented at once, so everything built inside reads the screen's catalogue and theme.
+CreateJobPage::CreateJobPage(CreateJobScreen* screen, QWidget* parent)
+    : QWidget(parent ? parent : screen), screen_(screen) {
+    hide();
+}
 
 CreateJobPage* createJobPageFor(TaskSection section, CreateJobScreen* screen) {
     CreateJobPage* page = nullptr;

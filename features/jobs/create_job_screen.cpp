@@ -376,6 +376,7 @@ void CreateJobScreen::renderHeader() {
     header->setObjectName(QStringLiteral("jobs.create.header"));
     if (header_) {
         delete headerHost_->replaceWidget(header_, header);
+        header_->hide();
         header_->deleteLater();
     } else {
         headerHost_->addWidget(header);
@@ -435,7 +436,8 @@ void CreateJobScreen::renderPage(bool force) {
                  [self] {
                      if (self)
                          self->runRecovery(true);
-                 }});
+                 }},
+            this);
     } else {
         page = createJobPageFor(section, this);
         next = page;
@@ -449,6 +451,7 @@ void CreateJobScreen::renderPage(bool force) {
         delete item;
     }
     bodyHost_->addWidget(next);
+    next->show();
     bodyHost_->addStretch(1);
     page_ = page;
     scroll_->verticalScrollBar()->setValue(0);
