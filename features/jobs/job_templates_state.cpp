@@ -1,5 +1,6 @@
 #include "features/jobs/job_templates_state.h"
 
+#include "core/auth/session_presence.h"
 #include "core/i18n/locale_provider.h"
 #include "core/utils/json.h"
 #include "l10n/app_localizations.h"
@@ -53,7 +54,17 @@ std::vector<JobTemplate> JobTemplatesState::userTemplates() const {
 }
 
 JobTemplatesNotifier::JobTemplatesNotifier(std::shared_ptr<ApiClient> api, Catalogue catalogue)
-    : StateNotifier(JobTemplatesState{}), api_(std::move(api)), catalogue_(std::move(catalogue)) {}
+    : StateNotifier(JobTemplatesState{}), api_(std::move(api)), catalogue_(std::move(catalogue)) {
+    // The list outlives a session: a sign-out empties it, so the next
+    // account never sees these templates.
+    QObject::connect(&SessionPresence::instance(), &SessionPresence::changed, &presence_,
+                     [this](std::optional<bool> present) {
+                         if (present == false && mounted()) {
+                             ++refreshGeneration_;
+                             setState(JobTemplatesState{});
+                         }
+                     });
+}
 
 QCoro::Task<void> JobTemplatesNotifier::refresh() {
     if (!mounted()) {

@@ -7,6 +7,7 @@
 #include "core/jobs/job_template.h"
 #include "core/providers/provider_container.h"
 
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -56,9 +57,10 @@ private:
     std::shared_ptr<ApiClient> api_;
     Catalogue catalogue_;
     quint64 refreshGeneration_ = 0;
+    QObject presence_;
 };
 
-// Not user-scoped: templates survive a change of user.
+// Not user-scoped (no reload on a new session), but emptied at sign-out.
 extern const StateNotifierProvider<JobTemplatesNotifier> jobTemplatesProvider;
 
 struct DNCEntry {

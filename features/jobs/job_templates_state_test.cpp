@@ -1,6 +1,7 @@
 #include "features/jobs/job_templates_state.h"
 
 #include "core/auth/auth_tokens.h"
+#include "core/auth/session_presence.h"
 #include "core/auth/user_scoped_providers.h"
 #include "core/providers/app_providers.h"
 #include "tools/testing/service_test.h"
@@ -153,6 +154,17 @@ TEST_F(JobTemplatesTest, CloneCreatesANamedUserCopy) {
 
 TEST_F(JobTemplatesTest, TemplatesAreNotUserScoped) {
     EXPECT_FALSE(UserScopedProviders::order().contains(QStringLiteral("jobTemplatesProvider")));
+}
+
+// One account's templates never show to the next.
+TEST_F(JobTemplatesTest, SignOutEmptiesTheList) {
+    SessionPresence::instance().resetForTests();
+    SessionPresence::instance().set(true);
+    loadList(Json::array({Json{{"template_id", "mine"}, {"name", "Mine"}}}));
+    ASSERT_EQ(idsOf(state().templates), QStringList{"mine"});
+    SessionPresence::instance().set(false);
+    EXPECT_TRUE(state().templates.empty());
+    SessionPresence::instance().resetForTests();
 }
 
 TEST_F(JobTemplatesTest, DoNotCallList) {

@@ -1,6 +1,7 @@
 #include "features/jobs/jobs_screens.h"
 
 #include "core/router/route_table.h"
+#include "features/jobs/create_job_screen.h"
 #include "features/jobs/job_detail_screen.h"
 #include "features/jobs/jobs_home_screen.h"
 
@@ -8,6 +9,7 @@ namespace velquin::jobs {
 
 void registerJobsScreens() {
     bindRouteBuilder(QStringLiteral("/jobs"), [](const RouteState&) { return new JobsHomeScreen; });
+    registerCreateJobScreen();
     // A missing id loads nothing and shows the error view with Retry.
     bindRouteBuilder(QStringLiteral("/job/:id"), [](const RouteState& route) {
         return new JobDetailScreen(route.pathParameter(QStringLiteral("id")));

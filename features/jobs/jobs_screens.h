@@ -2,7 +2,7 @@
 
 namespace velquin::jobs {
 
-// "/jobs" and "/job/:id".
+// "/jobs", "/job/create" and "/job/:id".
 void registerJobsScreens();
 
 } // namespace velquin::jobs

@@ -1,0 +1,39 @@
+#pragma once
+
+// The pages of the create-job wizard, one small class each. A page is built
+// when its section opens and refreshed in place on every later change, so a
+// field in use keeps its editor, text and cursor.
+
+#include "features/jobs/create_job_draft.h"
+
+#include <QWidget>
+
+class QListView;
+class QStandardItemModel;
+
+namespace velquin::jobs {
+
+class CreateJobScreen;
+
+class CreateJobPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CreateJobPage(CreateJobScreen* screen, QWidget* parent = nullptr);
+    // Shows the controller's state; widgets the user types in stay.
+    virtual void refresh() {}
+    // The first field takes the focus when the page opens.
+    virtual void focusFirst() {}
+    // A recipient was just added from the chooser.
+    virtual void recipientAdded() {}
+
+protected:
+    CreateJobScreen* screen_;
+};
+
+CreateJobPage* createJobPageFor(TaskSection section, CreateJobScreen* screen);
+
+// The pasted-number rows: a list view that paints only what shows (the
+// display text, and the reason under it in Qt::UserRole).
+QListView* createBulkRowsView(QStandardItemModel* model);
+
+} // namespace velquin::jobs

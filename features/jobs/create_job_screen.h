@@ -1,0 +1,97 @@
+#pragma once
+
+// "/job/create": composing one call task page by page (template, objective,
+// recipients, values, review) and sending it once; an unresolved earlier
+// request is shown for checking or resending instead of the pages.
+
+#include "core/widgets/screen_base.h"
+#include "features/jobs/create_job_controller.h"
+#include "features/jobs/create_job_pages.h"
+
+#include <QPointer>
+
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+class QTimer;
+
+namespace velquin {
+class AuthActionButton;
+class AppPageHeader;
+} // namespace velquin
+
+namespace velquin::jobs {
+
+class PrepaidNotice;
+
+class CreateJobScreen : public ScreenBase {
+    Q_OBJECT
+public:
+    // routeEntry: the router entry whose pops this screen guards (0: none).
+    explicit CreateJobScreen(quint64 routeEntry = 0, QWidget* parent = nullptr);
+    ~CreateJobScreen() override;
+
+    CreateJobController* controller() const { return controller_; }
+    CreateJobPage* page() const { return page_; }
+    AuthActionButton* bottomButton() const { return bottom_; }
+    AppPageHeader* header() const { return header_; }
+    PrepaidNotice* unavailableNotice() const { return notice_; }
+    bool jobsAvailable() const { return jobsAvailable_; }
+    const std::vector<RecipientSuggestion>& suggestions() const { return suggestions_; }
+
+    // The header's back, Escape and a refused pop: a sub-page opens its
+    // parent, the draft asks before discarding changes.
+    void attemptLeave();
+    void pressBottomButton();
+    // The template or blank, after the sheet or dialog said yes.
+    void selectTemplate(std::optional<JobTemplate> jobTemplate);
+    // Searches now (the field's edits wait 300 ms).
+    void search(const QString& query);
+    void onSearchChanged(const QString& query);
+    void buildDefaultSuggestions();
+    // A typed or chosen number; the notices of a full list, a duplicate and a
+    // bad number.
+    void applySelection(const QString& number, std::optional<QString> name = std::nullopt);
+    void chooseSuggestion(const RecipientSuggestion& suggestion);
+    QString launchLabel() const;
+
+protected:
+    void build() override;
+    void retranslate() override;
+    void retheme() override { renderPage(true); }
+
+private:
+    void render();
+    void renderHeader();
+    void renderPage(bool force = false);
+    void renderBottom();
+    void handleSubmit();
+    void runRecovery(bool resend);
+    void finish(const SubmitOutcome& outcome);
+    CreateJobEnvironment environment();
+
+    quint64 routeEntry_ = 0;
+    CreateJobController* controller_ = nullptr;
+    AppPageHeader* header_ = nullptr;
+    QVBoxLayout* headerHost_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* bodyHost_ = nullptr;
+    QPointer<CreateJobPage> page_;
+    PrepaidNotice* notice_ = nullptr;
+    QWidget* noticeHost_ = nullptr;
+    QWidget* bottomBar_ = nullptr;
+    AuthActionButton* bottom_ = nullptr;
+    QTimer* searchDebounce_ = nullptr;
+    std::vector<RecipientSuggestion> suggestions_;
+    bool jobsAvailable_ = true;
+    // What the page and header were built for.
+    std::optional<TaskSection> shownSection_;
+    std::optional<CreateJobMode> shownMode_;
+    bool leaving_ = false;
+};
+
+// "/job/create".
+void registerCreateJobScreen();
+
+} // namespace velquin::jobs

@@ -1,0 +1,95 @@
+#include "features/jobs/create_job_screen.h"
+
+#include "core/auth/auth_tokens.h"
+#include "core/auth/session_presence.h"
+#include "core/providers/app_providers.h"
+#include "core/shared/shared_providers.h"
+#include "core/storage/record_storage_test_support.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_page_header.h"
+#include "features/auth/auth_action_button.h"
+#include "features/jobs/widgets/prepaid_notice.h"
+#include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
+#include "tools/testing/service_test.h"
+#include "tools/testing/test_support.h"
+#include "tools/testing/themed_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace velquin::jobs {
+namespace {
+
+using fake::ScriptedResponse;
+using velquin::testing::waitUntil;
+
+class CreateJobScreenTest : public velquin::testing::ServiceTest {
+protected:
+    velquin::testing::ScopedAppDataHome home;
+    QWidget window;
+    CreateJobScreen* screen = nullptr;
+    ServiceAvailability availability = ServiceAvailability::fromJson(Json{{"job_call", false}});
+
+    void SetUp() override {
+        clock.setAutoAdvance(true, 1000);
+        createContainer({serviceAvailabilityProvider.overrideWith([this](Ref&) { return availability; })});
+        setAppContainer(container.get());
+        SessionPresence::instance().resetForTests();
+        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
+        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        service.on("GET", "/api/v1/me/job-templates",
+                   ScriptedResponse::json(200, {{"templates", Json::array()}}));
+        AppTheme::apply(&window, AppTheme::lightTheme());
+        installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
+        auto* l = new QVBoxLayout(&window);
+        screen = new CreateJobScreen;
+        l->addWidget(screen);
+        window.resize(800, 700);
+        window.show();
+        ASSERT_TRUE(waitUntil(
+            [&] { return screen->controller() && screen->controller()->mode() == CreateJobMode::editing; }));
+    }
+    void TearDown() override {
+        delete screen;
+        setAppContainer(nullptr);
+    }
+};
+
+TEST_F(CreateJobScreenTest, UnavailableCallsDisableOnlyTheLaunch) {
+    EXPECT_TRUE(screen->unavailableNotice()->isVisibleTo(&window));
+    EXPECT_EQ(screen->bottomButton()->label(), QStringLiteral("Review task"));
+    EXPECT_TRUE(screen->bottomButton()->isEnabled());
+    screen->controller()->update([](CreateJobDraft& d) {
+        d.targets = {{QStringLiteral("+14155550100")}, {QStringLiteral("+14155550101")}};
+    });
+    screen->controller()->open(TaskSection::review);
+    EXPECT_EQ(screen->bottomButton()->label(), QStringLiteral("Call 2 recipients"));
+    EXPECT_FALSE(screen->bottomButton()->isEnabled());
+}
+
+TEST_F(CreateJobScreenTest, BackFromASubPageOpensItsParent) {
+    screen->controller()->open(TaskSection::questions);
+    screen->attemptLeave();
+    EXPECT_EQ(screen->controller()->section(), TaskSection::plan);
+    QTest::keyClick(screen, Qt::Key_Escape);
+    EXPECT_EQ(screen->controller()->section(), TaskSection::draft);
+    EXPECT_EQ(screen->bottomButton()->label(), QStringLiteral("Review task"));
+}
+
+TEST_F(CreateJobScreenTest, TypedNumbersEndInTheirNotices) {
+    screen->controller()->open(TaskSection::people);
+    screen->applySelection(QStringLiteral("+1 415 555 0100"), QStringLiteral("Ana"));
+    EXPECT_EQ(screen->controller()->draft().targets.size(), 1u);
+    screen->applySelection(QStringLiteral("4155550100"));
+    EXPECT_TRUE(velquin::testing::shownNoticeMessages().contains(
+        QStringLiteral("That number is already on the list")));
+    screen->applySelection(QStringLiteral("xyz"));
+    EXPECT_EQ(screen->controller()->draft().targets.size(), 1u);
+}
+
+} // namespace
+} // namespace velquin::jobs

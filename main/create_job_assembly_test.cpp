@@ -1,0 +1,181 @@
+// The create-job wizard as the program assembles it: reached from "/jobs",
+// sending a task to two recipients against the stand-in and landing on its
+// detail page; a send the service never answered brings the recovery panel
+// back on reopening.
+#include "main/app_assembly.h"
+
+#include "core/auth/auth_service.h"
+#include "core/auth/session_presence.h"
+#include "core/router/app_router.h"
+#include "core/router/post_auth_gate.h"
+#include "core/router/route_table.h"
+#include "core/router/router_view.h"
+#include "core/widgets/app_text_field.h"
+#include "features/auth/auth_action_button.h"
+#include "features/consents/consent_records.h"
+#include "features/jobs/create_job_screen.h"
+#include "features/jobs/job_detail_screen.h"
+#include "features/jobs/job_submission_recovery_panel.h"
+#include "features/jobs/job_submission_store.h"
+#include "features/jobs/variable_text_field.h"
+#include "main/app_root.h"
+#include "tools/testing/job_fixtures.h"
+#include "tools/testing/service_test.h"
+#include "tools/testing/test_support.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using fake::ScriptedResponse;
+using velquin::testing::run;
+using velquin::testing::waitUntil;
+namespace fx = velquin::testing::job_fixtures;
+
+const std::string kJobs = "/api/v1/me/jobs";
+
+class CreateJobAssemblyTest : public testing::ServiceTest {
+protected:
+    // The program's journal is made once per process, in the run's data folder.
+    void SetUp() override {
+        clock.setAutoAdvance(true, 1000);
+        SessionPresence::instance().resetForTests();
+        PostAuthGate::instance().clear();
+        router.resetForTests();
+        createContainer();
+        setAppContainer(container.get());
+        for (const RouteDefinition& route : routeTable())
+            builders.emplace_back(route.pattern, route.builder);
+        installAppScreens(*container, router);
+        scriptSignedInAccount();
+        nlohmann::json consents = nlohmann::json::object();
+        for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"})
+            consents[id] = {{"version", "2026-05-16"}};
+        consents["age_18_plus"] = {{"version", "18"}};
+        consents[sstr(consent_ids::outboundCalling)] = {{"version", sstr(kOutboundCallingVersion)}};
+        service.on("GET", "/api/v1/me/profile",
+                   ScriptedResponse::json(200, {{"id", "u1"},
+                                                {"user_id", "u1"},
+                                                {"name", "Ada"},
+                                                {"consents", consents},
+                                                {"first_run_outcomes_version", 1}}));
+        for (const nlohmann::json& route : fx::routes())
+            service.on("GET", route["path"].get<std::string>(), ScriptedResponse::json(200, route["body"]));
+        service.on("GET", "/api/v1/me/job-templates",
+                   ScriptedResponse::json(200, {{"templates", Json::array()}}));
+        // A number that may place calls, so a loaded list never blocks the send.
+        service.on("GET", "/api/v1/me/numbers",
+                   ScriptedResponse::json(200, {{"registered_numbers",
+                                                 Json::array({Json{{"number", "+14155550199"},
+                                                                   {"phone_e164", "+14155550199"},
+                                                                   {"outbound_status", "verified"},
+                                                                   {"prepaid_caller_eligible", true}}})}}));
+        service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, {{"plan", "free"}}));
+        run(container->read(authServiceProvider)
+                ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
+        root = new AppRoot(*container, router);
+        root->resize(1280, 800);
+        root->show();
+    }
+    void TearDown() override {
+        delete root;
+        clock.advance(60000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto& [pattern, builder] : builders)
+            bindRouteBuilder(pattern, builder);
+        RouterView::setScaffoldBuilder({});
+        setAppContainer(nullptr);
+        router.resetForTests();
+        SessionPresence::instance().resetForTests();
+        PostAuthGate::instance().clear();
+    }
+    template <typename S> S* shown() const {
+        QApplication::processEvents();
+        for (S* s : root->findChildren<S*>()) {
+            if (s->isVisible())
+                return s;
+        }
+        return nullptr;
+    }
+    jobs::CreateJobScreen* openWizard() {
+        router.go(QStringLiteral("/jobs"));
+        router.push(QStringLiteral("/job/create"));
+        jobs::CreateJobScreen* screen = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            screen = shown<jobs::CreateJobScreen>();
+            return screen && screen->controller()->mode() != jobs::CreateJobMode::checking;
+        }));
+        return screen;
+    }
+    // Types the objective and two numbers, previews and adds them, reviews and sends.
+    void composeAndSend(jobs::CreateJobScreen* screen) {
+        auto* objective = screen->findChild<jobs::VariableTextField*>(QStringLiteral("jobs.draft.objective"));
+        ASSERT_NE(objective, nullptr);
+        objective->editor()->setFocus();
+        QTest::keyClicks(objective->editor(), QStringLiteral("Confirm the delivery window"));
+        screen->controller()->open(jobs::TaskSection::people);
+        auto* bulk = screen->findChild<AppTextField*>(QStringLiteral("jobs.people.bulk"));
+        ASSERT_NE(bulk, nullptr);
+        bulk->controller()->setText(QStringLiteral("+14155550100\n+14155550101"));
+        screen->controller()->setBulkText(bulk->text());
+        QTest::mouseClick(screen->bottomButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return screen->controller()->bulkPreview().has_value(); }));
+        QTest::mouseClick(screen->bottomButton(), Qt::LeftButton);
+        ASSERT_EQ(screen->controller()->draft().targets.size(), 2u);
+        screen->controller()->backToParent();
+        QTest::mouseClick(screen->bottomButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return screen->controller()->section() == jobs::TaskSection::review; }));
+        EXPECT_EQ(screen->bottomButton()->label(), QStringLiteral("Call 2 recipients"));
+        QTest::mouseClick(screen->bottomButton(), Qt::LeftButton);
+    }
+
+    AppRouter& router = AppRouter::instance();
+    AppRoot* root = nullptr;
+    std::vector<std::pair<QString, RouteBuilder>> builders;
+};
+
+TEST_F(CreateJobAssemblyTest, SendsToTwoRecipientsAndLandsOnTheJob) {
+    jobs::CreateJobScreen* screen = openWizard();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->controller()->mode(), jobs::CreateJobMode::editing);
+    const QString requestId = screen->controller()->submission()->requestId();
+    service.on("POST", kJobs,
+               ScriptedResponse::json(201, {{"job_id", "job-multi"},
+                                            {"request_id", sstr(requestId)},
+                                            {"status", "queued"},
+                                            {"total_targets", 2}}));
+    composeAndSend(screen);
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/job/job-multi"); }));
+    ASSERT_EQ(service.requests("POST", kJobs).size(), 1u);
+    const Json body = Json::parse(service.requests("POST", kJobs)[0].body);
+    EXPECT_EQ(body["job_type"], "parallel_batch");
+    EXPECT_EQ(body["targets"].size(), 2u);
+    EXPECT_EQ(body["mission"]["objective"], "Confirm the delivery window");
+    EXPECT_TRUE(waitUntil([&] { return shown<jobs::JobDetailScreen>() != nullptr; }));
+    EXPECT_EQ(router.stack().size(), 2u) << "the wizard was replaced, /jobs stays below";
+}
+
+TEST_F(CreateJobAssemblyTest, AnUnansweredSendBringsTheRecoveryPanelOnReopening) {
+    jobs::CreateJobScreen* screen = openWizard();
+    ASSERT_NE(screen, nullptr);
+    service.on("POST", kJobs, ScriptedResponse::json(503, {{"code", "service_unavailable"}}));
+    composeAndSend(screen);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !screen->controller()->status().submitting && service.count("POST", kJobs) >= 1; }));
+    screen->controller()->setAllowLeave();
+    router.pop();
+    jobs::CreateJobScreen* again = openWizard();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->controller()->mode(), jobs::CreateJobMode::recovery);
+    EXPECT_TRUE(waitUntil([&] { return shown<jobs::JobSubmissionRecoveryPanel>() != nullptr; }));
+    // The next wizard of this run starts clean.
+    if (const auto& pending = again->controller()->status().pending)
+        run(jobs::jobSubmissionStore().clear(*pending));
+}
+
+} // namespace
+} // namespace velquin
