@@ -18,6 +18,7 @@
 #include "features/consents/consent_screens.h"
 #include "features/conversations/activity_screen.h"
 #include "features/dashboard/action_item_detail_sheet.h"
+#include "features/dashboard/actions_screen.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
 #include "features/inbound_agents/inbound_agent_screens.h"
@@ -51,6 +52,8 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     jobs::registerJobsScreens();
     registerProfileScreens();
     registerActivityScreens();
+    // The actions page of the activity screen, and its category editor.
+    registerActionsScreens();
     registerPlanChangeTestPage();
     registerSettingsScreens();
     registerCalendarEventSheets();
