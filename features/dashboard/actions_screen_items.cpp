@@ -193,8 +193,8 @@ QCoro::Task<bool> ActionsScreen::handleItemTap(ActionResponse item) {
         ToolItemSheet opener = calendarEventSheetOpener();
         std::optional<ActionResponse> shown = item;
         while (shown && self) {
-            std::optional<QVariant> closed =
-                opener ? co_await opener(self, *shown) : co_await showToolItemFallbackSheet(self, *shown);
+            auto sheet = opener ? opener(self, *shown) : showToolItemFallbackSheet(self, *shown);
+            std::optional<QVariant> closed = co_await sheet;
             shown.reset();
             if (closed && closed->metaType() == QMetaType::fromType<ActionResponse>())
                 shown = closed->value<ActionResponse>();
@@ -425,10 +425,10 @@ QCoro::Task<void> ActionsScreen::handleBulkDelete() {
         AppNotificationOverlay::show(self, t.dashboardActionsscreenDeletedItems(n), {.isSuccess = true});
         co_return;
     }
-    if (self)
-        showApiErrorNotification(self, failure, {.prefix = t.actionsBulkDeleteFailed(n)});
-    tasks().start([feed](TaskScope::Guard) { return feed->refresh(); });
-    tasks().start([categorized](TaskScope::Guard) { return categorized->refresh(); });
+    if (!self)
+        co_return;
+    showApiErrorNotification(self, failure, {.prefix = t.actionsBulkDeleteFailed(n)});
+    self->reloadLists();
 }
 
 void ActionsScreen::showMoveToCategoryPicker() {
