@@ -28,24 +28,6 @@ constexpr int kHeaderHeight = 48;
 constexpr int kCardInset = 16;
 constexpr qreal kDividerIndent = 60;
 
-char16_t runGlyph(ActionTileRun::Kind kind) {
-    switch (kind) {
-    case ActionTileRun::Kind::time:
-        return icon_glyphs::clock;
-    case ActionTileRun::Kind::due:
-        return icon_glyphs::calendarBlank;
-    case ActionTileRun::Kind::overdue:
-        return icon_glyphs::alertCircleOutline;
-    case ActionTileRun::Kind::category:
-        return icon_glyphs::formatListBulleted;
-    case ActionTileRun::Kind::contact:
-        return icon_glyphs::account;
-    case ActionTileRun::Kind::recurrence:
-        return icon_glyphs::repeat;
-    }
-    return icon_glyphs::calendarBlank;
-}
-
 std::function<QString(const QString&)> nameLookup(const ContactsCacheService* contacts) {
     return [contacts](const QString& actor) {
         if (!contacts)
@@ -151,7 +133,7 @@ RichRow actionsRichRow(const QWidget* context, const AppLocalizations& t, const 
         out.title = item->title;
         for (const ActionTileRun& run :
              actionTileRuns(context, *item, row.showCategory, row.showContact, nameLookup(look.contacts)))
-            out.chips.push_back({run.text, runGlyph(run.kind)});
+            out.chips.push_back({run.text, actionTileRunGlyph(run.kind)});
         if (look.selectMode) {
             const bool selected = look.selectedIds.contains(item->id);
             out.leadingIcon = selected ? icon_glyphs::checkboxMarkedOutline : icon_glyphs::circleOutline;

@@ -135,6 +135,7 @@ private:
     void stopAutoScroll();
     void dropTargetAt(QPoint windowPos);
     QCoro::Task<void> runStatusChain(QString id);
+    QCoro::Task<void> moveItems(QStringList ids, QString category);
     void finishCompletion(const QString& id);
     void cancelCompletionTimer(const QString& id);
     QWidget* buildGuide();

@@ -454,10 +454,15 @@ void ActionsScreen::showMoveToCategoryPicker() {
 }
 
 QCoro::Task<void> ActionsScreen::moveSelectedItemsToCategory(QString category) {
-    if (selectedIds_.isEmpty() || !container())
+    if (selectedIds_.isEmpty())
+        co_return;
+    co_await moveItems(selectedIds_, std::move(category));
+}
+
+QCoro::Task<void> ActionsScreen::moveItems(QStringList ids, QString category) {
+    if (!container())
         co_return;
     QPointer<ActionsScreen> self(this);
-    const QStringList ids = selectedIds_;
     const int n = static_cast<int>(ids.size());
     const SplitIds split = splitSelection(ids, loadedItems());
     std::shared_ptr<ActionsService> service = container()->read(actionsServiceProvider);
@@ -474,6 +479,7 @@ QCoro::Task<void> ActionsScreen::moveSelectedItemsToCategory(QString category) {
         showApiErrorNotification(self, failure, {.prefix = t.actionsMoveFailed(n)});
         co_return;
     }
+    // Select mode stays; the lists come back from the service.
     self->reloadLists();
     self->selectedIds_.clear();
     self->onState();
@@ -604,32 +610,11 @@ void ActionsScreen::endDrag(bool drop) {
 }
 
 QCoro::Task<void> ActionsScreen::onItemsDropped(QString itemId, QString category) {
-    QPointer<ActionsScreen> self(this);
+    // The dragged item joins the selection, once.
     QStringList ids = selectedIds_;
     if (!ids.contains(itemId))
         ids.push_back(itemId);
-    const int n = static_cast<int>(ids.size());
-    const SplitIds split = splitSelection(ids, loadedItems());
-    std::shared_ptr<ActionsService> service = container()->read(actionsServiceProvider);
-    const AppLocalizations t = l10n();
-    std::exception_ptr failure;
-    try {
-        co_await service->bulkUpdateCategory(split.actionIds, category, split.eventIds);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        showApiErrorNotification(self, failure, {.prefix = t.actionsMoveFailed(n)});
-        co_return;
-    }
-    self->reloadLists();
-    self->selectedIds_.clear();
-    self->onState();
-    AppNotificationOverlay::show(
-        self, t.dashboardActionsscreenMovedItemsToCategory(n, categoryDisplayName(category, t)),
-        {.isSuccess = true});
+    co_await moveItems(std::move(ids), std::move(category));
 }
 
 bool ActionsScreen::eventFilter(QObject* watched, QEvent* event) {
