@@ -19,6 +19,7 @@
 #include "features/conversations/activity_screen.h"
 #include "features/conversations/conversation_detail_screen.h"
 #include "features/dashboard/action_item_detail_sheet.h"
+#include "features/dashboard/actions_screen.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
 #include "features/inbound_agents/inbound_agent_screens.h"
@@ -58,6 +59,8 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerActivityScreens();
     // "/conversation/:id", the list's detail pane and the call views' ask-AI side.
     registerConversationDetailScreen();
+    // The actions page of the activity screen, and its category editor.
+    registerActionsScreens();
     registerPlanChangeTestPage();
     registerSettingsScreens();
     registerCalendarEventSheets();

@@ -265,6 +265,10 @@ void setCalendarEventSheetOpener(ToolItemSheet opener) {
     eventSheet() = std::move(opener);
 }
 
+ToolItemSheet calendarEventSheetOpener() {
+    return eventSheet();
+}
+
 void setActionItemSheetOpener(ToolItemSheet opener) {
     actionSheet() = std::move(opener);
 }

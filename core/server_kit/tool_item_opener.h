@@ -55,6 +55,8 @@ QCoro::Task<void> openToolActivity(QWidget* context, ProviderContainer* containe
 using ToolItemSheet =
     std::function<QCoro::Task<std::optional<QVariant>>(QWidget* context, ActionResponse item)>;
 void setCalendarEventSheetOpener(ToolItemSheet opener);
+// The registered event sheet, or none.
+ToolItemSheet calendarEventSheetOpener();
 void setActionItemSheetOpener(ToolItemSheet opener);
 // Until a feature registers one: a read-only sheet with the item's title,
 // time and description.

@@ -49,7 +49,9 @@ bool isCjk(const AppLocalizations& t) {
     }
 }
 
-char16_t glyphOf(ActionTileRun::Kind kind) {
+} // namespace
+
+char16_t actionTileRunGlyph(ActionTileRun::Kind kind) {
     switch (kind) {
     case ActionTileRun::Kind::time:
         return icon_glyphs::clock;
@@ -66,6 +68,8 @@ char16_t glyphOf(ActionTileRun::Kind kind) {
     }
     return icon_glyphs::calendarBlank;
 }
+
+namespace {
 
 // The painted content of the row, one accessible node.
 class ActionTileRow final : public QWidget {
@@ -226,7 +230,7 @@ protected:
             }
             const QRectF glyph(rtl ? box.right() - kRunGlyph + 1 : box.left(),
                                box.center().y() - kRunGlyph / 2.0, kRunGlyph, kRunGlyph);
-            paintGlyph(&p, glyph, glyphOf(run.kind), glyphColor);
+            paintGlyph(&p, glyph, actionTileRunGlyph(run.kind), glyphColor);
             const QRect text = rtl ? box.adjusted(0, 0, -(kRunGlyph + DesignTokens::kSpace4), 0)
                                    : box.adjusted(kRunGlyph + DesignTokens::kSpace4, 0, 0, 0);
             p.setPen(textColor);

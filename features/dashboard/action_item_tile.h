@@ -33,6 +33,9 @@ struct ActionTileRun {
     bool operator==(const ActionTileRun& other) const = default;
 };
 
+// The small glyph before a run's text.
+char16_t actionTileRunGlyph(ActionTileRun::Kind kind);
+
 // The runs of an item in their order; contactName names a non-personal actor.
 std::vector<ActionTileRun> actionTileRuns(const QWidget* context, const ActionResponse& item,
                                           bool showCategory, bool showContact,

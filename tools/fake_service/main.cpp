@@ -3,6 +3,8 @@
 // routes.json: [{"method": "GET", "path": "/api/v1/me/profile", "status": 200, "body": {...}}, ...]
 // tools/fake_service/receptionist_routes.json scripts the receptionist pages (list, editor,
 // activation with a 200 and a 402 quote, templates and cloning, recording opt-outs).
+// tools/fake_service/actions_routes.json scripts the actions page (feed, categories,
+// jobs, ticks, bulk moves and deletes).
 // --security serves the account-security routes with state (second factor,
 // passkeys, devices, password and e-mail change, deletion status); routes
 // from the file replace them.

@@ -1,0 +1,283 @@
+#include "features/dashboard/actions_list_delegate.h"
+
+#include "core/constants/icon_glyphs.h"
+#include "core/i18n/formats.h"
+#include "core/services/contact_info.h"
+#include "core/services/contacts_cache_service.h"
+#include "core/services/phone_number_service.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icon.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/rich_row_delegate.h"
+#include "features/dashboard/action_display.h"
+#include "features/dashboard/action_item_tile.h"
+#include "features/jobs/job_status_badge.h"
+#include "l10n/app_localizations.h"
+
+#include <QAbstractItemView>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace velquin {
+
+namespace {
+
+constexpr int kHeaderHeight = 48;
+constexpr int kCardInset = 16;
+constexpr qreal kDividerIndent = 60;
+
+std::function<QString(const QString&)> nameLookup(const ContactsCacheService* contacts) {
+    return [contacts](const QString& actor) {
+        if (!contacts)
+            return actor;
+        return getContactInfo(actor, *contacts).displayName;
+    };
+}
+
+QDateTime eventWhen(const ActionResponse& item) {
+    return item.eventTime ? QDateTime::fromSecsSinceEpoch(*item.eventTime) : item.createdAt;
+}
+
+} // namespace
+
+QString categoryHeaderLabel(const AppLocalizations& t, const QString& category,
+                            const ContactsCacheService* contacts) {
+    if (contacts && isE164(category)) {
+        const ContactLookupResult found = contacts->lookupByPhone(category);
+        if (found.contactId && !found.displayName.isEmpty())
+            return found.displayName;
+    }
+    const QString label = categoryDisplayName(category, t);
+    return PhoneNumberService::isNumberLike(label) ? PhoneNumberService::ltrIsolate(label) : label;
+}
+
+RichRow actionsRichRow(const QWidget* context, const AppLocalizations& t, const ActionsRow& row,
+                       const ActionsRowLook& look) {
+    RichRow out;
+    out.id = row.id;
+    const ActionResponse* item = row.item ? &*row.item : nullptr;
+    switch (row.kind) {
+    case ActionsRow::Kind::callHeader: {
+        const bool fromCall = item && !item->callSid.isEmpty();
+        if (fromCall)
+            out.leadingIcon = icon_glyphs::phone;
+        const QString when = item ? formatOutcomeWhen(context, item->createdAt) : QString();
+        if (item && !isPersonalActor(item->actor))
+            out.title = PhoneNumberService::ltrIsolateIfNumber(nameLookup(look.contacts)(*item->actor));
+        out.trailingText = when;
+        out.trailing = RichRowTrailing::time;
+        if (out.title.isEmpty()) {
+            out.title = when;
+            out.trailing = fromCall ? RichRowTrailing::chevron : RichRowTrailing::none;
+        }
+        if (fromCall)
+            out.accessibleText = t.actionsOpenConversationLabel(when);
+        return out;
+    }
+    case ActionsRow::Kind::pastSection:
+    case ActionsRow::Kind::completedSection:
+        out.title = row.kind == ActionsRow::Kind::pastSection ? t.collapsibleSectionPastEvents()
+                                                              : t.searchFilterStatusCompleted();
+        out.leadingIcon = row.kind == ActionsRow::Kind::pastSection ? icon_glyphs::history
+                                                                    : icon_glyphs::checkCircleOutline;
+        out.badges = {{QString::number(row.count), RichRowTone::neutral, false}};
+        out.trailing = RichRowTrailing::none;
+        out.actions = {{QStringLiteral("expand"),
+                        row.expanded ? icon_glyphs::chevronDown : icon_glyphs::chevronRight, out.title}};
+        return out;
+    case ActionsRow::Kind::seriesHeader: {
+        const RecurringEventGroup& group = *row.group;
+        out.leadingIcon = icon_glyphs::repeat;
+        out.leadingTone = RichRowTone::tint;
+        out.title = group.title;
+        const ActionResponse& first = group.firstInstance();
+        if (first.eventTime)
+            out.chips.push_back({formatOutcomeWhen(context, eventWhen(first)), icon_glyphs::clock});
+        out.chips.push_back(
+            {group.recurrenceDisplay.value_or(t.dashboardCalendareventdetailsheetRepeatsLabel()),
+             icon_glyphs::repeat});
+        if (row.showContact && !isPersonalActor(first.actor))
+            out.chips.push_back({nameLookup(look.contacts)(*first.actor), icon_glyphs::account});
+        if (group.hasMultipleInstances()) {
+            out.badges = {
+                {t.recurringSeriesTileInstanceCount(group.instanceCount()), RichRowTone::neutral, false}};
+            out.actions = {{QStringLiteral("expand"),
+                            row.expanded ? icon_glyphs::chevronDown : icon_glyphs::chevronRight, out.title}};
+        } else {
+            out.trailing = RichRowTrailing::chevron;
+        }
+        return out;
+    }
+    case ActionsRow::Kind::seriesInstance:
+        out.title = item && item->eventTime ? formatOutcomeWhen(context, eventWhen(*item)) : item->title;
+        if (item && item->durationMinutes.value_or(0) >= 1)
+            out.subtitle = formatCompactDuration(t, *item->durationMinutes * 60);
+        out.trailing = RichRowTrailing::chevron;
+        out.leadingIcon = icon_glyphs::calendarBlank;
+        return out;
+    case ActionsRow::Kind::job: {
+        out.leadingIcon = icon_glyphs::briefcase;
+        out.leadingTone = RichRowTone::tint;
+        out.title = item->title.isEmpty() ? t.jobDetailScreenJobDefaultTitle() : item->title;
+        out.badges = {jobs::jobStatusRowBadge(t, item->status.value_or(QString()))};
+        out.trailingText = formatOutcomeWhen(context, item->createdAt);
+        out.trailing = RichRowTrailing::time;
+        if (look.selectMode)
+            out.leadingIcon = look.selectedIds.contains(item->id) ? icon_glyphs::checkboxMarkedOutline
+                                                                  : icon_glyphs::circleOutline;
+        return out;
+    }
+    case ActionsRow::Kind::item: {
+        out.title = item->title;
+        for (const ActionTileRun& run :
+             actionTileRuns(context, *item, row.showCategory, row.showContact, nameLookup(look.contacts)))
+            out.chips.push_back({run.text, actionTileRunGlyph(run.kind)});
+        if (look.selectMode) {
+            const bool selected = look.selectedIds.contains(item->id);
+            out.leadingIcon = selected ? icon_glyphs::checkboxMarkedOutline : icon_glyphs::circleOutline;
+            out.leadingTone = selected ? RichRowTone::tint : RichRowTone::neutral;
+        } else if (item->isAction()) {
+            const bool done = item->isCompleted();
+            out.leadingIcon = done ? icon_glyphs::checkCircle : icon_glyphs::checkboxMarkedCircleOutline;
+            out.leadingTone = done ? RichRowTone::success : RichRowTone::neutral;
+            out.subtitleTone = done ? RichRowTone::success : RichRowTone::neutral;
+            out.actions = {{QStringLiteral("toggle"),
+                            done ? icon_glyphs::checkCircle : icon_glyphs::circleOutline,
+                            done ? t.calendarActionMarkNotDone() : t.calendarActionMarkDone(),
+                            done ? RichRowTone::success : RichRowTone::neutral}};
+        } else {
+            out.leadingIcon = icon_glyphs::calendarBlank;
+            out.leadingTone = RichRowTone::tint;
+        }
+        return out;
+    }
+    case ActionsRow::Kind::categoryHeader:
+        out.title = categoryHeaderLabel(t, row.key, look.contacts);
+        return out;
+    case ActionsRow::Kind::heading:
+        out.title = row.key == QLatin1String("upcoming") ? t.dashboardActionsscreenUpcomingSection()
+                                                         : t.dashboardActionsscreenToDo();
+        return out;
+    case ActionsRow::Kind::gap:
+        return out;
+    }
+    return out;
+}
+
+ActionsListDelegate::ActionsListDelegate(RowAt rowAt, Label label, RichRowDelegate* rich, QObject* parent)
+    : QStyledItemDelegate(parent), rowAt_(std::move(rowAt)), label_(std::move(label)), rich_(rich) {}
+
+ActionsListDelegate* ActionsListDelegate::attach(QAbstractItemView* view, RowAt rowAt, Label label) {
+    RichRowDelegate* rich = RichRowDelegate::attach(view);
+    // The cards draw their own surface; the page shows between them.
+    rich->setGround(nullptr);
+    auto* delegate = new ActionsListDelegate(std::move(rowAt), std::move(label), rich, view);
+    view->setItemDelegate(delegate);
+    return delegate;
+}
+
+QSize ActionsListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const ActionsRow* row = rowAt_ ? rowAt_(index) : nullptr;
+    if (!row)
+        return rich_ ? rich_->sizeHint(option, index) : QSize(0, 48);
+    switch (row->kind) {
+    case ActionsRow::Kind::gap:
+        return {0, row->height};
+    case ActionsRow::Kind::categoryHeader:
+    case ActionsRow::Kind::heading:
+        return {0, kHeaderHeight + DesignTokens::kSpace8};
+    default:
+        break;
+    }
+    if (row->item && collapsing_.contains(row->item->id))
+        return {0, 0};
+    return rich_ ? rich_->sizeHint(option, index) : QSize(0, 56);
+}
+
+void ActionsListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    const ActionsRow* row = rowAt_ ? rowAt_(index) : nullptr;
+    if (!row) {
+        if (rich_)
+            rich_->paint(p, option, index);
+        return;
+    }
+    const AppColors& c = AppColors::of(option.widget);
+    if (row->kind == ActionsRow::Kind::gap)
+        return;
+    if (row->item && collapsing_.contains(row->item->id))
+        return;
+    if (row->kind == ActionsRow::Kind::categoryHeader || row->kind == ActionsRow::Kind::heading) {
+        const AppThemeData* theme = AppTheme::of(option.widget);
+        const AppThemeData& th = theme ? *theme : AppTheme::lightTheme();
+        QFont font = th.text.titleSmall.font();
+        font.setPointSizeF(font.pointSizeF() * textScaleOf(option.widget));
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRect area = option.rect.adjusted(0, DesignTokens::kSpace8, 0, 0);
+        if (row->kind == ActionsRow::Kind::categoryHeader && dropTarget_ == row->id) {
+            p->setPen(QPen(c.tint, 2));
+            p->setBrush(c.selectedFill);
+            p->drawRoundedRect(QRectF(area).adjusted(1, 1, -1, -1), 12, 12);
+        }
+        if (option.state & QStyle::State_HasFocus) {
+            p->setPen(QPen(c.tint, DesignTokens::kFocusRing));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(QRectF(area).adjusted(1, 1, -1, -1), 8, 8);
+        }
+        p->setFont(font);
+        p->setPen(c.textPrimary);
+        const QString text = row->kind == ActionsRow::Kind::categoryHeader && label_
+                                 ? label_(row->key)
+                                 : index.data().toString();
+        const QRect textRect = area.adjusted(kCardInset, 0, -kCardInset, 0);
+        p->setLayoutDirection(option.direction);
+        p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width()));
+        p->restore();
+        return;
+    }
+    // Card rows: the surface with rounded outer corners, a divider indented
+    // from the leading edge between rows.
+    const bool carded = row->kind == ActionsRow::Kind::item || row->kind == ActionsRow::Kind::job ||
+                        row->kind == ActionsRow::Kind::seriesHeader ||
+                        row->kind == ActionsRow::Kind::seriesInstance;
+    if (carded) {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRectF r(option.rect);
+        const qreal radius = DesignTokens::kCardRadius;
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        path.addRoundedRect(r, row->cardTop || row->cardBottom ? radius : 0, radius);
+        if (!row->cardTop)
+            path.addRect(r.adjusted(0, 0, 0, -r.height() / 2));
+        if (!row->cardBottom)
+            path.addRect(r.adjusted(0, r.height() / 2, 0, 0));
+        p->fillPath(path.simplified(), c.surface);
+        if (!row->cardTop) {
+            p->setPen(QPen(c.border, 1));
+            const bool rtl = option.direction == Qt::RightToLeft;
+            const qreal indent =
+                row->kind == ActionsRow::Kind::seriesInstance ? kDividerIndent * 2 : kDividerIndent;
+            p->drawLine(QPointF(rtl ? r.left() : r.left() + indent, r.top() + 0.5),
+                        QPointF(rtl ? r.right() - indent : r.right(), r.top() + 0.5));
+        }
+        p->restore();
+    }
+    if (!rich_)
+        return;
+    QStyleOptionViewItem o(option);
+    if (row->kind == ActionsRow::Kind::seriesInstance) {
+        // Instances stand indented under their series.
+        if (o.direction == Qt::RightToLeft)
+            o.rect.adjust(0, 0, -static_cast<int>(kDividerIndent), 0);
+        else
+            o.rect.adjust(static_cast<int>(kDividerIndent), 0, 0, 0);
+    }
+    rich_->paint(p, o, index);
+}
+
+} // namespace velquin

@@ -1,0 +1,73 @@
+#pragma once
+
+// Paints the actions page's rows: item, job, series and call-header rows as
+// rich rows inside rounded cards, category headers and section headings as
+// titles, gaps as space. A category header under a dragged item gets the
+// selection fill and a 2 px tint border.
+
+#include "core/widgets/rich_row.h"
+#include "core/widgets/rich_row_delegate.h"
+#include "features/dashboard/actions_rows.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+class QAbstractItemView;
+
+namespace velquin {
+
+class AppLocalizations;
+class ContactsCacheService;
+
+// What a row looks like beyond its data: the screen's selection and pane.
+struct ActionsRowLook {
+    bool selectMode = false;
+    QSet<QString> selectedIds;
+    std::optional<QString> activeId;
+    const ContactsCacheService* contacts = nullptr;
+};
+
+// The painted form of a row; item rows of actions carry the done toggle as
+// the action "toggle" outside select mode.
+RichRow actionsRichRow(const QWidget* context, const AppLocalizations& t, const ActionsRow& row,
+                       const ActionsRowLook& look);
+// The text of a category header: a known contact's name for a number, else
+// the category's display name.
+QString categoryHeaderLabel(const AppLocalizations& t, const QString& category,
+                            const ContactsCacheService* contacts);
+
+class ActionsListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using RowAt = std::function<const ActionsRow*(const QModelIndex&)>;
+    using Label = std::function<QString(const QString& category)>;
+
+    // Makes this the view's delegate over a rich-row delegate that keeps the
+    // row actions, hover and keyboard of the kit's lists.
+    static ActionsListDelegate* attach(QAbstractItemView* view, RowAt rowAt, Label label);
+
+    RichRowDelegate* rich() const { return rich_; }
+    // Rows drawn with no height (a ticked action leaving its place).
+    void setCollapsing(QSet<QString> itemIds) { collapsing_ = std::move(itemIds); }
+    // The header under a dragged item (its row id), or empty.
+    void setDropTarget(QString rowId) { dropTarget_ = std::move(rowId); }
+    const QString& dropTarget() const { return dropTarget_; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    ActionsListDelegate(RowAt rowAt, Label label, RichRowDelegate* rich, QObject* parent);
+
+    RowAt rowAt_;
+    Label label_;
+    QPointer<RichRowDelegate> rich_;
+    QSet<QString> collapsing_;
+    QString dropTarget_;
+};
+
+} // namespace velquin

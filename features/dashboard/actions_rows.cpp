@@ -1,0 +1,517 @@
+#include "features/dashboard/actions_rows.h"
+
+#include "core/shared/categorized_actions_state.h"
+#include "features/dashboard/action_display.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace velquin {
+
+namespace {
+
+const QString kUncategorized = QStringLiteral("Uncategorized");
+
+QString categoryKey(const QString& category) {
+    return category.isEmpty() ? kUncategorized : category;
+}
+
+bool isPastEvent(const ActionResponse& item, qint64 now, const QDateTime& at) {
+    return item.isEvent() && item.eventTime.value_or(0) < now && !item.isSeriesActive(at);
+}
+
+bool isDone(const ActionResponse& item, const QSet<QString>& completing) {
+    return item.isAction() && item.isCompleted() && !completing.contains(item.id);
+}
+
+std::vector<TimelineEntry> asEntries(const std::vector<ActionResponse>& items) {
+    std::vector<TimelineEntry> out;
+    out.reserve(items.size());
+    for (const ActionResponse& item : items)
+        out.emplace_back(item);
+    return out;
+}
+
+const ActionResponse& leadOf(const TimelineEntry& entry) {
+    if (const auto* group = std::get_if<RecurringEventGroup>(&entry))
+        return group->firstInstance();
+    return std::get<ActionResponse>(entry);
+}
+
+void closeCard(std::vector<ActionsRow>& rows, size_t cardStart) {
+    if (cardStart >= rows.size())
+        return;
+    rows[cardStart].cardTop = true;
+    rows.back().cardBottom = true;
+}
+
+ActionsRow gapRow(const QString& id, int height) {
+    ActionsRow row;
+    row.kind = ActionsRow::Kind::gap;
+    row.id = QStringLiteral("gap_") + id;
+    row.height = height;
+    return row;
+}
+
+ActionsRow sectionRow(ActionsRow::Kind kind, const QString& id, const QString& key, qint64 count,
+                      bool expanded) {
+    ActionsRow row;
+    row.kind = kind;
+    row.id = id;
+    row.key = key;
+    row.count = count;
+    row.expanded = expanded;
+    return row;
+}
+
+void append(std::vector<ActionsRow>& rows, std::vector<ActionsRow> more) {
+    rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+} // namespace
+
+ActionsViewMode nextViewMode(ActionsViewMode mode) {
+    switch (mode) {
+    case ActionsViewMode::chronological:
+        return ActionsViewMode::categorized;
+    case ActionsViewMode::categorized:
+        return ActionsViewMode::jobs;
+    case ActionsViewMode::jobs:
+        return ActionsViewMode::chronological;
+    }
+    return ActionsViewMode::chronological;
+}
+
+QString viewModeName(ActionsViewMode mode) {
+    switch (mode) {
+    case ActionsViewMode::chronological:
+        return QStringLiteral("chronological");
+    case ActionsViewMode::categorized:
+        return QStringLiteral("categorized");
+    case ActionsViewMode::jobs:
+        return QStringLiteral("jobs");
+    }
+    return {};
+}
+
+std::optional<ActionsViewMode> viewModeFromName(const QString& name) {
+    for (ActionsViewMode mode :
+         {ActionsViewMode::chronological, ActionsViewMode::categorized, ActionsViewMode::jobs}) {
+        if (viewModeName(mode) == name)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+qint64 nowSeconds(const QDateTime& now) {
+    return now.toSecsSinceEpoch();
+}
+
+bool rowShowsContact(bool showContact, const std::optional<QString>& headerActor,
+                     const std::optional<QString>& rowActor) {
+    if (!showContact)
+        return false;
+    if (!headerActor || isPersonalActor(headerActor))
+        return true;
+    return rowActor != headerActor;
+}
+
+std::vector<ActionsRow> groupedCardRows(const std::vector<TimelineEntry>& entries, const QString& sectionKey,
+                                        const std::optional<QString>& headerActor, bool showCategory,
+                                        bool showContact, const ExpansionState& expansion) {
+    std::vector<ActionsRow> rows;
+    size_t cardStart = 0;
+    const QString prefix = sectionKey + QLatin1Char('/');
+    for (const TimelineEntry& entry : entries) {
+        if (const auto* group = std::get_if<RecurringEventGroup>(&entry)) {
+            ActionsRow header;
+            header.kind = ActionsRow::Kind::seriesHeader;
+            header.id = prefix + QStringLiteral("recurring_") + group->seriesId;
+            header.group = *group;
+            header.item = group->firstInstance();
+            header.count = group->instanceCount();
+            header.expanded = group->hasMultipleInstances() && expansion.isSeriesExpanded(group->seriesId);
+            header.showContact = rowShowsContact(showContact, headerActor, group->firstInstance().actor);
+            header.showCategory = showCategory;
+            rows.push_back(std::move(header));
+            if (rows.back().expanded) {
+                for (const ActionResponse& instance : group->instances) {
+                    ActionsRow row;
+                    row.kind = ActionsRow::Kind::seriesInstance;
+                    row.id = prefix + QStringLiteral("recurring_instance_") + instance.id;
+                    row.item = instance;
+                    rows.push_back(std::move(row));
+                }
+            }
+            continue;
+        }
+        const ActionResponse& item = std::get<ActionResponse>(entry);
+        if (item.type == QLatin1String("job")) {
+            closeCard(rows, cardStart);
+            ActionsRow job;
+            job.kind = ActionsRow::Kind::job;
+            job.id = prefix + item.id;
+            job.item = item;
+            job.cardTop = job.cardBottom = true;
+            rows.push_back(std::move(job));
+            rows.push_back(gapRow(prefix + item.id, 8));
+            cardStart = rows.size();
+            continue;
+        }
+        ActionsRow row;
+        row.kind = ActionsRow::Kind::item;
+        row.id = prefix + item.id;
+        row.item = item;
+        row.showCategory = showCategory;
+        row.showContact = rowShowsContact(showContact, headerActor, item.actor);
+        rows.push_back(std::move(row));
+    }
+    closeCard(rows, cardStart);
+    return rows;
+}
+
+std::vector<ActionsRow> timelineRows(const TimelineInput& input) {
+    std::vector<ActionsRow> rows;
+    if (!input.items)
+        return rows;
+    const qint64 now = nowSeconds(input.now);
+    std::vector<ActionResponse> past, completed, open;
+    for (const ActionResponse& item : *input.items) {
+        if (isPastEvent(item, now, input.now))
+            past.push_back(item);
+        else if (isDone(item, input.completingIds))
+            completed.push_back(item);
+        else
+            open.push_back(item);
+    }
+
+    // Runs of neighbours from one call.
+    const std::vector<TimelineEntry> entries = RecurringGrouper::collapseRecurringPreserveOrder(open);
+    auto keyOf = [](const TimelineEntry& entry) {
+        const bool series = std::holds_alternative<RecurringEventGroup>(entry);
+        const QString sid = leadOf(entry).callSid;
+        if (!sid.isEmpty())
+            return sid;
+        return series ? QStringLiteral("Recurring") : QStringLiteral("General");
+    };
+    size_t i = 0;
+    while (i < entries.size()) {
+        const QString key = keyOf(entries[i]);
+        size_t end = i + 1;
+        while (end < entries.size() && keyOf(entries[end]) == key)
+            ++end;
+        const ActionResponse& first = leadOf(entries[i]);
+        ActionsRow header;
+        header.kind = ActionsRow::Kind::callHeader;
+        header.id = QStringLiteral("group_") + first.id;
+        header.item = first;
+        rows.push_back(std::move(header));
+        const std::vector<TimelineEntry> run(entries.begin() + static_cast<std::ptrdiff_t>(i),
+                                             entries.begin() + static_cast<std::ptrdiff_t>(end));
+        append(rows, groupedCardRows(run, QStringLiteral("open"), first.actor, true, true, input.expansion));
+        i = end;
+    }
+
+    if (input.hasMore)
+        return rows;
+    if (!past.empty()) {
+        rows.push_back(gapRow(QStringLiteral("past"), 16));
+        const bool open = input.expansion.pastEventsExpanded;
+        rows.push_back(sectionRow(ActionsRow::Kind::pastSection, QStringLiteral("section_past"), {},
+                                  static_cast<qint64>(past.size()), open));
+        if (open)
+            append(rows, groupedCardRows(asEntries(past), QStringLiteral("past"), std::nullopt, true, true,
+                                         input.expansion));
+    }
+    if (!completed.empty()) {
+        rows.push_back(gapRow(QStringLiteral("completed"), 16));
+        const bool open = input.expansion.completedActionsExpanded;
+        rows.push_back(sectionRow(ActionsRow::Kind::completedSection, QStringLiteral("section_completed"), {},
+                                  static_cast<qint64>(completed.size()), open));
+        if (open)
+            append(rows, groupedCardRows(asEntries(completed), QStringLiteral("completed"), std::nullopt,
+                                         true, true, input.expansion));
+    }
+    return rows;
+}
+
+bool isE164(const QString& text) {
+    QString digits;
+    for (QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits.append(c);
+    }
+    static const QRegularExpression pattern(QStringLiteral("^\\+?[1-9]\\d{6,14}$"));
+    return pattern.match(digits).hasMatch();
+}
+
+std::vector<std::pair<QString, std::vector<ActionResponse>>> groupItemsByCategory(const ActionList& items) {
+    std::vector<std::pair<QString, std::vector<ActionResponse>>> out;
+    QHash<QString, size_t> at;
+    for (const ActionResponse& item : items) {
+        const QString key = categoryKey(item.category);
+        auto found = at.constFind(key);
+        if (found == at.constEnd()) {
+            at.insert(key, out.size());
+            out.push_back({key, {item}});
+        } else {
+            out[*found].second.push_back(item);
+        }
+    }
+    return out;
+}
+
+QStringList sortedCategories(const ActionList& items) {
+    QStringList names;
+    QSet<QString> seen;
+    for (const ActionResponse& item : items) {
+        const QString key = categoryKey(item.category);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            names.push_back(key);
+        }
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
+    return names;
+}
+
+bool showsFlatCategories(const CategorizedActionsState& state, const ActionsFilter& filter) {
+    return !filter.isSectioned() || state.singleCategoryCount() == 0;
+}
+
+std::vector<ActionsRow> categorizedRows(const CategoriesInput& input) {
+    std::vector<ActionsRow> rows;
+    if (!input.state)
+        return rows;
+    const CategorizedActionsState& s = *input.state;
+    const qint64 now = nowSeconds(input.now);
+    const QSet<QString>& completing = input.completingIds;
+    const ExpansionState& expansion = input.expansion;
+
+    if (showsFlatCategories(s, input.filter)) {
+        const auto groups = groupItemsByCategory(s.allItems);
+        std::vector<size_t> order(groups.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&groups](size_t a, size_t b) {
+            return groups[a].first.toLower() < groups[b].first.toLower();
+        });
+        for (size_t index : order) {
+            const QString& category = groups[index].first;
+            std::vector<ActionResponse> upcoming, past, pending, completed;
+            for (const ActionResponse& item : groups[index].second) {
+                if (item.isEvent()) {
+                    (isPastEvent(item, now, input.now) ? past : upcoming).push_back(item);
+                } else if (item.isAction()) {
+                    (isDone(item, completing) ? completed : pending).push_back(item);
+                }
+            }
+            if (upcoming.empty() && past.empty() && pending.empty() && completed.empty())
+                continue;
+            ActionsRow header;
+            header.kind = ActionsRow::Kind::categoryHeader;
+            header.id = QStringLiteral("header_") + category;
+            header.key = category;
+            rows.push_back(std::move(header));
+            std::vector<TimelineEntry> open = RecurringGrouper::createMixedTimeline(upcoming);
+            for (const ActionResponse& item : pending)
+                open.emplace_back(item);
+            if (!open.empty())
+                append(rows, groupedCardRows(open, QStringLiteral("open_") + category, std::nullopt, false,
+                                             true, expansion));
+            if (!past.empty()) {
+                const QString key = QStringLiteral("past_") + category;
+                const bool expanded = expansion.expandedCategorySections.contains(key);
+                rows.push_back(sectionRow(ActionsRow::Kind::pastSection, key, key,
+                                          static_cast<qint64>(past.size()), expanded));
+                if (expanded)
+                    append(rows, groupedCardRows(asEntries(past), key, std::nullopt, false, true, expansion));
+                rows.push_back(gapRow(key, 8));
+            }
+            if (!completed.empty()) {
+                const QString key = QStringLiteral("completed_") + category;
+                const bool expanded = expansion.expandedCategorySections.contains(key);
+                rows.push_back(sectionRow(ActionsRow::Kind::completedSection, key, key,
+                                          static_cast<qint64>(completed.size()), expanded));
+                if (expanded)
+                    append(rows,
+                           groupedCardRows(asEntries(completed), key, std::nullopt, false, true, expansion));
+                rows.push_back(gapRow(key, 8));
+            }
+        }
+        return rows;
+    }
+
+    const bool showCategory = !input.filter.category;
+    const bool showContact = !input.filter.actor;
+    auto heading = [&rows](const QString& key) {
+        ActionsRow row;
+        row.kind = ActionsRow::Kind::heading;
+        row.id = QStringLiteral("section_") + key;
+        row.key = key;
+        rows.push_back(std::move(row));
+    };
+    std::vector<ActionResponse> future(s.futureEvents.begin(), s.futureEvents.end());
+    if (!future.empty()) {
+        heading(QStringLiteral("upcoming"));
+        append(rows,
+               groupedCardRows(RecurringGrouper::createMixedTimeline(future), QStringLiteral("upcoming"),
+                               std::nullopt, showCategory, showContact, expansion));
+    }
+    std::vector<ActionResponse> todo(s.pendingActions.begin(), s.pendingActions.end());
+    std::vector<ActionResponse> done;
+    for (const ActionResponse& item : s.completedActions)
+        (completing.contains(item.id) ? todo : done).push_back(item);
+    if (!todo.empty()) {
+        heading(QStringLiteral("todo"));
+        append(rows, groupedCardRows(asEntries(todo), QStringLiteral("todo"), std::nullopt, showCategory,
+                                     showContact, expansion));
+    }
+    if (!s.pastEvents.isEmpty()) {
+        rows.push_back(gapRow(QStringLiteral("past"), 16));
+        rows.push_back(sectionRow(ActionsRow::Kind::pastSection, QStringLiteral("section_past"), {},
+                                  s.pastEvents.size(), expansion.pastEventsExpanded));
+        if (expansion.pastEventsExpanded)
+            append(rows, groupedCardRows(asEntries({s.pastEvents.begin(), s.pastEvents.end()}),
+                                         QStringLiteral("past"), std::nullopt, showCategory, showContact,
+                                         expansion));
+    }
+    if (!done.empty()) {
+        rows.push_back(gapRow(QStringLiteral("completed"), 16));
+        rows.push_back(sectionRow(ActionsRow::Kind::completedSection, QStringLiteral("section_completed"), {},
+                                  static_cast<qint64>(done.size()), expansion.completedActionsExpanded));
+        if (expansion.completedActionsExpanded)
+            append(rows, groupedCardRows(asEntries(done), QStringLiteral("completed"), std::nullopt,
+                                         showCategory, showContact, expansion));
+    }
+    return rows;
+}
+
+std::vector<ActionsRow> dragHeaderRows(const QStringList& categories) {
+    std::vector<ActionsRow> rows;
+    rows.reserve(static_cast<size_t>(categories.size()));
+    QSet<QString> seen;
+    for (const QString& category : categories) {
+        if (seen.contains(category))
+            continue;
+        seen.insert(category);
+        ActionsRow row;
+        row.kind = ActionsRow::Kind::categoryHeader;
+        row.id = QStringLiteral("header_") + category;
+        row.key = category;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+ActionResponse searchResultItem(const ActionEventSearchResult& result) {
+    ActionResponse item;
+    item.type = result.isAction() ? QStringLiteral("action") : QStringLiteral("event");
+    item.id = result.id;
+    item.title = result.title;
+    item.status = result.status;
+    item.actor = result.actor;
+    item.createdAt = result.createdAt;
+    item.category = result.category.value_or(QString());
+    if (result.startTime)
+        item.eventTime = result.startTime->toSecsSinceEpoch();
+    return item;
+}
+
+std::vector<ActionsRow> searchRows(const std::vector<ActionEventSearchResult>& results) {
+    std::vector<ActionsRow> rows;
+    rows.reserve(results.size() + results.size() / 2);
+    std::optional<bool> runIsAction;
+    size_t cardStart = 0;
+    for (const ActionEventSearchResult& result : results) {
+        if (runIsAction && *runIsAction != result.isAction()) {
+            closeCard(rows, cardStart);
+            rows.push_back(gapRow(QStringLiteral("search_run_") + rows[cardStart].item->id, 12));
+            cardStart = rows.size();
+        }
+        runIsAction = result.isAction();
+        ActionsRow row;
+        row.kind = ActionsRow::Kind::item;
+        row.id = QStringLiteral("search_") + result.id;
+        row.item = searchResultItem(result);
+        rows.push_back(std::move(row));
+    }
+    closeCard(rows, cardStart);
+    return rows;
+}
+
+LoadedItems allLoadedItems(const CategorizedActionsState& categorized, const ActionList& feed) {
+    LoadedItems out;
+    for (const ActionList* list :
+         {&categorized.futureEvents, &categorized.pastEvents, &categorized.pendingActions,
+          &categorized.completedActions, &categorized.allItems, &feed}) {
+        for (const SharedAction& item : list->items()) {
+            out.items.push_back(item.get());
+            if (!out.byId.contains(item->id))
+                out.byId.insert(item->id, item.get());
+        }
+    }
+    return out;
+}
+
+SplitIds splitSelection(const QStringList& ids, const LoadedItems& loaded) {
+    SplitIds out;
+    for (const QString& id : ids) {
+        const ActionResponse* item = loaded.find(id);
+        if (!item)
+            continue;
+        if (item->isAction())
+            out.actionIds.push_back(id);
+        else if (item->isEvent())
+            out.eventIds.push_back(id);
+    }
+    return out;
+}
+
+std::optional<QString> sharedCategory(const QStringList& ids, const LoadedItems& loaded) {
+    std::optional<QString> shared;
+    for (const QString& id : ids) {
+        const ActionResponse* item = loaded.find(id);
+        if (!item)
+            continue;
+        const QString category = categoryKey(item->category);
+        if (shared && *shared != category)
+            return std::nullopt;
+        shared = category;
+    }
+    return shared;
+}
+
+std::vector<VelquinCapability> emptyGuideOrder(const std::vector<VelquinCapability>& preferred) {
+    const int n = static_cast<int>(preferred.size());
+    auto rank = [&preferred, n](VelquinCapability c) {
+        const auto at = std::find(preferred.begin(), preferred.end(), c);
+        if (at != preferred.end())
+            return static_cast<int>(at - preferred.begin());
+        return n + static_cast<int>(c);
+    };
+    std::vector<VelquinCapability> order = {VelquinCapability::aiAssistant,
+                                            VelquinCapability::meetingRecorder,
+                                            VelquinCapability::aiReceptionist};
+    std::stable_sort(order.begin(), order.end(),
+                     [&rank](VelquinCapability a, VelquinCapability b) { return rank(a) < rank(b); });
+    return order;
+}
+
+qreal autoScrollSpeed(qreal y, qreal windowHeight) {
+    if (y < 156)
+        return -20 * std::clamp((156 - y) / 100, 0.0, 1.0);
+    if (y > windowHeight - 100)
+        return 20 * std::clamp((y - (windowHeight - 100)) / 100, 0.0, 1.0);
+    return 0;
+}
+
+qreal autoScrollStep(qreal offset, qreal speed, qreal maximum) {
+    if ((speed > 0 && offset < maximum) || (speed < 0 && offset > 0))
+        return std::clamp(offset + speed, 0.0, maximum);
+    return offset;
+}
+
+} // namespace velquin

@@ -1,0 +1,156 @@
+#pragma once
+
+// The rows of the actions page as plain values: the timeline by call, the
+// lists by category, the search results and the headers shown while an item
+// is dragged. One painted list shows them; every rule about what goes where
+// lives here so it is tested without a window.
+
+#include "core/models/action_response.h"
+#include "core/models/velquin_capability.h"
+#include "core/shared/action_list.h"
+#include "core/shared/actions_filter.h"
+#include "features/dashboard/expansion_state.h"
+#include "features/dashboard/recurring_grouper.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace velquin {
+
+struct ActionEventSearchResult;
+struct CategorizedActionsState;
+
+enum class ActionsViewMode { chronological, jobs, categorized };
+
+// Menu and shortcut order: chronological, categorized, jobs.
+ActionsViewMode nextViewMode(ActionsViewMode mode);
+// "chronological", "categorized", "jobs".
+QString viewModeName(ActionsViewMode mode);
+std::optional<ActionsViewMode> viewModeFromName(const QString& name);
+
+struct ActionsRow {
+    enum class Kind {
+        // A run of one call: phone glyph and chevron only with a call id.
+        callHeader,
+        item,
+        job,
+        // A recurring series and, while it is open, one row per instance.
+        seriesHeader,
+        seriesInstance,
+        // "Past events" and "Completed", with their count.
+        pastSection,
+        completedSection,
+        categoryHeader,
+        // "Upcoming" and "To do" of a filtered category or contact.
+        heading,
+        gap,
+    };
+    Kind kind = Kind::item;
+    // Stable and unique in one list: the anchor id of the row.
+    QString id;
+    std::optional<ActionResponse> item;
+    std::optional<RecurringEventGroup> group;
+    // categoryHeader: the category; sections: the expansion key (empty: the
+    // list-wide past or completed toggle); heading: "upcoming" or "todo".
+    QString key;
+    qint64 count = 0;
+    bool expanded = false;
+    // Rows of a card: the first and last carry the rounded corners.
+    bool cardTop = false;
+    bool cardBottom = false;
+    bool showCategory = true;
+    bool showContact = true;
+    int height = 0; // gap rows
+    bool operator==(const ActionsRow& other) const = default;
+};
+
+// Whole seconds since the epoch.
+qint64 nowSeconds(const QDateTime& now);
+
+// The contact flag of a row under a run whose first item names headerActor.
+bool rowShowsContact(bool showContact, const std::optional<QString>& headerActor,
+                     const std::optional<QString>& rowActor);
+
+// The card rows of a list of items (series, rows and jobs); a job closes the
+// card before it and stands alone.
+std::vector<ActionsRow> groupedCardRows(const std::vector<TimelineEntry>& entries, const QString& sectionKey,
+                                        const std::optional<QString>& headerActor, bool showCategory,
+                                        bool showContact, const ExpansionState& expansion);
+
+struct TimelineInput {
+    const ActionList* items = nullptr;
+    bool hasMore = false;
+    QSet<QString> completingIds;
+    ExpansionState expansion;
+    QDateTime now;
+};
+// Open items in runs by call, then past events and completed actions once
+// the feed is read to its end.
+std::vector<ActionsRow> timelineRows(const TimelineInput& input);
+
+// Digits only, then 7 to 15 of them, the first not 0.
+bool isE164(const QString& text);
+// Each category with its items in order; an empty category is "Uncategorized".
+std::vector<std::pair<QString, std::vector<ActionResponse>>> groupItemsByCategory(const ActionList& items);
+// Sorted by their lower-case form; equal forms keep their first-seen order.
+QStringList sortedCategories(const ActionList& items);
+
+struct CategoriesInput {
+    const CategorizedActionsState* state = nullptr;
+    ActionsFilter filter;
+    QSet<QString> completingIds;
+    ExpansionState expansion;
+    QDateTime now;
+};
+// Without a category or actor filter (or with one whose sections are all
+// empty): one header per category, each with open cards and its past and
+// completed sections. Otherwise Upcoming, To do, Past events, Completed.
+bool showsFlatCategories(const CategorizedActionsState& state, const ActionsFilter& filter);
+std::vector<ActionsRow> categorizedRows(const CategoriesInput& input);
+// The drop targets while an item is dragged.
+std::vector<ActionsRow> dragHeaderRows(const QStringList& categories);
+
+// A result as an item: type, id, title, status, actor, created time and
+// category copied, its start as the event time, nothing else.
+ActionResponse searchResultItem(const ActionEventSearchResult& result);
+// Neighbouring actions, and neighbouring events, share a card.
+std::vector<ActionsRow> searchRows(const std::vector<ActionEventSearchResult>& results);
+
+// The items a selection acts on, looked up from the front.
+struct LoadedItems {
+    std::vector<const ActionResponse*> items;
+    // The first item of each id.
+    QHash<QString, const ActionResponse*> byId;
+    const ActionResponse* find(const QString& id) const { return byId.value(id, nullptr); }
+};
+LoadedItems allLoadedItems(const CategorizedActionsState& categorized, const ActionList& feed);
+
+struct SplitIds {
+    QStringList actionIds;
+    QStringList eventIds;
+    bool operator==(const SplitIds& other) const = default;
+};
+// Actions and events by type in the selection's order; jobs and unknown
+// ids go in neither list.
+SplitIds splitSelection(const QStringList& ids, const LoadedItems& loaded);
+// The one category every found item shares ("Uncategorized" for none), or none.
+std::optional<QString> sharedCategory(const QStringList& ids, const LoadedItems& loaded);
+
+// The empty guide's order: preferred capabilities first, then receptionist,
+// assistant, meeting recorder.
+std::vector<VelquinCapability> emptyGuideOrder(const std::vector<VelquinCapability>& preferred);
+
+// Drag auto-scroll step per tick from the pointer's height y in a window of
+// height windowHeight: up to -20 in the top 156 px, up to +20 in the bottom
+// 100 px, 0 between.
+qreal autoScrollSpeed(qreal y, qreal windowHeight);
+// The offset after one tick (unchanged at the end the step points to).
+qreal autoScrollStep(qreal offset, qreal speed, qreal maximum);
+
+} // namespace velquin

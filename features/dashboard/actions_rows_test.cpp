@@ -1,0 +1,301 @@
+#include "features/dashboard/actions_rows.h"
+
+#include "core/shared/categorized_actions_state.h"
+#include "features/dashboard/actions_sheets.h"
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+const QDateTime kNow = QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC);
+const qint64 kNowSecs = kNow.toSecsSinceEpoch();
+
+ActionResponse action(const QString& id, const QString& sid = {},
+                      const QString& status = QStringLiteral("open"), const QString& category = {}) {
+    ActionResponse a;
+    a.type = QStringLiteral("action");
+    a.id = id;
+    a.title = id;
+    a.callSid = sid;
+    a.status = status;
+    a.category = category;
+    a.createdAt = kNow;
+    return a;
+}
+
+ActionResponse event(const QString& id, std::optional<qint64> at, const QString& sid = {},
+                     const QString& category = {}) {
+    ActionResponse e = action(id, sid, {}, category);
+    e.type = QStringLiteral("event");
+    e.status.reset();
+    e.eventTime = at;
+    return e;
+}
+
+ActionResponse job(const QString& id, const QString& sid = {}) {
+    ActionResponse j = action(id, sid);
+    j.type = QStringLiteral("job");
+    return j;
+}
+
+// The rows as "kind:id" in order, gaps left out.
+std::vector<QString> shape(const std::vector<ActionsRow>& rows) {
+    std::vector<QString> out;
+    for (const ActionsRow& row : rows) {
+        switch (row.kind) {
+        case ActionsRow::Kind::gap:
+            continue;
+        case ActionsRow::Kind::callHeader:
+            out.push_back(QStringLiteral("H:") + row.id);
+            break;
+        case ActionsRow::Kind::item:
+            out.push_back(QStringLiteral("I:") + row.id);
+            break;
+        case ActionsRow::Kind::job:
+            out.push_back(QStringLiteral("J:") + row.id);
+            break;
+        case ActionsRow::Kind::seriesHeader:
+            out.push_back(QStringLiteral("S:") + row.id);
+            break;
+        case ActionsRow::Kind::seriesInstance:
+            out.push_back(QStringLiteral("s:") + row.id);
+            break;
+        case ActionsRow::Kind::pastSection:
+            out.push_back(QStringLiteral("P:") + row.id + QLatin1Char('=') + QString::number(row.count));
+            break;
+        case ActionsRow::Kind::completedSection:
+            out.push_back(QStringLiteral("C:") + row.id + QLatin1Char('=') + QString::number(row.count));
+            break;
+        case ActionsRow::Kind::categoryHeader:
+            out.push_back(QStringLiteral("K:") + row.key);
+            break;
+        case ActionsRow::Kind::heading:
+            out.push_back(QStringLiteral("T:") + row.key);
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<QString> timeline(const std::vector<ActionResponse>& items, bool hasMore = false,
+                              QSet<QString> completing = {}, ExpansionState expansion = {}) {
+    const ActionList list = ActionList::of(items);
+    return shape(timelineRows({&list, hasMore, std::move(completing), std::move(expansion), kNow}));
+}
+
+TEST(ActionsViewModeTest, TheShortcutNamesTheNextModeAndTheCycleReturns) {
+    EXPECT_EQ(nextViewMode(ActionsViewMode::chronological), ActionsViewMode::categorized);
+    EXPECT_EQ(nextViewMode(ActionsViewMode::categorized), ActionsViewMode::jobs);
+    EXPECT_EQ(nextViewMode(ActionsViewMode::jobs), ActionsViewMode::chronological);
+    for (ActionsViewMode m :
+         {ActionsViewMode::chronological, ActionsViewMode::categorized, ActionsViewMode::jobs})
+        EXPECT_EQ(viewModeFromName(viewModeName(m)), m);
+    EXPECT_FALSE(viewModeFromName(QStringLiteral("select")));
+}
+
+TEST(TimelineRowsTest, RunsJoinNeighboursOfOneCallOnly) {
+    // A, A, B, A: the second A run gets its own header; calls without a sid
+    // share "General" while they stand together.
+    EXPECT_EQ(timeline({action("a1", "CA"), action("a2", "CA"), action("b1", "CB"), action("a3", "CA"),
+                        action("g1"), action("g2")}),
+              (std::vector<QString>{"H:group_a1", "I:open/a1", "I:open/a2", "H:group_b1", "I:open/b1",
+                                    "H:group_a3", "I:open/a3", "H:group_g1", "I:open/g1", "I:open/g2"}));
+}
+
+TEST(TimelineRowsTest, AJobClosesTheCardAndStandsAlone) {
+    const ActionList list = ActionList::of({action("a1", "CA"), job("j1", "CA"), action("a2", "CA")});
+    const std::vector<ActionsRow> rows = timelineRows({&list, false, {}, {}, kNow});
+    EXPECT_EQ(shape(rows), (std::vector<QString>{"H:group_a1", "I:open/a1", "J:open/j1", "I:open/a2"}));
+    // a1 is a card of one, the job one of its own, a2 starts a new card.
+    auto at = [&rows](const QString& id) {
+        return *std::find_if(rows.begin(), rows.end(), [&id](const ActionsRow& r) { return r.id == id; });
+    };
+    EXPECT_TRUE(at("open/a1").cardTop && at("open/a1").cardBottom);
+    EXPECT_TRUE(at("open/a2").cardTop && at("open/a2").cardBottom);
+}
+
+TEST(TimelineRowsTest, PastAndCompletedFollowOnlyOnceTheFeedIsReadToItsEnd) {
+    const std::vector<ActionResponse> items = {event("past", kNowSecs - 3600),
+                                               event("noTime", std::nullopt),
+                                               event("soon", kNowSecs + 3600),
+                                               action("done", {}, QStringLiteral("completed")),
+                                               action("held", {}, QStringLiteral("completed")),
+                                               action("todo")};
+    EXPECT_EQ(timeline(items, true, {QStringLiteral("held")}),
+              (std::vector<QString>{"H:group_soon", "I:open/soon", "I:open/held", "I:open/todo"}));
+    EXPECT_EQ(timeline(items, false, {QStringLiteral("held")}),
+              (std::vector<QString>{"H:group_soon", "I:open/soon", "I:open/held", "I:open/todo",
+                                    "P:section_past=2", "C:section_completed=1"}));
+    ExpansionState open;
+    open.pastEventsExpanded = true;
+    EXPECT_EQ(timeline(items, false, {}, open),
+              (std::vector<QString>{"H:group_soon", "I:open/soon", "I:open/todo", "P:section_past=2",
+                                    "I:past/past", "I:past/noTime", "C:section_completed=2"}));
+}
+
+TEST(TimelineRowsTest, AnActiveSeriesStaysOpenAsOneTileThatExpands) {
+    ActionResponse first = event("e1", kNowSecs - 86400);
+    first.isRecurring = true;
+    first.recurrenceMasterId = QStringLiteral("m");
+    ActionResponse second = first;
+    second.id = QStringLiteral("e2");
+    second.eventTime = kNowSecs + 86400;
+    EXPECT_EQ(timeline({first, second}), (std::vector<QString>{"H:group_e1", "S:open/recurring_m"}));
+    ExpansionState expanded;
+    expanded.expandedRecurringSeries.insert(QStringLiteral("m"));
+    EXPECT_EQ(timeline({first, second}, false, {}, expanded),
+              (std::vector<QString>{"H:group_e1", "S:open/recurring_m", "s:open/recurring_instance_e1",
+                                    "s:open/recurring_instance_e2"}));
+    // A one-instance series never expands.
+    EXPECT_EQ(timeline({first}, false, {}, expanded),
+              (std::vector<QString>{"H:group_e1", "S:open/recurring_m"}));
+}
+
+TEST(TimelineRowsTest, RowsUnderACallHeaderHideTheContactTheHeaderNames) {
+    struct Case {
+        bool show;
+        std::optional<QString> header, row;
+        bool expected;
+    } cases[] = {
+        {false, std::nullopt, QStringLiteral("+15550100"), false},
+        {true, std::nullopt, QStringLiteral("+15550100"), true},
+        {true, QStringLiteral("Personal"), QStringLiteral("Personal"), true},
+        {true, QStringLiteral(""), QStringLiteral("+15550100"), true},
+        {true, QStringLiteral("+15550100"), QStringLiteral("+15550100"), false},
+        {true, QStringLiteral("+15550100"), QStringLiteral("+15550199"), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rowShowsContact(c.show, c.header, c.row), c.expected)
+            << c.header.value_or("-").toStdString() << " " << c.row.value_or("-").toStdString();
+}
+
+TEST(CategoryRowsTest, E164TakesSevenToFifteenDigitsWhateverStandsBetween) {
+    const std::pair<const char*, bool> cases[] = {
+        {"+1 (555) 010-0199", true}, {"5550100", true}, {"0550100199", false}, {"abc123456def", false},
+        {"1234567890123456", false}, {"Work", false},   {"", false},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(isE164(QString::fromUtf8(text)), expected) << text;
+}
+
+TEST(CategoryRowsTest, FlatFormSortsByLowerCaseSplitsEachCategoryAndLeavesJobsOut) {
+    CategorizedActionsState s;
+    s.allItems =
+        ActionList::of({action("w1", {}, QStringLiteral("open"), QStringLiteral("work")),
+                        action("W1", {}, QStringLiteral("open"), QStringLiteral("Work")), action("u1"),
+                        action("u2", {}, QStringLiteral("open"), QStringLiteral("Uncategorized")),
+                        event("ap", kNowSecs - 60, {}, QStringLiteral("Admin")),
+                        action("ad", {}, QStringLiteral("completed"), QStringLiteral("Admin")), job("j1")});
+    s.loadedOnce = true;
+    const auto rows = shape(categorizedRows({&s, {}, {}, {}, kNow}));
+    EXPECT_EQ(rows,
+              (std::vector<QString>{"K:Admin", "P:past_Admin=1", "C:completed_Admin=1", "K:Uncategorized",
+                                    "I:open_Uncategorized/u1", "I:open_Uncategorized/u2", "K:work",
+                                    "I:open_work/w1", "K:Work", "I:open_Work/W1"}));
+    // Opening one category's past events leaves the others closed.
+    ExpansionState open;
+    open.expandedCategorySections.insert(QStringLiteral("past_Admin"));
+    const auto opened = shape(categorizedRows({&s, {}, {}, open, kNow}));
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), QStringLiteral("I:past_Admin/ap")), 1);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), QStringLiteral("I:completed_Admin/ad")), 0);
+}
+
+TEST(CategoryRowsTest, AChosenCategoryShowsTheFourSectionsUnlessAllAreEmpty) {
+    CategorizedActionsState s;
+    s.futureEvents = ActionList::of({event("f1", kNowSecs + 60)});
+    s.pendingActions = ActionList::of({action("p1")});
+    s.completedActions = ActionList::of(
+        {action("c1", {}, QStringLiteral("completed")), action("c2", {}, QStringLiteral("completed"))});
+    s.pastEvents = ActionList::of({event("e1", kNowSecs - 60)});
+    ActionsFilter byCategory;
+    byCategory.category = QStringLiteral("Work");
+    EXPECT_EQ(shape(categorizedRows({&s, byCategory, {QStringLiteral("c2")}, {}, kNow})),
+              (std::vector<QString>{"T:upcoming", "I:upcoming/f1", "T:todo", "I:todo/p1", "I:todo/c2",
+                                    "P:section_past=1", "C:section_completed=1"}));
+    // A due date alone keeps the per-category form.
+    ActionsFilter byDue;
+    byDue.dueDate = DueDateFilter::overdue;
+    EXPECT_TRUE(showsFlatCategories(s, byDue));
+    EXPECT_FALSE(showsFlatCategories(s, byCategory));
+    EXPECT_TRUE(showsFlatCategories(CategorizedActionsState{}, byCategory));
+}
+
+TEST(SearchRowsTest, NeighboursOfOneKindShareACard) {
+    auto hit = [](const char* id, const char* type, std::optional<QDateTime> start = std::nullopt) {
+        ActionEventSearchResult r;
+        r.id = QString::fromLatin1(id);
+        r.type = QString::fromLatin1(type);
+        r.startTime = start;
+        return r;
+    };
+    const auto alternating = searchRows({hit("a", "action"), hit("e", "event"), hit("b", "action")});
+    EXPECT_EQ(
+        std::count_if(alternating.begin(), alternating.end(), [](const ActionsRow& r) { return r.cardTop; }),
+        3);
+    const auto events = searchRows({hit("x", "event"), hit("y", "event"), hit("z", "event", kNow)});
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const ActionsRow& r) { return r.cardTop; }), 1);
+    EXPECT_FALSE(events[0].item->eventTime);
+    EXPECT_EQ(events[2].item->eventTime, kNowSecs);
+    EXPECT_EQ(events[0].id, QStringLiteral("search_x"));
+}
+
+TEST(SelectionTest, SplitKeepsOrderAndSendsJobsAndUnknownIdsInNeitherList) {
+    CategorizedActionsState s;
+    s.pendingActions = ActionList::of({action("a1")});
+    const ActionList feed = ActionList::of({event("e1", kNowSecs), job("j1"), action("a2")});
+    const LoadedItems loaded = allLoadedItems(s, feed);
+    EXPECT_EQ(splitSelection({"e1", "a2", "j1", "gone", "a1"}, loaded), (SplitIds{{"a2", "a1"}, {"e1"}}));
+    EXPECT_EQ(splitSelection({"j1"}, loaded), SplitIds{});
+}
+
+TEST(SelectionTest, TheMoveSheetChecksTheOneSharedCategory) {
+    CategorizedActionsState s;
+    s.allItems = ActionList::of({action("a1"),
+                                 action("a2", {}, QStringLiteral("open"), QStringLiteral("Uncategorized")),
+                                 action("w1", {}, QStringLiteral("open"), QStringLiteral("Work"))});
+    const LoadedItems loaded = allLoadedItems(s, {});
+    EXPECT_EQ(sharedCategory({"a1", "a2", "missing"}, loaded), QStringLiteral("Uncategorized"));
+    EXPECT_FALSE(sharedCategory({"a1", "w1"}, loaded));
+    EXPECT_FALSE(sharedCategory({"missing"}, loaded));
+}
+
+TEST(EmptyGuideTest, PreferredCapabilitiesComeFirst) {
+    using C = VelquinCapability;
+    const std::pair<std::vector<C>, std::vector<C>> cases[] = {
+        {{}, {C::aiReceptionist, C::aiAssistant, C::meetingRecorder}},
+        {{C::meetingRecorder, C::aiAssistant}, {C::meetingRecorder, C::aiAssistant, C::aiReceptionist}},
+        {{C::calling, C::sms}, {C::aiReceptionist, C::aiAssistant, C::meetingRecorder}},
+        {{C::sms, C::meetingRecorder}, {C::meetingRecorder, C::aiReceptionist, C::aiAssistant}},
+    };
+    for (const auto& [preferred, expected] : cases)
+        EXPECT_EQ(emptyGuideOrder(preferred), expected);
+}
+
+TEST(DragScrollTest, SpeedGrowsWithTheDepthIntoEachZone) {
+    const qreal h = 800;
+    const std::pair<qreal, qreal> cases[] = {
+        {0, -20}, {56, -20}, {106, -10}, {156, 0}, {400, 0}, {700, 0}, {750, 10}, {800, 20}, {900, 20},
+    };
+    for (const auto& [y, speed] : cases)
+        EXPECT_DOUBLE_EQ(autoScrollSpeed(y, h), speed) << y;
+    EXPECT_DOUBLE_EQ(autoScrollStep(0, -20, 500), 0);
+    EXPECT_DOUBLE_EQ(autoScrollStep(10, -20, 500), 0);
+    EXPECT_DOUBLE_EQ(autoScrollStep(500, 20, 500), 500);
+    EXPECT_DOUBLE_EQ(autoScrollStep(490, 20, 500), 500);
+    EXPECT_DOUBLE_EQ(autoScrollStep(100, 10, 500), 110);
+}
+
+TEST(FilterChoiceTest, OneCriterionAtATimeAndTheChosenOneClears) {
+    ActionsFilter byCategory;
+    byCategory.category = QStringLiteral("Work");
+    const ActionsFilter due = filterAfterDueDate(byCategory, DueDateFilter::dueToday);
+    EXPECT_FALSE(due.category);
+    EXPECT_EQ(due.dueDate, DueDateFilter::dueToday);
+    EXPECT_TRUE(filterAfterCategory(byCategory, QStringLiteral("Work")).isEmpty());
+    EXPECT_EQ(filterAfterActor(byCategory, QStringLiteral("+1555")).actor, QStringLiteral("+1555"));
+    EXPECT_FALSE(filterAfterActor(byCategory, QStringLiteral("+1555")).category);
+}
+
+} // namespace
+} // namespace velquin

@@ -1,0 +1,959 @@
+#include "features/dashboard/actions_screen.h"
+
+#include "core/adaptive/master_detail_layout.h"
+#include "core/adaptive/window_size_class.h"
+#include "core/api/api_client.h"
+#include "core/api/http_types.h"
+#include "core/constants/icon_glyphs.h"
+#include "core/errors/api_error_listen.h"
+#include "core/errors/error_utils.h"
+#include "core/navigation/quick_action.h"
+#include "core/router/app_router.h"
+#include "core/router/route_table.h"
+#include "core/server_kit/tool_item_opener.h"
+#include "core/services/actions_service.h"
+#include "core/services/contacts_cache_service.h"
+#include "core/shared/actions_feed_state.h"
+#include "core/shared/actions_search_state.h"
+#include "core/shared/categorized_actions_state.h"
+#include "core/shared/shared_providers.h"
+#include "core/theme/design_tokens.h"
+#include "core/utils/clock.h"
+#include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_notification_overlay.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/glass/glass_header_page.h"
+#include "core/widgets/linear_progress_bar.h"
+#include "core/widgets/paginated_list_view.h"
+#include "core/widgets/recovery_views.h"
+#include "core/widgets/rich_row_delegate.h"
+#include "core/widgets/screen_skeletons.h"
+#include "core/widgets/search_bar_widget.h"
+#include "features/calendar/calendar_event_editor.h"
+#include "features/calendar/calendar_state.h"
+#include "features/conversations/activity_header.h"
+#include "features/conversations/activity_list_anchor.h"
+#include "features/conversations/activity_screen.h"
+#include "features/conversations/conversations_state.h"
+#include "features/conversations/dashboard_screen.h"
+#include "features/dashboard/action_display.h"
+#include "features/dashboard/action_item_detail_sheet.h"
+#include "features/dashboard/action_item_tile.h"
+#include "features/dashboard/actions_empty_guide.h"
+#include "features/dashboard/actions_list_delegate.h"
+#include "features/dashboard/actions_sheets.h"
+#include "features/dashboard/edit_categories_screen.h"
+#include "features/dashboard/recurrence_edit_dialog.h"
+#include "features/dashboard/selected_action_provider.h"
+#include "features/jobs/jobs_list_state.h"
+#include "features/jobs/jobs_list_view.h"
+#include "features/profile/profile_blocks.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velquin {
+
+namespace {
+
+bool isUnauthorized(std::exception_ptr error) {
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const http::HttpFailure& failure) {
+        return failure.statusCode() == 401;
+    } catch (...) {
+        return false;
+    }
+}
+
+char16_t modeIcon(ActionsViewMode mode) {
+    switch (mode) {
+    case ActionsViewMode::chronological:
+        return icon_glyphs::history;
+    case ActionsViewMode::categorized:
+        return icon_glyphs::layers;
+    case ActionsViewMode::jobs:
+        return icon_glyphs::phoneOutgoing;
+    }
+    return icon_glyphs::history;
+}
+
+QString modeLabel(const AppLocalizations& t, ActionsViewMode mode) {
+    switch (mode) {
+    case ActionsViewMode::chronological:
+        return t.actionsViewModeChronological();
+    case ActionsViewMode::categorized:
+        return t.actionsViewModeCategorized();
+    case ActionsViewMode::jobs:
+        return t.actionsViewModeJobs();
+    }
+    return {};
+}
+
+int filterCriteria(const ActionsFilter& f) {
+    return (f.category ? 1 : 0) + (f.actor ? 1 : 0) + (f.dueDate ? 1 : 0);
+}
+
+QToolButton* headerButton(const QString& name, char16_t glyph, const QString& tip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(QString(QChar(glyph)));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAutoRaise(true);
+    button->setMinimumSize(48, 48);
+    return button;
+}
+
+} // namespace
+
+ActionsScreen::ActionsScreen(QWidget* parent) : ScreenBase(parent) {
+    setObjectName(QStringLiteral("ActionsScreen"));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+ActionsScreen::~ActionsScreen() {
+    stopAutoScroll();
+    for (ClockTimer* timer : std::as_const(completionTimers_))
+        delete timer;
+    completionTimers_.clear();
+    for (const QString& id : std::as_const(completingIds_)) {
+        if (feed_)
+            feed_->clearCompleting(id);
+        if (categorized_)
+            categorized_->clearCompleting(id);
+    }
+}
+
+bool ActionsScreen::wide() const {
+    return windowSizeClassOf(this) >= WindowSizeClass::expanded;
+}
+
+bool ActionsScreen::searching() const {
+    if (!search_)
+        return false;
+    const ActionsSearchState& q = search_->state();
+    return !q.fullTextQuery.isEmpty() || !q.filters.empty();
+}
+
+bool ActionsScreen::autoScrollRunning() const {
+    return autoScrollTimer_ && autoScrollTimer_->isActive();
+}
+
+const ActionsRow* ActionsScreen::rowAt(const QModelIndex& index) const {
+    if (!index.isValid())
+        return nullptr;
+    if (index.model() == model_)
+        return model_->itemAt(index.row());
+    if (index.model() == searchModel_)
+        return searchModel_->itemAt(index.row());
+    return nullptr;
+}
+
+void ActionsScreen::build() {
+    ProviderContainer* c = container();
+    if (!c)
+        return;
+    feed_ = actionsFeedProvider.notifier(*c);
+    categorized_ = categorizedActionsProvider.notifier(*c);
+    search_ = actionsSearchProvider.notifier(*c);
+    QPointer<ActionsScreen> self(this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* headerBlock = new QWidget;
+    headerBlock->setObjectName(QStringLiteral("actions.header_block"));
+    auto* headerColumn = new QVBoxLayout(headerBlock);
+    headerColumn->setContentsMargins(0, 0, 0, 0);
+    headerStack_ = new QStackedWidget;
+    headerColumn->addWidget(headerStack_);
+
+    // Select mode's header: the count, move, delete and done.
+    selectHeader_ = new QWidget;
+    selectHeader_->setObjectName(QStringLiteral("actions.select_header"));
+    selectHeader_->setMinimumHeight(52);
+    auto* selectRow = new QHBoxLayout(selectHeader_);
+    selectRow->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace8, 0);
+    selectTitle_ = new QLabel;
+    selectTitle_->setObjectName(QStringLiteral("actions.select_title"));
+    selectRow->addWidget(selectTitle_, 1);
+    moveButton_ =
+        headerButton(QStringLiteral("actions.move"), icon_glyphs::tagOutline, QString(), selectHeader_);
+    deleteButton_ = headerButton(QStringLiteral("actions.delete_selected"), icon_glyphs::deleteBin, QString(),
+                                 selectHeader_);
+    auto* done = new QToolButton(selectHeader_);
+    done->setObjectName(QStringLiteral("actions.select_done"));
+    done->setFocusPolicy(Qt::StrongFocus);
+    done->setMinimumHeight(48);
+    selectRow->addWidget(moveButton_);
+    selectRow->addWidget(deleteButton_);
+    selectRow->addWidget(done);
+    connect(moveButton_, &QToolButton::clicked, this, [this] { showMoveToCategoryPicker(); });
+    connect(deleteButton_, &QToolButton::clicked, this,
+            [this] { tasks().start([this](TaskScope::Guard) { return handleBulkDelete(); }); });
+    connect(done, &QToolButton::clicked, this, [this] { exitSelectMode(); });
+
+    stack_ = new QStackedWidget;
+    stack_->setObjectName(QStringLiteral("actions.bodies"));
+
+    // The main list: the timeline or the categories.
+    PagedListAdapter<ActionsRow>::Presenter presenter;
+    presenter.id = [](const ActionsRow& row) { return row.id; };
+    presenter.rich = [self](const ActionsRow& row) {
+        if (!self)
+            return RichRow{};
+        ActionsRowLook look;
+        look.selectMode = self->selectMode_;
+        look.selectedIds = QSet<QString>(self->selectedIds_.begin(), self->selectedIds_.end());
+        look.activeId = self->activeItemId();
+        std::shared_ptr<ContactsCacheService> contacts;
+        if (ProviderContainer* pc = self->container())
+            contacts = contactsCacheProvider.notifier(*pc);
+        look.contacts = contacts.get();
+        return actionsRichRow(self.data(), localizationsOrEnglish(self.data()), row, look);
+    };
+    model_ = new PagedListAdapter<ActionsRow>(presenter, this);
+    model_->setMessageContext(this);
+    model_->setLoadMore([self] {
+        if (!self || self->dragging_)
+            return;
+        if (self->viewMode_ == ActionsViewMode::categorized)
+            self->tasks().start([self](TaskScope::Guard) -> QCoro::Task<void> {
+                if (self)
+                    co_await self->loadMoreCategorized();
+            });
+        else
+            self->tasks().start([f = self->feed_](TaskScope::Guard) { return f->loadMore(); });
+    });
+    list_ = new PaginatedListView;
+    list_->setObjectName(QStringLiteral("actions.list"));
+    list_->setModel(model_);
+    list_->setNearEndDistance(200);
+    list_->setPadding(QMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, DesignTokens::kSpace16));
+    list_->setOnRefresh([self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->refresh();
+    });
+    auto rowOf = [self](const QModelIndex& index) { return self ? self->rowAt(index) : nullptr; };
+    auto label = [self](const QString& category) {
+        if (!self || !self->container())
+            return category;
+        return categoryHeaderLabel(localizationsOrEnglish(self.data()), category,
+                                   contactsCacheProvider.notifier(*self->container()).get());
+    };
+    delegate_ = ActionsListDelegate::attach(list_->listView(), rowOf, label);
+    list_->listView()->installEventFilter(this);
+    list_->listView()->viewport()->installEventFilter(this);
+    connect(list_->listView(), &QListView::activated, this,
+            [this](const QModelIndex& index) { activateRow(index, false); });
+    connect(list_->listView(), &QListView::clicked, this,
+            [this](const QModelIndex& index) { activateRow(index, false); });
+    connect(delegate_->rich(), &RichRowDelegate::actionTriggered, this,
+            [this](const QString& rowId, const QString& action) {
+                const int r = model_->rowOfId(rowId);
+                const ActionsRow* row = r >= 0 ? model_->itemAt(r) : nullptr;
+                if (!row)
+                    return;
+                if (action == QLatin1String("toggle") && row->item)
+                    handleItemStatusToggle(*row->item);
+                else if (action == QLatin1String("expand"))
+                    toggleSection(*row);
+            });
+    anchor_ = std::make_unique<ActivityListAnchor>(list_->listView(), PagedListModel::StableIdRole);
+
+    // The search results, with a thin bar while a new query runs over them.
+    searchModel_ = new PagedListAdapter<ActionsRow>(presenter, this);
+    searchModel_->setMessageContext(this);
+    std::weak_ptr<ActionsSearchNotifier> weakSearch = search_;
+    searchModel_->setLoadMore([self, weakSearch] {
+        if (auto s = weakSearch.lock(); s && self)
+            self->tasks().start([s](TaskScope::Guard) { return s->loadMore(); });
+    });
+    searchList_ = new PaginatedListView;
+    searchList_->setObjectName(QStringLiteral("actions.search"));
+    searchList_->setModel(searchModel_);
+    searchList_->setPadding(
+        QMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, DesignTokens::kSpace16));
+    searchList_->setOnRefresh([weakSearch]() -> QCoro::Task<void> {
+        if (auto s = weakSearch.lock())
+            co_await s->search();
+    });
+    auto* searchDelegate = ActionsListDelegate::attach(searchList_->listView(), rowOf, label);
+    connect(searchList_->listView(), &QListView::activated, this,
+            [this](const QModelIndex& index) { activateRow(index, true); });
+    connect(searchList_->listView(), &QListView::clicked, this,
+            [this](const QModelIndex& index) { activateRow(index, true); });
+    connect(searchDelegate->rich(), &RichRowDelegate::actionTriggered, this,
+            [this](const QString& rowId, const QString& action) {
+                const int r = searchModel_->rowOfId(rowId);
+                const ActionsRow* row = r >= 0 ? searchModel_->itemAt(r) : nullptr;
+                if (row && row->item && action == QLatin1String("toggle"))
+                    handleItemStatusToggle(*row->item);
+            });
+    searchList_->listView()->installEventFilter(this);
+    searchList_->setLoadingBuilder([](QWidget* p) {
+        return static_cast<QWidget*>(new ActionsScreenSkeleton(ActionsSkeletonLayout::search, 0, p));
+    });
+    searchList_->setErrorBuilder([self, weakSearch](QWidget* p, std::exception_ptr error) -> QWidget* {
+        if (isUnauthorized(error))
+            return new ActionsScreenSkeleton(ActionsSkeletonLayout::search, 0, p);
+        return new RecoveryErrorView(
+            error,
+            [self, weakSearch] {
+                if (auto s = weakSearch.lock(); s && self)
+                    self->tasks().start([s](TaskScope::Guard) { return s->search(); });
+            },
+            localizationsOrEnglish(p).dashboardActionsscreenSearchFailed(), std::nullopt,
+            QMargins(16, 16, 16, 16), p);
+    });
+    searchList_->setEmptyBuilder([weakSearch](QWidget* p) {
+        const AppLocalizations t = localizationsOrEnglish(p);
+        EmptyStateParams params;
+        auto s = weakSearch.lock();
+        const QString query = s ? s->state().fullTextQuery.trimmed() : QString();
+        params.title =
+            query.isEmpty() ? t.dashboardActionsscreenNoResultsFound() : t.activitySearchNoResults(query);
+        if (s && !query.isEmpty() && !s->state().filters.empty())
+            params.message = t.dashboardActionsscreenTryAdjustingYourSearchOrFilt();
+        return static_cast<QWidget*>(new EmptyState(params, p));
+    });
+    auto* searchPane = new QWidget;
+    searchPane->setObjectName(QStringLiteral("actions.search_pane"));
+    auto* searchColumn = new QVBoxLayout(searchPane);
+    searchColumn->setContentsMargins(0, 0, 0, 0);
+    searchColumn->setSpacing(0);
+    searchProgress_ = new LinearProgressBar(2);
+    searchProgress_->setObjectName(QStringLiteral("actions.search_progress"));
+    searchProgress_->hide();
+    searchColumn->addWidget(searchProgress_);
+    searchColumn->addWidget(searchList_, 1);
+
+    stack_->addWidget(list_);
+    stack_->addWidget(searchPane);
+
+    MasterDetailLayout::Options options;
+    options.onSideBySideWithoutDetail = [self] {
+        if (self)
+            QTimer::singleShot(0, self, [self] {
+                if (self)
+                    self->selectDefaultItem();
+            });
+    };
+    options.onCloseDetail = [self] {
+        if (self && self->container()) {
+            self->detailDismissed_ = true;
+            selectedActionProvider.set(*self->container(), std::nullopt);
+        }
+    };
+    auto* listPane = new QWidget;
+    listPane->setObjectName(QStringLiteral("actions.listPane"));
+    auto* paneColumn = new QVBoxLayout(listPane);
+    paneColumn->addWidget(stack_);
+    new PageInsets(listPane, paneColumn, 0, 0, 0, false);
+    masterDetail_ = new MasterDetailLayout(listPane, options);
+    column->addWidget(
+        new GlassHeaderPage(headerBlock, masterDetail_, QStringLiteral("activity.outcomes"), true));
+    header_ = new ActivityHeader({});
+    headerStack_->addWidget(header_);
+    headerStack_->addWidget(selectHeader_);
+
+    // Each new error over items is one notification; a new list object
+    // holds the visible rows first.
+    ApiErrorListen errors(*c);
+    listeners_.push_back(
+        errors.listenForStateErrors(actionsFeedProvider, this, [](const ActionsFeedState& s) {
+            return s.items.isEmpty() ? std::exception_ptr() : s.error;
+        }));
+    listeners_.push_back(
+        errors.listenForStateErrors(categorizedActionsProvider, this, [](const CategorizedActionsState& s) {
+            return s.isEmpty() ? std::exception_ptr() : s.error;
+        }));
+    listeners_.push_back(
+        errors.listenForStateErrors(actionsSearchProvider, this, [](const ActionsSearchState& s) {
+            return s.results.empty() ? std::exception_ptr() : s.error;
+        }));
+
+    auto previousFeed = std::make_shared<ActionList>(feed_->state().items);
+    watch(actionsFeedProvider, [this, previousFeed](const ActionsFeedState& s) {
+        if (!(s.items.items().constData() == previousFeed->items().constData() &&
+              s.items.size() == previousFeed->size()) &&
+            viewMode_ == ActionsViewMode::chronological && !searching())
+            anchor_->hold();
+        *previousFeed = s.items;
+        onState();
+    });
+    auto previousCat = std::make_shared<CategorizedActionsState>(categorized_->state());
+    watch(categorizedActionsProvider, [this, previousCat](const CategorizedActionsState& s) {
+        auto moved = [](const ActionList& a, const ActionList& b) {
+            return a.items().constData() != b.items().constData() || a.size() != b.size();
+        };
+        const CategorizedActionsState& p = *previousCat;
+        if ((moved(s.allItems, p.allItems) || moved(s.futureEvents, p.futureEvents) ||
+             moved(s.pendingActions, p.pendingActions) || moved(s.pastEvents, p.pastEvents) ||
+             moved(s.completedActions, p.completedActions)) &&
+            viewMode_ == ActionsViewMode::categorized && !searching())
+            anchor_->hold();
+        *previousCat = s;
+        onState();
+    });
+    watch(actionsSearchProvider, [this](const ActionsSearchState&) {
+        rebuildSearchRows();
+        onState();
+    });
+    watch(actionsFilterProvider, [this](const ActionsFilter& filter) {
+        if (feed_->filter() != filter)
+            tasks().start([f = feed_, filter](TaskScope::Guard) { return f->setFilter(filter); });
+        if (categorized_->filter() != filter)
+            tasks().start([k = categorized_, filter](TaskScope::Guard) { return k->setFilter(filter); });
+        onState();
+    });
+    watch(expansionStateProvider, [this](const ExpansionState&) { rebuildRows(); });
+    watch(selectedActionProvider, [this](const std::optional<ActionResponse>&) {
+        showDetail();
+        list_->listView()->viewport()->update();
+        searchList_->listView()->viewport()->update();
+    });
+    watch(contactsCacheProvider, [this](const auto&) { list_->listView()->viewport()->update(); });
+    watch(profileProvider, [this](const auto&) {
+        if (!guideOrder_)
+            onState();
+    });
+
+    // After the first frame: fresh categories, contacts and feed.
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->container())
+            return;
+        self->container()->invalidate(categoriesProvider);
+        self->container()->invalidate(actionsEventsActorsProvider);
+        self->tasks().start([f = self->feed_](TaskScope::Guard) { return f->refresh(); });
+    });
+    rebuildSearchRows();
+    onState();
+}
+
+void ActionsScreen::retranslate() {
+    updateHeader();
+    updateSelectHeader();
+    if (list_)
+        list_->listView()->viewport()->update();
+}
+
+std::optional<QString> ActionsScreen::activeItemId() const {
+    ProviderContainer* c = container();
+    if (!c || !wide())
+        return std::nullopt;
+    const std::optional<ActionResponse> selected = c->read(selectedActionProvider);
+    return selected ? std::optional<QString>(selected->id) : std::nullopt;
+}
+
+void ActionsScreen::onState() {
+    if (!stack_ || !container())
+        return;
+    rebuildRows();
+    chooseBody();
+    updateHeader();
+    updateSelectHeader();
+    if (wide())
+        selectDefaultItem();
+}
+
+void ActionsScreen::rebuildRows() {
+    if (!model_)
+        return;
+    ProviderContainer* c = container();
+    const ExpansionState expansion = c->read(expansionStateProvider);
+    const QDateTime now = Clock::instance().now();
+    PagedListState<ActionsRow> state;
+    if (viewMode_ == ActionsViewMode::categorized) {
+        const CategorizedActionsState& s = categorized_->state();
+        if (dragging_) {
+            state.items = dragHeaderRows(dragCategories());
+        } else {
+            CategoriesInput input{&s, c->read(actionsFilterProvider), completingIds_, expansion, now};
+            state.items = categorizedRows(input);
+            state.hasMore = s.hasMore && showsFlatCategories(s, input.filter);
+            state.isLoading = s.isLoading && loadingMoreCategorized_;
+        }
+    } else {
+        const ActionsFeedState& s = feed_->state();
+        TimelineInput input{&s.items, s.hasMore, completingIds_, expansion, now};
+        state.items = timelineRows(input);
+        state.hasMore = s.hasMore;
+        state.isLoading = s.isLoading && !s.isRefreshing;
+    }
+    rows_ = state.items;
+    delegate_->setCollapsing(collapsingIds_);
+    model_->setState(state);
+}
+
+void ActionsScreen::rebuildSearchRows() {
+    if (!searchModel_)
+        return;
+    const ActionsSearchState& s = search_->state();
+    PagedListState<ActionsRow> state;
+    state.items = searchRows(s.results);
+    state.hasMore = s.nextCursor.has_value();
+    state.isLoading = (s.isLoading && s.results.empty()) || s.isLoadingMore;
+    state.error = s.results.empty() ? s.error : nullptr;
+    searchRows_ = state.items;
+    searchModel_->setState(state);
+    if (searchProgress_)
+        searchProgress_->setVisible(!s.results.empty() && s.isLoading && !s.isLoadingMore);
+}
+
+QStringList ActionsScreen::dragCategories() const {
+    ProviderContainer* c = container();
+    if (c) {
+        const AsyncValue<QStringList> categories = c->read(categoriesProvider);
+        if (categories.hasData() && categories.value)
+            return *categories.value;
+    }
+    return sortedCategories(categorized_->state().allItems);
+}
+
+QWidget* ActionsScreen::bodyWidget() const {
+    return stack_ ? stack_->currentWidget() : nullptr;
+}
+
+void ActionsScreen::chooseBody() {
+    ProviderContainer* c = container();
+    const ActionsFilter filter = c->read(actionsFilterProvider);
+    Body next = Body::list;
+    std::exception_ptr error;
+    bool empty = false, loading = false, loadedOnce = false;
+    ActionsSkeletonLayout skeleton = ActionsSkeletonLayout::timeline;
+    if (searching()) {
+        next = Body::search;
+    } else if (viewMode_ == ActionsViewMode::jobs) {
+        next = Body::jobs;
+    } else if (viewMode_ == ActionsViewMode::categorized) {
+        const CategorizedActionsState& s = categorized_->state();
+        // Judged on what the list shows: the flat form leaves jobs out.
+        empty = rows_.empty();
+        loading = s.isLoading;
+        loadedOnce = s.loadedOnce;
+        error = s.error;
+        skeleton = ActionsSkeletonLayout::sections;
+    } else {
+        const ActionsFeedState& s = feed_->state();
+        empty = rows_.empty();
+        loading = s.isLoading;
+        loadedOnce = s.loadedOnce;
+        error = s.error;
+    }
+    if (next == Body::list && empty && !dragging_) {
+        if (loading && !loadedOnce)
+            next = Body::skeleton;
+        else if (isUnauthorized(error))
+            next = Body::skeleton;
+        else if (!error && filter.isEmpty())
+            next = Body::guide;
+        else if (!error)
+            next = Body::filteredEmpty;
+        else
+            next = Body::failure;
+    }
+    std::optional<std::vector<VelquinCapability>> order;
+    if (next == Body::guide && !guideOrder_) {
+        const AsyncValue<BasicProfile> profile = c->read(profileProvider);
+        if (profile.hasData() && profile.value)
+            guideOrder_ = emptyGuideOrder(profile.value->preferredCapabilities);
+        else if (profile.hasError())
+            guideOrder_ = emptyGuideOrder({});
+        else
+            next = Body::skeleton;
+    }
+
+    QPointer<ActionsScreen> self(this);
+    QWidget* shown = nullptr;
+    switch (next) {
+    case Body::search:
+        shown = searchList_->parentWidget();
+        break;
+    case Body::list:
+        shown = list_;
+        break;
+    case Body::jobs:
+        if (!jobsList_) {
+            jobs::JobsListViewParams params;
+            params.showFilters = false;
+            params.statusFilter = jobsStatusFilter_;
+            jobsList_ = new jobs::JobsListView(params);
+            jobsList_->setObjectName(QStringLiteral("actions.jobs"));
+            stack_->addWidget(jobsList_);
+        }
+        shown = jobsList_;
+        break;
+    default: {
+        // A panel is made again when its kind or its skeleton changes.
+        const bool same = panel_ && panelBody_ == next && next != Body::failure;
+        if (!same || (next == Body::skeleton && panel_->property("skeleton").toInt() != int(skeleton))) {
+            if (panel_)
+                panel_->deleteLater();
+            const AppLocalizations t = l10n();
+            switch (next) {
+            case Body::skeleton:
+                panel_ = new ActionsScreenSkeleton(skeleton);
+                panel_->setProperty("skeleton", int(skeleton));
+                break;
+            case Body::guide:
+                panel_ = buildGuide();
+                break;
+            case Body::filteredEmpty: {
+                EmptyStateParams params;
+                params.title = t.actionsFilteredEmptyTitle();
+                params.actionLabel = t.actionsClearFilter();
+                params.outlinedAction = true;
+                params.onAction = [self] {
+                    if (self && self->container())
+                        actionsFilterProvider.set(*self->container(), ActionsFilter{});
+                };
+                panel_ = new EmptyState(params);
+                break;
+            }
+            default:
+                panel_ = new RecoveryErrorView(
+                    error,
+                    [self] {
+                        if (self)
+                            self->tasks().start([self](TaskScope::Guard) -> QCoro::Task<void> {
+                                if (self)
+                                    co_await self->refresh();
+                            });
+                    },
+                    t.actionsLoadFailedTitle(), std::nullopt, QMargins(16, 8, 16, 16));
+                break;
+            }
+            panel_->setObjectName(QStringLiteral("actions.panel"));
+            panelBody_ = next;
+            stack_->addWidget(panel_);
+        }
+        shown = panel_;
+        break;
+    }
+    }
+    body_ = next;
+    if (stack_->currentWidget() != shown)
+        stack_->setCurrentWidget(shown);
+}
+
+QWidget* ActionsScreen::buildGuide() {
+    QPointer<ActionsScreen> self(this);
+    ActionsEmptyGuideParams params;
+    params.order = guideOrder_.value_or(emptyGuideOrder({}));
+    params.onRefresh = [self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->refresh();
+    };
+    params.onReceptionist = [] { AppRouter::instance().push(QStringLiteral("/inbound-agent-templates")); };
+    params.onQuickAction = [self](bool meetingRecorder) {
+        if (!self)
+            return;
+        self->tasks().start([self, meetingRecorder](TaskScope::Guard) -> QCoro::Task<void> {
+            try {
+                co_await startStandaloneQuickAction(self, meetingRecorder);
+            } catch (...) {
+                if (self)
+                    showApiErrorNotification(self, std::current_exception());
+            }
+        });
+    };
+    return new ActionsEmptyGuide(params);
+}
+
+void ActionsScreen::updateHeader() {
+    if (!header_ || !container())
+        return;
+    const AppLocalizations t = l10n();
+    const ActionsSearchState& q = search_->state();
+    QPointer<ActionsScreen> self(this);
+    ActivityHeaderConfig config;
+    config.selectedView = 1;
+    const ActionsViewMode next = nextViewMode(viewMode_);
+    config.shortcutIcon = modeIcon(viewMode_);
+    config.shortcutTooltip = t.activityShortcutSwitchTo(modeLabel(t, next));
+    config.shortcutActive = viewMode_ != ActionsViewMode::chronological;
+    config.onShortcut = [self, next] {
+        if (self)
+            self->selectView(next);
+    };
+    config.onSearch = [self] {
+        if (self)
+            self->toggleSearch();
+    };
+    config.searchActive = q.isExpanded || q.hasFilters();
+    config.onFilter = [self] {
+        if (!self)
+            return;
+        if (self->viewMode_ == ActionsViewMode::jobs)
+            self->showJobsFilterSheet();
+        else
+            self->showFilterSheet();
+    };
+    config.filterCount = viewMode_ == ActionsViewMode::jobs
+                             ? (jobsStatusFilter_ ? 1 : 0)
+                             : filterCriteria(container()->read(actionsFilterProvider));
+    for (ActionsViewMode mode :
+         {ActionsViewMode::chronological, ActionsViewMode::categorized, ActionsViewMode::jobs}) {
+        GlassMenuItem item;
+        item.id = viewModeName(mode);
+        item.title = modeLabel(t, mode);
+        item.icon = modeIcon(mode);
+        item.checked = mode == viewMode_;
+        config.moreItems.push_back(item);
+    }
+    config.moreItems.push_back({QStringLiteral("select"), t.dashboardActionsscreenBulkEdit(),
+                                icon_glyphs::checkboxMarkedOutline, true, false, 1, std::nullopt});
+    config.moreItems.push_back({QStringLiteral("categories"), t.dashboardActionsscreenEditCategories(),
+                                icon_glyphs::tagOutline, true, false, 1, std::nullopt});
+    config.onMoreSelected = [self](const QString& id) {
+        if (self)
+            self->chooseMore(id);
+    };
+    header_->setConfig(config);
+    headerStack_->setCurrentWidget(selectMode_ ? selectHeader_ : static_cast<QWidget*>(header_));
+
+    // The search field stands in the switcher's place while the search is open.
+    if (q.isExpanded && !searchBar_) {
+        std::weak_ptr<ActionsSearchNotifier> weak = search_;
+        SearchBarActions actions;
+        actions.setFullTextQuery = [weak](const QString& text) {
+            if (auto n = weak.lock())
+                n->setFullTextQuery(text);
+        };
+        actions.clearSearch = [weak] {
+            if (auto n = weak.lock())
+                n->clearSearch();
+        };
+        actions.setExpanded = [weak](bool expanded) {
+            if (auto n = weak.lock())
+                n->setExpanded(expanded);
+        };
+        searchBar_ =
+            new SearchBarWidget(SearchType::actions,
+                                {q.fullTextQuery, static_cast<int>(q.filters.size()), true}, actions, [self] {
+                                    if (self)
+                                        self->closeSearch();
+                                });
+        header_->setSearchField(searchBar_);
+        searchBar_->field()->setFocus();
+    } else if (!q.isExpanded && searchBar_) {
+        header_->setSearchField(nullptr);
+        searchBar_ = nullptr;
+    } else if (searchBar_) {
+        searchBar_->setState({q.fullTextQuery, static_cast<int>(q.filters.size()), true});
+    }
+}
+
+void ActionsScreen::updateSelectHeader() {
+    if (!selectTitle_)
+        return;
+    const AppLocalizations t = l10n();
+    const int n = static_cast<int>(selectedIds_.size());
+    const QString title = n == 0 ? t.dashboardActionsScreenSelectItems() : t.actionsSelectedCount(n);
+    if (selectTitle_->text() != title) {
+        selectTitle_->setText(title);
+        selectTitle_->setAccessibleName(title);
+        if (selectMode_ && selectTitle_->isVisible()) {
+            QAccessibleEvent event(selectTitle_, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    moveButton_->setToolTip(t.actionsMoveToCategoryTooltip());
+    moveButton_->setAccessibleName(t.actionsMoveToCategoryTooltip());
+    deleteButton_->setToolTip(t.actionsDeleteSelectedTooltip());
+    deleteButton_->setAccessibleName(t.actionsDeleteSelectedTooltip());
+    moveButton_->setVisible(n > 0);
+    deleteButton_->setVisible(n > 0);
+    if (auto* done = selectHeader_->findChild<QToolButton*>(QStringLiteral("actions.select_done")))
+        done->setText(t.glassDatePickerDone());
+}
+
+void ActionsScreen::selectView(ActionsViewMode mode) {
+    closeSearch();
+    viewMode_ = mode;
+    if (mode == ActionsViewMode::categorized)
+        tasks().start([k = categorized_](TaskScope::Guard) { return k->refresh(); });
+    onState();
+}
+
+void ActionsScreen::chooseMore(const QString& id) {
+    ProviderContainer* c = container();
+    if (!c)
+        return;
+    if (id == QLatin1String("select")) {
+        selectMode_ = true;
+        viewMode_ = ActionsViewMode::categorized;
+        onState();
+        c->invalidate(categoriesProvider);
+        tasks().start([k = categorized_](TaskScope::Guard) { return k->refresh(); });
+        return;
+    }
+    if (id == QLatin1String("categories")) {
+        AppRouter::instance().push(QStringLiteral("/actions/edit-categories"));
+        return;
+    }
+    if (const std::optional<ActionsViewMode> mode = viewModeFromName(id))
+        selectView(*mode);
+}
+
+void ActionsScreen::toggleSearch() {
+    const ActionsSearchState& q = search_->state();
+    if (!q.isExpanded && !q.hasFilters())
+        search_->setExpanded(true);
+    else
+        closeSearch();
+}
+
+void ActionsScreen::closeSearch() {
+    if (QWidget* focused = focusWidget(); focused && isAncestorOf(focused))
+        setFocus();
+    search_->clearSearch();
+}
+
+void ActionsScreen::setJobsStatusFilter(std::optional<QString> status) {
+    jobsStatusFilter_ = std::move(status);
+    if (jobsList_)
+        jobsList_->setStatusFilter(jobsStatusFilter_);
+    updateHeader();
+}
+
+QCoro::Task<void> ActionsScreen::refresh() {
+    ProviderContainer* c = container();
+    if (!c)
+        co_return;
+    c->invalidate(categoriesProvider);
+    c->invalidate(actionsEventsActorsProvider);
+    if (viewMode_ == ActionsViewMode::categorized) {
+        std::shared_ptr<CategorizedActionsNotifier> k = categorized_;
+        co_await k->refresh();
+    } else {
+        std::shared_ptr<ActionsFeedNotifier> f = feed_;
+        co_await f->refresh();
+    }
+}
+
+QCoro::Task<void> ActionsScreen::loadMoreCategorized() {
+    if (categorized_->state().isLoading)
+        co_return;
+    QPointer<ActionsScreen> self(this);
+    std::shared_ptr<CategorizedActionsNotifier> k = categorized_;
+    loadingMoreCategorized_ = true;
+    co_await k->loadMore();
+    if (self)
+        self->loadingMoreCategorized_ = false;
+}
+
+void ActionsScreen::reloadLists() {
+    tasks().start([f = feed_](TaskScope::Guard) { return f->refresh(); });
+    tasks().start([k = categorized_](TaskScope::Guard) { return k->refresh(); });
+}
+
+std::optional<ActionResponse> ActionsScreen::defaultItem() const {
+    if (viewMode_ == ActionsViewMode::jobs || detailDismissed_)
+        return std::nullopt;
+    const ActionList& items =
+        viewMode_ == ActionsViewMode::categorized ? categorized_->state().allItems : feed_->state().items;
+    if (items.isEmpty())
+        return std::nullopt;
+    return items.first();
+}
+
+void ActionsScreen::selectDefaultItem() {
+    ProviderContainer* c = container();
+    if (!c || masterDetail_->form() != MasterDetailLayout::Form::sideBySide ||
+        c->read(selectedActionProvider))
+        return;
+    if (const std::optional<ActionResponse> item = defaultItem())
+        selectedActionProvider.set(*c, *item);
+}
+
+void ActionsScreen::showDetail() {
+    ProviderContainer* c = container();
+    if (!c || !masterDetail_)
+        return;
+    const std::optional<ActionResponse> item = c->read(selectedActionProvider);
+    if (!item) {
+        shownDetailKey_.clear();
+        masterDetail_->setDetail(nullptr);
+        return;
+    }
+    const QString key =
+        (item->isEvent() ? QStringLiteral("event-detail-") : QStringLiteral("action-detail-")) + item->id;
+    if (key == shownDetailKey_ && masterDetail_->detail())
+        return;
+    shownDetailKey_ = key;
+    QPointer<ActionsScreen> self(this);
+    auto clearPane = [self] {
+        if (self && self->container())
+            selectedActionProvider.set(*self->container(), std::nullopt);
+    };
+    auto onSaved = [self, clearPane] {
+        if (!self)
+            return;
+        self->reloadLists();
+        if (ProviderContainer* pc = self->container())
+            self->tasks().start(
+                [n = calendarProvider.notifier(*pc)](TaskScope::Guard) { return n->refresh(); });
+        clearPane();
+    };
+    const QString id = item->id;
+    auto onDeleted = [self, clearPane, id] {
+        if (!self)
+            return;
+        self->feed_->removeItem(id);
+        self->categorized_->removeItem(id);
+        clearPane();
+    };
+    auto onClose = [self, clearPane] {
+        if (self)
+            self->detailDismissed_ = true;
+        clearPane();
+    };
+    QWidget* pane = nullptr;
+    if (item->isEvent()) {
+        CalendarEventEditorArgs args;
+        args.event = *item;
+        args.onSaved = onSaved;
+        args.onDeleted = onDeleted;
+        args.onClose = onClose;
+        args.onViewSeries = [self](const ActionResponse& master) {
+            if (self && self->container())
+                selectedActionProvider.set(*self->container(), master);
+        };
+        pane = new CalendarEventDetailSheetContent(args);
+    } else {
+        ActionItemDetailParams params;
+        params.action = *item;
+        params.onSaved = onSaved;
+        params.onDeleted = onDeleted;
+        params.onClose = onClose;
+        pane = new ActionItemDetailSheetContent(params);
+    }
+    pane->setObjectName(key);
+    masterDetail_->setDetail(pane);
+}
+
+void registerActionsScreens() {
+    setActivityPageFactory(1, [] { return new ActionsScreen; });
+    bindRouteBuilder(QStringLiteral("/actions/edit-categories"),
+                     [](const RouteState&) { return new EditCategoriesScreen; });
+}
+
+} // namespace velquin

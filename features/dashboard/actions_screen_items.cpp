@@ -1,0 +1,721 @@
+// The item handlers of the actions page: taps, deletes, ticks, the selection's
+// bulk operations and the drag onto a category.
+
+#include "features/dashboard/actions_screen.h"
+
+#include "core/adaptive/master_detail_layout.h"
+#include "core/adaptive/window_size_class.h"
+#include "core/api/api_client.h"
+#include "core/api/http_types.h"
+#include "core/constants/icon_glyphs.h"
+#include "core/errors/api_error_listen.h"
+#include "core/errors/error_utils.h"
+#include "core/navigation/quick_action.h"
+#include "core/router/app_router.h"
+#include "core/router/route_table.h"
+#include "core/server_kit/tool_item_opener.h"
+#include "core/services/actions_service.h"
+#include "core/services/contacts_cache_service.h"
+#include "core/shared/actions_feed_state.h"
+#include "core/shared/actions_search_state.h"
+#include "core/shared/categorized_actions_state.h"
+#include "core/shared/shared_providers.h"
+#include "core/theme/design_tokens.h"
+#include "core/utils/clock.h"
+#include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_notification_overlay.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/glass/glass_header_page.h"
+#include "core/widgets/linear_progress_bar.h"
+#include "core/widgets/paginated_list_view.h"
+#include "core/widgets/recovery_views.h"
+#include "core/widgets/rich_row_delegate.h"
+#include "core/widgets/screen_skeletons.h"
+#include "core/widgets/search_bar_widget.h"
+#include "features/calendar/calendar_event_editor.h"
+#include "features/calendar/calendar_state.h"
+#include "features/conversations/activity_header.h"
+#include "features/conversations/activity_list_anchor.h"
+#include "features/conversations/activity_screen.h"
+#include "features/conversations/conversations_state.h"
+#include "features/conversations/dashboard_screen.h"
+#include "features/dashboard/action_display.h"
+#include "features/dashboard/action_item_detail_sheet.h"
+#include "features/dashboard/action_item_tile.h"
+#include "features/dashboard/actions_empty_guide.h"
+#include "features/dashboard/actions_list_delegate.h"
+#include "features/dashboard/actions_sheets.h"
+#include "features/dashboard/edit_categories_screen.h"
+#include "features/dashboard/recurrence_edit_dialog.h"
+#include "features/dashboard/selected_action_provider.h"
+#include "features/jobs/jobs_list_state.h"
+#include "features/jobs/jobs_list_view.h"
+#include "features/profile/profile_blocks.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velquin {
+
+void ActionsScreen::clearSelectionIf(const QString& id) {
+    ProviderContainer* c = container();
+    if (!c)
+        return;
+    const std::optional<ActionResponse> selected = c->read(selectedActionProvider);
+    if (selected && selected->id == id)
+        selectedActionProvider.set(*c, std::nullopt);
+}
+
+LoadedItems ActionsScreen::loadedItems() const {
+    return allLoadedItems(categorized_->state(), feed_->state().items);
+}
+
+void ActionsScreen::toggleSelected(const QString& id) {
+    if (const qsizetype at = selectedIds_.indexOf(id); at >= 0)
+        selectedIds_.removeAt(at);
+    else
+        selectedIds_.push_back(id);
+    updateSelectHeader();
+    list_->listView()->viewport()->update();
+}
+
+void ActionsScreen::exitSelectMode() {
+    selectMode_ = false;
+    selectedIds_.clear();
+    onState();
+}
+
+void ActionsScreen::toggleSection(const ActionsRow& row) {
+    ProviderContainer* c = container();
+    if (!c)
+        return;
+    auto expansion = expansionStateProvider.notifier(*c);
+    switch (row.kind) {
+    case ActionsRow::Kind::pastSection:
+        if (row.key.isEmpty())
+            expansion->togglePastEvents();
+        else
+            expansion->toggleCategorySection(row.key);
+        break;
+    case ActionsRow::Kind::completedSection:
+        if (row.key.isEmpty())
+            expansion->toggleCompletedActions();
+        else
+            expansion->toggleCategorySection(row.key);
+        break;
+    case ActionsRow::Kind::seriesHeader:
+        if (row.group)
+            expansion->toggleRecurringSeries(row.group->seriesId);
+        break;
+    default:
+        break;
+    }
+}
+
+void ActionsScreen::activateRow(const QModelIndex& index, bool fromSearch) {
+    const ActionsRow* found = rowAt(index);
+    if (!found)
+        return;
+    const ActionsRow row = *found;
+    switch (row.kind) {
+    case ActionsRow::Kind::callHeader:
+        if (row.item && !row.item->callSid.isEmpty())
+            openConversation(row.item->callSid);
+        return;
+    case ActionsRow::Kind::pastSection:
+    case ActionsRow::Kind::completedSection:
+        toggleSection(row);
+        return;
+    case ActionsRow::Kind::seriesHeader:
+        if (row.group && row.group->hasMultipleInstances()) {
+            toggleSection(row);
+            return;
+        }
+        break;
+    case ActionsRow::Kind::item:
+    case ActionsRow::Kind::job:
+    case ActionsRow::Kind::seriesInstance:
+        break;
+    default:
+        return;
+    }
+    if (!row.item)
+        return;
+    if (selectMode_ && !fromSearch) {
+        toggleSelected(row.item->id);
+        return;
+    }
+    QPointer<ActionsScreen> self(this);
+    const ActionResponse item = row.item.value();
+    tasks().start([self, item, fromSearch](TaskScope::Guard) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        const bool changed = co_await self->handleItemTap(item);
+        if (self && changed && fromSearch)
+            co_await self->search_->search();
+    });
+}
+
+QCoro::Task<bool> ActionsScreen::handleItemTap(ActionResponse item) {
+    QPointer<ActionsScreen> self(this);
+    ProviderContainer* c = container();
+    if (!c)
+        co_return false;
+    if (wide() && item.type != QLatin1String("job")) {
+        detailDismissed_ = false;
+        selectedActionProvider.set(*c, item);
+        co_return false;
+    }
+    bool result = false;
+    if (item.type == QLatin1String("job")) {
+        const QString location = jobs::jobDetailLocation(item.id);
+        if (location.isEmpty())
+            co_return false;
+        co_await AppRouter::instance().pushForResult(location);
+        if (self)
+            self->reloadLists();
+        co_return false;
+    }
+    if (item.isEvent()) {
+        ToolItemSheet opener = calendarEventSheetOpener();
+        std::optional<ActionResponse> shown = item;
+        while (shown && self) {
+            auto sheet = opener ? opener(self, *shown) : showToolItemFallbackSheet(self, *shown);
+            std::optional<QVariant> closed = co_await sheet;
+            shown.reset();
+            if (closed && closed->metaType() == QMetaType::fromType<ActionResponse>())
+                shown = closed->value<ActionResponse>();
+            else if (closed && closed->metaType() == QMetaType::fromType<bool>())
+                result = closed->toBool();
+        }
+    } else if (item.isAction()) {
+        const std::optional<bool> closed = co_await showActionItemDetailSheet(self, item);
+        result = closed.value_or(false);
+    } else {
+        co_return false;
+    }
+    if (result && self)
+        self->reloadLists();
+    co_return result;
+}
+
+QCoro::Task<void> ActionsScreen::handleItemDelete(ActionResponse item, bool isFromHeader) {
+    QPointer<ActionsScreen> self(this);
+    std::optional<QString> scope;
+    if (!item.isAction() && item.isRecurring) {
+        RecurrenceDeleteContext context{isFromHeader, item.title, item.eventDateTime()};
+        const std::optional<RecurrenceEditScope> chosen =
+            co_await RecurrenceEditDialog::showDeleteContextual(self, context);
+        if (!self || !chosen)
+            co_return;
+        scope = recurrenceEditScopeWire(*chosen);
+    }
+    ProviderContainer* c = container();
+    if (!c)
+        co_return;
+    const bool isJob = item.type == QLatin1String("job");
+    std::shared_ptr<ActionsFeedNotifier> feed = feed_;
+    std::shared_ptr<CategorizedActionsNotifier> categorized = categorized_;
+    std::shared_ptr<jobs::JobsListNotifier> jobsList = isJob ? jobs::jobsListProvider.notifier(*c) : nullptr;
+    std::shared_ptr<CalendarNotifier> calendar = calendarProvider.notifier(*c);
+    std::shared_ptr<ActionsService> service = c->read(actionsServiceProvider);
+    std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
+    feed->removeItem(item.id);
+    categorized->removeItem(item.id);
+    if (jobsList)
+        jobsList->remove(item.id);
+    clearSelectionIf(item.id);
+    const AppLocalizations t = l10n();
+    std::exception_ptr failure;
+    try {
+        if (item.isAction()) {
+            co_await service->deleteAction(item.id);
+        } else if (isJob) {
+            co_await api->deleteJob(item.id);
+            co_await jobsList->refresh();
+        } else {
+            const QStringList removed = co_await service->deleteEvent(item.id, scope);
+            if (removed.size() > 1) {
+                feed->removeItems(removed);
+                categorized->removeItems(removed);
+                calendar->removeItems(removed);
+                if (self)
+                    for (const QString& id : removed)
+                        self->clearSelectionIf(id);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    co_await feed->refresh();
+    co_await categorized->refresh();
+    if (jobsList)
+        co_await jobsList->refresh();
+    if (!self)
+        co_return;
+    const QString prefix = item.isAction() ? t.conversationDetailDeleteActionItemFailed()
+                           : isJob         ? t.actionsDeleteCampaignFailed()
+                                           : t.actionsDeleteEventFailed();
+    showApiErrorNotification(self, failure, {.prefix = prefix});
+}
+
+void ActionsScreen::cancelCompletionTimer(const QString& id) {
+    if (ClockTimer* timer = completionTimers_.take(id))
+        timer->deleteLater();
+}
+
+void ActionsScreen::handleItemStatusToggle(const ActionResponse& item) {
+    if (!item.isAction())
+        return;
+    const QString id = item.id;
+    const bool wasDone = item.isCompleted();
+    const QString next = wasDone ? QStringLiteral("open") : QStringLiteral("completed");
+    cancelCompletionTimer(id);
+    if (!wasDone) {
+        feed_->markCompleting(id);
+        categorized_->markCompleting(id);
+        completingIds_.insert(id);
+        collapsingIds_.remove(id);
+        feed_->toggleItemStatus(id, next);
+        categorized_->completeItemOptimistically(id);
+        auto* hold = new ClockTimer(this);
+        hold->setSingleShot(true);
+        completionTimers_.insert(id, hold);
+        connect(hold, &ClockTimer::timeout, this, [this, id, hold] {
+            if (completionTimers_.value(id) != hold)
+                return;
+            collapsingIds_.insert(id);
+            rebuildRows();
+            hold->deleteLater();
+            auto* collapse = new ClockTimer(this);
+            collapse->setSingleShot(true);
+            completionTimers_.insert(id, collapse);
+            connect(collapse, &ClockTimer::timeout, this, [this, id, collapse] {
+                if (completionTimers_.value(id) != collapse)
+                    return;
+                completionTimers_.remove(id);
+                collapse->deleteLater();
+                finishCompletion(id);
+            });
+            collapse->start(kCollapseMs);
+        });
+        hold->start(kCompletionHoldMs);
+    } else {
+        feed_->clearCompleting(id);
+        categorized_->clearCompleting(id);
+        completingIds_.remove(id);
+        collapsingIds_.remove(id);
+        feed_->toggleItemStatus(id, next);
+        categorized_->uncompleteItemOptimistically(id);
+    }
+    onState();
+    StatusChain& chain = statusChains_[id];
+    if (!chain.running && chain.queued.isEmpty())
+        chain.confirmed = wasDone ? QStringLiteral("completed") : QStringLiteral("open");
+    chain.queued.push_back(next);
+    if (!std::exchange(chain.running, true))
+        tasks().start([this, id](TaskScope::Guard) { return runStatusChain(id); });
+}
+
+void ActionsScreen::finishCompletion(const QString& id) {
+    completingIds_.remove(id);
+    collapsingIds_.remove(id);
+    feed_->clearCompleting(id);
+    categorized_->clearCompleting(id);
+    onState();
+}
+
+QCoro::Task<void> ActionsScreen::runStatusChain(QString id) {
+    QPointer<ActionsScreen> self(this);
+    ProviderContainer* c = container();
+    if (!c) {
+        statusChains_.remove(id);
+        co_return;
+    }
+    std::shared_ptr<ActionsService> service = c->read(actionsServiceProvider);
+    std::shared_ptr<ActionsFeedNotifier> feed = feed_;
+    std::shared_ptr<CategorizedActionsNotifier> categorized = categorized_;
+    while (self && !self->statusChains_[id].queued.isEmpty()) {
+        const QString status = self->statusChains_[id].queued.takeFirst();
+        ActionChanges changes;
+        changes.status = status;
+        std::exception_ptr failure;
+        try {
+            co_await service->updateAction(id, changes);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        StatusChain& chain = self->statusChains_[id];
+        if (!failure) {
+            chain.confirmed = status;
+            continue;
+        }
+        // A newer tick still waits: it decides the status, not this failure.
+        if (!chain.queued.isEmpty())
+            continue;
+        const QString restored = chain.confirmed;
+        self->cancelCompletionTimer(id);
+        feed->clearCompleting(id);
+        categorized->clearCompleting(id);
+        feed->toggleItemStatus(id, restored);
+        if (restored == QLatin1String("open"))
+            categorized->uncompleteItemOptimistically(id);
+        else
+            categorized->completeItemOptimistically(id);
+        self->completingIds_.remove(id);
+        self->collapsingIds_.remove(id);
+        self->onState();
+        showApiErrorNotification(self, failure, {.prefix = self->l10n().actionItemUpdateFailed()});
+    }
+    if (self)
+        self->statusChains_.remove(id);
+}
+
+QCoro::Task<void> ActionsScreen::handleBulkDelete() {
+    if (selectedIds_.isEmpty())
+        co_return;
+    QPointer<ActionsScreen> self(this);
+    const QStringList ids = selectedIds_;
+    const int n = static_cast<int>(ids.size());
+    const AppLocalizations t = l10n();
+    const bool confirmed = co_await showAppConfirmDialog(self, t.actionsScreenBulkDeleteTitle(n),
+                                                         t.actionsScreenBulkDeleteMessage(),
+                                                         t.actionsBulkDeleteConfirm(n), true);
+    if (!confirmed || !self || !self->container())
+        co_return;
+    const SplitIds split = splitSelection(ids, self->loadedItems());
+    std::shared_ptr<ActionsService> service = self->container()->read(actionsServiceProvider);
+    std::shared_ptr<ActionsFeedNotifier> feed = feed_;
+    std::shared_ptr<CategorizedActionsNotifier> categorized = categorized_;
+    std::exception_ptr failure;
+    try {
+        co_await service->bulkDelete(split.actionIds, split.eventIds);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        for (const QString& id : ids) {
+            feed->removeItem(id);
+            categorized->removeItem(id);
+            if (self)
+                self->clearSelectionIf(id);
+        }
+        if (!self)
+            co_return;
+        self->selectedIds_.clear();
+        self->selectMode_ = false;
+        self->onState();
+        AppNotificationOverlay::show(self, t.dashboardActionsscreenDeletedItems(n), {.isSuccess = true});
+        co_return;
+    }
+    if (!self)
+        co_return;
+    showApiErrorNotification(self, failure, {.prefix = t.actionsBulkDeleteFailed(n)});
+    self->reloadLists();
+}
+
+void ActionsScreen::showMoveToCategoryPicker() {
+    ProviderContainer* c = container();
+    if (!c)
+        return;
+    const AsyncValue<QStringList> value = c->read(categoriesProvider);
+    const QStringList categories = value.hasData() && value.value ? *value.value : QStringList();
+    if (categories.isEmpty()) {
+        AppNotificationOverlay::show(this, l10n().dashboardActionsscreenNoCategoriesAvailable());
+        return;
+    }
+    QPointer<ActionsScreen> self(this);
+    showMoveToCategorySheet(this, categories, sharedCategory(selectedIds_, loadedItems()),
+                            static_cast<int>(selectedIds_.size()), [self](const QString& category) {
+                                if (self)
+                                    self->tasks().start(
+                                        [self, category](TaskScope::Guard) -> QCoro::Task<void> {
+                                            if (self)
+                                                co_await self->moveSelectedItemsToCategory(category);
+                                        });
+                            });
+}
+
+QCoro::Task<void> ActionsScreen::moveSelectedItemsToCategory(QString category) {
+    if (selectedIds_.isEmpty())
+        co_return;
+    co_await moveItems(selectedIds_, std::move(category));
+}
+
+QCoro::Task<void> ActionsScreen::moveItems(QStringList ids, QString category) {
+    if (!container())
+        co_return;
+    QPointer<ActionsScreen> self(this);
+    const int n = static_cast<int>(ids.size());
+    const SplitIds split = splitSelection(ids, loadedItems());
+    std::shared_ptr<ActionsService> service = container()->read(actionsServiceProvider);
+    const AppLocalizations t = l10n();
+    std::exception_ptr failure;
+    try {
+        co_await service->bulkUpdateCategory(split.actionIds, category, split.eventIds);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        showApiErrorNotification(self, failure, {.prefix = t.actionsMoveFailed(n)});
+        co_return;
+    }
+    // Select mode stays; the lists come back from the service.
+    self->reloadLists();
+    self->selectedIds_.clear();
+    self->onState();
+    AppNotificationOverlay::show(
+        self, t.dashboardActionsscreenMovedItemsToCategory(n, categoryDisplayName(category, t)),
+        {.isSuccess = true});
+}
+
+void ActionsScreen::showFilterSheet() {
+    ProviderContainer* c = container();
+    if (!c)
+        return;
+    showActionsFilterSheet(this, *c);
+}
+
+void ActionsScreen::showJobsFilterSheet() {
+    QPointer<ActionsScreen> self(this);
+    velquin::showJobsFilterSheet(this, jobsStatusFilter_, [self](std::optional<QString> status) {
+        if (self)
+            self->setJobsStatusFilter(std::move(status));
+    });
+}
+
+void ActionsScreen::openConversation(const QString& callSid) {
+    ProviderContainer* c = container();
+    if (!c || callSid.isEmpty())
+        return;
+    std::optional<Json> found;
+    // The conversations list is looked at only when it already exists.
+    if (c->exists(conversationsProvider)) {
+        for (const Conversation& conversation : conversationsProvider.notifier(*c)->state().items) {
+            const Json& map = conversation.map();
+            if (wire::textAt(map, "ConversationId") == callSid || wire::textAt(map, "CallSid") == callSid) {
+                found = map;
+                break;
+            }
+        }
+    }
+    if (!wide()) {
+        AppRouter::instance().push(
+            QStringLiteral("/conversation/") + callSid,
+            found ? QVariant(
+                        QJsonDocument::fromJson(QByteArray::fromStdString(found->dump())).toVariant().toMap())
+                  : QVariant());
+        return;
+    }
+    Json record = found.value_or(Json{{"ConversationId", callSid.toStdString()}});
+    record["_openedFromActions"] = true;
+    selectedConversationProvider.set(*c, record);
+    AppRouter::instance().go(QStringLiteral("/dashboard"));
+}
+
+// Drag to a category.
+
+void ActionsScreen::startDrag(const QString& itemId) {
+    if (!selectMode_ || viewMode_ != ActionsViewMode::categorized)
+        return;
+    dragItemId_ = itemId;
+    dragging_ = true;
+    onState();
+}
+
+void ActionsScreen::dragTo(QPoint windowPos) {
+    if (!dragging_ || !isVisible())
+        return;
+    dropTargetAt(windowPos);
+    const QWidget* win = window();
+    autoScrollSpeed_ = autoScrollSpeed(windowPos.y(), win ? win->height() : height());
+    if (autoScrollSpeed_ == 0) {
+        stopAutoScroll();
+        return;
+    }
+    if (!autoScrollTimer_) {
+        autoScrollTimer_ = new ClockTimer(this);
+        autoScrollTimer_->setInterval(kAutoScrollTickMs);
+        connect(autoScrollTimer_, &ClockTimer::timeout, this, [this] { autoScrollTick(); });
+    }
+    if (!autoScrollTimer_->isActive())
+        autoScrollTimer_->start();
+}
+
+void ActionsScreen::autoScrollTick() {
+    QScrollBar* bar = list_ ? list_->listView()->verticalScrollBar() : nullptr;
+    if (!bar || autoScrollSpeed_ == 0) {
+        stopAutoScroll();
+        return;
+    }
+    const qreal next = autoScrollStep(bar->value(), autoScrollSpeed_, bar->maximum());
+    if (next != bar->value())
+        bar->setValue(static_cast<int>(std::lround(next)));
+}
+
+void ActionsScreen::stopAutoScroll() {
+    if (autoScrollTimer_)
+        autoScrollTimer_->stop();
+}
+
+void ActionsScreen::dropTargetAt(QPoint windowPos) {
+    QListView* view = list_->listView();
+    const QPoint at = view->viewport()->mapFrom(window(), windowPos);
+    const ActionsRow* row = view->viewport()->rect().contains(at) ? rowAt(view->indexAt(at)) : nullptr;
+    const QString target = row && row->kind == ActionsRow::Kind::categoryHeader ? row->id : QString();
+    if (target != delegate_->dropTarget()) {
+        delegate_->setDropTarget(target);
+        view->viewport()->update();
+    }
+}
+
+void ActionsScreen::endDrag(bool drop) {
+    if (!dragging_)
+        return;
+    stopAutoScroll();
+    QString category;
+    if (drop) {
+        const int r = model_->rowOfId(delegate_->dropTarget());
+        if (const ActionsRow* row = r >= 0 ? model_->itemAt(r) : nullptr)
+            category = row->key;
+    }
+    const QString itemId = dragItemId_;
+    delegate_->setDropTarget(QString());
+    dragging_ = false;
+    dragItemId_.clear();
+    autoScrollSpeed_ = 0;
+    onState();
+    if (!category.isEmpty())
+        tasks().start(
+            [this, itemId, category](TaskScope::Guard) { return onItemsDropped(itemId, category); });
+}
+
+QCoro::Task<void> ActionsScreen::onItemsDropped(QString itemId, QString category) {
+    // The dragged item joins the selection, once.
+    QStringList ids = selectedIds_;
+    if (!ids.contains(itemId))
+        ids.push_back(itemId);
+    co_await moveItems(std::move(ids), std::move(category));
+}
+
+bool ActionsScreen::eventFilter(QObject* watched, QEvent* event) {
+    QListView* view = list_ ? list_->listView() : nullptr;
+    if (view && watched == view->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const ActionsRow* row = rowAt(view->indexAt(mouse->position().toPoint()));
+            if (selectMode_ && mouse->button() == Qt::LeftButton && row && row->item &&
+                (row->kind == ActionsRow::Kind::item || row->kind == ActionsRow::Kind::job)) {
+                pressedItemId_ = row->item->id;
+                pressedAt_ = mouse->position().toPoint();
+                if (!dragHold_) {
+                    dragHold_ = new ClockTimer(this);
+                    dragHold_->setSingleShot(true);
+                    connect(dragHold_, &ClockTimer::timeout, this, [this] {
+                        if (!pressedItemId_.isEmpty())
+                            startDrag(pressedItemId_);
+                    });
+                }
+                dragHold_->start(kDragHoldMs);
+            }
+            break;
+        }
+        case QEvent::MouseMove:
+            if (dragging_) {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                dragTo(view->viewport()->mapTo(window(), mouse->position().toPoint()));
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (dragHold_)
+                dragHold_->stop();
+            pressedItemId_.clear();
+            if (dragging_) {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                dropTargetAt(view->viewport()->mapTo(window(), mouse->position().toPoint()));
+                endDrag(true);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (event->type() == QEvent::KeyPress &&
+        (watched == view || (searchList_ && watched == searchList_->listView()))) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* source = static_cast<QListView*>(watched);
+        const ActionsRow* row = rowAt(source->currentIndex());
+        if (key->key() == Qt::Key_Delete && row && row->item &&
+            (row->kind == ActionsRow::Kind::item || row->kind == ActionsRow::Kind::job ||
+             row->kind == ActionsRow::Kind::seriesHeader || row->kind == ActionsRow::Kind::seriesInstance)) {
+            const ActionResponse item = *row->item;
+            const bool fromHeader = row->kind == ActionsRow::Kind::seriesHeader;
+            QPointer<ActionsScreen> self(this);
+            tasks().start([self, item, fromHeader](TaskScope::Guard) -> QCoro::Task<void> {
+                if (!self)
+                    co_return;
+                // A recurring event asks for its scope instead.
+                if (item.isAction() || !item.isRecurring) {
+                    const ActionDeleteTexts texts = actionDeleteTexts(self->l10n(), item);
+                    const bool ok =
+                        co_await showAppConfirmDialog(self, texts.title, texts.message, texts.confirm, true);
+                    if (!ok || !self)
+                        co_return;
+                }
+                co_await self->handleItemDelete(item, fromHeader);
+            });
+            return true;
+        }
+        if (key->key() == Qt::Key_Space && selectMode_ && watched == view && row && row->item) {
+            toggleSelected(row->item->id);
+            return true;
+        }
+    }
+    return ScreenBase::eventFilter(watched, event);
+}
+
+void ActionsScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5) {
+        tasks().start([this](TaskScope::Guard) { return refresh(); });
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        if (dragging_) {
+            endDrag(false);
+            return;
+        }
+        if (search_->state().isExpanded || searching()) {
+            closeSearch();
+            return;
+        }
+        if (selectMode_) {
+            exitSelectMode();
+            return;
+        }
+    }
+    ScreenBase::keyPressEvent(event);
+}
+
+} // namespace velquin

@@ -1,0 +1,106 @@
+// The actions page as the program assembles it: page 1 of the activity
+// destination, fed by the stand-in's feed, categories and jobs.
+#include "main/app_assembly.h"
+
+#include "core/i18n/locale_provider.h"
+#include "core/navigation/shell_state.h"
+#include "core/router/app_router.h"
+#include "core/shared/actions_feed_state.h"
+#include "core/shared/shared_providers.h"
+#include "features/conversations/activity_screen.h"
+#include "features/dashboard/actions_screen.h"
+#include "features/dashboard/selected_action_provider.h"
+#include "main/app_root.h"
+#include "main/signed_in_assembly_test_support.h"
+#include "tools/testing/test_support.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using fake::ScriptedResponse;
+using velquin::testing::waitUntil;
+
+class ActionsAssemblyTest : public testing::SignedInAssemblyTest {
+protected:
+    void SetUp() override {
+        SignedInAssemblyTest::SetUp();
+        Json items = Json::array();
+        for (int i = 0; i < 12; ++i) {
+            items.push_back({{"type", i % 3 == 2 ? "event" : "action"},
+                             {"id", "it" + std::to_string(i)},
+                             {"title", "Send the quote to the clinic " + std::to_string(i)},
+                             {"category", i % 2 ? "Work" : "Home"},
+                             {"status", i % 4 == 3 ? "completed" : "open"},
+                             {"call_sid", "CA" + std::to_string(i / 3)},
+                             {"event_time", 1768521600 + 3600 * i},
+                             {"actor", "+15550100199"},
+                             {"created_at", "2026-01-15T10:00:00Z"}});
+        }
+        service.on("GET", "/api/v1/me/actions", ScriptedResponse::json(200, {{"items", items}}));
+        service.on("GET", "/api/v1/me/actions/categorized",
+                   ScriptedResponse::json(200, {{"items", items}, {"has_more", false}}));
+        service.on("GET", "/api/v1/me/categories",
+                   ScriptedResponse::json(200, Json::array({"Home", "Work"})));
+        service.on("GET", "/api/v1/me/actors", ScriptedResponse::json(200, Json::array({"+15550100199"})));
+        service.on("GET", "/api/v1/me/contacts",
+                   ScriptedResponse::json(200, {{"contacts", Json::array()}, {"version", 1}}));
+        service.on("GET", "/api/v1/me/jobs", ScriptedResponse::json(200, {{"jobs", Json::array()}}));
+    }
+    ActionsScreen* actions() const {
+        for (ActionsScreen* s : root->findChildren<ActionsScreen*>()) {
+            if (s->isVisible())
+                return s;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(ActionsAssemblyTest, TheActivityDestinationOpensOnTheActionsPageWithItsThreeViews) {
+    mount({1280, 800});
+    router.go(QStringLiteral("/actions"));
+    ASSERT_TRUE(waitUntil([&] { return actions() && actions()->model()->itemCount() > 10; }, 20000))
+        << router.currentLocation().toStdString();
+    EXPECT_NE(actions()->parentWidget(), nullptr);
+    // Wide: the first item opens in the pane by itself.
+    ASSERT_TRUE(waitUntil([&] { return container->read(selectedActionProvider).has_value(); }));
+    shot(QStringLiteral("actions-1280-light"));
+    actions()->selectView(ActionsViewMode::categorized);
+    ASSERT_TRUE(waitUntil([&] { return actions()->model()->rowOfId(QStringLiteral("header_Work")) >= 0; }));
+    shot(QStringLiteral("actions-categories-1280-light"));
+    actions()->selectView(ActionsViewMode::jobs);
+    EXPECT_EQ(actions()->body(), ActionsScreen::Body::jobs);
+    actions()->selectView(ActionsViewMode::chronological);
+    themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::dark);
+    settle();
+    shot(QStringLiteral("actions-1280-dark"));
+    root->resize(390, 800);
+    settle();
+    shot(QStringLiteral("actions-390-dark"));
+    themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::light);
+    for (const char* tag : {"de", "ar"}) {
+        container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
+        settle();
+        shot(QStringLiteral("actions-390-") + QString::fromLatin1(tag));
+        root->resize(1280, 800);
+        settle();
+        shot(QStringLiteral("actions-1280-") + QString::fromLatin1(tag));
+        root->resize(390, 800);
+        settle();
+    }
+    ASSERT_NE(actions(), nullptr);
+    // "Manage categories" leads to the category editor.
+    actions()->chooseMore(QStringLiteral("categories"));
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/actions/edit-categories"); }));
+    // It lists the service's categories (and no load is left running).
+    ASSERT_TRUE(waitUntil([&] {
+        const AsyncValue<QStringList> value = container->read(categoriesProvider);
+        return value.hasData() && !value.isLoading();
+    }));
+}
+
+} // namespace
+} // namespace velquin
