@@ -396,6 +396,7 @@ TEST_F(AssemblyTest, TheRailsSettingsControlOpensTheHomeAndARowItsPage) {
         {"settings.notifications", "/settings/notifications"}, {"settings.recording", "/settings/recording"},
         {"settings.language", "/settings/language"},           {"settings.about", "/settings/about"},
         {"settings.consents", "/legal/manage-consents"},       {"settings.dataExport", "/legal/data-export"},
+        {"settings.reminders", "/settings/reminders"},         {"settings-integrations", "/settings/integrations"},
     };
     for (const auto& r : rows) {
         router.go(QStringLiteral("/settings"));

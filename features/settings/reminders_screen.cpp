@@ -118,8 +118,7 @@ QWidget* RemindersScreen::content(const BasicProfile& profile) {
     const std::vector<qint64> chosen = pending_.value_or(profile.reminderMinutesBefore);
     auto* chips = new QWidget;
     auto* flow = new FlowLayout(chips, DesignTokens::kSpace8, DesignTokens::kSpace8);
-    flow->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16,
-                             DesignTokens::kSpace16);
+    flow->setContentsMargins(0, 0, 0, 0);
     for (qint64 m : kDefaultReminderMinutes) {
         AppChipParams p;
         p.label = formatMinutesBefore(m, t);
