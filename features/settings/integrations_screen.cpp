@@ -270,12 +270,24 @@ QWidget* IntegrationsScreen::providerSection(IntegrationProvider p, const BasicP
         }
     }
     column->addWidget(new AppCardDivider(0));
-    auto* disconnect = new TextAction(AppTheme::lightTheme().text.labelLarge, &AppColors::destructive,
+    QWidget* disconnect = nullptr;
+    if (f.disconnecting) {
+        // Only the spinner shows while the request runs.
+        auto* busy = new AuthActionButton(AuthActionButton::Kind::text,
+                                          QStringLiteral("integrations.disconnect.") + providerName(p));
+        busy->setLabel(t.settingsIntegrationsscreenDisconnectAccount());
+        busy->setBusy(true);
+        busy->setEnabled(false);
+        busy->setMinimumHeight(48);
+        disconnect = busy;
+    } else {
+        auto* action = new TextAction(AppTheme::lightTheme().text.labelLarge, &AppColors::destructive,
                                       DesignTokens::kSpace8, QAccessible::Button);
-    disconnect->setObjectName(QStringLiteral("integrations.disconnect.") + providerName(p));
-    disconnect->setText(t.settingsIntegrationsscreenDisconnectAccount());
-    disconnect->setEnabled(!f.disconnecting);
-    disconnect->setOnTap([this, p] { disconnectProvider(p); });
+        action->setObjectName(QStringLiteral("integrations.disconnect.") + providerName(p));
+        action->setText(t.settingsIntegrationsscreenDisconnectAccount());
+        action->setOnTap([this, p] { disconnectProvider(p); });
+        disconnect = action;
+    }
     column->addWidget(padded(disconnect, QMargins(kTextInset - DesignTokens::kSpace8, DesignTokens::kSpace4,
                                                   DesignTokens::kSpace16, DesignTokens::kSpace4)),
                       0, Qt::AlignLeading);
