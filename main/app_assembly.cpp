@@ -30,6 +30,7 @@
 #include "features/permissions/microphone_permission_page.h"
 #include "features/phone/phone_screen.h"
 #include "features/profile/profile_screen.h"
+#include "features/settings/integration_screens.h"
 #include "features/settings/security_screens.h"
 #include "features/settings/settings_screen.h"
 #include "main/signed_in_chrome.h"
@@ -63,6 +64,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerActionsScreens();
     registerPlanChangeTestPage();
     registerSettingsScreens();
+    registerIntegrationScreens();
     registerCalendarEventSheets();
     registerBuildScreens();
     registerFirstRunScreens();

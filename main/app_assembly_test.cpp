@@ -393,9 +393,14 @@ TEST_F(AssemblyTest, TheRailsSettingsControlOpensTheHomeAndARowItsPage) {
         const char* row;
         const char* location;
     } rows[] = {
-        {"settings.notifications", "/settings/notifications"}, {"settings.recording", "/settings/recording"},
-        {"settings.language", "/settings/language"},           {"settings.about", "/settings/about"},
-        {"settings.consents", "/legal/manage-consents"},       {"settings.dataExport", "/legal/data-export"},
+        {"settings.notifications", "/settings/notifications"},
+        {"settings.recording", "/settings/recording"},
+        {"settings.language", "/settings/language"},
+        {"settings.about", "/settings/about"},
+        {"settings.consents", "/legal/manage-consents"},
+        {"settings.dataExport", "/legal/data-export"},
+        {"settings.reminders", "/settings/reminders"},
+        {"settings-integrations", "/settings/integrations"},
     };
     for (const auto& r : rows) {
         router.go(QStringLiteral("/settings"));

@@ -102,6 +102,7 @@ inline constexpr char16_t cog = 0xF493;                // settings
 inline constexpr char16_t logout = 0xF343;             // sign out
 inline constexpr char16_t sidebar = 0xF35C;            // collapse or expand the rail
 inline constexpr char16_t chevronDown = 0xF140;        // an open group
+inline constexpr char16_t chevronUp = 0xF143;          // a group to close
 inline constexpr char16_t windowMinimize = 0xF5B0;
 inline constexpr char16_t windowMaximize = 0xF5AF;
 inline constexpr char16_t windowRestore = 0xF5B2;

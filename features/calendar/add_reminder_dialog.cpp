@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velquin {
 
 std::optional<QDateTime> reminderTimeFor(const QDateTime& meeting, std::optional<int> quickMinutes,
@@ -123,9 +125,14 @@ void AddReminderDialog::chooseCustom(const QDateTime& when) {
 
 QCoro::Task<void> AddReminderDialog::pickCustom() {
     QPointer<AddReminderDialog> self(this);
-    const QDateTime initial = custom_.value_or(meetingStart_.addSecs(-3600));
-    const auto picked = co_await showGlassDateTimePicker(
-        this, initial, meetingStart_, Clock::instance().now(), l10n().addReminderDialogReminderTimeTitle());
+    const QDateTime now = Clock::instance().now();
+    // Nothing lies between now and a start that has passed.
+    if (meetingStart_ <= now) {
+        co_return;
+    }
+    const QDateTime initial = std::clamp(custom_.value_or(meetingStart_.addSecs(-3600)), now, meetingStart_);
+    const auto picked = co_await showGlassDateTimePicker(this, initial, meetingStart_, now,
+                                                         l10n().addReminderDialogReminderTimeTitle());
     if (self && picked) {
         chooseCustom(*picked);
     }

@@ -33,7 +33,9 @@ namespace {
 // has no break opportunity, and monospace keeps its 32 characters narrow.
 class SecretLabel : public RoleLabel {
 public:
-    SecretLabel(const QString& text) : RoleLabel(text, &AppTextTheme::bodyLarge, &AppColors::textPrimary) {
+    SecretLabel(const QString& text, StyleOf style = &AppTextTheme::bodyLarge,
+                AppColorRole role = &AppColors::textPrimary)
+        : RoleLabel(text, style, role) {
         keepMonospace();
     }
 
@@ -58,6 +60,12 @@ private:
 };
 
 } // namespace
+
+QLabel* monospaceLabel(const QString& text, RoleLabel::StyleOf style, AppColorRole role) {
+    auto* label = new SecretLabel(text, style, role);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
 
 QWidget* secretBlock(const QString& text, QWidget* parent) {
     auto* label = new SecretLabel(text);

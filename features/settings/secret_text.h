@@ -3,6 +3,8 @@
 // Secrets the service hands out at run time (a setup key, backup codes):
 // shown in a selectable block and copied only by the user's own action.
 
+#include "core/widgets/role_label.h"
+
 #include <QString>
 #include <QValidator>
 
@@ -21,6 +23,9 @@ void copySecretToClipboard(const QString& text, QClipboard* clipboard = nullptr)
 // The text in the monospace body-large style, selectable without a cursor,
 // in a filled box with padding 16 and radius 12.
 QWidget* secretBlock(const QString& text, QWidget* parent = nullptr);
+
+// A line in monospace of the style and colour role, kept so across text-scale changes.
+QLabel* monospaceLabel(const QString& text, RoleLabel::StyleOf style, AppColorRole role);
 
 // Digits only, at most maxDigits: typed signs are refused and a pasted text
 // keeps its first digits.

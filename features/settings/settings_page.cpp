@@ -14,6 +14,7 @@
 #include "features/settings/settings_placeholders.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -34,6 +35,8 @@ SettingsPage::SettingsPage(SettingsPageParams params, QWidget* parent) : QWidget
     AppPageHeaderParams header;
     header.title = title;
     header.primary = false;
+    header.actions = params.actions;
+    header.overflowActions = params.overflowActions;
     if (params.backFallback) {
         header.leading = new AppBackButton({.fallbackLocation = params.backFallback});
     }
@@ -156,6 +159,25 @@ AppListTile* settingsChoiceRow(const QString& title, std::optional<QString> subt
     }
     p.onTap = std::move(onTap);
     return new AppListTile(p);
+}
+
+QPushButton* settingsHeaderIconButton(char16_t glyph, const QString& tooltip, const QString& name,
+                                      std::function<void()> onPressed) {
+    auto* button = new QPushButton;
+    button->setObjectName(name);
+    button->setProperty("variant", QStringLiteral("text"));
+    QFont icons(icon_glyphs::ensureIconFontLoaded());
+    icons.setPixelSize(DesignTokens::kSpace24);
+    button->setFont(icons);
+    button->setText(icon_glyphs::glyph(glyph));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    QObject::connect(button, &QPushButton::clicked, button, [onPressed] {
+        if (onPressed) {
+            onPressed();
+        }
+    });
+    return button;
 }
 
 QWidget* settingsColumn(QWidget* parent) {

@@ -6,6 +6,7 @@
 // refresh when it has one.
 
 #include "core/providers/provider_container.h"
+#include "core/widgets/app_page_header.h"
 #include "core/widgets/screen_base.h"
 
 #include <QMargins>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <type_traits>
 
+class QPushButton;
 class QScrollArea;
 
 namespace velquin {
@@ -36,6 +38,9 @@ struct SettingsPageParams {
     // Where the back button goes when there is no page to close.
     std::optional<QString> backFallback;
     std::function<QCoro::Task<void>()> refresh;
+    // The header's end: icon buttons, then the overflow menu.
+    QList<QWidget*> actions;
+    QList<AppHeaderAction> overflowActions;
 };
 
 class SettingsPage : public QWidget {
@@ -78,6 +83,10 @@ QWidget* settingsRowsPlaceholder(int rows, int dividerIndent);
 // selected; the whole row is the tap target.
 AppListTile* settingsChoiceRow(const QString& title, std::optional<QString> subtitle, bool selected,
                                std::function<void()> onTap);
+
+// A header action: the glyph alone, named by its tooltip.
+QPushButton* settingsHeaderIconButton(char16_t glyph, const QString& tooltip, const QString& name,
+                                      std::function<void()> onPressed);
 
 // An empty column without margins or spacing, for a page's body.
 QWidget* settingsColumn(QWidget* parent = nullptr);
@@ -123,6 +132,24 @@ protected:
 
     std::shared_ptr<N> notifier_;
     SettingsPage* page_ = nullptr;
+};
+
+// An asynchronous value as a page follows it: the latest value, and the last
+// data it held, which stays under the error of a failed re-read.
+template <typename T> struct KeptAsync {
+    AsyncValue<T> value;
+    std::optional<T> kept;
+
+    void set(const AsyncValue<T>& next) {
+        value = next;
+        if (next.value) {
+            kept = next.value;
+        }
+    }
+    // The data to show: the current, else the kept one.
+    const std::optional<T>& data() const { return value.value ? value.value : kept; }
+    bool hasError() const { return value.hasError(); }
+    std::exception_ptr error() const { return value.error; }
 };
 
 // Values that should be read anew on each visit are dropped here when no

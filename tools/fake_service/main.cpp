@@ -8,9 +8,13 @@
 // --security serves the account-security routes with state (second factor,
 // passkeys, devices, password and e-mail change, deletion status); routes
 // from the file replace them.
+// --integrations serves the profile with its changes, the integration sign-in
+// (the code ABCDEFGHJKLMNPQR completes it), settings and calendars, API keys,
+// OAuth grants, reminders and tool servers, with state.
 // --print-jobs-routes writes the job answers of the tests as a routes file
 // (tools/fake_service/jobs_routes.json is its output).
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/integrations_stand_in.h"
 #include "tools/testing/job_fixtures.h"
 #include "tools/testing/security_stand_in.h"
 
@@ -26,26 +30,36 @@ volatile std::sig_atomic_t g_stop = 0;
 int main(int argc, char** argv) {
     std::string routesFile;
     bool security = false;
+    bool integrations = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--routes" && i + 1 < argc) {
             routesFile = argv[++i];
         } else if (arg == "--security") {
             security = true;
+        } else if (arg == "--integrations") {
+            integrations = true;
         } else if (arg == "--print-jobs-routes") {
             std::cout << velquin::testing::job_fixtures::routes().dump(2) << std::endl;
             return 0;
         } else if (arg == "--help") {
-            std::cout
-                << "usage: velquin-fake-service [--routes routes.json] [--security] [--print-jobs-routes]\n";
+            std::cout << "usage: velquin-fake-service [--routes routes.json] [--security] [--integrations] "
+                         "[--print-jobs-routes]\n";
             return 0;
         }
     }
     // Declared first: the server's handlers use it until the server stops.
     velquin::testing::SecurityStandIn standIn;
+    velquin::testing::SettingsStandIn settings;
+    velquin::testing::IntegrationsStandIn integrationsStandIn(settings);
     velquin::fake::FakeService service;
     if (security) {
         standIn.install(service);
+    }
+    // After the security routes: its handler of the unmatched paths wins.
+    if (integrations) {
+        settings.install(service);
+        integrationsStandIn.install(service);
     }
     if (!routesFile.empty()) {
         std::ifstream in(routesFile);

@@ -1,0 +1,260 @@
+#pragma once
+
+// The integrations side of the stand-in service, with state: the browser
+// sign-in of Google, Microsoft and Notion (auth, completion, settings,
+// disconnect) written into the profile of a SettingsStandIn, the calendar
+// lists with their switches, API keys with the guarded scope edit, OAuth
+// grants, reminders and the tool servers.
+
+#include "tools/fake_service/fake_service.h"
+#include "tools/testing/settings_stand_in.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace velquin::testing {
+
+class IntegrationsStandIn {
+public:
+    explicit IntegrationsStandIn(SettingsStandIn& settings) : settings_(settings) {}
+
+    std::mutex mutex;
+    // Answers of GET "/me/<provider>/auth" by provider ("google", "outlook", "notion").
+    std::map<std::string, nlohmann::json> authAnswers;
+    // The code the completion accepts; the provider follows from the state.
+    std::string acceptedCode = "ABCDEFGHJKLMNPQR";
+    std::map<std::string, std::string> stateOwners;
+    // Held or refused settings writes and calendar changes.
+    bool holdSettings = false;
+    int settingsStatus = 200;
+    int calendarPatchStatus = 200;
+    bool holdCalendarPatches = false;
+    nlohmann::json googleCalendars = nlohmann::json::array();
+    nlohmann::json outlookCalendars = nlohmann::json::array();
+    nlohmann::json keys = nlohmann::json::array();
+    nlohmann::json grants = nlohmann::json::array();
+    nlohmann::json reminders = nlohmann::json::array();
+    nlohmann::json mcpServers = nlohmann::json::array();
+    // Refusals of the next key writes, in order: {status, code}.
+    std::vector<std::pair<int, std::string>> keyPatchRefusals;
+    int keyCreateStatus = 200;
+    std::string keyCreateCode;
+    int issued = 0;
+    // Runs before a key list is answered (another device changing a key).
+    std::function<void(nlohmann::json&)> beforeKeyList;
+
+    static std::string secretFor(int n) { return "vq_live_SECRET" + std::to_string(1000 + n) + "xyz"; }
+
+    void install(fake::FakeService& service) {
+        using fake::RecordedRequest;
+        using fake::ScriptedResponse;
+        using nlohmann::json;
+        for (const std::string provider : {"google", "outlook", "notion"}) {
+            service.onHandler(
+                "GET", "/api/v1/me/" + provider + "/auth", [this, provider](const RecordedRequest&) {
+                    std::lock_guard lock(mutex);
+                    json answer = authAnswers.count(provider)
+                                      ? authAnswers[provider]
+                                      : json{{"auth_url", "https://accounts.example.com/" + provider},
+                                             {"state", stateFor(provider)}};
+                    if (answer.contains("state") && answer["state"].is_string()) {
+                        stateOwners[answer["state"].get<std::string>()] = provider;
+                    }
+                    return ScriptedResponse::json(200, answer);
+                });
+            service.onHandler("POST", "/api/v1/me/" + provider + "/disconnect",
+                              [this, provider](const RecordedRequest&) {
+                                  std::lock_guard lock(settings_.mutex);
+                                  settings_.profile[connectedKey(provider)] = false;
+                                  return ScriptedResponse::json(200, {{"ok", true}});
+                              });
+            service.onHandler(
+                "PUT", "/api/v1/me/" + provider + "/settings", [this, provider](const RecordedRequest& r) {
+                    std::scoped_lock lock(mutex, settings_.mutex);
+                    ScriptedResponse answer = ScriptedResponse::json(settingsStatus, {{"ok", true}});
+                    if (settingsStatus != 200) {
+                        answer = ScriptedResponse::json(settingsStatus, {{"error", "Not saved"}});
+                    } else {
+                        const json body = r.json();
+                        for (auto it = body.begin(); body.is_object() && it != body.end(); ++it) {
+                            settings_.profile[profileKey(provider, it.key())] = it.value();
+                        }
+                    }
+                    answer.stall = holdSettings;
+                    return answer;
+                });
+        }
+        service.onHandler("POST", "/api/v1/me/integrations/oauth/complete", [this](const RecordedRequest& r) {
+            const json body = r.json();
+            std::scoped_lock lock(mutex, settings_.mutex);
+            const std::string state = body.value("state", std::string());
+            if (body.value("code", std::string()) != acceptedCode || !stateOwners.count(state)) {
+                return ScriptedResponse::json(400, {{"error", "That code didn’t work"}});
+            }
+            settings_.profile[connectedKey(stateOwners[state])] = true;
+            return ScriptedResponse::json(200, {{"ok", true}});
+        });
+        for (const std::string provider : {"google", "outlook"}) {
+            service.onHandler(
+                "GET", "/api/v1/me/" + provider + "/calendars", [this, provider](const RecordedRequest&) {
+                    std::lock_guard lock(mutex);
+                    return ScriptedResponse::json(
+                        200, {{"calendars", provider == "google" ? googleCalendars : outlookCalendars}});
+                });
+        }
+        service.onUnmatched([this](const RecordedRequest& r) { return unmatched(r); });
+        service.onHandler("GET", "/api/v1/auth/api-keys", [this](const RecordedRequest&) {
+            std::lock_guard lock(mutex);
+            if (beforeKeyList) {
+                beforeKeyList(keys);
+            }
+            return ScriptedResponse::json(200, {{"keys", keys}});
+        });
+        service.onHandler("POST", "/api/v1/auth/api-keys", [this](const RecordedRequest& r) {
+            std::lock_guard lock(mutex);
+            if (keyCreateStatus != 200) {
+                return ScriptedResponse::json(keyCreateStatus,
+                                              {{"code", keyCreateCode}, {"error", "Refused"}});
+            }
+            const json body = r.json();
+            ++issued;
+            const std::string id = "key-" + std::to_string(issued);
+            const std::string secret = secretFor(issued);
+            json key = {{"id", id},
+                        {"prefix", secret.substr(0, 8)},
+                        {"name", body.value("name", std::string())},
+                        {"scopes", body.value("scopes", json::array())},
+                        {"conditional_scope_edit", true},
+                        {"created_at", "2026-01-15T12:00:00Z"}};
+            if (body.contains("expires_in_days")) {
+                key["expires_at"] = "2027-01-15T12:00:00Z";
+            }
+            keys.push_back(key);
+            json answer = key;
+            answer["key"] = secret;
+            return ScriptedResponse::json(201, answer);
+        });
+        service.onHandler("GET", "/api/v1/auth/oauth-grants", [this](const RecordedRequest&) {
+            std::lock_guard lock(mutex);
+            return ScriptedResponse::json(200, {{"grants", grants}});
+        });
+        service.onHandler("GET", "/api/v1/me/reminders", [this](const RecordedRequest&) {
+            std::lock_guard lock(mutex);
+            return ScriptedResponse::json(200, {{"reminders", reminders}});
+        });
+        service.onHandler("GET", "/api/v1/me/mcp-servers", [this](const RecordedRequest&) {
+            std::lock_guard lock(mutex);
+            return ScriptedResponse::json(200, {{"servers", mcpServers}});
+        });
+    }
+
+private:
+    static std::string stateFor(const std::string& provider) {
+        std::string state = provider + "-state-";
+        while (state.size() < 43) {
+            state += 'x';
+        }
+        return state;
+    }
+    static std::string connectedKey(const std::string& provider) { return provider + "_connected"; }
+    // Where a setting sent under one key shows in the profile.
+    static std::string profileKey(const std::string& provider, const std::string& sent) {
+        if (provider == "outlook" && (sent == "mail_read_enabled" || sent == "mail_send_enabled")) {
+            return "outlook_" + sent;
+        }
+        if (provider == "notion" && (sent == "save_conversations_enabled" || sent == "read_enabled")) {
+            return "notion_" + sent;
+        }
+        return sent;
+    }
+
+    // The routes with an id in the path.
+    fake::ScriptedResponse unmatched(const fake::RecordedRequest& r) {
+        using fake::ScriptedResponse;
+        using nlohmann::json;
+        std::lock_guard lock(mutex);
+        const auto tail = [&](const std::string& prefix) -> std::optional<std::string> {
+            if (r.path.rfind(prefix, 0) == 0 && r.path.size() > prefix.size()) {
+                return r.path.substr(prefix.size());
+            }
+            return std::nullopt;
+        };
+        if (r.method == "PATCH") {
+            for (const std::string provider : {"google", "outlook"}) {
+                if (auto id = tail("/api/v1/me/" + provider + "/calendars/")) {
+                    ScriptedResponse answer =
+                        calendarPatchStatus == 200
+                            ? ScriptedResponse::json(200, {{"ok", true}})
+                            : ScriptedResponse::json(calendarPatchStatus,
+                                                     {{"error", "Calendar not changed"}});
+                    if (calendarPatchStatus == 200) {
+                        json& list = provider == "google" ? googleCalendars : outlookCalendars;
+                        for (json& c : list) {
+                            if (c.value("id", std::string()) == *id) {
+                                c["sync_enabled"] = r.json().value("sync_enabled", false);
+                            }
+                        }
+                    }
+                    answer.stall = holdCalendarPatches;
+                    return answer;
+                }
+            }
+            if (auto id = tail("/api/v1/auth/api-keys/")) {
+                if (!keyPatchRefusals.empty()) {
+                    const auto [status, code] = keyPatchRefusals.front();
+                    keyPatchRefusals.erase(keyPatchRefusals.begin());
+                    return ScriptedResponse::json(status, {{"code", code}, {"error", "Refused"}});
+                }
+                const json edit = r.json().value("scope_edit", json::object());
+                for (json& k : keys) {
+                    if (k.value("id", std::string()) == *id) {
+                        if (k.value("scopes", json::array()) != edit.value("expected", json())) {
+                            return ScriptedResponse::json(
+                                409, {{"code", "api_key_changed"}, {"error", "Changed"}});
+                        }
+                        k["scopes"] = edit.value("scopes", json::array());
+                        return ScriptedResponse::json(200, k);
+                    }
+                }
+                return ScriptedResponse::json(404, {{"error", "No such key"}});
+            }
+        }
+        if (r.method == "DELETE") {
+            if (auto id = tail("/api/v1/auth/api-keys/")) {
+                for (json& k : keys) {
+                    if (k.value("id", std::string()) == *id) {
+                        k["revoked_at"] = "2026-01-15T12:30:00Z";
+                    }
+                }
+                return ScriptedResponse::json(200, {{"ok", true}});
+            }
+            if (auto id = tail("/api/v1/auth/oauth-grants/")) {
+                json kept = json::array();
+                for (const json& g : grants) {
+                    if (g.value("client_id", std::string()) != *id) {
+                        kept.push_back(g);
+                    }
+                }
+                grants = kept;
+                return ScriptedResponse::json(200, {{"ok", true}});
+            }
+            if (auto id = tail("/api/v1/me/reminders/")) {
+                json kept = json::array();
+                for (const json& m : reminders) {
+                    if (m.value("reminder_id", std::string()) != *id) {
+                        kept.push_back(m);
+                    }
+                }
+                reminders = kept;
+                return ScriptedResponse::json(200, {{"ok", true}});
+            }
+        }
+        return ScriptedResponse::json(404, {{"error", "Not found"}});
+    }
+
+    SettingsStandIn& settings_;
+};
+
+} // namespace velquin::testing
