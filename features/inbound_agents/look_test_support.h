@@ -1,0 +1,45 @@
+#pragma once
+
+// One form of a page for the look tests: theme, width and catalogue on the
+// test window; the grabbed image goes to VELQUIN_SCREENSHOT_DIR when set.
+
+#include "core/router/router_view.h"
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
+
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+
+namespace velquin::testing {
+
+struct LookShot {
+    const char* name;
+    bool dark;
+    int width;
+    const char* locale;
+    bool rtl() const { return QLatin1String(locale) == QLatin1String("ar"); }
+};
+
+inline AppLocalizations applyLook(QWidget& window, RouterView* view, const LookShot& shot, int height) {
+    AppTheme::apply(&window, shot.dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+    const AppLocalizations t = lookupAppLocalizations(AppLocale{QString::fromLatin1(shot.locale)});
+    installLocalizationScope(&window, t);
+    window.setLayoutDirection(shot.rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+    window.resize(shot.width, height);
+    view->setGeometry(0, 0, shot.width, height);
+    return t;
+}
+
+inline QImage grabLook(QWidget& window, const LookShot& shot) {
+    const QImage image = window.grab().toImage();
+    if (const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        image.save(QDir(dir).filePath(QString::fromLatin1(shot.name) + QStringLiteral(".png")));
+    }
+    return image;
+}
+
+} // namespace velquin::testing
