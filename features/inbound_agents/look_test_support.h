@@ -3,6 +3,7 @@
 // One form of a page for the look tests: theme, width and catalogue on the
 // test window; the grabbed image goes to VELQUIN_SCREENSHOT_DIR when set.
 
+#include "core/adaptive/media_data.h"
 #include "core/router/router_view.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
@@ -30,6 +31,11 @@ inline AppLocalizations applyLook(QWidget& window, RouterView* view, const LookS
     window.setLayoutDirection(shot.rtl() ? Qt::RightToLeft : Qt::LeftToRight);
     window.resize(shot.width, height);
     view->setGeometry(0, 0, shot.width, height);
+    QCoreApplication::processEvents();
+    // A resize publishes the window's metrics again; pages still arrive without motion.
+    MediaData m = MediaData::of(&window);
+    m.disableAnimations = true;
+    MediaScope::publish(&window, m);
     return t;
 }
 

@@ -192,8 +192,8 @@ McpConnectSheet::McpConnectSheet(McpCatalogProvider provider, const AppLocalizat
             l10n);
         column->addWidget(selector_);
     }
-    QPushButton* confirm =
-        addSheetActions(column, this, l10n.commonCancel(), l10n.mcpMarketplaceConnect(), QStringLiteral("mcpConnect"));
+    QPushButton* confirm = addSheetActions(column, this, l10n.commonCancel(), l10n.mcpMarketplaceConnect(),
+                                           QStringLiteral("mcpConnect"));
     connect(confirm, &QPushButton::clicked, this, [this] { connectPressed(); });
 }
 
@@ -281,9 +281,9 @@ void MCPMarketplaceScreen::build() {
     o.autofocus = true;
     o.autocorrect = false;
     o.suffix = clear;
-    o.onChanged = [this, clear](const QString& text) {
+    o.onChanged = [this](const QString& text) {
         query_ = text;
-        clear->setVisible(!query_.isEmpty());
+        showClearButton();
         renderList();
     };
     search_ = new AppTextField(o);
@@ -293,17 +293,31 @@ void MCPMarketplaceScreen::build() {
         // Keeps the category: only the text goes.
         search_->controller()->clear();
         query_.clear();
+        showClearButton();
         if (QWidget* e = search_->editor()) {
             e->setFocus(Qt::OtherFocusReason);
         }
         renderList();
     });
+    clear_ = clear;
+    showClearButton();
     // The field stays for the page's life, so typing keeps its focus and text.
     bodyHost_->insertWidget(0, search_);
     watch(mcpCatalogProvider, [this](const AsyncValue<McpCatalog>& v) {
         catalog_ = v;
         render();
     });
+}
+
+void MCPMarketplaceScreen::showClearButton() {
+    if (!search_ || !clear_) {
+        return;
+    }
+    // The field's decoration holds the button only while there is a query to clear.
+    AppInputDecoration d = search_->decorator()->decoration();
+    d.suffix = query_.isEmpty() ? nullptr : clear_.data();
+    search_->decorator()->setDecoration(std::move(d));
+    clear_->setVisible(!query_.isEmpty());
 }
 
 void MCPMarketplaceScreen::retranslate() {
@@ -322,6 +336,7 @@ void MCPMarketplaceScreen::clearSearch() {
     if (search_) {
         search_->controller()->clear();
     }
+    showClearButton();
     renderList();
 }
 

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QToolButton>
 
 #include <optional>
 
@@ -85,6 +86,7 @@ private:
     void renderList();
     void retry();
     void clearSearch();
+    void showClearButton();
     QWidget* providerRow(const McpCatalogProvider& provider);
 
     AsyncValue<McpCatalog> catalog_;
@@ -95,6 +97,7 @@ private:
     QVBoxLayout* bodyHost_ = nullptr;
     QPointer<QWidget> body_;
     QPointer<AppTextField> search_;
+    QPointer<QToolButton> clear_;
     QPointer<QWidget> chipsRow_;
     QPointer<QVBoxLayout> listHost_;
     QPointer<QWidget> list_;

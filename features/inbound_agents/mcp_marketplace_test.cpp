@@ -104,6 +104,7 @@ TEST_F(McpMarketplaceTest, SearchesChipsAndClears) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(titles(screen), QStringList({"Plain", "Deals", "Calendar", "Offline"}));
     EXPECT_EQ(screen->chips().size(), 3);
+    EXPECT_FALSE(screen->findChild<QToolButton*>(QStringLiteral("mcpMarketplace.clearSearch"))->isVisible());
 
     type(screen->searchField(), QStringLiteral("  ACME "));
     EXPECT_EQ(screen->query(), QStringLiteral("  ACME "));

@@ -185,8 +185,9 @@ McpServerAddSheet::McpServerAddSheet(std::optional<MCPServer> edit, const AppLoc
         }
     }
 
-    QPushButton* save = addSheetActions(column, this, l10n.commonCancel(),
-                                        edit ? l10n.commonSave() : l10n.mcpServersAdd(), QStringLiteral("mcpServer"));
+    QPushButton* save =
+        addSheetActions(column, this, l10n.commonCancel(), edit ? l10n.commonSave() : l10n.mcpServersAdd(),
+                        QStringLiteral("mcpServer"));
     connect(save, &QPushButton::clicked, this, [this] { confirm(); });
     tokenLabels_ = {l10n.mcpServerAuthStaticBearer(), l10n.mcpMarketplaceApiKey()};
     showMode();
