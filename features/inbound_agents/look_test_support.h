@@ -1,10 +1,12 @@
 #pragma once
 
-// One form of a page for the look tests: theme, width and catalogue on the
-// test window; the grabbed image goes to VELQUIN_SCREENSHOT_DIR when set.
+// For the tool-server page tests. One form of a page for the look tests:
+// theme, width and catalogue on the test window; the grabbed image goes to
+// VELQUIN_SCREENSHOT_DIR when set.
 
 #include "core/adaptive/media_data.h"
 #include "core/router/router_view.h"
+#include "core/server_kit/server_kit_parts.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
@@ -12,6 +14,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QList>
+#include <QUrl>
 #include <QWidget>
 
 namespace velquin::testing {
@@ -46,6 +50,14 @@ inline QImage grabLook(QWidget& window, const LookShot& shot) {
         image.save(QDir(dir).filePath(QString::fromLatin1(shot.name) + QStringLiteral(".png")));
     }
     return image;
+}
+
+// The browser opener of the sign-in flows: it takes every address and keeps it.
+inline ProviderOverride recordingBrowserOpener(QList<QUrl>& opened) {
+    return kitBrowserOpenerProvider.overrideWithValue(BrowserOpener([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    }));
 }
 
 } // namespace velquin::testing

@@ -47,10 +47,7 @@ Json catalogue() {
 class McpMarketplaceTest : public testing::ScreenFlowTest {
 protected:
     std::vector<ProviderOverride> extraOverrides() override {
-        return {kitBrowserOpenerProvider.overrideWithValue(BrowserOpener([this](const QUrl& url) {
-            opened << url;
-            return true;
-        }))};
+        return {testing::recordingBrowserOpener(opened)};
     }
     void SetUp() override {
         ScreenFlowTest::SetUp();

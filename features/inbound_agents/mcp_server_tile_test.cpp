@@ -1,4 +1,5 @@
 #include "features/consents/screen_flow_test_support.h"
+#include "features/inbound_agents/look_test_support.h"
 #include "features/inbound_agents/mcp_scope_selector.h"
 #include "features/inbound_agents/mcp_server_add_sheet.h"
 #include "features/inbound_agents/mcp_server_tile.h"
@@ -116,10 +117,7 @@ TEST(McpServerAddRulesTest, AddressesScopesAndBodies) {
 class McpServerTileTest : public testing::ScreenFlowTest {
 protected:
     std::vector<ProviderOverride> extraOverrides() override {
-        return {kitBrowserOpenerProvider.overrideWithValue(BrowserOpener([this](const QUrl& url) {
-            opened << url;
-            return true;
-        }))};
+        return {testing::recordingBrowserOpener(opened)};
     }
     void SetUp() override {
         ScreenFlowTest::SetUp();
