@@ -15,6 +15,7 @@
 #include "features/billing/plan_change_test_page.h"
 #include "features/build/build_screen.h"
 #include "features/calendar/calendar_event_editor.h"
+#include "features/connected_tools/connected_tools_picker_screen.h"
 #include "features/consents/consent_screens.h"
 #include "features/conversations/activity_screen.h"
 #include "features/conversations/conversation_detail_screen.h"
@@ -71,6 +72,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     // Action items opened from elsewhere (a call's tool activity) open in the editor.
     registerActionItemEditor();
     registerInboundAgentScreens();
+    registerConnectedToolsScreens();
     // Wide windows show the product's promise beside the sign-in form.
     AuthShell::setHeroBuilder([] { return new AuthHeroPanel; });
     // The signed-in frame for the scaffold routes, and the island's estimate for everything else.

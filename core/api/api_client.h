@@ -361,6 +361,10 @@ public:
     QCoro::Task<Json> getMCPServer(QString serverId, CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> createMCPServer(Json server, CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> updateMCPServer(QString serverId, Json server, CancelTokenPtr cancelToken = {});
+    // The bodies as ordered text, so their member order reaches the service unchanged.
+    QCoro::Task<Json> createMCPServer(QByteArray serverText, CancelTokenPtr cancelToken = {});
+    QCoro::Task<Json> updateMCPServer(QString serverId, QByteArray serverText,
+                                      CancelTokenPtr cancelToken = {});
     QCoro::Task<void> deleteMCPServer(QString serverId, CancelTokenPtr cancelToken = {});
     QCoro::Task<void> updateMCPServerScopes(QString serverId, QStringList scopes,
                                             CancelTokenPtr cancelToken = {});

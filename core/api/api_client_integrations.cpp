@@ -138,6 +138,18 @@ QCoro::Task<Json> ApiClient::updateMCPServer(QString serverId, Json server, Canc
     co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
 }
 
+QCoro::Task<Json> ApiClient::createMCPServer(QByteArray serverText, CancelTokenPtr cancelToken) {
+    co_return objectBody(co_await http_->fetch(
+        withText(request("POST", QStringLiteral("/me/mcp-servers")), std::move(serverText)), cancelToken));
+}
+
+QCoro::Task<Json> ApiClient::updateMCPServer(QString serverId, QByteArray serverText,
+                                             CancelTokenPtr cancelToken) {
+    http::Request req =
+        withText(request("PUT", apiPath(u"/me/mcp-servers/{}", serverId)), std::move(serverText));
+    co_return objectBody(co_await http_->fetch(std::move(req), cancelToken));
+}
+
 QCoro::Task<void> ApiClient::deleteMCPServer(QString serverId, CancelTokenPtr cancelToken) {
     http::Request req = request("DELETE", apiPath(u"/me/mcp-servers/{}", serverId));
     co_await http_->fetch(std::move(req), cancelToken);

@@ -5,6 +5,7 @@
 #include "features/inbound_agents/inbound_agent_detail_screen.h"
 #include "features/inbound_agents/inbound_agent_templates_screen.h"
 #include "features/inbound_agents/inbound_agents_list_screen.h"
+#include "features/inbound_agents/mcp_marketplace_screen.h"
 #include "features/inbound_agents/recording_opt_outs_screen.h"
 
 namespace velquin {
@@ -34,6 +35,8 @@ void registerInboundAgentScreens() {
         args.preview = state.queryFlag(QStringLiteral("preview"));
         return new InboundAgentTemplatesScreen(args);
     });
+    bindRouteBuilder(QStringLiteral("/mcp-marketplace"),
+                     [](const RouteState&) { return new MCPMarketplaceScreen; });
 }
 
 } // namespace velquin

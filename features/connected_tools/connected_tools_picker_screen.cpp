@@ -1,0 +1,610 @@
+#include "features/connected_tools/connected_tools_picker_screen.h"
+
+#include "core/api/api_client.h"
+#include "core/constants/icon_glyphs.h"
+#include "core/logging/dev_log.h"
+#include "core/navigation/external_links.h"
+#include "core/router/app_router.h"
+#include "core/router/route_table.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
+#include "core/widgets/app_card.h"
+#include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_notification_overlay.h"
+#include "core/widgets/app_page_header.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/capsule_tabs.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/expansion_panel.h"
+#include "core/widgets/kit_glyph.h"
+#include "core/widgets/recovery_views.h"
+#include "features/inbound_agents/receptionist_page.h"
+#include "features/inbound_agents/receptionist_skeletons.h"
+#include "l10n/app_localizations.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velquin {
+
+namespace {
+const QString kTag = QStringLiteral("connected_tools_picker_screen");
+const QString kAll = QStringLiteral("*");
+
+ThemedColor warningColor() {
+    return [](const AppColors& c) { return c.warning; };
+}
+
+QPushButton* textButton(const QString& label, const QString& name) {
+    auto* b = new QPushButton(label);
+    b->setObjectName(name);
+    b->setProperty("variant", QStringLiteral("text"));
+    return b;
+}
+
+QWidget* leadingRow(QWidget* button) {
+    auto* w = new QWidget;
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(button);
+    row->addStretch(1);
+    return w;
+}
+} // namespace
+
+ConnectedToolsPickerScreen::ConnectedToolsPickerScreen(ConnectedToolsPickerParams params, QWidget* parent)
+    : ScreenBase(parent), params_(std::move(params)) {
+    setObjectName(QStringLiteral("screen.connectedToolsPicker"));
+    state_ = ToolPickerState::start(params_.initialChoice);
+}
+
+void ConnectedToolsPickerScreen::build() {
+    const ReceptionistPageParts parts = buildReceptionistPage(this, [this] { load(); });
+    page_ = parts.page;
+    bodyHost_ = parts.body;
+    render();
+    load();
+}
+
+int ConnectedToolsPickerScreen::instructionLimit() const {
+    return catalog_ ? catalog_->limits.instructionChars : ConnectedToolsLimits{}.instructionChars;
+}
+
+void ConnectedToolsPickerScreen::load() {
+    ProviderContainer* c = container();
+    if (!c) {
+        return;
+    }
+    loading_ = true;
+    error_ = nullptr;
+    render();
+    tasks().start([this, api = c->read(apiClientProvider)](TaskScope::Guard guard) -> QCoro::Task<void> {
+        // Both requests run at once; the catalogue is awaited first, and both
+        // are always awaited so neither outlives this coroutine.
+        std::optional<QCoro::Task<std::vector<MCPServerSelection>>> choiceTask;
+        if (params_.loadChoice) {
+            choiceTask.emplace(params_.loadChoice());
+        }
+        QCoro::Task<Json> catalogueTask = api->getMcpTools(guard.token());
+        std::exception_ptr failure;
+        Json answer;
+        std::optional<std::vector<MCPServerSelection>> loaded;
+        try {
+            answer = co_await std::move(catalogueTask);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (choiceTask) {
+            try {
+                loaded = co_await std::move(*choiceTask);
+            } catch (...) {
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+            }
+        }
+        if (!guard) {
+            co_return;
+        }
+        if (!failure) {
+            try {
+                ConnectedToolsCatalog catalog = ConnectedToolsCatalog::fromJson(answer);
+                named_.clear();
+                for (const ConnectedToolsAccount& account : catalog.accounts) {
+                    QMap<QString, QStringList>& names = named_[account.serverId];
+                    for (const ConnectedTool& tool : account.tools) {
+                        names.insert(tool.name, account.toolsNamedBy(tool.name));
+                    }
+                }
+                catalog_ = std::move(catalog);
+                if (loaded) {
+                    state_ = ToolPickerState::start(std::move(*loaded));
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (failure) {
+            devError(QStringLiteral("Request failed"), kTag, LogError::of(failure));
+            error_ = failure;
+        }
+        loading_ = false;
+        render();
+    });
+}
+
+QWidget* ConnectedToolsPickerScreen::intro() const {
+    const AppLocalizations t = l10n();
+    const AppTextTheme& text = AppTheme::lightTheme().text;
+    auto* w = new QWidget;
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, DesignTokens::kSpace12);
+    column->setSpacing(DesignTokens::kSpace8);
+    const QString introText =
+        params_.audience == ConnectedToolsAudience::assistant  ? t.integrationToolsIntroAssistant()
+        : params_.audience == ConnectedToolsAudience::callTask ? t.integrationToolsIntroCallTask()
+                                                               : t.integrationToolsIntroReceptionist();
+    auto* first = new ElidedLabel(introText, text.bodyMedium, &AppColors::textPrimary);
+    first->setMaxLines(0);
+    auto* note = new ElidedLabel(t.integrationToolsRoomNote(), text.bodySmall, &AppColors::textSecondary);
+    note->setMaxLines(0);
+    note->setObjectName(QStringLiteral("integration-tools-room-note"));
+    column->addWidget(first);
+    column->addWidget(note);
+    return w;
+}
+
+void ConnectedToolsPickerScreen::refreshDone() {
+    if (done_) {
+        done_->setEnabled(!loading_ && !error_ && !saving_);
+    }
+}
+
+void ConnectedToolsPickerScreen::render() {
+    if (!bodyHost_) {
+        return;
+    }
+    const AppLocalizations t = l10n();
+    auto* doneButton = textButton(t.glassDatePickerDone(), QStringLiteral("connectedTools.done"));
+    connect(doneButton, &QPushButton::clicked, this, [this] { done(); });
+    done_ = doneButton;
+    const QString back = params_.backRoute;
+    auto* header = new AppPageHeader({.titleText = t.inboundAgentMcpToolsTitle(),
+                                      .leading = new AppBackButton({.fallbackLocation = back}),
+                                      .actions = {doneButton}});
+    replacePageHeader(page_, header_, header);
+    header_ = header;
+    refreshDone();
+
+    auto* area = new QWidget;
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(DesignTokens::kSpace12);
+    cards_ = nullptr;
+    cardWidgets_.clear();
+    if (loading_) {
+        layout->addWidget(new ReceptionistExpansionCardsSkeleton(intro()));
+    } else if (error_) {
+        layout->addWidget(new RecoveryErrorView(
+            error_, [this] { load(); }, t.inboundAgentMcpToolsLoadError()));
+    } else if (catalog_) {
+        QStringList removed;
+        for (const MCPServerSelection& sel : state_.choice) {
+            if (!catalog_->account(sel.serverId) && !removed.contains(sel.serverId)) {
+                removed << sel.serverId;
+            }
+        }
+        if (catalog_->accounts.empty() && removed.isEmpty()) {
+            EmptyStateParams empty;
+            empty.title = t.inboundAgentMcpToolsEmpty();
+            empty.message = t.inboundAgentMcpToolsEmptyBody();
+            empty.actionLabel = t.integrationsAddIntegration();
+            empty.onAction = [] { AppRouter::instance().push(QStringLiteral("/mcp-marketplace")); };
+            layout->addWidget(new EmptyState(empty));
+        } else {
+            layout->addWidget(intro());
+            auto* host = new QWidget;
+            cards_ = new QVBoxLayout(host);
+            cards_->setContentsMargins(0, 0, 0, 0);
+            cards_->setSpacing(DesignTokens::kSpace12);
+            for (const ConnectedToolsAccount& account : catalog_->accounts) {
+                QWidget* card = accountCard(account);
+                cardWidgets_.insert(account.serverId, card);
+                cards_->addWidget(card);
+            }
+            for (const QString& id : removed) {
+                QWidget* card = removedCard(id);
+                cardWidgets_.insert(id, card);
+                cards_->addWidget(card);
+            }
+            layout->addWidget(host);
+        }
+    }
+    if (body_) {
+        body_->hide();
+        body_->deleteLater();
+    }
+    body_ = area;
+    bodyHost_->insertWidget(0, area);
+}
+
+void ConnectedToolsPickerScreen::renderCard(const QString& serverId) {
+    if (!cards_ || !catalog_) {
+        return;
+    }
+    const ConnectedToolsAccount* account = catalog_->account(serverId);
+    QPointer<QWidget> old = cardWidgets_.value(serverId);
+    QWidget* next = account ? accountCard(*account) : removedCard(serverId);
+    if (old) {
+        const int at = cards_->indexOf(old);
+        cards_->insertWidget(at, next);
+        old->hide();
+        old->deleteLater();
+    } else {
+        cards_->addWidget(next);
+    }
+    cardWidgets_.insert(serverId, next);
+}
+
+QWidget* ConnectedToolsPickerScreen::removedCard(const QString& serverId) {
+    const AppLocalizations t = l10n();
+    AppListTileParams p;
+    p.title = t.integrationToolsRemovedIntegration();
+    p.subtitle = serverId;
+    auto* remove = textButton(t.mcpServerActionDelete(), QStringLiteral("connectedTools.removeServer"));
+    connect(remove, &QPushButton::clicked, this, [this, serverId] {
+        state_ = state_.drop(serverId);
+        QPointer<QWidget> card = cardWidgets_.take(serverId);
+        if (card) {
+            card->hide();
+            card->deleteLater();
+        }
+    });
+    p.trailing = remove;
+    auto* card = new AppCard(new AppListTile(p));
+    card->setObjectName(QStringLiteral("integration-tools-removed-") + serverId);
+    return card;
+}
+
+QWidget* ConnectedToolsPickerScreen::accountCard(const ConnectedToolsAccount& account) {
+    const AppLocalizations t = l10n();
+    const AppTextTheme& text = AppTheme::lightTheme().text;
+    const QString id = account.serverId;
+    const ToolPickerMode mode = state_.mode(id);
+    const MCPServerSelection* sel = state_.selection(id);
+
+    QString summary = mode == ToolPickerMode::off ? t.integrationToolsNotUsed()
+                      : mode == ToolPickerMode::all
+                          ? t.inboundAgentMcpToolsAllAllowed()
+                          : t.inboundAgentMcpToolsAllowedCount(sel ? offeredChosenCount(*sel, account) : 0,
+                                                               static_cast<qint64>(account.tools.size()));
+    QString status;
+    if (account.status == QLatin1String("reconnect")) {
+        status = t.integrationToolsStatusReconnect();
+    } else if (account.status == QLatin1String("unreachable")) {
+        status = t.integrationToolsStatusUnreachable();
+    } else if (account.status == QLatin1String("off")) {
+        status = t.integrationToolsStatusOff();
+    }
+    if (!status.isEmpty()) {
+        summary = t.profileNumbersStatusPair(summary, status);
+    }
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, DesignTokens::kSpace16);
+    column->setSpacing(DesignTokens::kSpace8);
+    if (!status.isEmpty()) {
+        auto* line = new ElidedLabel(status, text.bodySmall, &AppColors::warning);
+        line->setMaxLines(0);
+        column->addWidget(line);
+        if (account.status == QLatin1String("reconnect")) {
+            auto* reconnect =
+                textButton(t.integrationToolsReconnect(), QStringLiteral("connectedTools.reconnect"));
+            connect(reconnect, &QPushButton::clicked, this,
+                    [] { AppRouter::instance().push(QStringLiteral("/mcp-servers")); });
+            column->addWidget(leadingRow(reconnect));
+        }
+    }
+    const int modeIndex = static_cast<int>(mode);
+    auto* tabs = new AppCapsuleTabs(
+        {{t.integrationToolsModeOff(), QStringLiteral("connectedTools.mode.off")},
+         {t.integrationToolsModeAll(), QStringLiteral("connectedTools.mode.all")},
+         {t.integrationToolsModeChoose(), QStringLiteral("connectedTools.mode.choose")}},
+        modeIndex, [this, id](int index) {
+            // After the tap has been handled: the card is built again.
+            QMetaObject::invokeMethod(
+                this, [this, id, index] { setMode(id, static_cast<ToolPickerMode>(index)); },
+                Qt::QueuedConnection);
+        });
+    tabs->setObjectName(QStringLiteral("connectedTools.modes"));
+    column->addWidget(tabs);
+    if (mode == ToolPickerMode::all) {
+        auto* note = new ElidedLabel(t.integrationToolsAllNote(), text.bodySmall, &AppColors::textSecondary);
+        note->setMaxLines(0);
+        column->addWidget(note);
+    }
+    if (account.refreshing) {
+        column->addWidget(
+            new ElidedLabel(t.integrationToolsRefreshing(), text.bodySmall, &AppColors::textSecondary));
+    }
+    if (mode != ToolPickerMode::off && sel) {
+        if (account.tools.empty()) {
+            column->addWidget(
+                new ElidedLabel(t.mcpServerToolCount(0), text.bodySmall, &AppColors::textSecondary));
+        }
+        const QMap<QString, QStringList> named = named_.value(id);
+        for (const ConnectedTool& tool : account.tools) {
+            const bool enabled =
+                sel->enabledToolNames.contains(kAll) || sel->enabledToolNames.contains(tool.name);
+            const QString key = id + QLatin1Char('-') + tool.name;
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("integration-tool-") + key);
+            auto* rowColumn = new QVBoxLayout(row);
+            rowColumn->setContentsMargins(0, 0, 0, 0);
+            rowColumn->setSpacing(DesignTokens::kSpace4);
+            if (mode == ToolPickerMode::choose) {
+                auto* check = new QCheckBox(tool.name);
+                check->setObjectName(QStringLiteral("connectedTools.tick"));
+                check->setChecked(enabled);
+                const QString name = tool.name;
+                connect(check, &QCheckBox::toggled, this, [this, id, name](bool on) {
+                    QMetaObject::invokeMethod(
+                        this, [this, id, name, on] { toggleTool(id, name, on); }, Qt::QueuedConnection);
+                });
+                rowColumn->addWidget(check);
+            } else {
+                rowColumn->addWidget(new ElidedLabel(tool.name, text.bodyLarge, &AppColors::textPrimary));
+            }
+            if (!tool.description.isEmpty()) {
+                auto* description =
+                    new ElidedLabel(tool.description, text.bodySmall, &AppColors::textSecondary);
+                description->setMaxLines(3);
+                rowColumn->addWidget(description);
+            }
+            if (mode == ToolPickerMode::choose && enabled) {
+                for (const QString& needed : named.value(tool.name)) {
+                    if (sel->enabledToolNames.contains(needed)) {
+                        continue;
+                    }
+                    auto* needs = new QWidget;
+                    needs->setObjectName(QStringLiteral("integration-tool-needs-") + key + QLatin1Char('-') +
+                                         needed);
+                    auto* line = new QHBoxLayout(needs);
+                    line->setContentsMargins(0, 0, 0, 0);
+                    line->addWidget(new KitGlyph(icon_glyphs::alertOutline, 18, warningColor()));
+                    auto* label = new ElidedLabel(t.integrationToolsUsesOff(needed), text.bodySmall,
+                                                  &AppColors::warning);
+                    label->setMaxLines(0);
+                    line->addWidget(label, 1);
+                    auto* turnOn =
+                        textButton(t.integrationToolsTurnOn(), QStringLiteral("connectedTools.turnOn"));
+                    connect(turnOn, &QPushButton::clicked, this, [this, id, needed] {
+                        QMetaObject::invokeMethod(
+                            this, [this, id, needed] { toggleTool(id, needed, true); }, Qt::QueuedConnection);
+                    });
+                    line->addWidget(turnOn);
+                    rowColumn->addWidget(needs);
+                }
+            }
+            if (enabled) {
+                auto* counter = new ElidedLabel(QString(), text.labelSmall, &AppColors::textTertiary);
+                counter->setAlignment(Qt::AlignTrailing);
+                const int limit = instructionLimit();
+                const QString current = sel->toolInstructions.value(tool.name);
+                AppTextFieldOptions o;
+                o.label = t.integrationToolsWhenToUse();
+                o.hint = t.integrationToolsWhenToUseHint();
+                o.capitalization = AppCapitalization::sentences;
+                o.maxLines = 3;
+                o.minLines = 1;
+                const QString name = tool.name;
+                auto* field = new AppTextField(o);
+                field->setObjectName(QStringLiteral("integration-tool-note-") + key);
+                field->controller()->setText(current);
+                counter->setText(QStringLiteral("%1/%2").arg(current.toUcs4().size()).arg(limit));
+                QPointer<AppTextField> guardField = field;
+                connect(field->controller(), &AppTextController::textChanged, this,
+                        [this, id, name, limit, counter, guardField](const QString& typed) {
+                            const QString kept = limitCodePoints(typed, limit);
+                            if (kept != typed && guardField) {
+                                guardField->controller()->setText(kept);
+                                return;
+                            }
+                            counter->setText(QStringLiteral("%1/%2").arg(kept.toUcs4().size()).arg(limit));
+                            setInstruction(id, name, kept);
+                        });
+                rowColumn->addWidget(field);
+                rowColumn->addWidget(counter);
+            }
+            column->addWidget(row);
+        }
+        if (mode == ToolPickerMode::choose) {
+            QStringList missing;
+            for (const QString& name : sel->enabledToolNames) {
+                if (!account.offers(name) && !missing.contains(name)) {
+                    missing << name;
+                }
+            }
+            for (const QString& name : missing) {
+                auto* row = new QWidget;
+                row->setObjectName(QStringLiteral("integration-tool-missing-") + id + QLatin1Char('-') +
+                                   name);
+                auto* line = new QHBoxLayout(row);
+                line->setContentsMargins(0, 0, 0, 0);
+                auto* texts = new QVBoxLayout;
+                texts->addWidget(new ElidedLabel(name, text.bodyLarge, &AppColors::textPrimary));
+                texts->addWidget(new ElidedLabel(t.integrationToolsNoLongerOffered(), text.bodySmall,
+                                                 &AppColors::warning));
+                line->addLayout(texts, 1);
+                auto* remove =
+                    textButton(t.mcpServerActionDelete(), QStringLiteral("connectedTools.removeTool"));
+                connect(remove, &QPushButton::clicked, this, [this, id, name] {
+                    QMetaObject::invokeMethod(
+                        this, [this, id, name] { removeTool(id, name); }, Qt::QueuedConnection);
+                });
+                line->addWidget(remove);
+                column->addWidget(row);
+            }
+        }
+        // The prefix section.
+        auto* prefixBody = new QWidget;
+        auto* prefixColumn = new QVBoxLayout(prefixBody);
+        prefixColumn->setContentsMargins(0, 0, 0, 0);
+        AppTextFieldOptions o;
+        o.label = t.inboundAgentMcpToolsAlias();
+        o.supportingText = t.integrationToolsAliasHelp();
+        o.autocorrect = false;
+        o.maxLength = 32;
+        o.onChanged = [this, id](const QString& prefix) { state_ = state_.setPrefix(id, prefix); };
+        auto* prefix = new AppTextField(o);
+        prefix->setObjectName(QStringLiteral("integration-tools-alias-") + id);
+        prefix->controller()->setText(sel->aliasPrefix);
+        prefixColumn->addWidget(prefix);
+        auto* advanced = new ExpansionPanel(
+            prefixBody, {.title = t.integrationToolsAdvanced(),
+                         .headerPadding = {0, DesignTokens::kSpace8, 0, DesignTokens::kSpace8},
+                         .initiallyExpanded = !sel->aliasPrefix.isEmpty() || advancedOpen_.contains(id)});
+        connect(advanced, &ExpansionPanel::expandedChanged, this, [this, id](bool open) {
+            if (open) {
+                advancedOpen_.insert(id);
+            } else {
+                advancedOpen_.remove(id);
+            }
+        });
+        column->addWidget(advanced);
+    }
+
+    auto* cardColumn = new QWidget;
+    auto* cardLayout = new QVBoxLayout(cardColumn);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    cardLayout->setSpacing(0);
+    const bool open = expanded_.contains(id);
+    AppListTileParams hp;
+    hp.title = account.label();
+    hp.subtitle = summary;
+    hp.trailing = new KitGlyph(open ? icon_glyphs::chevronDown : icon_glyphs::chevronRight, 20,
+                               [](const AppColors& c) { return c.textSecondary; });
+    hp.onTap = [this, id] {
+        if (!expanded_.remove(id)) {
+            expanded_.insert(id);
+        }
+        QMetaObject::invokeMethod(
+            this, [this, id] { renderCard(id); }, Qt::QueuedConnection);
+    };
+    auto* head = new AppListTile(hp);
+    head->setObjectName(QStringLiteral("connectedTools.cardHeader"));
+    SurfaceSemantics semantics = head->semantics();
+    semantics.expanded = open;
+    head->setSemantics(semantics);
+    body->setVisible(open);
+    cardLayout->addWidget(head);
+    cardLayout->addWidget(body);
+    auto* card = new AppCard(cardColumn);
+    card->setObjectName(QStringLiteral("integration-tools-") + id);
+    return card;
+}
+
+void ConnectedToolsPickerScreen::setMode(const QString& serverId, ToolPickerMode mode) {
+    if (!catalog_) {
+        return;
+    }
+    if (const ConnectedToolsAccount* account = catalog_->account(serverId)) {
+        state_ = state_.setMode(*account, mode);
+        expanded_.insert(serverId);
+        renderCard(serverId);
+    }
+}
+
+void ConnectedToolsPickerScreen::toggleTool(const QString& serverId, const QString& tool, bool on) {
+    state_ = state_.toggleTool(serverId, tool, on);
+    renderCard(serverId);
+}
+
+void ConnectedToolsPickerScreen::removeTool(const QString& serverId, const QString& tool) {
+    state_ = state_.removeTool(serverId, tool);
+    renderCard(serverId);
+}
+
+void ConnectedToolsPickerScreen::setInstruction(const QString& serverId, const QString& tool,
+                                                const QString& text) {
+    state_ = state_.setInstruction(serverId, tool, text);
+}
+
+void ConnectedToolsPickerScreen::done() {
+    if (loading_ || error_ || saving_) {
+        return;
+    }
+    const std::vector<MCPServerSelection> cleaned = cleanToolChoice(state_.choice);
+    const int limit =
+        catalog_ ? catalog_->limits.instructionsTotalChars : ConnectedToolsLimits{}.instructionsTotalChars;
+    if (toolInstructionChars(cleaned) > limit) {
+        AppNotificationOverlay::showValidationError(this, l10n().integrationToolsInstructionsTooLong(limit));
+        return;
+    }
+    saving_ = true;
+    refreshDone();
+    tasks().start([this, cleaned](TaskScope::Guard guard) -> QCoro::Task<void> {
+        try {
+            if (params_.onSave) {
+                co_await params_.onSave(cleaned);
+            }
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            devError(QStringLiteral("Saving the tool choice failed"), kTag, LogError::of(failure));
+            if (guard) {
+                saving_ = false;
+                refreshDone();
+                AppNotificationOverlay::show(this, l10n().integrationToolsSaveFailed(), {.isError = true});
+            }
+            co_return;
+        }
+        if (!guard) {
+            co_return;
+        }
+        saving_ = false;
+        refreshDone();
+        BackNavigation::popOrGo(this, params_.backRoute);
+    });
+}
+
+// ---- the assistant's page ---------------------------------------------------
+
+AssistantConnectedToolsScreen::AssistantConnectedToolsScreen(QWidget* parent)
+    : ConnectedToolsPickerScreen(
+          [this] {
+              ConnectedToolsPickerParams p;
+              p.audience = ConnectedToolsAudience::assistant;
+              p.backRoute = QStringLiteral("/settings");
+              p.loadChoice = [this]() -> QCoro::Task<std::vector<MCPServerSelection>> {
+                  ProviderContainer* c = container();
+                  if (!c) {
+                      co_return {};
+                  }
+                  std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
+                  co_return co_await api->getAssistantMcpTools();
+              };
+              p.onSave = [this](std::vector<MCPServerSelection> choice) -> QCoro::Task<void> {
+                  ProviderContainer* c = container();
+                  if (!c) {
+                      co_return;
+                  }
+                  std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
+                  co_await api->putAssistantMcpTools(std::move(choice));
+                  c->invalidate(assistantToolChoiceProvider);
+              };
+              return p;
+          }(),
+          parent) {
+    setObjectName(QStringLiteral("screen.assistantConnectedTools"));
+}
+
+void registerConnectedToolsScreens() {
+    bindRouteBuilder(QStringLiteral("/settings/assistant-tools"),
+                     [](const RouteState&) { return new AssistantConnectedToolsScreen; });
+}
+
+} // namespace velquin

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/widgets/screen_base.h"
+#include "features/connected_tools/tool_picker_state.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QPushButton>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace velquin {
+
+struct ConnectedToolsPickerParams {
+    std::vector<MCPServerSelection> initialChoice;
+    // When given, its answer replaces initialChoice once loaded.
+    std::function<QCoro::Task<std::vector<MCPServerSelection>>()> loadChoice;
+    // Receives the cleaned choice; a failure keeps the page and its choice.
+    std::function<QCoro::Task<void>(std::vector<MCPServerSelection>)> onSave;
+    ConnectedToolsAudience audience = ConnectedToolsAudience::receptionist;
+    QString backRoute;
+};
+
+// The one page on which a tool choice is made: per tool server off, all
+// tools or chosen ones, with "when to use" notes and a name prefix.
+class ConnectedToolsPickerScreen : public ScreenBase {
+    Q_OBJECT
+public:
+    explicit ConnectedToolsPickerScreen(ConnectedToolsPickerParams params, QWidget* parent = nullptr);
+
+    const ToolPickerState& state() const { return state_; }
+    bool isLoading() const { return loading_; }
+    bool isSaving() const { return saving_; }
+    QPushButton* doneButton() const { return done_; }
+    QWidget* body() const { return body_; }
+
+    void setMode(const QString& serverId, ToolPickerMode mode);
+    void toggleTool(const QString& serverId, const QString& tool, bool on);
+    void removeTool(const QString& serverId, const QString& tool);
+    void setInstruction(const QString& serverId, const QString& tool, const QString& text);
+    void done();
+    void load();
+
+protected:
+    void build() override;
+    void retranslate() override { render(); }
+
+private:
+    void render();
+    void renderCard(const QString& serverId);
+    QWidget* accountCard(const ConnectedToolsAccount& account);
+    QWidget* removedCard(const QString& serverId);
+    QWidget* intro() const;
+    void refreshDone();
+    int instructionLimit() const;
+
+    ConnectedToolsPickerParams params_;
+    ToolPickerState state_;
+    std::optional<ConnectedToolsCatalog> catalog_;
+    std::exception_ptr error_;
+    bool loading_ = true;
+    bool saving_ = false;
+    // Each account's named tools, worked out once per load.
+    QMap<QString, QMap<QString, QStringList>> named_;
+    QSet<QString> expanded_;
+    QSet<QString> advancedOpen_;
+    QVBoxLayout* page_ = nullptr;
+    QWidget* header_ = nullptr;
+    QVBoxLayout* bodyHost_ = nullptr;
+    QPointer<QWidget> body_;
+    QPointer<QVBoxLayout> cards_;
+    QMap<QString, QPointer<QWidget>> cardWidgets_;
+    QPointer<QPushButton> done_;
+};
+
+// "/settings/assistant-tools": the picker over the assistant's saved choice,
+// saving to the service itself.
+class AssistantConnectedToolsScreen : public ConnectedToolsPickerScreen {
+    Q_OBJECT
+public:
+    explicit AssistantConnectedToolsScreen(QWidget* parent = nullptr);
+};
+
+// Binds "/settings/assistant-tools".
+void registerConnectedToolsScreens();
+
+} // namespace velquin

@@ -1,0 +1,172 @@
+#include "features/connected_tools/connected_tools_picker_screen.h"
+#include "features/consents/screen_flow_test_support.h"
+#include "features/inbound_agents/look_test_support.h"
+
+#include "core/widgets/app_card.h"
+#include "core/widgets/capsule_tabs.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/recovery_views.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
+
+#include <QCheckBox>
+#include <QDir>
+
+namespace velquin {
+namespace {
+
+using fake::ScriptedResponse;
+using testing::waitUntil;
+
+const char* kTools = "/api/v1/me/mcp-tools";
+const char* kAssistant = "/api/v1/me/assistant/mcp-tools";
+
+Json tools() {
+    return Json::parse(R"({
+      "accounts": [
+        {"server_id": "s1", "name": "Shop", "tools": [
+            {"name": "lookup", "description": "Finds an order; then call refund."},
+            {"name": "refund", "description": "Gives money back"}]},
+        {"server_id": "s2", "name": "", "status": "reconnect", "tools": [{"name": "x"}]}],
+      "limits": {"instructions_total_chars": 10, "instruction_chars": 8}})");
+}
+
+class ConnectedToolsPickerTest : public testing::ScreenFlowTest {
+protected:
+    void SetUp() override {
+        ScreenFlowTest::SetUp();
+        registerConnectedToolsScreens();
+        service.on("GET", kTools, ScriptedResponse::json(200, tools()));
+        service.on("PUT", kAssistant, ScriptedResponse::json(200, Json::object()));
+    }
+    ConnectedToolsPickerScreen* open(const Json& saved) {
+        service.on("GET", kAssistant, ScriptedResponse::json(200, saved));
+        router.go(QStringLiteral("/settings"));
+        router.push(QStringLiteral("/settings/assistant-tools"));
+        ConnectedToolsPickerScreen* screen = waitFor<AssistantConnectedToolsScreen>();
+        if (screen) {
+            waitUntil([&] { return !screen->isLoading(); });
+        }
+        return screen;
+    }
+    // The shown one: a card built again leaves its predecessor until the event loop deletes it.
+    static QWidget* keyed(ConnectedToolsPickerScreen* screen, const QString& name) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen->body() ? screen->body()->findChild<QWidget*>(name) : nullptr;
+    }
+    Json sentChoice() {
+        const auto sent = service.requests("PUT", kAssistant);
+        return sent.empty() ? Json() : sent.back().json();
+    }
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+};
+
+TEST_F(ConnectedToolsPickerTest, StartsFromTheSavedChoiceAndSavesItCleaned) {
+    ConnectedToolsPickerScreen* screen = open(Json::parse(
+        R"({"mcp_server_selections": [{"server_id": "s1", "enabled_tool_names": ["*"], "alias_prefix": " p "}]})"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->state().mode("s1"), ToolPickerMode::all);
+    EXPECT_NE(keyed(screen, "integration-tools-s1"), nullptr);
+    EXPECT_NE(keyed(screen, "integration-tools-s2"), nullptr);
+
+    // all -> choose ticks today's tools; the prefix and notes stay.
+    screen->setMode("s1", ToolPickerMode::choose);
+    EXPECT_EQ(screen->state().selection("s1")->enabledToolNames, QStringList({"lookup", "refund"}));
+    screen->toggleTool("s1", "refund", false);
+    // The ticked tool names one that is off: the card offers to turn it on.
+    EXPECT_NE(keyed(screen, "integration-tool-needs-s1-lookup-refund"), nullptr);
+    screen->setInstruction("s1", "lookup", "  asks ");
+    screen->setMode("s2", ToolPickerMode::choose);
+    screen->done();
+    ASSERT_TRUE(waitUntil([&] { return service.count("PUT", kAssistant) == 1; }));
+    EXPECT_EQ(sentChoice(), Json::parse(R"({"mcp_server_selections": [{"server_id": "s1",
+        "enabled_tool_names": ["lookup"], "alias_prefix": "p", "tool_instructions": {"lookup": "asks"}}]})"));
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings"); }));
+}
+
+TEST_F(ConnectedToolsPickerTest, InstructionTotalAtTheLimitPassesAndOneMoreDoesNot) {
+    ConnectedToolsPickerScreen* screen =
+        open(Json::parse(R"({"mcp_server_selections": [{"server_id": "s1", "enabled_tool_names": ["*"]}]})"));
+    ASSERT_NE(screen, nullptr);
+    screen->setInstruction("s1", "lookup", "abcdef");
+    screen->setInstruction("s1", "refund", QString::fromUtf8("ab\U0001F680\U0001F680c"));
+    screen->done();
+    EXPECT_TRUE(notices().contains(en.integrationToolsInstructionsTooLong(10)));
+    EXPECT_EQ(service.count("PUT", kAssistant), 0);
+    screen->setInstruction("s1", "refund", QString::fromUtf8("ab\U0001F680\U0001F680 "));
+    screen->done();
+    ASSERT_TRUE(waitUntil([&] { return service.count("PUT", kAssistant) == 1; }));
+}
+
+TEST_F(ConnectedToolsPickerTest, ARemovedServerShowsItsCardEvenWithoutAccounts) {
+    service.on("GET", kTools, ScriptedResponse::json(200, Json::object()));
+    ConnectedToolsPickerScreen* screen = open(
+        Json::parse(R"({"mcp_server_selections": [{"server_id": "gone", "enabled_tool_names": ["a"]}]})"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(keyed(screen, "integration-tools-removed-gone"), nullptr);
+    EXPECT_EQ(screen->body()->findChild<EmptyState*>(), nullptr);
+    click(keyed(screen, "integration-tools-removed-gone")->findChild<QPushButton*>());
+    EXPECT_TRUE(screen->state().choice.empty());
+}
+
+TEST_F(ConnectedToolsPickerTest, AFailedSaveKeepsTheChoice) {
+    service.on("PUT", kAssistant, ScriptedResponse::json(500, {{"error", "boom"}}));
+    ConnectedToolsPickerScreen* screen = open(Json::object());
+    ASSERT_NE(screen, nullptr);
+    screen->setMode("s1", ToolPickerMode::all);
+    screen->done();
+    ASSERT_TRUE(waitUntil([&] { return notices().contains(en.integrationToolsSaveFailed()); }));
+    EXPECT_FALSE(screen->isSaving());
+    EXPECT_TRUE(screen->doneButton()->isEnabled());
+    EXPECT_EQ(screen->state().mode("s1"), ToolPickerMode::all);
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/settings/assistant-tools"));
+}
+
+TEST_F(ConnectedToolsPickerTest, TheAssistantsFailingLoadShowsTheErrorThoughTheCatalogueCame) {
+    service.on("GET", kAssistant, ScriptedResponse::json(500, {{"error", "boom"}}));
+    router.go(QStringLiteral("/settings"));
+    router.push(QStringLiteral("/settings/assistant-tools"));
+    ConnectedToolsPickerScreen* screen = waitFor<AssistantConnectedToolsScreen>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    EXPECT_NE(screen->body()->findChild<RecoveryErrorView*>(), nullptr);
+    EXPECT_FALSE(screen->doneButton()->isEnabled());
+    EXPECT_EQ(service.count("GET", kTools), 1);
+}
+
+} // namespace
+} // namespace velquin
+
+namespace velquin {
+namespace {
+
+// The picker with one card open, in both themes and widths, German and
+// Arabic; images go to VELQUIN_SCREENSHOT_DIR when it is set.
+TEST_F(ConnectedToolsPickerTest, ThemesWidthsAndDirections) {
+    const testing::LookShot shots[] = {{"picker-light-1280-en", false, 1280, "en"},
+                                       {"picker-dark-390-de", true, 390, "de"},
+                                       {"picker-light-390-ar", false, 390, "ar"},
+                                       {"picker-dark-1280-ar", true, 1280, "ar"}};
+    for (const testing::LookShot& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        const AppLocalizations t = testing::applyLook(window, view, shot, 900);
+        ConnectedToolsPickerScreen* screen = open(Json::parse(
+            R"({"mcp_server_selections": [{"server_id": "s1", "enabled_tool_names": ["lookup"]}]})"));
+        ASSERT_NE(screen, nullptr);
+        screen->setMode("s1", ToolPickerMode::choose);
+        QApplication::processEvents();
+        testing::grabLook(window, shot);
+        auto* tabs = keyed(screen, "integration-tools-s1")->findChild<AppCapsuleTabs*>();
+        ASSERT_NE(tabs, nullptr);
+        const QRect box(tabs->mapTo(&window, QPoint(0, 0)), tabs->size());
+        EXPECT_GE(box.left(), 0);
+        EXPECT_LE(box.right(), shot.width);
+        EXPECT_EQ(screen->doneButton()->text(), t.glassDatePickerDone());
+        router.go(QStringLiteral("/settings"));
+        QApplication::processEvents();
+    }
+}
+
+} // namespace
+} // namespace velquin
