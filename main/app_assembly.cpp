@@ -6,6 +6,7 @@
 #include "core/router/app_router.h"
 #include "core/router/router_view.h"
 #include "core/services/contact_info.h"
+#include "core/utils/task_scope.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/auth_hero_panel.h"
 #include "core/widgets/chrome/nav_bar_footprint.h"
@@ -24,6 +25,8 @@
 #include "features/data_export/data_export_screens.h"
 #include "features/devices/device_screens.h"
 #include "features/inbound_agents/inbound_agent_screens.h"
+#include "features/inbound_agents/mcp_server_add_sheet.h"
+#include "features/inbound_agents/mcp_server_tile.h"
 #include "features/jobs/jobs_screens.h"
 #include "features/numbers/numbers_block.h"
 #include "features/numbers/select_number_screen.h"
@@ -32,6 +35,7 @@
 #include "features/phone/phone_screen.h"
 #include "features/profile/profile_screen.h"
 #include "features/settings/integration_screens.h"
+#include "features/settings/integrations_screen.h"
 #include "features/settings/security_screens.h"
 #include "features/settings/settings_screen.h"
 #include "main/signed_in_chrome.h"
@@ -73,6 +77,12 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerActionItemEditor();
     registerInboundAgentScreens();
     registerConnectedToolsScreens();
+    // The integrations page lists the tool servers with their own rows and add sheet.
+    registerMcpServerTileBuilder([](const MCPServer& server, QWidget*) { return new McpServerTile(server); });
+    ProviderContainer* c = &container;
+    registerMcpServerAddOpener([c](QWidget* context) {
+        detach(showMcpServerAddSheet(context, c), QStringLiteral("Tool server add sheet"));
+    });
     // Wide windows show the product's promise beside the sign-in form.
     AuthShell::setHeroBuilder([] { return new AuthHeroPanel; });
     // The signed-in frame for the scaffold routes, and the island's estimate for everything else.

@@ -18,6 +18,8 @@
 #include "core/widgets/text_action.h"
 #include "features/auth/device_challenge_args.h"
 #include "features/auth/login_screen.h"
+#include "features/inbound_agents/inbound_agent_providers.h"
+#include "features/inbound_agents/mcp_server_tile.h"
 #include "features/settings/security_hub_screen.h"
 #include "features/settings/settings_screen.h"
 #include "l10n/app_localizations.h"
@@ -413,6 +415,22 @@ TEST_F(AssemblyTest, TheRailsSettingsControlOpensTheHomeAndARowItsPage) {
         EXPECT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String(r.location); })) << r.row;
         EXPECT_TRUE(waitUntil([&] { return page() && pageOrChild<SettingsScreen>() == nullptr; })) << r.row;
     }
+
+    // The integrations page lists tool servers with the tool-server pages' own row.
+    service.on("GET", "/api/v1/me/mcp-servers",
+               fake::ScriptedResponse::json(
+                   200, {{"servers", Json::array({{{"server_id", "s1"},
+                                                   {"name", "Linear"},
+                                                   {"url", "https://mcp.example.com"},
+                                                   {"enabled", true}}})}}));
+    container->invalidate(mcpServersProvider);
+    router.go(QStringLiteral("/settings/integrations"));
+    QWidget* server = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        server = page() ? page()->findChild<QWidget*>(QStringLiteral("integrations.server.s1")) : nullptr;
+        return server != nullptr;
+    }));
+    EXPECT_NE(qobject_cast<McpServerTile*>(server), nullptr);
 }
 
 } // namespace

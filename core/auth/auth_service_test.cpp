@@ -533,7 +533,7 @@ TEST(UserScopedProvidersTest, RegisteredValuesAreInvalidatedInTheFixedOrder) {
     AuthService::resetUserScopedProviders(container);
     EXPECT_EQ(invalidated, (QStringList{QStringLiteral("profileProvider"), QStringLiteral("historyProvider"),
                                         QStringLiteral("contactsCacheProvider")}));
-    EXPECT_EQ(UserScopedProviders::order().size(), 40);
+    EXPECT_EQ(UserScopedProviders::order().size(), 41);
     EXPECT_EQ(UserScopedProviders::order().first(), QStringLiteral("profileProvider"));
     // The calling engine goes last: it is built over the values before it.
     EXPECT_EQ(UserScopedProviders::order().last(), QStringLiteral("voipServiceProvider"));

@@ -55,6 +55,7 @@ const QStringList& UserScopedProviders::order() {
         QStringLiteral("inboundAgentTemplatesProvider"),
         QStringLiteral("recordingOptOutsProvider"),
         QStringLiteral("mcpServersProvider"),
+        QStringLiteral("mcpCatalogProvider"),
         QStringLiteral("webrtcCallServiceProvider"),
         QStringLiteral("voipServiceProvider"),
     };

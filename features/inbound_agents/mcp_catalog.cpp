@@ -1,6 +1,7 @@
 #include "features/inbound_agents/mcp_catalog.h"
 
 #include "core/api/api_client.h"
+#include "core/auth/user_scoped_providers.h"
 
 #include <QTextBoundaryFinder>
 
@@ -187,5 +188,8 @@ const FutureProvider<McpCatalog> mcpCatalogProvider(QStringLiteral("mcpCatalogPr
                                                         const Json answer = co_await api->getMcpCatalog();
                                                         co_return McpCatalog::fromJson(answer);
                                                     });
+
+// Which servers are connected is the user's own.
+const UserScopedRegistration mcpCatalogReset(mcpCatalogProvider);
 
 } // namespace velquin
