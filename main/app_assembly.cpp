@@ -25,6 +25,7 @@
 #include "features/onboarding/first_run_outcome_screen.h"
 #include "features/permissions/microphone_permission_page.h"
 #include "features/phone/phone_screen.h"
+#include "features/profile/plan_tab.h"
 #include "features/profile/profile_screen.h"
 #include "features/settings/security_screens.h"
 #include "features/settings/settings_screen.h"
@@ -50,6 +51,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerPhoneScreen();
     jobs::registerJobsScreens();
     registerProfileScreens();
+    PlanTab::install();
     registerActivityScreens();
     registerPlanChangeTestPage();
     registerSettingsScreens();
