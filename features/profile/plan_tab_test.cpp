@@ -38,6 +38,11 @@ protected:
             }))};
     }
     void TearDown() override {
+        // Reloads a test started finish before the service stops.
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(5);
+        }
         delete tab;
         ScreenFlowTest::TearDown();
     }
