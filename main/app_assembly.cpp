@@ -33,6 +33,7 @@
 #include "features/onboarding/first_run_outcome_screen.h"
 #include "features/permissions/microphone_permission_page.h"
 #include "features/phone/phone_screen.h"
+#include "features/profile/plan_tab.h"
 #include "features/profile/profile_screen.h"
 #include "features/settings/integration_screens.h"
 #include "features/settings/integrations_screen.h"
@@ -62,6 +63,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerProfileScreens();
     registerNumbersBlock();
     registerSelectNumberScreen();
+    PlanTab::install();
     registerActivityScreens();
     // "/conversation/:id", the list's detail pane and the call views' ask-AI side.
     registerConversationDetailScreen();

@@ -93,6 +93,19 @@ CallWindow::CallWindow(ProviderContainer& container, AppRouter& router, QWidget*
         },
         area ? area->parentWidget() : nullptr);
     SecondaryIncomingCallOverlay::setCallLayerResolver([] { return callLayerOverlay(); });
+    // A credit purchase opened from a notification during a call: the call
+    // view steps aside until the bar is pressed or the call ends.
+    layer_->onReturnToCall = [c] { topUpOverCallProvider.set(*c, false); };
+    layer_->onCallEnded = [c] {
+        if (c->read(topUpOverCallProvider)) {
+            topUpOverCallProvider.set(*c, false);
+        }
+    };
+    topUpWatch_ = container_.watch(topUpOverCallProvider, this, [this](bool topUp) {
+        if (layer_) {
+            layer_->setTopUp(topUp);
+        }
+    });
     if (area) {
         area->installEventFilter(this);
     }
@@ -124,6 +137,7 @@ void CallWindow::watchEngine() {
         onEngine(voipServiceProvider.notifier(container_));
         if (layer_) {
             layer_->setCallActive(state.status != VoIPCallStatus::disconnected);
+            layer_->setStartTime(state.callStartTime);
             placeLayer();
         }
         if (state.showNoCallerIdError && !callerIdDialogOpen_) {

@@ -59,6 +59,7 @@ private:
     void watchEngine();
     bool engineWatched_ = false;
     ProviderSubscription watch_;
+    ProviderSubscription topUpWatch_;
 };
 
 } // namespace velquin

@@ -102,9 +102,8 @@ TEST_F(ProfileAssemblyTest, TheYouDestinationOfTheRailOpensThePage) {
     ASSERT_NE(plan, nullptr);
     QTest::mouseClick(plan, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return profile() && profile()->wideSubPage() == 1; }));
-    ASSERT_TRUE(waitUntil([&] {
-        return profile()->findChild<QWidget*>(QStringLiteral("profile.plan.placeholder")) != nullptr;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return profile()->findChild<QWidget*>(QStringLiteral("billing.plan_tab")) != nullptr; }));
 
     // The rail's edit control opens the profile's own editor.
     RailEntry* edit = rail->entry(QStringLiteral("rail.editProfile"));

@@ -20,6 +20,7 @@
 #include "core/shared/shared_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/task_scope.h"
+#include "features/billing/billing_notices.h"
 #include "features/calendar/calendar_state.h"
 #include "features/conversations/conversation_detail_state.h"
 #include "features/conversations/conversations_state.h"
@@ -29,6 +30,8 @@
 #include "features/phone/recents_state.h"
 #include "l10n/app_localizations.h"
 #include "main/contacts_server_sync.h"
+
+#include <QApplication>
 
 namespace velquin {
 
@@ -211,6 +214,19 @@ void onJobStatus(ProviderContainer* container, const Json& data) {
         refreshActionStates(container);
     }
     onItemMutated(container, std::nullopt);
+}
+
+// The window alerts are shown over: the active one, else the first shown.
+QWidget* appWindow() {
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->isWindow() && !(w->windowFlags() & Qt::Popup)) {
+            return w;
+        }
+    }
+    return nullptr;
 }
 
 std::shared_ptr<VoIPService> engineOf(const RootEventContext& context) {
@@ -571,13 +587,14 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
         const AppLocalizations catalogue = *container->read(appLocalizationsProvider);
         presentation->handle(type, payload, streamOwner.value_or(QString()), catalogue);
     };
-    cb.onSubscriptionUpdated = [container](const Json&) {
+    cb.onSubscriptionUpdated = [container, go = context.go](const Json& data) {
         devLog(QStringLiteral("SSE: Subscription updated"), kTag);
         container->invalidate(registeredNumbersProvider);
         container->invalidate(subscriptionsProvider);
         container->invalidate(bundlesProvider);
         container->invalidate(creditRatesProvider);
         container->invalidate(creditPacksProvider);
+        announceOverlappingPlans(appWindow(), data, go);
     };
 }
 

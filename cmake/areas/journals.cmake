@@ -18,6 +18,7 @@ function(velquin_journals_link_probe)
   endif()
   if(TARGET features_tests)
     set_property(TARGET features_tests APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:job_probe>)
+    set_property(TARGET features_tests APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:journal_probe>)
   endif()
 endfunction()
 # The test binaries are defined after the area files are read.

@@ -1,8 +1,11 @@
 #include "features/billing/call_layer.h"
 
+#include "features/billing/return_to_call_bar.h"
+
 #include <QChildEvent>
 #include <QRegion>
 #include <QResizeEvent>
+#include <QTimer>
 
 namespace velquin {
 
@@ -35,6 +38,14 @@ void CallOverlay::setCallActive(bool active) {
         return;
     }
     active_ = active;
+    if (!active) {
+        // The detour ends with the call, once the next frame still has none.
+        QTimer::singleShot(0, this, [this] {
+            if (!active_ && onCallEnded) {
+                onCallEnded();
+            }
+        });
+    }
     if (active) {
         view_ = makeCallView_ ? makeCallView_() : nullptr;
         if (view_) {
@@ -46,6 +57,56 @@ void CallOverlay::setCallActive(bool active) {
         }
     } else if (view_) {
         delete view_.data();
+    }
+    syncDetour();
+}
+
+void CallOverlay::setTopUp(bool topUp) {
+    if (topUp != topUp_) {
+        topUp_ = topUp;
+        syncDetour();
+    }
+}
+
+void CallOverlay::setTopInset(int inset) {
+    if (inset != topInset_) {
+        topInset_ = inset;
+        syncDetour();
+    }
+}
+
+void CallOverlay::setStartTime(std::optional<QDateTime> start) {
+    start_ = std::move(start);
+    if (bar_) {
+        bar_->setStartTime(start_);
+    }
+}
+
+void CallOverlay::syncDetour() {
+    const bool detour = isDetour();
+    if (detour && !bar_) {
+        bar_ = new ReturnToCallBar(this);
+        connect(bar_, &QPushButton::clicked, this, [this] {
+            if (onReturnToCall) {
+                onReturnToCall();
+            }
+        });
+    } else if (!detour && bar_) {
+        delete bar_.data();
+    }
+    if (bar_) {
+        bar_->setStartTime(start_);
+        bar_->setGeometry(ReturnToCallBar::placeIn(size(), topInset_, bar_->sizeHint().height()));
+        bar_->show();
+        bar_->raise();
+    }
+    if (view_) {
+        // Hidden, not torn down: the call view keeps its state for the return.
+        const bool returning = !detour && view_->isHidden();
+        view_->setVisible(!detour);
+        if (returning) {
+            view_->setFocus(Qt::OtherFocusReason);
+        }
     }
     syncVisibility();
 }
@@ -60,6 +121,10 @@ void CallOverlay::resizeEvent(QResizeEvent* event) {
     if (view_) {
         view_->setGeometry(rect());
     }
+    if (bar_) {
+        bar_->setGeometry(ReturnToCallBar::placeIn(size(), topInset_, bar_->sizeHint().height()));
+        syncVisibility();
+    }
 }
 
 void CallOverlay::childEvent(QChildEvent* event) {
@@ -71,6 +136,7 @@ void CallOverlay::childEvent(QChildEvent* event) {
 
 void CallOverlay::syncVisibility() {
     // Shown only while it holds something: otherwise the pages below take the taps.
+    const bool viewShown = view_ && !isDetour();
     bool holds = active_ && view_;
     for (QObject* child : children()) {
         auto* w = qobject_cast<QWidget*>(child);
@@ -79,10 +145,10 @@ void CallOverlay::syncVisibility() {
         }
     }
     // Without a call view only the banners take taps; the rest reaches the pages.
-    if (!view_ && holds) {
+    if (!viewShown && holds) {
         QRegion region;
         for (QObject* child : children()) {
-            if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow()) {
+            if (auto* w = qobject_cast<QWidget*>(child); w && w != view_ && !w->isWindow()) {
                 region += w->geometry();
             }
         }

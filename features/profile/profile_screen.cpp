@@ -23,6 +23,7 @@
 #include "features/profile/ai_numbers_section.h"
 #include "features/profile/edit_profile_sheet.h"
 #include "features/profile/history_views.h"
+#include "features/profile/plan_tab.h"
 #include "features/profile/profile_blocks.h"
 #include "features/profile/profile_header.h"
 #include "features/profile/security_code.h"
@@ -528,6 +529,9 @@ void ProfileScreen::refreshCurrentTab() {
 void ProfileScreen::openCreditPurchase() {
     // The credit purchase belongs to the plan; show it where it will open.
     goToTab(1);
+    if (auto* plan = findChild<PlanTab*>()) {
+        detach(plan->openCreditPurchase(), QStringLiteral("Credit purchase sheet"));
+    }
 }
 
 void ProfileScreen::refreshTabData(int index) {

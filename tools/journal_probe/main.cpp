@@ -4,14 +4,24 @@
 //   after-send    the service answered the order, the answer is not stored
 //   after-answer  the answer is stored, the process has not finished
 // Output: one line "result <status> <purchase id>" or "failed <what>".
+//
+// --mode credit-pack runs one credit-pack checkout through the shipped journal
+// and purchase instead, with an opener that records the address in
+// <data-home>/opened.txt. Its steps:
+//   after-prepare  the attempt is journaled, nothing has been sent
+//   after-answer   the service answered with the checkout address
+//   after-open     the address reached the opener, the attempt is not retired
+// Output: "checkout <end>".
 #include "core/api/http_client.h"
 #include "core/api/number_order_api.h"
 #include "core/storage/record_storage.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid.h"
+#include "features/profile/credit_pack_purchase.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QTimer>
 
 #include <csignal>
@@ -113,6 +123,63 @@ QCoro::Task<int> runOrder(QString api, QString user, QString phone) {
     co_return 0;
 }
 
+const char* endName(CreditPackPurchaseEnd end) {
+    switch (end) {
+    case CreditPackPurchaseEnd::opened:
+        return "opened";
+    case CreditPackPurchaseEnd::notOpened:
+        return "not-opened";
+    case CreditPackPurchaseEnd::alreadyPaid:
+        return "already-paid";
+    case CreditPackPurchaseEnd::noUser:
+        return "no-user";
+    case CreditPackPurchaseEnd::abandoned:
+        return "abandoned";
+    case CreditPackPurchaseEnd::failed:
+        break;
+    }
+    return "failed";
+}
+
+QCoro::Task<int> runCreditPack(QString api, QString dataHome) {
+    auto store = std::make_shared<StripeCreditPackCheckoutStore>(
+        std::shared_ptr<TransactionalRecordStorage>(
+            createRecordStorage(QString::fromLatin1(StripeCreditPackCheckoutStore::kStorageName))),
+        api);
+    auto client = std::make_shared<http::HttpClient>(QUrl(api));
+    CreditPackPurchaseSteps steps;
+    steps.store = store;
+    steps.userId = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("user_1"); };
+    steps.createCheckout = [client](QString pack, QString back, QString key) -> QCoro::Task<QString> {
+        killHere(QStringLiteral("after-prepare"));
+        auto posting = client->post(QStringLiteral("/me/purchases/stripe/credit-pack"),
+                                    Json{{"pack_id", sstr(pack)},
+                                         {"success_url", sstr(back)},
+                                         {"cancel_url", sstr(back)},
+                                         {"idempotency_key", sstr(key)}});
+        const http::Response answer = co_await posting;
+        killHere(QStringLiteral("after-answer"));
+        co_return qstr(answer.body.at("checkout_url").get<std::string>());
+    };
+    steps.openLink = [dataHome](QString link) -> QCoro::Task<bool> {
+        QFile opened(dataHome + QStringLiteral("/opened.txt"));
+        if (opened.open(QIODevice::Append)) {
+            opened.write(link.toUtf8() + '\n');
+            opened.close();
+        }
+        killHere(QStringLiteral("after-open"));
+        co_return true;
+    };
+    CreditPack pack;
+    pack.id = QStringLiteral("pack_500");
+    pack.price = 5;
+    pack.creditAmount = 500;
+    auto buying = purchaseCreditPack(steps, pack);
+    const CreditPackPurchaseOutcome outcome = co_await buying;
+    std::printf("checkout %s\n", endName(outcome.end));
+    co_return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +190,7 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("api"), QStringLiteral("API base URL"), QStringLiteral("url")});
     parser.addOption({QStringLiteral("data-home"), QStringLiteral("Data folder"), QStringLiteral("dir")});
     parser.addOption({QStringLiteral("abort-at"), QStringLiteral("Step to die at"), QStringLiteral("step")});
+    parser.addOption({QStringLiteral("mode"), QStringLiteral("What to run"), QStringLiteral("mode")});
     parser.process(app);
     if (!parser.isSet(QStringLiteral("api")) || !parser.isSet(QStringLiteral("data-home"))) {
         std::fprintf(stderr, "usage: journal_probe --api URL --data-home DIR [--abort-at STEP]\n");
@@ -133,8 +201,10 @@ int main(int argc, char** argv) {
 
     int code = 1;
     auto work = [&]() -> QCoro::Task<void> {
-        auto task = runOrder(parser.value(QStringLiteral("api")), QStringLiteral("user_1"),
-                             QStringLiteral("+14155550100"));
+        const QString api = parser.value(QStringLiteral("api"));
+        auto task = parser.value(QStringLiteral("mode")) == QLatin1String("credit-pack")
+                        ? runCreditPack(api, parser.value(QStringLiteral("data-home")))
+                        : runOrder(api, QStringLiteral("user_1"), QStringLiteral("+14155550100"));
         try {
             code = co_await task;
         } catch (const std::exception& e) {

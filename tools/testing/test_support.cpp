@@ -20,13 +20,14 @@ bool waitUntil(const std::function<bool()>& pred, int realMs) {
     return true;
 }
 
-ProbeRun runProbe(const QString& program, const QString& api, const QString& dataHome,
-                  const QString& abortAt) {
+ProbeRun runProbe(const QString& program, const QString& api, const QString& dataHome, const QString& abortAt,
+                  const QStringList& extra) {
     QProcess probe;
     QStringList args = {QStringLiteral("--api"), api, QStringLiteral("--data-home"), dataHome};
     if (!abortAt.isEmpty()) {
         args << QStringLiteral("--abort-at") << abortAt;
     }
+    args << extra;
     probe.start(QCoreApplication::applicationDirPath() + u'/' + program, args);
     ProbeRun result;
     if (!probe.waitForStarted(10000)) {

@@ -27,9 +27,9 @@ struct ProbeRun {
     int exitCode = -1;
     QString output; // its standard output, trimmed
 };
-// Runs <bin>/<program> --api <api> --data-home <dataHome> [--abort-at <step>].
+// Runs <bin>/<program> --api <api> --data-home <dataHome> [--abort-at <step>] [extra...].
 ProbeRun runProbe(const QString& program, const QString& api, const QString& dataHome,
-                  const QString& abortAt = {});
+                  const QString& abortAt = {}, const QStringList& extra = {});
 
 // How long run() waits for a coroutine in real time before failing the test.
 inline constexpr int kRunCapMs = 30000;

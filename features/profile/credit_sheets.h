@@ -1,0 +1,60 @@
+#pragma once
+
+// The credit purchase and credit rates sheets of the plan tab, the modal
+// progress that blocks the screen while a checkout is asked for, and the one
+// road from a pack row to the browser.
+
+#include "core/models/billing_catalogue.h"
+#include "features/billing/billing_outcomes.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace velquin {
+
+class ProviderContainer;
+class ScreenBase;
+class StripeCreditPackCheckoutStore;
+
+// A spinner in a dialog that neither the barrier nor Escape dismisses; it
+// goes when the guard does, on every way out of the work it covers.
+class BlockingProgress {
+public:
+    explicit BlockingProgress(QWidget* context);
+    ~BlockingProgress();
+    BlockingProgress(const BlockingProgress&) = delete;
+    BlockingProgress& operator=(const BlockingProgress&) = delete;
+    void close();
+
+private:
+    QPointer<QWidget> content_;
+};
+
+// The journal of the client's API environment, one per process.
+std::shared_ptr<StripeCreditPackCheckoutStore> creditPackCheckoutStore(ProviderContainer& container);
+
+// Shows an outcome: error and success tones as such, info plainly.
+void showPlanOutcome(QWidget* context, const std::optional<OutcomeMessage>& message);
+
+// Buys one pack through the hosted checkout on the owner's task scope.
+void startCreditPackPurchase(ScreenBase* owner, CreditPack pack);
+
+// "Add credits": the packs with their prices and the best value marked.
+// Completes when the sheet closes.
+QCoro::Task<void> showCreditPurchaseSheet(ScreenBase* owner);
+// What each kind of usage costs.
+void showCreditRatesSheet(ScreenBase* owner);
+
+// The title and cost of one rate row.
+struct CreditRateText {
+    QString title;
+    QString cost;
+};
+CreditRateText creditRateText(const CreditRate& rate, const class AppLocalizations& t);
+
+} // namespace velquin

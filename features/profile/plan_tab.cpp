@@ -1,0 +1,941 @@
+#include "features/profile/plan_tab.h"
+
+#include "core/adaptive/window_size_class.h"
+#include "core/api/api_client.h"
+#include "core/api/plan_change_error.h"
+#include "core/constants/icon_glyphs.h"
+#include "core/errors/error_utils.h"
+#include "core/i18n/formats.h"
+#include "core/logging/dev_log.h"
+#include "core/navigation/adaptive_scaffold_route.h"
+#include "core/router/app_router.h"
+#include "core/shared/shared_providers.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
+#include "core/widgets/app_card.h"
+#include "core/widgets/app_chip.h"
+#include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_notification_overlay.h"
+#include "core/widgets/capsule_tabs.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/kit_glyph.h"
+#include "core/widgets/recovery_views.h"
+#include "core/widgets/section_labels.h"
+#include "core/widgets/shimmer.h"
+#include "features/auth/auth_action_button.h"
+#include "features/billing/billing_blocks.h"
+#include "features/billing/billing_notices.h"
+#include "features/billing/billing_outcomes.h"
+#include "features/billing/plan_change_sheet.h"
+#include "features/billing/plan_tiles.h"
+#include "features/billing/provider_switch_sheet.h"
+#include "features/billing/stripe_return_url.h"
+#include "features/profile/credit_pack_purchase.h"
+#include "features/profile/credit_sheets.h"
+#include "features/profile/plan_tab_rules.h"
+#include "features/profile/profile_screen.h"
+#include "l10n/app_localizations.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace velquin {
+
+namespace {
+
+using billing_blocks::column;
+using billing_blocks::textTheme;
+using billing_blocks::wrapped;
+
+const QString kTag = QStringLiteral("Profile");
+constexpr int kMaxContentWidth = 1100;
+constexpr int kCadenceSwitchWidth = 480;
+constexpr int kHeroOneRowWidth = 480;
+
+NumberNeedsSlotCheck& numberNeedsSlot() {
+    static NumberNeedsSlotCheck check;
+    return check;
+}
+
+QString cadenceName(bool yearly) {
+    return yearly ? QStringLiteral("yearly") : QStringLiteral("monthly");
+}
+
+bool watchesOptions(const SubscriptionsData& data) {
+    const auto bundle = data.entitled(QStringLiteral("bundle"));
+    return data.planChangeApi >= 2 && bundle && !bundle->planId.isEmpty() &&
+           bundle->planId.toLower() != QLatin1String("free");
+}
+
+bool readFailed(const std::optional<AsyncValue<ChangeOptions>>& value) {
+    return value && value->hasError() && !value->reloading && !value->value;
+}
+
+} // namespace
+
+void setNumberNeedsSlotCheck(NumberNeedsSlotCheck check) {
+    numberNeedsSlot() = std::move(check);
+}
+
+void PlanTab::install() {
+    setProfilePlanBuilder([](QWidget*, bool placeholder) -> QWidget* { return new PlanTab(placeholder); });
+}
+
+PlanTab::PlanTab(bool placeholder, QWidget* parent) : ScreenBase(parent), placeholder_(placeholder) {
+    setObjectName(QStringLiteral("billing.plan_tab"));
+    setFocusPolicy(Qt::StrongFocus);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+}
+
+void PlanTab::build() {
+    watching_ = true;
+    compact_ = dependOnWindowSizeClass(this, [this](WindowSizeClass next) {
+                   const bool compact = next == WindowSizeClass::compact;
+                   if (compact != compact_) {
+                       compact_ = compact;
+                       render();
+                   }
+               }) == WindowSizeClass::compact;
+    watch(subscriptionsProvider, [this](const AsyncValue<SubscriptionsData>& value) {
+        subscriptions_ = value;
+        if (value.hasError() && !value.value && !subscriptionsLogged_) {
+            subscriptionsLogged_ = true;
+            devError(QStringLiteral("Could not load subscriptions"), kTag);
+        }
+        watchOptions();
+        render();
+    });
+    watch(bundlesProvider, [this](const AsyncValue<std::vector<Bundle>>& value) {
+        bundles_ = value;
+        if (value.hasError() && !value.value && !catalogueLogged_) {
+            catalogueLogged_ = true;
+            QString groups;
+            if (subscriptions_.value) {
+                for (const auto& [group, sub] : subscriptions_.value->subscriptions) {
+                    groups += (groups.isEmpty() ? QString() : QStringLiteral(",")) + group;
+                }
+            }
+            devError(
+                QStringLiteral("Could not load plan catalogue"), kTag, std::nullopt,
+                {{QStringLiteral("model"), subscriptions_.value ? subscriptions_.value->model : QString()},
+                 {QStringLiteral("groups"), groups}});
+        }
+        render();
+    });
+    watch(plansProvider, [this](const AsyncValue<Json>&) { render(); });
+}
+
+void PlanTab::watchOptions() {
+    ProviderContainer* c = container();
+    const bool wanted = c && subscriptions_.value && watchesOptions(*subscriptions_.value);
+    if (!wanted) {
+        optionsWatch_.close();
+        options_.reset();
+        return;
+    }
+    if (optionsWatch_.isOpen()) {
+        return;
+    }
+    options_ = AsyncValue<ChangeOptions>::loading();
+    optionsWatch_ = c->watch(changeOptionsProvider(QStringLiteral("bundle")), this,
+                             [this](const AsyncValue<ChangeOptions>& value) {
+                                 options_ = value;
+                                 render();
+                             });
+}
+
+void PlanTab::refreshPlanData(bool refreshNumbers) {
+    ProviderContainer* c = container();
+    if (!c) {
+        return;
+    }
+    if (refreshNumbers) {
+        c->invalidate(registeredNumbersProvider);
+    }
+    c->invalidate(subscriptionsProvider);
+    c->invalidate(bundlesProvider);
+    c->invalidate(creditRatesProvider);
+    c->invalidate(creditPacksProvider);
+}
+
+std::optional<PlanTab::Restore> PlanTab::restoreTarget() const {
+    const ScaffoldLocation route = ScaffoldLocation::parse(AppRouter::instance().currentLocation());
+    const auto id = route.queryValue(QStringLiteral("restore_purchase_id"));
+    const auto generation = route.queryValue(QStringLiteral("restore_generation"));
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
+    if (!id || !valid.match(*id).hasMatch() || !generation || generation->isEmpty()) {
+        return std::nullopt;
+    }
+    return Restore{*id, *generation};
+}
+
+std::vector<Bundle> PlanTab::offeredPlans() const {
+    std::vector<Bundle> plans = bundles_.value.value_or(std::vector<Bundle>{});
+    if (restoreTarget() && subscriptions_.value) {
+        const auto bundle = subscriptions_.value->entitled(QStringLiteral("bundle"));
+        const qint64 lines = bundle ? bundle->didLineLimit : 0;
+        std::erase_if(plans, [lines](const Bundle& b) { return b.didLineLimit <= lines; });
+    }
+    return plans;
+}
+
+void PlanTab::resizeEvent(QResizeEvent* event) {
+    ScreenBase::resizeEvent(event);
+    const int columns = plan_tab::plansPerRow(event->size().width());
+    if (columns != columns_ && !compact_) {
+        columns_ = columns;
+        render();
+    }
+}
+
+void PlanTab::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5) {
+        refreshPlanData();
+        event->accept();
+        return;
+    }
+    ScreenBase::keyPressEvent(event);
+}
+
+void PlanTab::render() {
+    // Cached values arrive while build() subscribes: those draw too.
+    if (!watching_) {
+        return;
+    }
+    if (shown_) {
+        shown_->hide();
+        shown_->deleteLater();
+    }
+    columns_ = plan_tab::plansPerRow(width());
+    const AppLocalizations t = l10n();
+    QWidget* content = column(0);
+    content->setMaximumWidth(kMaxContentWidth);
+    auto* v = static_cast<QVBoxLayout*>(content->layout());
+    ProviderContainer* c = container();
+    if (placeholder_ || (!subscriptions_.value && !subscriptions_.hasError())) {
+        QWidget* ghost = column(DesignTokens::kSpace12);
+        auto* sv = static_cast<QVBoxLayout*>(ghost->layout());
+        auto* skeleton = new ShimmerLoading(ghost);
+        sv->addWidget(new AppCard(new SkeletonLine(160, 28)));
+        sv->addWidget(new AppSectionHeader(t.profilePlanChooseBundle()));
+        sv->addWidget(new SkeletonLine(kCadenceSwitchWidth, 36, 18));
+        for (int i = 0; i < 2; ++i) {
+            QWidget* lines = column(DesignTokens::kSpace8);
+            for (int w : {140, 200, 170, 120}) {
+                lines->layout()->addWidget(new SkeletonLine(w));
+            }
+            lines->layout()->addWidget(new SkeletonLine(std::nullopt, 40, 20));
+            sv->addWidget(new AppCard(lines));
+        }
+        skeleton->setObjectName(QStringLiteral("billing.plan_tab.loading"));
+        v->addWidget(skeleton);
+    } else if (!subscriptions_.value) {
+        v->addWidget(new RecoveryErrorView(subscriptions_.error, [c] {
+            if (c) {
+                c->invalidate(subscriptionsProvider);
+            }
+        }));
+    } else {
+        const SubscriptionsData& data = *subscriptions_.value;
+        if (!yearly_) {
+            const auto bundle = data.entitled(QStringLiteral("bundle"));
+            yearly_ = bundle && bundle->billingPeriod == QLatin1String("yearly");
+        }
+        v->addWidget(creditsHero());
+        v->addSpacing(DesignTokens::kSpace24);
+        const PlanChangePlatform platform = c ? c->read(planChangePlatformProvider) : PlanChangePlatform::web;
+        auto notice = [v](QWidget* card) {
+            if (card) {
+                v->addWidget(card);
+                v->addSpacing(DesignTokens::kSpace12);
+            }
+        };
+        notice(accountReviewNotice(data.accountReviewRequired, t, this));
+        const auto bundle = data.entitled(QStringLiteral("bundle"));
+        if (bundle) {
+            const ProfileSubscription sub = *bundle;
+            notice(changeInProgressNotice(
+                sub.changeInProgress, platform, [this](QUrl url) { openChangeInvoice(url); },
+                [this, sub] { resumeProviderSwitch(QStringLiteral("bundle"), sub); }, t, this));
+            notice(pendingChangeCard(
+                sub, platform, false, [this, sub] { undoPendingChange(QStringLiteral("bundle"), sub); },
+                busy_, t, this));
+            if (sub.overlappingPlans.size() < 2) {
+                notice(continuingPlanCard(sub.continuing, t, this));
+            } else {
+                notice(overlappingPlansNotice(
+                    sub.overlappingPlans, false,
+                    [this](OverlappingPlan p) { cancelOverlappingPlan(QStringLiteral("bundle"), p); }, busy_,
+                    t, this));
+            }
+        }
+        if (const auto rental = data.entitled(QStringLiteral("phone_rental"))) {
+            const ProfileSubscription sub = *rental;
+            if (!isPendingCancellation(sub)) {
+                notice(pendingChangeCard(
+                    sub, platform, true,
+                    [this, sub] { undoPendingChange(QStringLiteral("phone_rental"), sub); }, busy_, t, this));
+            }
+            notice(overlappingPlansNotice(
+                sub.overlappingPlans, true,
+                [this](OverlappingPlan p) { cancelOverlappingPlan(QStringLiteral("phone_rental"), p); },
+                busy_, t, this));
+        }
+        v->addWidget(plansSection());
+        if (bundle && bundle->platform == QLatin1String("stripe")) {
+            v->addSpacing(DesignTokens::kSpace16);
+            AppListTileParams manage;
+            manage.icon = icon_glyphs::creditCard;
+            manage.title = t.billingManageBillingTile();
+            manage.subtitle = t.billingManageBillingSubtitle();
+            manage.showChevron = true;
+            manage.onTap = [] { AppRouter::instance().push(QStringLiteral("/settings/billing")); };
+            auto* tile = AppCard::group({new AppListTile(manage)}, 0);
+            tile->setObjectName(QStringLiteral("billing.manage"));
+            v->addWidget(tile);
+        }
+    }
+    auto* holder = new QWidget;
+    auto* h = new QHBoxLayout(holder);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(content, 1, Qt::AlignTop | Qt::AlignHCenter);
+    shown_ = holder;
+    column_->addWidget(holder);
+}
+
+QWidget* PlanTab::creditsHero() {
+    const AppLocalizations t = l10n();
+    const AppTextTheme& text = textTheme(this);
+    const plan_tab::CreditsFigures f = plan_tab::CreditsFigures::of(*subscriptions_.value);
+    ProviderContainer* c = container();
+    const bool canPurchase = c && c->read(planChangePlatformProvider) == PlanChangePlatform::web;
+
+    QWidget* body = column(DesignTokens::kSpace8);
+    auto* figureRow = new QWidget;
+    auto* fr = new QHBoxLayout(figureRow);
+    fr->setContentsMargins(0, 0, 0, 0);
+    fr->setSpacing(DesignTokens::kSpace8);
+    QWidget* figures = column(DesignTokens::kSpace2);
+    auto* figure =
+        new ElidedLabel(formatCredits(this, f.available), text.headlineMedium, &AppColors::textPrimary);
+    figure->setObjectName(QStringLiteral("billing.credits.available"));
+    figures->layout()->addWidget(figure);
+    if (!f.hasWallet) {
+        const QString line = f.topUp < 1 ? t.profileCreditsRemaining(f.remaining, f.monthlyLimit)
+                                         : t.profileCreditsRemainingWithTopUp(f.remaining, f.topUp);
+        auto* second = wrapped(line, text.bodySmall, &AppColors::textSecondary);
+        second->setObjectName(QStringLiteral("billing.credits.remaining"));
+        figures->layout()->addWidget(second);
+    }
+    fr->addWidget(figures, 1);
+    auto* rates = new AuthActionButton(AuthActionButton::Kind::text, QStringLiteral("billing.credits.rates"),
+                                       icon_glyphs::helpCircleOutline);
+    rates->setToolTip(t.profileCreditUsageRatesTitle());
+    rates->setAccessibleName(t.profileCreditUsageRatesTitle());
+    connect(rates, &QPushButton::clicked, this, [this] { showCreditRatesSheet(this); });
+    fr->addWidget(rates, 0, Qt::AlignVCenter);
+    auto* buy = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("billing.credits.buy"),
+                                     icon_glyphs::plus);
+    buy->setLabel(t.profileBuyCredits());
+    buy->setEnabled(canPurchase);
+    connect(buy, &QPushButton::clicked, this, [this] { detach(showCreditPurchaseSheet(this)); });
+    body->layout()->addWidget(figureRow);
+    // Below 480 px the buy button takes a line of its own.
+    if (width() >= kHeroOneRowWidth + 2 * DesignTokens::kSpace16) {
+        fr->addWidget(buy, 0, Qt::AlignVCenter);
+    } else {
+        body->layout()->addWidget(buy);
+    }
+    if (!canPurchase) {
+        body->layout()->addWidget(
+            wrapped(t.profileMobileIAPUnsupported(), text.bodySmall, &AppColors::textSecondary));
+    }
+    auto* hero = new AppCard(body);
+    hero->setObjectName(QStringLiteral("billing.credits"));
+    return hero;
+}
+
+std::optional<PlanTileDecision> PlanTab::tileDecisionFor(const Bundle& plan) const {
+    const SubscriptionsData& data = *subscriptions_.value;
+    ProviderContainer* c = container();
+    const PlanChangePlatform platform = c ? c->read(planChangePlatformProvider) : PlanChangePlatform::web;
+    const bool yearly = yearlyView();
+    const BillingCadence cadence = yearly ? BillingCadence::yearly : BillingCadence::monthly;
+    const ChangeOptions* options = options_ && options_->value ? &*options_->value : nullptr;
+    const auto bundle = data.entitled(QStringLiteral("bundle"));
+    const PlanTileCurrent current = PlanTileCurrent::of(options, bundle ? &*bundle : nullptr);
+    const plan_tab::PlanTabAccount account = plan_tab::PlanTabAccount::of(
+        data, bundles_.value.value_or(std::vector<Bundle>{}), QDateTime::currentDateTime());
+    const QString id = plan.id.toLower();
+    std::optional<PlanTileDecision> decision;
+    if (options) {
+        decision = PlanTiles::fromOptions(*options, cadence, current, id, platform);
+    } else {
+        const bool currentCard =
+            id == account.currentPlanId &&
+            (plan.monthlyPrice == 0 || (account.billingPeriod == QLatin1String("yearly")) == yearly);
+        decision = PlanTiles::fallbackOverride(current, currentCard, id, platform);
+    }
+    if (bundle && bundle->overlappingPlans.size() >= 2) {
+        const std::optional<OverlappingPlan> shown =
+            bundle->highestCoveringPlan([](const OverlappingPlan&) { return true; });
+        decision = PlanTiles::whileOverlapping(decision, cadence, bundle->overlappingPlans.front(), id,
+                                               platform, shown);
+    }
+    return decision;
+}
+
+QWidget* PlanTab::plansSection() {
+    const AppLocalizations t = l10n();
+    const AppTextTheme& text = textTheme(this);
+    ProviderContainer* c = container();
+    const SubscriptionsData& data = *subscriptions_.value;
+    QWidget* section = column(DesignTokens::kSpace12);
+    auto* v = static_cast<QVBoxLayout*>(section->layout());
+    v->addWidget(new AppSectionHeader(t.profilePlanChooseBundle()));
+    if (bundles_.hasError() && !bundles_.value) {
+        v->addWidget(new RecoveryErrorView(bundles_.error, [c] {
+            if (c) {
+                c->invalidate(bundlesProvider);
+            }
+        }));
+        return section;
+    }
+    if (readFailed(options_)) {
+        v->addWidget(new RecoveryErrorView(
+            options_->error,
+            [c] {
+                if (c) {
+                    c->invalidate(changeOptionsProvider(QStringLiteral("bundle")));
+                }
+            },
+            std::nullopt, t.planChangeOptionsLoadFailed()));
+    }
+    const std::vector<Bundle> plans = offeredPlans();
+    const bool optionsLoading = options_ && !options_->value && !options_->hasError();
+    if ((!bundles_.value && bundles_.isLoading()) || (!plans.empty() && optionsLoading)) {
+        QWidget* ghost = column(DesignTokens::kSpace12);
+        auto* sv = static_cast<QVBoxLayout*>(ghost->layout());
+        auto* skeleton = new ShimmerLoading(ghost);
+        sv->addWidget(new SkeletonLine(kCadenceSwitchWidth, 36, 18));
+        sv->addWidget(new AppCard(new SkeletonLine(std::nullopt, 120)));
+        v->addWidget(skeleton);
+        return section;
+    }
+    if (plans.empty()) {
+        return section;
+    }
+    const PlanChangeRestriction restriction = PlanChangePolicy::restrictionFor(data);
+    const ChangeOptions* options = options_ && options_->value ? &*options_->value : nullptr;
+    const auto bundle = data.entitled(QStringLiteral("bundle"));
+    const PlanTileCurrent current = PlanTileCurrent::of(options, bundle ? &*bundle : nullptr);
+    const PlanChangePlatform platform = c ? c->read(planChangePlatformProvider) : PlanChangePlatform::web;
+    const bool yearlyOffered =
+        options ? (PlanTiles::yearlyOffered(*options, current, platform) || !data.hasEntitledPaidPlan())
+                : restriction == PlanChangeRestriction::none;
+    const qint64 saving = plan_tab::largestYearlySaving(plans);
+    const QString yearlyLabel =
+        saving > 0 && yearlyOffered ? t.profileBillingYearlyWithSavings(saving) : t.profileBillingYearly();
+    auto* cadence =
+        new AppCapsuleTabs({{t.profileBillingMonthly(), QStringLiteral("billing.cadence.monthly")},
+                            {yearlyLabel, QStringLiteral("billing.cadence.yearly")}},
+                           yearlyView() ? 1 : 0, [this](int index) {
+                               yearly_ = index == 1;
+                               // The switch is rebuilt with the tab; redraw once the click is done.
+                               QMetaObject::invokeMethod(
+                                   this, [this] { render(); }, Qt::QueuedConnection);
+                           });
+    cadence->setObjectName(QStringLiteral("billing.cadence"));
+    cadence->setMaximumWidth(kCadenceSwitchWidth);
+    v->addWidget(cadence);
+    v->addWidget(
+        wrapped(t.planRenewalNotice(cadenceName(yearlyView())), text.bodySmall, &AppColors::textSecondary));
+
+    if (compact_) {
+        for (const Bundle& plan : plans) {
+            v->addWidget(planCard(plan, tileDecisionFor(plan), false));
+        }
+        return section;
+    }
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("billing.plan_grid"));
+    auto* g = new QGridLayout(grid);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setSpacing(plan_tab::kCardGap);
+    const auto rows = plan_tab::bundleGridRows(static_cast<int>(plans.size()), std::max(width(), 1));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        for (int col = 0; col < static_cast<int>(rows[r].size()); ++col) {
+            const int index = rows[r][col];
+            g->setColumnStretch(col, 1);
+            if (index >= 0) {
+                g->addWidget(planCard(plans[index], tileDecisionFor(plans[index]), true), r, col);
+            }
+        }
+    }
+    v->addWidget(grid);
+    return section;
+}
+
+QWidget* PlanTab::planCard(const Bundle& plan, const std::optional<PlanTileDecision>& decision, bool inGrid) {
+    const AppLocalizations t = l10n();
+    const AppTextTheme& text = textTheme(this);
+    const SubscriptionsData& data = *subscriptions_.value;
+    const bool yearly = yearlyView();
+    const QString cadence = cadenceName(yearly);
+    const QString id = plan.id.toLower();
+    const QString tag = localeTagOf(this);
+    const plan_tab::PlanTabAccount account = plan_tab::PlanTabAccount::of(
+        data, bundles_.value.value_or(std::vector<Bundle>{}), QDateTime::currentDateTime());
+    const plan_tab::CardButton button = decision ? plan_tab::tileButton(*decision, t)
+                                                 : plan_tab::catalogueButton(plan, account, yearly, false, t);
+
+    QWidget* body = column(0);
+    auto* v = static_cast<QVBoxLayout*>(body->layout());
+    auto* header = new QWidget;
+    auto* hh = new QHBoxLayout(header);
+    hh->setContentsMargins(0, 0, 0, 0);
+    QWidget* nameColumn = column(DesignTokens::kSpace4);
+    auto* name =
+        new ElidedLabel(plan_tab::localizedBundleName(plan, t), text.titleLarge, &AppColors::textPrimary);
+    name->setObjectName(BillingIds::planCard(id, cadence));
+    name->setHeading(true);
+    nameColumn->layout()->addWidget(name);
+    if (button.scheduled) {
+        nameColumn->layout()->addWidget(
+            new AppStatusBadge({.label = t.billingScheduledChange(), .neutral = true}));
+    }
+    hh->addWidget(nameColumn, 1, Qt::AlignTop);
+    if (plan.monthlyPrice != 0) {
+        QWidget* priceColumn = column(DesignTokens::kSpace2);
+        const double amount = yearly ? plan.yearlyPrice : plan.monthlyPrice;
+        if (amount > 0) {
+            auto* price =
+                new ElidedLabel(plan_tab::formatUsd(amount, tag), text.titleLarge, &AppColors::textPrimary);
+            price->setObjectName(BillingIds::planPrice(id, cadence));
+            price->setAlignment(Qt::AlignTrailing);
+            priceColumn->layout()->addWidget(price);
+        }
+        auto* period = new ElidedLabel(yearly ? t.profilePlanYearly() : t.profilePlanMonthly(),
+                                       text.bodySmall, &AppColors::textSecondary);
+        period->setAlignment(Qt::AlignTrailing);
+        priceColumn->layout()->addWidget(period);
+        if (yearly && plan.yearlyDiscountPercent > 0) {
+            auto* discount = new ElidedLabel(t.profileScreenBundleYearlyDiscount(plan.yearlyDiscountPercent),
+                                             text.labelSmall, &AppColors::success);
+            discount->setAlignment(Qt::AlignTrailing);
+            priceColumn->layout()->addWidget(discount);
+        }
+        hh->addWidget(priceColumn, 0, Qt::AlignTop);
+    }
+    v->addWidget(header);
+    v->addSpacing(DesignTokens::kSpace12);
+    v->addWidget(new AppCardDivider(0));
+    v->addSpacing(DesignTokens::kSpace12);
+    QWidget* features = column(DesignTokens::kSpace8);
+    for (const QString& line : plan_tab::planFeatures(plan, yearly, data.billingWallet.has_value(), t)) {
+        features->layout()->addWidget(
+            new FeatureListItem(icon_glyphs::check, line, [](const AppColors& c) { return c.success; }));
+    }
+    v->addWidget(features);
+    if (inGrid) {
+        v->addStretch(1);
+    }
+    v->addSpacing(DesignTokens::kSpace16);
+    const QString buttonId = BillingIds::planButton(id, cadence, button.action);
+    if (button.plainText) {
+        auto* label = new ElidedLabel(button.label, text.bodyMedium, &AppColors::textSecondary);
+        label->setAlignment(Qt::AlignCenter);
+        label->setObjectName(buttonId);
+        v->addWidget(label);
+    } else {
+        auto* press = new AuthActionButton(
+            button.filled ? AuthActionButton::Kind::filled : AuthActionButton::Kind::outlined, buttonId);
+        press->setLabel(button.label);
+        press->setEnabled(button.enabled);
+        const Bundle chosen = plan;
+        if (decision) {
+            const PlanTileDecision d = *decision;
+            connect(press, &QPushButton::clicked, this,
+                    [this, id, d] { onPlanTileTap(QStringLiteral("bundle"), id, d); });
+        } else {
+            connect(press, &QPushButton::clicked, this, [this, chosen] { selectBundle(chosen); });
+        }
+        v->addWidget(press);
+    }
+    if (button.note) {
+        v->addSpacing(DesignTokens::kSpace4);
+        auto* note = wrapped(*button.note, text.bodySmall, &AppColors::textSecondary);
+        note->setAlignment(Qt::AlignHCenter);
+        if (button.reason) {
+            note->setObjectName(BillingIds::planReason(id, cadence, *button.reason));
+        }
+        v->addWidget(note);
+    }
+    auto* card = new AppCard(body);
+    card->setObjectName(QStringLiteral("billing.plan.") + BillingIds::part(id));
+    return card;
+}
+
+QCoro::Task<bool> PlanTab::restoreNeedsSlot() {
+    const std::optional<Restore> restore = restoreTarget();
+    if (!restore) {
+        co_return true;
+    }
+    const NumberNeedsSlotCheck check = numberNeedsSlot();
+    if (!check) {
+        co_return true;
+    }
+    auto asking = check(restore->purchaseId, restore->generation);
+    co_return co_await asking;
+}
+
+void PlanTab::selectBundle(Bundle plan) {
+    ProviderContainer* c = container();
+    if (!c || !subscriptions_.value) {
+        return;
+    }
+    const bool yearly = yearlyView();
+    tasks().start([this, c, plan, yearly](TaskScope::Guard guard) -> QCoro::Task<void> {
+        const AppLocalizations t = l10n();
+        auto checking = restoreNeedsSlot();
+        if (!co_await checking || !guard) {
+            co_return;
+        }
+        const SubscriptionsData data = *subscriptions_.value;
+        const auto bundle = data.entitled(QStringLiteral("bundle"));
+        if (plan.monthlyPrice != 0 && bundle && !bundle->manageable) {
+            AppNotificationOverlay::show(this, t.billingMobileManageElsewhere(), {.isError = true});
+            co_return;
+        }
+        if (bundle) {
+            const plan_tab::PlanTabAccount account = plan_tab::PlanTabAccount::of(
+                data, bundles_.value.value_or(std::vector<Bundle>{}), QDateTime::currentDateTime());
+            if (!PlanChangePolicy::allows(account.restriction, bundle->billingPeriod, account.rank, plan,
+                                          cadenceName(yearly))) {
+                AppNotificationOverlay::show(this, t.prepaidPlanNotAvailable(), {.isError = true});
+                co_return;
+            }
+        }
+        const bool stripe = bundle && bundle->platform == QLatin1String("stripe");
+        if (plan.monthlyPrice == 0 && bundle && !stripe) {
+            co_return;
+        }
+        if (plan.monthlyPrice == 0 && stripe) {
+            const QString tag = localeTagOf(this);
+            std::optional<QString> date = plan_tab::formatExpiresDate(bundle->expiresAt, tag);
+            if (!date) {
+                date = plan_tab::formatExpiresDate(bundle->renewalDate, tag);
+            }
+            auto asking = showAppConfirmDialog(
+                this, t.billingCancelDialogTitle(),
+                date ? t.billingCancelDialogBody(*date) : t.billingCancelDialogBodyNoDate(),
+                t.billingCancelSubscription(), true, t.billingKeepSubscription());
+            if (!co_await asking || !guard) {
+                co_return;
+            }
+        }
+        BlockingProgress progress(this);
+        std::exception_ptr failure;
+        std::optional<Json> answer;
+        try {
+            std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
+            const QString back = stripeReturnUrl(QStringLiteral("/profile?tab=1"));
+            auto asking = api->purchaseStripeSubscription(cadenceName(yearly), back, plan.id, back);
+            answer = co_await asking;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!guard) {
+            co_return;
+        }
+        progress.close();
+        if (failure) {
+            const std::optional<OutcomeMessage> refusal = checkoutRefusalMessage(failure, t);
+            if (refusal) {
+                showPlanOutcome(this, refusal);
+                if (isCheckoutAlreadyPaid(failure)) {
+                    refreshPlanData();
+                }
+            } else {
+                showApiErrorNotification(this, failure, {.prefix = t.profileScreenBundleChangeErrorPrefix()});
+            }
+            co_return;
+        }
+        auto text = [&](const char* key) -> std::optional<QString> {
+            if (const auto it = answer->find(key); it != answer->end() && it->is_string()) {
+                return qstr(it->get<std::string>());
+            }
+            return std::nullopt;
+        };
+        std::optional<QString> link = text("checkout_url");
+        if (!link && text("status") == QStringLiteral("redirect")) {
+            link = text("url");
+        }
+        if (link) {
+            auto opening = openStripeLink(*c, link);
+            const bool opened = co_await opening;
+            if (guard && !opened) {
+                AppNotificationOverlay::show(this, t.profileOpenLinkFailed(), {.isError = true});
+            }
+            co_return;
+        }
+        showPlanOutcome(this, OutcomeMessage{plan_tab::planChangeOutcomeMessage(t, text("status"),
+                                                                                t.profilePlanUpdatedToast()),
+                                             OutcomeTone::success});
+        refreshPlanData();
+    });
+}
+
+void PlanTab::onPlanTileTap(QString group, QString planId, PlanTileDecision decision) {
+    ProviderContainer* c = container();
+    if (!c || busy_ || !decision.enabled() || !subscriptions_.value) {
+        return;
+    }
+    tasks().start([this, c, group, planId, decision](TaskScope::Guard guard) -> QCoro::Task<void> {
+        auto checking = restoreNeedsSlot();
+        if (!co_await checking || !guard || !decision.startsChange()) {
+            co_return;
+        }
+        const AppLocalizations t = l10n();
+        const SubscriptionsData data = *subscriptions_.value;
+        const auto sub = data.entitled(group);
+        std::optional<ChangeOptions> options;
+        if (const auto value = c->read(changeOptionsProvider(group)); value.value) {
+            options = value.value;
+        }
+        std::optional<Bundle> plan;
+        if (group == QLatin1String("bundle")) {
+            for (const Bundle& b : bundles_.value.value_or(std::vector<Bundle>{})) {
+                if (b.id.toLower() == planId) {
+                    plan = b;
+                }
+            }
+        }
+        const std::optional<BillingCadence> cadence =
+            decision.option ? decision.option->target.cadence : std::nullopt;
+        std::optional<QString> listPrice;
+        if (plan && cadence) {
+            const double amount = *cadence == BillingCadence::yearly ? plan->yearlyPrice : plan->monthlyPrice;
+            if (amount > 0) {
+                listPrice = plan_tab::formatUsd(amount, localeTagOf(this));
+            }
+        }
+        PlanChangeSheetArgs args;
+        args.group = group;
+        args.decision = decision;
+        args.planName = planDisplayName(t, planId);
+        args.currentPlanName = planDisplayName(t, sub ? std::optional<QString>(sub->planId) : std::nullopt);
+        const ChangeCurrent* current = options && options->current ? &*options->current : nullptr;
+        args.currentPlanId = current && current->planId
+                                 ? current->planId
+                                 : (sub ? std::optional<QString>(sub->planId) : std::nullopt);
+        args.currentCadence =
+            current && current->cadence
+                ? current->cadence
+                : (sub ? fromWire<BillingCadence>(Json(sstr(sub->billingPeriod))) : std::nullopt);
+        args.periodEnd = current && current->periodEnd
+                             ? current->periodEnd
+                             : (sub && sub->renewsAt ? sub->renewsAt : (sub ? sub->endsAt : std::nullopt));
+        if (group == QLatin1String("phone_rental")) {
+            args.currentNumberSlots = sub ? phoneRentalCountOf(sub->planId).value_or(0) : 0;
+            args.targetNumberSlots = phoneRentalCountOf(planId);
+        } else {
+            args.currentNumberSlots = sub ? sub->didLineLimit : 0;
+            args.targetNumberSlots = plan ? std::optional<qint64>(plan->didLineLimit) : std::nullopt;
+        }
+        args.listPrice = listPrice;
+        args.renewalOff =
+            current && current->provider == BillingProvider::stripe && current->autoRenewing == false;
+        auto sheet = showPlanChangeSheet(this, args);
+        std::optional<PlanChangeFlowResult> result = co_await sheet;
+        if (!guard) {
+            co_return;
+        }
+        auto handling = handlePlanChangeResult(group, std::move(result), args.planName, cadence, listPrice);
+        co_await handling;
+    });
+}
+
+QCoro::Task<void> PlanTab::handlePlanChangeResult(QString group, std::optional<PlanChangeFlowResult> result,
+                                                  QString planName, std::optional<BillingCadence> cadence,
+                                                  std::optional<QString> listPrice) {
+    QPointer<PlanTab> self(this);
+    while (self && result) {
+        if (const auto* finished = std::get_if<PlanChangeFinished>(&*result)) {
+            showPlanOutcome(this, finished->message);
+            if (finished->changed) {
+                refreshPlanData();
+            }
+            if (!restoreTarget() && finished->extraNumberSlots > 0) {
+                offerNumberProvision(finished->extraNumberSlots);
+            }
+            co_return;
+        }
+        const auto& needs = std::get<PlanChangeNeedsSwitch>(*result);
+        ProviderSwitchArgs args;
+        args.group = group;
+        args.listPrice = listPrice;
+        args.required = needs.result;
+        args.cadence = cadence;
+        args.planName = planName;
+        auto sheet = showProviderSwitchSheet(this, args);
+        result = co_await sheet;
+        if (!self) {
+            co_return;
+        }
+        refreshPlanData();
+    }
+}
+
+void PlanTab::offerNumberProvision(qint64 count) {
+    tasks().start([this, count](TaskScope::Guard guard) -> QCoro::Task<void> {
+        const AppLocalizations t = l10n();
+        auto asking =
+            showAppConfirmDialog(this, t.planChangeProvisionTitle(), t.planChangeProvisionBody(count),
+                                 t.selectNumberGetNumberButton(), false, t.permissionDialogNotNow());
+        if (co_await asking && guard) {
+            AppRouter::instance().push(QStringLiteral("/profile/select-number"));
+        }
+    });
+}
+
+void PlanTab::openChangeInvoice(QUrl url) {
+    ProviderContainer* c = container();
+    if (!c) {
+        return;
+    }
+    tasks().start([this, c, url](TaskScope::Guard guard) -> QCoro::Task<void> {
+        auto opening = openStripeLink(*c, url.toString());
+        const bool opened = co_await opening;
+        if (guard && !opened) {
+            AppNotificationOverlay::show(this, l10n().profileOpenLinkFailed(), {.isError = true});
+        }
+    });
+}
+
+ProviderContainer* PlanTab::beginPlanAction() {
+    ProviderContainer* c = container();
+    if (!c || busy_) {
+        return nullptr;
+    }
+    busy_ = true;
+    render();
+    return c;
+}
+
+void PlanTab::undoPendingChange(QString group, ProfileSubscription subscription) {
+    ProviderContainer* c = beginPlanAction();
+    if (!c) {
+        return;
+    }
+    tasks().start([this, c, group, subscription](TaskScope::Guard guard) -> QCoro::Task<void> {
+        const AppLocalizations t = l10n();
+        PlanChangeRunner runner(*c, t, localeTagOf(this));
+        const QString target = subscription.pendingChange && subscription.pendingChange->target &&
+                                       subscription.pendingChange->target->planId
+                                   ? *subscription.pendingChange->target->planId
+                                   : subscription.pendingPlanId.value_or(subscription.planId);
+        auto undoing = runner.undo(group, planDisplayName(t, target), isPendingCancellation(subscription));
+        PlanChangeFlowResult result = co_await undoing;
+        if (!guard) {
+            co_return;
+        }
+        busy_ = false;
+        render();
+        auto handling = handlePlanChangeResult(group, std::move(result), planDisplayName(t, target),
+                                               std::nullopt, std::nullopt);
+        co_await handling;
+    });
+}
+
+void PlanTab::resumeProviderSwitch(QString group, ProfileSubscription subscription) {
+    const std::optional<QString> attempt =
+        subscription.changeInProgress ? subscription.changeInProgress->attemptId : std::nullopt;
+    ProviderContainer* c = attempt ? beginPlanAction() : nullptr;
+    if (!c) {
+        return;
+    }
+    tasks().start([this, c, group, attempt](TaskScope::Guard guard) -> QCoro::Task<void> {
+        const AppLocalizations t = l10n();
+        std::optional<PlanChangeFlowResult> result;
+        std::exception_ptr failure;
+        try {
+            std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
+            auto continuing = api->continueSubscriptionChange(group, *attempt);
+            ChangeResult answer = co_await continuing;
+            PlanChangeRunner runner(*c, t, localeTagOf(this));
+            auto following = runner.follow(std::move(answer));
+            result = co_await following;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!guard) {
+            co_return;
+        }
+        busy_ = false;
+        if (failure) {
+            showApiErrorNotification(this, failure);
+        }
+        refreshPlanData();
+        auto handling =
+            handlePlanChangeResult(group, std::move(result), QString(), std::nullopt, std::nullopt);
+        co_await handling;
+    });
+}
+
+void PlanTab::cancelOverlappingPlan(QString group, OverlappingPlan plan) {
+    ProviderContainer* c = beginPlanAction();
+    if (!c) {
+        return;
+    }
+    tasks().start([this, c, group, plan](TaskScope::Guard guard) -> QCoro::Task<void> {
+        const AppLocalizations t = l10n();
+        std::exception_ptr failure;
+        try {
+            std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
+            auto cancelling = api->cancelOverlappingStripePlan(group, plan.chainId);
+            co_await cancelling;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!guard) {
+            co_return;
+        }
+        busy_ = false;
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const PlanChangeApiException& refusal) {
+                showPlanOutcome(this, overlapCancelErrorMessage(refusal, t));
+            } catch (...) {
+                showApiErrorNotification(this, failure);
+            }
+        } else {
+            AppNotificationOverlay::show(this, t.billingCancelledToast(), {.isSuccess = true});
+        }
+        refreshPlanData();
+        render();
+    });
+}
+
+QCoro::Task<void> PlanTab::openCreditPurchase() {
+    if (creditSheetOpen_) {
+        co_return;
+    }
+    QPointer<PlanTab> self(this);
+    creditSheetOpen_ = true;
+    auto sheet = showCreditPurchaseSheet(this);
+    co_await sheet;
+    if (self) {
+        creditSheetOpen_ = false;
+    }
+}
+
+} // namespace velquin

@@ -1,0 +1,98 @@
+#pragma once
+
+// The plan tab of "/profile": the credits hero, the account notices, the
+// plans as cards with a monthly/yearly switch, and the hosted billing row.
+// A card's button opens the plan-change sheet or the hosted checkout in the
+// system browser; the hero's button opens the credit purchase sheet.
+
+#include "core/models/billing_catalogue.h"
+#include "core/models/plan_change.h"
+#include "core/models/subscriptions.h"
+#include "core/providers/provider_container.h"
+#include "core/widgets/screen_base.h"
+#include "features/billing/plan_change_runner.h"
+#include "features/billing/plan_tile_decision.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QGridLayout;
+class QVBoxLayout;
+
+namespace velquin {
+
+// Whether a released number needs a number slot to be restored (purchase
+// id, generation). The numbers feature registers the real check; until it
+// does, every restore counts as needing one.
+using NumberNeedsSlotCheck = std::function<QCoro::Task<bool>(QString, QString)>;
+void setNumberNeedsSlotCheck(NumberNeedsSlotCheck check);
+
+class PlanTab : public ScreenBase {
+    Q_OBJECT
+public:
+    explicit PlanTab(bool placeholder, QWidget* parent = nullptr);
+
+    // The profile screen's plan content.
+    static void install();
+
+    bool yearlyView() const { return yearly_.value_or(false); }
+    bool planActionBusy() const { return busy_; }
+    // Invalidates the billing data; the tab redraws from fresh answers.
+    void refreshPlanData(bool refreshNumbers = true);
+    // Opens the purchase sheet once, on the tab; a second call while it shows does nothing.
+    QCoro::Task<void> openCreditPurchase();
+
+protected:
+    void build() override;
+    void retranslate() override { render(); }
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Restore {
+        QString purchaseId;
+        QString generation;
+    };
+    void render();
+    void watchOptions();
+    QWidget* creditsHero();
+    QWidget* plansSection();
+    QWidget* planCard(const Bundle& plan, const std::optional<PlanTileDecision>& decision, bool inGrid);
+    std::optional<PlanTileDecision> tileDecisionFor(const Bundle& plan) const;
+    std::vector<Bundle> offeredPlans() const;
+    void selectBundle(Bundle plan);
+    void onPlanTileTap(QString group, QString planId, PlanTileDecision decision);
+    QCoro::Task<void> handlePlanChangeResult(QString group, std::optional<PlanChangeFlowResult> result,
+                                             QString planName, std::optional<BillingCadence> cadence,
+                                             std::optional<QString> listPrice);
+    QCoro::Task<bool> restoreNeedsSlot();
+    void offerNumberProvision(qint64 count);
+    void openChangeInvoice(QUrl url);
+    // The plan-action busy flag: one undo, resume or cancellation at a time.
+    ProviderContainer* beginPlanAction();
+    void undoPendingChange(QString group, ProfileSubscription subscription);
+    void resumeProviderSwitch(QString group, ProfileSubscription subscription);
+    void cancelOverlappingPlan(QString group, OverlappingPlan plan);
+    std::optional<Restore> restoreTarget() const;
+
+    bool placeholder_;
+    bool watching_ = false;
+    AsyncValue<SubscriptionsData> subscriptions_ = AsyncValue<SubscriptionsData>::loading();
+    AsyncValue<std::vector<Bundle>> bundles_ = AsyncValue<std::vector<Bundle>>::loading();
+    std::optional<AsyncValue<ChangeOptions>> options_;
+    ProviderSubscription optionsWatch_;
+    std::optional<bool> yearly_;
+    bool busy_ = false;
+    bool creditSheetOpen_ = false;
+    bool subscriptionsLogged_ = false;
+    bool catalogueLogged_ = false;
+    bool compact_ = false;
+    int columns_ = 0;
+    QVBoxLayout* column_ = nullptr;
+    QPointer<QWidget> shown_;
+};
+
+} // namespace velquin
