@@ -28,6 +28,7 @@
 #include "features/inbound_agents/mcp_server_add_sheet.h"
 #include "features/inbound_agents/mcp_server_tile.h"
 #include "features/jobs/jobs_screens.h"
+#include "features/numbers/number_actions.h"
 #include "features/numbers/numbers_block.h"
 #include "features/numbers/select_number_screen.h"
 #include "features/onboarding/first_run_outcome_screen.h"
@@ -64,6 +65,10 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerNumbersBlock();
     registerSelectNumberScreen();
     PlanTab::install();
+    // A plan chosen to restore a number asks the numbers feature whether it still needs a slot.
+    setNumberNeedsSlotCheck([](QWidget* page, QString purchaseId, QString generation) {
+        return numberNeedsSlot(page, std::move(purchaseId), std::move(generation));
+    });
     registerActivityScreens();
     // "/conversation/:id", the list's detail pane and the call views' ask-AI side.
     registerConversationDetailScreen();

@@ -592,7 +592,7 @@ QCoro::Task<bool> PlanTab::restoreNeedsSlot() {
     if (!check) {
         co_return true;
     }
-    auto asking = check(restore->purchaseId, restore->generation);
+    auto asking = check(this, restore->purchaseId, restore->generation);
     co_return co_await asking;
 }
 

@@ -24,10 +24,10 @@ class QVBoxLayout;
 
 namespace velquin {
 
-// Whether a released number needs a number slot to be restored (purchase
-// id, generation). The numbers feature registers the real check; until it
-// does, every restore counts as needing one.
-using NumberNeedsSlotCheck = std::function<QCoro::Task<bool>(QString, QString)>;
+// Whether a released number needs a number slot to be restored (the asking
+// page, purchase id, generation). The numbers feature registers the real
+// check; until it does, every restore counts as needing one.
+using NumberNeedsSlotCheck = std::function<QCoro::Task<bool>(QWidget*, QString, QString)>;
 void setNumberNeedsSlotCheck(NumberNeedsSlotCheck check);
 
 class PlanTab : public ScreenBase {
