@@ -15,6 +15,7 @@
 #include "features/billing/plan_change_test_page.h"
 #include "features/build/build_screen.h"
 #include "features/calendar/calendar_event_editor.h"
+#include "features/calendar/calendar_screen.h"
 #include "features/consents/consent_screens.h"
 #include "features/conversations/activity_screen.h"
 #include "features/dashboard/action_item_detail_sheet.h"
@@ -51,6 +52,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     jobs::registerJobsScreens();
     registerProfileScreens();
     registerActivityScreens();
+    registerCalendarScreen();
     registerPlanChangeTestPage();
     registerSettingsScreens();
     registerCalendarEventSheets();
