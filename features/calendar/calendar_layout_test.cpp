@@ -311,7 +311,7 @@ TEST(CalendarLayoutTest, ClockChanges) {
         EXPECT_EQ(calendarDayName(c.change.addDays(-1), c.change), CalendarDayName::yesterday) << c.zone;
 
         // A block's height matches the wall-clock span of its label.
-        const QDateTime start = QDateTime(c.change, QTime(0, 0)).addSecs(3600);
+        const QDateTime start = c.change.startOfDay().addSecs(3600);
         ASSERT_TRUE(start.isValid()) << c.zone;
         const CalendarItem item = timed("x", start, 240);
         const auto blocks = layoutTimelineBlocks({item}, 60, 22, 0, 100);

@@ -95,13 +95,18 @@ void CalendarTimelineView::setInputs(CalendarTimelineInputs inputs) {
 }
 
 void CalendarTimelineView::relayout() {
-    const qreal available = sideways_->viewport()->width() > 0 ? sideways_->viewport()->width() : width();
+    // Day and week columns share the timeline's own width (its scroll bar
+    // aside); the schedule measures what is in view.
+    const int timelineWidth = scroll_->viewport()->width();
+    const qreal visible = sideways_->viewport()->width() > 0 ? sideways_->viewport()->width() : width();
+    const qreal available = kind_ != TimelineKind::schedule && timelineWidth > 0 ? timelineWidth : visible;
+    laidOutWidth_ = timelineWidth;
     geometry_.pixelsPerHour = pixelsPerHour(kind_);
     geometry_.gutter = calendarGutterWidth(this, kind_ == TimelineKind::day ? 52 : 44);
     geometry_.top = kind_ == TimelineKind::day ? 8 : 0;
     const int n = static_cast<int>(inputs_.columns.size());
     if (kind_ == TimelineKind::schedule) {
-        const ScheduleWidths w = calendarScheduleWidths(available, geometry_.gutter, n);
+        const ScheduleWidths w = calendarScheduleWidths(visible, geometry_.gutter, n);
         geometry_.column = w.column;
         geometry_.content = w.content;
         geometry_.scrolls = w.scrolls;
@@ -194,6 +199,11 @@ void CalendarTimelineView::scrollToNowOnce() {
 
 bool CalendarTimelineView::eventFilter(QObject* watched, QEvent* event) {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
+    if (watched == scroll_->viewport()) {
+        if (event->type() == QEvent::Resize && scroll_->viewport()->width() != laidOutWidth_)
+            relayout();
+        return QWidget::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);

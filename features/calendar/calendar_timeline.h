@@ -109,6 +109,7 @@ private:
     QPointer<QVariantAnimation> firstScroll_;
     bool firstScrollDone_ = false;
     qreal bandHeight_ = -1;
+    int laidOutWidth_ = -1;
     // The drag in progress: last positions and times for the fling's speed.
     struct Sample {
         qreal x;

@@ -14,7 +14,6 @@
 #include "core/utils/clock.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
-#include "core/widgets/glass/glass_header_page.h"
 #include "core/widgets/glass/glass_panel.h"
 #include "core/widgets/linear_progress_bar.h"
 #include "core/widgets/recovery_views.h"
@@ -26,6 +25,7 @@
 #include "features/calendar/day_items_panel.h"
 #include "features/calendar/month_view.h"
 #include "features/dashboard/action_item_detail_sheet.h"
+#include "features/profile/profile_blocks.h"
 #include "l10n/app_localizations.h"
 
 #include <QGuiApplication>
@@ -114,7 +114,6 @@ void CalendarView::build() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addSpacing(static_cast<int>(GlassHeaderPage::topInset(this)));
 
     selector_ = new MonthYearSelector;
     selector_->onDateSelected = [this](const QDate& d) { selectDate(d); };
@@ -232,6 +231,8 @@ void CalendarView::build() {
     searchStack_->addWidget(new QWidget); // nothing
     stack_->addWidget(searchStack_);
     column->addWidget(stack_, 1);
+    // The column starts below the glass header, whatever its height.
+    new PageInsets(this, column, 0, 0, 0, false);
 
     watch(calendarProvider, [this](const CalendarState&) { rebuild(); });
     watch(calendarsProvider, [this](const CalendarsState&) { rebuild(); });
@@ -259,7 +260,7 @@ void CalendarView::retranslate() {
     if (!today_)
         return;
     const AppLocalizations t = l10n();
-    today_->setText(t.calendarGoToToday());
+    today_->setText(t.dashboardDayItemsPanelToday());
     modeButton_->setToolTip(t.calendarViewModeTooltip());
     layoutButton_->setToolTip(t.calendarViewLayoutTooltip());
     layoutButton_->setAccessibleName(t.calendarViewLayoutTooltip());
@@ -397,26 +398,34 @@ void CalendarView::setErrorPanel(std::exception_ptr error, const std::optional<Q
     errorBanner_ = banner;
 }
 
+void CalendarView::takeErrorPanel() {
+    if (!errorPanel_)
+        return;
+    for (QBoxLayout* layout : {static_cast<QBoxLayout*>(bannerSlot_), static_cast<QBoxLayout*>(monthColumn_),
+                               static_cast<QBoxLayout*>(searchErrorSlot_)})
+        layout->removeWidget(errorPanel_);
+}
+
 void CalendarView::placeMonthArrangement(bool hasItems, bool errorInPlace) {
     monthColumn_->removeWidget(dayItems_);
-    if (errorPanel_)
-        monthColumn_->removeWidget(errorPanel_);
-    // The panel goes above the agenda when the day has items, below it otherwise.
-    if (errorInPlace && errorPanel_ && hasItems)
-        monthColumn_->addWidget(errorPanel_);
-    monthColumn_->addWidget(dayItems_, compact_ ? 0 : 1);
-    if (errorInPlace && errorPanel_ && !hasItems)
-        monthColumn_->addWidget(errorPanel_);
-    if (compact_ || (errorInPlace && !hasItems))
-        monthColumn_->addStretch(0);
     for (int i = monthColumn_->count() - 1; i >= 0; --i) {
-        QLayoutItem* item = monthColumn_->itemAt(i);
-        if (item->spacerItem() && i != monthColumn_->count() - 1)
+        if (monthColumn_->itemAt(i)->spacerItem())
             delete monthColumn_->takeAt(i);
     }
+    const bool panel = errorInPlace && errorPanel_;
+    if (panel)
+        takeErrorPanel();
+    // The panel goes above the agenda when the day has items, below it otherwise.
+    if (panel && hasItems)
+        monthColumn_->addWidget(errorPanel_);
+    monthColumn_->addWidget(dayItems_, compact_ ? 0 : 1);
+    if (panel && !hasItems)
+        monthColumn_->addWidget(errorPanel_);
+    if (compact_ || (panel && !hasItems))
+        monthColumn_->addStretch(1);
+    if (panel)
+        errorPanel_->show();
     monthScroll_->setVerticalScrollBarPolicy(compact_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    if (errorPanel_)
-        errorPanel_->setVisible(errorInPlace);
 }
 
 void CalendarView::buildSearch(const CalendarState& s, bool errorInPlace) {
@@ -439,6 +448,7 @@ void CalendarView::buildSearch(const CalendarState& s, bool errorInPlace) {
     if (!matches.empty()) {
         searchStack_->setCurrentIndex(0);
     } else if (errorInPlace && errorPanel_) {
+        takeErrorPanel();
         searchErrorSlot_->insertWidget(0, errorPanel_);
         errorPanel_->show();
         searchStack_->setCurrentIndex(2);
@@ -504,7 +514,8 @@ void CalendarView::rebuild() {
     const bool inPlace = failure && ((searching && !searchHasMatches) ||
                                      (!searching && s.viewMode == CalendarViewMode::month));
     setErrorPanel(failure, failedMonth, !inPlace);
-    if (errorPanel_ && !inPlace) {
+    if (errorPanel_ && !inPlace && bannerSlot_->indexOf(errorPanel_) < 0) {
+        takeErrorPanel();
         bannerSlot_->addWidget(errorPanel_);
         errorPanel_->show();
     }

@@ -82,6 +82,8 @@ private:
     void showModeMenu();
     void showLayoutMenu();
     void placeMonthArrangement(bool hasItems, bool errorInPlace);
+    // Out of whichever layout holds it.
+    void takeErrorPanel();
     void setErrorPanel(std::exception_ptr error, const std::optional<QDate>& month, bool banner);
     void buildSearch(const CalendarState& s, bool errorInPlace);
     bool wide() const;
