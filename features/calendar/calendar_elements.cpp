@@ -90,7 +90,7 @@ QString calendarItemTimeLabel(const QWidget* context, const CalendarItem& item) 
 }
 
 QString calendarBlockAccessibleLabel(const QWidget* context, const CalendarItem& item) {
-    return localizationsOrEnglish(context).selectNumberLocation(item.title,
+    return localizationsOrEnglish(context).calendarTimelineBlockLabel(item.title,
                                                                       calendarItemTimeLabel(context, item));
 }
 

@@ -39,12 +39,22 @@ ScriptedResponse eventsFor(const RecordedRequest& r) {
     const std::string from = r.queryValue("date_from").value_or("");
     Json items = Json::array();
     if (from.rfind("2026-01", 0) == 0) {
-        items.push_back({{"event_id", "e1"}, {"title", "Dentist"}, {"start_time", "2026-01-15T09:00:00Z"},
-                         {"duration_minutes", 60}, {"category", "Work"}, {"location", "Main St"}});
-        items.push_back({{"event_id", "e2"}, {"title", "Lunch"}, {"start_time", "2026-01-15T09:30:00Z"},
-                         {"duration_minutes", 60}, {"category", "Home"}});
-        items.push_back({{"event_id", "e3"}, {"title", "Secret meeting"}, {"start_time", "2026-01-20T10:00:00Z"},
-                         {"duration_minutes", 30}, {"category", "Hidden"}});
+        items.push_back({{"event_id", "e1"},
+                         {"title", "Dentist"},
+                         {"start_time", "2026-01-15T09:00:00Z"},
+                         {"duration_minutes", 60},
+                         {"category", "Work"},
+                         {"location", "Main St"}});
+        items.push_back({{"event_id", "e2"},
+                         {"title", "Lunch"},
+                         {"start_time", "2026-01-15T09:30:00Z"},
+                         {"duration_minutes", 60},
+                         {"category", "Home"}});
+        items.push_back({{"event_id", "e3"},
+                         {"title", "Secret meeting"},
+                         {"start_time", "2026-01-20T10:00:00Z"},
+                         {"duration_minutes", 30},
+                         {"category", "Hidden"}});
     }
     return ScriptedResponse::json(200, {{"items", items}});
 }
@@ -53,8 +63,11 @@ ScriptedResponse actionsFor(const RecordedRequest& r) {
     const std::string from = r.queryValue("due_date_from").value_or("");
     Json items = Json::array();
     if (from.rfind("2026-01", 0) == 0)
-        items.push_back({{"action_item_id", "a1"}, {"title", "Send invoice"}, {"due_date", "2026-01-15T10:00:00Z"},
-                         {"status", "open"}, {"category", "Work"}});
+        items.push_back({{"action_item_id", "a1"},
+                         {"title", "Send invoice"},
+                         {"due_date", "2026-01-15T10:00:00Z"},
+                         {"status", "open"},
+                         {"category", "Work"}});
     return ScriptedResponse::json(200, {{"items", items}});
 }
 
@@ -76,10 +89,11 @@ protected:
         ScreenFlowTest::TearDown();
     }
     void serveCalendars(bool hiddenVisible) {
-        service.on("GET", "/api/v1/me/calendars",
-                   ScriptedResponse::json(200, Json::array({{{"name", "Work"}, {"color", "#4285F4"}},
-                                                            {{"name", "Home"}, {"color", "#0F9D58"}},
-                                                            {{"name", "Hidden"}, {"visible", hiddenVisible}}})));
+        service.on(
+            "GET", "/api/v1/me/calendars",
+            ScriptedResponse::json(200, Json::array({{{"name", "Work"}, {"color", "#4285F4"}},
+                                                     {{"name", "Home"}, {"color", "#0F9D58"}},
+                                                     {{"name", "Hidden"}, {"visible", hiddenVisible}}})));
     }
     CalendarScreen* open(int width) {
         window.resize(width, 800);
@@ -92,7 +106,8 @@ protected:
         screen->ensureBuilt();
         EXPECT_TRUE(waitUntil([&] {
             const CalendarState& s = notifier()->state();
-            return s.currentMonthData() && !s.currentMonthData()->isLoading && !calendars()->state().isLoading;
+            return s.currentMonthData() && !s.currentMonthData()->isLoading &&
+                   !calendars()->state().isLoading;
         }));
         settle();
         return screen;
@@ -364,6 +379,18 @@ TEST_F(CalendarScreenTest, ActivityAreaBuildsOnlyTheCalendarPage) {
     EXPECT_EQ(activity->page(0), nullptr);
     EXPECT_EQ(activity->page(1), nullptr);
     delete activity;
+}
+
+TEST(CalendarTextsTest, TwinsCarryTheirSourcesInEveryLanguage) {
+    const std::vector<AppLocalizations> catalogues = {AppLocalizationsEn(), AppLocalizationsDe(),
+                                                      AppLocalizationsAr(), AppLocalizationsZh(),
+                                                      AppLocalizationsJa()};
+    for (const AppLocalizations& t : catalogues) {
+        EXPECT_EQ(t.calendarGoToToday(), t.dashboardDayItemsPanelToday()) << t.localeName().toStdString();
+        EXPECT_EQ(t.calendarTimelineBlockLabel(QStringLiteral("A"), QStringLiteral("B")),
+                  t.selectNumberLocation(QStringLiteral("A"), QStringLiteral("B")))
+            << t.localeName().toStdString();
+    }
 }
 
 } // namespace

@@ -260,7 +260,7 @@ void CalendarView::retranslate() {
     if (!today_)
         return;
     const AppLocalizations t = l10n();
-    today_->setText(t.dashboardDayItemsPanelToday());
+    today_->setText(t.calendarGoToToday());
     modeButton_->setToolTip(t.calendarViewModeTooltip());
     layoutButton_->setToolTip(t.calendarViewLayoutTooltip());
     layoutButton_->setAccessibleName(t.calendarViewLayoutTooltip());
