@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <map>
 
@@ -72,7 +73,7 @@ public:
             return QAccessible::NoRole;
         if (hit().heading)
             return QAccessible::Heading;
-        return hit().checkable ? QAccessible::CheckBox : QAccessible::Button;
+        return QAccessible::Button;
     }
     QAccessible::State state() const override {
         QAccessible::State s;
@@ -91,7 +92,12 @@ public:
                                                     : nullptr;
     }
     QStringList actionNames() const override {
-        return {hit().checkable ? toggleAction() : pressAction(), setFocusAction()};
+        if (!isValid())
+            return {};
+        QStringList names{pressAction(), setFocusAction()};
+        if (hit().checkable)
+            names << toggleAction();
+        return names + parent_->canvas()->hitActions(index_);
     }
     void doAction(const QString& name) override {
         CalendarCanvas* canvas = parent_->canvas();
@@ -102,6 +108,8 @@ public:
             canvas->toggleHit(index_);
         } else if (name == pressAction()) {
             canvas->activateHit(index_);
+        } else if (canvas->hitActions(index_).contains(name)) {
+            canvas->runHitAction(index_, name);
         }
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -146,6 +154,15 @@ CalendarCanvas::CalendarCanvas(QWidget* parent) : QWidget(parent) {
     }();
     (void)installed;
     setFocusPolicy(Qt::StrongFocus);
+    longPress_ = new QTimer(this);
+    longPress_->setSingleShot(true);
+    longPress_->setInterval(500);
+    connect(longPress_, &QTimer::timeout, this, [this] {
+        if (pressed_ < 0)
+            return;
+        longPressed_ = true;
+        longPressHit(pressed_);
+    });
 }
 
 void CalendarCanvas::setHits(std::vector<CalendarHit> hits) {
@@ -255,12 +272,24 @@ void CalendarCanvas::keyPressEvent(QKeyEvent* event) {
 void CalendarCanvas::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton ? hitAt(event->position()) : -1;
     pressPos_ = event->position();
+    longPressed_ = false;
+    if (pressed_ >= 0)
+        longPress_->start();
     event->accept();
+}
+
+void CalendarCanvas::mouseMoveEvent(QMouseEvent* event) {
+    if ((event->position() - pressPos_).manhattanLength() >= QApplication::startDragDistance())
+        longPress_->stop();
+    QWidget::mouseMoveEvent(event);
 }
 
 void CalendarCanvas::mouseReleaseEvent(QMouseEvent* event) {
     const int hit = hitAt(event->position());
     const int pressed = std::exchange(pressed_, -1);
+    longPress_->stop();
+    if (std::exchange(longPressed_, false))
+        return;
     // A drag (a fling of the view) opens nothing.
     const bool dragged =
         (event->position() - pressPos_).manhattanLength() >= QApplication::startDragDistance();

@@ -6,9 +6,12 @@
 
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
+
+class QTimer;
 
 namespace velquin {
 
@@ -38,6 +41,11 @@ public:
     virtual void activateHit(int index) = 0;
     virtual void toggleHit(int) {}
     virtual void contextHit(int, const QPoint&) {}
+    // A press held for half a second.
+    virtual void longPressHit(int) {}
+    // Named actions offered to assistive technology beside the press.
+    virtual QStringList hitActions(int) const { return {}; }
+    virtual void runHitAction(int, const QString&) {}
 
 protected:
     // Replaces the hit areas; the focus stays on the same ref where it can.
@@ -46,6 +54,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -58,6 +67,8 @@ private:
     int focus_ = -1;
     int pressed_ = -1;
     QPointF pressPos_;
+    QTimer* longPress_ = nullptr;
+    bool longPressed_ = false;
 };
 
 } // namespace velquin

@@ -4,6 +4,8 @@
 
 #include "core/adaptive/master_detail_layout.h"
 #include "core/widgets/app_list_tile.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/empty_state.h"
 #include "features/calendar/calendar_layout.h"
 #include "features/calendar/calendar_selection.h"
 #include "features/calendar/calendar_state.h"
@@ -237,12 +239,12 @@ TEST_P(CalendarScreenTest, MonthSearchHeadingsAndNoResults) {
 
     field->clear();
     QTest::keyClicks(field, QStringLiteral("Zebra "));
-    QLabel* empty = nullptr;
-    for (QLabel* l : v->searchBody()->findChildren<QLabel*>())
-        if (l->isVisibleTo(v) && l->text().startsWith(QStringLiteral("No results")))
-            empty = l;
+    EmptyState* empty = nullptr;
+    for (EmptyState* e : v->searchBody()->findChildren<EmptyState*>())
+        if (e->isVisibleTo(v))
+            empty = e;
     ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->text(), QStringLiteral("No results for “Zebra” in January 2026"));
+    EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("No results for “Zebra” in January 2026"));
 
     // Escape closes the search and clears it.
     QTest::keyClick(field, Qt::Key_Escape);

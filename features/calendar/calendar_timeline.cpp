@@ -522,6 +522,8 @@ void TimelineBand::rebuild() {
         } else {
             hit.label = e.item.title;
             hit.selected = isSelected(in, e.item);
+            hit.checkable = e.kind == EntryKind::entry && e.item.isAction();
+            hit.checked = hit.checkable && e.item.isCompleted();
         }
         hits.push_back(std::move(hit));
     }
@@ -554,6 +556,16 @@ void TimelineBand::activateHit(int index) {
     } else if (a.onItemTap) {
         a.onItemTap(e.item);
     }
+}
+
+QStringList TimelineBand::hitActions(int index) const {
+    if (index < 0 || index >= static_cast<int>(hits().size()) || hits()[size_t(index)].ref < 0)
+        return {};
+    const Entry& e = entries_[size_t(hits()[size_t(index)].ref)];
+    if (e.kind != EntryKind::entry || !e.item.isAction())
+        return {};
+    const AppLocalizations t = localizationsOrEnglish(this);
+    return {e.item.isCompleted() ? t.calendarActionMarkNotDone() : t.calendarActionMarkDone()};
 }
 
 void TimelineBand::toggleHit(int index) {

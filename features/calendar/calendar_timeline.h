@@ -157,6 +157,9 @@ public:
     const std::vector<Entry>& entries() const { return entries_; }
     void activateHit(int index) override;
     void toggleHit(int index) override;
+    void longPressHit(int index) override { toggleHit(index); }
+    QStringList hitActions(int index) const override;
+    void runHitAction(int index, const QString&) override { toggleHit(index); }
     QSize sizeHint() const override { return QSize(0, static_cast<int>(height_)); }
 
 protected:

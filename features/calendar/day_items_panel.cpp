@@ -147,6 +147,8 @@ void CalendarAgendaList::relayout() {
             hit.label = e.item.isEvent() && !e.item.allDay ? calendarBlockAccessibleLabel(this, e.item)
                                                            : e.item.title;
             hit.selected = selectedId_ && *selectedId_ == e.item.id;
+            hit.checkable = e.item.isAction();
+            hit.checked = e.item.isCompleted();
         }
         hits.push_back(std::move(hit));
         y += h;
@@ -186,6 +188,20 @@ void CalendarAgendaList::toggleHit(int index) {
     const AgendaEntry& e = entries_[size_t(hits()[size_t(index)].ref)];
     if (!e.heading && e.item.isAction() && onToggleDone)
         onToggleDone(e.item);
+}
+
+QStringList CalendarAgendaList::hitActions(int index) const {
+    if (index < 0 || index >= static_cast<int>(hits().size()))
+        return {};
+    const AgendaEntry& e = entries_[size_t(hits()[size_t(index)].ref)];
+    if (e.heading || !e.item.isAction())
+        return {};
+    const AppLocalizations t = localizationsOrEnglish(this);
+    return {e.item.isCompleted() ? t.calendarActionMarkNotDone() : t.calendarActionMarkDone()};
+}
+
+void CalendarAgendaList::runHitAction(int index, const QString&) {
+    toggleHit(index);
 }
 
 void CalendarAgendaList::paintEvent(QPaintEvent* event) {

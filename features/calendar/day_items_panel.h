@@ -44,6 +44,8 @@ public:
 
     void activateHit(int index) override;
     void toggleHit(int index) override;
+    QStringList hitActions(int index) const override;
+    void runHitAction(int index, const QString& name) override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

@@ -252,6 +252,19 @@ void MonthView::contextHit(int index, const QPoint& globalPos) {
     menu->popup(globalPos);
 }
 
+void MonthView::longPressHit(int index) {
+    if (index >= 0 && index < static_cast<int>(hits().size()) && onOpenDay)
+        onOpenDay(QDate(inputs_.month.year(), inputs_.month.month(), hits()[size_t(index)].ref));
+}
+
+QStringList MonthView::hitActions(int) const {
+    return {localizationsOrEnglish(this).calendarOpenDayAction()};
+}
+
+void MonthView::runHitAction(int index, const QString&) {
+    longPressHit(index);
+}
+
 // ---- MonthYearSelector ----------------------------------------------------
 
 MonthYearSelector::MonthYearSelector(QWidget* parent) : QWidget(parent) {

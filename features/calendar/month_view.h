@@ -47,6 +47,9 @@ public:
 
     void activateHit(int index) override;
     void contextHit(int index, const QPoint& globalPos) override;
+    void longPressHit(int index) override;
+    QStringList hitActions(int index) const override;
+    void runHitAction(int index, const QString& name) override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
