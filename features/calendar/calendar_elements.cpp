@@ -22,11 +22,6 @@ namespace velquin {
 
 namespace {
 
-const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return (theme ? *theme : AppTheme::lightTheme()).text;
-}
-
 QFont styled(const QWidget* context, const AppTextStyle& style) {
     return scaledFont(style, textScaleOf(context));
 }
@@ -48,9 +43,14 @@ void drawLine(QPainter& p, const QRectF& rect, const QString& text, const QFont&
 
 } // namespace
 
+const AppTextTheme& calendarTextTheme(const QWidget* context) {
+    const AppThemeData* theme = AppTheme::of(context);
+    return (theme ? *theme : AppTheme::lightTheme()).text;
+}
+
 QFont calendarCaptionFont(const QWidget* context) {
-    AppTextStyle style = textTheme(context).labelSmall;
-    style.weight = textTheme(context).bodySmall.weight;
+    AppTextStyle style = calendarTextTheme(context).labelSmall;
+    style.weight = calendarTextTheme(context).bodySmall.weight;
     return styled(context, style);
 }
 
@@ -118,7 +118,7 @@ void paintCalendarBlock(QPainter& p, const QWidget* context, const QRectF& rect,
     if (rect.width() <= 0)
         return;
     const AppColors& colors = AppColors::of(context);
-    const AppTextTheme& text = textTheme(context);
+    const AppTextTheme& text = calendarTextTheme(context);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
@@ -218,23 +218,25 @@ void paintCalendarAllDayEntry(QPainter& p, const QWidget* context, const QRectF&
         p.setBrush(color);
         p.drawEllipse(QRectF(slot.center().x() - 5, slot.center().y() - 5, 10, 10));
     }
-    const QFont titleFont = styled(context, textTheme(context).labelMedium);
+    const QFont titleFont = styled(context, calendarTextTheme(context).labelMedium);
     const qreal textWidth = rect.width() - textStart - 12;
     const bool overdue = item.isOverdue(QDateTime::currentDateTime());
     qreal overdueWidth = 0;
     QString overdueText;
     if (overdue) {
         overdueText = localizationsOrEnglish(context).dayItemsPanelOverdueLabel();
-        overdueWidth = std::min(
-            textWidth / 2,
-            QFontMetricsF(styled(context, textTheme(context).labelSmall)).horizontalAdvance(overdueText) + 8);
+        overdueWidth =
+            std::min(textWidth / 2, QFontMetricsF(styled(context, calendarTextTheme(context).labelSmall))
+                                            .horizontalAdvance(overdueText) +
+                                        8);
     }
     const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     drawLine(p, local(textStart, textWidth - overdueWidth), item.title, titleFont,
              item.isCompleted() ? colors.textTertiary : colors.textPrimary, item.isCompleted(), align);
     if (overdue)
         drawLine(p, local(textStart + textWidth - overdueWidth + 8, overdueWidth - 8), overdueText,
-                 styled(context, textTheme(context).labelSmall), colors.errorForeground, false, align);
+                 styled(context, calendarTextTheme(context).labelSmall), colors.errorForeground, false,
+                 align);
     p.restore();
 }
 
@@ -279,7 +281,7 @@ void paintCalendarNowLine(QPainter& p, const QWidget* context, const QRectF& rec
 }
 
 qreal calendarAgendaRowHeight(const QWidget* context) {
-    const AppTextTheme& text = textTheme(context);
+    const AppTextTheme& text = calendarTextTheme(context);
     const qreal scale = textScaleOf(context);
     // Two title lines and the meta line, with 8 above and below.
     return std::max<qreal>(
@@ -289,7 +291,7 @@ qreal calendarAgendaRowHeight(const QWidget* context) {
 void paintCalendarAgendaRow(QPainter& p, const QWidget* context, const QRectF& rect, const CalendarItem& item,
                             const QHash<QString, QColor>& colorByKey, bool selected) {
     const AppColors& colors = AppColors::of(context);
-    const AppTextTheme& text = textTheme(context);
+    const AppTextTheme& text = calendarTextTheme(context);
     const AppLocalizations t = localizationsOrEnglish(context);
     const bool rtl = context->layoutDirection() == Qt::RightToLeft;
     auto local = [&](qreal x, qreal y, qreal width, qreal height) {

@@ -18,6 +18,10 @@ class QWidget;
 namespace velquin {
 
 struct AppColors;
+struct AppTextTheme;
+
+// The text styles of the theme above context, or the light theme's.
+const AppTextTheme& calendarTextTheme(const QWidget* context);
 
 QFont calendarCaptionFont(const QWidget* context);
 QString calendarHourLabel(const QWidget* context, int hour);

@@ -28,11 +28,6 @@ namespace velquin {
 
 namespace {
 
-const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return (theme ? *theme : AppTheme::lightTheme()).text;
-}
-
 qreal pixelsPerHour(TimelineKind kind) {
     return kind == TimelineKind::day ? 60 : 50;
 }
@@ -462,7 +457,7 @@ void TimelineBand::rebuild() {
                 allDay.push_back(item);
         }
         if (!allDay.empty()) {
-            headingHeight_ = std::ceil(textTheme(this).labelMedium.lineHeight() * textScaleOf(this));
+            headingHeight_ = std::ceil(calendarTextTheme(this).labelMedium.lineHeight() * textScaleOf(this));
             CalendarHit heading;
             heading.heading = true;
             heading.label = t.dayViewTasksHeader();
@@ -585,7 +580,7 @@ void TimelineBand::paintEvent(QPaintEvent*) {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     for (const CalendarHit& hit : hits()) {
         if (hit.heading) {
-            p.setFont(scaledFont(textTheme(this).labelMedium, textScaleOf(this)));
+            p.setFont(scaledFont(calendarTextTheme(this).labelMedium, textScaleOf(this)));
             p.setPen(colors.textSecondary);
             p.drawText(hit.rect, static_cast<int>((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter),
                        hit.label);
@@ -625,7 +620,7 @@ QSize TimelineHeader::sizeHint() const {
     if (view_->kind() == TimelineKind::schedule)
         return QSize(0, 40);
     const qreal circle = std::max<qreal>(28, 14 * textScaleOf(this) * 1.75);
-    const qreal label = textTheme(this).labelMedium.lineHeight() * textScaleOf(this);
+    const qreal label = calendarTextTheme(this).labelMedium.lineHeight() * textScaleOf(this);
     return QSize(0, static_cast<int>(std::max<qreal>(56, std::ceil(label + 4 + circle + 8))));
 }
 
@@ -669,7 +664,7 @@ void TimelineHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const AppColors& colors = AppColors::of(this);
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = calendarTextTheme(this);
     const CalendarTimelineInputs& in = view_->inputs();
     const qreal scale = textScaleOf(this);
     const QDate today = now().date();

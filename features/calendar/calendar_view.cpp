@@ -301,7 +301,7 @@ void CalendarView::hideEvent(QHideEvent* event) {
 
 void CalendarView::resizeEvent(QResizeEvent* event) {
     ScreenBase::resizeEvent(event);
-    if (notifier_ && calendarMonthCompact(stack_->height(), textScaleOf(this)) != compact_)
+    if (notifier_ && stack_ && calendarMonthCompact(stack_->height(), textScaleOf(this)) != compact_)
         rebuild();
 }
 

@@ -31,11 +31,6 @@ namespace velquin {
 
 namespace {
 
-const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return (theme ? *theme : AppTheme::lightTheme()).text;
-}
-
 // Two shimmering rows standing for the day's items.
 QWidget* agendaPlaceholder() {
     auto* column = new QWidget;
@@ -113,7 +108,7 @@ void CalendarAgendaList::setBottomPadding(qreal padding) {
 }
 
 qreal CalendarAgendaList::headingHeight() const {
-    return std::ceil(textTheme(this).titleSmall.lineHeight() * textScaleOf(this)) + 16;
+    return std::ceil(calendarTextTheme(this).titleSmall.lineHeight() * textScaleOf(this)) + 16;
 }
 
 int CalendarAgendaList::heightForWidth(int) const {
@@ -214,7 +209,7 @@ void CalendarAgendaList::paintEvent(QPaintEvent* event) {
             continue;
         const AgendaEntry& e = entries_[i];
         if (e.heading) {
-            p.setFont(scaledFont(textTheme(this).titleSmall, textScaleOf(this)));
+            p.setFont(scaledFont(calendarTextTheme(this).titleSmall, textScaleOf(this)));
             p.setPen(colors.textPrimary);
             p.drawText(r.adjusted(16, 8, -16, -8),
                        static_cast<int>((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter),
@@ -302,7 +297,7 @@ void DayItemsPanel::changeEvent(QEvent* event) {
 void DayItemsPanel::refresh() {
     const AppLocalizations t = localizationsOrEnglish(this);
     const AppColors& colors = AppColors::of(this);
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = calendarTextTheme(this);
     const qreal scale = textScaleOf(this);
     heading_->setFont(scaledFont(text.titleSmall, scale));
     QPalette hp = heading_->palette();

@@ -32,11 +32,6 @@ namespace velquin {
 
 namespace {
 
-const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return (theme ? *theme : AppTheme::lightTheme()).text;
-}
-
 const std::vector<QColor> kNoDots;
 
 } // namespace
@@ -157,7 +152,7 @@ void MonthView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const AppColors& colors = AppColors::of(this);
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = calendarTextTheme(this);
     const qreal scale = textScaleOf(this);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     // The weekday row, from the locale's first day.
