@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -357,6 +358,13 @@ QRectF TimelineCanvas::blockRect(size_t index) const {
     return calendarMirrored(r, width(), layoutDirection() == Qt::RightToLeft);
 }
 
+void TimelineCanvas::resizeEvent(QResizeEvent* event) {
+    CalendarCanvas::resizeEvent(event);
+    // Hit areas are mirrored against the width.
+    if (event->oldSize().width() != width())
+        rebuild();
+}
+
 void TimelineCanvas::activateHit(int index) {
     if (index < 0 || index >= static_cast<int>(hits().size()))
         return;
@@ -527,6 +535,12 @@ void TimelineBand::rebuild() {
     update();
 }
 
+void TimelineBand::resizeEvent(QResizeEvent* event) {
+    CalendarCanvas::resizeEvent(event);
+    if (event->oldSize().width() != width())
+        rebuild();
+}
+
 bool TimelineBand::isToggleArea(int index, const QPointF& pos) const {
     const int ref = hits()[size_t(index)].ref;
     if (ref < 0)
@@ -651,6 +665,12 @@ void TimelineHeader::rebuild() {
     }
     setFocusPolicy(view_->kind() == TimelineKind::week ? Qt::StrongFocus : Qt::NoFocus);
     setHits(std::move(hits));
+}
+
+void TimelineHeader::resizeEvent(QResizeEvent* event) {
+    CalendarCanvas::resizeEvent(event);
+    if (event->oldSize().width() != width())
+        rebuild();
 }
 
 void TimelineHeader::activateHit(int index) {

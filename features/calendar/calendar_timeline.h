@@ -132,6 +132,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     CalendarTimelineView* view_;
@@ -164,6 +165,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool isToggleArea(int index, const QPointF& pos) const override;
 
 private:
@@ -183,6 +185,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     CalendarTimelineView* view_;
