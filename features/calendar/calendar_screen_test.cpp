@@ -239,6 +239,7 @@ TEST_P(CalendarScreenTest, MonthSearchHeadingsAndNoResults) {
 
     field->clear();
     QTest::keyClicks(field, QStringLiteral("Zebra "));
+    settle();
     EmptyState* empty = nullptr;
     for (EmptyState* e : v->searchBody()->findChildren<EmptyState*>())
         if (e->isVisibleTo(v))

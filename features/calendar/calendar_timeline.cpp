@@ -370,7 +370,7 @@ void TimelineCanvas::activateHit(int index) {
         return;
     const size_t block = static_cast<size_t>(hits()[size_t(index)].ref);
     if (view_->actions().onItemTap)
-        view_->actions().onItemTap(blocks_[block].item);
+        view_->actions().onItemTap(CalendarItem(blocks_[block].item));
 }
 
 void TimelineCanvas::paintEvent(QPaintEvent*) {
@@ -563,7 +563,7 @@ void TimelineBand::activateHit(int index) {
         else if (view_->kind() == TimelineKind::schedule && a.onShowAll)
             a.onShowAll();
     } else if (a.onItemTap) {
-        a.onItemTap(e.item);
+        a.onItemTap(CalendarItem(e.item));
     }
 }
 
@@ -582,7 +582,7 @@ void TimelineBand::toggleHit(int index) {
         return;
     const Entry& e = entries_[size_t(hits()[size_t(index)].ref)];
     if (e.kind == EntryKind::entry && e.item.isAction() && view_->actions().onToggleDone)
-        view_->actions().onToggleDone(e.item);
+        view_->actions().onToggleDone(CalendarItem(e.item));
 }
 
 void TimelineBand::paintEvent(QPaintEvent*) {

@@ -678,7 +678,9 @@ bool CalendarView::eventFilter(QObject* watched, QEvent* event) {
     return ScreenBase::eventFilter(watched, event);
 }
 
-void CalendarView::handleStatusToggle(const CalendarItem& item) {
+void CalendarView::handleStatusToggle(const CalendarItem& shown) {
+    // A copy: the change below rebuilds the list the caller's item lives in.
+    const CalendarItem item = shown;
     if (!item.isAction())
         return;
     ProviderContainer* c = container();
@@ -734,7 +736,8 @@ void CalendarView::refreshAfterSheet() {
     tasks().start([feed](TaskScope::Guard) { return feed->refresh(); });
 }
 
-void CalendarView::handleItemTap(const CalendarItem& item) {
+void CalendarView::handleItemTap(const CalendarItem& shown) {
+    const CalendarItem item = shown;
     ProviderContainer* c = container();
     if (!c)
         return;

@@ -174,7 +174,7 @@ void CalendarAgendaList::activateHit(int index) {
         return;
     const AgendaEntry& e = entries_[size_t(hits()[size_t(index)].ref)];
     if (!e.heading && onItemTap)
-        onItemTap(e.item);
+        onItemTap(CalendarItem(e.item));
 }
 
 void CalendarAgendaList::toggleHit(int index) {
@@ -182,7 +182,7 @@ void CalendarAgendaList::toggleHit(int index) {
         return;
     const AgendaEntry& e = entries_[size_t(hits()[size_t(index)].ref)];
     if (!e.heading && e.item.isAction() && onToggleDone)
-        onToggleDone(e.item);
+        onToggleDone(CalendarItem(e.item));
 }
 
 QStringList CalendarAgendaList::hitActions(int index) const {
