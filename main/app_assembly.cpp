@@ -16,6 +16,7 @@
 #include "features/billing/plan_change_test_page.h"
 #include "features/build/build_screen.h"
 #include "features/calendar/calendar_event_editor.h"
+#include "features/calendar/calendar_screen.h"
 #include "features/connected_tools/connected_tools_picker_screen.h"
 #include "features/consents/consent_screens.h"
 #include "features/conversations/activity_screen.h"
@@ -74,6 +75,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerConversationDetailScreen();
     // The actions page of the activity screen, and its category editor.
     registerActionsScreens();
+    registerCalendarScreen();
     registerPlanChangeTestPage();
     registerSettingsScreens();
     registerIntegrationScreens();

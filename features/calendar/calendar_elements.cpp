@@ -1,0 +1,400 @@
+#include "features/calendar/calendar_elements.h"
+
+#include "core/adaptive/media_data.h"
+#include "core/constants/icon_glyphs.h"
+#include "core/i18n/formats.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icon.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+
+#include <cmath>
+
+namespace velquin {
+
+namespace {
+
+QFont styled(const QWidget* context, const AppTextStyle& style) {
+    return scaledFont(style, textScaleOf(context));
+}
+
+QColor withAlpha(QColor c, qreal alpha) {
+    c.setAlphaF(static_cast<float>(c.alphaF() * alpha));
+    return c;
+}
+
+void drawLine(QPainter& p, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
+              bool strike = false, Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter) {
+    QFont f = font;
+    f.setStrikeOut(strike);
+    p.setFont(f);
+    p.setPen(color);
+    const QString shown = QFontMetricsF(f).elidedText(text, Qt::ElideRight, rect.width());
+    p.drawText(rect, static_cast<int>(align | Qt::TextSingleLine), shown);
+}
+
+} // namespace
+
+const AppTextTheme& calendarTextTheme(const QWidget* context) {
+    const AppThemeData* theme = AppTheme::of(context);
+    return (theme ? *theme : AppTheme::lightTheme()).text;
+}
+
+QFont calendarCaptionFont(const QWidget* context) {
+    AppTextStyle style = calendarTextTheme(context).labelSmall;
+    style.weight = calendarTextTheme(context).bodySmall.weight;
+    return styled(context, style);
+}
+
+QString calendarHourLabel(const QWidget* context, int hour) {
+    const QString tag = localeTagOf(context);
+    const QDateTime at(QDate(2000, 1, 1), QTime(hour, 0));
+    const QString format = QLocale(tag).timeFormat(QLocale::ShortFormat);
+    const bool twelveHour = format.contains(QLatin1String("ap"), Qt::CaseInsensitive);
+    if (twelveHour && !MediaData::of(context).alwaysUse24HourFormat)
+        return formatDateBySkeleton(at, "j", tag);
+    return formatTime(at, true, tag);
+}
+
+qreal calendarGutterWidth(const QWidget* context, qreal minimum) {
+    const qreal scale = textScaleOf(context);
+    const QFont font = calendarCaptionFont(context);
+    const QString key =
+        localeTagOf(context) + QLatin1Char('|') + QString::number(scale) + QLatin1Char('|') + font.key() +
+        (MediaData::of(context).alwaysUse24HourFormat ? QStringLiteral("|24") : QStringLiteral("|"));
+    static QHash<QString, qreal> cache;
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        const QFontMetricsF metrics(font);
+        qreal widest = 0;
+        for (int h = 1; h < 24; ++h)
+            widest = std::max(widest, metrics.horizontalAdvance(calendarHourLabel(context, h)));
+        it = cache.insert(key, std::ceil(widest) + 8 + 4);
+    }
+    return std::max(minimum * scale, *it);
+}
+
+QString calendarItemTimeLabel(const QWidget* context, const CalendarItem& item) {
+    const std::optional<QDateTime> end = item.endDateTime();
+    if (end && item.durationMinutes.value_or(0) > 0)
+        return formatTimeRange(context, item.startTime, *end);
+    return formatClockTime(context, item.startTime);
+}
+
+QString calendarBlockAccessibleLabel(const QWidget* context, const CalendarItem& item) {
+    return localizationsOrEnglish(context).calendarTimelineBlockLabel(item.title,
+                                                                      calendarItemTimeLabel(context, item));
+}
+
+QString calendarDayAccessibleLabel(const QWidget* context, const QDate& date, bool today, qint64 count) {
+    const AppLocalizations t = localizationsOrEnglish(context);
+    QString label = formatDateBySkeleton(QDateTime(date, QTime(12, 0)), "yMMMMEEEEd", localeTagOf(context));
+    if (today)
+        label = t.calendarTodaySemantics(label);
+    return t.calendarDaySemantics(label, count);
+}
+
+QColor calendarItemColor(const CalendarItem& item, const QHash<QString, QColor>& colorByKey,
+                         const AppColors& colors) {
+    return item.resolveIndicatorColor(colorByKey, colors.textSecondary, colors.textTertiary);
+}
+
+QRectF calendarMirrored(const QRectF& rect, qreal width, bool rightToLeft) {
+    if (!rightToLeft)
+        return rect;
+    return QRectF(width - rect.x() - rect.width(), rect.y(), rect.width(), rect.height());
+}
+
+void paintCalendarBlock(QPainter& p, const QWidget* context, const QRectF& rect, const CalendarItem& item,
+                        const QColor& color, bool selected, bool compact) {
+    if (rect.width() <= 0)
+        return;
+    const AppColors& colors = AppColors::of(context);
+    const AppTextTheme& text = calendarTextTheme(context);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(rect, 6, 6);
+    p.fillPath(path, withAlpha(color, 0.18));
+    if (selected) {
+        p.setPen(QPen(colors.tint, 2));
+        p.drawRoundedRect(rect.adjusted(1, 1, -1, -1), 5, 5);
+    }
+    p.setClipPath(path);
+    const qreal scale = textScaleOf(context);
+    const qreal line = (compact ? 12 : 13) * scale * 1.35;
+    const qreal room = rect.height() - 6;
+    const QRectF inner = rect.adjusted(4, 3, -4, -3);
+    const QFont titleFont = styled(context, compact ? text.labelSmall : text.labelMedium);
+    const bool rtl = context->layoutDirection() == Qt::RightToLeft;
+    const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+    if (compact) {
+        const int lines = std::clamp(static_cast<int>(std::floor(room / line)), 1, 3);
+        p.setFont(titleFont);
+        p.setPen(colors.textPrimary);
+        const QFontMetricsF m(titleFont);
+        // Wraps to at most `lines` lines, the last one elided.
+        QString rest = item.title;
+        for (int i = 0; i < lines && !rest.isEmpty(); ++i) {
+            const QRectF r(inner.x(), inner.y() + i * line, inner.width(), line);
+            QString shown = rest;
+            if (i == lines - 1 || m.horizontalAdvance(rest) <= r.width()) {
+                shown = m.elidedText(rest, Qt::ElideRight, r.width());
+                rest.clear();
+            } else {
+                int n = rest.size();
+                while (n > 1 && m.horizontalAdvance(rest.left(n)) > r.width())
+                    --n;
+                const int space = rest.left(n).lastIndexOf(QLatin1Char(' '));
+                if (space > 0)
+                    n = space + 1;
+                shown = rest.left(n).trimmed();
+                rest = rest.mid(n);
+            }
+            p.drawText(r, static_cast<int>(start | Qt::TextSingleLine), shown);
+        }
+    } else {
+        drawLine(p, QRectF(inner.x(), inner.y(), inner.width(), line), item.title, titleFont,
+                 colors.textPrimary, false, start);
+        const QFont caption = calendarCaptionFont(context);
+        if (room >= 2 * line)
+            drawLine(p, QRectF(inner.x(), inner.y() + line, inner.width(), line),
+                     calendarItemTimeLabel(context, item), caption, colors.textSecondary, false, start);
+        if (room >= 3 * line && item.location && !item.location->isEmpty())
+            drawLine(p, QRectF(inner.x(), inner.y() + 2 * line, inner.width(), line), *item.location, caption,
+                     colors.textSecondary, false, start);
+    }
+    p.restore();
+}
+
+void paintCalendarDoneToggle(QPainter& p, const QWidget* context, const QRectF& box,
+                             const CalendarItem& item) {
+    const AppColors& colors = AppColors::of(context);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(box.center().x() - 10, box.center().y() - 10, 20, 20);
+    const bool done = item.isCompleted();
+    const QColor ring =
+        done ? colors.successForeground
+             : (item.isOverdue(QDateTime::currentDateTime()) ? colors.errorForeground : colors.textSecondary);
+    p.setPen(QPen(ring, 1.5));
+    p.setBrush(done ? QBrush(ring) : Qt::NoBrush);
+    p.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));
+    if (done)
+        paintGlyph(&p, QRectF(circle.center().x() - 6, circle.center().y() - 6, 12, 12), icon_glyphs::check,
+                   colors.surface);
+    p.restore();
+}
+
+void paintCalendarAllDayEntry(QPainter& p, const QWidget* context, const QRectF& rect,
+                              const CalendarItem& item, const QColor& color, bool selected) {
+    const AppColors& colors = AppColors::of(context);
+    const bool rtl = context->layoutDirection() == Qt::RightToLeft;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(rect, 12, 12);
+    p.fillPath(path, selected ? withAlpha(colors.tint, 0.12) : withAlpha(color, 0.12));
+    // Rects below are measured from the start edge of the entry.
+    auto local = [&](qreal x, qreal width) {
+        const QRectF r(rect.x() + x, rect.y(), width, rect.height());
+        return rtl ? QRectF(2 * rect.x() + rect.width() - r.x() - r.width(), r.y(), r.width(), r.height())
+                   : r;
+    };
+    qreal textStart = 40;
+    if (item.isAction()) {
+        paintCalendarDoneToggle(p, context, local(0, 40), item);
+    } else {
+        const QRectF slot = local(4, 32);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QRectF(slot.center().x() - 5, slot.center().y() - 5, 10, 10));
+    }
+    const QFont titleFont = styled(context, calendarTextTheme(context).labelMedium);
+    const qreal textWidth = rect.width() - textStart - 12;
+    const bool overdue = item.isOverdue(QDateTime::currentDateTime());
+    qreal overdueWidth = 0;
+    QString overdueText;
+    if (overdue) {
+        overdueText = localizationsOrEnglish(context).dayItemsPanelOverdueLabel();
+        overdueWidth =
+            std::min(textWidth / 2, QFontMetricsF(styled(context, calendarTextTheme(context).labelSmall))
+                                            .horizontalAdvance(overdueText) +
+                                        8);
+    }
+    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    drawLine(p, local(textStart, textWidth - overdueWidth), item.title, titleFont,
+             item.isCompleted() ? colors.textTertiary : colors.textPrimary, item.isCompleted(), align);
+    if (overdue)
+        drawLine(p, local(textStart + textWidth - overdueWidth + 8, overdueWidth - 8), overdueText,
+                 styled(context, calendarTextTheme(context).labelSmall), colors.errorForeground, false,
+                 align);
+    p.restore();
+}
+
+void paintCalendarChip(QPainter& p, const QWidget* context, const QRectF& rect, const CalendarItem& item,
+                       const QColor& color, bool selected) {
+    const AppColors& colors = AppColors::of(context);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(rect, 4, 4);
+    p.fillPath(path, selected ? withAlpha(colors.tint, 0.12) : withAlpha(color, 0.18));
+    const bool rtl = context->layoutDirection() == Qt::RightToLeft;
+    drawLine(p, rect.adjusted(4, 0, -4, 0), item.title, calendarCaptionFont(context),
+             item.isOverdue(QDateTime::currentDateTime()) ? colors.errorForeground : colors.textPrimary,
+             item.isCompleted(), (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    p.restore();
+}
+
+void paintCalendarMore(QPainter& p, const QWidget* context, const QRectF& rect, qint64 count) {
+    const bool rtl = context->layoutDirection() == Qt::RightToLeft;
+    drawLine(p, rect.adjusted(4, 0, -4, 0), localizationsOrEnglish(context).calendarMoreItems(count),
+             calendarCaptionFont(context), AppColors::of(context).textSecondary, false,
+             (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+}
+
+void paintCalendarNowLine(QPainter& p, const QWidget* context, const QRectF& rect, bool dot) {
+    const QColor tint = AppColors::of(context).tint;
+    const bool rtl = context->layoutDirection() == Qt::RightToLeft;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint);
+    qreal lineStart = rect.left();
+    qreal lineEnd = rect.right();
+    if (dot) {
+        const qreal x = rtl ? rect.right() - 8 : rect.left();
+        p.drawEllipse(QRectF(x, rect.top(), 8, 8));
+        (rtl ? lineEnd : lineStart) += rtl ? -8 : 8;
+    }
+    p.fillRect(QRectF(lineStart, rect.top() + (dot ? 3.25 : 0), lineEnd - lineStart, 1.5), tint);
+    p.restore();
+}
+
+qreal calendarAgendaRowHeight(const QWidget* context) {
+    const AppTextTheme& text = calendarTextTheme(context);
+    const qreal scale = textScaleOf(context);
+    // Two title lines and the meta line, with 8 above and below.
+    return std::max<qreal>(
+        56, std::ceil(2 * text.titleSmall.lineHeight() * scale + text.bodySmall.lineHeight() * scale + 16));
+}
+
+void paintCalendarAgendaRow(QPainter& p, const QWidget* context, const QRectF& rect, const CalendarItem& item,
+                            const QHash<QString, QColor>& colorByKey, bool selected) {
+    const AppColors& colors = AppColors::of(context);
+    const AppTextTheme& text = calendarTextTheme(context);
+    const AppLocalizations t = localizationsOrEnglish(context);
+    const bool rtl = context->layoutDirection() == Qt::RightToLeft;
+    auto local = [&](qreal x, qreal y, qreal width, qreal height) {
+        return calendarMirrored(QRectF(rect.x() + x, rect.y() + y, width, height),
+                                2 * rect.x() + rect.width(), rtl);
+    };
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (selected)
+        p.fillRect(rect, withAlpha(colors.tint, 0.12));
+    const QRectF lead = local(6, (rect.height() - 48) / 2, 48, 48);
+    if (item.isAction()) {
+        paintCalendarDoneToggle(p, context, lead, item);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(calendarItemColor(item, colorByKey, colors));
+        p.drawEllipse(QRectF(lead.center().x() - 5, lead.center().y() - 5, 10, 10));
+    }
+    // Trailing icons.
+    std::vector<char16_t> icons;
+    if (item.conferenceLink && !item.conferenceLink->isEmpty())
+        icons.push_back(icon_glyphs::linkVariant);
+    if (item.attendeeCount > 0)
+        icons.push_back(icon_glyphs::accountMultiple);
+    if (item.recurring)
+        icons.push_back(icon_glyphs::repeat);
+    const qreal iconsWidth = icons.empty() ? 0 : static_cast<qreal>(icons.size()) * 20 + 8;
+    for (size_t i = 0; i < icons.size(); ++i)
+        paintGlyph(&p,
+                   local(rect.width() - 16 - iconsWidth + 8 + static_cast<qreal>(i) * 20,
+                         (rect.height() - 16) / 2, 16, 16),
+                   icons[i], colors.textTertiary);
+
+    QStringList meta;
+    if (item.isEvent() && !item.allDay)
+        meta << calendarItemTimeLabel(context, item);
+    const QString category = item.category.value_or(QString()).trimmed();
+    if (!category.isEmpty() && category != QLatin1String("Uncategorized"))
+        meta << category;
+    if (item.isEvent() && item.location && !item.location->isEmpty())
+        meta << *item.location;
+    const bool overdue = item.isOverdue(QDateTime::currentDateTime());
+    const qreal scale = textScaleOf(context);
+    const QFont titleFont = styled(context, text.titleSmall);
+    const QFont metaFont = styled(context, text.bodySmall);
+    const qreal textWidth = rect.width() - 60 - 16 - iconsWidth;
+    const qreal titleLine = text.titleSmall.lineHeight() * scale;
+    const qreal metaLine = text.bodySmall.lineHeight() * scale;
+    const bool hasMeta = overdue || !meta.isEmpty();
+    // The title takes two lines only when it needs them.
+    QFont tf = titleFont;
+    tf.setStrikeOut(item.isCompleted());
+    const QFontMetricsF tm(tf);
+    const int titleLines = tm.horizontalAdvance(item.title) > textWidth ? 2 : 1;
+    const qreal block = titleLines * titleLine + (hasMeta ? metaLine : 0);
+    const qreal top = (rect.height() - block) / 2;
+    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    p.setFont(tf);
+    p.setPen(item.isCompleted() ? colors.textTertiary : colors.textPrimary);
+    const QRectF titleRect = local(60, top, textWidth, titleLines * titleLine);
+    if (titleLines == 1) {
+        p.drawText(titleRect, static_cast<int>(align | Qt::TextSingleLine), item.title);
+    } else {
+        QString first = item.title;
+        int n = first.size();
+        while (n > 1 && tm.horizontalAdvance(first.left(n)) > textWidth)
+            --n;
+        const int space = first.left(n).lastIndexOf(QLatin1Char(' '));
+        if (space > 0)
+            n = space + 1;
+        const QRectF a(titleRect.x(), titleRect.y(), titleRect.width(), titleLine);
+        const QRectF b(titleRect.x(), titleRect.y() + titleLine, titleRect.width(), titleLine);
+        p.drawText(a, static_cast<int>(align | Qt::TextSingleLine), first.left(n).trimmed());
+        p.drawText(b, static_cast<int>(align | Qt::TextSingleLine),
+                   tm.elidedText(first.mid(n).trimmed(), Qt::ElideRight, textWidth));
+    }
+    if (hasMeta) {
+        const QRectF metaRect = local(60, top + titleLines * titleLine, textWidth, metaLine);
+        const QString overdueText = overdue ? t.dayItemsPanelOverdueLabel() : QString();
+        const QString joined = meta.join(QStringLiteral(" · "));
+        const QString rest = overdue && !joined.isEmpty() ? QStringLiteral(" · ") + joined : joined;
+        const QFontMetricsF mm(metaFont);
+        p.setFont(metaFont);
+        qreal used = 0;
+        if (overdue) {
+            used = std::min(metaRect.width(), mm.horizontalAdvance(overdueText));
+            p.setPen(colors.errorForeground);
+            const qreal x = rtl ? metaRect.right() - used : metaRect.x();
+            p.drawText(QRectF(x, metaRect.y(), used, metaLine), static_cast<int>(align | Qt::TextSingleLine),
+                       overdueText);
+        }
+        if (!rest.isEmpty()) {
+            p.setPen(colors.textSecondary);
+            QRectF r = metaRect;
+            if (rtl)
+                r.setWidth(r.width() - used);
+            else
+                r.setLeft(r.left() + used);
+            p.drawText(r, static_cast<int>(align | Qt::TextSingleLine),
+                       mm.elidedText(rest, Qt::ElideRight, r.width()));
+        }
+    }
+    p.restore();
+}
+
+} // namespace velquin

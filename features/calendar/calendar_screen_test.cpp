@@ -1,0 +1,400 @@
+// The calendar page against the stand-in service, compact and wide, by
+// mouse and by keyboard, left to right and right to left.
+#include "features/calendar/calendar_screen.h"
+
+#include "core/adaptive/master_detail_layout.h"
+#include "core/widgets/app_list_tile.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/empty_state.h"
+#include "features/calendar/calendar_layout.h"
+#include "features/calendar/calendar_selection.h"
+#include "features/calendar/calendar_state.h"
+#include "features/calendar/calendar_timeline.h"
+#include "features/calendar/calendar_view.h"
+#include "features/calendar/calendars_state.h"
+#include "features/calendar/day_items_panel.h"
+#include "features/calendar/month_view.h"
+#include "features/consents/screen_flow_test_support.h"
+#include "features/conversations/activity_header.h"
+#include "features/conversations/activity_screen.h"
+#include "l10n/app_localizations.h"
+#include "tools/testing/time_zone_override.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace velquin {
+namespace {
+
+using fake::RecordedRequest;
+using fake::ScriptedResponse;
+using testing::waitUntil;
+
+const char* kEvents = "/api/v1/me/events/search";
+const char* kActions = "/api/v1/me/actions/search";
+
+// Events of January and April 2026 as the service lists them for a range.
+ScriptedResponse eventsFor(const RecordedRequest& r) {
+    const std::string from = r.queryValue("date_from").value_or("");
+    Json items = Json::array();
+    if (from.rfind("2026-01", 0) == 0) {
+        items.push_back({{"event_id", "e1"},
+                         {"title", "Dentist"},
+                         {"start_time", "2026-01-15T09:00:00Z"},
+                         {"duration_minutes", 60},
+                         {"category", "Work"},
+                         {"location", "Main St"}});
+        items.push_back({{"event_id", "e2"},
+                         {"title", "Lunch"},
+                         {"start_time", "2026-01-15T09:30:00Z"},
+                         {"duration_minutes", 60},
+                         {"category", "Home"}});
+        items.push_back({{"event_id", "e3"},
+                         {"title", "Secret meeting"},
+                         {"start_time", "2026-01-20T10:00:00Z"},
+                         {"duration_minutes", 30},
+                         {"category", "Hidden"}});
+    }
+    return ScriptedResponse::json(200, {{"items", items}});
+}
+
+ScriptedResponse actionsFor(const RecordedRequest& r) {
+    const std::string from = r.queryValue("due_date_from").value_or("");
+    Json items = Json::array();
+    if (from.rfind("2026-01", 0) == 0)
+        items.push_back({{"action_item_id", "a1"},
+                         {"title", "Send invoice"},
+                         {"due_date", "2026-01-15T10:00:00Z"},
+                         {"status", "open"},
+                         {"category", "Work"}});
+    return ScriptedResponse::json(200, {{"items", items}});
+}
+
+class CalendarScreenTest : public testing::ScreenFlowTest, public ::testing::WithParamInterface<int> {
+protected:
+    testing::ScopedTimeZone zone{"Europe/Berlin"};
+    QPointer<CalendarScreen> screen;
+
+    void SetUp() override {
+        ScreenFlowTest::SetUp();
+        serveProfile({{"id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
+        service.onHandler("GET", kEvents, eventsFor);
+        service.onHandler("GET", kActions, actionsFor);
+        serveCalendars(false);
+        service.on("GET", "/api/v1/me/actions", ScriptedResponse::json(200, {{"items", Json::array()}}));
+    }
+    void TearDown() override {
+        delete screen;
+        ScreenFlowTest::TearDown();
+    }
+    void serveCalendars(bool hiddenVisible) {
+        service.on(
+            "GET", "/api/v1/me/calendars",
+            ScriptedResponse::json(200, Json::array({{{"name", "Work"}, {"color", "#4285F4"}},
+                                                     {{"name", "Home"}, {"color", "#0F9D58"}},
+                                                     {{"name", "Hidden"}, {"visible", hiddenVisible}}})));
+    }
+    CalendarScreen* open(int width) {
+        window.resize(width, 800);
+        view->setGeometry(window.rect());
+        QApplication::processEvents();
+        screen = new CalendarScreen;
+        screen->setParent(&window);
+        screen->setGeometry(window.rect());
+        screen->show();
+        screen->ensureBuilt();
+        EXPECT_TRUE(waitUntil([&] {
+            const CalendarState& s = notifier()->state();
+            return s.currentMonthData() && !s.currentMonthData()->isLoading &&
+                   !calendars()->state().isLoading;
+        }));
+        settle();
+        return screen;
+    }
+    void settle() {
+        for (int i = 0; i < 10; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(1);
+        }
+    }
+    std::shared_ptr<CalendarNotifier> notifier() { return calendarProvider.notifier(*container); }
+    std::shared_ptr<CalendarsNotifier> calendars() { return calendarsProvider.notifier(*container); }
+    CalendarView* calendarView() { return screen->view(); }
+    int eventLoadsFrom(const char* prefix) {
+        int n = 0;
+        for (const RecordedRequest& r : service.requests("GET", kEvents))
+            n += r.queryValue("date_from").value_or("").rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+    QStringList agendaTitles(CalendarAgendaList* list) {
+        QStringList out;
+        for (const AgendaEntry& e : list->entries())
+            out << (e.heading ? QStringLiteral("# ") + *e.heading : e.item.title);
+        return out;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, CalendarScreenTest, ::testing::Values(390, 1280));
+
+TEST_P(CalendarScreenTest, MonthWithDotsAgendaAndSteps) {
+    open(GetParam());
+    CalendarView* v = calendarView();
+    EXPECT_EQ(v->content(), CalendarView::Content::month);
+    MonthView* month = v->monthView();
+    EXPECT_EQ(month->hits().size(), 31u);
+    // Day 15: the two calendars' colours once each; day 20's only item is hidden.
+    EXPECT_EQ(month->dots(15), (std::vector<QColor>{QColor("#4285F4"), QColor("#0F9D58")}));
+    EXPECT_TRUE(month->dots(20).empty());
+    EXPECT_EQ(v->dayItems()->headingText(), QStringLiteral("Today"));
+    EXPECT_EQ(v->dayItems()->body(), DayItemsPanel::Body::items);
+    EXPECT_EQ(agendaTitles(v->dayItems()->list()), (QStringList{"Dentist", "Lunch", "Send invoice"}));
+    EXPECT_EQ(v->monthCompact(), false);
+    EXPECT_EQ(v->selector()->title(), QStringLiteral("January 2026"));
+    // The accessible child of a cell names its date and count.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(month);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->childCount(), 31);
+    EXPECT_EQ(iface->child(14)->text(QAccessible::Name),
+              QStringLiteral("Today, Thursday, January 15, 2026, 3 items"));
+
+    QTest::mouseClick(v->selector()->nextButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return eventLoadsFrom("2026-02") == 1; }));
+    EXPECT_EQ(v->selector()->title(), QStringLiteral("February 2026"));
+    EXPECT_EQ(v->dayItems()->headingText().contains(QStringLiteral("February")), true);
+}
+
+TEST_P(CalendarScreenTest, WeekAcrossTwoMonthsAsksForEachOnce) {
+    open(GetParam());
+    service.clearRequests();
+    notifier()->selectDate(QDate(2026, 3, 30).startOfDay());
+    notifier()->setViewMode(CalendarViewMode::week);
+    settle();
+    notifier()->selectDate(QDate(2026, 4, 2).startOfDay());
+    settle();
+    EXPECT_TRUE(waitUntil([&] { return !notifier()->state().isLoading; }));
+    settle();
+    EXPECT_EQ(eventLoadsFrom("2026-03"), 1);
+    EXPECT_EQ(eventLoadsFrom("2026-04"), 1);
+    CalendarTimelineView* week = calendarView()->timeline(CalendarView::Content::week);
+    ASSERT_NE(week, nullptr);
+    EXPECT_EQ(calendarView()->content(), CalendarView::Content::week);
+    ASSERT_EQ(week->inputs().columns.size(), 7u);
+    // English weeks start on Sunday: 29 March to 4 April.
+    EXPECT_EQ(week->inputs().columns.front().date, QDate(2026, 3, 29));
+    EXPECT_EQ(week->inputs().columns.back().date, QDate(2026, 4, 4));
+    // Page Down from the week steps to the next week's start.
+    week->canvas()->setFocus();
+    QTest::keyClick(week->canvas(), Qt::Key_PageDown);
+    EXPECT_EQ(notifier()->state().selectedDate.date(), QDate(2026, 4, 5));
+}
+
+TEST_F(CalendarScreenTest, FilterBadgeShortcutTintAndReload) {
+    open(1280);
+    ActivityHeader* header = screen->header();
+    ASSERT_NE(header->tool(QStringLiteral("activity.shortcut")), nullptr);
+    EXPECT_TRUE(header->tool(QStringLiteral("activity.shortcut"))->isActive());
+    EXPECT_EQ(header->tool(QStringLiteral("activity.filter"))->badge(), 0);
+
+    service.clearRequests();
+    screen->showFilter();
+    AppListTile* work = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* modal = view->currentModal();
+        for (AppListTile* t : modal ? modal->findChildren<AppListTile*>() : QList<AppListTile*>{})
+            if (t->params().title == QLatin1String("Work"))
+                work = t;
+        return work != nullptr;
+    }));
+    QTest::mouseClick(work, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return notifier()->state().category == QStringLiteral("Work"); }));
+    EXPECT_EQ(header->tool(QStringLiteral("activity.filter"))->badge(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !service.requests("GET", kEvents).empty(); }));
+    EXPECT_EQ(service.requests("GET", kEvents).front().queryValue("category"), "Work");
+
+    // Showing every calendar again removes the tint.
+    service.on("PATCH", "/api/v1/me/calendars/Hidden", ScriptedResponse::json(200, Json::object()));
+    testing::run(calendars()->toggleVisibility(QStringLiteral("Hidden")));
+    settle();
+    EXPECT_FALSE(header->tool(QStringLiteral("activity.shortcut"))->isActive());
+}
+
+TEST_P(CalendarScreenTest, MonthSearchHeadingsAndNoResults) {
+    open(GetParam());
+    screen->toggleSearch();
+    QLineEdit* field = screen->searchField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("  IN"));
+    CalendarView* v = calendarView();
+    EXPECT_EQ(v->content(), CalendarView::Content::search);
+    // The invoice (due at the day's start) and the dentist in Main St match; the
+    // hidden calendar's meeting does not.
+    const QStringList titles = agendaTitles(v->searchList());
+    ASSERT_EQ(titles.size(), 3);
+    EXPECT_TRUE(titles[0].startsWith(QStringLiteral("# Thursday")));
+    EXPECT_EQ(titles.mid(1), (QStringList{"Send invoice", "Dentist"}));
+
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("Zebra "));
+    settle();
+    EmptyState* empty = nullptr;
+    for (EmptyState* e : v->searchBody()->findChildren<EmptyState*>())
+        if (e->isVisibleTo(v))
+            empty = e;
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("No results for “Zebra” in January 2026"));
+
+    // Escape closes the search and clears it.
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(screen->searchOpen());
+    EXPECT_EQ(v->content(), CalendarView::Content::month);
+    screen->toggleSearch();
+    EXPECT_TRUE(screen->searchField()->text().isEmpty());
+}
+
+TEST_P(CalendarScreenTest, ItemOpensInThePaneWhenWideAndInASheetWhenCompact) {
+    open(GetParam());
+    const bool wide = GetParam() >= 1000;
+    CalendarAgendaList* agenda = calendarView()->dayItems()->list();
+    // Keyboard: focus the agenda, Tab to the first row, Enter opens it.
+    agenda->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(agenda->focusedHit(), 0);
+    QTest::keyClick(agenda, Qt::Key_Return);
+    settle();
+    if (wide) {
+        const std::optional<ActionResponse> selected = container->read(selectedCalendarItemProvider);
+        ASSERT_TRUE(selected);
+        EXPECT_EQ(selected->id, QStringLiteral("e1"));
+        ASSERT_NE(screen->masterDetail()->detail(), nullptr);
+        EXPECT_EQ(screen->masterDetail()->detail()->objectName(), QStringLiteral("event-detail-e1"));
+        ASSERT_NE(screen->masterDetail()->closeButton(), nullptr);
+        EXPECT_FALSE(screen->masterDetail()->closeButton()->isVisibleTo(screen->masterDetail()));
+        // An action gets the layout's close.
+        agenda->setFocusedHit(2);
+        QTest::keyClick(agenda, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(screen->masterDetail()->detail()->objectName(), QStringLiteral("action-detail-a1"));
+        EXPECT_TRUE(screen->masterDetail()->closeButton()->isVisibleTo(screen->masterDetail()));
+    } else {
+        EXPECT_FALSE(container->read(selectedCalendarItemProvider));
+        EXPECT_TRUE(waitUntil([&] { return view->currentModal() != nullptr; }));
+    }
+}
+
+TEST_F(CalendarScreenTest, RefusedToggleIsUndoneEverywhere) {
+    open(1280);
+    service.on("PUT", "/api/v1/me/actions/a1", ScriptedResponse::json(500, {{"error", "down"}}));
+    CalendarAgendaList* agenda = calendarView()->dayItems()->list();
+    agenda->setFocus(Qt::TabFocusReason);
+    agenda->setFocusedHit(2);
+    QTest::keyClick(agenda, Qt::Key_Space);
+    auto statusOfA1 = [&] {
+        for (const CalendarItem& i : notifier()->state().selectedDayItems())
+            if (i.id == QLatin1String("a1"))
+                return i.status.value_or(QString());
+        return QString();
+    };
+    EXPECT_EQ(statusOfA1(), QStringLiteral("completed"));
+    EXPECT_TRUE(waitUntil([&] { return statusOfA1() == QLatin1String("open"); }));
+    const auto puts = service.requests("PUT", "/api/v1/me/actions/a1");
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_NE(puts.front().body.find("completed"), std::string::npos);
+    // An event's Space does nothing.
+    agenda->setFocusedHit(0);
+    QTest::keyClick(agenda, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(service.requests("PUT", "/api/v1/me/actions/e1").size(), 0u);
+}
+
+TEST_F(CalendarScreenTest, KeyboardInGridDayAndScheduleAndRightToLeft) {
+    open(1280);
+    CalendarView* v = calendarView();
+    MonthView* month = v->monthView();
+    month->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(month->focusedDate(), QDate(2026, 1, 15));
+    QTest::keyClick(month, Qt::Key_Right);
+    QTest::keyClick(month, Qt::Key_Down);
+    EXPECT_EQ(month->focusedDate(), QDate(2026, 1, 23));
+    QTest::keyClick(month, Qt::Key_Return);
+    EXPECT_EQ(notifier()->state().selectedDate.date(), QDate(2026, 1, 23));
+    QTest::keyClick(month, Qt::Key_PageUp);
+    EXPECT_EQ(notifier()->state().selectedDate.date(), QDate(2025, 12, 23));
+    notifier()->selectDate(QDate(2026, 1, 15).startOfDay());
+
+    // The day view: Tab walks the blocks in time order, Enter opens one.
+    notifier()->setViewMode(CalendarViewMode::day);
+    settle();
+    CalendarTimelineView* day = v->timeline(CalendarView::Content::day);
+    ASSERT_EQ(v->content(), CalendarView::Content::day);
+    TimelineCanvas* canvas = day->canvas();
+    ASSERT_EQ(canvas->hits().size(), 2u);
+    EXPECT_TRUE(canvas->hits()[0].label.startsWith(QStringLiteral("Dentist, 10:00")));
+    // Overlapping: two half columns.
+    EXPECT_DOUBLE_EQ(canvas->blocks()[0].width, canvas->blocks()[1].width);
+    EXPECT_LT(canvas->blocks()[0].x, canvas->blocks()[1].x);
+    canvas->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(canvas, Qt::Key_Tab);
+    EXPECT_EQ(canvas->focusedHit(), 1);
+    QTest::keyClick(canvas, Qt::Key_Return);
+    ASSERT_TRUE(container->read(selectedCalendarItemProvider));
+    EXPECT_EQ(container->read(selectedCalendarItemProvider)->id, QStringLiteral("e2"));
+    // The all-day action sits in the band with its own heading.
+    EXPECT_GT(day->band()->contentHeight(), 0);
+    // Left and Right step the day; mirrored in right to left.
+    QTest::keyClick(canvas, Qt::Key_Right);
+    EXPECT_EQ(notifier()->state().selectedDate.date(), QDate(2026, 1, 16));
+    screen->setLayoutDirection(Qt::RightToLeft);
+    settle();
+    QTest::keyClick(canvas, Qt::Key_Right);
+    EXPECT_EQ(notifier()->state().selectedDate.date(), QDate(2026, 1, 15));
+    settle();
+    // Mirrored: the gutter on the right, blocks from the right.
+    EXPECT_GT(canvas->blockRect(0).right(), canvas->width() / 2.0);
+    EXPECT_GT(month->cellRect(1).x(), month->cellRect(2).x());
+
+    // Side by side: a column per visible calendar, none for the hidden one.
+    screen->setLayoutDirection(Qt::LeftToRight);
+    notifier()->setLayout(CalendarLayout::schedule);
+    settle();
+    ASSERT_EQ(v->content(), CalendarView::Content::schedule);
+    CalendarTimelineView* schedule = v->timeline(CalendarView::Content::schedule);
+    QStringList labels;
+    for (const TimelineColumn& c : schedule->inputs().columns)
+        labels << c.label;
+    EXPECT_EQ(labels, (QStringList{"Home", "Work"}));
+}
+
+// The activity area builds only the calendar page for "/calendar".
+TEST_F(CalendarScreenTest, ActivityAreaBuildsOnlyTheCalendarPage) {
+    registerActivityScreens();
+    registerCalendarScreen();
+    window.resize(1280, 800);
+    auto* activity = new ActivityScreen(ActivityDestinationInputs{2, std::nullopt, std::nullopt});
+    activity->setParent(&window);
+    activity->setGeometry(window.rect());
+    activity->show();
+    activity->ensureBuilt();
+    settle();
+    EXPECT_NE(qobject_cast<CalendarScreen*>(activity->page(2)), nullptr);
+    EXPECT_EQ(activity->page(0), nullptr);
+    EXPECT_EQ(activity->page(1), nullptr);
+    delete activity;
+}
+
+TEST(CalendarTextsTest, TwinsCarryTheirSourcesInEveryLanguage) {
+    const std::vector<AppLocalizations> catalogues = {AppLocalizationsEn(), AppLocalizationsDe(),
+                                                      AppLocalizationsAr(), AppLocalizationsZh(),
+                                                      AppLocalizationsJa()};
+    for (const AppLocalizations& t : catalogues) {
+        EXPECT_EQ(t.calendarGoToToday(), t.dashboardDayItemsPanelToday()) << t.localeName().toStdString();
+        EXPECT_EQ(t.calendarTimelineBlockLabel(QStringLiteral("A"), QStringLiteral("B")),
+                  t.selectNumberLocation(QStringLiteral("A"), QStringLiteral("B")))
+            << t.localeName().toStdString();
+    }
+}
+
+} // namespace
+} // namespace velquin
