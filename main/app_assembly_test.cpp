@@ -417,12 +417,12 @@ TEST_F(AssemblyTest, TheRailsSettingsControlOpensTheHomeAndARowItsPage) {
     }
 
     // The integrations page lists tool servers with the tool-server pages' own row.
-    service.on("GET", "/api/v1/me/mcp-servers",
-               fake::ScriptedResponse::json(
-                   200, {{"servers", Json::array({{{"server_id", "s1"},
-                                                   {"name", "Linear"},
-                                                   {"url", "https://mcp.example.com"},
-                                                   {"enabled", true}}})}}));
+    service.on(
+        "GET", "/api/v1/me/mcp-servers",
+        fake::ScriptedResponse::json(200, {{"servers", Json::array({{{"server_id", "s1"},
+                                                                     {"name", "Linear"},
+                                                                     {"url", "https://mcp.example.com"},
+                                                                     {"enabled", true}}})}}));
     container->invalidate(mcpServersProvider);
     router.go(QStringLiteral("/settings/integrations"));
     QWidget* server = nullptr;

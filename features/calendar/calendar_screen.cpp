@@ -16,7 +16,6 @@
 #include "core/widgets/glass/glass_header_page.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/calendar/calendar_layout.h"
-#include "features/calendar/calendar_selection.h"
 #include "features/calendar/calendar_state.h"
 #include "features/calendar/calendar_view.h"
 #include "features/calendar/calendars_panel.h"
@@ -24,6 +23,7 @@
 #include "features/conversations/activity_header.h"
 #include "features/conversations/activity_screen.h"
 #include "features/dashboard/action_item_detail_sheet.h"
+#include "features/dashboard/selected_action_provider.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -202,7 +202,7 @@ void CalendarScreen::build() {
 
     watch(calendarProvider, [this](const CalendarState&) { updateHeader(); });
     watch(calendarsProvider, [this](const CalendarsState&) { updateHeader(); });
-    watch(selectedCalendarItemProvider, [this](const std::optional<ActionResponse>& s) { showDetail(s); });
+    watch(selectedActionProvider, [this](const std::optional<ActionResponse>& s) { showDetail(s); });
     updateHeader();
 }
 
@@ -323,7 +323,7 @@ void CalendarScreen::showFilter() {
 
 void CalendarScreen::clearSelection() {
     if (ProviderContainer* c = container())
-        selectedCalendarItemProvider.set(*c, std::nullopt);
+        selectedActionProvider.set(*c, std::nullopt);
 }
 
 void CalendarScreen::savedInPane() {
@@ -384,7 +384,7 @@ void CalendarScreen::showDetail(const std::optional<ActionResponse>& selected) {
         args.onClose = onClose;
         args.onViewSeries = [self](const ActionResponse& master) {
             if (self && self->container())
-                selectedCalendarItemProvider.set(*self->container(), master);
+                selectedActionProvider.set(*self->container(), master);
         };
         content = new CalendarEventDetailSheetContent(args);
     } else {

@@ -7,7 +7,6 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "features/calendar/calendar_layout.h"
-#include "features/calendar/calendar_selection.h"
 #include "features/calendar/calendar_state.h"
 #include "features/calendar/calendar_timeline.h"
 #include "features/calendar/calendar_view.h"
@@ -17,6 +16,7 @@
 #include "features/consents/screen_flow_test_support.h"
 #include "features/conversations/activity_header.h"
 #include "features/conversations/activity_screen.h"
+#include "features/dashboard/selected_action_provider.h"
 #include "l10n/app_localizations.h"
 #include "tools/testing/time_zone_override.h"
 
@@ -265,7 +265,7 @@ TEST_P(CalendarScreenTest, ItemOpensInThePaneWhenWideAndInASheetWhenCompact) {
     QTest::keyClick(agenda, Qt::Key_Return);
     settle();
     if (wide) {
-        const std::optional<ActionResponse> selected = container->read(selectedCalendarItemProvider);
+        const std::optional<ActionResponse> selected = container->read(selectedActionProvider);
         ASSERT_TRUE(selected);
         EXPECT_EQ(selected->id, QStringLiteral("e1"));
         ASSERT_NE(screen->masterDetail()->detail(), nullptr);
@@ -279,7 +279,7 @@ TEST_P(CalendarScreenTest, ItemOpensInThePaneWhenWideAndInASheetWhenCompact) {
         EXPECT_EQ(screen->masterDetail()->detail()->objectName(), QStringLiteral("action-detail-a1"));
         EXPECT_TRUE(screen->masterDetail()->closeButton()->isVisibleTo(screen->masterDetail()));
     } else {
-        EXPECT_FALSE(container->read(selectedCalendarItemProvider));
+        EXPECT_FALSE(container->read(selectedActionProvider));
         EXPECT_TRUE(waitUntil([&] { return view->currentModal() != nullptr; }));
     }
 }
@@ -339,8 +339,8 @@ TEST_F(CalendarScreenTest, KeyboardInGridDayAndScheduleAndRightToLeft) {
     QTest::keyClick(canvas, Qt::Key_Tab);
     EXPECT_EQ(canvas->focusedHit(), 1);
     QTest::keyClick(canvas, Qt::Key_Return);
-    ASSERT_TRUE(container->read(selectedCalendarItemProvider));
-    EXPECT_EQ(container->read(selectedCalendarItemProvider)->id, QStringLiteral("e2"));
+    ASSERT_TRUE(container->read(selectedActionProvider));
+    EXPECT_EQ(container->read(selectedActionProvider)->id, QStringLiteral("e2"));
     // The all-day action sits in the band with its own heading.
     EXPECT_GT(day->band()->contentHeight(), 0);
     // Left and Right step the day; mirrored in right to left.

@@ -1,7 +1,6 @@
 #include "features/calendar/calendar_view.h"
 
 #include "core/adaptive/window_size_class.h"
-#include "core/auth/user_scoped_providers.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/error_utils.h"
 #include "core/i18n/formats.h"
@@ -20,11 +19,11 @@
 #include "core/widgets/screen_skeletons.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/calendar/calendar_layout.h"
-#include "features/calendar/calendar_selection.h"
 #include "features/calendar/calendar_timeline.h"
 #include "features/calendar/day_items_panel.h"
 #include "features/calendar/month_view.h"
 #include "features/dashboard/action_item_detail_sheet.h"
+#include "features/dashboard/selected_action_provider.h"
 #include "features/profile/profile_blocks.h"
 #include "l10n/app_localizations.h"
 
@@ -42,13 +41,7 @@
 
 namespace velquin {
 
-const StateProvider<std::optional<ActionResponse>>
-    selectedCalendarItemProvider(QStringLiteral("selectedCalendarItemProvider"),
-                                 [](Ref&) { return std::optional<ActionResponse>(); });
-
 namespace {
-
-const UserScopedRegistration selectedCalendarItemReset(selectedCalendarItemProvider);
 
 QDateTime dayStart(const QDate& date) {
     // Where the clock skips midnight, the day's first valid moment.
@@ -79,7 +72,7 @@ std::optional<QString> CalendarView::selectedItemId() const {
     ProviderContainer* c = container();
     if (!c || !wide())
         return std::nullopt;
-    const std::optional<ActionResponse> selected = c->read(selectedCalendarItemProvider);
+    const std::optional<ActionResponse> selected = c->read(selectedActionProvider);
     return selected ? std::optional<QString>(selected->id) : std::nullopt;
 }
 
@@ -236,7 +229,7 @@ void CalendarView::build() {
 
     watch(calendarProvider, [this](const CalendarState&) { rebuild(); });
     watch(calendarsProvider, [this](const CalendarsState&) { rebuild(); });
-    watch(selectedCalendarItemProvider, [this](const std::optional<ActionResponse>&) { rebuild(); });
+    watch(selectedActionProvider, [this](const std::optional<ActionResponse>&) { rebuild(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && lastVisible_)
             reloadIfStale();
@@ -742,7 +735,7 @@ void CalendarView::handleItemTap(const CalendarItem& shown) {
     if (!c)
         return;
     if (wide()) {
-        selectedCalendarItemProvider.set(*c, item.source);
+        selectedActionProvider.set(*c, item.source);
         return;
     }
     QPointer<CalendarView> self(this);
