@@ -244,8 +244,11 @@ TEST_F(JobsListViewTest, EmptyListsSayWhyAndShowAllClearsTheFilter) {
     availability = ServiceAvailability::fromJson(Json{{"job_call", false}});
     JobsListView* view = show();
     ASSERT_TRUE(waitUntil([&] { return view->emptyState() != nullptr; }));
+    // The empty state is rebuilt as the load settles; between builds there is none.
     auto texts = [&] {
         QStringList out;
+        if (!view->emptyState())
+            return QString();
         for (QLabel* l : view->emptyState()->findChildren<QLabel*>())
             out << l->text();
         for (ElidedLabel* l : view->emptyState()->findChildren<ElidedLabel*>())
