@@ -25,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -588,13 +589,18 @@ AssistantConnectedToolsScreen::AssistantConnectedToolsScreen(QWidget* parent)
                   co_return co_await api->getAssistantMcpTools();
               };
               p.onSave = [this](std::vector<MCPServerSelection> choice) -> QCoro::Task<void> {
+                  QPointer<AssistantConnectedToolsScreen> self(this);
                   ProviderContainer* c = container();
                   if (!c) {
                       co_return;
                   }
                   std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
                   co_await api->putAssistantMcpTools(std::move(choice));
-                  c->invalidate(assistantToolChoiceProvider);
+                  // The page, and the container it stood in, may be gone by the answer.
+                  if (!self || !self->container()) {
+                      co_return;
+                  }
+                  self->container()->invalidate(assistantToolChoiceProvider);
               };
               return p;
           }(),
