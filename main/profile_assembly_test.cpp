@@ -115,6 +115,9 @@ TEST_F(ProfileAssemblyTest, TheYouDestinationOfTheRailOpensThePage) {
 
 TEST_F(ProfileAssemblyTest, ADeepLinkOpensTheCompactTabAndThePageSpeaksEachLanguage) {
     mount({390, 800});
+    // The start page lands on Build first; only then does the user move on.
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/build"); }, 20000))
+        << router.currentLocation().toStdString();
     router.go(QStringLiteral("/profile?tab=3"));
     // The first visit builds the page and reads its data: a busy machine takes a while.
     ASSERT_TRUE(waitUntil([&] { return profile() && profile()->userHeader(); }, 20000))
@@ -141,6 +144,9 @@ TEST_F(ProfileAssemblyTest, ADeepLinkOpensTheCompactTabAndThePageSpeaksEachLangu
         ASSERT_TRUE(waitUntil([&] { return profile() && profile()->isCompact(); }));
     }
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    // Back to English for the tests after this one.
+    container->read(localeNotifierProvider)->setUserLocale(AppLocale{QStringLiteral("en"), {}, {}});
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::layoutDirection() == Qt::LeftToRight; }));
 }
 
 TEST_F(ProfileAssemblyTest, TheNumbersTabListsTheNumbersAndLeadsToGetANumber) {
@@ -151,6 +157,9 @@ TEST_F(ProfileAssemblyTest, TheNumbersTabListsTheNumbersAndLeadsToGetANumber) {
                          {"registered_numbers",
                           {{{"label", "Mobile"}, {"number", "+15550100123"}, {"status", "verified"}}}}}));
     mount({390, 800});
+    // The start page lands on Build first; only then does the user move on.
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/build"); }, 20000))
+        << router.currentLocation().toStdString();
     router.go(QStringLiteral("/profile?tab=2"));
     ASSERT_TRUE(waitUntil(
         [&] { return profile() && profile()->findChild<QWidget*>(QStringLiteral("numbers.row")) != nullptr; },
