@@ -257,8 +257,9 @@ TEST_F(JobsListViewTest, EmptyListsSayWhyAndShowAllClearsTheFilter) {
     };
     ASSERT_TRUE(waitUntil([&] { return texts().contains(QStringLiteral("No call tasks yet")); }));
     settle();
-    EXPECT_TRUE(texts().contains(QStringLiteral("Outgoing AI calls are temporarily unavailable.")))
-        << texts().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return texts().contains(QStringLiteral("Outgoing AI calls are temporarily unavailable."));
+    })) << texts().toStdString();
     view->selectStatus(QStringLiteral("scheduled"));
     ASSERT_TRUE(waitUntil([&] {
         settle(1);
