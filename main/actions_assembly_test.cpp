@@ -7,13 +7,16 @@
 #include "core/router/app_router.h"
 #include "core/shared/actions_feed_state.h"
 #include "core/shared/shared_providers.h"
+#include "core/widgets/chrome/actions_fab.h"
 #include "features/conversations/activity_screen.h"
+#include "features/dashboard/action_item_detail_sheet.h"
 #include "features/dashboard/actions_screen.h"
 #include "features/dashboard/selected_action_provider.h"
 #include "main/app_root.h"
 #include "main/signed_in_assembly_test_support.h"
 #include "tools/testing/test_support.h"
 
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -100,6 +103,49 @@ TEST_F(ActionsAssemblyTest, TheActivityDestinationOpensOnTheActionsPageWithItsTh
         const AsyncValue<QStringList> value = container->read(categoriesProvider);
         return value.hasData() && !value.isLoading();
     }));
+}
+
+TEST_F(ActionsAssemblyTest, TheQuickActionButtonStandsOnBuildAndActivityAndItsEntriesOpenTheirPages) {
+    mount({1280, 800});
+    const auto fab = [&]() -> ActionsFab* { return qobject_cast<ActionsFab*>(scaffold()->fab()); };
+    ASSERT_TRUE(waitUntil([&] { return fab() && fab()->isVisible(); }));
+    QStringList labels;
+    for (const QuickAction& a : fab()->items())
+        labels << a.label;
+    EXPECT_EQ(labels, (QStringList{"New action item", "New event", "New call task", "Chat with AI",
+                                   "Talk to AI", "Start recording"}));
+
+    // The real button opens the sheet; the chosen entry runs after it closed.
+    QTest::mouseClick(fab(), Qt::LeftButton);
+    QuickActionsSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            if (auto* s = dynamic_cast<QuickActionsSheet*>(w); s && s->isVisible())
+                sheet = s;
+        }
+        return sheet != nullptr;
+    }));
+    sheet->pop(static_cast<int>(labels.indexOf(QStringLiteral("New call task"))));
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/job/create"); }))
+        << router.currentLocation().toStdString();
+
+    router.go(QStringLiteral("/phone"));
+    ASSERT_TRUE(waitUntil([&] { return scaffold() && scaffold()->displayedIndex() == 2; }));
+    EXPECT_EQ(scaffold()->fab(), nullptr) << "Phone shows no quick-action button";
+
+    router.go(QStringLiteral("/actions"));
+    ASSERT_TRUE(waitUntil([&] { return fab() && fab()->isVisible(); }));
+    for (const QuickAction& a : fab()->items()) {
+        if (a.label == QStringLiteral("New action item"))
+            a.onTap();
+    }
+    QPointer<ActionItemDetailSheetContent> editor;
+    ASSERT_TRUE(waitUntil([&] {
+        editor = root->findChild<ActionItemDetailSheetContent*>();
+        return editor && editor->isVisible();
+    }));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !editor || !editor->isVisible(); }));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/widgets/glass/frosted_backdrop.h"
 #include "core/widgets/glass/glass_tab_bar.h"
 #include "features/build/workflow_return_banner.h"
+#include "features/dashboard/quick_actions_fab.h"
 #include "l10n/localization_scope.h"
 
 #include <QMetaObject>
@@ -50,6 +51,12 @@ QWidget* compactBar(AdaptiveScaffold& scaffold) {
     return bar;
 }
 
+QWidget* quickActionsButton(AdaptiveScaffold& scaffold, const QString&) {
+    auto* fab = new ActionsFab(quickActionsFabInputs(&scaffold, scaffold.container()));
+    fab->setObjectName(QStringLiteral("actions-fab"));
+    return fab;
+}
+
 // One frosted copy per glass container, kept as its child.
 void paintBackdrop(QPainter* painter, QWidget* glass, const QPainterPath& shape, qreal sigma) {
     auto* backdrop = glass->findChild<FrostedBackdrop*>(QString(), Qt::FindDirectChildrenOnly);
@@ -73,6 +80,7 @@ void paintBackdrop(QPainter* painter, QWidget* glass, const QPainterPath& shape,
 
 void installSignedInChrome() {
     AdaptiveScaffold::setCompactBarFactory(compactBar);
+    AdaptiveScaffold::setFabFactory(quickActionsButton);
     AdaptiveScaffold::setProfileBannerFactory([](AdaptiveScaffold& scaffold) -> QWidget* {
         auto* banner = new WorkflowReturnBanner;
         banner->setContainer(scaffold.container());

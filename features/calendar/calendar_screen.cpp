@@ -22,7 +22,7 @@
 #include "features/calendar/calendars_state.h"
 #include "features/conversations/activity_header.h"
 #include "features/conversations/activity_screen.h"
-#include "features/dashboard/action_item_detail_sheet.h"
+#include "features/dashboard/item_detail_pane.h"
 #include "features/dashboard/selected_action_provider.h"
 #include "l10n/app_localizations.h"
 
@@ -375,38 +375,15 @@ void CalendarScreen::showDetail(const std::optional<ActionResponse>& selected) {
         if (self)
             self->clearSelection();
     };
-    QWidget* content = nullptr;
-    if (event) {
-        CalendarEventEditorArgs args;
-        args.event = *selected;
-        args.onSaved = onSaved;
-        args.onDeleted = onDeleted;
-        args.onClose = onClose;
-        args.onViewSeries = [self](const ActionResponse& master) {
-            if (self && self->container())
-                selectedActionProvider.set(*self->container(), master);
-        };
-        content = new CalendarEventDetailSheetContent(args);
-    } else {
-        ActionItemDetailParams params;
-        params.action = *selected;
-        params.onSaved = onSaved;
-        params.onDeleted = onDeleted;
-        params.onClose = onClose;
-        content = new ActionItemDetailSheetContent(params);
-    }
-    auto* pane = new QScrollArea;
-    pane->setObjectName(key);
-    pane->setFrameShape(QFrame::NoFrame);
-    pane->setWidgetResizable(true);
-    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* holder = new QWidget;
-    auto* holderColumn = new QVBoxLayout(holder);
-    holderColumn->setContentsMargins(0, 0, 0,
-                                     static_cast<int>(MasterDetailLayout::paneBottomClearance(this)));
-    holderColumn->addWidget(content);
-    pane->setWidget(holder);
-    masterDetail_->setDetail(pane);
+    ItemDetailPaneHooks hooks;
+    hooks.onSaved = onSaved;
+    hooks.onDeleted = onDeleted;
+    hooks.onClose = onClose;
+    hooks.onViewSeries = [self](const ActionResponse& master) {
+        if (self && self->container())
+            selectedActionProvider.set(*self->container(), master);
+    };
+    masterDetail_->setDetail(itemDetailPane(*selected, key, std::move(hooks), this));
     // The event editor has its own close; the layout's is for actions.
     if (QWidget* close = masterDetail_->closeButton())
         close->setVisible(!event);

@@ -43,6 +43,7 @@
 #include "features/conversations/usage_history_sheet.h"
 #include "features/dashboard/action_item_detail_sheet.h"
 #include "features/dashboard/action_item_tile.h"
+#include "features/dashboard/quick_actions_fab.h"
 #include "features/dashboard/recurrence_edit_dialog.h"
 #include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
@@ -314,41 +315,19 @@ void ConversationDetailScreen::placeFab() {
     }
     if (!fab_) {
         QPointer<ConversationDetailScreen> self(this);
-        ActionsFabInputs in;
-        in.isAvailable = [self](const QString& service) {
-            ProviderContainer* pc = self ? self->container() : nullptr;
-            return pc && pc->read(serviceAvailabilityProvider).isAvailable(service);
-        };
-        const QString cid = id();
-        in.callSid = callIdOf(conversation_, cid);
-        in.defaultActor = wire::textAt(conversation_, "Actor");
-        in.openItemSheet = [self, callSid = in.callSid,
-                            actor = in.defaultActor](bool event) -> QCoro::Task<ItemSheetAnswer> {
-            ItemSheetAnswer answer;
-            if (!self)
-                co_return answer;
-            if (event) {
-                CalendarEventEditorArgs args;
-                args.callSid = callSid;
-                args.defaultActor = actor;
-                const std::optional<QVariant> result = co_await showCalendarEventDetailSheet(self, args);
-                answer.saved = result.has_value();
-            } else {
-                const std::optional<bool> saved =
-                    co_await showActionItemDetailSheet(self, std::nullopt, callSid, actor);
-                answer.saved = saved.value_or(false);
-            }
-            co_return answer;
-        };
-        in.onCreated = [self](std::optional<QVariant>) {
+        QuickActionsFabOptions options;
+        options.callSid = callIdOf(conversation_, id());
+        options.defaultActor = wire::textAt(conversation_, "Actor");
+        options.onCreated = [self](std::optional<QVariant>) {
             if (self)
                 self->startFetchActions();
         };
-        in.onAskAi = [self] {
+        options.onAskAi = [self] {
             if (self)
                 self->enterAskAiMode();
         };
-        in.scrollArea = scroll_;
+        options.scrollArea = scroll_;
+        ActionsFabInputs in = quickActionsFabInputs(this, container(), std::move(options));
         auto* fab = new ActionsFab(std::move(in), this);
         fab->setObjectName(QStringLiteral("actions-fab"));
         fab_ = fab;

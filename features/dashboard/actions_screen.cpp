@@ -43,6 +43,7 @@
 #include "features/dashboard/actions_list_delegate.h"
 #include "features/dashboard/actions_sheets.h"
 #include "features/dashboard/edit_categories_screen.h"
+#include "features/dashboard/item_detail_pane.h"
 #include "features/dashboard/recurrence_edit_dialog.h"
 #include "features/dashboard/selected_action_provider.h"
 #include "features/jobs/jobs_list_state.h"
@@ -926,28 +927,15 @@ void ActionsScreen::showDetail() {
             self->detailDismissed_ = true;
         clearPane();
     };
-    QWidget* pane = nullptr;
-    if (item->isEvent()) {
-        CalendarEventEditorArgs args;
-        args.event = *item;
-        args.onSaved = onSaved;
-        args.onDeleted = onDeleted;
-        args.onClose = onClose;
-        args.onViewSeries = [self](const ActionResponse& master) {
-            if (self && self->container())
-                selectedActionProvider.set(*self->container(), master);
-        };
-        pane = new CalendarEventDetailSheetContent(args);
-    } else {
-        ActionItemDetailParams params;
-        params.action = *item;
-        params.onSaved = onSaved;
-        params.onDeleted = onDeleted;
-        params.onClose = onClose;
-        pane = new ActionItemDetailSheetContent(params);
-    }
-    pane->setObjectName(key);
-    masterDetail_->setDetail(pane);
+    ItemDetailPaneHooks hooks;
+    hooks.onSaved = onSaved;
+    hooks.onDeleted = onDeleted;
+    hooks.onClose = onClose;
+    hooks.onViewSeries = [self](const ActionResponse& master) {
+        if (self && self->container())
+            selectedActionProvider.set(*self->container(), master);
+    };
+    masterDetail_->setDetail(itemDetailPane(*item, key, std::move(hooks), this));
 }
 
 void registerActionsScreens() {

@@ -10,7 +10,6 @@
 #include "l10n/localization_scope.h"
 
 #include <QAbstractScrollArea>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVariantAnimation>
@@ -62,9 +61,6 @@ ActionsFab::ActionsFab(ActionsFabInputs inputs, QWidget* parent)
     setToolTip(label);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(kSize, kSize);
-    opacity_ = new QGraphicsOpacityEffect(this);
-    opacity_->setOpacity(1);
-    setGraphicsEffect(opacity_);
     connect(this, &QAbstractButton::clicked, this, &ActionsFab::toggle);
     if (inputs_.scrollArea) {
         connect(inputs_.scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -139,15 +135,18 @@ void ActionsFab::fadeTo(qreal opacity) {
     }
     const int ms = DesignTokens::motionDuration(this, 150);
     if (ms <= 0) {
-        opacity_->setOpacity(opacity);
+        fadeOpacity_ = opacity;
+        update();
         return;
     }
     fade_ = new QVariantAnimation(this);
     fade_->setDuration(ms);
-    fade_->setStartValue(opacity_->opacity());
+    fade_->setStartValue(fadeOpacity_);
     fade_->setEndValue(opacity);
-    connect(fade_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { opacity_->setOpacity(v.toReal()); });
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        fadeOpacity_ = v.toReal();
+        update();
+    });
     fade_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -239,6 +238,7 @@ void ActionsFab::onSession(bool recorder) {
 void ActionsFab::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(fadeOpacity_);
     const AppColors& c = AppColors::of(this);
     QColor fill = c.tint;
     if (isDown()) {

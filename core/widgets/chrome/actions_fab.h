@@ -19,7 +19,6 @@
 #include <optional>
 
 class QAbstractScrollArea;
-class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 namespace velquin {
@@ -101,7 +100,8 @@ private:
     bool busy_ = false;
     bool opening_ = false;
     QPointer<QWidget> sheet_;
-    QGraphicsOpacityEffect* opacity_;
+    // Painted, not an effect: the scaffold puts its own fade on the button.
+    qreal fadeOpacity_ = 1;
     QPointer<QVariantAnimation> fade_;
 };
 

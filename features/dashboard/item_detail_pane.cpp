@@ -1,0 +1,44 @@
+#include "features/dashboard/item_detail_pane.h"
+
+#include "core/adaptive/master_detail_layout.h"
+#include "features/calendar/calendar_event_editor.h"
+#include "features/dashboard/action_item_detail_sheet.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velquin {
+
+QWidget* itemDetailPane(const ActionResponse& item, const QString& key, ItemDetailPaneHooks hooks,
+                        const QWidget* context) {
+    QWidget* content = nullptr;
+    if (item.isEvent()) {
+        CalendarEventEditorArgs args;
+        args.event = item;
+        args.onSaved = std::move(hooks.onSaved);
+        args.onDeleted = std::move(hooks.onDeleted);
+        args.onClose = std::move(hooks.onClose);
+        args.onViewSeries = std::move(hooks.onViewSeries);
+        content = new CalendarEventDetailSheetContent(args);
+    } else {
+        ActionItemDetailParams params;
+        params.action = item;
+        params.onSaved = std::move(hooks.onSaved);
+        params.onDeleted = std::move(hooks.onDeleted);
+        params.onClose = std::move(hooks.onClose);
+        content = new ActionItemDetailSheetContent(params);
+    }
+    auto* pane = new QScrollArea;
+    pane->setObjectName(key);
+    pane->setFrameShape(QFrame::NoFrame);
+    pane->setWidgetResizable(true);
+    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, static_cast<int>(MasterDetailLayout::paneBottomClearance(context)));
+    column->addWidget(content);
+    pane->setWidget(holder);
+    return pane;
+}
+
+} // namespace velquin
