@@ -7,6 +7,7 @@
 #include "core/auth/session_presence.h"
 #include "core/i18n/locale_provider.h"
 #include "core/navigation/adaptive_scaffold.h"
+#include "core/navigation/destination_search.h"
 #include "core/navigation/navigation_rail_controller.h"
 #include "core/navigation/shell_state.h"
 #include "core/router/app_router.h"
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -217,6 +219,26 @@ TEST_P(BuildAssemblyTest, TheRailsFirstDestinationListsEveryWorkflow) {
     build()->findChild<AppListTile*>(QStringLiteral("build.workflow.calling"))->params().onTap();
     ASSERT_TRUE(waitUntil([&] { return build() && build()->workspace() == VelquinCapability::calling; }));
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/build/calling"));
+
+    // The home's go-to search opens a screen over Build; Back returns.
+    router.go(QStringLiteral("/build"));
+    QWidget* field = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        field = build() ? build()->findChild<QWidget*>(QStringLiteral("build.search")) : nullptr;
+        return field && field->isVisible();
+    }));
+    QTest::mouseClick(field, Qt::LeftButton);
+    DestinationSearchPage* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        page = root->findChild<DestinationSearchPage*>();
+        return page && page->isVisible();
+    }));
+    QTest::keyClicks(page->queryField(), QStringLiteral("devices"));
+    ASSERT_NE(page->rowFor(QStringLiteral("/settings/devices")), nullptr);
+    QTest::mouseClick(page->rowFor(QStringLiteral("/settings/devices")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings/devices"); }));
+    router.pop();
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/build"); }));
 }
 
 TEST_P(BuildAssemblyTest, TheBuildPagesSpeakEachLanguageInBothThemes) {

@@ -16,10 +16,13 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velquin {
 
@@ -122,6 +125,7 @@ DestinationSearchPage::DestinationSearchPage(std::vector<AppDestination> destina
         showMatches();
     });
     showMatches();
+    query_->installEventFilter(this);
     setFocusProxy(query_);
 }
 
@@ -129,6 +133,7 @@ void DestinationSearchPage::showMatches() {
     const QString query = query_->text();
     clear_->setVisible(!query.isEmpty());
     shown_ = matchDestinations(destinations_, query);
+    rowWidgets_.clear();
     while (QLayoutItem* item = rows_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -156,12 +161,67 @@ void DestinationSearchPage::showMatches() {
         auto* row = new AppListTile(tile);
         row->setObjectName(QStringLiteral("search.result:") + path);
         rows_->addWidget(row);
+        row->installEventFilter(this);
+        rowWidgets_.push_back(row);
     }
     rows_->addStretch(1);
 }
 
+int DestinationSearchPage::focusStep(const QKeyEvent* event) {
+    if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier) {
+        return 0;
+    }
+    return event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;
+}
+
+void DestinationSearchPage::moveFocus(int step) {
+    QList<QWidget*> order{query_};
+    order.append(rowWidgets_);
+    qsizetype at = 0;
+    QWidget* focused = window()->focusWidget();
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (focused && (focused == order[i] || order[i]->isAncestorOf(focused))) {
+            at = i;
+            break;
+        }
+    }
+    const qsizetype next = std::clamp<qsizetype>(at + step, 0, order.size() - 1);
+    order[next]->setFocus(Qt::TabFocusReason);
+    if (next > 0) {
+        scroll_->ensureWidgetVisible(order[next]);
+    }
+}
+
+void DestinationSearchPage::keyPressEvent(QKeyEvent* event) {
+    if (const int step = focusStep(event)) {
+        moveFocus(step);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool DestinationSearchPage::eventFilter(QObject* watched, QEvent* event) {
+    // The query and the scroll area would keep Up and Down to themselves.
+    if (event->type() == QEvent::KeyPress &&
+        (watched == query_ || rowWidgets_.contains(static_cast<QWidget*>(watched)))) {
+        if (const int step = focusStep(static_cast<QKeyEvent*>(event))) {
+            moveFocus(step);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QWidget* DestinationSearchPage::rowFor(const QString& path) const {
-    return list_->findChild<QWidget*>(QStringLiteral("search.result:") + path);
+    // Rows of an earlier query may still wait for their deletion.
+    const QString name = QStringLiteral("search.result:") + path;
+    for (QWidget* row : rowWidgets_) {
+        if (row->objectName() == name) {
+            return row;
+        }
+    }
+    return nullptr;
 }
 
 void DestinationSearchPage::paintEvent(QPaintEvent*) {
@@ -245,7 +305,9 @@ AppDestinationSearch::AppDestinationSearch(AppRouter& router, QWidget* parent)
 
 bool AppDestinationSearch::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange) {
+    // The catalogue is known once the field stands in the window.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange ||
+        event->type() == QEvent::Show) {
         const AppLocalizations c = localizationsOrEnglish(this);
         hint_->setText(c.navigationSearchHint());
         field_->setAccessibleName(c.navigationSearchHint());

@@ -7,6 +7,7 @@
 #include "core/navigation/app_destinations.h"
 #include "core/widgets/interactive_surface.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -45,9 +46,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Down and Up walk from the query through the rows and back.
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showMatches();
+    // 0 for keys other than a plain Down or Up.
+    static int focusStep(const QKeyEvent* event);
+    void moveFocus(int step);
 
     std::vector<AppDestination> destinations_;
     std::vector<AppDestination> shown_;
@@ -57,6 +64,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
+    QList<QWidget*> rowWidgets_;
     ElidedLabel* noResults_ = nullptr;
     QWidget* empty_ = nullptr;
 };

@@ -105,6 +105,44 @@ TEST_F(ChromeRouteTest, OtherScreensArePushedAndLeavingWithoutAChoiceChangesNoth
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/build"));
 }
 
+TEST_F(ChromeRouteTest, TheKeyboardWalksTheResultsOpensOneAndEscapeLeaves) {
+    router.go(QStringLiteral("/build"));
+    QApplication::processEvents();
+    DestinationSearchPage* page = openSearch();
+    ASSERT_NE(page, nullptr);
+    const auto focused = [&](QWidget* widget) { return w.window.focusWidget() == widget; };
+    ASSERT_TRUE(waitUntil([&] { return focused(page->queryField()); })) << "the query takes focus";
+    QTest::keyClicks(page->queryField(), QStringLiteral("security"));
+    ASSERT_EQ(page->shown().size(), 1u);
+    QTest::keyClick(page->queryField(), Qt::Key_Up);
+    EXPECT_TRUE(focused(page->queryField())) << "Up stops at the query";
+    page->queryField()->clear();
+    QTest::keyClicks(page->queryField(), QStringLiteral("ai"));
+    ASSERT_GE(page->shown().size(), 2u);
+    QApplication::processEvents(); // the new rows are shown on the next turn
+    QTest::keyClick(page->queryField(), Qt::Key_Down);
+    QWidget* first = page->rowFor(page->shown()[0].path);
+    QWidget* second = page->rowFor(page->shown()[1].path);
+    EXPECT_TRUE(focused(first));
+    QTest::keyClick(first, Qt::Key_Down);
+    EXPECT_TRUE(focused(second));
+    QTest::keyClick(second, Qt::Key_Up);
+    QTest::keyClick(first, Qt::Key_Up);
+    EXPECT_TRUE(focused(page->queryField()));
+    QTest::keyClick(page->queryField(), Qt::Key_Down);
+    const QString path = page->shown()[0].path;
+    QTest::keyClick(first, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == path; })) << path.toStdString();
+
+    router.go(QStringLiteral("/build"));
+    QApplication::processEvents();
+    page = openSearch();
+    ASSERT_NE(page, nullptr);
+    QTest::keyClick(page->queryField(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr; }));
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/build"));
+}
+
 TEST_F(ChromeRouteTest, BackPopsElseGoesToTheFixedParent) {
     router.go(QStringLiteral("/settings"));
     router.push(QStringLiteral("/settings/security"));

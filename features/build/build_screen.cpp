@@ -5,6 +5,7 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/models/prepaid_refusal.h"
 #include "core/navigation/app_destinations.h"
+#include "core/navigation/destination_search.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
 #include "core/shared/shared_providers.h"
@@ -299,6 +300,8 @@ QWidget* BuildScreen::catalogBody(const CatalogView& view) {
     QWidget* body = column();
     QVBoxLayout* layout = columnOf(body);
 
+    layout->addWidget(new AppDestinationSearch(AppRouter::instance()));
+    layout->addSpacing(DesignTokens::kSpace12);
     auto* headingRow = new QWidget;
     auto* row = new QHBoxLayout(headingRow);
     row->setContentsMargins(0, 0, 0, 0);

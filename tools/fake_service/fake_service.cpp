@@ -294,6 +294,8 @@ FakeService::FakeService(int port) : server_(std::make_unique<httplib::Server>()
         }
     }
     server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // An idle kept-alive connection holds its worker, and so the stop, this long.
+    server_->set_keep_alive_timeout(1);
     if (port > 0) {
         port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
     } else {

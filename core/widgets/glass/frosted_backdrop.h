@@ -32,6 +32,7 @@ QImage boxBlurred(const QImage& source, qreal sigma);
 QImage renderBeneath(const QWidget* widget, const QRect& area);
 
 class FrostedBackdrop : public QObject {
+    Q_OBJECT
 public:
     // Downscale of the grabbed area before the blur.
     static constexpr int kDownscale = 4;
