@@ -149,8 +149,7 @@ TEST_F(ProfileAssemblyTest, ADeepLinkOpensTheCompactTabAndThePageSpeaksEachLangu
     ASSERT_TRUE(waitUntil([&] { return QGuiApplication::layoutDirection() == Qt::LeftToRight; }));
 }
 
-// Disabled until mended: in about half the runs the numbers rows do not show within 20 s.
-TEST_F(ProfileAssemblyTest, DISABLED_TheNumbersTabListsTheNumbersAndLeadsToGetANumber) {
+TEST_F(ProfileAssemblyTest, TheNumbersTabListsTheNumbersAndLeadsToGetANumber) {
     service.on("GET", "/api/v1/me/numbers",
                ScriptedResponse::json(
                    200, {{"user_id", "u1"},

@@ -69,7 +69,8 @@ private:
 
 } // namespace
 
-SplashScreen::SplashScreen(QWidget* parent) : ScreenBase(parent) {
+SplashScreen::SplashScreen(QWidget* parent)
+    : ScreenBase(parent), startedAt_(AppRouter::instance().currentLocation()) {
     setObjectName(QStringLiteral("splash"));
 }
 
@@ -105,7 +106,13 @@ void SplashScreen::bootstrap() {
     if (!c) {
         return;
     }
-    tasks().start([c](TaskScope::Guard guard) -> QCoro::Task<void> {
+    // A link or the user may move on before or while this decides; only the
+    // location the start page was opened on is handed over.
+    const QString startedAt = startedAt_;
+    if (AppRouter::instance().currentLocation() != startedAt) {
+        return;
+    }
+    tasks().start([c, startedAt](TaskScope::Guard guard) -> QCoro::Task<void> {
         std::shared_ptr<AuthService> auth = c->read(authServiceProvider);
         SplashBootstrapSteps steps;
         steps.tokens = c->read(authTokensProvider);
@@ -115,7 +122,7 @@ void SplashScreen::bootstrap() {
         steps.mounted = [guard] { return static_cast<bool>(guard); };
         QCoro::Task<std::optional<SplashDestination>> deciding = splashBootstrap(std::move(steps));
         const std::optional<SplashDestination> destination = co_await std::move(deciding);
-        if (guard && destination) {
+        if (guard && destination && AppRouter::instance().currentLocation() == startedAt) {
             AppRouter::instance().go(destination->location, destination->extra);
         }
     });

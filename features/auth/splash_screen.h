@@ -2,6 +2,8 @@
 
 #include "core/widgets/screen_base.h"
 
+#include <QString>
+
 namespace velquin {
 
 // "/splash": the logo and a progress ring while the start decides where the
@@ -19,6 +21,7 @@ private:
     void bootstrap();
 
     QWidget* progress_ = nullptr;
+    QString startedAt_;
 };
 
 // Binds "/splash" to its screen.

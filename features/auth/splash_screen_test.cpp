@@ -130,6 +130,39 @@ TEST_F(SplashScreenTest, ASlowProfileOfAReturningUserIsGivenUpAfterTwoAndAHalfSe
     service.releaseStalled();
 }
 
+TEST_F(SplashScreenTest, ALocationReachedWhileDecidingIsNotReplaced) {
+    clock.setAutoAdvance(false); // time moves only here
+    storeSession();
+    prefs->setValue(onboardingCompletedKey(QStringLiteral("u1")), true);
+    ScriptedResponse slow = ScriptedResponse::json(200, consentedProfile());
+    slow.stall = true;
+    service.on("GET", "/api/v1/me/profile", slow);
+    open();
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/profile") == 1; }));
+    // A link opened during the start lands before the start page has decided.
+    AppRouter::instance().setCurrent(QStringLiteral("/jobs"), QStringLiteral("/jobs"));
+    clock.advance(2500);
+    service.releaseStalled();
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(path(), QStringLiteral("/jobs"));
+}
+
+TEST_F(SplashScreenTest, ALocationReachedBeforeTheFirstFrameIsNotReplaced) {
+    storeSession();
+    prefs->setValue(onboardingCompletedKey(QStringLiteral("u1")), true);
+    service.on("GET", "/api/v1/me/profile", ScriptedResponse::json(200, consentedProfile()));
+    screen = new SplashScreen;
+    screen->setContainer(&container);
+    // The window moved on before the start page's first frame ran.
+    AppRouter::instance().setCurrent(QStringLiteral("/profile"), QStringLiteral("/profile"));
+    (new QVBoxLayout(&ui.window))->addWidget(screen);
+    ui.show();
+    // Long enough for a decision against the stand-in to land.
+    EXPECT_FALSE(waitUntil([&] { return path() != QLatin1String("/profile"); }, 1000));
+}
+
 TEST_F(SplashScreenTest, ASlowProfileOfANewUserWaitsEightSecondsThenGoesToTheFirstRun) {
     clock.setAutoAdvance(false); // time moves only here
     storeSession();
