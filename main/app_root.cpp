@@ -8,6 +8,7 @@
 #include "core/navigation/external_links.h"
 #include "core/router/app_router.h"
 #include "core/router/router_view.h"
+#include "core/theme/design_tokens.h"
 #include "core/theme/platform_settings.h"
 #include "core/widgets/root_frame.h"
 #include "l10n/app_localizations.h"
@@ -15,11 +16,14 @@
 #include "main/root_state.h"
 
 #include <QApplication>
+#include <QEasingCurve>
 #include <QEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace velquin {
 
@@ -130,11 +134,71 @@ void AppRoot::applyTheme() {
     if (themed_ && next == brightness_) {
         return;
     }
+    // A change after the first frame fades from a picture of the old colours.
+    if (themed_ && isVisible() && !size().isEmpty()) {
+        fadeFrom(grab());
+    }
     themed_ = true;
     brightness_ = next;
     const AppThemeData& theme = AppTheme::forBrightness(next);
     AppTheme::applyToApplication(theme);
     AppTheme::apply(this, theme);
+    if (themeFade_) {
+        themeFade_->raise();
+    }
+}
+
+namespace {
+
+// The window as it looked before a theme change, painted over the new
+// colours with a falling opacity; it takes no input.
+class ThemeFadeOverlay : public QWidget {
+public:
+    ThemeFadeOverlay(QPixmap picture, QWidget* parent) : QWidget(parent), picture_(std::move(picture)) {
+        setObjectName(QStringLiteral("theme-fade"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(parent->rect());
+    }
+    void setOpacity(qreal opacity) {
+        opacity_ = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setOpacity(opacity_);
+        p.drawPixmap(rect(), picture_);
+    }
+
+private:
+    QPixmap picture_;
+    qreal opacity_ = 1;
+};
+
+} // namespace
+
+void AppRoot::fadeFrom(const QPixmap& picture) {
+    const int ms = DesignTokens::motionDuration(this, kThemeFadeMs);
+    if (ms <= 0 || picture.isNull()) {
+        return;
+    }
+    if (themeFade_) {
+        themeFade_->deleteLater();
+    }
+    auto* overlay = new ThemeFadeOverlay(picture, this);
+    themeFade_ = overlay;
+    overlay->show();
+    auto* fade = new QVariantAnimation(overlay);
+    fade->setDuration(ms);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    fade->setEasingCurve(QEasingCurve::Linear);
+    connect(fade, &QVariantAnimation::valueChanged, overlay,
+            [overlay](const QVariant& v) { overlay->setOpacity(v.toReal()); });
+    connect(fade, &QVariantAnimation::finished, overlay, &QObject::deleteLater);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void AppRoot::applyCatalogue(const AppLocalizations& catalogue) {

@@ -9,6 +9,8 @@
 #include "core/providers/provider_container.h"
 #include "core/theme/app_theme.h"
 
+#include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -35,12 +37,16 @@ public:
     QWidget* titleBarSlot() const { return titleBarSlot_; }
     static constexpr int kTitleBarHeight = 42;
     Brightness brightness() const { return brightness_; }
+    // The old colours fading out over a theme change, while they show.
+    QWidget* themeFade() const { return themeFade_; }
+    static constexpr int kThemeFadeMs = 200;
 
     // Light or dark for a theme mode and the desktop's preference.
     static Brightness brightnessFor(ThemeMode mode, bool desktopPrefersDark);
 
 private:
     void applyTheme();
+    void fadeFrom(const QPixmap& picture);
     void applyCatalogue(const AppLocalizations& catalogue);
     void scheduleTrayRefresh(std::shared_ptr<const AppLocalizations> catalogue);
 
@@ -51,6 +57,7 @@ private:
     ThemeMode mode_ = ThemeMode::system;
     Brightness brightness_ = Brightness::light;
     bool themed_ = false;
+    QPointer<QWidget> themeFade_;
     ProviderSubscription catalogueWatch_;
     ProviderSubscription themeWatch_;
     ProviderSubscription localeWatch_;

@@ -1,5 +1,7 @@
 #include "main/app_root.h"
 
+#include "tools/testing/test_support.h"
+
 #include "core/adaptive/media_data.h"
 #include "core/adaptive/window_size_class.h"
 #include "core/auth/session_presence.h"
@@ -96,6 +98,11 @@ TEST_F(AppRootTest, TheThemeFollowsTheModeAndInSystemModeTheDesktop) {
     setMode(ThemeMode::dark);
     settle();
     EXPECT_EQ(root->brightness(), Brightness::dark);
+    // The old colours fade out over the new ones, taking no input.
+    ASSERT_NE(root->themeFade(), nullptr);
+    EXPECT_TRUE(root->themeFade()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(root->themeFade()->geometry(), root->rect());
+    ASSERT_TRUE(velquin::testing::waitUntil([&] { return root->themeFade() == nullptr; }, 2000));
     EXPECT_EQ(&AppColors::of(page), &AppColors::dark());
     EXPECT_EQ(page->palette().color(QPalette::Window), AppColors::dark().background);
     EXPECT_EQ(QApplication::palette().color(QPalette::ToolTipBase), AppColors::dark().surfaceRaised);

@@ -99,6 +99,7 @@ protected:
         if (dir.isEmpty())
             return;
         settle();
+        velquin::testing::waitUntil([&] { return root->themeFade() == nullptr; }, 2000);
         QDir().mkpath(dir);
         root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
