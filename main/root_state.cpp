@@ -19,6 +19,7 @@
 #include "core/services/sse_service.h"
 #include "core/shared/shared_providers.h"
 #include "core/utils/clock.h"
+#include "features/conversations/first_use_checks.h"
 #include "l10n/app_localizations.h"
 #include "main/app_tray.h"
 #include "main/contacts_server_sync.h"
@@ -89,6 +90,15 @@ QCoro::Task<void> startNotifications(ProviderContainer* container) {
     } catch (...) {
         devError(QStringLiteral("FCM notification handler initialization failed"), kTag,
                  LogError::of(std::current_exception()));
+    }
+}
+
+// Keeps the notification permission's answer fresh for the first-use guide.
+QCoro::Task<void> refreshNotificationStatus() {
+    try {
+        co_await FirstResultNotificationStatus::refresh();
+    } catch (...) {
+        devWarn(QStringLiteral("Notification permission refresh failed"), kTag);
     }
 }
 
@@ -293,6 +303,7 @@ void RootState::initAuthDependentServices() {
     installRootEventCallbacks(*container_.read(sseServiceProvider), context);
 
     prefetchAiNumbersIfFullScope(container);
+    refreshNotificationStatus();
     markContactsLoaded(contactsCacheProvider.notifier(container_));
 
     std::weak_ptr<bool> alive = mounted_;
@@ -317,6 +328,7 @@ void RootState::onApplicationState(Qt::ApplicationState state) {
         if (resumeRefresh_.onResumed()) {
             container_.invalidate(walletServiceAvailabilityProvider);
         }
+        refreshNotificationStatus();
     } else if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
         devLog(QStringLiteral("App paused (web/desktop) - keeping SSE connected"), kTag);
     }

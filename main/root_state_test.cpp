@@ -1,5 +1,7 @@
 #include "main/root_state.h"
 
+#include "features/conversations/first_use_checks.h"
+
 #include "core/apm/apm_service.h"
 #include "core/auth/auth_tokens.h"
 #include "core/auth/session_presence.h"
@@ -169,7 +171,11 @@ TEST_F(RootStateTest, ADeviceManagementSessionIsHeldThereAndStartsNothing) {
 
 TEST_F(RootStateTest, ResumeReconnectsEveryTimeAndRefreshesAvailabilityAtMostOncePerMinute) {
     mount(QStringLiteral("/login"));
+    FirstResultNotificationStatus::setCachedGranted(std::nullopt);
     root->onApplicationState(Qt::ApplicationActive);
+    EXPECT_TRUE(velquin::testing::waitUntil([] {
+        return FirstResultNotificationStatus::cachedGranted().has_value();
+    })) << "the notification permission is asked again on resume";
     clock.advance(59999);
     root->onApplicationState(Qt::ApplicationActive);
     EXPECT_EQ(connects, 2);
