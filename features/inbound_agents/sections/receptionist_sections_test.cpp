@@ -97,6 +97,9 @@ protected:
         auto* screen = waitFor<InboundAgentDetailScreen>();
         if (screen) {
             waitUntil([&] { return screen->hasAgent() && screen->sectionsView(); });
+            // The calendars load in turn; a request left open would hold the stand-in at its end.
+            waitUntil([&] { return service.count("GET", "/api/v1/me/outlook/calendars") == 1; });
+            QApplication::processEvents();
         }
         return screen;
     }
