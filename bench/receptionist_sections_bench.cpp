@@ -12,8 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QTest>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -116,7 +116,10 @@ void BM_ReceptionistEditorKeystroke(benchmark::State& state) {
     name->setFocus();
     int i = 0;
     for (auto _ : state) {
-        QTest::keyClick(name, (i++ % 2) ? Qt::Key_Backspace : Qt::Key_A);
+        const bool erase = i++ % 2;
+        QKeyEvent press(QEvent::KeyPress, erase ? Qt::Key_Backspace : Qt::Key_A, Qt::NoModifier,
+                        erase ? QString() : QStringLiteral("a"));
+        QApplication::sendEvent(name, &press);
         host.window.repaint();
     }
 }

@@ -48,6 +48,9 @@ TimeChip::TimeChip(QString label, QTime fallback, std::function<void(const QStri
 }
 
 void TimeChip::setValue(const QString& value) {
+    if (value == value_ && !objectName().isEmpty()) {
+        return;
+    }
     value_ = value;
     // The key changes with the value, as the field is a new one for every value.
     setObjectName(QStringLiteral("time-%1-%2").arg(label_, value));
@@ -66,6 +69,7 @@ void TimeChip::setLabel(const QString& label) {
     AppInputDecoration d = decorator()->decoration();
     d.label = label;
     decorator()->setDecoration(d);
+    setObjectName(QString());
     setValue(value_);
 }
 
@@ -145,6 +149,10 @@ DayHoursRow::DayHoursRow(QString day, std::function<void(const DayHours&)> onCha
 }
 
 void DayHoursRow::setHours(const DayHours& hours) {
+    if (shown_ && hours == hours_) {
+        return;
+    }
+    shown_ = true;
     hours_ = hours;
     hours_.day = day_;
     switch_->setChecked(!hours.closed);
@@ -171,8 +179,12 @@ void DayHoursRow::setNarrow(bool narrow) {
 }
 
 void DayHoursRow::retranslate() {
-    const AppLocalizations t = localizationsOrEnglish(this);
     const QString tag = localeTagOf(this);
+    if (tag == shownTag_) {
+        return;
+    }
+    shownTag_ = tag;
+    const AppLocalizations t = localizationsOrEnglish(this);
     name_->setText(weekdayName(day_, false, tag));
     closed_->setText(t.inboundAgentHoursClosed());
     open_->setLabel(t.inboundAgentHoursOpen());
@@ -216,10 +228,7 @@ CustomBookingHours::CustomBookingHours(std::function<void(std::vector<DayHours>)
         sectionSwitchRow(localizationsOrEnglish(this).inboundAgentCustomBookingHours(), [this](bool on) {
             onChanged_(on ? customBookingHoursStart(base_) : std::vector<DayHours>());
         });
-    week_ =
-        new WeekHoursEditor(true, [this](const DayHours& day) { onChanged_(withBookingDay(hours_, day)); });
     v->addWidget(switch_);
-    v->addWidget(week_);
 }
 
 void CustomBookingHours::setHours(const std::vector<DayHours>& hours, const std::vector<DayHours>& base) {
@@ -232,8 +241,16 @@ void CustomBookingHours::setHours(const std::vector<DayHours>& hours, const std:
         switch_->setParams(p);
     }
     switch_->setSwitchValue(!hours.empty());
-    week_->setVisible(!hours.empty());
-    week_->setHours(hours);
+    // The week is made the first time it is needed: most owners follow their base hours.
+    if (!week_ && !hours.empty()) {
+        week_ = new WeekHoursEditor(true,
+                                    [this](const DayHours& day) { onChanged_(withBookingDay(hours_, day)); });
+        layout()->addWidget(week_);
+    }
+    if (week_) {
+        week_->setVisible(!hours.empty());
+        week_->setHours(hours);
+    }
 }
 
 } // namespace velquin

@@ -61,6 +61,8 @@ private:
     DayHours hours_;
     std::function<void(const DayHours&)> onChanged_;
     bool narrow_ = false;
+    bool shown_ = false;
+    QString shownTag_;
     ElidedLabel* name_;
     ElidedLabel* closed_;
     QWidget* chips_;
@@ -103,7 +105,7 @@ private:
     std::function<void(std::vector<DayHours>)> onChanged_;
     std::vector<DayHours> hours_, base_;
     AppListTile* switch_;
-    WeekHoursEditor* week_;
+    WeekHoursEditor* week_ = nullptr;
 };
 
 } // namespace velquin

@@ -1,6 +1,7 @@
 #include "features/consents/screen_flow_test_support.h"
 #include "features/inbound_agents/inbound_agent_detail_screen.h"
 #include "features/inbound_agents/inbound_agent_screens.h"
+#include "features/inbound_agents/look_test_support.h"
 #include "features/inbound_agents/sections/calendar_name_field.h"
 #include "features/inbound_agents/sections/hours_editor.h"
 #include "features/inbound_agents/sections/receptionist_sections.h"
@@ -480,6 +481,51 @@ TEST_F(ReceptionistSectionsTest, ToolsRoundTripThroughThePicker) {
     EXPECT_EQ(body["tool_selection"]["mcp"][0]["server_id"], "s2");
     EXPECT_EQ(body["mcp_server_selections"][0]["server_id"], "s2");
 }
+
+class ReceptionistSectionsLookTest : public ReceptionistSectionsTest,
+                                     public ::testing::WithParamInterface<testing::LookShot> {};
+
+// Every field fits the page in each form, and the guided rows follow the page's direction.
+TEST_P(ReceptionistSectionsLookTest, FieldsFitAndMirror) {
+    const testing::LookShot shot = GetParam();
+    Json answer = agentAnswer();
+    if (QLatin1String(shot.name).contains(QLatin1String("guided"))) {
+        answer["template_id"] = "tpl_salon";
+    }
+    answer["knowledge_base"] = Json::array({{{"question", "Parking?"}, {"answer", "Behind the shop."}}});
+    serveAgent(answer);
+    InboundAgentDetailScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    testing::applyLook(window, view, shot, 2600);
+    ReceptionistSectionsView* sections = screen->sectionsView();
+    if (sections->isGuided()) {
+        for (SetupSection s : sections->priorities()) {
+            sections->toggle(s);
+        }
+    }
+    QApplication::processEvents();
+    const int right = sections->width();
+    for (AppTextField* f : sections->findChildren<AppTextField*>()) {
+        if (f->isVisibleTo(sections)) {
+            const QRect r(f->mapTo(sections, QPoint(0, 0)), f->size());
+            EXPECT_GE(r.left(), 0) << f->decorator()->decoration().label.toStdString();
+            EXPECT_LE(r.right(), right) << f->decorator()->decoration().label.toStdString();
+        }
+    }
+    if (sections->isGuided()) {
+        AppListTile* first = sections->row(sections->priorities().front());
+        EXPECT_EQ(first->layoutDirection(), shot.rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+    testing::grabLook(window, shot);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ReceptionistSectionsLookTest,
+    ::testing::Values(testing::LookShot{"receptionist_plain_light_wide_en", false, 1280, "en"},
+                      testing::LookShot{"receptionist_plain_dark_compact_de", true, 390, "de"},
+                      testing::LookShot{"receptionist_guided_light_compact_ar", false, 390, "ar"},
+                      testing::LookShot{"receptionist_guided_dark_wide_de", true, 1280, "de"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace velquin
