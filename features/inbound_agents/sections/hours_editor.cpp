@@ -29,16 +29,17 @@ QString displayTime(const QWidget* context, QTime time) {
     return formatTime(QDateTime(QDate(2024, 1, 1), time), use24HourClock(context), localeTagOf(context));
 }
 
-AppTextFieldOptions chipOptions(const QString& label) {
+AppTextFieldOptions chipOptions(const QString& label, QTime fallback) {
     AppTextFieldOptions o;
     o.label = label;
+    o.hint = formatHm(fallback);
     o.readOnly = true;
     return o;
 }
 } // namespace
 
 TimeChip::TimeChip(QString label, QTime fallback, std::function<void(const QString&)> onChanged)
-    : SectionTextField(chipOptions(label)), label_(std::move(label)), fallback_(fallback),
+    : SectionTextField(chipOptions(label, fallback)), label_(std::move(label)), fallback_(fallback),
       onChanged_(std::move(onChanged)), tasks_(QStringLiteral("time_chip")) {
     if (QWidget* e = editor()) {
         e->installEventFilter(this);
@@ -56,9 +57,6 @@ void TimeChip::setValue(const QString& value) {
     setObjectName(QStringLiteral("time-%1-%2").arg(label_, value));
     const std::optional<QTime> parsed = parseHm(value);
     show(parsed ? displayTime(this, *parsed) : value);
-    if (lineEdit()) {
-        lineEdit()->setPlaceholderText(displayTime(this, fallback_));
-    }
 }
 
 void TimeChip::setLabel(const QString& label) {
@@ -195,6 +193,8 @@ void DayHoursRow::retranslate() {
 WeekHoursEditor::WeekHoursEditor(bool missingDayClosed, std::function<void(const DayHours&)> onDayChanged,
                                  QWidget* parent)
     : QWidget(parent), missingDayClosed_(missingDayClosed) {
+    // The width it is given decides the row form, so its wide form must not hold the page open.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QVBoxLayout* v = sectionColumn(this);
     for (const QString& code : weekdayCodes()) {
         auto* row = new DayHoursRow(code, onDayChanged);

@@ -494,6 +494,7 @@ TEST_P(ReceptionistSectionsLookTest, FieldsFitAndMirror) {
     }
     answer["knowledge_base"] = Json::array({{{"question", "Parking?"}, {"answer", "Behind the shop."}}});
     serveAgent(answer);
+    testing::applyLook(window, view, shot, 2600);
     InboundAgentDetailScreen* screen = open();
     ASSERT_NE(screen, nullptr);
     testing::applyLook(window, view, shot, 2600);
@@ -505,6 +506,8 @@ TEST_P(ReceptionistSectionsLookTest, FieldsFitAndMirror) {
     }
     QApplication::processEvents();
     const int right = sections->width();
+    EXPECT_LE(sections->mapTo(&window, QPoint(sections->width(), 0)).x(), shot.width)
+        << "the page fits the window";
     for (AppTextField* f : sections->findChildren<AppTextField*>()) {
         if (f->isVisibleTo(sections)) {
             const QRect r(f->mapTo(sections, QPoint(0, 0)), f->size());

@@ -103,6 +103,8 @@ QPushButton* sectionTextButton(char16_t glyph, const QString& label, std::functi
     button->setIconSize(QSize(20, 20));
     button->setProperty("variant", QStringLiteral("text"));
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // A long label in a narrow window may be cut; it never widens the page.
+    button->setMinimumWidth(DesignTokens::kMinTapTarget);
     QObject::connect(button, &QPushButton::clicked, button, [onPressed] { onPressed(); });
     return button;
 }
