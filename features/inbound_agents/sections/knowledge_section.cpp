@@ -60,10 +60,8 @@ private:
         fields->question = new SectionTextField(q);
         v->addWidget(fields->question);
         auto* row = sectionEntryRow(fields, l.jobsTemplateQuestionRemove(), [this, index] {
-            std::vector<FAQEntry> list = host_.agent().knowledgeBase;
-            if (index < static_cast<int>(list.size())) {
-                list.erase(list.begin() + index);
-                host_.set(host_.agent().copyWith({.knowledgeBase = list}));
+            if (auto list = withoutEntry(host_.agent().knowledgeBase, index)) {
+                host_.set(host_.agent().copyWith({.knowledgeBase = std::move(*list)}));
             }
         });
         row->setProperty("faqFields", QVariant::fromValue(static_cast<QObject*>(fields)));
@@ -95,10 +93,8 @@ private:
     }
 
     void replace(int index, const FAQEntry::Changes& c) {
-        std::vector<FAQEntry> list = host_.agent().knowledgeBase;
-        if (index < static_cast<int>(list.size())) {
-            list[index] = list[index].copyWith(c);
-            host_.set(host_.agent().copyWith({.knowledgeBase = list}));
+        if (auto list = withEntryChanged(host_.agent().knowledgeBase, index, c)) {
+            host_.set(host_.agent().copyWith({.knowledgeBase = std::move(*list)}));
         }
     }
 

@@ -90,15 +90,7 @@ private:
     }
 
     void clearOwner() {
-        while (QLayoutItem* item = ownerColumn_->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                // Out of the tree at once; deleted once the event that removed it is done.
-                w->hide();
-                w->setParent(nullptr);
-                w->deleteLater();
-            }
-            delete item;
-        }
+        clearSectionLayout(ownerColumn_);
         ownerDropdown_ = nullptr;
     }
 

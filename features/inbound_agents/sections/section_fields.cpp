@@ -149,15 +149,7 @@ SectionEntryList::SectionEntryList(Make make, Update update, QWidget* parent)
 void SectionEntryList::setCount(int count) {
     if (count != static_cast<int>(rows_.size())) {
         // An entry came or went: the rows are made again, each for its index.
-        while (QLayoutItem* item = column_->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                // Out of the tree at once; deleted once the event that removed it is done.
-                w->hide();
-                w->setParent(nullptr);
-                w->deleteLater();
-            }
-            delete item;
-        }
+        clearSectionLayout(column_);
         rows_.clear();
         for (int i = 0; i < count; ++i) {
             if (i > 0) {
@@ -198,6 +190,18 @@ void ReceptionistSection::update(const InboundAgent& agent) {
 QWidget* ReceptionistSection::field(const QString& fieldId) const {
     const auto it = fields_.find(fieldId);
     return it == fields_.end() ? nullptr : it->second.data();
+}
+
+void clearSectionLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once; deleted once the event that removed it is done.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
 }
 
 QVBoxLayout* sectionColumn(QWidget* widget, int spacing) {

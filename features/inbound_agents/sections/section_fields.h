@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class QPushButton;
 class QToolButton;
@@ -121,6 +122,26 @@ private:
     bool built_ = false;
     std::map<QString, QPointer<QWidget>> fields_;
 };
+
+// The list with the entry at the index changed or removed; none when the index is gone.
+template <typename T, typename Changes>
+std::optional<std::vector<T>> withEntryChanged(std::vector<T> list, int index, const Changes& change) {
+    if (index < 0 || index >= static_cast<int>(list.size())) {
+        return std::nullopt;
+    }
+    list[index] = list[index].copyWith(change);
+    return list;
+}
+template <typename T> std::optional<std::vector<T>> withoutEntry(std::vector<T> list, int index) {
+    if (index < 0 || index >= static_cast<int>(list.size())) {
+        return std::nullopt;
+    }
+    list.erase(list.begin() + index);
+    return list;
+}
+
+// Takes every item out of the layout; its widgets leave the tree at once.
+void clearSectionLayout(QLayout* layout);
 
 // A vertical stack without margins.
 QVBoxLayout* sectionColumn(QWidget* widget, int spacing = 0);

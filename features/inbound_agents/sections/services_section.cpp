@@ -106,10 +106,8 @@ private:
         v->addWidget(r->staffBlock);
         rows_.push_back(r);
         return sectionEntryRow(r, l.inboundAgentServiceRemove(), [this, index] {
-            std::vector<ServiceItem> list = host_.agent().serviceCatalog;
-            if (index < static_cast<int>(list.size())) {
-                list.erase(list.begin() + index);
-                host_.set(host_.agent().copyWith({.serviceCatalog = list}));
+            if (auto list = withoutEntry(host_.agent().serviceCatalog, index)) {
+                host_.set(host_.agent().copyWith({.serviceCatalog = std::move(*list)}));
             }
         });
     }
@@ -136,15 +134,7 @@ private:
         }
         r->chipsKey = chipsKey;
         QLayout* flow = r->chips->layout();
-        while (QLayoutItem* item = flow->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                // Out of the tree at once; deleted once the event that removed it is done.
-                w->hide();
-                w->setParent(nullptr);
-                w->deleteLater();
-            }
-            delete item;
-        }
+        clearSectionLayout(flow);
         for (const EmployeeBinding& e : a.employees) {
             const bool on = s.assignedEmployeeIds.contains(e.employeeId);
             const QString id = e.employeeId;
@@ -161,10 +151,8 @@ private:
     }
 
     void change(int index, const ServiceItem::Changes& c) {
-        std::vector<ServiceItem> list = host_.agent().serviceCatalog;
-        if (index < static_cast<int>(list.size())) {
-            list[index] = list[index].copyWith(c);
-            host_.set(host_.agent().copyWith({.serviceCatalog = list}));
+        if (auto list = withEntryChanged(host_.agent().serviceCatalog, index, c)) {
+            host_.set(host_.agent().copyWith({.serviceCatalog = std::move(*list)}));
         }
     }
 

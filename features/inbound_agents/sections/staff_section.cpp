@@ -124,10 +124,8 @@ private:
         v->addWidget(advanced);
         rows_.push_back(r);
         return sectionEntryRow(r, l.inboundAgentEmployeeRemove(), [this, index] {
-            std::vector<EmployeeBinding> list = host_.agent().employees;
-            if (index < static_cast<int>(list.size())) {
-                list.erase(list.begin() + index);
-                host_.set(host_.agent().copyWith({.employees = list}));
+            if (auto list = withoutEntry(host_.agent().employees, index)) {
+                host_.set(host_.agent().copyWith({.employees = std::move(*list)}));
             }
         });
     }
@@ -146,10 +144,8 @@ private:
     }
 
     void change(int index, const EmployeeBinding::Changes& c) {
-        std::vector<EmployeeBinding> list = host_.agent().employees;
-        if (index < static_cast<int>(list.size())) {
-            list[index] = list[index].copyWith(c);
-            host_.set(host_.agent().copyWith({.employees = list}));
+        if (auto list = withEntryChanged(host_.agent().employees, index, c)) {
+            host_.set(host_.agent().copyWith({.employees = std::move(*list)}));
         }
     }
 
