@@ -34,6 +34,7 @@
 #include "features/inbound_agents/receptionist_page.h"
 #include "features/inbound_agents/receptionist_preview_recovery_panel.h"
 #include "features/inbound_agents/receptionist_skeletons.h"
+#include "features/inbound_agents/sections/receptionist_sections_view.h"
 #include "features/permissions/microphone_permission_page.h"
 #include "features/settings/ai_model_options.h"
 #include "l10n/app_localizations.h"
@@ -109,6 +110,7 @@ void InboundAgentDetailScreen::markPristine() {
 }
 
 void InboundAgentDetailScreen::build() {
+    loadCalendarSuggestions();
     page_ = new QVBoxLayout(this);
     page_->setContentsMargins(0, 0, 0, 0);
     page_->setSpacing(0);
@@ -319,16 +321,21 @@ void InboundAgentDetailScreen::render() {
 }
 
 void InboundAgentDetailScreen::ensureSections() {
-    if (sections_.empty()) {
+    if (!sectionsView_) {
+        // A template-made receptionist gets the guided rows; the choice holds for the screen's life.
+        const bool usesTemplate = agent_->templateId && !agent_->templateId->isEmpty();
+        sectionsView_ = new ReceptionistSectionsView(usesTemplate);
+        sectionsArea_->layout()->addWidget(sectionsView_);
         for (const QString& id : inboundAgentSectionIds()) {
             if (const InboundAgentSectionFactory* make = inboundAgentSectionFactory(id)) {
                 if (std::unique_ptr<InboundAgentSection> section = (*make)(*this)) {
-                    sectionsArea_->layout()->addWidget(section->widget());
+                    sectionsView_->addSection(id, section->widget());
                     sections_.emplace_back(id, std::move(section));
                 }
             }
         }
     }
+    sectionsView_->refresh(*agent_);
     for (auto& [id, section] : sections_) {
         section->update(*agent_);
     }
@@ -510,8 +517,46 @@ bool InboundAgentDetailScreen::validateBeforeSave(bool activating) {
     }
     showMessage(fieldErrors_.front().second, true);
     const QString first = fieldErrors_.front().first;
+    revealField(first);
     QTimer::singleShot(0, this, [this, first] { scrollToField(first); });
     return false;
+}
+
+void InboundAgentDetailScreen::revealField(const QString& fieldId) {
+    for (auto& [id, section] : sections_) {
+        if (section->field(fieldId)) {
+            sectionsView_->reveal(id);
+            return;
+        }
+    }
+}
+
+void InboundAgentDetailScreen::loadCalendarSuggestions() {
+    ProviderContainer* c = container();
+    if (!c) {
+        return;
+    }
+    tasks().start([this, api = c->read(apiClientProvider)](TaskScope::Guard guard) -> QCoro::Task<void> {
+        // One after the other; a failed request counts as no calendars.
+        Json lists[3];
+        for (int i = 0; i < 3; ++i) {
+            try {
+                auto asking = i == 0   ? api->getCalendars(guard.token())
+                              : i == 1 ? api->listGoogleCalendars(guard.token())
+                                       : api->listOutlookCalendars(guard.token());
+                lists[i] = co_await std::move(asking);
+            } catch (...) {
+                lists[i] = nullptr;
+            }
+            if (!guard) {
+                co_return;
+            }
+        }
+        calendarSuggestions_ = calendarSuggestionsFrom(lists[0], lists[1], lists[2]);
+        if (agent_) {
+            render();
+        }
+    });
 }
 
 void InboundAgentDetailScreen::scrollToField(const QString& fieldId) {
@@ -573,6 +618,7 @@ void InboundAgentDetailScreen::save() {
             std::erase_if(fieldErrors_, [](const auto& e) { return e.first == QLatin1String("smsPhone"); });
             fieldErrors_.emplace_back(QStringLiteral("smsPhone"),
                                       l10n().inboundAgentOutcomeSmsPhoneNotVerified());
+            revealField(QStringLiteral("smsPhone"));
         }
         saving_ = false;
         render();

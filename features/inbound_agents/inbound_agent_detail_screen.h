@@ -20,6 +20,7 @@ namespace velquin {
 class AppListTile;
 class AppPageHeader;
 class ReceptionistPreviewRecoveryPanel;
+class ReceptionistSectionsView;
 
 struct InboundAgentDetailArgs {
     QString agentId;
@@ -42,6 +43,9 @@ public:
     void set(InboundAgent agent) override;
     std::optional<QString> fieldError(const QString& fieldId) const override;
     void clearFieldError(const QString& fieldId) override;
+    const std::vector<CalendarSuggestion>& calendarSuggestions() const override {
+        return calendarSuggestions_;
+    }
 
     bool hasAgent() const { return agent_.has_value(); }
     bool isDirty() const;
@@ -55,6 +59,7 @@ public:
     QPushButton* assignButton() const { return assign_; }
     QWidget* body() const { return column_; }
     ReceptionistPreviewRecoveryPanel* recoveryPanel() const { return panel_; }
+    ReceptionistSectionsView* sectionsView() const { return sectionsView_; }
 
     void save();
     void attemptLeave();
@@ -83,6 +88,9 @@ private:
     void markPristine();
     bool validateBeforeSave(bool activating);
     void scrollToField(const QString& fieldId);
+    // Opens the guided row that holds the field.
+    void revealField(const QString& fieldId);
+    void loadCalendarSuggestions();
     void leaveScreen();
     void retryLoad();
     void showMessage(const QString& text, bool error);
@@ -119,7 +127,9 @@ private:
     QPushButton* assign_ = nullptr;
     QWidget* sectionsArea_ = nullptr;
     ReceptionistPreviewRecoveryPanel* panel_ = nullptr;
+    ReceptionistSectionsView* sectionsView_ = nullptr;
     std::vector<std::pair<QString, std::unique_ptr<InboundAgentSection>>> sections_;
+    std::vector<CalendarSuggestion> calendarSuggestions_;
 };
 
 } // namespace velquin

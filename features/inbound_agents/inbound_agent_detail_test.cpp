@@ -38,6 +38,7 @@ Json agentAnswer(bool enabled = false, const char* number = "+14155550100") {
 class GreetingSection : public InboundAgentSection {
 public:
     explicit GreetingSection(InboundAgentEditorHost& host) : host_(host), edit_(new QLineEdit) {
+        edit_->setObjectName(QStringLiteral("greetingStandIn"));
         QObject::connect(edit_, &QLineEdit::textEdited, [this](const QString& text) {
             host_.clearFieldError(QStringLiteral("greeting"));
             host_.set(host_.agent().copyWith({.greeting = text}));
@@ -86,10 +87,15 @@ protected:
         auto* screen = waitFor<InboundAgentDetailScreen>();
         if (screen) {
             waitUntil([&] { return screen->hasAgent(); });
+            // The calendars load in turn; a request left open would hold the stand-in at its end.
+            waitUntil([&] { return service.count("GET", "/api/v1/me/outlook/calendars") == 1; });
+            QApplication::processEvents();
         }
         return screen;
     }
-    QLineEdit* greeting(InboundAgentDetailScreen* s) const { return s->body()->findChild<QLineEdit*>(); }
+    QLineEdit* greeting(InboundAgentDetailScreen* s) const {
+        return s->body()->findChild<QLineEdit*>(QStringLiteral("greetingStandIn"));
+    }
     Json lastBody(const char* method, const char* path) const {
         const std::vector<fake::RecordedRequest> requests = service.requests();
         for (auto it = requests.rbegin(); it != requests.rend(); ++it) {

@@ -7,10 +7,12 @@
 #include "features/inbound_agents/inbound_agents_list_screen.h"
 #include "features/inbound_agents/mcp_marketplace_screen.h"
 #include "features/inbound_agents/recording_opt_outs_screen.h"
+#include "features/inbound_agents/sections/receptionist_sections.h"
 
 namespace velquin {
 
 void registerInboundAgentScreens() {
+    registerReceptionistSections();
     bindRouteBuilder(QStringLiteral("/inbound-agents"),
                      [](const RouteState&) { return new InboundAgentsListScreen; });
     bindRouteBuilder(QStringLiteral("/inbound-agents/recording-optouts"),

@@ -22,7 +22,9 @@ const QStringList& inboundAgentSectionIds() {
 }
 
 void registerInboundAgentSection(const QString& id, InboundAgentSectionFactory factory) {
-    if (inboundAgentSectionIds().contains(id)) {
+    if (!factory) {
+        factories().erase(id);
+    } else if (inboundAgentSectionIds().contains(id)) {
         factories()[id] = std::move(factory);
     }
 }

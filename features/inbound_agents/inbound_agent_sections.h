@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/inbound_agents/inbound_agent.h"
+#include "features/inbound_agents/sections/receptionist_section_rules.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,8 @@ public:
     virtual void set(InboundAgent agent) = 0;
     virtual std::optional<QString> fieldError(const QString& fieldId) const = 0;
     virtual void clearFieldError(const QString& fieldId) = 0;
+    // The calendars the user has, loaded once when the editor opened.
+    virtual const std::vector<CalendarSuggestion>& calendarSuggestions() const = 0;
 };
 
 // One section of the editor. It is made once per screen and told of every
@@ -43,7 +46,7 @@ using InboundAgentSectionFactory =
 
 // The editor's sections in their order on the page.
 const QStringList& inboundAgentSectionIds();
-// Installs the editor of one section; an unknown id is ignored.
+// Installs the editor of one section (none removes it); an unknown id is ignored.
 void registerInboundAgentSection(const QString& id, InboundAgentSectionFactory factory);
 const InboundAgentSectionFactory* inboundAgentSectionFactory(const QString& id);
 

@@ -1,0 +1,534 @@
+#include "features/consents/screen_flow_test_support.h"
+#include "features/inbound_agents/inbound_agent_detail_screen.h"
+#include "features/inbound_agents/inbound_agent_screens.h"
+#include "features/inbound_agents/look_test_support.h"
+#include "features/inbound_agents/sections/calendar_name_field.h"
+#include "features/inbound_agents/sections/hours_editor.h"
+#include "features/inbound_agents/sections/receptionist_sections.h"
+#include "features/inbound_agents/sections/receptionist_sections_view.h"
+
+#include "core/router/route_table.h"
+#include "core/widgets/app_chip.h"
+#include "core/widgets/app_completion_field.h"
+#include "core/widgets/app_dropdown_field.h"
+#include "core/widgets/app_list_tile.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/painted_switch.h"
+#include "core/widgets/section_labels.h"
+#include "features/connected_tools/integration_tools_tile.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace velquin {
+namespace {
+
+using fake::ScriptedResponse;
+using testing::waitUntil;
+
+const char* kAgent = "/api/v1/me/inbound-agents/a1";
+const char* kRegenerate = "/api/v1/me/inbound-agents/a1/regenerate-webhook-secret";
+
+AppLocalizations en() {
+    return lookupAppLocalizations(AppLocale{});
+}
+
+// The service's form of the record, with keys the client does not know.
+Json agentAnswer() {
+    return {
+        {"AgentId", "a1"},
+        {"UserId", "u1"},
+        {"DIDPhoneE164", "+14155550100"},
+        {"Greeting", "Hello"},
+        {"CreatedAt", 1767225600},
+        {"Revision", 7},
+        {"business_profile", {{"name", "Salon"}, {"email", "a@b.test"}, {"website", "https://salon.test"}}},
+        {"business_hours", Json::array({{{"day", "mon"}, {"open", "09:00"}, {"close", "17:00"}}})},
+        {"routing", {{"mode", "ring_first"}, {"ai_caller_phones", {"+14155550111"}}}},
+        {"outcome_wiring", {{"webhook", "https://hooks.test/x"}, {"webhook_secret", "whsec_12345"}}}};
+}
+
+class ReceptionistSectionsTest : public testing::ScreenFlowTest {
+protected:
+    void SetUp() override {
+        ScreenFlowTest::SetUp();
+        registerInboundAgentScreens();
+        bindRouteBuilder(QStringLiteral("/profile"), [](const RouteState&) { return new QWidget; });
+        bindRouteBuilder(QStringLiteral("/settings/integrations"),
+                         [](const RouteState&) { return new QWidget; });
+        window.resize(1000, 4000);
+        serveProfile({{"user_id", "u1"}});
+        service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, {{"plan", "free"}}));
+        serveAgent(agentAnswer());
+        service.on("PUT", kAgent, ScriptedResponse::json(200, agentAnswer()));
+        service.on("GET", "/api/v1/me/inbound-agents",
+                   ScriptedResponse::json(200, {{"agents", Json::array()}}));
+        service.on(
+            "GET", "/api/v1/me/calendars",
+            ScriptedResponse::json(200, Json::array({{{"name", "Front desk"}}, {{"name", "back office"}}})));
+        service.on("GET", "/api/v1/me/google/calendars", ScriptedResponse::json(500, {{"error", "down"}}));
+        service.on("GET", "/api/v1/me/outlook/calendars",
+                   ScriptedResponse::json(200, {{"calendars", {{{"id", "o1"}, {"name", "Outlook one"}}}}}));
+        serveNumbers(
+            200, {{"registered_numbers",
+                   {{{"number", "+14155550123"}, {"phone_e164", "+14155550123"}, {"status", "verified"}}}}});
+    }
+    void TearDown() override {
+        setReceptionistToolPickerOpener(nullptr);
+        ScreenFlowTest::TearDown();
+    }
+    void serveAgent(const Json& answer) { service.on("GET", kAgent, ScriptedResponse::json(200, answer)); }
+    void serveNumbers(int status, const Json& answer) {
+        service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(status, answer));
+    }
+
+    InboundAgentDetailScreen* open() {
+        router.go(QStringLiteral("/inbound-agents"));
+        router.push(QStringLiteral("/inbound-agents/a1"));
+        auto* screen = waitFor<InboundAgentDetailScreen>();
+        if (screen) {
+            waitUntil([&] { return screen->hasAgent() && screen->sectionsView(); });
+            // The calendars load in turn; a request left open would hold the stand-in at its end.
+            waitUntil([&] { return service.count("GET", "/api/v1/me/outlook/calendars") == 1; });
+            QApplication::processEvents();
+        }
+        return screen;
+    }
+    template <typename W = QWidget> W* named(InboundAgentDetailScreen* s, const QString& name) const {
+        return s->body()->findChild<W*>(name);
+    }
+    // The first editor of the field whose label reads so.
+    AppTextField* labelled(InboundAgentDetailScreen* s, const QString& label, int nth = 0) const {
+        for (AppTextField* f : s->body()->findChildren<AppTextField*>()) {
+            if (f->decorator()->decoration().label == label && nth-- == 0) {
+                return f;
+            }
+        }
+        return nullptr;
+    }
+    // Key by key, as typed; characters outside ASCII arrive as key events with their text.
+    static void type(AppTextField* field, const QString& text) {
+        ASSERT_NE(field, nullptr);
+        QWidget* editor =
+            field->lineEdit() ? static_cast<QWidget*>(field->lineEdit()) : field->plainTextEdit();
+        editor->setFocus();
+        if (field->lineEdit()) {
+            field->lineEdit()->end(false);
+        } else {
+            field->plainTextEdit()->moveCursor(QTextCursor::End);
+        }
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(editor, &release);
+            QApplication::sendEvent(editor, &press);
+        }
+    }
+    static void clear(AppTextField* field) {
+        ASSERT_NE(field, nullptr);
+        field->lineEdit()->setFocus();
+        field->lineEdit()->selectAll();
+        QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+    }
+    // What choosing an entry of the open list does.
+    static void pick(AppDropdownField* field, int index) {
+        field->comboBox()->setCurrentIndex(index);
+        emit field->comboBox()->activated(index);
+        QApplication::processEvents();
+    }
+    Json lastPut() const {
+        const std::vector<fake::RecordedRequest> requests = service.requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+            if (it->method == "PUT" && it->path == kAgent) {
+                return it->json();
+            }
+        }
+        return nullptr;
+    }
+    Json saved(InboundAgentDetailScreen* screen) {
+        const int before = service.count("PUT", kAgent);
+        screen->save();
+        waitUntil([&] { return service.count("PUT", kAgent) == before + 1; });
+        return lastPut();
+    }
+};
+
+TEST_F(ReceptionistSectionsTest, PlainEditorCarriesEveryEditToTheSave) {
+    const AppLocalizations t = en();
+    InboundAgentDetailScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->sectionsView()->isGuided());
+    for (const QString& id : inboundAgentSectionIds()) {
+        EXPECT_NE(named(screen, QStringLiteral("section.") + id), nullptr) << id.toStdString();
+    }
+
+    // Business: the name, a free-typed zone with its completion, and email and website untouched.
+    type(labelled(screen, t.inboundAgentFieldBusinessName()), QStringLiteral(" Nord"));
+    AppTextField* zone = labelled(screen, t.inboundAgentFieldBusinessTimezone());
+    type(zone, QStringLiteral("new york"));
+    EXPECT_EQ(screen->agent().businessProfile->timezone, QStringLiteral("new_york"));
+    auto* zones = zone->lineEdit()->findChild<AppCompletionList*>();
+    ASSERT_NE(zones, nullptr);
+    ASSERT_TRUE(zones->isOpen());
+    EXPECT_EQ(zones->shown().front().label, QStringLiteral("America/New York"));
+    QTest::keyClick(zone->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(screen->agent().businessProfile->timezone, QStringLiteral("America/New_York"));
+    EXPECT_EQ(zone->lineEdit()->text(), QStringLiteral("America/New York"));
+    EXPECT_FALSE(zones->isOpen());
+
+    // Hours: Sunday is missing, so it shows open and empty; switching it off appends it.
+    auto* hours = named<WeekHoursEditor>(screen, QStringLiteral("businessHours"));
+    ASSERT_NE(hours, nullptr);
+    DayHoursRow* sunday = hours->row(6);
+    EXPECT_TRUE(sunday->openSwitch()->isChecked());
+    EXPECT_TRUE(sunday->openChip()->text().isEmpty());
+    sunday->openSwitch()->click();
+    hours->row(0)->closeChip()->choose(QTime(18, 30));
+
+    // Routing: "ring_first" selects the fourth radio and stays until a mode is picked.
+    EXPECT_TRUE(named<QRadioButton>(screen, QStringLiteral("routing.no_answer_fallback"))->isChecked());
+    auto* ring = named<AppTextField>(screen, QStringLiteral("routing.ring"));
+    EXPECT_EQ(ring->lineEdit()->text(), QStringLiteral("20"));
+    type(labelled(screen, t.inboundAgentRoutingBlacklistLabel()), QStringLiteral("+1 (415) 555-0199"));
+
+    // Services: a service with a duration that is then cleared, and a price as typed.
+    QPushButton* addService = nullptr;
+    for (QPushButton* b : named(screen, QStringLiteral("section.services"))->findChildren<QPushButton*>()) {
+        addService = b;
+    }
+    ASSERT_NE(addService, nullptr);
+    addService->click();
+    type(labelled(screen, t.inboundAgentServiceName()), QStringLiteral("Cut"));
+    AppTextField* duration = labelled(screen, t.inboundAgentServiceDuration());
+    type(duration, QStringLiteral("30"));
+    clear(duration);
+    EXPECT_TRUE(duration->lineEdit()->text().isEmpty());
+    type(labelled(screen, t.inboundAgentServicePrice()), QStringLiteral("ab 30 €"));
+
+    // Staff: the id follows the name.
+    QPushButton* addStaff = nullptr;
+    for (QPushButton* b : named(screen, QStringLiteral("section.employees"))->findChildren<QPushButton*>()) {
+        addStaff = b;
+    }
+    addStaff->click();
+    type(labelled(screen, t.profileEditprofilesheetDisplayName()), QStringLiteral("Maria"));
+    EXPECT_EQ(screen->agent().employees.at(0).employeeId, QStringLiteral("emp_maria"));
+
+    // Calendar: typed text is name and id on the internal store; clearing the length stores 30.
+    auto* calendar = named<CalendarNameField>(screen, QStringLiteral("calendar.name"));
+    ASSERT_TRUE(waitUntil([&] { return calendar->offersCalendars(); }));
+    type(calendar->field(), QStringLiteral("Desk"));
+    auto* length = named<AppTextField>(screen, QStringLiteral("calendar.length"));
+    EXPECT_EQ(length->lineEdit()->text(), QStringLiteral("30"));
+    EXPECT_EQ(length->decorator()->decoration().label, t.inboundAgentCalendarDefaultDuration());
+    clear(length);
+
+    // After the call: the action item switch.
+    named<AppListTile>(screen, QStringLiteral("outcome.actionItem"))->params().onSwitchChanged(true);
+
+    Json body = saved(screen);
+    ASSERT_TRUE(body.is_object());
+    for (const char* key : {"business_profile", "business_hours", "routing", "service_catalog", "employees",
+                            "calendar_bindings", "outcome_wiring"}) {
+        ASSERT_TRUE(body.contains(key)) << key << " in " << body.dump();
+    }
+    EXPECT_EQ(body["business_profile"]["name"], "Salon Nord");
+    EXPECT_EQ(body["business_profile"]["timezone"], "America/New_York");
+    EXPECT_EQ(body["business_profile"]["email"], "a@b.test");
+    EXPECT_EQ(body["business_profile"]["website"], "https://salon.test");
+    EXPECT_EQ(body["business_hours"], Json::parse(R"([{"day":"mon","open":"09:00","close":"18:30"},)"
+                                                  R"({"day":"sun","closed":true}])"));
+    EXPECT_EQ(body["routing"]["mode"], "ring_first");
+    EXPECT_EQ(body["routing"]["blacklist_phones"], Json::array({"+14155550199"}));
+    EXPECT_EQ(body["service_catalog"][0]["name"], "Cut");
+    EXPECT_EQ(body["service_catalog"][0].value("duration_minutes", 0), 0);
+    EXPECT_EQ(body["service_catalog"][0]["price"], "ab 30 €");
+    EXPECT_EQ(body["employees"][0]["employee_id"], "emp_maria");
+    EXPECT_EQ(body["employees"][0]["active"], true);
+    EXPECT_EQ(body["calendar_bindings"]["calendar_name"], "Desk");
+    EXPECT_EQ(body["calendar_bindings"]["calendar_id"], "Desk");
+    EXPECT_EQ(body["calendar_bindings"]["provider"], "internal");
+    EXPECT_EQ(body["calendar_bindings"]["use_internal_store"], true);
+    EXPECT_EQ(body["calendar_bindings"]["slot_duration_minutes"], 30);
+    EXPECT_EQ(body["outcome_wiring"]["create_action_item"], true);
+    EXPECT_EQ(body["outcome_wiring"]["webhook_secret"], "whsec_12345");
+}
+
+TEST_F(ReceptionistSectionsTest, TypingKeepsTheEditorAndCursor) {
+    const AppLocalizations t = en();
+    InboundAgentDetailScreen* screen = open();
+    AppTextField* words = labelled(screen, t.inboundAgentEscalationKeywords());
+    ASSERT_NE(words, nullptr);
+    QPlainTextEdit* editor = words->plainTextEdit();
+    type(words, QStringLiteral("Emergency, "));
+    // The trailing separator survives although the stored list reads "Emergency".
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Emergency, "));
+    type(words, QStringLiteral("leak"));
+    EXPECT_EQ(words->plainTextEdit(), editor);
+    EXPECT_TRUE(editor->hasFocus());
+    EXPECT_EQ(editor->textCursor().position(), editor->toPlainText().size());
+    EXPECT_EQ(screen->agent().escalationRules->urgentKeywords, (QStringList{"Emergency", "leak"}));
+
+    // Listed callers read full-width commas.
+    named<QRadioButton>(screen, QStringLiteral("routing.listed_callers_ai"))->click();
+    EXPECT_EQ(screen->agent().routing->mode, QStringLiteral("listed_callers_ai"));
+    AppTextField* callers = labelled(screen, t.inboundAgentListedCallerNumbers());
+    ASSERT_TRUE(callers->isVisibleTo(screen));
+    type(callers, QStringLiteral("，+14155550112"));
+    EXPECT_EQ(screen->agent().routing->aiCallerPhones, (QStringList{"+14155550111", "+14155550112"}));
+    // Other modes' values stay.
+    named<QRadioButton>(screen, QStringLiteral("routing.always_ai"))->click();
+    EXPECT_EQ(screen->agent().routing->aiCallerPhones.size(), 2);
+    EXPECT_FALSE(callers->isVisibleTo(screen));
+}
+
+TEST_F(ReceptionistSectionsTest, RemovingTheFirstOfThreeFaqs) {
+    Json answer = agentAnswer();
+    answer["knowledge_base"] = Json::array({{{"question", "Q1"}, {"answer", "A1"}},
+                                            {{"question", "Q2"}, {"answer", "A2"}},
+                                            {{"question", "Q3"}}});
+    serveAgent(answer);
+    InboundAgentDetailScreen* screen = open();
+    const AppLocalizations t = en();
+    QToolButton* remove = nullptr;
+    for (QToolButton* b : named(screen, QStringLiteral("faqs"))->findChildren<QToolButton*>()) {
+        if (b->toolTip() == t.jobsTemplateQuestionRemove() && !remove) {
+            remove = b;
+        }
+    }
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    QApplication::processEvents();
+    ASSERT_EQ(screen->agent().knowledgeBase.size(), 2u);
+    EXPECT_EQ(labelled(screen, t.jobsTemplateQuestionLabel(), 0)->text(), QStringLiteral("Q2"));
+    EXPECT_EQ(labelled(screen, t.jobsTemplateQuestionLabel(), 1)->text(), QStringLiteral("Q3"));
+    EXPECT_EQ(labelled(screen, t.inboundAgentKBAnswer(), 0)->text(), QStringLiteral("A2"));
+    EXPECT_EQ(labelled(screen, t.inboundAgentKBAnswer(), 1)->text(), QString());
+}
+
+TEST_F(ReceptionistSectionsTest, GuidedRowsForATemplateMadeReceptionist) {
+    Json answer = agentAnswer();
+    answer["template_id"] = "tpl_salon";
+    answer["tool_selection"] = {{"built_in", {"book_appointment"}}};
+    answer["routing"] = {{"mode", "time_based"}};
+    answer["constraints"] = {{"max_duration_seconds", 9000}};
+    serveAgent(answer);
+    service.on(
+        "GET", "/api/v1/me/inbound-agent-templates",
+        ScriptedResponse::json(200, {{"templates", {{{"template_id", "tpl_salon"}, {"name", "My salon"}}}}}));
+    InboundAgentDetailScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ReceptionistSectionsView* view = screen->sectionsView();
+    ASSERT_TRUE(view->isGuided());
+    using S = SetupSection;
+    EXPECT_EQ(view->priorities(),
+              (std::vector<SetupSection>{S::services, S::hours, S::staff, S::calendar, S::routing}));
+    ASSERT_TRUE(
+        waitUntil([&] { return view->header()->titleLabel()->text() == QStringLiteral("My salon"); }));
+    const AppLocalizations t = en();
+    EXPECT_EQ(view->moreRow()->params().subtitle, t.inboundAgentSectionEscalation() + " · " +
+                                                      t.inboundAgentSectionTools() + " · " +
+                                                      t.inboundAgentSectionConstraints());
+    EXPECT_EQ(view->row(S::services)->params().subtitle, t.inboundAgentServicesAdd());
+
+    // A tap opens a row and hides its summary; the fields inside edit the record.
+    view->row(S::routing)->params().onTap();
+    EXPECT_TRUE(view->isOpen(S::routing));
+    EXPECT_FALSE(view->row(S::routing)->params().subtitle);
+    named<QRadioButton>(screen, QStringLiteral("routing.always_ai"))->click();
+    EXPECT_EQ(view->priorities().back(), S::routing) << "edits never reorder the rows";
+
+    // A refused value opens the row that holds it, and "More settings" around it.
+    EXPECT_FALSE(view->moreShown());
+    screen->save();
+    ASSERT_TRUE(waitUntil([&] { return view->isOpen(S::limits); }));
+    EXPECT_TRUE(view->moreShown());
+    EXPECT_EQ(service.count("PUT", kAgent), 0);
+    EXPECT_TRUE(view->isOpen(S::routing)) << "nothing closes a row but a tap";
+    AppTextField* length = labelled(screen, t.inboundAgentConstraintsMaxDuration());
+    ASSERT_NE(length, nullptr);
+    EXPECT_TRUE(length->isVisibleTo(screen));
+    EXPECT_EQ(length->decorator()->decoration().error, t.inboundAgentValidationMaxDurationRange());
+    clear(length);
+    EXPECT_FALSE(length->decorator()->decoration().error) << "the keystroke removes the error";
+    Json body = saved(screen);
+    EXPECT_EQ(body["constraints"].value("max_duration_seconds", 0), 0);
+}
+
+TEST_F(ReceptionistSectionsTest, OwnerNumberFieldStates) {
+    const AppLocalizations t = en();
+    Json answer = agentAnswer();
+    answer["outcome_wiring"] = {{"notify_owner_sms", true}, {"notify_owner_sms_phone", "+14155550999"}};
+    serveAgent(answer);
+    serveNumbers(500, {{"error", "down"}});
+    InboundAgentDetailScreen* screen = open();
+    AppListTile* retry = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (retry = named<AppListTile>(screen, QStringLiteral("receptionist-owner-number-retry"))) !=
+               nullptr;
+    }));
+
+    // Loaded: the stored number is not verified, so it shows marked and with the message.
+    serveNumbers(200,
+                 {{"registered_numbers",
+                   {{{"number", "+14155550123"}, {"phone_e164", "+14155550123"}, {"status", "verified"}}}}});
+    retry->params().onTap();
+    AppDropdownField* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        picker = named<AppDropdownField>(screen, QStringLiteral("receptionist-owner-number:+14155550999"));
+        return picker && picker->isEnabled();
+    }));
+    ASSERT_EQ(picker->entries().size(), 3u);
+    EXPECT_EQ(picker->entries()[0].label, t.inboundAgentOutcomeSmsPhoneAutomatic());
+    EXPECT_EQ(picker->entries()[1].value, QStringLiteral("+14155550999"));
+    EXPECT_TRUE(picker->entries()[1].label.endsWith(QStringLiteral(" (not verified)")));
+    EXPECT_EQ(picker->entries()[2].value, QStringLiteral("+14155550123"));
+    EXPECT_EQ(picker->currentValue(), QStringLiteral("+14155550999"));
+    EXPECT_EQ(named<ElidedLabel>(screen, QStringLiteral("smsPhone.supporting"))->text(),
+              t.inboundAgentOutcomeSmsPhoneUnverified());
+    pick(picker, 2);
+    EXPECT_EQ(screen->agent().outcomeWiring->notifyOwnerSMSPhone, QStringLiteral("+14155550123"));
+
+    // No verified number and nothing stored: only the row that leads to verifying one.
+    serveNumbers(200, {{"registered_numbers", Json::array()}});
+    container->invalidate(registeredNumbersProvider);
+    ASSERT_TRUE(waitUntil([&] {
+        return (picker = named<AppDropdownField>(screen,
+                                                 QStringLiteral("receptionist-owner-number:+14155550123"))) &&
+               picker->isEnabled();
+    }));
+    pick(picker, 0);
+    AppListTile* verify = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (verify = named<AppListTile>(screen, QStringLiteral("receptionist-owner-number-verify"))) !=
+                   nullptr &&
+               !named<AppDropdownField>(screen, QStringLiteral("receptionist-owner-number:"));
+    }));
+    verify->params().onTap();
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == "/profile?tab=2"; }));
+}
+
+TEST_F(ReceptionistSectionsTest, WebhookSecretShowCopyAndRegenerate) {
+    const AppLocalizations t = en();
+    InboundAgentDetailScreen* screen = open();
+    auto* text = named<QLabel>(screen, QStringLiteral("webhookSecret.text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QString(11, QChar(0x2022)));
+    named<QToolButton>(screen, QStringLiteral("webhookSecret.reveal"))->click();
+    EXPECT_EQ(text->text(), QStringLiteral("whsec_12345"));
+    named<QToolButton>(screen, QStringLiteral("webhookSecret.copy"))->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("whsec_12345"));
+
+    // A refused regeneration keeps the secret.
+    service.on("POST", kRegenerate, ScriptedResponse::json(500, {{"error", "nope"}}));
+    named<QToolButton>(screen, QStringLiteral("webhookSecret.regenerate"))->click();
+    ASSERT_TRUE(answerDialog(true));
+    ASSERT_TRUE(waitUntil([&] {
+        return service.count("POST", kRegenerate) == 1 &&
+               named<QToolButton>(screen, QStringLiteral("webhookSecret.regenerate"))->isEnabled();
+    }));
+    EXPECT_EQ(screen->agent().outcomeWiring->webhookSecret, QStringLiteral("whsec_12345"));
+
+    // A new secret is shown at once and is no unsaved change.
+    service.on("POST", kRegenerate, ScriptedResponse::json(200, {{"secret", "whsec_new"}}));
+    named<QToolButton>(screen, QStringLiteral("webhookSecret.regenerate"))->click();
+    ASSERT_TRUE(answerDialog(true));
+    ASSERT_TRUE(waitUntil([&] { return text->text() == QStringLiteral("whsec_new"); }));
+    EXPECT_FALSE(screen->isDirty());
+    // Without a web address the row goes.
+    clear(labelled(screen, t.inboundAgentOutcomeWebhookLabel()));
+    EXPECT_FALSE(named(screen, QStringLiteral("webhookSecret"))->isVisibleTo(screen));
+}
+
+TEST_F(ReceptionistSectionsTest, ToolsRoundTripThroughThePicker) {
+    Json answer = agentAnswer();
+    answer["tool_selection"] = {{"built_in", {"end_call", "take_message"}}, {"mcp", {{{"server_id", "s1"}}}}};
+    serveAgent(answer);
+    std::optional<ConnectedToolsPickerParams> opened;
+    setReceptionistToolPickerOpener([&](ConnectedToolsPickerParams p) { opened = std::move(p); });
+    InboundAgentDetailScreen* screen = open();
+    auto* take = named<QCheckBox>(screen, QStringLiteral("tool.take_message"));
+    ASSERT_NE(take, nullptr);
+    EXPECT_TRUE(take->isChecked());
+    EXPECT_EQ(named(screen, QStringLiteral("tool.end_call")), nullptr);
+    take->click();
+    EXPECT_EQ(screen->agent().toolSelection->builtIn, QStringList{"end_call"});
+
+    auto* tile =
+        named<IntegrationToolsTile>(screen, QStringLiteral("receptionist-integration-tools-summary"));
+    ASSERT_NE(tile, nullptr);
+    tile->row()->params().onTap();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->backRoute, QStringLiteral("/inbound-agents/a1"));
+    ASSERT_EQ(opened->initialChoice.size(), 1u);
+    EXPECT_EQ(opened->initialChoice[0].serverId, QStringLiteral("s1"));
+    MCPServerSelection two;
+    two.serverId = QStringLiteral("s2");
+    testing::run(opened->onSave({two}));
+    EXPECT_EQ(service.count("PUT", kAgent), 0) << "nothing is sent before the editor saves";
+    Json body = saved(screen);
+    EXPECT_EQ(body["tool_selection"]["built_in"], Json::array({"end_call"}));
+    EXPECT_EQ(body["tool_selection"]["mcp"][0]["server_id"], "s2");
+    EXPECT_EQ(body["mcp_server_selections"][0]["server_id"], "s2");
+}
+
+class ReceptionistSectionsLookTest : public ReceptionistSectionsTest,
+                                     public ::testing::WithParamInterface<testing::LookShot> {};
+
+// Every field fits the page in each form, and the guided rows follow the page's direction.
+TEST_P(ReceptionistSectionsLookTest, FieldsFitAndMirror) {
+    const testing::LookShot shot = GetParam();
+    Json answer = agentAnswer();
+    if (QLatin1String(shot.name).contains(QLatin1String("guided"))) {
+        answer["template_id"] = "tpl_salon";
+    }
+    answer["knowledge_base"] = Json::array({{{"question", "Parking?"}, {"answer", "Behind the shop."}}});
+    serveAgent(answer);
+    testing::applyLook(window, view, shot, 2600);
+    InboundAgentDetailScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    testing::applyLook(window, view, shot, 2600);
+    ReceptionistSectionsView* sections = screen->sectionsView();
+    if (sections->isGuided()) {
+        for (SetupSection s : sections->priorities()) {
+            sections->toggle(s);
+        }
+    }
+    QApplication::processEvents();
+    const int right = sections->width();
+    EXPECT_LE(sections->mapTo(&window, QPoint(sections->width(), 0)).x(), shot.width)
+        << "the page fits the window";
+    for (AppTextField* f : sections->findChildren<AppTextField*>()) {
+        if (f->isVisibleTo(sections)) {
+            const QRect r(f->mapTo(sections, QPoint(0, 0)), f->size());
+            EXPECT_GE(r.left(), 0) << f->decorator()->decoration().label.toStdString();
+            EXPECT_LE(r.right(), right) << f->decorator()->decoration().label.toStdString();
+        }
+    }
+    if (sections->isGuided()) {
+        AppListTile* first = sections->row(sections->priorities().front());
+        EXPECT_EQ(first->layoutDirection(), shot.rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+    testing::grabLook(window, shot);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ReceptionistSectionsLookTest,
+    ::testing::Values(testing::LookShot{"receptionist_plain_light_wide_en", false, 1280, "en"},
+                      testing::LookShot{"receptionist_plain_dark_compact_de", true, 390, "de"},
+                      testing::LookShot{"receptionist_guided_light_compact_ar", false, 390, "ar"},
+                      testing::LookShot{"receptionist_guided_dark_wide_de", true, 1280, "de"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace velquin
