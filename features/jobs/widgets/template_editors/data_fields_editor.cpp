@@ -117,7 +117,13 @@ void DataFieldRow::emitItem(std::optional<QString> type, std::optional<bool> req
     next.key = keyCtrl_->text().trimmed();
     next.description = optionalTrimmed(descCtrl_->text());
     next.required = required.value_or(item_.required);
-    if (onChange_)
+    // Only a change is reported: a field also signals a new palette, and a
+    // stored field without a type is not changed by being shown.
+    JobDataField shown = item_;
+    shown.type = item_.type.value_or(kText);
+    if (shown.type != kEnum)
+        shown.enumValues.reset();
+    if (onChange_ && (type || required || next != shown))
         onChange_(next);
 }
 

@@ -249,6 +249,9 @@ int InlineListEditorBase::dropPosition(QPoint windowPoint) const {
 }
 
 void InlineListEditorBase::syncRows() {
+    if (building_)
+        return;
+    building_ = true;
     const int n = itemCount();
     while (int(rowKeys_.size()) < n)
         rowKeys_.push_back(nextRowKey_++);
@@ -281,6 +284,7 @@ void InlineListEditorBase::syncRows() {
         row.handle->setMoves(i > 0, i < n - 1);
     }
     empty_->setVisible(n == 0);
+    building_ = false;
 }
 
 } // namespace velquin::jobs

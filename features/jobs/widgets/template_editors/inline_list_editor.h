@@ -104,6 +104,8 @@ protected:
     // Pairs identities with items by position and lays the rows out again.
     void syncRows();
     int positionOf(int key) const;
+    // Rows are being made or shown: nothing they signal is a change.
+    bool building() const { return building_; }
 
 private:
     struct Row {
@@ -123,6 +125,7 @@ private:
     ElidedLabel* empty_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     QAbstractButton* add_ = nullptr;
+    bool building_ = false;
 };
 
 template <typename T> struct InlineListEditorParams {
@@ -182,7 +185,7 @@ protected:
 
 private:
     void report(std::vector<T> items) {
-        if (params_.onChanged)
+        if (params_.onChanged && !building())
             params_.onChanged(std::move(items));
     }
 

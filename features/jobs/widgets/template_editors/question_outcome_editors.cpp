@@ -111,7 +111,8 @@ void QuestionRow::emitItem() {
     next.purpose = optionalTrimmed(purposeCtrl_->text());
     next.followUp = optionalTrimmed(followUpCtrl_->text());
     next.storeAs = optionalTrimmed(storeAsCtrl_->text());
-    if (onChange_)
+    // A field also signals when only its look changed (a new palette).
+    if (onChange_ && next != item_)
         onChange_(next);
 }
 
@@ -164,7 +165,7 @@ void OutcomeRow::emitItem(std::optional<bool> success) {
     next.description = optionalTrimmed(descCtrl_->text());
     next.nextAction = optionalTrimmed(nextCtrl_->text());
     next.isSuccess = success.value_or(item_.isSuccess);
-    if (onChange_)
+    if (onChange_ && next != item_)
         onChange_(next);
 }
 
