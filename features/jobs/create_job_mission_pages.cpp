@@ -82,7 +82,11 @@ public:
         l->addWidget(toneRow);
         l->addSpacing(16);
         persona_ = new PersonaEditor(
-            d.persona, [c](const QString& text) { c->update([&](CreateJobDraft& x) { x.persona = text; }); },
+            d.persona,
+            [c](const QString& text) {
+                if (c->draft().persona != text)
+                    c->update([&](CreateJobDraft& x) { x.persona = text; });
+            },
             offeredVariableKeys(d), previewValues(d), this);
         l->addWidget(persona_);
         l->addSpacing(16);

@@ -199,7 +199,8 @@ void EditJobTemplateScreen::build() {
         form_.questions,
         [this](std::vector<JobQuestion> list) {
             form_.questions = list;
-            questions_->setItems(std::move(list));
+            if (questions_)
+                questions_->setItems(std::move(list));
             changed();
         },
         editorParams, column);
@@ -209,7 +210,8 @@ void EditJobTemplateScreen::build() {
         form_.outcomes,
         [this](std::vector<JobOutcome> list) {
             form_.outcomes = list;
-            outcomes_->setItems(std::move(list));
+            if (outcomes_)
+                outcomes_->setItems(std::move(list));
             changed();
         },
         editorParams, column);
@@ -219,7 +221,8 @@ void EditJobTemplateScreen::build() {
         form_.dataFields,
         [this](std::vector<JobDataField> list) {
             form_.dataFields = list;
-            dataFields_->setItems(std::move(list));
+            if (dataFields_)
+                dataFields_->setItems(std::move(list));
             changed();
         },
         editorParams, column);
@@ -229,7 +232,8 @@ void EditJobTemplateScreen::build() {
         form_.constraints,
         [this](JobConstraints c) {
             form_.constraints = c;
-            constraints_->setConstraints(std::move(c));
+            if (constraints_)
+                constraints_->setConstraints(std::move(c));
             changed();
         },
         column);
