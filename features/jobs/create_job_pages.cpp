@@ -36,8 +36,8 @@
 #include "core/services/contacts_cache_service.h"
 
 #include <QListView>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QStyle>

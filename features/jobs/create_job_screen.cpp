@@ -54,7 +54,6 @@ namespace velquin::jobs {
 namespace {
 
 constexpr int kSearchDebounceMs = 300;
-constexpr int kContentWidth = 600;
 
 QString sectionTitle(const AppLocalizations& t, TaskSection s) {
     switch (s) {
@@ -227,14 +226,7 @@ void CreateJobScreen::build() {
     bodyHost_->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16,
                                   DesignTokens::kSpace16);
     bodyHost_->setSpacing(0);
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    auto* canvas = new ConstrainedContent(column, kContentWidth);
-    canvas->setAutoFillBackground(false);
-    scroll_->setWidget(canvas);
+    scroll_ = jobPageScrollArea(column);
 
     const AppLocalizations t = l10n();
     notice_ = new PrepaidNotice(t.jobsCallsUnavailableNotice(), std::nullopt, nullptr,

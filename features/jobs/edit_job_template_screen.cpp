@@ -240,14 +240,7 @@ void EditJobTemplateScreen::build() {
     l->addWidget(constraints_);
     l->addStretch(1);
 
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    auto* canvas = new ConstrainedContent(column, kContentWidth);
-    canvas->setAutoFillBackground(false);
-    scroll_->setWidget(canvas);
+    scroll_ = jobPageScrollArea(column);
 
     auto* bottom = new QWidget;
     auto* bl = new QVBoxLayout(bottom);

@@ -38,7 +38,6 @@
 namespace velquin::jobs {
 
 namespace {
-constexpr int kContentWidth = 600;
 
 QString nameOf(const AppLocalizations& t, const JobTemplate& jobTemplate) {
     const QString name = jobTemplate.name.value_or(QString()).trimmed();
@@ -85,14 +84,7 @@ void JobTemplatesScreen::build() {
     column_ = new QVBoxLayout(column);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    auto* canvas = new ConstrainedContent(column, kContentWidth);
-    canvas->setAutoFillBackground(false);
-    scroll_->setWidget(canvas);
+    scroll_ = jobPageScrollArea(column);
     new PullToRefresh(
         [self]() -> QCoro::Task<void> {
             ProviderContainer* c = self ? self->container() : nullptr;
