@@ -14,6 +14,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "features/auth/auth_action_button.h"
+#include "features/connected_tools/connected_tools_picker_screen.h"
 #include "features/jobs/edit_job_template_screen.h"
 #include "features/jobs/job_templates_screen.h"
 #include "main/app_root.h"
@@ -240,6 +241,21 @@ TEST_F(JobTemplatesAssemblyTest, LeavingWithChangesAsksFirst) {
     QTest::mouseClick(dialogButton("appDialogConfirm"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shown<jobs::EditJobTemplateScreen>() == nullptr; }));
     EXPECT_EQ(router.currentPath(), QStringLiteral("/job-templates"));
+}
+
+// The tools tile opens the picker as a page of its own; leaving it by Back keeps the choice.
+TEST_F(JobTemplatesAssemblyTest, TheToolPickerOpensOverTheEditorAndBackKeepsTheChoice) {
+    openList(Json::array());
+    router.push(QStringLiteral("/job-templates/new"));
+    jobs::EditJobTemplateScreen* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = shown<jobs::EditJobTemplateScreen>()) != nullptr; }));
+    editor->openToolPicker();
+    ASSERT_TRUE(waitUntil([&] { return shown<ConnectedToolsPickerScreen>() != nullptr; }));
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/connected-tools"));
+    router.pop();
+    ASSERT_TRUE(waitUntil([&] { return shown<jobs::EditJobTemplateScreen>() == editor; }));
+    EXPECT_TRUE(editor->form().toolSelections.empty());
+    EXPECT_FALSE(editor->isDirty());
 }
 
 } // namespace
