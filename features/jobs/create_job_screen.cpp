@@ -1,4 +1,5 @@
 #include "features/jobs/create_job_screen.h"
+#include "features/inbound_agents/receptionist_page.h"
 
 #include "core/api/api_client.h"
 #include "core/auth/auth_tokens.h"
@@ -226,7 +227,7 @@ void CreateJobScreen::build() {
     bodyHost_->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16,
                                   DesignTokens::kSpace16);
     bodyHost_->setSpacing(0);
-    scroll_ = jobPageScrollArea(column);
+    scroll_ = receptionistPageScroll(column);
 
     const AppLocalizations t = l10n();
     notice_ = new PrepaidNotice(t.jobsCallsUnavailableNotice(), std::nullopt, nullptr,

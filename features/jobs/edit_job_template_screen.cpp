@@ -1,4 +1,5 @@
 #include "features/jobs/edit_job_template_screen.h"
+#include "features/inbound_agents/receptionist_page.h"
 
 #include "core/errors/error_utils.h"
 #include "core/navigation/external_links.h"
@@ -240,7 +241,7 @@ void EditJobTemplateScreen::build() {
     l->addWidget(constraints_);
     l->addStretch(1);
 
-    scroll_ = jobPageScrollArea(column);
+    scroll_ = receptionistPageScroll(column);
 
     auto* bottom = new QWidget;
     auto* bl = new QVBoxLayout(bottom);

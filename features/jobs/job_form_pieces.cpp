@@ -1,7 +1,5 @@
 #include "features/jobs/job_form_pieces.h"
 
-#include "core/widgets/root_frame.h"
-
 #include "core/constants/template_icon_glyphs.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_text_field.h"
@@ -20,18 +18,6 @@
 #include <QVBoxLayout>
 
 namespace velquin::jobs {
-
-QScrollArea* jobPageScrollArea(QWidget* column) {
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* canvas = new ConstrainedContent(column, 600);
-    canvas->setAutoFillBackground(false);
-    scroll->setWidget(canvas);
-    return scroll;
-}
 
 namespace g = template_icon_glyphs;
 

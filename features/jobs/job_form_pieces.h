@@ -8,8 +8,6 @@
 #include <QStringList>
 #include <QWidget>
 
-class QScrollArea;
-
 #include <functional>
 #include <optional>
 #include <utility>
@@ -25,10 +23,6 @@ class InteractiveSurface;
 namespace velquin::jobs {
 
 class VariableTextField;
-
-// The vertical scroll area of a job page: the column at most 600 wide and
-// centred, no frame, no horizontal scrolling, the page's own background.
-QScrollArea* jobPageScrollArea(QWidget* column);
 
 // Key to glyph of every template icon the service may name.
 const QMap<QString, char16_t>& jobTemplateIcons();

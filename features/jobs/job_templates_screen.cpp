@@ -1,4 +1,5 @@
 #include "features/jobs/job_templates_screen.h"
+#include "features/inbound_agents/receptionist_page.h"
 
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/error_utils.h"
@@ -84,7 +85,7 @@ void JobTemplatesScreen::build() {
     column_ = new QVBoxLayout(column);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
-    scroll_ = jobPageScrollArea(column);
+    scroll_ = receptionistPageScroll(column);
     new PullToRefresh(
         [self]() -> QCoro::Task<void> {
             ProviderContainer* c = self ? self->container() : nullptr;
