@@ -283,6 +283,15 @@ std::vector<RouteDefinition>& mutableTable() {
          {},
          {},
          -1},
+        // The tool choice of an owner that keeps it in its own form; the
+        // owner hands the picker's parameters over as the extra.
+        {QStringLiteral("/connected-tools"),
+         QStringLiteral("ConnectedToolsPickerScreen"),
+         RouteShell::none,
+         PageKind::standard,
+         {},
+         {},
+         -1},
         {QStringLiteral("/settings/integrations"),
          QStringLiteral("IntegrationsScreen"),
          RouteShell::none,

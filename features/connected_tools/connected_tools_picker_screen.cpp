@@ -608,9 +608,18 @@ AssistantConnectedToolsScreen::AssistantConnectedToolsScreen(QWidget* parent)
     setObjectName(QStringLiteral("screen.assistantConnectedTools"));
 }
 
+void pushConnectedToolsPicker(ConnectedToolsPickerParams params) {
+    AppRouter::instance().push(QStringLiteral("/connected-tools"), QVariant::fromValue(std::move(params)));
+}
+
 void registerConnectedToolsScreens() {
     bindRouteBuilder(QStringLiteral("/settings/assistant-tools"),
                      [](const RouteState&) { return new AssistantConnectedToolsScreen; });
+    // Without parameters (a typed location) the picker starts empty and saves nothing.
+    bindRouteBuilder(QStringLiteral("/connected-tools"), [](const RouteState& state) {
+        return new ConnectedToolsPickerScreen(
+            routeExtraOf<ConnectedToolsPickerParams>(state.extra).value_or(ConnectedToolsPickerParams{}));
+    });
 }
 
 } // namespace velquin

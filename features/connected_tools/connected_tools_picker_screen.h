@@ -84,7 +84,13 @@ public:
     explicit AssistantConnectedToolsScreen(QWidget* parent = nullptr);
 };
 
-// Binds "/settings/assistant-tools".
+// Pushes "/connected-tools" with these parameters: the page of an owner that
+// keeps the choice in its own form and takes it in onSave.
+void pushConnectedToolsPicker(ConnectedToolsPickerParams params);
+
+// Binds "/settings/assistant-tools" and "/connected-tools".
 void registerConnectedToolsScreens();
 
 } // namespace velquin
+
+Q_DECLARE_METATYPE(velquin::ConnectedToolsPickerParams)

@@ -17,7 +17,10 @@
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/linear_progress_bar.h"
 #include "features/auth/auth_action_button.h"
+#include "features/connected_tools/connected_tools_picker_screen.h"
+#include "features/connected_tools/integration_tools_tile.h"
 #include "features/jobs/create_job_controller.h"
+#include "features/jobs/create_job_mission_pages.h"
 #include "features/jobs/create_job_screen.h"
 #include "features/jobs/dynamic_info_editor.h"
 #include "features/jobs/job_form_pieces.h"
@@ -34,6 +37,7 @@
 
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QStyle>
@@ -839,59 +843,35 @@ public:
              sectionRow(t.jobsTabConstraints(), std::nullopt, icon_glyphs::shield,
                         [c] { c->open(TaskSection::limits); })},
             56));
+        l->addSpacing(16);
+        tools_ = new IntegrationToolsTile({.choice = d.toolSelections, .onTap = [this] { openToolPicker(); }},
+                                          this);
+        tools_->setObjectName(QStringLiteral("jobs.plan.tools"));
+        tools_->setContainer(screen->container());
+        l->addWidget(new AppCard(tools_, {.padding = QMargins()}));
     }
-};
 
-// What the sub-pages hold, read only until their editors arrive.
-class ListingPage : public CreateJobPage {
-public:
-    ListingPage(CreateJobScreen* screen, QStringList lines) : CreateJobPage(screen) {
-        auto* l = new QVBoxLayout(this);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(8);
-        for (const QString& line : lines)
-            l->addWidget(new AppCard(
-                textLine(this, line, settingsTextTheme(screen).bodyMedium, &AppColors::textPrimary)));
-    }
-};
+    void refresh() override { tools_->setChoice(screen_->controller()->draft().toolSelections); }
 
-QStringList listingFor(TaskSection section, const CreateJobDraft& d, const AppLocalizations& t,
-                       QWidget* context) {
-    QStringList lines;
-    switch (section) {
-    case TaskSection::questions:
-        for (const JobQuestion& q : d.questions)
-            lines << q.question;
-        break;
-    case TaskSection::data:
-        for (const JobDataField& f : d.dataFields)
-            lines << f.description.value_or(fieldLabel(d, f.key));
-        break;
-    case TaskSection::outcomes:
-        for (const JobOutcome& o : d.outcomes)
-            lines << o.description.value_or(humanizeJobToken(o.outcome));
-        break;
-    case TaskSection::limits:
-        if (d.constraints.maxDurationSeconds && *d.constraints.maxDurationSeconds > 0)
-            lines << formatCount(context, *d.constraints.maxDurationSeconds);
-        for (const QString& s : d.constraints.doNotShare.value_or(QStringList{}))
-            lines << s;
-        for (const QString& s : d.constraints.doNotDiscuss.value_or(QStringList{}))
-            lines << s;
-        break;
-    case TaskSection::timing:
-        lines << timePart(d, context, t)
-              << (d.callerId ? PhoneNumberService::formatForDisplayLtr(*d.callerId)
-                             : t.jobsCreatejobscreenCallerIdAuto());
-        break;
-    case TaskSection::style:
-        lines << jobToneLabel(t, d.tone);
-        break;
-    default:
-        break;
+private:
+    void openToolPicker() {
+        if (QWidget* focused = screen_->focusWidget())
+            focused->clearFocus();
+        QPointer<CreateJobScreen> screen(screen_);
+        ConnectedToolsPickerParams params;
+        params.initialChoice = screen_->controller()->draft().toolSelections;
+        params.audience = ConnectedToolsAudience::callTask;
+        params.backRoute = QStringLiteral("/job/create");
+        params.onSave = [screen](std::vector<MCPServerSelection> choice) -> QCoro::Task<void> {
+            if (screen)
+                screen->controller()->update([&](CreateJobDraft& d) { d.toolSelections = choice; });
+            co_return;
+        };
+        pushConnectedToolsPicker(std::move(params));
     }
-    return lines;
-}
+
+    IntegrationToolsTile* tools_;
+};
 
 // ---- review -----------------------------------------------------------------
 
@@ -1043,8 +1023,7 @@ CreateJobPage* createJobPageFor(TaskSection section, CreateJobScreen* screen) {
         page = new ReviewPage(screen);
         break;
     default:
-        page = new ListingPage(screen, listingFor(section, screen->controller()->draft(),
-                                                  localizationsOrEnglish(screen), screen));
+        page = createMissionPage(section, screen);
         break;
     }
     page->setObjectName(QStringLiteral("jobs.create.page.%1").arg(int(section)));

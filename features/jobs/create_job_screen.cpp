@@ -1,4 +1,5 @@
 #include "features/jobs/create_job_screen.h"
+#include "features/inbound_agents/receptionist_page.h"
 
 #include "core/api/api_client.h"
 #include "core/auth/auth_tokens.h"
@@ -18,6 +19,7 @@
 #include "core/shared/categorized_actions_state.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/design_tokens.h"
+#include "core/utils/clock.h"
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_dialog.h"
@@ -30,6 +32,7 @@
 #include "features/auth/signup_form_parts.h"
 #include "features/consents/consent_actions.h"
 #include "features/jobs/create_job_pages.h"
+#include "features/jobs/edit_job_template_screen.h"
 #include "features/jobs/job_form_pieces.h"
 #include "features/jobs/job_submission_recovery_panel.h"
 #include "features/jobs/job_templates_state.h"
@@ -52,7 +55,6 @@ namespace velquin::jobs {
 namespace {
 
 constexpr int kSearchDebounceMs = 300;
-constexpr int kContentWidth = 600;
 
 QString sectionTitle(const AppLocalizations& t, TaskSection s) {
     switch (s) {
@@ -225,14 +227,7 @@ void CreateJobScreen::build() {
     bodyHost_->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16,
                                   DesignTokens::kSpace16);
     bodyHost_->setSpacing(0);
-    scroll_ = new QScrollArea;
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    auto* canvas = new ConstrainedContent(column, kContentWidth);
-    canvas->setAutoFillBackground(false);
-    scroll_->setWidget(canvas);
+    scroll_ = receptionistPageScroll(column);
 
     const AppLocalizations t = l10n();
     notice_ = new PrepaidNotice(t.jobsCallsUnavailableNotice(), std::nullopt, nullptr,
@@ -338,8 +333,10 @@ void CreateJobScreen::render() {
 void CreateJobScreen::renderHeader() {
     const CreateJobMode mode = controller_->mode();
     const TaskSection section = controller_->section();
-    if (header_ && shownMode_ == mode && shownSection_ == section)
+    const bool canSave = canSaveAsTemplate();
+    if (header_ && shownMode_ == mode && shownSection_ == section && shownCanSave_ == canSave)
         return;
+    shownCanSave_ = canSave;
     const AppLocalizations t = l10n();
     AppPageHeaderParams params;
     params.titleText = sectionTitle(t, mode == CreateJobMode::editing ? section : TaskSection::draft);
@@ -371,6 +368,12 @@ void CreateJobScreen::renderHeader() {
                                                           self->controller_->open(TaskSection::details,
                                                                                   std::nullopt, true);
                                                   }};
+        if (canSave) {
+            params.overflowActions << AppHeaderAction{t.jobsSaveAsTemplate(), 0, [self] {
+                                                          if (self)
+                                                              self->saveAsTemplate();
+                                                      }};
+        }
     }
     auto* header = new AppPageHeader(params);
     header->setObjectName(QStringLiteral("jobs.create.header"));
@@ -610,6 +613,64 @@ void CreateJobScreen::finish(const SubmitOutcome& outcome) {
         AppRouter::instance().replace(QStringLiteral("/job/") + *id);
     else
         BackNavigation::popOrGo(this, QStringLiteral("/actions"));
+}
+
+bool CreateJobScreen::canSaveAsTemplate() const {
+    return controller_ && jobs::canSaveAsTemplate(controller_->draft()) &&
+           !controller_->status().submitting && !savingTemplate_;
+}
+
+void CreateJobScreen::saveAsTemplate() {
+    if (!canSaveAsTemplate())
+        return;
+    auto* sheet = new SaveAsTemplateSheet(controller_->draft(), this);
+    QPointer<CreateJobScreen> self(this);
+    const AppLocalizations t = l10n();
+    tasks().start([self, sheet, t](TaskScope::Guard) -> QCoro::Task<void> {
+        const std::optional<QVariant> chosen =
+            co_await showAppBottomSheetValue(self.data(), sheet, {.title = t.jobsSaveAsTemplate()});
+        if (!self || !chosen || chosen->metaType() != QMetaType::fromType<SaveAsTemplateChoice>())
+            co_return;
+        self->persistTemplate(chosen->value<SaveAsTemplateChoice>());
+    });
+}
+
+void CreateJobScreen::persistTemplate(SaveAsTemplateChoice choice) {
+    ProviderContainer* c = container();
+    std::shared_ptr<JobTemplatesNotifier> n = c ? jobTemplatesProvider.notifier(*c) : nullptr;
+    if (!n)
+        return;
+    savingTemplate_ = true;
+    render();
+    const std::optional<JobTemplate> existing = replaceableTemplate(controller_->draft());
+    const std::optional<QString> replaceId =
+        choice.replace && existing ? std::optional(existing->templateId) : std::nullopt;
+    const JobTemplate body = templateFromDraft(controller_->draft(), choice, Clock::instance().now());
+    QPointer<CreateJobScreen> self(this);
+    const AppLocalizations t = l10n();
+    tasks().start([self, n, body, replaceId, t](TaskScope::Guard) -> QCoro::Task<void> {
+        std::optional<JobTemplate> saved;
+        std::exception_ptr failure;
+        try {
+            auto request = n->save(replaceId, body);
+            saved = co_await std::move(request);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        self->savingTemplate_ = false;
+        if (failure) {
+            self->render();
+            reportTemplateSaveFailure(self, self->container(), failure);
+            co_return;
+        }
+        // The saved template is the chosen one now, and what was just saved is no unsaved change.
+        const JobTemplate chosen = *saved;
+        self->controller_->update([&](CreateJobDraft& d) { d.jobTemplate = chosen; });
+        self->controller_->markSeeded();
+        AppNotificationOverlay::show(self, t.jobsTemplateSaved(), {.isSuccess = true});
+    });
 }
 
 void CreateJobScreen::attemptLeave() {

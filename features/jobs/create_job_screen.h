@@ -7,6 +7,7 @@
 #include "core/widgets/screen_base.h"
 #include "features/jobs/create_job_controller.h"
 #include "features/jobs/create_job_pages.h"
+#include "features/jobs/save_as_template.h"
 
 #include <QPointer>
 
@@ -55,6 +56,11 @@ public:
     void applySelection(const QString& number, std::optional<QString> name = std::nullopt);
     void chooseSuggestion(const RecipientSuggestion& suggestion);
     QString launchLabel() const;
+    // The header menu's "Save as template": the sheet, then the request.
+    bool canSaveAsTemplate() const;
+    void saveAsTemplate();
+    void persistTemplate(SaveAsTemplateChoice choice);
+    bool savingTemplate() const { return savingTemplate_; }
 
 protected:
     void build() override;
@@ -89,6 +95,8 @@ private:
     std::optional<TaskSection> shownSection_;
     std::optional<CreateJobMode> shownMode_;
     bool leaving_ = false;
+    bool savingTemplate_ = false;
+    std::optional<bool> shownCanSave_;
 };
 
 // "/job/create".

@@ -136,6 +136,16 @@ QCoro::Task<JobTemplate> JobTemplatesNotifier::update(QString templateId, JobTem
     co_return updated;
 }
 
+QCoro::Task<JobTemplate> JobTemplatesNotifier::save(std::optional<QString> replaceId,
+                                                    JobTemplate jobTemplate) {
+    if (replaceId) {
+        auto request = update(*replaceId, std::move(jobTemplate));
+        co_return co_await std::move(request);
+    }
+    auto request = create(std::move(jobTemplate));
+    co_return co_await std::move(request);
+}
+
 QCoro::Task<JobTemplate> JobTemplatesNotifier::clone(QString templateId) {
     const std::shared_ptr<const AppLocalizations> l10n = catalogue_();
     std::shared_ptr<ApiClient> api = api_;

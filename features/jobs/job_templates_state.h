@@ -49,6 +49,8 @@ public:
     // These change the list only after the service answered; failures pass on.
     QCoro::Task<JobTemplate> create(JobTemplate jobTemplate);
     QCoro::Task<JobTemplate> update(QString templateId, JobTemplate jobTemplate);
+    // An update of the template with this id when one is given, else a create.
+    QCoro::Task<JobTemplate> save(std::optional<QString> replaceId, JobTemplate jobTemplate);
     // A user copy named "Copy of <name>" of the service's current template.
     QCoro::Task<JobTemplate> clone(QString templateId);
     QCoro::Task<void> deleteTemplate(QString templateId);

@@ -2,7 +2,7 @@
 
 namespace velquin::jobs {
 
-// "/jobs", "/job/create" and "/job/:id".
+// "/jobs", "/job/create", "/job/:id" and the template list and editor.
 void registerJobsScreens();
 
 } // namespace velquin::jobs

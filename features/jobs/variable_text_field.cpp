@@ -188,8 +188,6 @@ VariableTextField::VariableTextField(VariableTextFieldOptions options, QWidget* 
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit_->document()->setDocumentMargin(0);
     edit_->setAccessibleName(options_.label);
-    if (options_.hint)
-        edit_->setPlaceholderText(*options_.hint);
     followTextScale(edit_, AppTheme::lightTheme().text.bodyLarge);
     for (QWidget* w : {static_cast<QWidget*>(edit_), edit_->viewport()}) {
         QPalette p = w->palette();
@@ -450,6 +448,9 @@ bool VariableTextField::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::FocusIn:
     case QEvent::FocusOut:
+        // The hint shows only under the floating label, never over the resting one.
+        edit_->setPlaceholderText(event->type() == QEvent::FocusIn && options_.hint ? *options_.hint
+                                                                                    : QString());
         QMetaObject::invokeMethod(
             this,
             [self = QPointer(this)] {

@@ -1,0 +1,121 @@
+#include "core/widgets/app_slider.h"
+
+#include "core/theme/app_colors.h"
+#include "core/widgets/interactive_surface.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velquin {
+
+namespace {
+
+constexpr qreal kThumb = 20;
+constexpr qreal kTrack = 4;
+
+class SliderAccessible : public QAccessibleWidget {
+public:
+    explicit SliderAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Slider) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return static_cast<const AppSlider*>(widget())->valueText();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* sliderFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("velquin::AppSlider") && object && object->isWidgetType())
+        return new SliderAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+AppSlider::AppSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(sliderFactory);
+        return true;
+    }();
+    (void)installed;
+    setFocusPolicy(Qt::StrongFocus);
+    setPageStep(singleStep());
+    setTracking(true);
+}
+
+void AppSlider::setRange(int minimum, int maximum, int step) {
+    QSlider::setRange(minimum, maximum);
+    setSingleStep(std::max(1, step));
+    setPageStep(std::max(1, step));
+}
+
+QString AppSlider::valueText() const {
+    return valueText_ ? valueText_(value()) : QString::number(value());
+}
+
+QRectF AppSlider::track() const {
+    const qreal inset = kThumb / 2 + 2;
+    return QRectF(inset, height() / 2.0 - kTrack / 2, std::max<qreal>(0, width() - 2 * inset), kTrack);
+}
+
+int AppSlider::valueAt(int x) const {
+    const QRectF t = track();
+    if (t.width() <= 0 || maximum() <= minimum())
+        return minimum();
+    qreal f = std::clamp((x - t.left()) / t.width(), 0.0, 1.0);
+    if (isRightToLeft())
+        f = 1 - f;
+    const qreal raw = minimum() + f * (maximum() - minimum());
+    const int step = std::max(1, singleStep());
+    const int snapped = minimum() + int(std::lround((raw - minimum()) / step)) * step;
+    return std::clamp(snapped, minimum(), maximum());
+}
+
+void AppSlider::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QSlider::mousePressEvent(event);
+    setFocus(Qt::MouseFocusReason);
+    setValue(valueAt(int(event->position().x())));
+    event->accept();
+}
+
+void AppSlider::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton))
+        return QSlider::mouseMoveEvent(event);
+    setValue(valueAt(int(event->position().x())));
+    event->accept();
+}
+
+void AppSlider::paintEvent(QPaintEvent*) {
+    const AppColors& colors = AppColors::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF t = track();
+    const qreal span = maximum() > minimum() ? qreal(value() - minimum()) / (maximum() - minimum()) : 0;
+    const qreal offset = t.width() * span;
+    const qreal cx = isRightToLeft() ? t.right() - offset : t.left() + offset;
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors.border);
+    p.drawRoundedRect(t, kTrack / 2, kTrack / 2);
+    QColor accent = colors.accent;
+    if (!isEnabled())
+        accent = colors.textSecondary;
+    p.setBrush(accent);
+    const QRectF chosen = isRightToLeft() ? QRectF(QPointF(cx, t.top()), t.bottomRight())
+                                          : QRectF(t.topLeft(), QPointF(cx, t.bottom()));
+    p.drawRoundedRect(chosen, kTrack / 2, kTrack / 2);
+    const QRectF thumb(cx - kThumb / 2, height() / 2.0 - kThumb / 2, kThumb, kThumb);
+    p.drawEllipse(thumb);
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addEllipse(thumb.adjusted(-4, -4, 4, 4));
+        InteractiveSurface::paintFocusRing(&p, ring, colors, false);
+    }
+}
+
+} // namespace velquin

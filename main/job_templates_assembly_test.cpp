@@ -1,0 +1,262 @@
+// The template list and editor as the program assembles them, against the
+// stand-in: a built-in template copied, edited and saved under "Your
+// templates"; duplicate and delete with a refused delete; a new template
+// that needs a name.
+#include "main/app_assembly.h"
+
+#include "core/auth/auth_service.h"
+#include "core/auth/session_presence.h"
+#include "core/router/app_router.h"
+#include "core/router/post_auth_gate.h"
+#include "core/router/route_table.h"
+#include "core/router/router_view.h"
+#include "core/widgets/app_chip.h"
+#include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_text_field.h"
+#include "features/auth/auth_action_button.h"
+#include "features/connected_tools/connected_tools_picker_screen.h"
+#include "features/jobs/edit_job_template_screen.h"
+#include "features/jobs/job_templates_screen.h"
+#include "main/app_root.h"
+#include "tools/testing/service_test.h"
+#include "tools/testing/test_support.h"
+#include "tools/testing/themed_window.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using fake::ScriptedResponse;
+using velquin::testing::run;
+using velquin::testing::waitUntil;
+
+const std::string kTemplates = "/api/v1/me/job-templates";
+
+Json builtIn() {
+    return Json{{"template_id", "s1"},
+                {"name", "Reminder"},
+                {"is_system", true},
+                {"icon", "passport"},
+                {"target_schema", {{"fields", Json::array({Json{{"key", "phone"}}})}}},
+                {"mission_template", {{"objective", "Remind {{name}}"}, {"tone", "warm"}}}};
+}
+
+Json userTemplate(const std::string& id, const std::string& name) {
+    Json t = builtIn();
+    t["template_id"] = id;
+    t["name"] = name;
+    t["is_system"] = false;
+    t["icon"] = "pills";
+    return t;
+}
+
+class JobTemplatesAssemblyTest : public testing::ServiceTest {
+protected:
+    void SetUp() override {
+        clock.setAutoAdvance(true, 1000);
+        SessionPresence::instance().resetForTests();
+        PostAuthGate::instance().clear();
+        router.resetForTests();
+        createContainer();
+        setAppContainer(container.get());
+        for (const RouteDefinition& route : routeTable())
+            builders.emplace_back(route.pattern, route.builder);
+        installAppScreens(*container, router);
+        scriptSignedInAccount();
+        service.on("GET", "/api/v1/me/ai-models", ScriptedResponse::json(200, {{"models", Json::array()}}));
+        run(container->read(authServiceProvider)
+                ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
+        root = new AppRoot(*container, router);
+        root->resize(1280, 800);
+        root->show();
+    }
+    void TearDown() override {
+        delete root;
+        clock.advance(60000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto& [pattern, builder] : builders)
+            bindRouteBuilder(pattern, builder);
+        RouterView::setScaffoldBuilder({});
+        setAppContainer(nullptr);
+        router.resetForTests();
+        SessionPresence::instance().resetForTests();
+        PostAuthGate::instance().clear();
+    }
+    template <typename S> S* shown() const {
+        QApplication::processEvents();
+        for (S* s : root->findChildren<S*>()) {
+            if (s->isVisible())
+                return s;
+        }
+        return nullptr;
+    }
+    jobs::JobTemplatesScreen* openList(const Json& templates) {
+        service.on("GET", kTemplates, ScriptedResponse::json(200, {{"templates", templates}}));
+        router.go(QStringLiteral("/jobs"));
+        router.push(QStringLiteral("/job-templates"));
+        jobs::JobTemplatesScreen* list = nullptr;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                list = shown<jobs::JobTemplatesScreen>();
+                return list && list->loadedOnce();
+            },
+            15000));
+        return list;
+    }
+    QPushButton* dialogButton(const char* name) {
+        QWidget* modal =
+            root->findChild<RouterView*>() ? root->findChild<RouterView*>()->currentModal() : nullptr;
+        return modal ? modal->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    AppRouter& router = AppRouter::instance();
+    AppRoot* root = nullptr;
+    std::vector<std::pair<QString, RouteBuilder>> builders;
+};
+
+TEST_F(JobTemplatesAssemblyTest, ABuiltInTemplateIsCopiedEditedAndSavedUnderYourTemplates) {
+    jobs::JobTemplatesScreen* list = openList(Json::array({builtIn()}));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->body(), jobs::JobTemplatesScreen::Body::list);
+    ASSERT_TRUE(list->rowFor("s1"));
+    EXPECT_EQ(list->rowFor("s1")->params().onTap, nullptr) << "a built-in row does nothing when pressed";
+
+    service.on("GET", kTemplates + "/s1", ScriptedResponse::json(200, builtIn()));
+    service.on("POST", kTemplates, ScriptedResponse::json(201, userTemplate("c1", "Copy of Reminder")));
+    list->copyAndEdit(jobs::JobTemplate::fromJson(builtIn()));
+    jobs::EditJobTemplateScreen* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = shown<jobs::EditJobTemplateScreen>()) != nullptr; }));
+    ASSERT_EQ(service.requests("POST", kTemplates).size(), 1u) << "the copy exists before the editor opens";
+    EXPECT_EQ(wire::parse(service.requests("POST", kTemplates)[0].body)["name"], "Copy of Reminder");
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/job-templates/edit/c1"));
+    EXPECT_TRUE(editor->isUpdate());
+    EXPECT_EQ(editor->saveButton()->label(), QStringLiteral("Save template"));
+    EXPECT_FALSE(editor->saveButton()->isEnabled()) << "nothing changed yet";
+
+    QTest::keyClick(editor->nameField()->lineEdit(), Qt::Key_End);
+    QTest::keyClicks(editor->nameField()->lineEdit(), " v2");
+    editor->toneChips()[1]->capsule()->tap();
+    EXPECT_TRUE(editor->saveButton()->isEnabled());
+    Json saved = userTemplate("c1", "Copy of Reminder v2");
+    saved["mission_template"]["tone"] = "friendly";
+    service.on("PUT", kTemplates + "/c1", ScriptedResponse::json(200, saved));
+    editor->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return shown<jobs::EditJobTemplateScreen>() == nullptr; }));
+    const auto puts = service.requests("PUT", kTemplates + "/c1");
+    ASSERT_EQ(puts.size(), 1u);
+    const Json body = wire::parse(puts[0].body);
+    EXPECT_EQ(body["name"], "Copy of Reminder v2");
+    EXPECT_EQ(body["mission_template"]["tone"], "friendly");
+    EXPECT_EQ(body["ai_model"], "") << "an update always names the model, voice and tools";
+    EXPECT_EQ(body["ai_voice"], "");
+    EXPECT_EQ(body["mcp_server_selections"], Json::array());
+    EXPECT_FALSE(body.contains("target_schema")) << "the editor leaves out what it does not edit";
+
+    list = shown<jobs::JobTemplatesScreen>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->rowFor("c1"));
+    EXPECT_EQ(list->rowFor("c1")->params().title, QStringLiteral("Copy of Reminder v2"));
+    EXPECT_TRUE(list->rowFor("s1")) << "the built-in template stays as it was";
+}
+
+TEST_F(JobTemplatesAssemblyTest, DuplicateAddsACopyAndARefusedDeleteKeepsTheRow) {
+    jobs::JobTemplatesScreen* list = openList(Json::array({userTemplate("u1", "Mine")}));
+    ASSERT_TRUE(list && list->rowFor("u1"));
+    service.on("GET", kTemplates + "/u1", ScriptedResponse::json(200, userTemplate("u1", "Mine")));
+    service.on("POST", kTemplates, ScriptedResponse::json(201, userTemplate("u2", "Copy of Mine")));
+    list->duplicate(jobs::JobTemplate::fromJson(userTemplate("u1", "Mine")));
+    ASSERT_TRUE(waitUntil([&] { return list->rowFor("u2") != nullptr; }));
+    EXPECT_TRUE(velquin::testing::shownNoticeMessages().contains(QStringLiteral("Template duplicated")));
+
+    service.on("DELETE", kTemplates + "/u1", ScriptedResponse::json(500, {{"error", "down"}}));
+    list->confirmDelete(jobs::JobTemplate::fromJson(userTemplate("u1", "Mine")));
+    ASSERT_TRUE(waitUntil([&] { return dialogButton("appDialogConfirm") != nullptr; }));
+    QTest::mouseClick(dialogButton("appDialogConfirm"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return service.requests("DELETE", kTemplates + "/u1").size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QString& m : velquin::testing::shownNoticeMessages()) {
+            if (m.startsWith(QStringLiteral("Couldn’t delete the template")))
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_TRUE(list->rowFor("u1")) << "the row stays";
+
+    service.on("DELETE", kTemplates + "/u1", ScriptedResponse::json(204, Json::object()));
+    list->confirmDelete(jobs::JobTemplate::fromJson(userTemplate("u1", "Mine")));
+    ASSERT_TRUE(waitUntil([&] { return dialogButton("appDialogConfirm") != nullptr; }));
+    QTest::mouseClick(dialogButton("appDialogConfirm"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return list->rowFor("u1") == nullptr; }));
+    EXPECT_TRUE(list->rowFor("u2"));
+}
+
+TEST_F(JobTemplatesAssemblyTest, ANewTemplateNeedsANameAndItsBodyLeavesOutTheDefaults) {
+    openList(Json::array());
+    router.push(QStringLiteral("/job-templates/edit/x9"));
+    jobs::EditJobTemplateScreen* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = shown<jobs::EditJobTemplateScreen>()) != nullptr; }));
+    EXPECT_FALSE(editor->isUpdate()) << "without a template handed over the path id is not read";
+    EXPECT_EQ(editor->saveButton()->label(), QStringLiteral("Create template"));
+    EXPECT_TRUE(editor->saveButton()->isEnabled());
+
+    QTest::keyClicks(editor->nameField()->lineEdit(), "   ");
+    editor->saveButton()->click();
+    EXPECT_EQ(editor->nameError(), QStringLiteral("Enter a template name"));
+    EXPECT_TRUE(editor->nameField()->lineEdit()->hasFocus());
+    QTest::keyClicks(editor->nameField()->lineEdit(), "Intake");
+    EXPECT_FALSE(editor->nameError()) << "typing clears the error";
+    EXPECT_TRUE(service.requests("POST", kTemplates).empty());
+
+    service.on("POST", kTemplates, ScriptedResponse::json(201, userTemplate("n1", "Intake")));
+    editor->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return service.requests("POST", kTemplates).size() == 1; }));
+    const Json body = wire::parse(service.requests("POST", kTemplates)[0].body);
+    EXPECT_EQ(body["name"], "Intake");
+    EXPECT_FALSE(body.contains("ai_model"));
+    EXPECT_FALSE(body.contains("ai_voice"));
+    EXPECT_FALSE(body.contains("mcp_server_selections"));
+    ASSERT_TRUE(waitUntil([&] { return shown<jobs::EditJobTemplateScreen>() == nullptr; }));
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/job-templates"));
+}
+
+TEST_F(JobTemplatesAssemblyTest, LeavingWithChangesAsksFirst) {
+    openList(Json::array());
+    router.push(QStringLiteral("/job-templates/new"));
+    jobs::EditJobTemplateScreen* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = shown<jobs::EditJobTemplateScreen>()) != nullptr; }));
+    QTest::keyClicks(editor->nameField()->lineEdit(), "Draft");
+    editor->attemptLeave();
+    ASSERT_TRUE(waitUntil([&] { return dialogButton("appDialogCancel") != nullptr; }));
+    QTest::mouseClick(dialogButton("appDialogCancel"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return dialogButton("appDialogCancel") == nullptr; }));
+    EXPECT_EQ(shown<jobs::EditJobTemplateScreen>(), editor) << "Keep editing stays";
+    router.pop();
+    ASSERT_TRUE(waitUntil([&] { return dialogButton("appDialogConfirm") != nullptr; }));
+    QTest::mouseClick(dialogButton("appDialogConfirm"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown<jobs::EditJobTemplateScreen>() == nullptr; }));
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/job-templates"));
+}
+
+// The tools tile opens the picker as a page of its own; leaving it by Back keeps the choice.
+TEST_F(JobTemplatesAssemblyTest, TheToolPickerOpensOverTheEditorAndBackKeepsTheChoice) {
+    openList(Json::array());
+    router.push(QStringLiteral("/job-templates/new"));
+    jobs::EditJobTemplateScreen* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = shown<jobs::EditJobTemplateScreen>()) != nullptr; }));
+    editor->openToolPicker();
+    ASSERT_TRUE(waitUntil([&] { return shown<ConnectedToolsPickerScreen>() != nullptr; }));
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/connected-tools"));
+    router.pop();
+    ASSERT_TRUE(waitUntil([&] { return shown<jobs::EditJobTemplateScreen>() == editor; }));
+    EXPECT_TRUE(editor->form().toolSelections.empty());
+    EXPECT_FALSE(editor->isDirty());
+}
+
+} // namespace
+} // namespace velquin
