@@ -28,6 +28,7 @@
 #include "features/inbound_agents/inbound_agent_screens.h"
 #include "features/inbound_agents/mcp_server_add_sheet.h"
 #include "features/inbound_agents/mcp_server_tile.h"
+#include "features/inbound_agents/sections/receptionist_sections.h"
 #include "features/jobs/jobs_screens.h"
 #include "features/numbers/number_actions.h"
 #include "features/numbers/numbers_block.h"
@@ -86,6 +87,8 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerActionItemEditor();
     registerInboundAgentScreens();
     registerConnectedToolsScreens();
+    // The receptionist's tools section opens the one picker page.
+    setReceptionistToolPickerOpener(pushConnectedToolsPicker);
     // The integrations page lists the tool servers with their own rows and add sheet.
     registerMcpServerTileBuilder([](const MCPServer& server, QWidget*) { return new McpServerTile(server); });
     ProviderContainer* c = &container;

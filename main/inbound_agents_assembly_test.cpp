@@ -14,6 +14,8 @@
 #include "core/router/router_view.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/chrome/navigation_rail.h"
+#include "features/connected_tools/connected_tools_picker_screen.h"
+#include "features/connected_tools/integration_tools_tile.h"
 #include "features/inbound_agents/inbound_agent_detail_screen.h"
 #include "features/inbound_agents/inbound_agent_templates_screen.h"
 #include "features/inbound_agents/inbound_agents_list_screen.h"
@@ -158,6 +160,15 @@ TEST_F(InboundAgentsAssemblyTest, TheListOpensTheEditorWhichSwitchesTheReception
     QTest::mouseClick(confirm, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return editor->agent().enabled && !editor->isSaving(); }));
     EXPECT_EQ(service.count("PATCH", "/api/v1/me/inbound-agents/a1/enabled"), 1);
+
+    // The tools section opens the one picker page over the editor.
+    auto* tools =
+        editor->findChild<IntegrationToolsTile*>(QStringLiteral("receptionist-integration-tools-summary"));
+    ASSERT_NE(tools, nullptr);
+    ASSERT_NE(tools->row(), nullptr);
+    tools->row()->params().onTap();
+    ASSERT_TRUE(waitUntil([&] { return shown<ConnectedToolsPickerScreen>() != nullptr; }));
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/connected-tools"));
 }
 
 TEST_F(InboundAgentsAssemblyTest, ThePagesInEachThemeWidthAndLanguage) {

@@ -5,6 +5,7 @@
 #include "features/inbound_agents/sections/section_fields.h"
 
 #include <QCheckBox>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -79,7 +80,8 @@ private:
         ConnectedToolsPickerParams p;
         p.initialChoice = receptionistToolChoice(a);
         p.audience = ConnectedToolsAudience::receptionist;
-        p.backRoute = QStringLiteral("/inbound-agents/") + a.agentId;
+        p.backRoute =
+            QStringLiteral("/inbound-agents/") + QString::fromLatin1(QUrl::toPercentEncoding(a.agentId));
         QPointer<ScreenBase> pane(pane_);
         InboundAgentEditorHost* host = &host_;
         // Only the edited copy changes; the editor's own save sends it.
