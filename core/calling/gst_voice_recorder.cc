@@ -51,21 +51,48 @@ bool GstVoiceRecorder::recording() const {
     return pipeline_ != nullptr;
 }
 
+namespace {
+
+// Builds the pipeline and starts it; the error text, empty on success.
+QString openPipeline(const QString& source, const QString& path, GstVoiceRecorder::Pipeline& pipeline);
+
+} // namespace
+
 QCoro::Task<void> GstVoiceRecorder::start(QString path) {
     pipeline_.reset();
-    GError* initError = nullptr;
-    if (!gst_init_check(nullptr, nullptr, &initError)) {
-        const std::string message = initError ? initError->message : "GStreamer does not start";
-        g_clear_error(&initError);
-        throw VoiceRecorderUnavailable(message);
+    // Loading GStreamer's registry and opening the input take long enough to
+    // stall a frame: both run off the UI thread.
+    auto pipeline = std::make_shared<Pipeline>();
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> opened = promise->future();
+    promise->start();
+    std::thread([source = source_, path, pipeline, promise] {
+        promise->addResult(openPipeline(source, path, *pipeline));
+        promise->finish();
+    }).detach();
+    const QString error = co_await opened;
+    if (!error.isEmpty()) {
+        throw VoiceRecorderUnavailable(error.toStdString());
+    }
+    pipeline_ = std::move(pipeline);
+}
+
+namespace {
+
+QString openPipeline(const QString& source, const QString& path, GstVoiceRecorder::Pipeline& pipeline) {
+    GError* error = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &error)) {
+        const QString text =
+            error ? QString::fromUtf8(error->message) : QStringLiteral("GStreamer does not start");
+        g_clear_error(&error);
+        return text;
     }
     QFile::remove(path);
     const QByteArray description =
-        (source_ +
+        (source +
          QStringLiteral(" ! audioconvert ! audioresample ! "
                         "audio/x-raw,format=S16LE,rate=16000,channels=1 ! wavenc ! filesink name=sink"))
             .toUtf8();
-    GError* error = nullptr;
     GstElement* element = gst_parse_launch(description.constData(), &error);
     if (!element || error) {
         const QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("no pipeline");
@@ -73,11 +100,10 @@ QCoro::Task<void> GstVoiceRecorder::start(QString path) {
         if (element) {
             gst_object_unref(element);
         }
-        throw VoiceRecorderUnavailable(text.toStdString());
+        return text;
     }
-    auto pipeline = std::make_shared<Pipeline>();
-    pipeline->element = element;
-    pipeline->path = path;
+    pipeline.element = element;
+    pipeline.path = path;
     GstElement* sink = gst_bin_get_by_name(GST_BIN(element), "sink");
     g_object_set(sink, "location", path.toUtf8().constData(), nullptr);
     gst_object_unref(sink);
@@ -86,11 +112,12 @@ QCoro::Task<void> GstVoiceRecorder::start(QString path) {
         GstBus* bus = gst_element_get_bus(element);
         const QString text = takeError(bus);
         gst_object_unref(bus);
-        throw VoiceRecorderUnavailable(text.isEmpty() ? "the input did not start" : text.toStdString());
+        return text.isEmpty() ? QStringLiteral("the input did not start") : text;
     }
-    pipeline_ = std::move(pipeline);
-    co_return;
+    return {};
 }
+
+} // namespace
 
 QCoro::Task<std::optional<QString>> GstVoiceRecorder::stop() {
     std::shared_ptr<Pipeline> pipeline = std::exchange(pipeline_, nullptr);

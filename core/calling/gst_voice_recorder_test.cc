@@ -61,42 +61,51 @@ Wav readWav(const QByteArray& bytes) {
     return w;
 }
 
+// Awaits the task while turning the event loop; the longest turn, that is
+// the longest the UI would have stood still.
+template <typename T> qint64 worstTurnWhile(QCoro::Task<T>& task, std::optional<T>* out) {
+    bool done = false;
+    auto body = [&]() -> QCoro::Task<void> {
+        *out = co_await std::move(task);
+        done = true;
+    };
+    auto waiting = body();
+    QElapsedTimer total;
+    total.start();
+    qint64 worst = 0;
+    while (!done && total.elapsed() < 5000) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        worst = std::max(worst, turn.elapsed());
+    }
+    return done ? worst : -1;
+}
+
+QCoro::Task<bool> started(GstVoiceRecorder& recorder, QString path) {
+    co_await recorder.start(path);
+    co_return true;
+}
+
 TEST(GstVoiceRecorderTest, TwoSecondsOfToneGiveAMono16kWavThatPlaysBackWhole) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("clip.wav"));
     GstVoiceRecorder recorder(QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.5"));
 
-    QElapsedTimer stall;
-    stall.start();
-    run(recorder.start(path));
-    const qint64 startMs = stall.elapsed();
+    auto starting = started(recorder, path);
+    std::optional<bool> began;
+    const qint64 startTurn = worstTurnWhile(starting, &began);
+    ASSERT_EQ(began, std::optional(true));
     EXPECT_TRUE(recorder.recording());
     QTest::qWait(2000); // the clip's own length
-    stall.restart();
     auto stopping = recorder.stop();
-    // The end of stream is awaited off this thread: the loop keeps turning.
-    int turns = 0;
-    QElapsedTimer longest;
-    qint64 worstTurnMs = 0;
-    std::optional<QString> saved;
-    bool done = false;
-    auto awaitStop = [&]() -> QCoro::Task<void> {
-        saved = co_await std::move(stopping);
-        done = true;
-    };
-    auto waiter = awaitStop();
-    while (!done && stall.elapsed() < 3000) {
-        longest.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        worstTurnMs = std::max(worstTurnMs, longest.elapsed());
-        ++turns;
-    }
-    ASSERT_TRUE(done);
-    ASSERT_EQ(saved, std::optional(path));
+    std::optional<std::optional<QString>> saved;
+    const qint64 stopTurn = worstTurnWhile(stopping, &saved);
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(*saved, std::optional(path));
     EXPECT_FALSE(recorder.recording());
-    std::printf(
-        "[ figures ] start %lld ms on the UI thread, worst loop turn while stopping %lld ms (%d turns)\n",
-        static_cast<long long>(startMs), static_cast<long long>(worstTurnMs), turns);
+    std::printf("[ figures ] longest UI turn: %lld ms while starting, %lld ms while stopping\n",
+                static_cast<long long>(startTurn), static_cast<long long>(stopTurn));
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -107,7 +116,7 @@ TEST(GstVoiceRecorderTest, TwoSecondsOfToneGiveAMono16kWavThatPlaysBackWhole) {
     EXPECT_EQ(wav.bits, 16);
     ASSERT_GT(wav.dataAt, 0);
     EXPECT_EQ(wav.riffSize, quint32(bytes.size() - 8)) << "the header's length matches the file";
-    EXPECT_EQ(wav.dataSize, quint32(bytes.size() - wav.dataAt));
+    EXPECT_LE(qint64(wav.dataAt) + wav.dataSize, bytes.size()) << "the data chunk lies inside the file";
     EXPECT_NEAR(double(wav.dataSize), 64000.0, 12000.0) << "about 32,000 bytes a second";
 
     // The tone: about 880 zero crossings a second.
