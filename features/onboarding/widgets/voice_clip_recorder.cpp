@@ -20,6 +20,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -51,7 +52,6 @@ VoiceClipRecorder::VoiceClipRecorder(VoiceClipRecorderParams params, QWidget* pa
         showVoicePlayerPosition(content_, QStringLiteral("voiceClip.review"), session_->positionMs());
     };
     session_->onLimit = [this] { AppNotificationOverlay::show(this, params_.limitNotice); };
-    render();
 }
 
 VoiceClipRecorder::~VoiceClipRecorder() {
@@ -68,6 +68,14 @@ void VoiceClipRecorder::setEnabledInput(bool enabled) {
 void VoiceClipRecorder::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
+        render();
+    }
+}
+
+void VoiceClipRecorder::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
         render();
     }
 }
@@ -168,6 +176,9 @@ QCoro::Task<void> VoiceClipRecorder::runSave() {
 }
 
 void VoiceClipRecorder::render() {
+    if (!shown_) {
+        return;
+    }
     const AppLocalizations t = AppLocalizations::of(this);
     const AppTextTheme& type = settingsTextTheme(this);
     if (content_) {

@@ -48,6 +48,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void render();
@@ -61,6 +62,8 @@ private:
     QVBoxLayout* layout_;
     QPointer<QWidget> content_;
     bool saving_ = false;
+    // Texts come from the window's catalogue: nothing is built before it is shown.
+    bool shown_ = false;
     bool wasRecording_ = false;
     qint64 startedMs_ = 0;
     std::optional<Clock::TimerId> tick_;
