@@ -15,6 +15,7 @@
 #include "features/settings/greeting_generation_action.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/voice_clip_session.h"
+#include "features/settings/voice_clip_test_support.h"
 #include "tools/testing/settings_stand_in.h"
 
 #include <QFile>
@@ -26,24 +27,6 @@ namespace {
 using fake::RecordedRequest;
 using fake::ScriptedResponse;
 using testing::waitUntil;
-
-class WavRecorder : public VoiceRecorder {
-public:
-    QCoro::Task<void> start(QString path) override {
-        path_ = path;
-        co_return;
-    }
-    QCoro::Task<std::optional<QString>> stop() override {
-        QFile file(*path_);
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16));
-        co_return std::exchange(path_, std::nullopt);
-    }
-    bool recording() const override { return path_.has_value(); }
-
-private:
-    std::optional<QString> path_;
-};
 
 class VoiceOnboardingTest : public testing::SecurityScreenTest {
 protected:
@@ -75,7 +58,7 @@ protected:
         registerConsentScreens();
         registerSettingsScreens();
         registerFirstRunScreens();
-        setVoiceRecorderFactory([] { return std::make_unique<WavRecorder>(); });
+        setVoiceRecorderFactory([] { return std::make_unique<testing::ClipFileRecorder>(); });
     }
     void TearDown() override {
         setVoiceRecorderFactory({});

@@ -3,11 +3,36 @@
 #include "core/logging/dev_log.h"
 #include "core/utils/task_scope.h"
 
+#include "core/errors/error_utils.h"
+#include "core/widgets/app_notification_overlay.h"
+#include "features/permissions/microphone_permission_page.h"
+
 #include <QPointer>
+#include <QWidget>
 
 #include <stdexcept>
 
 namespace velquin {
+
+QCoro::Task<bool> runWhileBusy(QWidget* page, std::function<void(bool)> setBusy,
+                               std::function<QCoro::Task<void>()> call) {
+    QPointer<QWidget> self(page);
+    setBusy(true);
+    bool done = false;
+    try {
+        auto running = call();
+        co_await std::move(running);
+        done = true;
+    } catch (...) {
+        if (self) {
+            showApiErrorNotification(self, std::current_exception());
+        }
+    }
+    if (self) {
+        setBusy(false);
+    }
+    co_return done&& self;
+}
 
 VoiceClipSession::VoiceClipSession(QString fileName, QString logTag, QObject* parent)
     : QObject(parent), fileName_(std::move(fileName)), logTag_(std::move(logTag)) {}
@@ -123,6 +148,28 @@ QCoro::Task<void> VoiceClipSession::startRecording() {
         detach(stopAtLimit(self), QStringLiteral("Voice clip limit"));
     });
     changed();
+}
+
+QCoro::Task<void> VoiceClipSession::startRecordingFor(QWidget* page, QString failureText) {
+    QPointer<QWidget> self(page);
+    if (recording_) {
+        co_return;
+    }
+    auto asking = ensureMicrophonePermission(MicrophonePermissionContext::voiceMemo);
+    const bool allowed = co_await std::move(asking);
+    if (!self || !allowed) {
+        co_return;
+    }
+    try {
+        auto starting = startRecording();
+        co_await std::move(starting);
+    } catch (...) {
+        devError(QStringLiteral("Failed to start recording"), logTag_,
+                 LogError::of(std::current_exception()));
+        if (self) {
+            AppNotificationOverlay::show(self, failureText, {.isError = true});
+        }
+    }
 }
 
 QCoro::Task<void> VoiceClipSession::stopRecording() {

@@ -17,7 +17,15 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace velquin {
+
+// One service call of a page with its busy flag held: setBusy(true), the
+// call, any failure through the shared error notice, setBusy(false). Nothing
+// touches the page once it is gone. True when the call succeeded.
+QCoro::Task<bool> runWhileBusy(QWidget* page, std::function<void(bool)> setBusy,
+                               std::function<QCoro::Task<void>()> call);
 
 class VoiceClipSession : public QObject {
     Q_OBJECT
@@ -36,6 +44,9 @@ public:
 
     // Starts a clip (throws when the input cannot start); the limit stops it.
     QCoro::Task<void> startRecording();
+    // The microphone check, then a clip; a start that fails is logged and
+    // shown to the user as failureText.
+    QCoro::Task<void> startRecordingFor(QWidget* page, QString failureText);
     // Stops the clip and keeps it; throws when the recorder failed.
     QCoro::Task<void> stopRecording();
     void discardClip();

@@ -14,7 +14,6 @@
 #include "core/widgets/section_labels.h"
 #include "features/auth/auth_action_button.h"
 #include "features/consents/consent_actions.h"
-#include "features/permissions/microphone_permission_page.h"
 #include "features/settings/settings_page.h"
 #include "features/settings/settings_placeholders.h"
 #include "features/settings/voice_clip_parts.h"
@@ -51,6 +50,11 @@ VoiceRecognitionSettingsScreen::VoiceRecognitionSettingsScreen(QWidget* parent)
 }
 
 VoiceRecognitionSettingsScreen::~VoiceRecognitionSettingsScreen() = default;
+
+void VoiceRecognitionSettingsScreen::setBusy(bool busy) {
+    busy_ = busy;
+    render();
+}
 
 QWidget* VoiceRecognitionSettingsScreen::pageRoot() const {
     return page_;
@@ -254,27 +258,20 @@ QCoro::Task<void> VoiceRecognitionSettingsScreen::changeSwitch(bool value) {
             co_return;
         }
     }
-    busy_ = true;
-    render();
     std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
-    try {
-        if (!value) {
-            // The sample goes before the switch, whatever the profile says.
-            auto deleting = api->deleteVoiceRecognitionSample();
-            co_await std::move(deleting);
-        }
-        auto update = api->updateProfile(Json{{"voice_recognition_enabled", value}});
-        co_await std::move(update);
-        c->invalidate(profileProvider);
-    } catch (...) {
-        if (self) {
-            showApiErrorNotification(this, std::current_exception());
-        }
-    }
-    if (self) {
-        busy_ = false;
-        render();
-    }
+    auto saving = runWhileBusy(
+        this, [this](bool on) { setBusy(on); },
+        [api, c, value]() -> QCoro::Task<void> {
+            if (!value) {
+                // The sample goes before the switch, whatever the profile says.
+                auto deleting = api->deleteVoiceRecognitionSample();
+                co_await std::move(deleting);
+            }
+            auto update = api->updateProfile(Json{{"voice_recognition_enabled", value}});
+            co_await std::move(update);
+            c->invalidate(profileProvider);
+        });
+    co_await std::move(saving);
 }
 
 void VoiceRecognitionSettingsScreen::startRecording() {
@@ -282,24 +279,9 @@ void VoiceRecognitionSettingsScreen::startRecording() {
 }
 
 QCoro::Task<void> VoiceRecognitionSettingsScreen::runStartRecording() {
-    QPointer<VoiceRecognitionSettingsScreen> self(this);
-    auto asking = ensureMicrophonePermission(MicrophonePermissionContext::voiceMemo);
-    const bool allowed = co_await std::move(asking);
-    if (!self || !allowed) {
-        co_return;
-    }
-    try {
-        storedLoaded_ = false;
-        auto starting = session_->startRecording();
-        co_await std::move(starting);
-    } catch (...) {
-        devError(QStringLiteral("Failed to start recording"), kTag, LogError::of(std::current_exception()));
-        if (self) {
-            AppNotificationOverlay::show(
-                this, l10n().settingsVoicerecognitionsettingsscreenFailedToStartRecording(),
-                {.isError = true});
-        }
-    }
+    storedLoaded_ = false;
+    co_await session_->startRecordingFor(
+        this, l10n().settingsVoicerecognitionsettingsscreenFailedToStartRecording());
 }
 
 void VoiceRecognitionSettingsScreen::stopRecording() {
@@ -320,45 +302,33 @@ void VoiceRecognitionSettingsScreen::saveRecording() {
 }
 
 QCoro::Task<void> VoiceRecognitionSettingsScreen::runSave() {
-    QPointer<VoiceRecognitionSettingsScreen> self(this);
     ProviderContainer* c = container();
     const std::optional<QString> clip = session_->clip();
     if (!c || !clip || busy_) {
         co_return;
     }
-    busy_ = true;
-    render();
-    auto consent = ensureBiometricConsent(this, *c);
-    const bool accepted = co_await std::move(consent);
-    if (!self) {
-        co_return;
-    }
-    if (!accepted) {
-        busy_ = false;
-        render();
-        co_return;
-    }
     std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
-    try {
-        auto uploading = api->uploadVoiceRecognitionSample(*clip);
-        co_await std::move(uploading);
-        auto update = api->updateProfile(Json{{"voice_recognition_enabled", true}});
-        co_await std::move(update);
-        c->invalidate(profileProvider);
-        if (self) {
-            AppNotificationOverlay::show(
-                this, l10n().settingsVoicerecognitionsettingsscreenVoiceSampleSavedSuccessfully(),
-                {.isSuccess = true});
-            session_->discardClip();
-        }
-    } catch (...) {
-        if (self) {
-            showApiErrorNotification(this, std::current_exception());
-        }
-    }
-    if (self) {
-        busy_ = false;
-        render();
+    auto uploaded = std::make_shared<bool>(false);
+    QPointer<VoiceRecognitionSettingsScreen> self(this);
+    auto saving = runWhileBusy(
+        this, [this](bool on) { setBusy(on); },
+        [self, api, c, path = *clip, uploaded]() -> QCoro::Task<void> {
+            auto consent = ensureBiometricConsent(self, *c);
+            if (!co_await std::move(consent) || !self) {
+                co_return;
+            }
+            auto uploading = api->uploadVoiceRecognitionSample(path);
+            co_await std::move(uploading);
+            auto update = api->updateProfile(Json{{"voice_recognition_enabled", true}});
+            co_await std::move(update);
+            c->invalidate(profileProvider);
+            *uploaded = true;
+        });
+    if (co_await std::move(saving) && *uploaded) {
+        AppNotificationOverlay::show(
+            this, l10n().settingsVoicerecognitionsettingsscreenVoiceSampleSavedSuccessfully(),
+            {.isSuccess = true});
+        session_->discardClip();
     }
 }
 
@@ -380,27 +350,18 @@ QCoro::Task<void> VoiceRecognitionSettingsScreen::runDelete() {
     if (!confirmed || !self) {
         co_return;
     }
-    busy_ = true;
-    render();
     std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
-    try {
-        auto deleting = api->deleteVoiceRecognitionSample();
-        co_await std::move(deleting);
-        c->invalidate(profileProvider);
-        if (self) {
-            session_->stopPlayback();
-            storedLoaded_ = false;
-            AppNotificationOverlay::show(this,
-                                         l10n().settingsVoicerecognitionsettingsscreenVoiceSampleDeleted());
-        }
-    } catch (...) {
-        if (self) {
-            showApiErrorNotification(this, std::current_exception());
-        }
-    }
-    if (self) {
-        busy_ = false;
-        render();
+    auto deleting = runWhileBusy(
+        this, [this](bool on) { setBusy(on); },
+        [api, c]() -> QCoro::Task<void> {
+            auto call = api->deleteVoiceRecognitionSample();
+            co_await std::move(call);
+            c->invalidate(profileProvider);
+        });
+    if (co_await std::move(deleting)) {
+        session_->stopPlayback();
+        storedLoaded_ = false;
+        AppNotificationOverlay::show(this, l10n().settingsVoicerecognitionsettingsscreenVoiceSampleDeleted());
     }
 }
 

@@ -41,6 +41,7 @@ protected:
 
 private:
     void render();
+    void setBusy(bool busy);
     QWidget* sections(const BasicProfile& profile);
     QCoro::Task<void> loadStoredSample();
     QCoro::Task<void> runStartRecording();

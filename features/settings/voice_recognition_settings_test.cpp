@@ -11,6 +11,7 @@
 #include "features/consents/consent_screens.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/voice_clip_session.h"
+#include "features/settings/voice_clip_test_support.h"
 #include "features/settings/voice_recognition_settings_screen.h"
 #include "tools/testing/settings_stand_in.h"
 
@@ -24,24 +25,6 @@ using fake::ScriptedResponse;
 using testing::waitUntil;
 
 const Json kBiometric = {{"biometric", {{"version", "2026-05-16"}, {"accepted_at", "2026-03-01T12:00:00Z"}}}};
-
-class ClipRecorder : public VoiceRecorder {
-public:
-    QCoro::Task<void> start(QString path) override {
-        path_ = path;
-        co_return;
-    }
-    QCoro::Task<std::optional<QString>> stop() override {
-        QFile file(*path_);
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16));
-        co_return std::exchange(path_, std::nullopt);
-    }
-    bool recording() const override { return path_.has_value(); }
-
-private:
-    std::optional<QString> path_;
-};
 
 class VoiceRecognitionSettingsTest : public testing::SecurityScreenTest {
 protected:
@@ -65,7 +48,7 @@ protected:
         });
         registerConsentScreens();
         registerSettingsScreens();
-        setVoiceRecorderFactory([] { return std::make_unique<ClipRecorder>(); });
+        setVoiceRecorderFactory([] { return std::make_unique<testing::ClipFileRecorder>(); });
     }
     void TearDown() override {
         setVoiceRecorderFactory({});

@@ -21,7 +21,6 @@
 #include "core/widgets/section_labels.h"
 #include "features/auth/auth_action_button.h"
 #include "features/jobs/widgets/prepaid_notice.h"
-#include "features/permissions/microphone_permission_page.h"
 #include "features/settings/greeting_generation_action.h"
 #include "features/settings/settings_page.h"
 #include "features/settings/settings_placeholders.h"
@@ -79,6 +78,11 @@ bool VoicemailSettingsScreen::recording() const {
 
 const std::optional<QString>& VoicemailSettingsScreen::recordedFile() const {
     return session_->clip();
+}
+
+void VoicemailSettingsScreen::setBusy(bool busy) {
+    busy_ = busy;
+    render();
 }
 
 QWidget* VoicemailSettingsScreen::pageRoot() const {
@@ -333,27 +337,19 @@ void VoicemailSettingsScreen::toggleVoicemail(bool value) {
 }
 
 QCoro::Task<void> VoicemailSettingsScreen::runToggle(bool value) {
-    QPointer<VoicemailSettingsScreen> self(this);
     ProviderContainer* c = container();
     if (!c || busy_) {
         co_return;
     }
-    busy_ = true;
-    render();
     std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
-    try {
-        auto update = api->updateProfile(Json{{"voicemail_enabled", value}});
-        co_await std::move(update);
-        c->invalidate(profileProvider);
-    } catch (...) {
-        if (self) {
-            showApiErrorNotification(this, std::current_exception());
-        }
-    }
-    if (self) {
-        busy_ = false;
-        render();
-    }
+    auto saving = runWhileBusy(
+        this, [this](bool on) { setBusy(on); },
+        [api, c, value]() -> QCoro::Task<void> {
+            auto update = api->updateProfile(Json{{"voicemail_enabled", value}});
+            co_await std::move(update);
+            c->invalidate(profileProvider);
+        });
+    co_await std::move(saving);
 }
 
 void VoicemailSettingsScreen::startRecording() {
@@ -361,26 +357,8 @@ void VoicemailSettingsScreen::startRecording() {
 }
 
 QCoro::Task<void> VoicemailSettingsScreen::runStartRecording() {
-    QPointer<VoicemailSettingsScreen> self(this);
-    if (recording()) {
-        co_return;
-    }
-    auto asking = ensureMicrophonePermission(MicrophonePermissionContext::voiceMemo);
-    const bool allowed = co_await std::move(asking);
-    if (!self || !allowed) {
-        co_return;
-    }
-    try {
-        auto starting = session_->startRecording();
-        co_await std::move(starting);
-    } catch (...) {
-        devError(QStringLiteral("Failed to start recording"), kTag, LogError::of(std::current_exception()));
-        if (self) {
-            AppNotificationOverlay::show(
-                this, l10n().settingsVoicerecognitionsettingsscreenFailedToStartRecording(),
-                {.isError = true});
-        }
-    }
+    co_await session_->startRecordingFor(
+        this, l10n().settingsVoicerecognitionsettingsscreenFailedToStartRecording());
 }
 
 void VoicemailSettingsScreen::stopRecording() {
@@ -413,33 +391,23 @@ void VoicemailSettingsScreen::saveRecording() {
 }
 
 QCoro::Task<void> VoicemailSettingsScreen::runSave() {
-    QPointer<VoicemailSettingsScreen> self(this);
     ProviderContainer* c = container();
     const std::optional<QString> clip = session_->clip();
     if (!c || !clip || busy_) {
         co_return;
     }
-    busy_ = true;
-    render();
     std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
-    try {
-        auto uploading = api->uploadVoicemailGreeting(*clip);
-        co_await std::move(uploading);
-        c->invalidate(profileProvider);
-        if (self) {
-            session_->discardClip();
-            AppNotificationOverlay::show(this,
-                                         l10n().settingsVoicemailsettingsscreenGreetingUpdatedSuccessfully(),
-                                         {.isSuccess = true});
-        }
-    } catch (...) {
-        if (self) {
-            showApiErrorNotification(this, std::current_exception());
-        }
-    }
-    if (self) {
-        busy_ = false;
-        render();
+    auto saving = runWhileBusy(
+        this, [this](bool on) { setBusy(on); },
+        [api, c, path = *clip]() -> QCoro::Task<void> {
+            auto uploading = api->uploadVoicemailGreeting(path);
+            co_await std::move(uploading);
+            c->invalidate(profileProvider);
+        });
+    if (co_await std::move(saving)) {
+        session_->discardClip();
+        AppNotificationOverlay::show(
+            this, l10n().settingsVoicemailsettingsscreenGreetingUpdatedSuccessfully(), {.isSuccess = true});
     }
 }
 

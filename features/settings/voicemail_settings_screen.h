@@ -61,6 +61,7 @@ protected:
 
 private:
     void render();
+    void setBusy(bool busy);
     QWidget* sections(const BasicProfile& profile);
     QWidget* greetingPlayer(const QString& title, const QString& name, std::function<void()> play,
                             bool enabled);

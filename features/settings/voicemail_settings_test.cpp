@@ -13,6 +13,7 @@
 #include "features/settings/greeting_request_store.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/voice_clip_session.h"
+#include "features/settings/voice_clip_test_support.h"
 #include "features/settings/voicemail_settings_screen.h"
 #include "tools/testing/settings_stand_in.h"
 #include "tools/testing/themed_window.h"
@@ -34,33 +35,6 @@ using testing::waitUntil;
 const std::string kRequests = "/api/v1/me/voicemail/requests/";
 
 // Writes a short WAV where it is told, as the real recorder would.
-class FileRecorder : public VoiceRecorder {
-public:
-    std::vector<QString>* paths;
-    bool failStart = false;
-    explicit FileRecorder(std::vector<QString>* p) : paths(p) {}
-    QCoro::Task<void> start(QString path) override {
-        if (failStart) {
-            throw VoiceRecorderUnavailable("no input");
-        }
-        paths->push_back(path);
-        path_ = path;
-        co_return;
-    }
-    QCoro::Task<std::optional<QString>> stop() override {
-        if (!path_) {
-            co_return std::nullopt;
-        }
-        QFile file(*path_);
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16));
-        co_return std::exchange(path_, std::nullopt);
-    }
-    bool recording() const override { return path_.has_value(); }
-
-private:
-    std::optional<QString> path_;
-};
 
 class VoicemailSettingsTest : public testing::SecurityScreenTest {
 protected:
@@ -128,7 +102,8 @@ protected:
         });
         registerSettingsScreens();
         setVoiceRecorderFactory([this]() -> std::unique_ptr<VoiceRecorder> {
-            auto recorder = std::make_unique<FileRecorder>(&recordedPaths);
+            auto recorder = std::make_unique<testing::ClipFileRecorder>();
+            recorder->paths = &recordedPaths;
             recorder->failStart = failRecorderStart;
             return recorder;
         });
