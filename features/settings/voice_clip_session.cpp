@@ -6,6 +6,7 @@
 #include "core/errors/error_utils.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "features/permissions/microphone_permission_page.h"
+#include "features/settings/voice_clip_parts.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,6 +37,22 @@ QCoro::Task<bool> runWhileBusy(QWidget* page, std::function<void(bool)> setBusy,
 
 VoiceClipSession::VoiceClipSession(QString fileName, QString logTag, QObject* parent)
     : QObject(parent), fileName_(std::move(fileName)), logTag_(std::move(logTag)) {}
+
+void VoiceClipSession::follow(QWidget* page, std::function<void()> render, QStringList cards,
+                              std::function<QString()> limitNotice) {
+    QPointer<QWidget> shown(page);
+    onChanged = std::move(render);
+    onPosition = [this, shown, cards] {
+        for (const QString& name : cards) {
+            showVoicePlayerPosition(shown, name, positionMs_);
+        }
+    };
+    onLimit = [shown, limitNotice] {
+        if (shown) {
+            AppNotificationOverlay::show(shown, limitNotice());
+        }
+    };
+}
 
 VoiceClipSession::~VoiceClipSession() {
     cancelLimit();

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -58,6 +59,11 @@ public:
     void pause();
     void stopPlayback();
     void seekSeconds(int seconds);
+
+    // The ties of a page: every change renders it, the position moves the
+    // named player cards in place, and the limit shows limitNotice.
+    void follow(QWidget* page, std::function<void()> render, QStringList cards,
+                std::function<QString()> limitNotice);
 
     // Every change of the flags, the clip or the length.
     std::function<void()> onChanged;

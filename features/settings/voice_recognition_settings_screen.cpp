@@ -36,17 +36,10 @@ const QString kTag = QStringLiteral("VoiceRecognitionSettings");
 VoiceRecognitionSettingsScreen::VoiceRecognitionSettingsScreen(QWidget* parent)
     : ScreenBase(parent), session_(new VoiceClipSession(kRecordingFile, kTag, this)) {
     setObjectName(QStringLiteral("screen.voiceRecognitionSettings"));
-    session_->onChanged = [this] { render(); };
-    session_->onPosition = [this] {
-        for (const QString& name :
-             {QStringLiteral("voiceRecognition.stored"), QStringLiteral("voiceRecognition.new")}) {
-            showVoicePlayerPosition(page_, name, session_->positionMs());
-        }
-    };
-    session_->onLimit = [this] {
-        AppNotificationOverlay::show(
-            this, l10n().settingsVoicerecognitionsettingsscreenMaximumDurationReached15s());
-    };
+    session_->follow(
+        this, [this] { render(); },
+        {QStringLiteral("voiceRecognition.stored"), QStringLiteral("voiceRecognition.new")},
+        [this] { return l10n().settingsVoicerecognitionsettingsscreenMaximumDurationReached15s(); });
 }
 
 VoiceRecognitionSettingsScreen::~VoiceRecognitionSettingsScreen() = default;

@@ -53,17 +53,10 @@ ElidedLabel* text(const QString& value, const AppTextStyle& style, AppColorRole 
 VoicemailSettingsScreen::VoicemailSettingsScreen(QWidget* parent)
     : ScreenBase(parent), session_(new VoiceClipSession(kRecordingFile, kTag, this)) {
     setObjectName(QStringLiteral("screen.voicemailSettings"));
-    session_->onChanged = [this] { render(); };
-    session_->onPosition = [this] {
-        for (const QString& name :
-             {QStringLiteral("voicemail.current"), QStringLiteral("voicemail.recorded")}) {
-            showVoicePlayerPosition(page_, name, session_->positionMs());
-        }
-    };
-    session_->onLimit = [this] {
-        AppNotificationOverlay::show(
-            this, l10n().settingsVoicerecognitionsettingsscreenMaximumDurationReached15s());
-    };
+    session_->follow(
+        this, [this] { render(); },
+        {QStringLiteral("voicemail.current"), QStringLiteral("voicemail.recorded")},
+        [this] { return l10n().settingsVoicerecognitionsettingsscreenMaximumDurationReached15s(); });
     session_->onStopFailed = [this](std::exception_ptr) {
         AppNotificationOverlay::show(this, l10n().settingsVoicemailsettingsscreenFailedToStopRecording(),
                                      {.isError = true});
