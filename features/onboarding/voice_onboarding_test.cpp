@@ -32,7 +32,7 @@ class VoiceOnboardingTest : public testing::SecurityScreenTest {
 protected:
     static void SetUpTestSuite() {
         // The greeting journal keeps the folder it first opened.
-        static auto* home = new velquin::testing::ScopedAppDataHome;
+        static velquin::testing::ScopedAppDataHome home;
         Q_UNUSED(home);
     }
     testing::SettingsStandIn settings;

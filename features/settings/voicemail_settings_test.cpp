@@ -41,7 +41,7 @@ protected:
     // The process's one greeting journal keeps the folder it first opened:
     // one folder for the whole suite, kept until the process ends.
     static void SetUpTestSuite() {
-        static auto* home = new velquin::testing::ScopedAppDataHome;
+        static velquin::testing::ScopedAppDataHome home;
         Q_UNUSED(home);
     }
     testing::SettingsStandIn settings;
