@@ -25,6 +25,7 @@ target_link_libraries(app PRIVATE PkgConfig::VELQUIN_CALLING_GST_CORE)
 
 add_library(velquin_media_objects OBJECT
   ${CMAKE_SOURCE_DIR}/core/calling/gst_media_engine.cc
+  ${CMAKE_SOURCE_DIR}/core/calling/gst_voice_recorder.cc
   ${CMAKE_SOURCE_DIR}/core/calling/incoming_call_alert_service_audio.cc
   ${CMAKE_SOURCE_DIR}/core/calling/media_module_entry.cc
   ${CMAKE_SOURCE_DIR}/core/calling/mpv_handle.cc
@@ -82,6 +83,13 @@ if(BUILD_TESTING)
   set_tests_properties(calling_media_tests PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     TIMEOUT 300)
+
+  # The voice clip recorder on a real pipeline and its playback through mpv.
+  add_executable(voice_clip_media_tests ${CMAKE_SOURCE_DIR}/core/calling/gst_voice_recorder_test.cc)
+  target_link_libraries(voice_clip_media_tests PRIVATE calling_media_test_support)
+  target_compile_options(voice_clip_media_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)
+  add_test(NAME voice_clip_media_tests COMMAND voice_clip_media_tests)
+  set_tests_properties(voice_clip_media_tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
 
   # Set-up, release and one-way latency of real calls; run in the namespace
   # by scripts/calling-bench.sh, not by ctest.

@@ -195,4 +195,8 @@ std::unique_ptr<RecordingPlayer> makeModuleRecordingPlayer(const QString& audioO
     return mediaModule().createRecordingPlayer(audioOutput);
 }
 
+std::unique_ptr<VoiceRecorder> makeModuleVoiceRecorder() {
+    return mediaModule().createVoiceRecorder();
+}
+
 } // namespace velquin

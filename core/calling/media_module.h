@@ -8,6 +8,7 @@
 #include "core/calling/alert_player.h"
 #include "core/calling/media_engine.h"
 #include "core/media/recording_player.h"
+#include "core/media/voice_recorder.h"
 
 #include <QString>
 
@@ -22,9 +23,10 @@ struct MediaModuleFactories {
     std::shared_ptr<MediaEngine> (*createEngine)();
     std::unique_ptr<AlertPlayer> (*createAlertPlayer)(const QString& audioOutput);
     std::unique_ptr<RecordingPlayer> (*createRecordingPlayer)(const QString& audioOutput);
+    std::unique_ptr<VoiceRecorder> (*createVoiceRecorder)();
 };
 
-#define VELQUIN_MEDIA_MODULE_VERSION 2
+#define VELQUIN_MEDIA_MODULE_VERSION 3
 #define VELQUIN_MEDIA_MODULE_SYMBOL "velquinMediaModule"
 using VelquinMediaModuleFn = const MediaModuleFactories* (*)();
 
@@ -50,6 +52,8 @@ std::shared_ptr<MediaEngine> makeModuleMediaEngine();
 std::unique_ptr<AlertPlayer> makeModuleAlertPlayer(const QString& audioOutput);
 // The same for a recording player (its mpv starts at its first load).
 std::unique_ptr<RecordingPlayer> makeModuleRecordingPlayer(const QString& audioOutput = {});
+// And a voice clip recorder on the default input.
+std::unique_ptr<VoiceRecorder> makeModuleVoiceRecorder();
 
 inline const QString kLoopbackAudioChannel = QStringLiteral("velquin/loopback_audio");
 

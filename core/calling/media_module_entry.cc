@@ -2,6 +2,7 @@
 // players and recording player. Built with the GStreamer and libmpv sources into
 // libvelquin_media.so; the app finds it by name (see media_module.h).
 #include "core/calling/gst_media_engine.h"
+#include "core/calling/gst_voice_recorder.h"
 #include "core/calling/incoming_call_alert_service_audio.h"
 #include "core/calling/media_module.h"
 #include "core/calling/mpv_recording_player.h"
@@ -24,10 +25,15 @@ std::unique_ptr<RecordingPlayer> createRecordingPlayer(const QString& audioOutpu
     return std::make_unique<MpvRecordingPlayer>(audioOutput);
 }
 
+std::unique_ptr<VoiceRecorder> createVoiceRecorder() {
+    return std::make_unique<GstVoiceRecorder>();
+}
+
 } // namespace
 
 extern "C" Q_DECL_EXPORT const velquin::MediaModuleFactories* velquinMediaModule() {
     static const velquin::MediaModuleFactories factories{VELQUIN_MEDIA_MODULE_VERSION, &createEngine,
-                                                         &createAlertPlayer, &createRecordingPlayer};
+                                                         &createAlertPlayer, &createRecordingPlayer,
+                                                         &createVoiceRecorder};
     return &factories;
 }

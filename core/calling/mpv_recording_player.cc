@@ -4,6 +4,7 @@
 #include "core/utils/async_wait.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cmath>
@@ -193,6 +194,17 @@ MpvRecordingPlayer::~MpvRecordingPlayer() {
 QCoro::Task<void> MpvRecordingPlayer::load(QString url, qint64 startMs) {
     if (!isPlayableRecordingUrl(url))
         throw RecordingLoadFailure("refused recording address");
+    co_await loadTarget(url.toUtf8(), startMs);
+}
+
+QCoro::Task<void> MpvRecordingPlayer::loadLocalFile(QString path) {
+    const QFileInfo info(path);
+    if (!info.isAbsolute() || !info.isFile())
+        throw RecordingLoadFailure("no such recording file");
+    co_await loadTarget(info.absoluteFilePath().toUtf8(), 0);
+}
+
+QCoro::Task<void> MpvRecordingPlayer::loadTarget(QByteArray target, qint64 startMs) {
     auto impl = d;
     impl->ensureHandle();
     if (!impl->mpv)
@@ -204,7 +216,7 @@ QCoro::Task<void> MpvRecordingPlayer::load(QString url, qint64 startMs) {
     impl->eof = false;
     impl->positionMs = startMs;
     mpv_set_property_string(impl->mpv, "pause", "yes");
-    const QByteArray path = url.toUtf8();
+    const QByteArray path = target;
     // The start position goes with the file, so playback begins there.
     const QByteArray start = "start=" + QByteArray::number(double(startMs) / 1000.0, 'f', 3);
     const char* command[] = {"loadfile", path.constData(), "replace", start.constData(), nullptr};

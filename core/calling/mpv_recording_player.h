@@ -18,6 +18,7 @@ public:
     ~MpvRecordingPlayer() override;
 
     QCoro::Task<void> load(QString url, qint64 startMs = 0) override;
+    QCoro::Task<void> loadLocalFile(QString path) override;
     void play() override;
     void pause() override;
     void stop() override;
@@ -27,6 +28,8 @@ public:
     struct Impl;
 
 private:
+    QCoro::Task<void> loadTarget(QByteArray target, qint64 startMs);
+
     std::shared_ptr<Impl> d;
 };
 

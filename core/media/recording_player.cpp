@@ -5,6 +5,8 @@
 #include <QHostAddress>
 #include <QUrl>
 
+#include <stdexcept>
+
 namespace velquin {
 
 namespace {
@@ -27,6 +29,11 @@ bool isPlayableRecordingUrl(const QString& url) {
         return false;
     const QHostAddress host(u.host());
     return host.isLoopback() || u.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+}
+
+QCoro::Task<void> RecordingPlayer::loadLocalFile(QString) {
+    throw std::runtime_error("this player plays no local files");
+    co_return;
 }
 
 void setRecordingPlayerFactory(RecordingPlayerFactory f) {

@@ -28,6 +28,8 @@ public:
 
     // Loads the source paused at startMs; throws when it cannot be opened.
     virtual QCoro::Task<void> load(QString url, qint64 startMs = 0) = 0;
+    // A file this program recorded itself, by its absolute path.
+    virtual QCoro::Task<void> loadLocalFile(QString path);
     virtual void play() = 0;
     virtual void pause() = 0;
     // Unloads the source: the state becomes idle.

@@ -29,6 +29,7 @@
 #include "features/onboarding/first_run_telemetry.h"
 #include "features/onboarding/notifications_permission_screen.h"
 #include "features/onboarding/onboarding_page_parts.h"
+#include "features/onboarding/voice_recognition_onboarding_screen.h"
 #include "l10n/app_localizations.h"
 
 #include <QKeyEvent>
@@ -442,6 +443,7 @@ void registerFirstRunScreens() {
     });
     bindRouteBuilder(QStringLiteral("/onboarding/notifications"),
                      [](const RouteState&) { return new NotificationsPermissionScreen; });
+    registerVoiceOnboardingScreens();
 }
 
 } // namespace velquin

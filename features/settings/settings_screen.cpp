@@ -23,6 +23,7 @@
 #include "core/widgets/section_labels.h"
 #include "features/settings/about_screen.h"
 #include "features/settings/account_deletion.h"
+#include "features/settings/ai_voice_settings_screen.h"
 #include "features/settings/billing_screen.h"
 #include "features/settings/device_notification_settings_screen.h"
 #include "features/settings/language_settings_screen.h"
@@ -31,6 +32,8 @@
 #include "features/settings/recording_settings_screen.h"
 #include "features/settings/settings_home_rules.h"
 #include "features/settings/settings_page.h"
+#include "features/settings/voice_recognition_settings_screen.h"
+#include "features/settings/voicemail_settings_screen.h"
 #include "l10n/app_localizations.h"
 
 #include <QVBoxLayout>
@@ -586,6 +589,9 @@ void SettingsScreen::openHelp() {
 
 void registerSettingsScreens() {
     bindRouteBuilder(QStringLiteral("/settings"), [](const RouteState&) { return new SettingsScreen; });
+    registerAIVoiceSettingsScreen();
+    registerVoicemailSettingsScreen();
+    registerVoiceRecognitionSettingsScreen();
     bindRouteBuilder(QStringLiteral("/settings/language"),
                      [](const RouteState&) { return new LanguageSettingsScreen; });
     bindRouteBuilder(QStringLiteral("/settings/about"), [](const RouteState&) { return new AboutScreen; });

@@ -142,10 +142,15 @@ TEST_F(SettingsHomeTest, RowsOpenTheirPages) {
         const char* row;
         const char* location;
     } cases[] = {
-        {"settings.security", "/settings/security"},   {"settings.consents", "/legal/manage-consents"},
-        {"settings.dataExport", "/legal/data-export"}, {"settings.language", "/settings/language"},
-        {"settings.about", "/settings/about"},         {"settings.notifications", "/settings/notifications"},
+        {"settings.security", "/settings/security"},
+        {"settings.consents", "/legal/manage-consents"},
+        {"settings.dataExport", "/legal/data-export"},
+        {"settings.language", "/settings/language"},
+        {"settings.about", "/settings/about"},
+        {"settings.notifications", "/settings/notifications"},
         {"settings.recording", "/settings/recording"},
+        {"settings.voicemail", "/settings/voicemail"},
+        {"settings.voiceRecognition", "/settings/voice-recognition"},
     };
     for (const auto& c : cases) {
         SettingsScreen* home = openHome();
@@ -160,9 +165,6 @@ TEST_F(SettingsHomeTest, RowsOpenTheirPages) {
     SettingsScreen* home = openHome();
     // Rows whose pages this build has no screen for do not lead anywhere.
     EXPECT_EQ(home->row(QStringLiteral("settings.blockedNumbers")), nullptr);
-    AppListTile* voicemail = rowOf(home, "settings.voicemail");
-    ASSERT_NE(voicemail, nullptr) << "its state is still shown";
-    EXPECT_NE(voicemail->trailing(), AppListTile::Trailing::chevron);
 }
 
 TEST_F(SettingsHomeTest, SubtitlesWaitForTheProfileThenFollowIt) {
