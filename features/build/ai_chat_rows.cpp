@@ -151,7 +151,8 @@ ListRowText ChatListModel::itemText(int index) const {
 }
 
 bool ChatListModel::itemChanged(int oldIndex, int newIndex) const {
-    return !incoming_ || !(rows_[static_cast<size_t>(oldIndex)] == (*incoming_)[static_cast<size_t>(newIndex)]);
+    return !incoming_ ||
+           !(rows_[static_cast<size_t>(oldIndex)] == (*incoming_)[static_cast<size_t>(newIndex)]);
 }
 
 void ChatListModel::commitItems() {
@@ -276,7 +277,9 @@ void ChatRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     const AppColors& c = AppColors::of(view_);
     const AppTextTheme& type = typeOf(view_);
     const bool live = view_->indexWidget(index) != nullptr;
-    auto at = [&](const QRect& r) { return mirrored(view_, width, g.height, r).translated(option.rect.topLeft()); };
+    auto at = [&](const QRect& r) {
+        return mirrored(view_, width, g.height, r).translated(option.rect.topLeft());
+    };
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     auto drawDoc = [&](const ChatMessage& m, const QRect& r, const QColor& color) {
@@ -391,12 +394,14 @@ QWidget* ChatRowDelegate::controlsFor(const QModelIndex& index, QWidget* parent,
         break;
     }
     const ChatMessage& m = row->message;
-    box->setObjectName(m.fromUser ? QStringLiteral("aiChat.user")
-                                  : (m.notice ? QStringLiteral("aiChat.notice") : QStringLiteral("aiChat.reply")));
+    box->setObjectName(m.fromUser
+                           ? QStringLiteral("aiChat.user")
+                           : (m.notice ? QStringLiteral("aiChat.notice") : QStringLiteral("aiChat.reply")));
     box->setAccessibleName(m.fromUser ? t.speakerLabelYou() : t.chatAichatscreenAiLabel());
     if (row->last)
         box->setProperty("liveRegion", true);
-    auto* text = new LiveText(m, typeOf(view_).bodyMedium.font(), c.textPrimary, c.accent, actions.openLink, box);
+    auto* text =
+        new LiveText(m, typeOf(view_).bodyMedium.font(), c.textPrimary, c.accent, actions.openLink, box);
     text->setObjectName(QStringLiteral("aiChat.text"));
     place(text, g.text);
     if (!m.notice && !m.fromUser) {

@@ -57,14 +57,14 @@ private:
 // Where the parts of one row sit, for a row width.
 struct ChatRowGeometry {
     int height = 0;
-    QRect bubble;   // user messages
-    QRect notice;   // the funding notice above the text
-    QRect text;     // the message's document
-    QRect icon;     // notice rows
-    QRect note;     // the retry note
-    QRect copy;     // replies
-    QRect actions;  // the last notice row's buttons
-    QRect earlier;  // the show-earlier control
+    QRect bubble;  // user messages
+    QRect notice;  // the funding notice above the text
+    QRect text;    // the message's document
+    QRect icon;    // notice rows
+    QRect note;    // the retry note
+    QRect copy;    // replies
+    QRect actions; // the last notice row's buttons
+    QRect earlier; // the show-earlier control
 };
 
 struct ChatRowActions {
@@ -81,7 +81,8 @@ class ChatRowDelegate : public QStyledItemDelegate {
 public:
     ChatRowDelegate(ChatListModel* model, QListView* view, QObject* parent = nullptr);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     ChatRowGeometry geometryOf(const ChatRow& row, int width) const;
@@ -97,8 +98,8 @@ public:
 private:
     struct Doc {
         std::shared_ptr<QTextDocument> doc;
-        int width = -1;     // the width asked for
-        int laidWidth = 0;  // the width laid out (narrower for a short user message)
+        int width = -1;    // the width asked for
+        int laidWidth = 0; // the width laid out (narrower for a short user message)
         int height = 0;
     };
     int rowWidth(const QStyleOptionViewItem& option) const;

@@ -191,7 +191,8 @@ void AiChatScreen::build() {
     // The composer reports its height after each layout; nothing is rebuilt for it.
     composerBox_->installEventFilter(this);
     column->addWidget(composerBox_);
-    unavailable_ = new jobs::PrepaidNotice(QString(), std::nullopt, nullptr, QStringLiteral("aiChat.unavailable"));
+    unavailable_ =
+        new jobs::PrepaidNotice(QString(), std::nullopt, nullptr, QStringLiteral("aiChat.unavailable"));
     unavailable_->hide();
     column->addWidget(unavailable_);
     connect(composer_, &QPlainTextEdit::textChanged, this, [this] { renderComposer(); });
@@ -433,10 +434,13 @@ QCoro::Task<void> AiChatScreen::runRestore() {
             w->deleteLater();
         delete item;
     }
-    auto* view = new RecoveryErrorView(failure, [self] {
-        if (self && !self->state_.busy())
-            self->restore();
-    }, t.aiChatLoadFailed());
+    auto* view = new RecoveryErrorView(
+        failure,
+        [self] {
+            if (self && !self->state_.busy())
+                self->restore();
+        },
+        t.aiChatLoadFailed());
     layout->addWidget(view);
     setState(chatRestoreFailed(state_));
 }
@@ -504,7 +508,8 @@ QCoro::Task<void> AiChatScreen::requestReply(QString text, std::optional<QString
     devError(QStringLiteral("Failed to get AI chat response"), kTag, LogError::of(failure));
     if (!self)
         co_return;
-    const AiTextFailure classified = AiTextFailure::of(failure, t, reused, t.aiChatErrorFailedToGetResponse());
+    const AiTextFailure classified =
+        AiTextFailure::of(failure, t, reused, t.aiChatErrorFailedToGetResponse());
     ChatFailureEffects effects =
         chatFailed(state_, classified, text, key, composer_->toPlainText().isEmpty(), t);
     setState(std::move(effects.state));

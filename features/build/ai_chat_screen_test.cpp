@@ -1,5 +1,7 @@
 #include "features/build/ai_chat_screen.h"
 
+#include "core/i18n/locale_provider.h"
+#include "core/navigation/shell_state.h"
 #include "core/router/app_router.h"
 #include "core/shared/shared_providers.h"
 #include "core/widgets/paginated_list_view.h"
@@ -7,10 +9,12 @@
 #include "features/build/ai_chat_rows.h"
 #include "features/build/workflow_test_support.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
 #include "tools/testing/paged_fixtures.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -80,7 +84,7 @@ protected:
     }
 
     const AppLocalizations en{l10n::CatalogueLocale::En};
-    AiChatScreen* screen_ = nullptr;
+    QPointer<AiChatScreen> screen_;
 };
 
 TEST_F(AiChatScreenTest, AFirstChatStartsFromThePromptsAndTheAnswerNamesTheChat) {
@@ -111,7 +115,8 @@ TEST_F(AiChatScreenTest, AFirstChatStartsFromThePromptsAndTheAnswerNamesTheChat)
     EXPECT_FALSE(first.json().contains("chat_id"));
     EXPECT_EQ(first.json()["message"], en.aiChatPromptSearchMyEmails().toStdString());
     const QString key = QString::fromStdString(first.header("Idempotency-Key").value_or(""));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
                     .match(key)
                     .hasMatch())
         << key.toStdString();
@@ -190,7 +195,8 @@ TEST_F(AiChatScreenTest, TheLatestChatReopensAndOlderTurnsPageInHeldStill) {
     EXPECT_EQ(bar->maximum() - bar->value(), fromBottom);
 
     bar->setValue(0);
-    ASSERT_TRUE(waitUntil([&] { return control<QPushButton>(QStringLiteral("aiChat.showEarlier")) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return control<QPushButton>(QStringLiteral("aiChat.showEarlier")) != nullptr; }));
     control<QPushButton>(QStringLiteral("aiChat.showEarlier"))->click();
     ASSERT_TRUE(waitUntil([&] { return screen_->state().messages.size() == 90u; }));
     EXPECT_FALSE(screen_->state().hasOlder());
@@ -276,16 +282,16 @@ TEST_F(AiChatScreenTest, RefusalsOfferWhatToDoNext) {
     const std::vector<Row> rows = {
         {"no credits", ScriptedResponse::json(402, {{"code", "insufficient_credits"}}), QString(),
          "aiChat.addCredits", nullptr, 2},
-        {"plan required", ScriptedResponse::json(403, {{"code", "AI_CHAT_NOT_AVAILABLE"}}),
-         en.aiChatErrorUpgradeRequired(), "aiChat.viewPlans", "aiChat.retry", 2},
         {"too long", ScriptedResponse::json(400, {{"code", "MESSAGE_TOO_LONG"}, {"max_characters", 300}}),
-         en.aiTextTooLong(300), nullptr, "aiChat.retry", 1},
+         en.aiTextTooLong(300), nullptr, "aiChat.retry", 2},
         {"chat gone", ScriptedResponse::json(404, {{"code", "CHAT_NOT_FOUND"}}), en.aiChatErrorChatNotFound(),
          "aiChat.retry", nullptr, 1},
+        // Last: its button leaves the page.
+        {"plan required", ScriptedResponse::json(403, {{"code", "AI_CHAT_NOT_AVAILABLE"}}),
+         en.aiChatErrorUpgradeRequired(), "aiChat.viewPlans", "aiChat.retry", 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        screen_->retry(); // nothing to re-send between rows: no request
         service.clearRequests();
         service.on("POST", "/api/v1/me/chat", row.answer);
         type(QStringLiteral("hello"));
@@ -327,8 +333,6 @@ TEST_F(AiChatScreenTest, RefusalsOfferWhatToDoNext) {
         if (std::string(row.name) == "plan required") {
             control<QPushButton>(QStringLiteral("aiChat.viewPlans"))->click();
             EXPECT_EQ(router.currentLocation(), QStringLiteral("/profile?tab=1"));
-            router.go(QStringLiteral("/settings"));
-            QApplication::processEvents();
         }
     }
 }
@@ -388,11 +392,12 @@ TEST_F(AiChatScreenTest, ClearingDeletesTheChatAndKeepsTheMessagesWhenItFails) {
 
 TEST_F(AiChatScreenTest, RepliesCopyAndOpenOnlyWebAndMailLinks) {
     service.on("GET", "/api/v1/me/chats", ScriptedResponse::json(200, {{"chats", {{{"chat_id", "c"}}}}}));
-    service.on("GET", "/api/v1/me/chats/c",
-               ScriptedResponse::json(
-                   200, {{"turns",
-                          {{{"message", "links?"},
-                            {"reply", "[site](https://example.com) ![x](file:///etc/passwd) <b>raw</b>"}}}}}));
+    service.on(
+        "GET", "/api/v1/me/chats/c",
+        ScriptedResponse::json(
+            200, {{"turns",
+                   {{{"message", "links?"},
+                     {"reply", "[site](https://example.com) ![x](file:///etc/passwd) <b>raw</b>"}}}}}));
     open();
     auto* copy = [&]() -> QToolButton* {
         QToolButton* found = nullptr;
@@ -416,11 +421,84 @@ TEST_F(AiChatScreenTest, RepliesCopyAndOpenOnlyWebAndMailLinks) {
     ASSERT_NE(text, nullptr);
     // Raw HTML stays text, and the image is never loaded.
     EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("<b>raw</b>")));
-    EXPECT_FALSE(text->document()->resource(QTextDocument::ImageResource, QUrl("file:///etc/passwd")).isValid());
-    for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "https://example.com", "mailto:a@b.c"})
+    EXPECT_FALSE(
+        text->document()->resource(QTextDocument::ImageResource, QUrl("file:///etc/passwd")).isValid());
+    for (const char* link :
+         {"file:///etc/passwd", "javascript:alert(1)", "https://example.com", "mailto:a@b.c"})
         Q_EMIT text->anchorClicked(QUrl(QString::fromLatin1(link)));
     EXPECT_EQ(opened, (QList<QUrl>{QUrl("https://example.com"), QUrl("mailto:a@b.c")}));
 }
+
+// Rendered in both themes and three languages, wide and compact; with
+// VELQUIN_SCREENSHOT_DIR set the frames are kept for a look.
+class AiChatScreenLookTest : public AiChatScreenTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        width = GetParam();
+        AiChatScreenTest::SetUp();
+    }
+    void shot(const QString& name) {
+        const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(5);
+        }
+        QDir().mkpath(dir);
+        window.grab().save(QDir(dir).filePath(QStringLiteral("chat_%1_%2.png").arg(name).arg(width)));
+    }
+};
+
+TEST_P(AiChatScreenLookTest, BubblesSitAtTheEndSideAndMirrorInEveryLanguage) {
+    service.on("GET", "/api/v1/me/chats", ScriptedResponse::json(200, {{"chats", {{{"chat_id", "c"}}}}}));
+    service.on("GET", "/api/v1/me/chats/c",
+               ScriptedResponse::json(
+                   200, {{"turns",
+                          {{{"message", "What meetings do I have today?"},
+                            {"reply", "You have **two**:\n\n- 10:00 Design review\n- 15:30 Call with Ada"}},
+                           {{"message", "Move the second one"},
+                            {"reply", "Done. It is now at 16:00."},
+                            {"partial", true},
+                            {"stop_reason", "token_budget_exceeded"}}}},
+                         {"next_cursor", "older-2"}}));
+    open();
+    ASSERT_EQ(screen_->state().messages.size(), 5u);
+    auto sides = [&] {
+        QApplication::processEvents();
+        QWidget* user = control(QStringLiteral("aiChat.user"));
+        QWidget* reply = control(QStringLiteral("aiChat.reply"));
+        if (!user || !reply)
+            return std::pair<int, int>{-1, -1};
+        const int userX = user->findChild<QTextBrowser*>()->mapTo(screen_, QPoint(0, 0)).x();
+        const int replyX = reply->findChild<QTextBrowser*>()->mapTo(screen_, QPoint(0, 0)).x();
+        return std::pair<int, int>{userX, replyX};
+    };
+    ASSERT_TRUE(waitUntil([&] { return sides().first >= 0; }));
+    // Left to right the user's bubble is right of the reply.
+    EXPECT_GT(sides().first, sides().second);
+    // Nothing runs past the content column.
+    EXPECT_LE(screen_->list()->width(), 752);
+    shot(QStringLiteral("light"));
+    themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::dark);
+    shot(QStringLiteral("dark"));
+    for (const char* tag : {"de", "ar"}) {
+        container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
+        const AppLocalizations t = lookupAppLocalizations(AppLocale{QString::fromLatin1(tag), {}, {}});
+        ASSERT_TRUE(waitUntil(
+            [&] { return screen_->composer()->placeholderText() == t.chatAichatscreenMessageAi(); }));
+        shot(QString::fromLatin1(tag));
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        const auto [user, reply] = sides();
+        return user >= 0 && user < reply;
+    })) << "right to left: the user's bubble sits on the left";
+    container->read(localeNotifierProvider)->setUserLocale(AppLocale{QStringLiteral("en"), {}, {}});
+    themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::light);
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, AiChatScreenLookTest, ::testing::Values(390, 1280));
 
 } // namespace
 } // namespace velquin

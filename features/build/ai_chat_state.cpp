@@ -108,8 +108,8 @@ ChatAnswerEffects chatAnswered(AiChatState state, const Json& answer, const QStr
             state.messages.push_back(numbered(state, {.text = *message, .fundingNotice = funding}));
             state.messages.push_back(numbered(state, {.text = t.aiChatStoppedAtLimit(), .notice = true}));
         } else {
-            state.messages.push_back(
-                numbered(state, {.text = t.aiChatStoppedAtLimit(), .fundingNotice = funding, .notice = true}));
+            state.messages.push_back(numbered(
+                state, {.text = t.aiChatStoppedAtLimit(), .fundingNotice = funding, .notice = true}));
         }
     } else if (message) {
         state.messages.push_back(numbered(state, {.text = *message, .fundingNotice = funding}));

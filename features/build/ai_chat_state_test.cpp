@@ -49,8 +49,9 @@ TEST(AiChatStateTest, TurnsBecomeRowsWithPartialAndStoppedReplies) {
         {"empty", "", true, QStringLiteral("token_budget_exceeded")},
         {"lost", "", false, std::nullopt},
     });
-    EXPECT_EQ(tags(s), (std::vector<std::string>{"u:hi", "a:hello", "u:more", "a:part+" + partial, "u:long",
-                                                 "a:cut", "n:" + stopped, "u:empty", "n:" + stopped, "u:lost"}));
+    EXPECT_EQ(tags(s),
+              (std::vector<std::string>{"u:hi", "a:hello", "u:more", "a:part+" + partial, "u:long", "a:cut",
+                                        "n:" + stopped, "u:empty", "n:" + stopped, "u:lost"}));
     EXPECT_FALSE(s.restoring);
     EXPECT_EQ(s.chatId, QStringLiteral("chat-1"));
     // Ids are unique, so the list keeps its rows as pages arrive.
@@ -85,8 +86,8 @@ TEST(AiChatStateTest, SendNeedsTrimmedTextWithinTheLimitIdleAndAvailable) {
          &idle, true, true},
         {"4001 code points", QString(4001, u'a'), &idle, true, false},
         // 4000 characters above U+FFFF are 8000 UTF-16 units but within the limit.
-        {"astral characters", QString::fromUcs4(std::u32string(4000, U'\U0001F600').c_str(), 4000), &idle, true,
-         true},
+        {"astral characters", QString::fromUcs4(std::u32string(4000, U'\U0001F600').c_str(), 4000), &idle,
+         true, true},
         {"busy", QStringLiteral("hi"), &busy, true, false},
         {"unavailable", QStringLiteral("hi"), &idle, false, false},
     };
@@ -107,10 +108,19 @@ TEST(AiChatStateTest, AnswersAppendTheirRowsAndKeepOrForgetTheChat) {
         bool invalidates;
     };
     const std::vector<Row> rows = {
-        {"reply with a new chat", {{"message", "hello"}, {"chat_id", "chat-2"}}, {"a:hello"}, "chat-2", false,
+        {"reply with a new chat",
+         {{"message", "hello"}, {"chat_id", "chat-2"}},
+         {"a:hello"},
+         "chat-2",
+         false,
          false},
         {"no chat id forgets the chat", {{"message", "hello"}}, {"a:hello"}, std::nullopt, false, false},
-        {"empty chat id forgets it too", {{"message", "x"}, {"chat_id", ""}}, {"a:x"}, std::nullopt, false, false},
+        {"empty chat id forgets it too",
+         {{"message", "x"}, {"chat_id", ""}},
+         {"a:x"},
+         std::nullopt,
+         false,
+         false},
         {"stopped with text",
          {{"message", "cut"}, {"partial", true}, {"stop_reason", "token_budget_exceeded"}, {"chat_id", "c"}},
          {"a:cut", "n:" + stopped},
@@ -123,12 +133,24 @@ TEST(AiChatStateTest, AnswersAppendTheirRowsAndKeepOrForgetTheChat) {
          "c",
          false,
          false},
-        {"no message offers retry and keeps the text", {{"chat_id", "c"}}, {"n:" + noReply + " [r]"}, "c", true,
+        {"no message offers retry and keeps the text",
+         {{"chat_id", "c"}},
+         {"n:" + noReply + " [r]"},
+         "c",
+         true,
          false},
-        {"a message that is no text counts as none", {{"message", 5}, {"chat_id", "c"}}, {"n:" + noReply + " [r]"},
-         "c", true, false},
-        {"a reservation moves the plan's figures", {{"message", "ok"}, {"chat_id", "c"}, {"reservation_id", "r1"}},
-         {"a:ok"}, "c", false, true},
+        {"a message that is no text counts as none",
+         {{"message", 5}, {"chat_id", "c"}},
+         {"n:" + noReply + " [r]"},
+         "c",
+         true,
+         false},
+        {"a reservation moves the plan's figures",
+         {{"message", "ok"}, {"chat_id", "c"}, {"reservation_id", "r1"}},
+         {"a:ok"},
+         "c",
+         false,
+         true},
         {"a reservation id that is no text does not",
          {{"message", "ok"}, {"chat_id", "c"}, {"reservation_id", 7}},
          {"a:ok"},
@@ -156,17 +178,34 @@ TEST(AiChatStateTest, AnswersAppendTheirRowsAndKeepOrForgetTheChat) {
 TEST(AiChatStateTest, AStoppedReplyCarriesOnlyTheFundingPartOfItsNotice) {
     const AppLocalizations t = english();
     AiChatState s = chatSent(shown({}), QStringLiteral("q"));
-    const Json partial{{"message", "cut"}, {"partial", true}, {"stop_reason", "provider_error"}, {"chat_id", "c"}};
+    const Json partial{{"message", "cut"},
+                       {"partial", true},
+                       {"stop_reason", "provider_error"},
+                       {"chat_id", "c"},
+                       {"reservation_id", "r1"}};
     const ChatAnswerEffects cut = chatAnswered(s, partial, QStringLiteral("q"), t);
     ASSERT_EQ(cut.state.messages.size(), 2u);
     // A partial reply for another reason says so above the text.
-    EXPECT_TRUE(cut.state.messages.back().fundingNotice.has_value());
+    EXPECT_EQ(cut.state.messages.back().fundingNotice, t.prepaidResultPartial());
 
-    const Json stopped{{"message", "cut"}, {"partial", true}, {"stop_reason", "token_budget_exceeded"}};
+    // At the limit the stopped note says it; the notice keeps only the accounting.
+    Json stopped{{"message", "cut"},
+                 {"partial", true},
+                 {"stop_reason", "token_budget_exceeded"},
+                 {"reservation_id", "r1"},
+                 {"billing_status", "pending"}};
     const ChatAnswerEffects atLimit = chatAnswered(s, stopped, QStringLiteral("q"), t);
     ASSERT_EQ(atLimit.state.messages.size(), 3u);
-    EXPECT_FALSE(atLimit.state.messages[1].fundingNotice);
+    EXPECT_EQ(atLimit.state.messages[1].fundingNotice, t.prepaidAccountingPending());
     EXPECT_FALSE(atLimit.state.messages[2].fundingNotice);
+    // Without text, the note carries the notice.
+    stopped["message"] = "";
+    const ChatAnswerEffects onlyNote = chatAnswered(s, stopped, QStringLiteral("q"), t);
+    ASSERT_EQ(onlyNote.state.messages.size(), 2u);
+    EXPECT_TRUE(onlyNote.state.messages[1].notice);
+    EXPECT_EQ(onlyNote.state.messages[1].fundingNotice, t.prepaidAccountingPending());
+    stopped.erase("reservation_id");
+    EXPECT_FALSE(chatAnswered(s, stopped, QStringLiteral("q"), t).state.messages[1].fundingNotice);
 }
 
 TEST(AiChatStateTest, FailuresShapeTheRowsTheKeyAndTheRetry) {
@@ -250,7 +289,8 @@ TEST(AiChatStateTest, FailuresShapeTheRowsTheKeyAndTheRetry) {
          true},
     };
     for (const Row& row : rows) {
-        AiChatState before = chatSent(shown({{"old", "reply", false, std::nullopt}}, QStringLiteral("cur")), sent);
+        AiChatState before =
+            chatSent(shown({{"old", "reply", false, std::nullopt}}, QStringLiteral("cur")), sent);
         const ChatFailureEffects out =
             chatFailed(before, row.failure, sent, QStringLiteral("key-1"), row.composerEmpty, t);
         EXPECT_EQ(tags(out.state), row.rows) << row.name;
@@ -271,11 +311,12 @@ TEST(AiChatStateTest, RetryDropsOnlyTheNoticesAtTheEnd) {
     // A stopped note inside the chat stays; the failures after the last message go.
     AiChatState s = shown({{"a", "cut", true, QStringLiteral("token_budget_exceeded")}});
     s = chatSent(s, QStringLiteral("b"));
-    s = chatFailed(s, {"x", AiTextFailureKind::other}, QStringLiteral("b"), QStringLiteral("k"), true, t).state;
+    s = chatFailed(s, {"x", AiTextFailureKind::other}, QStringLiteral("b"), QStringLiteral("k"), true, t)
+            .state;
     s.messages.push_back({.id = 99, .text = QStringLiteral("y"), .notice = true});
     const AiChatState retried = chatRetrying(s);
-    EXPECT_EQ(tags(retried),
-              (std::vector<std::string>{"u:a", "a:cut", "n:" + t.aiChatStoppedAtLimit().toStdString(), "u:b"}));
+    EXPECT_EQ(tags(retried), (std::vector<std::string>{
+                                 "u:a", "a:cut", "n:" + t.aiChatStoppedAtLimit().toStdString(), "u:b"}));
 }
 
 TEST(AiChatStateTest, OlderPagesGoOnTopOnlyForTheChatAskedFor) {
