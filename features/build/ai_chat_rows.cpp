@@ -71,6 +71,11 @@ public:
         viewport()->setAutoFillBackground(false);
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
                                 Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        // The document itself refuses resources: QTextDocument would otherwise
+        // fall back to reading a local file named by an image.
+        setDocument(new ReplyDocument(this));
+        // The widget's font becomes the document's: the same as the painted row.
+        setFont(font);
         document()->setDefaultFont(font);
         document()->setDocumentMargin(0);
         if (message.fromUser || message.notice)
@@ -375,7 +380,7 @@ QWidget* ChatRowDelegate::controlsFor(const QModelIndex& index, QWidget* parent,
         } else {
             auto* button = new QPushButton(t.aiChatShowEarlier(), box);
             button->setObjectName(QStringLiteral("aiChat.showEarlier"));
-            button->setFlat(true);
+            button->setProperty("variant", QStringLiteral("text"));
             const int w = button->sizeHint().width() + 16;
             place(button, QRect((width - w) / 2, 0, w, kEarlier));
             QObject::connect(button, &QPushButton::clicked, box, [f = actions.earlier] {
@@ -427,7 +432,7 @@ QWidget* ChatRowDelegate::controlsFor(const QModelIndex& index, QWidget* parent,
         auto button = [&](const QString& label, const char* name, std::function<void()> f) {
             auto* b = new QPushButton(label, bar);
             b->setObjectName(QString::fromLatin1(name));
-            b->setFlat(true);
+            b->setProperty("variant", QStringLiteral("text"));
             QObject::connect(b, &QPushButton::clicked, bar, [f = std::move(f)] {
                 if (f)
                     f();

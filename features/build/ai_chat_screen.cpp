@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -65,9 +66,26 @@ AiChatScreen::AiChatScreen(QWidget* parent) : ScreenBase(parent), model_(std::ma
 }
 
 AiChatScreen::~AiChatScreen() {
-    // The rows' views go before the model they show.
-    delete list_;
-    list_ = nullptr;
+    // The rows' views go before the model they show, unwatched while they go.
+    PaginatedListView* list = std::exchange(list_, nullptr);
+    composerBox_ = nullptr;
+    delete list;
+}
+
+std::shared_ptr<ApiClient> AiChatScreen::client() const {
+    ProviderContainer* c = container();
+    if (!c)
+        throw std::runtime_error("No service client");
+    return c->read(apiClientProvider);
+}
+
+template <typename F> void AiChatScreen::startWork(F work) {
+    QPointer<AiChatScreen> self(this);
+    tasks().start([self, work](TaskScope::Guard) -> QCoro::Task<void> {
+        // Nothing starts once the screen has gone.
+        if (self)
+            co_await work(self.data());
+    });
 }
 
 bool AiChatScreen::available() const {
@@ -113,6 +131,11 @@ void AiChatScreen::build() {
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setResizeMode(QListView::Adjust);
     view->setFrameShape(QFrame::NoFrame);
+    // The rows sit on the page, not on a field.
+    view->viewport()->setAutoFillBackground(false);
+    QPalette listPalette = view->palette();
+    listPalette.setColor(QPalette::Base, Qt::transparent);
+    view->setPalette(listPalette);
     delegate_ = new ChatRowDelegate(model_.get(), view, view);
     view->setItemDelegate(delegate_);
     ChatRowActions actions;
@@ -142,6 +165,18 @@ void AiChatScreen::build() {
     list_->setRowControls([this, actions](const QModelIndex& index, QWidget* parent) {
         return delegate_->controlsFor(index, parent, actions);
     });
+    // Live controls are placed for one width and direction: a new one makes them anew.
+    view->viewport()->installEventFilter(this);
+    // A row that changed (no longer the last, retry now enabled) gets its
+    // controls anew; the view makes them again once the change is applied.
+    connect(view->model(), &QAbstractItemModel::dataChanged, this,
+            [view](const QModelIndex& from, const QModelIndex& to) {
+                for (int row = from.row(); row <= to.row(); ++row) {
+                    const QModelIndex index = view->model()->index(row, 0);
+                    if (view->indexWidget(index))
+                        view->setIndexWidget(index, nullptr);
+                }
+            });
     body_->addWidget(list_);
     errorPage_ = new QWidget;
     new QVBoxLayout(errorPage_);
@@ -192,7 +227,8 @@ void AiChatScreen::build() {
     composerBox_->installEventFilter(this);
     column->addWidget(composerBox_);
     unavailable_ =
-        new jobs::PrepaidNotice(QString(), std::nullopt, nullptr, QStringLiteral("aiChat.unavailable"));
+        new jobs::PrepaidNotice(QString(), std::nullopt, nullptr, QStringLiteral("aiChat.unavailableText"));
+    unavailable_->setObjectName(QStringLiteral("aiChat.unavailable"));
     unavailable_->hide();
     column->addWidget(unavailable_);
     connect(composer_, &QPlainTextEdit::textChanged, this, [this] { renderComposer(); });
@@ -285,7 +321,17 @@ bool AiChatScreen::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == composerBox_ && event->type() == QEvent::Resize && composerBox_->isVisible())
+    if (list_ && watched == list_->listView()->viewport() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange)) {
+        const auto* resize = event->type() == QEvent::Resize ? static_cast<QResizeEvent*>(event) : nullptr;
+        if (!resize || resize->oldSize().width() != resize->size().width())
+            QTimer::singleShot(0, this, [self = QPointer<AiChatScreen>(this)] {
+                if (self)
+                    self->replaceRowControls();
+            });
+    }
+    if (composerBox_ && watched == composerBox_ && event->type() == QEvent::Resize &&
+        composerBox_->height() > 0)
         composerHeight_ = composerBox_->height();
     return ScreenBase::eventFilter(watched, event);
 }
@@ -296,6 +342,26 @@ void AiChatScreen::keyPressEvent(QKeyEvent* event) {
         return;
     }
     ScreenBase::keyPressEvent(event);
+}
+
+void AiChatScreen::replaceRowControls() {
+    QListView* view = list_->listView();
+    QAbstractItemModel* m = view->model();
+    if (!m)
+        return;
+    for (int row = 0, n = m->rowCount(); row < n; ++row) {
+        const QModelIndex index = m->index(row, 0);
+        if (view->indexWidget(index))
+            view->setIndexWidget(index, nullptr);
+    }
+    // The same rows again: the view makes the controls of those on screen.
+    model_->setRows(chatRowsOf(state_, available()));
+}
+
+void AiChatScreen::changeEvent(QEvent* event) {
+    ScreenBase::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange && list_)
+        replaceRowControls();
 }
 
 void AiChatScreen::setState(AiChatState next) {
@@ -399,21 +465,15 @@ void AiChatScreen::restore() {
     next.restoring = true;
     next.loadFailed = false;
     setState(next);
-    QPointer<AiChatScreen> self(this);
-    tasks().start([self](TaskScope::Guard) -> QCoro::Task<void> {
-        if (self)
-            co_await self->runRestore();
-    });
+    startWork([](AiChatScreen* self) { return self->runRestore(); });
 }
 
 QCoro::Task<void> AiChatScreen::runRestore() {
     QPointer<AiChatScreen> self(this);
     const AppLocalizations t = l10n();
-    std::shared_ptr<ApiClient> api = container() ? container()->read(apiClientProvider) : nullptr;
     std::exception_ptr failure;
     try {
-        if (!api)
-            throw std::runtime_error("No service client");
+        const std::shared_ptr<ApiClient> api = client();
         const std::optional<QString> chatId = co_await api->getLatestChatId();
         std::optional<ChatTurnsPage> page;
         if (chatId && self)
@@ -454,11 +514,7 @@ void AiChatScreen::send() {
     AiChatState next = chatSent(state_, text);
     composer_->clear();
     setState(std::move(next));
-    QPointer<AiChatScreen> self(this);
-    tasks().start([self, text](TaskScope::Guard) -> QCoro::Task<void> {
-        if (self)
-            co_await self->requestReply(text, std::nullopt);
-    });
+    startWork([text](AiChatScreen* self) { return self->requestReply(text, std::nullopt); });
 }
 
 void AiChatScreen::retry() {
@@ -469,11 +525,7 @@ void AiChatScreen::retry() {
     AiChatState next = chatRetrying(state_);
     next.replying = true;
     setState(std::move(next));
-    QPointer<AiChatScreen> self(this);
-    tasks().start([self, text, key](TaskScope::Guard) -> QCoro::Task<void> {
-        if (self)
-            co_await self->requestReply(text, key);
-    });
+    startWork([text, key](AiChatScreen* self) { return self->requestReply(text, key); });
 }
 
 QCoro::Task<void> AiChatScreen::requestReply(QString text, std::optional<QString> repeatKey) {
@@ -487,12 +539,10 @@ QCoro::Task<void> AiChatScreen::requestReply(QString text, std::optional<QString
         setState(std::move(next));
     }
     scrollToBottom();
-    std::shared_ptr<ApiClient> api = container() ? container()->read(apiClientProvider) : nullptr;
     const QString chatId = state_.chatId.value_or(QString());
     std::exception_ptr failure;
     try {
-        if (!api)
-            throw std::runtime_error("No service client");
+        const std::shared_ptr<ApiClient> api = client();
         const Json answer = co_await api->chat(text, chatId, key);
         if (!self)
             co_return;
@@ -529,21 +579,15 @@ void AiChatScreen::loadOlder() {
     AiChatState next = state_;
     next.loadingOlder = true;
     setState(std::move(next));
-    QPointer<AiChatScreen> self(this);
-    tasks().start([self, chatId, cursor](TaskScope::Guard) -> QCoro::Task<void> {
-        if (self)
-            co_await self->runOlder(chatId, cursor);
-    });
+    startWork([chatId, cursor](AiChatScreen* self) { return self->runOlder(chatId, cursor); });
 }
 
 QCoro::Task<void> AiChatScreen::runOlder(QString chatId, QString cursor) {
     QPointer<AiChatScreen> self(this);
     const AppLocalizations t = l10n();
-    std::shared_ptr<ApiClient> api = container() ? container()->read(apiClientProvider) : nullptr;
     std::exception_ptr failure;
     try {
-        if (!api)
-            throw std::runtime_error("No service client");
+        const std::shared_ptr<ApiClient> api = client();
         const ChatTurnsPage page = co_await api->getChatTurns(chatId, cursor);
         if (!self)
             co_return;
@@ -562,11 +606,7 @@ QCoro::Task<void> AiChatScreen::runOlder(QString chatId, QString cursor) {
 void AiChatScreen::clearChat() {
     if (state_.busy())
         return;
-    QPointer<AiChatScreen> self(this);
-    tasks().start([self](TaskScope::Guard) -> QCoro::Task<void> {
-        if (self)
-            co_await self->runClear();
-    });
+    startWork([](AiChatScreen* self) { return self->runClear(); });
 }
 
 QCoro::Task<void> AiChatScreen::runClear() {
@@ -581,11 +621,9 @@ QCoro::Task<void> AiChatScreen::runClear() {
         AiChatState next = state_;
         next.clearing = true;
         setState(std::move(next));
-        std::shared_ptr<ApiClient> api = container() ? container()->read(apiClientProvider) : nullptr;
         std::exception_ptr failure;
         try {
-            if (!api)
-                throw std::runtime_error("No service client");
+            const std::shared_ptr<ApiClient> api = client();
             co_await api->deleteChat(*chatId);
         } catch (...) {
             failure = std::current_exception();

@@ -21,6 +21,7 @@ class QVariantAnimation;
 
 namespace velquin {
 
+class ApiClient;
 class AppPageHeader;
 class ChatListModel;
 class ChatRowDelegate;
@@ -61,6 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QCoro::Task<void> runRestore();
@@ -72,6 +74,9 @@ private:
     void renderComposer();
     void renderEmpty();
     void scrollToBottom();
+    void replaceRowControls();
+    std::shared_ptr<ApiClient> client() const;
+    template <typename F> void startWork(F work);
     void openLink(const QUrl& url);
     bool available() const;
 

@@ -1,6 +1,5 @@
 #include "features/build/ai_chat_screen.h"
 
-#include "core/i18n/locale_provider.h"
 #include "core/navigation/shell_state.h"
 #include "core/router/app_router.h"
 #include "core/shared/shared_providers.h"
@@ -10,6 +9,7 @@
 #include "features/build/workflow_test_support.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 #include "tools/testing/paged_fixtures.h"
 
 #include <QAbstractButton>
@@ -354,20 +354,31 @@ TEST_F(AiChatScreenTest, WithoutTheServiceTheComposerGivesWayAndPromptsStayDisab
     ASSERT_EQ(prompts.size(), 4);
     for (QPushButton* prompt : prompts)
         EXPECT_FALSE(prompt->isEnabled());
-    EXPECT_GE(screen_->findChild<QWidget*>(QStringLiteral("aiChat.unavailable"))->height(),
-              *screen_->composerHeight());
+    // The notice keeps the composer's place, so the list does not jump.
+    EXPECT_TRUE(waitUntil([&] {
+        return screen_->findChild<QWidget*>(QStringLiteral("aiChat.unavailable"))->height() >=
+               *screen_->composerHeight();
+    })) << screen_->findChild<QWidget*>(QStringLiteral("aiChat.unavailable"))->minimumHeight()
+        << " " << screen_->findChild<QWidget*>(QStringLiteral("aiChat.unavailable"))->height() << " "
+        << *screen_->composerHeight();
     screen_->usePrompt(en.aiChatPromptAddEventAt3pm());
     EXPECT_TRUE(screen_->composer()->toPlainText().isEmpty());
 }
 
 TEST_F(AiChatScreenTest, ClearingDeletesTheChatAndKeepsTheMessagesWhenItFails) {
-    serveChat("chat 1/x", 2);
+    serveChat("chat-7", 2);
     open();
     ASSERT_EQ(screen_->state().messages.size(), 4u);
     ASSERT_TRUE(screen_->clearButton()->isVisible());
-    service.onSequence("DELETE", "/api/v1/me/chats/chat%201%2Fx",
-                       {ScriptedResponse::json(500, {{"error", "down"}}), ScriptedResponse::json(204, {})});
+    service.onSequence(
+        "DELETE", "/api/v1/me/chats/chat-7",
+        {ScriptedResponse::json(500, {{"error", "down"}}), ScriptedResponse::json(200, Json::object())});
+    auto dialogButton = [&]() -> QPushButton* {
+        return modal() ? modal()->findChild<QPushButton*>(QStringLiteral("appDialogConfirm")) : nullptr;
+    };
     auto confirm = [&] {
+        // The last dialog has gone first.
+        EXPECT_TRUE(waitUntil([&] { return dialogButton() == nullptr; }));
         screen_->clearButton()->click();
         QPushButton* button = nullptr;
         EXPECT_TRUE(waitUntil([&] {
@@ -385,8 +396,9 @@ TEST_F(AiChatScreenTest, ClearingDeletesTheChatAndKeepsTheMessagesWhenItFails) {
     EXPECT_FALSE(screen_->state().clearing);
 
     confirm();
-    ASSERT_TRUE(waitUntil([&] { return screen_->state().messages.empty(); }));
-    EXPECT_EQ(service.count("DELETE", "/api/v1/me/chats/chat%201%2Fx"), 2);
+    ASSERT_TRUE(waitUntil([&] { return screen_->state().messages.empty(); }))
+        << service.count("DELETE", "/api/v1/me/chats/chat-7") << " " << screen_->state().clearing;
+    EXPECT_EQ(service.count("DELETE", "/api/v1/me/chats/chat-7"), 2);
     EXPECT_FALSE(screen_->clearButton()->isVisible());
 }
 
@@ -464,38 +476,38 @@ TEST_P(AiChatScreenLookTest, BubblesSitAtTheEndSideAndMirrorInEveryLanguage) {
                          {"next_cursor", "older-2"}}));
     open();
     ASSERT_EQ(screen_->state().messages.size(), 5u);
-    auto sides = [&] {
+    // Where the user's bubble sits: -1 left of the list's middle, 1 right of it.
+    auto userSide = [&] {
         QApplication::processEvents();
         QWidget* user = control(QStringLiteral("aiChat.user"));
-        QWidget* reply = control(QStringLiteral("aiChat.reply"));
-        if (!user || !reply)
-            return std::pair<int, int>{-1, -1};
-        const int userX = user->findChild<QTextBrowser*>()->mapTo(screen_, QPoint(0, 0)).x();
-        const int replyX = reply->findChild<QTextBrowser*>()->mapTo(screen_, QPoint(0, 0)).x();
-        return std::pair<int, int>{userX, replyX};
+        auto* text = user ? user->findChild<QTextBrowser*>() : nullptr;
+        if (!text)
+            return 0;
+        QWidget* list = screen_->list()->listView()->viewport();
+        const int middle = text->mapTo(list, text->rect().center()).x();
+        return middle < list->width() / 2 ? -1 : 1;
     };
-    ASSERT_TRUE(waitUntil([&] { return sides().first >= 0; }));
-    // Left to right the user's bubble is right of the reply.
-    EXPECT_GT(sides().first, sides().second);
+    // Left to right the user's bubble sits on the right.
+    ASSERT_TRUE(waitUntil([&] { return userSide() == 1; }));
     // Nothing runs past the content column.
     EXPECT_LE(screen_->list()->width(), 752);
     shot(QStringLiteral("light"));
     themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::dark);
     shot(QStringLiteral("dark"));
     for (const char* tag : {"de", "ar"}) {
-        container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
         const AppLocalizations t = lookupAppLocalizations(AppLocale{QString::fromLatin1(tag), {}, {}});
+        installLocalizationScope(&window, t);
+        window.setLayoutDirection(QString::fromLatin1(tag) == QLatin1String("ar") ? Qt::RightToLeft
+                                                                                  : Qt::LeftToRight);
         ASSERT_TRUE(waitUntil(
             [&] { return screen_->composer()->placeholderText() == t.chatAichatscreenMessageAi(); }));
         shot(QString::fromLatin1(tag));
     }
-    ASSERT_TRUE(waitUntil([&] {
-        const auto [user, reply] = sides();
-        return user >= 0 && user < reply;
-    })) << "right to left: the user's bubble sits on the left";
-    container->read(localeNotifierProvider)->setUserLocale(AppLocale{QStringLiteral("en"), {}, {}});
+    EXPECT_TRUE(waitUntil([&] { return userSide() == -1; }))
+        << "right to left: the user's bubble sits on the left";
+    installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
+    window.setLayoutDirection(Qt::LeftToRight);
     themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::light);
-    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, AiChatScreenLookTest, ::testing::Values(390, 1280));

@@ -5,6 +5,8 @@
 #include "core/storage/journal_keys.h"
 #include "core/storage/preferences.h"
 
+#include <QAction>
+
 #include <qcoro/qcorosignal.h>
 
 #include <stdexcept>
@@ -21,19 +23,19 @@ public:
 
 } // namespace
 
-// One load that any number of callers await: its token is renamed when it ends.
+// One load that any number of callers await: its token fires when it ends.
 struct MeetingAudioPreference::Flight {
-    std::unique_ptr<QObject> token = std::make_unique<QObject>();
+    std::unique_ptr<QAction> token = std::make_unique<QAction>();
     bool done = false;
     void finish() {
         if (done)
             return;
         done = true;
-        token->setObjectName(QStringLiteral("done"));
+        token->trigger();
     }
     static QCoro::Task<void> ended(std::shared_ptr<Flight> flight) {
         if (flight && !flight->done)
-            co_await qCoro(flight->token.get(), &QObject::objectNameChanged);
+            co_await qCoro(flight->token.get(), &QAction::triggered);
     }
 };
 

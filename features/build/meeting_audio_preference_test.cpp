@@ -3,6 +3,7 @@
 #include "core/storage/preferences.h"
 #include "tools/testing/test_support.h"
 
+#include <QAction>
 #include <QCryptographicHash>
 
 #include <qcoro/qcorosignal.h>
@@ -21,7 +22,7 @@ using testing::waitUntil;
 // A service whose answers the test releases one by one, in any order.
 struct HeldService {
     struct Pending {
-        std::shared_ptr<QObject> gate = std::make_shared<QObject>();
+        std::shared_ptr<QAction> gate = std::make_shared<QAction>();
         bool open = false;
         std::optional<bool> value;
         bool fail = false;
@@ -31,7 +32,7 @@ struct HeldService {
 
     template <typename T> static QCoro::Task<T> held(std::shared_ptr<Pending> p) {
         if (!p->open)
-            co_await qCoro(p->gate.get(), &QObject::objectNameChanged);
+            co_await qCoro(p->gate.get(), &QAction::triggered);
         if (p->fail)
             throw std::runtime_error("write refused");
         if constexpr (std::is_same_v<T, bool>)
@@ -58,7 +59,7 @@ struct HeldService {
         p->value = value;
         p->fail = fail;
         p->open = true;
-        p->gate->setObjectName(QStringLiteral("open"));
+        p->gate->trigger();
         QCoreApplication::processEvents();
     }
 };
