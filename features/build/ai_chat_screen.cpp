@@ -257,7 +257,7 @@ void AiChatScreen::retranslate() {
     header->setObjectName(QStringLiteral("aiChat.header"));
     auto* outer = static_cast<QVBoxLayout*>(layout());
     if (header_) {
-        clear_->setParent(nullptr);
+        // The new header took the clear button over already.
         outer->replaceWidget(header_, header);
         header_->deleteLater();
     } else {
@@ -273,6 +273,8 @@ void AiChatScreen::retranslate() {
     unavailable_->setText(t.prepaidServiceUnavailable());
     retheme();
     render();
+    // The rows' buttons speak the new language.
+    replaceRowControls();
 }
 
 void AiChatScreen::retheme() {
@@ -345,6 +347,8 @@ void AiChatScreen::keyPressEvent(QKeyEvent* event) {
 }
 
 void AiChatScreen::replaceRowControls() {
+    if (!list_)
+        return;
     QListView* view = list_->listView();
     QAbstractItemModel* m = view->model();
     if (!m)

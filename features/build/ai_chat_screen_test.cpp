@@ -502,6 +502,11 @@ TEST_P(AiChatScreenLookTest, BubblesSitAtTheEndSideAndMirrorInEveryLanguage) {
         ASSERT_TRUE(waitUntil(
             [&] { return screen_->composer()->placeholderText() == t.chatAichatscreenMessageAi(); }));
         shot(QString::fromLatin1(tag));
+        EXPECT_TRUE(screen_->clearButton()->isVisible());
+        ASSERT_TRUE(waitUntil([&] {
+            auto* earlier = control<QPushButton>(QStringLiteral("aiChat.showEarlier"));
+            return earlier && earlier->text() == t.aiChatShowEarlier();
+        }));
     }
     EXPECT_TRUE(waitUntil([&] { return userSide() == -1; }))
         << "right to left: the user's bubble sits on the left";
