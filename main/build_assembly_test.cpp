@@ -277,7 +277,8 @@ TEST_P(BuildAssemblyTest, TheAssistantWorkspaceOpensTheChatWhichTalksToTheServic
     shot(QStringLiteral("chat"));
     // Escape goes back where the chat was opened from.
     QTest::keyClick(chat->composer(), Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/build/ai_assistant"); }));
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/build/ai_assistant"); }))
+        << router.currentLocation().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, BuildAssemblyTest, ::testing::Values(390, 1280));
