@@ -225,12 +225,18 @@ void AiChatScreen::build() {
     composerBox_->setObjectName(QStringLiteral("aiChat.composerBox"));
     // The composer reports its height after each layout; nothing is rebuilt for it.
     composerBox_->installEventFilter(this);
-    column->addWidget(composerBox_);
+    // The bottom keeps the list's side insets.
+    auto* bottom = new QWidget;
+    auto* bottomLayout = new QVBoxLayout(bottom);
+    bottomLayout->setContentsMargins(16, 0, 16, 0);
+    bottomLayout->setSpacing(0);
+    bottomLayout->addWidget(composerBox_);
     unavailable_ =
         new jobs::PrepaidNotice(QString(), std::nullopt, nullptr, QStringLiteral("aiChat.unavailableText"));
     unavailable_->setObjectName(QStringLiteral("aiChat.unavailable"));
     unavailable_->hide();
-    column->addWidget(unavailable_);
+    bottomLayout->addWidget(unavailable_);
+    column->addWidget(bottom);
     connect(composer_, &QPlainTextEdit::textChanged, this, [this] { renderComposer(); });
 
     auto* content = new ConstrainedContent(column_, kMaxContent, true);
@@ -258,7 +264,7 @@ void AiChatScreen::retranslate() {
     auto* outer = static_cast<QVBoxLayout*>(layout());
     if (header_) {
         // The new header took the clear button over already.
-        outer->replaceWidget(header_, header);
+        delete outer->replaceWidget(header_, header);
         header_->deleteLater();
     } else {
         outer->insertWidget(0, header);

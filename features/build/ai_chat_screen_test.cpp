@@ -474,6 +474,7 @@ TEST_P(AiChatScreenLookTest, BubblesSitAtTheEndSideAndMirrorInEveryLanguage) {
                             {"partial", true},
                             {"stop_reason", "token_budget_exceeded"}}}},
                          {"next_cursor", "older-2"}}));
+    window.setLayoutDirection(Qt::LeftToRight);
     open();
     ASSERT_EQ(screen_->state().messages.size(), 5u);
     // Where the user's bubble sits: -1 left of the list's middle, 1 right of it.
@@ -502,7 +503,7 @@ TEST_P(AiChatScreenLookTest, BubblesSitAtTheEndSideAndMirrorInEveryLanguage) {
         ASSERT_TRUE(waitUntil(
             [&] { return screen_->composer()->placeholderText() == t.chatAichatscreenMessageAi(); }));
         shot(QString::fromLatin1(tag));
-        EXPECT_TRUE(screen_->clearButton()->isVisible());
+        EXPECT_TRUE(waitUntil([&] { return screen_->clearButton()->isVisible(); }));
         ASSERT_TRUE(waitUntil([&] {
             auto* earlier = control<QPushButton>(QStringLiteral("aiChat.showEarlier"));
             return earlier && earlier->text() == t.aiChatShowEarlier();
