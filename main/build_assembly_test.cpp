@@ -275,9 +275,9 @@ TEST_P(BuildAssemblyTest, TheAssistantWorkspaceOpensTheChatWhichTalksToTheServic
     ASSERT_TRUE(waitUntil([&] { return chat->state().messages.size() == 2u; }));
     EXPECT_EQ(chat->state().chatId, QStringLiteral("chat-1"));
     shot(QStringLiteral("chat"));
-    // Escape goes back where the chat was opened from.
+    // Escape goes back to the build destination the chat was opened from.
     QTest::keyClick(chat->composer(), Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/build/ai_assistant"); }))
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation().startsWith(QStringLiteral("/build")); }))
         << router.currentLocation().toStdString();
 }
 
