@@ -505,6 +505,7 @@ TEST_P(AiChatScreenLookTest, BubblesSitAtTheEndSideAndMirrorInEveryLanguage) {
         shot(QString::fromLatin1(tag));
         EXPECT_TRUE(waitUntil([&] { return screen_->clearButton()->isVisible(); }));
         ASSERT_TRUE(waitUntil([&] {
+            screen_->list()->listView()->verticalScrollBar()->setValue(0); // the control is the top row
             auto* earlier = control<QPushButton>(QStringLiteral("aiChat.showEarlier"));
             return earlier && earlier->text() == t.aiChatShowEarlier();
         }));
