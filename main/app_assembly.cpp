@@ -14,6 +14,7 @@
 #include "features/auth/signup_routes.h"
 #include "features/auth/splash_screen.h"
 #include "features/billing/plan_change_test_page.h"
+#include "features/build/ai_chat_screen.h"
 #include "features/build/build_screen.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/calendar/calendar_screen.h"
@@ -82,6 +83,8 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerIntegrationScreens();
     registerCalendarEventSheets();
     registerBuildScreens();
+    // "/chat", opened from the assistant workspace, the quick actions and the go-to search.
+    registerAiChatScreen();
     registerFirstRunScreens();
     // Action items opened from elsewhere (a call's tool activity) open in the editor.
     registerActionItemEditor();

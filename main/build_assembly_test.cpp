@@ -17,6 +17,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/elided_label.h"
 #include "features/auth/auth_action_button.h"
+#include "features/build/ai_chat_screen.h"
 #include "features/build/build_screen.h"
 #include "features/build/workflow_next_step.h"
 #include "features/build/workflow_test_support.h"
@@ -31,7 +32,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +273,34 @@ TEST_P(BuildAssemblyTest, TheBuildPagesSpeakEachLanguageInBothThemes) {
         router.go(QStringLiteral("/build"));
     }
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+}
+
+TEST_P(BuildAssemblyTest, TheAssistantWorkspaceOpensTheChatWhichTalksToTheService) {
+    answered = true;
+    service.on("GET", "/api/v1/me/chats", ScriptedResponse::json(200, {{"chats", Json::array()}}));
+    service.on("POST", "/api/v1/me/chat",
+               ScriptedResponse::json(200, {{"message", "Here is **your** day."}, {"chat_id", "chat-1"}}));
+    mount();
+    router.go(QStringLiteral("/build/ai_assistant"));
+    AppListTile* link = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        link = build() ? build()->findChild<AppListTile*>(QStringLiteral("build.link.chat")) : nullptr;
+        return link != nullptr;
+    }));
+    link->params().onTap();
+    AiChatScreen* chat = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (chat = shown<AiChatScreen>()) && !chat->state().restoring; }))
+        << router.currentLocation().toStdString();
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/chat"));
+    chat->composer()->setPlainText(QStringLiteral("What is on today?"));
+    chat->sendButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return chat->state().messages.size() == 2u; }));
+    EXPECT_EQ(chat->state().chatId, QStringLiteral("chat-1"));
+    shot(QStringLiteral("chat"));
+    // Escape goes back to the build destination the chat was opened from.
+    QTest::keyClick(chat->composer(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation().startsWith(QStringLiteral("/build")); }))
+        << router.currentLocation().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, BuildAssemblyTest, ::testing::Values(390, 1280));

@@ -74,4 +74,37 @@ inline fake::Handler pagedFixture(nlohmann::json items, PagedFixtureOptions opti
     };
 }
 
+// An assistant chat of n turns ("question i" / "answer i", oldest first) as
+// the service pages it: the first page holds the newest pageSize turns, in
+// order, and "next_cursor" leads to the older ones. The cursor is opaque
+// ("older-" and the count served); an unknown one answers 404.
+inline fake::Handler chatTurnsFixture(int n, int pageSize = 20) {
+    return [n, pageSize](const fake::RecordedRequest& request) {
+        int served = 0;
+        const std::string cursor = request.queryValue("cursor").value_or("");
+        if (!cursor.empty()) {
+            const std::string prefix = "older-";
+            if (cursor.rfind(prefix, 0) != 0 || cursor.size() == prefix.size() ||
+                cursor.find_first_not_of("0123456789", prefix.size()) != std::string::npos) {
+                return fake::ScriptedResponse::json(404, {{"code", "CURSOR_NOT_FOUND"}});
+            }
+            served = std::stoi(cursor.substr(prefix.size()));
+        }
+        const int last = n - served;
+        const int first = std::max(1, last - pageSize + 1);
+        nlohmann::json turns = nlohmann::json::array();
+        for (int i = first; i <= last; ++i) {
+            turns.push_back({{"message", "question " + std::to_string(i)},
+                             {"reply", "answer " + std::to_string(i)},
+                             {"partial", false},
+                             {"stop_reason", nullptr}});
+        }
+        nlohmann::json body{{"turns", std::move(turns)}};
+        if (first > 1) {
+            body["next_cursor"] = "older-" + std::to_string(served + (last - first + 1));
+        }
+        return fake::ScriptedResponse::json(200, body);
+    };
+}
+
 } // namespace velquin::testing
