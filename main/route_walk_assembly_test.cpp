@@ -50,11 +50,7 @@ TEST_F(RouteWalkAssemblyTest, EveryDestinationOfTheGoToSearchOpensItsScreen) {
                 << "Back from " << d.path.toStdString();
         }
     }
-    // Places whose screens are still to come.
-    const QStringList notYetBuilt{QStringLiteral("/job-templates"), QStringLiteral("/chat"),
-                                  QStringLiteral("/settings/voicemail"),
-                                  QStringLiteral("/settings/ai-voice")};
-    EXPECT_EQ(missing, notYetBuilt) << "places without a screen";
+    EXPECT_EQ(missing, QStringList{}) << "places without a screen";
 }
 
 } // namespace

@@ -6,11 +6,11 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_card.h"
+#include "core/widgets/app_slider.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_glyph.h"
 #include "features/settings/settings_page.h"
-#include "features/settings/voice_slider.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
@@ -93,9 +93,11 @@ QWidget* voicePlayerCard(const VoicePlayerCardParams& p) {
     }
     const int durationS = p.onPlay ? static_cast<int>(p.durationMs / 1000) : 0;
     const qint64 positionMs = p.onPlay ? p.positionMs : 0;
-    auto* slider = makeVoiceSlider();
+    auto* slider = new AppSlider;
     slider->setObjectName(p.name + QStringLiteral(".slider"));
-    slider->setRange(0, durationS);
+    slider->setRange(0, durationS, 1);
+    slider->setPageStep(1);
+    slider->setValueText([](int seconds) { return formatTimer(seconds); });
     slider->setValue(std::clamp(static_cast<int>(positionMs / 1000), 0, durationS));
     slider->setEnabled(p.onPlay != nullptr);
     slider->setAccessibleName(p.title.value_or(t.commonPlay()));
