@@ -2,7 +2,7 @@
 
 namespace velquin::jobs {
 
-// "/jobs", "/job/create" and "/job/:id".
+// "/jobs", "/job/create", "/job/:id" and "/settings/blocked-numbers".
 void registerJobsScreens();
 
 } // namespace velquin::jobs

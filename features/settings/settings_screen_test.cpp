@@ -9,6 +9,7 @@
 #include "core/widgets/recovery_views.h"
 #include "features/consents/consent_screens.h"
 #include "features/data_export/data_export_screens.h"
+#include "features/jobs/jobs_screens.h"
 #include "features/settings/security_hub_screen.h"
 #include "features/settings/settings_home_rules.h"
 #include "features/settings/settings_page.h"
@@ -109,6 +110,7 @@ protected:
         registerConsentScreens();
         registerDataExportScreens();
         registerSettingsScreens();
+        jobs::registerJobsScreens();
     }
     void TearDown() override {
         SecurityScreenTest::TearDown();
@@ -142,10 +144,14 @@ TEST_F(SettingsHomeTest, RowsOpenTheirPages) {
         const char* row;
         const char* location;
     } cases[] = {
-        {"settings.security", "/settings/security"},   {"settings.consents", "/legal/manage-consents"},
-        {"settings.dataExport", "/legal/data-export"}, {"settings.language", "/settings/language"},
-        {"settings.about", "/settings/about"},         {"settings.notifications", "/settings/notifications"},
+        {"settings.security", "/settings/security"},
+        {"settings.consents", "/legal/manage-consents"},
+        {"settings.dataExport", "/legal/data-export"},
+        {"settings.language", "/settings/language"},
+        {"settings.about", "/settings/about"},
+        {"settings.notifications", "/settings/notifications"},
         {"settings.recording", "/settings/recording"},
+        {"settings.blockedNumbers", "/settings/blocked-numbers"},
     };
     for (const auto& c : cases) {
         SettingsScreen* home = openHome();
@@ -159,7 +165,6 @@ TEST_F(SettingsHomeTest, RowsOpenTheirPages) {
     }
     SettingsScreen* home = openHome();
     // Rows whose pages this build has no screen for do not lead anywhere.
-    EXPECT_EQ(home->row(QStringLiteral("settings.blockedNumbers")), nullptr);
     AppListTile* voicemail = rowOf(home, "settings.voicemail");
     ASSERT_NE(voicemail, nullptr) << "its state is still shown";
     EXPECT_NE(voicemail->trailing(), AppListTile::Trailing::chevron);
