@@ -179,10 +179,9 @@ void BlockedNumbersScreen::build() {
         row.id = e.phone;
         row.title = PhoneNumberService::formatForDisplayLtr(e.phone);
         row.subtitle = dncEntrySubtitle(t, e, tag);
-        if (!e.note.trimmed().isEmpty()) {
-            row.subtitle += QLatin1Char('\n') + e.note.trimmed();
-            row.subtitleLines = 2;
-        }
+        // The note on its own line, under the reason.
+        if (!e.note.trimmed().isEmpty())
+            row.chips = {{e.note.trimmed(), std::nullopt}};
         if (!self || !self->busy_)
             row.actions = {{kUnblock, icon_glyphs::close, t.blockedNumbersUnblock()}};
         return row;
@@ -191,7 +190,6 @@ void BlockedNumbersScreen::build() {
     list_ = new QListView;
     list_->setObjectName(QStringLiteral("blockedNumbers.list"));
     list_->setModel(model_);
-    list_->setUniformItemSizes(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -307,8 +305,11 @@ void BlockedNumbersScreen::render() {
         // Rows are presented again for the busy flag (their unblock action).
         if (model_->rowCount() > 0)
             Q_EMIT model_->dataChanged(model_->index(0), model_->index(model_->rowCount() - 1));
-        const int each = model_->rowCount() > 0 ? list_->sizeHintForRow(0) : 0;
-        list_->setFixedHeight(each * model_->rowCount());
+        // Rows with a note are a line taller.
+        int height = 0;
+        for (int row = 0; row < model_->rowCount(); ++row)
+            height += list_->sizeHintForRow(row);
+        list_->setFixedHeight(height);
         column->addWidget(card_);
         card_->show();
     }

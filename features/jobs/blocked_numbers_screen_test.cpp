@@ -110,7 +110,10 @@ TEST_F(BlockedNumbersScreenTest, EachEntryShowsItsNumberReasonAndNote) {
     ASSERT_EQ(first.actions.size(), 1u);
     EXPECT_EQ(first.actions[0].label, QStringLiteral("Unblock"));
     const RichRow second = *model->richRow(1);
-    EXPECT_EQ(second.subtitle, QStringLiteral("Blocked manually\nRequested by email"));
+    EXPECT_EQ(second.subtitle, QStringLiteral("Blocked manually"));
+    ASSERT_EQ(second.chips.size(), 1u);
+    EXPECT_EQ(second.chips[0].text, QStringLiteral("Requested by email"));
+    EXPECT_TRUE(first.chips.empty());
     EXPECT_TRUE(s->addButton()->isEnabled());
 }
 

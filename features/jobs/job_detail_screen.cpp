@@ -50,6 +50,8 @@ namespace velquin::jobs {
 namespace {
 
 constexpr int kSectionGap = 24;
+// The settings page's column.
+constexpr int kColumnWidth = 600;
 
 bool isForeground(Qt::ApplicationState state) {
     return state == Qt::ApplicationActive;
@@ -179,7 +181,10 @@ void JobDetailScreen::build() {
     bottom->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace8, DesignTokens::kSpace16,
                                DesignTokens::kSpace16);
     primary_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("jobs.detail.primary"));
-    bottom->addWidget(primary_);
+    // As wide as the page's column, not the window.
+    primary_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    primary_->setMaximumWidth(kColumnWidth - 2 * DesignTokens::kSpace16);
+    bottom->addWidget(primary_, 0, Qt::AlignHCenter);
     bottomBar_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
