@@ -2,22 +2,35 @@
 
 #include "core/api/api_client.h"
 #include "core/auth/session_presence.h"
+#include "core/constants/icon_glyphs.h"
+#include "core/errors/error_utils.h"
 #include "core/i18n/formats.h"
 #include "core/jobs/job_summary.h"
 #include "core/navigation/external_links.h"
 #include "core/navigation/shell_state.h"
+#include "core/router/app_router.h"
+#include "core/shared/actions_feed_state.h"
+#include "core/shared/categorized_actions_state.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/utils/clock.h"
 #include "core/widgets/app_card.h"
+#include "core/widgets/app_confirm_dialog.h"
+#include "core/widgets/app_notification_overlay.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/glass_picker_sheets.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/section_labels.h"
 #include "core/widgets/shimmer.h"
+#include "features/auth/auth_action_button.h"
 #include "features/auth/signup_form_parts.h"
+#include "features/jobs/job_actions.h"
 #include "features/jobs/job_detail_controller.h"
 #include "features/jobs/job_detail_sections.h"
+#include "features/jobs/job_edit_form.h"
 #include "features/jobs/job_labels.h"
 #include "features/jobs/job_result_labels.h"
 #include "features/jobs/jobs_list_state.h"
@@ -25,6 +38,7 @@
 #include "features/settings/settings_placeholders.h"
 #include "l10n/app_localizations.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,6 +50,8 @@ namespace velquin::jobs {
 namespace {
 
 constexpr int kSectionGap = 24;
+// The settings page's column.
+constexpr int kColumnWidth = 600;
 
 bool isForeground(Qt::ApplicationState state) {
     return state == Qt::ApplicationActive;
@@ -62,12 +78,14 @@ QWidget* detailPlaceholder() {
 
 } // namespace
 
-JobDetailScreen::JobDetailScreen(QString jobId, QWidget* parent)
-    : ScreenBase(parent), jobId_(std::move(jobId)) {
+JobDetailScreen::JobDetailScreen(QString jobId, quint64 routeEntry, QWidget* parent)
+    : ScreenBase(parent), jobId_(std::move(jobId)), routeEntry_(routeEntry) {
     setObjectName(QStringLiteral("screen.jobDetail"));
 }
 
 JobDetailScreen::~JobDetailScreen() {
+    if (routeEntry_)
+        AppRouter::instance().setPopGuard(routeEntry_, nullptr);
     if (scrollVisibility_.expired())
         return;
     QTimer::singleShot(0, qApp, [weak = scrollVisibility_] {
@@ -85,35 +103,111 @@ JobRecipientsSection* JobDetailScreen::recipients() const {
 }
 
 void JobDetailScreen::back() {
+    if (editing_) {
+        tasks().start([this](TaskScope::Guard) { return requestExitEdit(); });
+        return;
+    }
     BackNavigation::popOrGo(this, QStringLiteral("/jobs"));
+}
+
+void JobDetailScreen::installPage() {
+    QPointer<JobDetailScreen> self(this);
+    const AppLocalizations t = l10n();
+    SettingsPageParams params;
+    if (editing_) {
+        params.title = t.jobsJobDetailEditJob();
+        // The header's back (and the title bar's) asks the pop guard, which leaves the form.
+        cancelButton_ = settingsHeaderIconButton(icon_glyphs::close, t.commonCancel(),
+                                                 QStringLiteral("jobs.edit.cancel"), [self] {
+                                                     if (self)
+                                                         self->back();
+                                                 });
+        saveButton_ = new AuthActionButton(AuthActionButton::Kind::text, QStringLiteral("jobs.edit.save"));
+        saveButton_->setLabel(t.commonSave());
+        connect(saveButton_, &QPushButton::clicked, this,
+                [this] { tasks().start([this](TaskScope::Guard) { return saveEdit(); }); });
+        params.actions = {cancelButton_, saveButton_};
+    } else {
+        saveButton_ = nullptr;
+        cancelButton_ = nullptr;
+        params.overflowActions = menu_;
+        params.title = t.jobsJobDetailJobDetails();
+        params.backFallback = QStringLiteral("/jobs");
+        params.refresh = [self]() -> QCoro::Task<void> {
+            if (self && self->controller_) {
+                QPointer<JobDetailController> c = self->controller_;
+                co_await c->refresh();
+            }
+        };
+    }
+    // The recipients keep their list across the switch.
+    if (recipients_)
+        recipients_->setParent(nullptr);
+    if (editForm_ && !editing_)
+        editForm_->deleteLater();
+    else if (editForm_)
+        editForm_->setParent(nullptr);
+    SettingsPage* old = page_;
+    page_ = new SettingsPage(params);
+    if (old) {
+        // The same place on the page after a new header.
+        const int scrolled = old->scrollArea()->verticalScrollBar()->value();
+        delete layout()->replaceWidget(old, page_);
+        old->deleteLater();
+        QPointer<SettingsPage> now = page_;
+        QTimer::singleShot(0, this, [now, scrolled] {
+            if (now)
+                now->scrollArea()->verticalScrollBar()->setValue(scrolled);
+        });
+    } else {
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, page_, 1);
+    }
+    QScrollBar* bar = page_->scrollArea()->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        auto n = scrollVisibility_.lock();
+        if (n && value >= bar->minimum() && value <= bar->maximum())
+            n->onScroll(value);
+        // Name fields come a batch at a time as the form scrolls to its end.
+        if (editForm_ && value >= bar->maximum() - bar->pageStep())
+            editForm_->growNames();
+    });
 }
 
 void JobDetailScreen::build() {
     QPointer<JobDetailScreen> self(this);
-    SettingsPageParams params{.title = l10n().jobsJobDetailJobDetails(),
-                              .backFallback = QStringLiteral("/jobs")};
-    params.refresh = [self]() -> QCoro::Task<void> {
-        if (self && self->controller_) {
-            QPointer<JobDetailController> c = self->controller_;
-            co_await c->refresh();
-        }
-    };
-    page_ = new SettingsPage(params);
+    bottomBar_ = new QWidget;
+    bottomBar_->setObjectName(QStringLiteral("jobs.detail.bottomBar"));
+    auto* bottom = new QVBoxLayout(bottomBar_);
+    bottom->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace8, DesignTokens::kSpace16,
+                               DesignTokens::kSpace16);
+    primary_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("jobs.detail.primary"));
+    // As wide as the page's column, not the window.
+    primary_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    primary_->setMaximumWidth(kColumnWidth - 2 * DesignTokens::kSpace16);
+    bottom->addWidget(primary_, 0, Qt::AlignHCenter);
+    bottomBar_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page_);
+    layout->setSpacing(0);
+    layout->addWidget(bottomBar_);
+    if (ProviderContainer* pc = container())
+        scrollVisibility_ = scrollVisibilityProvider.notifier(*pc);
+    installPage();
     installEscapeBack(this, [this] { back(); });
-
-    ProviderContainer* c = container();
-    if (c) {
-        scrollVisibility_ = scrollVisibilityProvider.notifier(*c);
-        QScrollBar* bar = page_->scrollArea()->verticalScrollBar();
-        connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-            auto n = scrollVisibility_.lock();
-            if (n && value >= bar->minimum() && value <= bar->maximum())
-                n->onScroll(value);
+    if (routeEntry_) {
+        AppRouter::instance().setPopGuard(routeEntry_, [self] {
+            if (!self || !self->editing_)
+                return true;
+            // In edit mode back leaves the form, not the page.
+            QTimer::singleShot(0, self, [self] {
+                if (self)
+                    self->back();
+            });
+            return false;
         });
     }
+
+    ProviderContainer* c = container();
     std::shared_ptr<ApiClient> api = c ? c->read(apiClientProvider) : nullptr;
     std::weak_ptr<JobsListNotifier> list;
     if (c)
@@ -138,8 +232,11 @@ void JobDetailScreen::build() {
             [this](Qt::ApplicationState s) { controller_->setInForeground(isForeground(s)); });
     connect(&SessionPresence::instance(), &SessionPresence::changed, controller_,
             [this](std::optional<bool> present) {
-                if (present == false)
+                if (present == false) {
+                    // Signing out ends edit mode without a question.
+                    endEdit();
                     controller_->clearLoadedJob();
+                }
             });
     connect(controller_, &JobDetailController::changed, this, [this] { render(); });
     if (c) {
@@ -156,8 +253,346 @@ void JobDetailScreen::build() {
             });
         });
     }
+    JobActions::Hooks hooks;
+    hooks.api = api;
+    hooks.job = [self]() -> std::optional<JobResponse> {
+        if (!self || !self->controller_)
+            return std::nullopt;
+        return self->controller_->state().job;
+    };
+    hooks.confirm = [self](JobConfirmRequest r) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        auto asking =
+            showAppConfirmDialog(self, r.title, r.message, r.confirmLabel, r.destructive, r.cancelLabel);
+        co_return co_await asking;
+    };
+    hooks.reloadAfterChange = [self]() -> QCoro::Task<void> {
+        if (!self || !self->controller_)
+            co_return;
+        QPointer<JobDetailController> c = self->controller_;
+        auto reloading = c->reloadAfterChange();
+        co_await reloading;
+    };
+    hooks.reloadShared = [self] {
+        if (self)
+            self->reloadSharedLists();
+    };
+    hooks.removeFromList = [list](const QString& id) {
+        if (auto n = list.lock())
+            n->remove(id);
+    };
+    hooks.goBack = [self] {
+        if (self)
+            self->back();
+    };
+    hooks.notify = [self](const QString& message, bool isError) {
+        AppNotificationOverlay::show(self, message, {.isError = isError});
+    };
+    hooks.showError = [self](std::exception_ptr e, std::optional<QString> prefix) {
+        showApiErrorNotification(self, std::move(e), {.prefix = std::move(prefix)});
+    };
+    hooks.saveExport = [self](JobExportFile file) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        auto saving = saveJobExport(self, std::move(file));
+        co_return co_await saving;
+    };
+    hooks.pickTime = [self](QDateTime initial, QDateTime earliest,
+                            QDateTime latest) -> QCoro::Task<std::optional<QDateTime>> {
+        if (!self)
+            co_return std::nullopt;
+        const QString title = self->l10n().jobsTargetChangeCallTime();
+        auto picking = showGlassDateTimePicker(self, initial, latest, earliest, title);
+        co_return co_await picking;
+    };
+    hooks.context = this;
+    actions_ = new JobActions(std::move(hooks), this);
+    connect(actions_, &JobActions::changed, this, [this] { syncActions(); });
+    connect(primary_, &QPushButton::clicked, this, [this] {
+        const std::optional<JobResponse>& job = controller_->state().job;
+        if (!job)
+            return;
+        switch (jobPrimaryAction(*job, false)) {
+        case JobPrimaryAction::resume:
+            actions_->start([](JobActions* a) { return a->handleAction(QStringLiteral("resume")); });
+            break;
+        case JobPrimaryAction::retryFailed:
+            actions_->start([](JobActions* a) { return a->retryFailedTargets(); });
+            break;
+        case JobPrimaryAction::none:
+            break;
+        }
+    });
     controller_->start();
     render(true);
+}
+
+void JobDetailScreen::editContentFor(QWidget* column) {
+    auto* layout = static_cast<QVBoxLayout*>(column->layout());
+    if (!editForm_) {
+        const JobResponse& job = *controller_->state().job;
+        editForm_ = new JobEditForm(this, job, editBuffers_);
+        connect(editForm_, &JobEditForm::changed, this, [this] { markDirty(); });
+        connect(editForm_, &JobEditForm::pickStartRequested, this,
+                [this] { tasks().start([this](TaskScope::Guard) { return pickStart(); }); });
+    }
+    layout->addWidget(editForm_);
+}
+
+void JobDetailScreen::enterEditMode() {
+    const std::optional<JobResponse>& job = controller_->state().job;
+    if (!job || editing_)
+        return;
+    editBuffers_ = jobEditBuffersFrom(*job);
+    if (editForm_)
+        editForm_->deleteLater();
+    editForm_ = nullptr;
+    editing_ = true;
+    dirty_ = false;
+    controller_->setEditing(true);
+    installPage();
+    render(true);
+    if (editForm_)
+        editForm_->objectiveField()->editor()->setFocus();
+}
+
+void JobDetailScreen::endEdit() {
+    if (!editing_)
+        return;
+    if (editForm_)
+        editBuffers_ = editForm_->buffers();
+    editing_ = false;
+    dirty_ = false;
+    controller_->setEditing(false);
+    installPage();
+    editForm_ = nullptr;
+    render(true);
+}
+
+void JobDetailScreen::markDirty() {
+    // A field that reports its own first text is no change.
+    if (dirty_ || !editForm_ || editForm_->buffers() == editBuffers_)
+        return;
+    dirty_ = true;
+    syncActions();
+}
+
+QCoro::Task<void> JobDetailScreen::requestExitEdit() {
+    if (!editing_ || actions_->saving())
+        co_return;
+    if (!dirty_) {
+        endEdit();
+        co_return;
+    }
+    QPointer<JobDetailScreen> self(this);
+    const AppLocalizations t = l10n();
+    auto asking = showAppConfirmDialog(this, t.commonDiscardChangesTitle(), t.jobsDiscardEditsBody(),
+                                       t.commonDiscard(), true, t.commonKeepEditing());
+    const bool discard = co_await asking;
+    if (discard && self)
+        self->endEdit();
+}
+
+QCoro::Task<void> JobDetailScreen::pickStart() {
+    if (!editForm_)
+        co_return;
+    QPointer<JobDetailScreen> self(this);
+    const QDateTime now = Clock::instance().now().toLocalTime();
+    QDateTime initial = now.addSecs(3600);
+    if (editForm_->buffers().startAt)
+        initial = editForm_->buffers().startAt->toLocalTime();
+    auto picking = showGlassDateTimePicker(this, initial, now.addSecs(31'536'000), now,
+                                           l10n().jobsCreateJobScheduleCall());
+    const std::optional<QDateTime> chosen = co_await picking;
+    if (self && self->editForm_)
+        self->editForm_->setStartAt(chosen);
+}
+
+QCoro::Task<void> JobDetailScreen::saveEdit() {
+    const std::optional<JobResponse>& job = controller_->state().job;
+    if (!job || !editForm_ || !dirty_)
+        co_return;
+    QPointer<JobDetailScreen> self(this);
+    const UpdateJobRequest request = jobEditRequest(*job, editForm_->buffers());
+    auto saving = actions_->saveEdit(request);
+    const bool saved = co_await saving;
+    if (saved && self)
+        self->endEdit();
+}
+
+void JobDetailScreen::setJobId(QString jobId) {
+    if (jobId == jobId_)
+        return;
+    // Another job: the form and its buffers belong to the old one.
+    endEdit();
+    editBuffers_ = {};
+    jobId_ = std::move(jobId);
+    renderedJob_.reset();
+    if (controller_)
+        controller_->setJobId(jobId_);
+}
+
+void JobDetailScreen::setTargetFilter(TargetFilter filter) {
+    if (filter_ == filter)
+        return;
+    filter_ = filter;
+    render(true);
+}
+
+void JobDetailScreen::openSheet(int targetNumber) {
+    const std::optional<JobResponse>& job = controller_->state().job;
+    if (!job)
+        return;
+    RecipientSheetSnapshot snapshot =
+        recipientSheetSnapshot(*job, targetNumber, controller_->state().quoteRevision);
+    if (snapshot.targetNumber < 0)
+        return;
+    tasks().start([this, snapshot](TaskScope::Guard) { return runSheet(snapshot); });
+}
+
+QCoro::Task<void> JobDetailScreen::runSheet(RecipientSheetSnapshot snapshot) {
+    QPointer<JobDetailScreen> self(this);
+    auto showing = showRecipientSheet(this, container(), snapshot, actions_->saving());
+    const RecipientSheetChoice choice = co_await showing;
+    if (!self)
+        co_return;
+    switch (choice) {
+    case RecipientSheetChoice::retry: {
+        auto retrying = actions_->handleAction(retryActionKey(snapshot.targetNumber));
+        co_await retrying;
+    } break;
+    case RecipientSheetChoice::reschedule: {
+        auto moving = actions_->rescheduleTarget(snapshot.targetNumber, snapshot.target);
+        co_await moving;
+    } break;
+    case RecipientSheetChoice::copyNumber:
+        // The number as stored, not its display form.
+        QGuiApplication::clipboard()->setText(snapshot.target.phone);
+        AppNotificationOverlay::show(this, l10n().jobsTargetPhoneCopied(), {.isSuccess = true});
+        break;
+    case RecipientSheetChoice::none:
+        break;
+    }
+}
+
+void JobDetailScreen::reloadSharedLists() {
+    ProviderContainer* c = container();
+    if (!c)
+        return;
+    if (auto list = jobsListProvider.notifier(*c))
+        detach(list->refresh(), QStringLiteral("Jobs list"));
+    // Only feeds someone holds: one that is not open loads afresh when it opens.
+    if (c->exists(actionsFeedProvider)) {
+        if (auto feed = actionsFeedProvider.notifier(*c))
+            detach(feed->refresh(), QStringLiteral("Actions feed"));
+    }
+    if (c->exists(categorizedActionsProvider)) {
+        if (auto categorized = categorizedActionsProvider.notifier(*c))
+            detach(categorized->refresh(), QStringLiteral("Categorized actions"));
+    }
+}
+
+void JobDetailScreen::syncActions() {
+    if (!page_ || !controller_ || !actions_)
+        return;
+    const std::optional<JobResponse>& job = controller_->state().job;
+    const bool content = view_ == View::content && job;
+    const AppLocalizations t = l10n();
+    QList<AppHeaderAction> menu;
+    if (content) {
+        QPointer<JobDetailScreen> self(this);
+        for (const JobMenuEntry entry : jobMenuEntries(*job)) {
+            switch (entry) {
+            case JobMenuEntry::edit:
+                menu.append(
+                    {.label = t.jobsJobDetailEditJob(), .icon = icon_glyphs::pencil, .onPressed = [self] {
+                         if (self)
+                             self->enterEditMode();
+                     }});
+                break;
+            case JobMenuEntry::pause:
+                menu.append(
+                    {.label = t.jobsJobDetailPause(), .icon = icon_glyphs::pause, .onPressed = [self] {
+                         if (self)
+                             self->actions_->start(
+                                 [](JobActions* a) { return a->handleAction(QStringLiteral("pause")); });
+                     }});
+                break;
+            case JobMenuEntry::exportResults: {
+                AppHeaderAction a{.label =
+                                      actions_->exporting() ? t.jobsDetailExporting() : t.jobsExportButton(),
+                                  .icon = icon_glyphs::clipboardText};
+                if (!actions_->exporting()) {
+                    a.onPressed = [self] {
+                        if (self)
+                            self->actions_->start([](JobActions* x) { return x->exportResults(); });
+                    };
+                }
+                menu.append(a);
+                break;
+            }
+            case JobMenuEntry::cancel:
+                menu.append({.label = t.jobsDetailCancelCampaign(),
+                             .icon = icon_glyphs::windowClose,
+                             .onPressed =
+                                 [self] {
+                                     if (self)
+                                         self->actions_->start(
+                                             [](JobActions* a) { return a->confirmCancel(); });
+                                 },
+                             .isDestructive = true});
+                break;
+            case JobMenuEntry::remove:
+                menu.append({.label = t.jobsDetailDeleteCampaign(),
+                             .icon = icon_glyphs::deleteBin,
+                             .onPressed =
+                                 [self] {
+                                     if (self)
+                                         self->actions_->start(
+                                             [](JobActions* a) { return a->confirmDelete(); });
+                                 },
+                             .isDestructive = true});
+                break;
+            }
+        }
+    }
+    if (saveButton_) {
+        saveButton_->setBusy(actions_->saving());
+        saveButton_->setEnabled(dirty_ && !actions_->saving());
+    }
+    if (cancelButton_)
+        cancelButton_->setEnabled(!actions_->saving());
+    // The header takes its menu when built: a new menu is a new header.
+    QStringList key;
+    for (const AppHeaderAction& a : menu)
+        key << a.label + (a.onPressed ? QStringLiteral("+") : QStringLiteral("-"));
+    if (!editing_ && key != menuKey_) {
+        menuKey_ = key;
+        menu_ = menu;
+        installPage();
+        render(true);
+        return;
+    }
+
+    const JobPrimaryAction primary = content ? jobPrimaryAction(*job, editing_) : JobPrimaryAction::none;
+    switch (primary) {
+    case JobPrimaryAction::resume:
+        primary_->setLabel(t.jobsDetailResumeCampaign());
+        primary_->setGlyph(icon_glyphs::play);
+        primary_->setBusy(false);
+        primary_->setEnabled(!actions_->actionInProgress());
+        break;
+    case JobPrimaryAction::retryFailed:
+        primary_->setLabel(t.jobsJobDetailRetry());
+        primary_->setGlyph(icon_glyphs::refresh);
+        primary_->setBusy(actions_->retryingFailed());
+        primary_->setEnabled(!actions_->retryingFailed());
+        break;
+    case JobPrimaryAction::none:
+        break;
+    }
+    bottomBar_->setVisible(primary != JobPrimaryAction::none);
 }
 
 void JobDetailScreen::render(bool force) {
@@ -180,7 +615,9 @@ void JobDetailScreen::render(bool force) {
     renderedJob_ = next == View::content ? s.job : std::nullopt;
     renderedRefreshError_ = s.refreshError;
     const AppLocalizations t = l10n();
-    page_->setTitle(t.jobsJobDetailJobDetails());
+    page_->setTitle(editing_ ? t.jobsJobDetailEditJob() : t.jobsJobDetailJobDetails());
+    if (editForm_)
+        editForm_->setParent(nullptr);
     // The recipients keep their list (and its scroll and selection) across rebuilds.
     QPointer<JobRecipientsSection> kept = recipients_;
     if (kept)
@@ -203,7 +640,10 @@ void JobDetailScreen::render(bool force) {
     case View::empty:
         break;
     case View::content:
-        contentFor(column);
+        if (editing_)
+            editContentFor(column);
+        else
+            contentFor(column);
         break;
     }
     if (kept && kept->parent() == nullptr) {
@@ -211,6 +651,7 @@ void JobDetailScreen::render(bool force) {
         recipients_ = nullptr;
     }
     page_->setBody(column);
+    syncActions();
 }
 
 QWidget* JobDetailScreen::contentFor(QWidget* column) {
@@ -264,13 +705,33 @@ QWidget* JobDetailScreen::contentFor(QWidget* column) {
         layout->addWidget(context);
         layout->addSpacing(kSectionGap);
     }
+    if (job.targets.size() >= size_t(kTargetFilterMinTargets)) {
+        QPointer<JobDetailScreen> self(this);
+        layout->addWidget(newTargetFilterChips(this, job, filter_, [self](TargetFilter f) {
+            if (self)
+                self->setTargetFilter(f);
+        }));
+        layout->addSpacing(DesignTokens::kSpace8);
+    }
     if (!job.targets.empty()) {
         if (!recipients_) {
             QPointer<JobDetailScreen> self(this);
-            recipients_ = new JobRecipientsSection(this, {}, [] {});
+            recipients_ = new JobRecipientsSection(
+                this,
+                [self](const JobTarget& target) {
+                    return !self || matchesTargetFilter(self->filter_, target);
+                },
+                [self] {
+                    if (self)
+                        self->setTargetFilter(TargetFilter::all);
+                });
             connect(recipients_, &JobRecipientsSection::opened, this, [self](int number) {
-                if (self && self->controller_->state().job)
+                if (!self || !self->controller_->state().job)
+                    return;
+                if (hasRecipientOpener())
                     openRecipient(self, *self->controller_->state().job, number);
+                else
+                    self->openSheet(number);
             });
         }
         recipients_->setJob(job);

@@ -7,11 +7,17 @@
 #include "core/navigation/shell_state.h"
 #include "core/router/app_router.h"
 #include "core/shared/shared_providers.h"
+#include "core/widgets/app_chip.h"
+#include "core/widgets/app_page_header.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/recovery_views.h"
+#include "features/auth/auth_action_button.h"
+#include "features/jobs/job_actions.h"
 #include "features/jobs/job_detail_controller.h"
 #include "features/jobs/job_detail_sections.h"
+#include "features/jobs/job_edit_form.h"
 #include "features/jobs/jobs_home_screen.h"
 #include "features/jobs/jobs_list_view.h"
 #include "features/settings/settings_page.h"
@@ -24,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +68,7 @@ protected:
     }
     JobDetailScreen* open(const QString& id, lists_testing::ThemedWindow* w = nullptr) {
         w = w ? w : themed.get();
-        auto* screen = new JobDetailScreen(id, &w->window);
+        auto* screen = new JobDetailScreen(id, 0, &w->window);
         screen->setContainer(container.get());
         screen->resize(w->window.size());
         w->window.show();
@@ -179,6 +186,136 @@ TEST_F(JobDetailScreenTest, AStatusEventForThisJobReloadsOnceAndIsCleared) {
     EXPECT_EQ(service.count("GET", "/api/v1/me/jobs/job-multi"), before + 1);
 }
 
+QStringList menuLabels(JobDetailScreen* s) {
+    QStringList out;
+    for (const AppHeaderAction& a : s->menuActions())
+        out << a.label;
+    return out;
+}
+
+const AppHeaderAction* menuEntry(JobDetailScreen* s, const QString& label) {
+    for (const AppHeaderAction& a : s->menuActions())
+        if (a.label == label)
+            return &a;
+    return nullptr;
+}
+
+// The menu and the bottom button follow the loaded status, and an action
+// changes nothing on screen before the service has answered and the job was read again.
+TEST_F(JobDetailScreenTest, TheMenuAndButtonFollowTheStatusAndActionsReloadTheJob) {
+    service.on("PATCH", "/api/v1/me/jobs/job-running/status",
+               ScriptedResponse::json(200, nlohmann::json::object()));
+    JobDetailScreen* s = open(QStringLiteral("job-running"));
+    ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content; }));
+    EXPECT_EQ(menuLabels(s), (QStringList{"Edit call task", "Pause call task", "Export results",
+                                          "Cancel call task", "Delete call task"}));
+    EXPECT_TRUE(s->primaryButton()->isHidden() || !s->primaryButton()->isVisibleTo(s));
+    const int reads = service.count("GET", "/api/v1/me/jobs/job-running");
+    nlohmann::json paused = fx::runningJob();
+    paused["status"] = "paused";
+    service.on("GET", "/api/v1/me/jobs/job-running", ScriptedResponse::json(200, paused));
+    menuEntry(s, QStringLiteral("Pause call task"))->onPressed();
+    ASSERT_TRUE(waitUntil([&] { return s->controller()->state().job->isPaused(); }));
+    EXPECT_EQ(service.requests("PATCH", "/api/v1/me/jobs/job-running/status")[0].json(),
+              (nlohmann::json{{"status", "paused"}}));
+    EXPECT_GT(service.count("GET", "/api/v1/me/jobs/job-running"), reads);
+    settle();
+    // Paused: resume at the bottom, cancel still in the menu, no pause.
+    EXPECT_EQ(menuLabels(s),
+              (QStringList{"Edit call task", "Export results", "Cancel call task", "Delete call task"}));
+    ASSERT_TRUE(s->primaryButton()->isVisibleTo(s));
+    EXPECT_EQ(s->primaryButton()->label(), QStringLiteral("Resume call task"));
+    s->primaryButton()->click();
+    ASSERT_TRUE(waitUntil(
+        [&] { return service.requests("PATCH", "/api/v1/me/jobs/job-running/status").size() == 2; }));
+    EXPECT_EQ(service.requests("PATCH", "/api/v1/me/jobs/job-running/status")[1].json(),
+              (nlohmann::json{{"status", "queued"}}));
+    ASSERT_TRUE(waitUntil([&] { return !s->actions()->actionInProgress(); }));
+}
+
+TEST_F(JobDetailScreenTest, AFinishedJobWithFailedRecipientsOffersTheirRetry) {
+    JobDetailScreen* s = open(QStringLiteral("job-multi"));
+    ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content; }));
+    settle();
+    EXPECT_EQ(menuLabels(s), (QStringList{"Export results", "Delete call task"}));
+    ASSERT_TRUE(s->primaryButton()->isVisibleTo(s));
+    EXPECT_EQ(s->primaryButton()->label(), QStringLiteral("Retry failed calls"));
+}
+
+// Edit mode of a running job: only the mission's texts change, the body
+// carries "mission" alone, and saving returns to the read-only page.
+TEST_F(JobDetailScreenTest, EditingARunningJobSendsTheMissionOnly) {
+    service.on("PUT", "/api/v1/me/jobs/job-running", ScriptedResponse::json(200, fx::runningJob()));
+    JobDetailScreen* s = open(QStringLiteral("job-running"));
+    ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content; }));
+    menuEntry(s, QStringLiteral("Edit call task"))->onPressed();
+    ASSERT_TRUE(s->editing());
+    ASSERT_NE(s->editForm(), nullptr);
+    EXPECT_EQ(s->editForm()->scheduleChoice(), nullptr); // running: no start time, no names
+    EXPECT_EQ(s->editForm()->nameFieldCount(), 0);
+    EXPECT_TRUE(s->primaryButton()->isHidden() || !s->primaryButton()->isVisibleTo(s));
+    EXPECT_EQ(s->page()->pullToRefresh(), nullptr);
+    ASSERT_NE(s->saveButton(), nullptr);
+    EXPECT_FALSE(s->saveButton()->isEnabled());
+    QWidget* objective = s->editForm()->objectiveField()->editor();
+    objective->setFocus();
+    QTest::keyClick(objective, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(objective, QStringLiteral("Book a visit"));
+    ASSERT_TRUE(s->dirty());
+    EXPECT_TRUE(s->saveButton()->isEnabled());
+    s->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !s->editing(); }));
+    const auto puts = service.requests("PUT", "/api/v1/me/jobs/job-running");
+    ASSERT_EQ(puts.size(), 1u);
+    const nlohmann::json body = puts[0].json();
+    EXPECT_EQ(body.size(), 1u) << puts[0].body;
+    EXPECT_TRUE(body.contains("mission"));
+    EXPECT_EQ(body["mission"]["objective"], "Book a visit");
+    EXPECT_EQ(body["mission"]["tone"], "friendly");
+    EXPECT_EQ(s->view(), JobDetailScreen::View::content);
+    EXPECT_NE(s->page()->pullToRefresh(), nullptr);
+}
+
+// Escape leaves edit mode without edits at once; a new job id ends it too.
+TEST_F(JobDetailScreenTest, EditModeEndsOnBackWithoutEditsAndForAnotherJob) {
+    JobDetailScreen* s = open(QStringLiteral("job-multi"));
+    service.on("GET", "/api/v1/me/jobs/job-queued",
+               ScriptedResponse::json(200, fx::multiJob("job-queued", "queued")));
+    s->setJobId(QStringLiteral("job-queued"));
+    ASSERT_TRUE(waitUntil([&] {
+        return s->view() == JobDetailScreen::View::content && s->controller()->state().job->isQueued();
+    }));
+    s->enterEditMode();
+    ASSERT_TRUE(s->editing());
+    ASSERT_NE(s->editForm()->scheduleChoice(), nullptr);
+    EXPECT_EQ(s->editForm()->nameFieldCount(), 3);
+    QTest::keyClick(s, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !s->editing(); }));
+
+    s->enterEditMode();
+    ASSERT_TRUE(s->editing());
+    s->setJobId(QStringLiteral("job-multi"));
+    EXPECT_FALSE(s->editing());
+    EXPECT_EQ(s->editForm(), nullptr);
+}
+
+TEST_F(JobDetailScreenTest, FilterChipsNarrowTheRecipientsAndCountThemAll) {
+    JobDetailScreen* s = open(QStringLiteral("job-multi"));
+    ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content; }));
+    settle();
+    auto* failed = s->body()->findChild<AppChip*>(QStringLiteral("jobs.filter.failed"));
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->params().label, QStringLiteral("Failed 1"));
+    EXPECT_EQ(s->body()->findChild<AppChip*>(QStringLiteral("jobs.filter.all"))->params().label,
+              QStringLiteral("All 3"));
+    failed->params().onTap();
+    settle();
+    EXPECT_EQ(s->targetFilter(), TargetFilter::failed);
+    ASSERT_NE(s->recipients(), nullptr);
+    ASSERT_EQ(s->recipients()->rowCount(), 1);
+    EXPECT_EQ(s->recipients()->rowAt(0)->targetNumber, 1); // its place in the whole list
+}
+
 // Every page in both themes, compact and wide, German and Arabic: nothing
 // stands past the window's right edge, right to left mirrors the rows.
 TEST_F(JobDetailScreenTest, RendersInEveryThemeWidthAndLanguage) {
@@ -224,7 +361,8 @@ TEST_F(JobDetailScreenTest, RendersInEveryThemeWidthAndLanguage) {
                 // The chip row scrolls sideways: its chips may lie past the edge.
                 bool inChips = false;
                 for (QWidget* up = child; up && !inChips; up = up->parentWidget())
-                    inChips = up->objectName() == QLatin1String("jobs.list.chips");
+                    inChips = up->objectName() == QLatin1String("jobs.list.chips") ||
+                              up->objectName() == QLatin1String("jobs.detail.filterChips");
                 if (inChips)
                     continue;
                 const QPoint right = child->mapTo(&w.window, QPoint(child->width(), 0));

@@ -623,6 +623,10 @@ void setRecipientOpener(RecipientOpener o) {
     opener() = std::move(o);
 }
 
+bool hasRecipientOpener() {
+    return static_cast<bool>(opener());
+}
+
 void openRecipient(QWidget* context, const JobResponse& job, int targetNumber) {
     if (targetNumber < 0 || size_t(targetNumber) >= job.targets.size())
         return;

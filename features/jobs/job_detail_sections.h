@@ -41,6 +41,7 @@ QWidget* newTranscriptView(const QWidget* context, const JobTargetResult& result
 // recipient's result card.
 using RecipientOpener = std::function<void(QWidget* context, const JobResponse& job, int targetNumber)>;
 void setRecipientOpener(RecipientOpener opener);
+bool hasRecipientOpener();
 void openRecipient(QWidget* context, const JobResponse& job, int targetNumber);
 
 // One recipient row: its target number stays its position in the whole list.

@@ -9,6 +9,7 @@
 #include "core/widgets/recovery_views.h"
 #include "features/consents/consent_screens.h"
 #include "features/data_export/data_export_screens.h"
+#include "features/jobs/jobs_screens.h"
 #include "features/settings/security_hub_screen.h"
 #include "features/settings/settings_home_rules.h"
 #include "features/settings/settings_page.h"
@@ -109,6 +110,7 @@ protected:
         registerConsentScreens();
         registerDataExportScreens();
         registerSettingsScreens();
+        jobs::registerJobsScreens();
     }
     void TearDown() override {
         SecurityScreenTest::TearDown();
@@ -151,6 +153,7 @@ TEST_F(SettingsHomeTest, RowsOpenTheirPages) {
         {"settings.recording", "/settings/recording"},
         {"settings.voicemail", "/settings/voicemail"},
         {"settings.voiceRecognition", "/settings/voice-recognition"},
+        {"settings.blockedNumbers", "/settings/blocked-numbers"},
     };
     for (const auto& c : cases) {
         SettingsScreen* home = openHome();
@@ -162,9 +165,6 @@ TEST_F(SettingsHomeTest, RowsOpenTheirPages) {
         EXPECT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String(c.location); })) << c.row;
         EXPECT_GE(router.stack().size(), 2u) << "pushed over the home";
     }
-    SettingsScreen* home = openHome();
-    // Rows whose pages this build has no screen for do not lead anywhere.
-    EXPECT_EQ(home->row(QStringLiteral("settings.blockedNumbers")), nullptr);
 }
 
 TEST_F(SettingsHomeTest, SubtitlesWaitForTheProfileThenFollowIt) {
