@@ -2,11 +2,8 @@
 
 namespace velquin::jobs {
 
-<<<<<<< HEAD
-// "/jobs", "/job/create", "/job/:id" and the template list and editor.
-=======
-// "/jobs", "/job/create", "/job/:id" and "/settings/blocked-numbers".
->>>>>>> jobactions
+// "/jobs", "/job/create", "/job/:id", the template list and editor, and
+// "/settings/blocked-numbers".
 void registerJobsScreens();
 
 } // namespace velquin::jobs
