@@ -225,6 +225,11 @@ void AppRouter::resetForTests() {
     for (const RouteEntry& e : old) {
         complete(e.id, std::nullopt);
     }
+    // Hand the cleared entries' waiters their empty results now: a test that
+    // ends here would leave them suspended, and their frames leaked.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+    }
     popGuards_.clear();
     encodedExtras_.clear();
     codec_ = RouteExtraCodec();
