@@ -5,6 +5,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/auth_fields.h"
+#include "core/widgets/resource_free_document.h"
 #include "l10n/app_localizations.h"
 
 #include <QAbstractProxyModel>
@@ -47,15 +48,6 @@ const AppTextTheme& typeOf(const QWidget* context) {
 constexpr auto kMarkdown =
     QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML);
 
-// A reply's document: no image or other resource is ever fetched.
-class ReplyDocument : public QTextDocument {
-public:
-    using QTextDocument::QTextDocument;
-
-protected:
-    QVariant loadResource(int, const QUrl&) override { return {}; }
-};
-
 // The live, selectable text of a visible row, over the painted one.
 class LiveText : public QTextBrowser {
 public:
@@ -73,7 +65,7 @@ public:
                                 Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
         // The document itself refuses resources: QTextDocument would otherwise
         // fall back to reading a local file named by an image.
-        setDocument(new ReplyDocument(this));
+        setDocument(new ResourceFreeDocument(this));
         // The widget's font becomes the document's: the same as the painted row.
         setFont(font);
         document()->setDefaultFont(font);
@@ -171,7 +163,7 @@ ChatRowDelegate::ChatRowDelegate(ChatListModel* model, QListView* view, QObject*
 std::shared_ptr<QTextDocument> ChatRowDelegate::documentOf(const ChatMessage& message, int width) const {
     Doc& entry = docs_[message.id];
     if (!entry.doc) {
-        auto doc = std::make_shared<ReplyDocument>();
+        auto doc = std::make_shared<ResourceFreeDocument>();
         doc->setDefaultFont(typeOf(view_).bodyMedium.font());
         doc->setDocumentMargin(0);
         if (message.fromUser || message.notice)

@@ -14,6 +14,7 @@
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/resource_free_document.h"
 #include "features/onboarding/ai_text_failure.h"
 #include "features/onboarding/chat_input_limit.h"
 #include "features/phone/in_call_side_panel.h"
@@ -77,6 +78,8 @@ public:
         setAutoFillBackground(false);
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
                                 Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        // The document itself refuses resources, or it reads a local file an image names.
+        setDocument(new ResourceFreeDocument(this));
         document()->setMarkdown(markdown,
                                 QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                                 QTextDocument::MarkdownNoHTML));
