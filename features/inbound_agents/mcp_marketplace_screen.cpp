@@ -524,6 +524,10 @@ void MCPMarketplaceScreen::connectEntry(const McpCatalogProvider& provider) {
                                                                     payload.scopes, guard.token());
                 // The typed token goes with the sheet's payload; nothing keeps it.
                 payload = {};
+                // The page, and the container it read, may have gone meanwhile.
+                if (!guard) {
+                    co_return;
+                }
                 const McpCatalogConnectResult result = McpCatalogConnectResult::fromJson(answer);
                 c->invalidate(mcpServersProvider);
                 if (result.requiresOauth && !result.authorizeUrl.isEmpty()) {
