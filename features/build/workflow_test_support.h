@@ -60,6 +60,9 @@ protected:
         clock.advance(60000); // every notice has lived its time
         closeRouterWindow(router, view);
         setAppContainer(nullptr);
+        // A late read must not reach this fixture's members once they are gone.
+        service.on("GET", "/api/v1/me/workflows/readiness",
+                   fake::ScriptedResponse::json(503, Json::object()));
     }
 
     virtual std::vector<ProviderOverride> overrides() { return {}; }
