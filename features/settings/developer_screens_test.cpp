@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 
 namespace velquin {
 namespace {
@@ -334,6 +335,8 @@ TEST_F(DeveloperScreensTest, EditingScopesMergesOntoTheLatestKey) {
             integrations.keys = Json::array({keyJson("e1", {"read:jobs"})});
             integrations.keyPatchRefusals = c.refusals;
         }
+        // The last case's form may still be fading out over the list.
+        ASSERT_TRUE(waitUntil([&] { return shown<NewAPIKeyScreen>() == nullptr; }));
         DeveloperScreen* page = openDeveloper();
         ASSERT_NE(page, nullptr);
         QWidget* tile = inPage(page, QStringLiteral("developer.key.e1"));
@@ -354,8 +357,13 @@ TEST_F(DeveloperScreensTest, EditingScopesMergesOntoTheLatestKey) {
             }
         }
         service.clearRequests();
+        QPointer<NewAPIKeyScreen> open(form);
         click(form->submitButton());
-        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/settings/developer"); }));
+        // The form may stand over the list's own location: wait for it to close.
+        ASSERT_TRUE(waitUntil([&] {
+            return router.currentPath() == QLatin1String("/settings/developer") &&
+                   (!open || !open->isVisible());
+        }));
         const auto patches = service.requests("PATCH", "/api/v1/auth/api-keys/e1");
         ASSERT_EQ(static_cast<int>(patches.size()), c.patches);
         if (c.then == Then::saved) {
