@@ -379,10 +379,6 @@ void CalendarScreen::showDetail(const std::optional<ActionResponse>& selected) {
     hooks.onSaved = onSaved;
     hooks.onDeleted = onDeleted;
     hooks.onClose = onClose;
-    hooks.onViewSeries = [self](const ActionResponse& master) {
-        if (self && self->container())
-            selectedActionProvider.set(*self->container(), master);
-    };
     masterDetail_->setDetail(itemDetailPane(*selected, key, std::move(hooks), this));
     // The event editor has its own close; the layout's is for actions.
     if (QWidget* close = masterDetail_->closeButton())

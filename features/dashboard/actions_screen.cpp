@@ -931,10 +931,6 @@ void ActionsScreen::showDetail() {
     hooks.onSaved = onSaved;
     hooks.onDeleted = onDeleted;
     hooks.onClose = onClose;
-    hooks.onViewSeries = [self](const ActionResponse& master) {
-        if (self && self->container())
-            selectedActionProvider.set(*self->container(), master);
-    };
     masterDetail_->setDetail(itemDetailPane(*item, key, std::move(hooks), this));
 }
 

@@ -1,16 +1,26 @@
 #include "features/dashboard/item_detail_pane.h"
 
 #include "core/adaptive/master_detail_layout.h"
+#include "core/widgets/screen_base.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/dashboard/action_item_detail_sheet.h"
+#include "features/dashboard/selected_action_provider.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace velquin {
 
 QWidget* itemDetailPane(const ActionResponse& item, const QString& key, ItemDetailPaneHooks hooks,
-                        const QWidget* context) {
+                        ScreenBase* owner) {
+    if (!hooks.onViewSeries) {
+        QPointer<ScreenBase> screen(owner);
+        hooks.onViewSeries = [screen](const ActionResponse& master) {
+            if (screen && screen->container())
+                selectedActionProvider.set(*screen->container(), master);
+        };
+    }
     QWidget* content = nullptr;
     if (item.isEvent()) {
         CalendarEventEditorArgs args;
@@ -35,7 +45,7 @@ QWidget* itemDetailPane(const ActionResponse& item, const QString& key, ItemDeta
     pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, static_cast<int>(MasterDetailLayout::paneBottomClearance(context)));
+    column->setContentsMargins(0, 0, 0, static_cast<int>(MasterDetailLayout::paneBottomClearance(owner)));
     column->addWidget(content);
     pane->setWidget(holder);
     return pane;
