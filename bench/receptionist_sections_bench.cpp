@@ -120,7 +120,8 @@ void BM_ReceptionistEditorKeystroke(benchmark::State& state) {
         QKeyEvent press(QEvent::KeyPress, erase ? Qt::Key_Backspace : Qt::Key_A, Qt::NoModifier,
                         erase ? QString() : QStringLiteral("a"));
         QApplication::sendEvent(name, &press);
-        host.window.repaint();
+        // What follows a keystroke: the layout it asked for and the paint of what changed.
+        QApplication::processEvents();
     }
 }
 BENCHMARK(BM_ReceptionistEditorKeystroke)->Unit(benchmark::kMillisecond);

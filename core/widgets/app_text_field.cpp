@@ -320,6 +320,10 @@ void AppTextField::refreshSuffix() {
 }
 
 void AppTextField::setError(std::optional<QString> error) {
+    if (error == options_.error) {
+        // Unchanged: no new layout for the page the field sits in.
+        return;
+    }
     options_.error = std::move(error);
     AppInputDecoration d = decorator_->decoration();
     d.error = options_.error;
@@ -328,6 +332,9 @@ void AppTextField::setError(std::optional<QString> error) {
 }
 
 void AppTextField::setSupportingText(std::optional<QString> text) {
+    if (text == options_.supportingText) {
+        return;
+    }
     options_.supportingText = std::move(text);
     AppInputDecoration d = decorator_->decoration();
     d.helper = options_.supportingText;

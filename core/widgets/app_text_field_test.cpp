@@ -189,6 +189,32 @@ TEST_P(AppTextFieldTest, OutlineFollowsStateAndTheErrorWrapsAfterThreeLines) {
     EXPECT_EQ(field->decorator()->outlineColor(), colors().border);
 }
 
+// A page that restates every field's error on each change must not be laid
+// out again for fields whose texts stayed the same.
+TEST_P(AppTextFieldTest, RestatingTheSameErrorOrHelperLeavesThePageLayoutAlone) {
+    AppTextField* field = add({.label = QStringLiteral("Name")});
+    field->setError(QStringLiteral("Required"));
+    field->setSupportingText(QStringLiteral("Shown to callers"));
+    QApplication::processEvents();
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            count += e->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } requests;
+    window.installEventFilter(&requests);
+    field->setError(QStringLiteral("Required"));
+    field->setSupportingText(QStringLiteral("Shown to callers"));
+    QApplication::processEvents();
+    EXPECT_EQ(requests.count, 0);
+    field->setError(std::nullopt);
+    QApplication::processEvents();
+    EXPECT_GT(requests.count, 0);
+    EXPECT_EQ(field->decorator()->decoration().error, std::nullopt);
+    window.removeEventFilter(&requests);
+}
+
 TEST_P(AppTextFieldTest, APhoneFieldReadsLeftToRightInsideRightToLeftText) {
     window.setLayoutDirection(Qt::RightToLeft);
     AppTextField* phone = add({.label = QStringLiteral("Phone"),

@@ -248,12 +248,15 @@ private:
         secretText_->setVisible(has);
         regenerate_->setEnabled(!regenerating_);
         const AppLocalizations l = t();
-        reveal_->setIcon(
-            appIcon(visible_ ? icon_glyphs::eyeOff : icon_glyphs::eye, &AppColors::textSecondary));
         const QString tip =
             visible_ ? l.inboundAgentOutcomeWebhookSecretHide() : l.inboundAgentOutcomeWebhookSecretReveal();
-        reveal_->setToolTip(tip);
-        reveal_->setAccessibleName(tip);
+        if (reveal_->accessibleName() != tip) {
+            // A new icon lays the page out again: only when the state changed.
+            reveal_->setIcon(
+                appIcon(visible_ ? icon_glyphs::eyeOff : icon_glyphs::eye, &AppColors::textSecondary));
+            reveal_->setToolTip(tip);
+            reveal_->setAccessibleName(tip);
+        }
         secretText_->setText(visible_ ? w.webhookSecret : secretDots(w.webhookSecret));
         secretText_->setTextInteractionFlags(
             visible_ ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard : Qt::NoTextInteraction);
