@@ -320,6 +320,17 @@ void InboundAgentDetailScreen::render() {
     content_->insertWidget(usesTemplate && !agent_->enabled ? sectionsAt + 1 : sectionsAt, enabledCard_);
 }
 
+void InboundAgentDetailScreen::retranslate() {
+    if (sectionsView_) {
+        // The sections set their texts as they build: they are made again in the
+        // new language over the edited copy, which holds every unsaved change.
+        delete sectionsView_;
+        sectionsView_ = nullptr;
+        sections_.clear();
+    }
+    render();
+}
+
 void InboundAgentDetailScreen::ensureSections() {
     if (!sectionsView_) {
         // A template-made receptionist gets the guided rows; the choice holds for the screen's life.

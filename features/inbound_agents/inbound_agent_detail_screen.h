@@ -76,7 +76,7 @@ public:
 
 protected:
     void build() override;
-    void retranslate() override { render(); }
+    void retranslate() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

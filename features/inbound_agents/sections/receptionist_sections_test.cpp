@@ -18,6 +18,7 @@
 #include "features/connected_tools/integration_tools_tile.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -290,6 +291,22 @@ TEST_F(ReceptionistSectionsTest, TypingKeepsTheEditorAndCursor) {
     named<QRadioButton>(screen, QStringLiteral("routing.always_ai"))->click();
     EXPECT_EQ(screen->agent().routing->aiCallerPhones.size(), 2);
     EXPECT_FALSE(callers->isVisibleTo(screen));
+}
+
+// A language change while the editor is open renews every section's texts
+// and keeps what was typed and not yet saved.
+TEST_F(ReceptionistSectionsTest, ALanguageChangeRenewsTheSectionsAndKeepsTheEdits) {
+    InboundAgentDetailScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    type(labelled(screen, en().inboundAgentEscalationKeywords()), QStringLiteral("Flood"));
+    const AppLocalizations de = lookupAppLocalizations(AppLocale{QStringLiteral("de"), {}, {}});
+    ASSERT_NE(de.inboundAgentEscalationKeywords(), en().inboundAgentEscalationKeywords());
+    installLocalizationScope(&window, de);
+    ASSERT_TRUE(waitUntil([&] { return labelled(screen, de.inboundAgentEscalationKeywords()) != nullptr; }));
+    EXPECT_EQ(labelled(screen, en().inboundAgentEscalationKeywords()), nullptr);
+    EXPECT_EQ(labelled(screen, de.inboundAgentEscalationKeywords())->text(), QStringLiteral("Flood"));
+    EXPECT_EQ(screen->agent().escalationRules->urgentKeywords, QStringList{QStringLiteral("Flood")});
+    EXPECT_TRUE(saved(screen)["escalation_rules"]["urgent_keywords"] == Json::array({"Flood"}));
 }
 
 TEST_F(ReceptionistSectionsTest, RemovingTheFirstOfThreeFaqs) {
