@@ -598,13 +598,18 @@ void InboundAgentDetailScreen::save() {
     }
     saving_ = true;
     render();
-    tasks().start([this, c, copy = *agent_,
+    // The service client's entry lives as long as the container.
+    tasks().start([this, c, life = c->elementFor(apiClientProvider).lifeToken(), copy = *agent_,
                    api = c->read(apiClientProvider)](TaskScope::Guard guard) -> QCoro::Task<void> {
         std::exception_ptr failure;
         try {
             co_await api->updateInboundAgent(copy.agentId, copy.toUpdateText());
         } catch (...) {
             failure = std::current_exception();
+        }
+        if (life.expired()) {
+            // Signed out or shut down while the save was under way: nothing left to refresh.
+            co_return;
         }
         if (!failure) {
             c->invalidate(inboundAgentProvider(copy.agentId));
