@@ -460,9 +460,11 @@ void NumberRequirementsScreen::build() {
     std::shared_ptr<ApiClient> client = c->read(apiClientProvider);
     std::shared_ptr<AuthTokens> tokens = c->read(authTokensProvider);
     const QString base = ApiClient::apiBaseUrlFrom(c->read(apiUrlSettingProvider));
-    submission_ = std::make_shared<RegulatorySubmission>(
-        createRegulatorySubmissionStore(base), country_,
-        [tokens]() -> QCoro::Task<std::optional<QString>> { co_return co_await tokens->getUserId(); });
+    submission_ = std::make_shared<RegulatorySubmission>(createRegulatorySubmissionStore(base), country_,
+                                                         [tokens]() -> QCoro::Task<std::optional<QString>> {
+                                                             auto reading = tokens->getUserId();
+                                                             co_return co_await reading;
+                                                         });
 
     std::shared_ptr<RegulatorySubmission> submission = submission_;
     QPointer<NumberRequirementsScreen> self(this);
