@@ -32,6 +32,7 @@
 #include "features/inbound_agents/sections/receptionist_sections.h"
 #include "features/jobs/jobs_screens.h"
 #include "features/numbers/number_actions.h"
+#include "features/numbers/number_requirements_screen.h"
 #include "features/numbers/numbers_block.h"
 #include "features/numbers/select_number_screen.h"
 #include "features/onboarding/first_run_outcome_screen.h"
@@ -67,6 +68,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerProfileScreens();
     registerNumbersBlock();
     registerSelectNumberScreen();
+    registerNumberRequirementsScreen();
     PlanTab::install();
     // A plan chosen to restore a number asks the numbers feature whether it still needs a slot.
     setNumberNeedsSlotCheck([](QWidget* page, QString purchaseId, QString generation) {

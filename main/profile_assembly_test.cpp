@@ -14,6 +14,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/elided_label.h"
+#include "features/numbers/number_requirements_screen.h"
 #include "features/numbers/select_number_screen.h"
 #include "features/profile/edit_profile_sheet.h"
 #include "features/profile/profile_header.h"
@@ -26,6 +27,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -170,6 +172,35 @@ TEST_F(ProfileAssemblyTest, TheNumbersTabListsTheNumbersAndLeadsToGetANumber) {
     QTest::mouseClick(rent, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return root->findChild<SelectNumberScreen*>() != nullptr; }));
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/profile/select-number"));
+}
+
+TEST_F(ProfileAssemblyTest, AddDocumentsOpensTheCountrysRequirementsForm) {
+    service.on(
+        "GET", "/api/v1/me/numbers/countries",
+        ScriptedResponse::json(200, {{"countries", {{{"code", "US"}, {"requires_documents", true}}}}}));
+    service.on("GET", "/api/v1/me/numbers/requirement-groups", ScriptedResponse::json(200, {{"status", ""}}));
+    service.on(
+        "GET", "/api/v1/me/numbers/requirements",
+        ScriptedResponse::json(
+            200, {{"requirements", {{{"id", "r1"}, {"name", "Passport"}, {"field_type", "document"}}}}}));
+    mount({390, 800});
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/build"); }, 20000))
+        << router.currentLocation().toStdString();
+    router.go(QStringLiteral("/profile/select-number"));
+    QPushButton* add = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            add = root->findChild<QPushButton*>(QStringLiteral("numbers.docs.action"));
+            return add && add->isVisible();
+        },
+        20000));
+    QTest::mouseClick(add, Qt::LeftButton);
+    NumberRequirementsScreen* form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = root->findChild<NumberRequirementsScreen*>()) != nullptr; }));
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/profile/select-number/requirements/US"));
+    EXPECT_EQ(form->country(), QStringLiteral("US"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return form->findChild<QWidget*>(QStringLiteral("requirements.card.r1")) != nullptr; }));
 }
 
 } // namespace

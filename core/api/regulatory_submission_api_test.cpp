@@ -68,6 +68,23 @@ TEST(RegulatoryInputDigest, CanonicalFormAndLimits) {
     }
     const json big = json::array({{{"requirement_id", "r1"}, {"field_value", std::string(70000, 'x')}}});
     EXPECT_EQ(formatErrorOf([&] { regulatoryInputDigest("DE", big); }), "Regulatory input too large");
+
+    // The bound is on the canonical bytes: 65,536 pass, one more fails.
+    const size_t frame =
+        std::string(R"({"country":"DE","values":[{"requirement_id":"r","field_value":""}]})").size();
+    const auto sized = [&](size_t total) {
+        return json::array({{{"requirement_id", "r"}, {"field_value", std::string(total - frame, 'x')}}});
+    };
+    EXPECT_NO_THROW(regulatoryInputDigest("DE", sized(65536)));
+    EXPECT_EQ(formatErrorOf([&] { regulatoryInputDigest("DE", sized(65537)); }),
+              "Regulatory input too large");
+    json many = json::array();
+    for (int i = 0; i < 33; ++i) {
+        many.push_back({{"requirement_id", "r" + std::to_string(i)}, {"field_value", "x"}});
+    }
+    EXPECT_EQ(formatErrorOf([&] { regulatoryInputDigest("DE", many); }), "Invalid regulatory input");
+    many.erase(many.end() - 1);
+    EXPECT_NO_THROW(regulatoryInputDigest("DE", many));
 }
 
 TEST_F(RegulatorySubmissionApiTest, SubmitSendsTheFormOnlyWhileTheServiceHasNotStarted) {

@@ -1,6 +1,7 @@
 #include "core/models/regulatory_submission.h"
 
 #include "core/models/number_order.h"
+#include "core/utils/canonical_json.h"
 #include "core/utils/format_exception.h"
 #include "core/utils/json.h"
 #include "core/utils/uuid.h"
@@ -47,21 +48,19 @@ QString regulatoryInputDigest(const QString& country, const Json& values) {
     }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // Key order is part of the digest: "country" then "values"; each entry id then value.
-    nlohmann::ordered_json canonical;
-    canonical["country"] = country.toStdString();
-    canonical["values"] = nlohmann::ordered_json::array();
+    QStringList items;
     for (const auto& [id, value] : entries) {
-        nlohmann::ordered_json e;
-        e["requirement_id"] = id.toStdString();
-        e["field_value"] = value.toStdString();
-        canonical["values"].push_back(std::move(e));
+        items << QStringLiteral("{\"requirement_id\":") + canonicalJsonString(id) +
+                     QStringLiteral(",\"field_value\":") + canonicalJsonString(value) + QLatin1Char('}');
     }
-    const std::string text = canonical.dump();
+    const QByteArray text =
+        (QStringLiteral("{\"country\":") + canonicalJsonString(country) + QStringLiteral(",\"values\":[") +
+         items.join(QLatin1Char(',')) + QStringLiteral("]}"))
+            .toUtf8();
     if (text.size() > 65536) {
         throw FormatException(QStringLiteral("Regulatory input too large"));
     }
-    return QString::fromLatin1(
-        QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
 }
 
 bool RegulatoryResult::isTerminal() const {

@@ -154,3 +154,47 @@ std::string canonicalJson(const Json& value) {
 }
 
 } // namespace velquin
+
+namespace velquin {
+
+QString canonicalJsonString(const QString& text) {
+    static constexpr char16_t hex[] = u"0123456789abcdef";
+    const auto escaped = [](char16_t unit) {
+        return QStringLiteral("\\u") + QChar(hex[(unit >> 12) & 0xF]) + QChar(hex[(unit >> 8) & 0xF]) +
+               QChar(hex[(unit >> 4) & 0xF]) + QChar(hex[unit & 0xF]);
+    };
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += text.at(i);
+            out += text.at(++i);
+        } else if (QChar::isSurrogate(unit)) {
+            out += escaped(unit);
+        } else if (unit == u'"') {
+            out += QStringLiteral("\\\"");
+        } else if (unit == u'\\') {
+            out += QStringLiteral("\\\\");
+        } else if (unit == u'\b') {
+            out += QStringLiteral("\\b");
+        } else if (unit == u'\t') {
+            out += QStringLiteral("\\t");
+        } else if (unit == u'\n') {
+            out += QStringLiteral("\\n");
+        } else if (unit == u'\f') {
+            out += QStringLiteral("\\f");
+        } else if (unit == u'\r') {
+            out += QStringLiteral("\\r");
+        } else if (unit < 0x20) {
+            out += escaped(unit);
+        } else {
+            out += QChar(unit);
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+} // namespace velquin

@@ -2,6 +2,8 @@
 
 #include "core/utils/json.h"
 
+#include <QString>
+
 #include <string>
 
 namespace velquin {
@@ -15,5 +17,9 @@ namespace velquin {
 // UTF-8, a real that is not finite, binary data, nesting deeper than
 // wire::kMaxNesting.
 std::string canonicalJson(const Json& value);
+
+// One string in that form, quotes included, written from UTF-16 so that an
+// unpaired surrogate is kept as its \u escape (a UTF-8 value cannot hold it).
+QString canonicalJsonString(const QString& text);
 
 } // namespace velquin

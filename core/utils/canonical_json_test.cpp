@@ -63,6 +63,28 @@ TEST(CanonicalJsonTest, MemberOrderOfTheInputDoesNotMatter) {
     EXPECT_EQ(canonicalJson(Json::parse(first.dump())), R"({"a":"x","b":{"c":[1,{"e":0,"f":0}],"d":1}})");
 }
 
+TEST(CanonicalJsonTest, StringFromUtf16EscapesOnlyWhatTheFormNames) {
+    const struct {
+        QString text;
+        QString expected;
+    } rows[] = {
+        {QStringLiteral("a/b"), QStringLiteral("\"a/b\"")},
+        {QStringLiteral("q\"\\"), QStringLiteral("\"q\\\"\\\\\"")},
+        {QStringLiteral("\b\t\n\f\r"), QStringLiteral("\"\\b\\t\\n\\f\\r\"")},
+        {QString(QChar(0x01)) + QChar(0x1F), QStringLiteral("\"\\u0001\\u001f\"")},
+        {QString::fromUtf8("\xC3\xA9\xF0\x9F\x98\x80"), QString::fromUtf8("\"\xC3\xA9\xF0\x9F\x98\x80\"")},
+        // Unpaired surrogates, alone, reversed and at the end.
+        {QString(QChar(0xD83D)) + QLatin1Char('x'), QStringLiteral("\"\\ud83dx\"")},
+        {QString(QChar(0xDE00)) + QChar(0xD83D), QStringLiteral("\"\\ude00\\ud83d\"")},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(canonicalJsonString(row.text), row.expected) << row.expected.toStdString();
+    }
+    // Where UTF-8 can carry the text, both writers agree.
+    const QString plain = QString::fromUtf8("x\"\\\n\x01\xC3\xA9/");
+    EXPECT_EQ(canonicalJsonString(plain).toStdString(), canonicalJson(Json(plain.toStdString())));
+}
+
 TEST(CanonicalJsonTest, RefusesValuesWithoutAJsonText) {
     Json deep = Json::array();
     for (int i = 0; i < wire::kMaxNesting + 1; ++i) {

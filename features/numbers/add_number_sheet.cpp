@@ -23,9 +23,13 @@
 #include "features/profile/profile_blocks.h"
 #include "l10n/localization_scope.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -319,6 +323,39 @@ private:
     ElidedLabel* dial_ = nullptr;
 };
 
+// Escape in the dialog does what its Cancel button does (nothing while that
+// is disabled); a tap outside it still does nothing. Installed on the
+// application after the modal's own key handling, so it sees the key first.
+class EscapeCancels : public QObject {
+public:
+    EscapeCancels(QWidget* dialog, QPushButton* cancel) : QObject(dialog), dialog_(dialog), cancel_(cancel) {
+        QTimer::singleShot(0, this, [this] { qApp->installEventFilter(this); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {
+            return false;
+        }
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !target ||
+            (target != dialog_ && !dialog_->isAncestorOf(target))) {
+            return false;
+        }
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+        } else if (cancel_ && cancel_->isEnabled()) {
+            cancel_->click();
+        }
+        return true;
+    }
+
+private:
+    QWidget* dialog_;
+    QPointer<QPushButton> cancel_;
+};
+
 class VerificationCodeDialog : public ScreenBase {
 public:
     VerificationCodeDialog(QString number, QPointer<QWidget> opener)
@@ -362,6 +399,7 @@ protected:
         column->addSpacing(ModalTokens::kActionsGap - DesignTokens::kSpace12);
         column->addWidget(actions);
         connect(cancel_, &QPushButton::clicked, this, [this] { closeAppModal(this); });
+        new EscapeCancels(this, cancel_);
         connect(verify_, &QPushButton::clicked, this, [this] { verify(); });
         connect(resend_, &QPushButton::clicked, this, [this] { resend(); });
         setFocusProxy(field_);

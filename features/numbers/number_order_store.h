@@ -5,8 +5,8 @@
 // loses an order and a resend asks about the same order instead of buying
 // another number.
 
-#include "core/models/number_order.h"
 #include "core/storage/record_storage.h"
+#include "features/numbers/number_order_record.h"
 
 #include <QString>
 
@@ -29,16 +29,6 @@ public:
 private:
     NumberOrderRequest stored_;
 };
-
-// The record's key: SHA-256 of the compact JSON ["<base>","<user>"]. Throws
-// RecordStorageException for a user id outside ^[A-Za-z0-9_-]{1,128}$.
-QString numberOrderRecordKey(const QString& apiBaseUrl, const QString& userId);
-// The seven-member record, compact, in its fixed order.
-QString encodeNumberOrderRecord(const NumberOrderRequest& request);
-// Throws RecordStorageException for anything but exactly such a record of
-// this base URL and user, at most 2,048 characters.
-NumberOrderRequest decodeNumberOrderRecord(const QString& text, const QString& apiBaseUrl,
-                                           const QString& userId);
 
 class NumberOrderStore {
 public:

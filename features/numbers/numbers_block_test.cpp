@@ -271,6 +271,41 @@ TEST_F(NumbersBlockTest, TheFirstCallerIdLeadsToVoiceRecognition) {
               Json({{"phone", "+15550101"}, {"code", "654321"}}));
 }
 
+TEST_F(NumbersBlockTest, EscapeClosesTheCodeDialogButATapOutsideDoesNot) {
+    serveNumbers({personal("+15550101", "none")});
+    service.on("POST", "/api/v1/me/numbers/verify-outbound", ScriptedResponse::json(200, Json::object()));
+    ScriptedResponse held = ScriptedResponse::json(400, {{"error", "invalid code"}});
+    held.stall = true;
+    service.on("POST", "/api/v1/me/numbers/verify-outbound-complete", held);
+    NumbersBlock* block = open(390);
+    ASSERT_NE(block, nullptr);
+    const auto openDialog = [&] {
+        click(part<QPushButton>(block, "numbers.row.verify"));
+        return waitUntil([&] { return part(modal(), "numbers.verify_dialog") != nullptr; });
+    };
+    ASSERT_TRUE(openDialog());
+    QWidget* outside = window.childAt(4, 4);
+    ASSERT_NE(outside, nullptr);
+    QTest::mouseClick(outside, Qt::LeftButton, {}, outside->mapFrom(&window, QPoint(4, 4)));
+    settle();
+    EXPECT_NE(part(modal(), "numbers.verify_dialog"), nullptr) << "a tap outside keeps the dialog";
+
+    // While the code is being checked, Escape does nothing.
+    type(modal(), "numbers.verify.code", QStringLiteral("654321"));
+    click(part<QPushButton>(modal(), "numbers.verify.submit"));
+    ASSERT_TRUE(
+        waitUntil([&] { return service.count("POST", "/api/v1/me/numbers/verify-outbound-complete") == 1; }));
+    QTest::keyClick(part<AppTextField>(modal(), "numbers.verify.code")->lineEdit(), Qt::Key_Escape);
+    settle();
+    EXPECT_NE(part(modal(), "numbers.verify_dialog"), nullptr);
+    service.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return part<QPushButton>(modal(), "numbers.verify.cancel")->isEnabled(); }));
+
+    QTest::keyClick(part<AppTextField>(modal(), "numbers.verify.code")->lineEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return part(modal(), "numbers.verify_dialog") == nullptr; }));
+    EXPECT_EQ(service.count("POST", "/api/v1/me/numbers/verify-outbound-complete"), 1);
+}
+
 TEST_F(NumbersBlockTest, AConfirmationSentTwiceCarriesOneKey) {
     const std::string phone = "+15550102";
     Json n = rented(phone, "p2");

@@ -1,13 +1,17 @@
-// The numbers block and "Get a number" in light and dark, compact and wide,
+// The numbers block, "Get a number" and the documents form in light and dark, compact and wide,
 // German and Arabic: nothing may stand past the window's edge. With
 // VELQUIN_RENDER_DIR set the frames are saved there.
+#include "core/api/api_client.h"
 #include "core/storage/record_storage_test_support.h"
+#include "core/utils/uuid.h"
 #include "features/consents/screen_flow_test_support.h"
+#include "features/numbers/number_requirements_screen.h"
 #include "features/numbers/numbers_block.h"
 #include "features/numbers/select_number_screen.h"
 #include "features/profile/profile_screen.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QScrollArea>
 
 namespace velquin {
@@ -44,6 +48,15 @@ protected:
                                                 {"registered_numbers", {personal, rented}}}));
         service.on("GET", "/api/v1/me/numbers/countries",
                    ScriptedResponse::json(200, {{"countries", {{{"code", "DE"}}}}}));
+        service.on("GET", "/api/v1/me/numbers/requirements",
+                   ScriptedResponse::json(
+                       200, {{"requirements",
+                              {{{"id", "r_tax"},
+                                {"name", "Steuernummer / Tax number"},
+                                {"example", "12/345/67890"},
+                                {"description", "The number on your tax office letters."}},
+                               {{"id", "r_id"}, {"name", "Passport"}, {"field_type", "document"}},
+                               {{"id", "r_home"}, {"name", "Home address"}, {"field_type", "address"}}}}}));
         service.onUnmatched([](const fake::RecordedRequest&) {
             return ScriptedResponse::json(404, {{"error", "no"}});
         });
@@ -65,6 +78,22 @@ protected:
             }
         }
         return out;
+    }
+    QString base() const { return ApiClient::apiBaseUrlFrom(QString::fromStdString(service.apiBase())); }
+    void plantSubmission(const QString& key, bool pending) {
+        std::optional<QString> text;
+        if (pending) {
+            const Json values = Json::array({{{"requirement_id", "r_tax"}, {"field_value", "12/345/67890"}}});
+            text = encodeRegulatoryRecord(RegulatoryRequest(
+                base(), QStringLiteral("DE"), 1767000000000,
+                regulatoryInputDigest(QStringLiteral("DE"), values), uuidV7(), QStringLiteral("u1"), 1));
+        }
+        auto storage = createRecordStorage(QString::fromLatin1(RegulatorySubmissionStore::kStorageName));
+        auto action = [text](const std::optional<QString>&, const RecordWrite& write) {
+            write(text);
+            return true;
+        };
+        testing::run(storage->transaction<bool>(key, action));
     }
     testing::ScopedAppDataHome dataHome;
 };
@@ -93,9 +122,15 @@ TEST_F(NumbersRenderTest, BothScreensFitInEveryForm) {
                                                                                            : Qt::LeftToRight);
         window.resize(form.width, 900);
         view->setGeometry(window.rect());
-        for (int which = 0; which < 2; ++which) {
-            QPointer<QWidget> screen = which == 0 ? static_cast<QWidget*>(new ProfileScreen({.tab = 2}))
-                                                  : static_cast<QWidget*>(new SelectNumberScreen);
+        for (int which = 0; which < 4; ++which) {
+            // 2: the documents form after a send with nothing filled in; 3: the same
+            // form read-only under a submission found in the journal.
+            const QString key = regulatoryRecordKey(base(), QStringLiteral("u1"), QStringLiteral("DE"));
+            plantSubmission(key, which == 3);
+            QPointer<QWidget> screen =
+                which == 0   ? static_cast<QWidget*>(new ProfileScreen({.tab = 2}))
+                : which == 1 ? static_cast<QWidget*>(new SelectNumberScreen)
+                             : static_cast<QWidget*>(new NumberRequirementsScreen(QStringLiteral("DE")));
             screen->setParent(&window);
             screen->setGeometry(window.rect());
             screen->show();
@@ -103,12 +138,25 @@ TEST_F(NumbersRenderTest, BothScreensFitInEveryForm) {
                 waitUntil(
                     [&] { return screen->findChild<QWidget*>(QStringLiteral("numbers.row")) != nullptr; });
             }
+            if (which >= 2) {
+                ASSERT_TRUE(waitUntil([&] {
+                    auto* submit = screen->findChild<QPushButton*>(QStringLiteral("requirements.submit"));
+                    return submit && (which == 3 || submit->isEnabled());
+                }));
+                if (which == 2) {
+                    screen->findChild<QPushButton*>(QStringLiteral("requirements.submit"))->click();
+                } else {
+                    EXPECT_TRUE(waitUntil([&] {
+                        return static_cast<NumberRequirementsScreen*>(screen.data())->panel()->shown();
+                    }));
+                }
+            }
             waitUntil([] { return false; }, 300);
             EXPECT_EQ(overflowing(), QStringList()) << which;
             if (!dir.isEmpty()) {
-                window.grab().save(dir +
-                                   (which == 0 ? QStringLiteral("/numbers-") : QStringLiteral("/select-")) +
-                                   QString::fromLatin1(form.name) + QStringLiteral(".png"));
+                const char* names[] = {"/numbers-", "/select-", "/requirements-", "/requirements-pending-"};
+                window.grab().save(dir + QLatin1String(names[which]) + QString::fromLatin1(form.name) +
+                                   QStringLiteral(".png"));
             }
             delete screen;
         }

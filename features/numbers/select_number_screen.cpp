@@ -28,7 +28,10 @@
 #include "core/widgets/linear_progress_bar.h"
 #include "core/widgets/phone_number_text.h"
 #include "core/widgets/section_labels.h"
+#include "core/widgets/shimmer.h"
+#include "features/jobs/widgets/prepaid_notice.h"
 #include "features/numbers/number_slot_texts.h"
+#include "features/numbers/numbers_widgets.h"
 #include "features/profile/profile_blocks.h"
 #include "l10n/localization_scope.h"
 
@@ -42,26 +45,11 @@ namespace velquin {
 
 namespace {
 
+using numbers_ui::button;
+using numbers_ui::clearLayout;
+
 constexpr int kMaxColumnWidth = 600;
 constexpr int kMaxAttempts = 32;
-
-QPushButton* button(const QString& text, const char* variant, const QString& name) {
-    auto* b = new QPushButton(text);
-    b->setProperty("variant", QString::fromLatin1(variant));
-    b->setObjectName(name);
-    b->setMinimumHeight(DesignTokens::kMinTapTarget);
-    return b;
-}
-
-void clear(QVBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 QWidget* flag(const QString& code) {
     auto* label = profileLabel(flagForCountryCode(code), profileText().titleLarge, &AppColors::textPrimary);
@@ -138,7 +126,7 @@ QWidget* countryPickerSheet(const std::vector<RentalCountry>& countries, const Q
     QVBoxLayout* list = plainColumn(listHost);
     column->addWidget(listHost);
     const auto fill = [=](const QString& text) {
-        clear(list);
+        clearLayout(list);
         const std::vector<RentalCountry> shown = pickerCountries(countries, text, t);
         if (shown.empty()) {
             list->addWidget(profileLabel(t.selectNumberCountryNoResults(text.trimmed()),
@@ -488,6 +476,13 @@ void SelectNumberScreen::build() {
             countries_ = v.value;
         }
         render();
+        if (countries_) {
+            for (const RentalCountry& c : *countries_) {
+                if (c.code == country_ && c.requiresDocuments) {
+                    loadRequirements(c.code);
+                }
+            }
+        }
     });
 }
 
@@ -533,8 +528,8 @@ void SelectNumberScreen::render() {
         return;
     }
     const AppLocalizations t = l10n();
-    clear(top_);
-    clear(bottom_);
+    clearLayout(top_);
+    clearLayout(bottom_);
     if (QWidget* notices = noticesPart(t)) {
         top_->addWidget(notices);
     }
@@ -543,25 +538,47 @@ void SelectNumberScreen::render() {
 }
 
 QWidget* SelectNumberScreen::noticesPart(const AppLocalizations& t) {
-    QWidget* notice = nullptr;
+    std::optional<QString> text;
+    QPushButton* plans = nullptr;
     if (!numbersAvailable_) {
-        notice = noticeCard(t.selectNumberOrderingUnavailable(), nullptr, QStringLiteral("numbers.notice"));
+        text = t.selectNumberOrderingUnavailable();
     } else if (numbers_ && (numbers_->didCoolingSlots >= 1 || numbers_->didPurchaseAvailabilityUnavailable)) {
-        notice =
-            noticeCard(numberRentalSlotStatus(this, *numbers_), nullptr, QStringLiteral("numbers.notice"));
+        text = numberRentalSlotStatus(this, *numbers_);
     } else if (numbers_ && !numbers_->canBuyDID()) {
-        auto* plans = button(t.jobPausedViewPlans(), "text", QStringLiteral("numbers.notice.plans"));
+        plans = button(t.prepaidRefusalViewPlans(), "text", QStringLiteral("numbers.notice.plans"));
         connect(plans, &QPushButton::clicked, this,
                 [] { AppRouter::instance().push(QStringLiteral("/profile?tab=1")); });
-        notice =
-            noticeCard(numbers_->attemptLimitedThisMonth() ? t.selectNumberScreenErrorMonthlyAttemptLimit()
-                                                           : t.selectNumberScreenErrorNumberLimit(),
-                       plans, QStringLiteral("numbers.notice"));
+        text = numbers_->attemptLimitedThisMonth() ? t.selectNumberScreenErrorMonthlyAttemptLimit()
+                                                   : t.selectNumberScreenErrorNumberLimit();
     }
+    if (!text) {
+        return nullptr;
+    }
+    auto* notice = new jobs::PrepaidNotice(*text, icon_glyphs::alertCircleOutline, plans,
+                                           QStringLiteral("numbers.notice.text"));
+    notice->setObjectName(QStringLiteral("numbers.notice"));
     return notice;
 }
 
 QWidget* SelectNumberScreen::docsNotice(const AppLocalizations& t) {
+    if (docsReadsInFlight(country_) > 0) {
+        auto* shape = new QWidget;
+        QVBoxLayout* lines = plainColumn(shape, DesignTokens::kSpace8);
+        lines->addWidget(new SkeletonLine(std::nullopt, 16));
+        lines->addWidget(new SkeletonLine(std::nullopt, 12));
+        auto* add = button(t.selectNumberScreenDocsProvideButton(), "filled", QString());
+        add->setEnabled(false);
+        auto* line = new QHBoxLayout;
+        line->addWidget(add);
+        line->addStretch(1);
+        lines->addLayout(line);
+        auto* shimmer = new ShimmerLoading(shape, true);
+        auto* card = new AppCard(shimmer);
+        card->setObjectName(QStringLiteral("numbers.docs.checking"));
+        card->setAccessibleName(t.workflowChecking());
+        hideChildrenFromAccessibility(shimmer, true);
+        return card;
+    }
     const QString status = docsStatus();
     QString title = t.selectNumberScreenDocsRequiredTitle();
     std::optional<QString> banner = t.selectNumberScreenDocsRequiredBanner();
@@ -596,6 +613,18 @@ QWidget* SelectNumberScreen::docsNotice(const AppLocalizations& t) {
         lines->addWidget(profileLabel(*banner, profileText().bodySmall, &AppColors::textSecondary, 0));
     }
     if (action) {
+        if (auto it = requirements_.find(country_); it != requirements_.end()) {
+            for (const NumberRequirement& r : it->second) {
+                auto* item = new QHBoxLayout;
+                auto* bullet = profileLabel(QStringLiteral("\u2022  "), profileText().bodySmall,
+                                            &AppColors::textSecondary);
+                hideChildrenFromAccessibility(bullet);
+                bullet->setAccessibleName(QString());
+                item->addWidget(bullet, 0, Qt::AlignTop);
+                item->addWidget(profileLabel(r.name, profileText().bodySmall, &AppColors::textPrimary, 0), 1);
+                lines->addLayout(item);
+            }
+        }
         auto* add = button(*action, "filled", QStringLiteral("numbers.docs.action"));
         const QString code = country_;
         QPointer<SelectNumberScreen> self(this);
@@ -762,26 +791,83 @@ void SelectNumberScreen::selectCountry(const RentalCountry& country) {
     answer_.reset();
     searchError_.reset();
     render();
+    if (country.requiresDocuments) {
+        loadRequirements(country.code);
+    }
     if (country.requiresDocuments && !country.documentsApproved()) {
-        refreshDocsStatus(country.code);
+        refreshDocsStatus(country.code, true);
     }
 }
 
-void SelectNumberScreen::refreshDocsStatus(const QString& code) {
+int SelectNumberScreen::docsReadsInFlight(const QString& code) const {
+    const auto it = docsReads_.find(code);
+    return it == docsReads_.end() ? 0 : it->second;
+}
+
+void SelectNumberScreen::endDocsRead(const QString& code) {
+    if (auto it = docsReads_.find(code); it != docsReads_.end() && --it->second <= 0) {
+        docsReads_.erase(it);
+    }
+}
+
+void SelectNumberScreen::loadRequirements(const QString& code) {
+    if (requirements_.count(code)) {
+        return;
+    }
+    requirementsLoading_ = code;
+    ++docsReads_[code];
+    render();
     QPointer<SelectNumberScreen> self(this);
     std::shared_ptr<ApiClient> client = container()->read(apiClientProvider);
     tasks().start([self, client, code](TaskScope::Guard guard) -> QCoro::Task<void> {
+        std::optional<std::vector<NumberRequirement>> list;
+        try {
+            auto reading = client->getNumberRequirements(code, guard.token());
+            const Json body = co_await reading;
+            list = NumberRequirement::listFromJson(body);
+        } catch (...) {
+            // Asked again next time.
+        }
+        if (!guard || !self) {
+            co_return;
+        }
+        if (list) {
+            self->requirements_[code] = std::move(*list);
+        }
+        if (self->requirementsLoading_ == code) {
+            self->requirementsLoading_.reset();
+        }
+        self->endDocsRead(code);
+        self->render();
+    });
+}
+
+void SelectNumberScreen::refreshDocsStatus(const QString& code, bool settling) {
+    if (settling) {
+        ++docsReads_[code];
+        render();
+    }
+    QPointer<SelectNumberScreen> self(this);
+    std::shared_ptr<ApiClient> client = container()->read(apiClientProvider);
+    tasks().start([self, client, code, settling](TaskScope::Guard guard) -> QCoro::Task<void> {
+        QString status;
         try {
             auto reading = client->getRequirementGroupStatus(code, guard.token());
             const Json answer = co_await reading;
-            const QString status = wire::optTextAt(answer, "status").value_or(QString());
-            if (guard && self && !status.isEmpty()) {
-                self->docsStatus_[code] = status;
-                self->render();
-            }
+            status = wire::optTextAt(answer, "status").value_or(QString());
         } catch (...) {
             // The notice keeps the statuses it has.
         }
+        if (!guard || !self) {
+            co_return;
+        }
+        if (!status.isEmpty()) {
+            self->docsStatus_[code] = status;
+        }
+        if (settling) {
+            self->endDocsRead(code);
+        }
+        self->render();
     });
 }
 
@@ -834,6 +920,9 @@ void SelectNumberScreen::startSearch() {
                 self->answer_ = answer;
             }
             self->render();
+            if (!failed && self->country_ == code && answer->requiresDocuments) {
+                self->loadRequirements(code);
+            }
         });
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/widgets/screen_base.h"
 #include "features/numbers/number_order_store.h"
+#include "features/numbers/number_requirements_rules.h"
 #include "features/numbers/select_number_rules.h"
 
 #include <QPointer>
@@ -76,7 +77,10 @@ private:
     QWidget* results(const AppLocalizations& t);
     void openCountryPicker();
     void selectCountry(const RentalCountry& country);
-    void refreshDocsStatus(const QString& code);
+    void refreshDocsStatus(const QString& code, bool settling = false);
+    void loadRequirements(const QString& code);
+    void endDocsRead(const QString& code);
+    int docsReadsInFlight(const QString& code) const;
     void startSearch();
     void orderNumber(const AvailableNumber& number);
     void numberOrderFinished(const NumberOrderResult& result);
@@ -94,6 +98,10 @@ private:
     std::optional<QString> searchError_;
     std::optional<AvailableNumbersResponse> answer_;
     std::map<QString, QString> docsStatus_;
+    // Requirements read per country, and documents reads in flight per country.
+    std::map<QString, std::vector<NumberRequirement>> requirements_;
+    std::optional<QString> requirementsLoading_;
+    std::map<QString, int> docsReads_;
     std::optional<std::vector<RentalCountry>> countries_;
     std::optional<RegisteredNumbersData> numbers_;
     bool numbersAvailable_ = true;

@@ -160,6 +160,35 @@ TEST_F(SelectNumberScreenTest, SearchOrderCheckAndAcknowledgeLeadToOnboarding) {
     }
 }
 
+TEST_F(SelectNumberScreenTest, TheDocumentsNoticeWaitsForItsReadsAndNamesTheRequirements) {
+    // US needs documents (no "requires_documents" counts as needing them).
+    service.on("GET", "/api/v1/me/numbers/countries",
+               ScriptedResponse::json(200, {{"countries", {{{"code", "US"}}}}}));
+    ScriptedResponse requirements = ScriptedResponse::json(
+        200, {{"requirements", {{{"id", "r1"}, {"name", "Passport"}}, {{"id", "r2"}, {"name", ""}}}}});
+    requirements.stall = true;
+    service.on("GET", "/api/v1/me/numbers/requirements", requirements);
+    service.on("GET", "/api/v1/me/numbers/requirement-groups", ScriptedResponse::json(200, {{"status", ""}}));
+    open(390);
+    ASSERT_TRUE(waitUntil([&] { return part("numbers.docs.checking") != nullptr; }))
+        << "the notice waits while the country's requirements are read";
+    EXPECT_EQ(visibleButton("numbers.docs.action"), nullptr);
+    service.releaseStalled();
+    QPushButton* add = waitButton("numbers.docs.action");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(part("numbers.docs.checking"), nullptr);
+    QStringList names;
+    for (ElidedLabel* label : add->parentWidget()->findChildren<ElidedLabel*>()) {
+        names << label->text();
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("Passport"))) << names.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(service.count("GET", "/api/v1/me/numbers/requirements"), 1) << "read once per country";
+    // Search stays possible; "Get" waits for approved documents.
+    click(waitButton("numbers.search"));
+    ASSERT_TRUE(waitUntil([&] { return visibleButton("numbers.result.get") != nullptr; }));
+    EXPECT_FALSE(visibleButton("numbers.result.get")->isEnabled());
+}
+
 TEST_F(SelectNumberScreenTest, AnInterruptedOrderResumesInThePanelWithoutASecondPurchase) {
     // An earlier run journaled and sent the order, then stopped before its answer.
     firstPending = false;

@@ -12,11 +12,26 @@
 //   after-answer   the service answered with the checkout address
 //   after-open     the address reached the opener, the attempt is not retired
 // Output: "checkout <end>".
+//
+// --mode number-order and --mode regulatory run the shipped journal and
+// driver of a number order or a document submission for --user (with --place
+// a new one, else only the recovery of what the journal holds: check, resend
+// what this run may resend, acknowledge). Their steps:
+//   after-prepare  the request is journaled with 0 attempts
+//   after-start    the first attempt is journaled, nothing has been sent
+//   after-post     the service answered the POST, the driver has not seen it
+//   after-accept   the driver accepted the answer, nothing is acknowledged
+//   after-resolve  the final result was acknowledged and the record removed
+// Output: "result <status> <purchase id>" / "result <operation> <status>",
+// or "none" when the journal holds nothing to recover.
 #include "core/api/http_client.h"
 #include "core/api/number_order_api.h"
+#include "core/api/regulatory_submission_api.h"
 #include "core/storage/record_storage.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid.h"
+#include "features/numbers/number_order_store.h"
+#include "features/numbers/regulatory_submission_store.h"
 #include "features/profile/credit_pack_purchase.h"
 
 #include <QCommandLineParser>
@@ -180,6 +195,131 @@ QCoro::Task<int> runCreditPack(QString api, QString dataHome) {
     co_return 0;
 }
 
+// The shipped storage with a look at each committed write, to die right after it.
+class KillingStorage : public TransactionalRecordStorage {
+public:
+    explicit KillingStorage(const QString& name) : inner_(createRecordStorage(name)) {}
+    QCoro::Task<void> run(QString account, Action action) override {
+        auto written = std::make_shared<std::optional<std::optional<QString>>>();
+        Action watched = [action, written](const std::optional<QString>& current, const RecordWrite& write) {
+            action(current, [&](std::optional<QString> value) {
+                *written = value;
+                write(std::move(value));
+            });
+        };
+        auto task = inner_->run(std::move(account), std::move(watched));
+        co_await task;
+        if (*written) {
+            const std::optional<QString>& text = **written;
+            if (!text) {
+                killHere(QStringLiteral("after-resolve"));
+            } else if (text->contains(QLatin1String("\"attempts\":0"))) {
+                killHere(QStringLiteral("after-prepare"));
+            } else if (text->contains(QLatin1String("\"attempts\":1}"))) {
+                killHere(QStringLiteral("after-start"));
+            }
+        }
+    }
+
+private:
+    std::unique_ptr<TransactionalRecordStorage> inner_;
+};
+
+class KillOnPost : public http::Interceptor {
+public:
+    QCoro::Task<http::ResponseStep> onResponse(http::Response response, http::HttpClient&) override {
+        if (response.request.method == QLatin1String("POST") &&
+            !response.request.path.endsWith(QLatin1String("/resume")) &&
+            !response.request.path.endsWith(QLatin1String("/cancel"))) {
+            killHere(QStringLiteral("after-post"));
+        }
+        co_return http::ResponseStep::next(std::move(response));
+    }
+};
+
+QCoro::Task<int> runNumberOrder(QString api, QString user, bool place) {
+    auto store = std::make_shared<NumberOrderStore>(
+        std::make_shared<KillingStorage>(QStringLiteral("velquin_number_orders_v1")), api);
+    auto client = std::make_shared<http::HttpClient>(QUrl(api));
+    client->addInterceptor(std::make_shared<KillOnPost>());
+    NumberOrderSubmission submission(store, [user] { return std::optional<QString>(user); });
+    // The api object refers to the client; both live as long as the calls.
+    auto orders = std::make_shared<NumberOrderApi>(*client);
+    const NumberOrderSubmission::Send send = [client, orders](NumberOrderRequest r) {
+        return orders->submit(r);
+    };
+    const NumberOrderSubmission::Status status = [client, orders](NumberOrderRequest r) {
+        return orders->status(r);
+    };
+    auto loading = submission.load();
+    co_await loading;
+    if (submission.request()) {
+        auto checking = submission.check(status);
+        if (!co_await checking) {
+            auto resending = submission.submit(send);
+            (void)co_await resending;
+        }
+    } else if (place) {
+        auto placing = submission.submit(send, QStringLiteral("+14155550100"));
+        (void)co_await placing;
+    } else {
+        std::printf("none\n");
+        co_return 0;
+    }
+    killHere(QStringLiteral("after-accept"));
+    const NumberOrderResult result = *submission.result();
+    if (result.isTerminal()) {
+        auto acknowledging = submission.acknowledge();
+        co_await acknowledging;
+    }
+    std::printf("result %s %s\n", sstr(result.status).c_str(), sstr(result.purchaseId).c_str());
+    co_return 0;
+}
+
+QCoro::Task<int> runRegulatory(QString api, QString user, bool place) {
+    auto store = std::make_shared<RegulatorySubmissionStore>(
+        std::make_shared<KillingStorage>(QString::fromLatin1(RegulatorySubmissionStore::kStorageName)), api);
+    auto client = std::make_shared<http::HttpClient>(QUrl(api));
+    client->addInterceptor(std::make_shared<KillOnPost>());
+    RegulatorySubmission submission(store, QStringLiteral("DE"),
+                                    [user]() -> QCoro::Task<std::optional<QString>> { co_return user; });
+    const Json values = Json::array({{{"requirement_id", "req_name"}, {"field_value", "Ada Lovelace"}},
+                                     {{"requirement_id", "req_doc"}, {"field_value", "doc_1"}}});
+    auto loading = submission.load();
+    co_await loading;
+    if (submission.request()) {
+        auto checking = submission.check(
+            [client](RegulatoryRequest r) { return RegulatorySubmissionApi(*client).status(r); });
+        (void)co_await checking;
+    } else if (place) {
+        auto submitting = submission.submit(values, [client](RegulatoryRequest r, Json v) {
+            return RegulatorySubmissionApi(*client).submit(r, v);
+        });
+        (void)co_await submitting;
+        killHere(QStringLiteral("after-accept"));
+    } else {
+        std::printf("none\n");
+        co_return 0;
+    }
+    // The form never reached the service and its values are gone: cancel it.
+    if (!submission.result()) {
+        auto cancelling = submission.act(
+            [client](RegulatoryRequest r) { return RegulatorySubmissionApi(*client).cancel(r); }, true);
+        (void)co_await cancelling;
+    } else if (submission.result()->canResume()) {
+        auto resuming = submission.act(
+            [client](RegulatoryRequest r) { return RegulatorySubmissionApi(*client).resume(r); }, false);
+        (void)co_await resuming;
+    }
+    const RegulatoryResult result = *submission.result();
+    if (result.isTerminal()) {
+        auto acknowledging = submission.acknowledge();
+        co_await acknowledging;
+    }
+    std::printf("result %s %s\n", sstr(result.operation).c_str(), sstr(result.status).c_str());
+    co_return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -191,6 +331,8 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("data-home"), QStringLiteral("Data folder"), QStringLiteral("dir")});
     parser.addOption({QStringLiteral("abort-at"), QStringLiteral("Step to die at"), QStringLiteral("step")});
     parser.addOption({QStringLiteral("mode"), QStringLiteral("What to run"), QStringLiteral("mode")});
+    parser.addOption({QStringLiteral("user"), QStringLiteral("Account id"), QStringLiteral("id")});
+    parser.addOption({QStringLiteral("place"), QStringLiteral("Start a new order or submission")});
     parser.process(app);
     if (!parser.isSet(QStringLiteral("api")) || !parser.isSet(QStringLiteral("data-home"))) {
         std::fprintf(stderr, "usage: journal_probe --api URL --data-home DIR [--abort-at STEP]\n");
@@ -202,8 +344,15 @@ int main(int argc, char** argv) {
     int code = 1;
     auto work = [&]() -> QCoro::Task<void> {
         const QString api = parser.value(QStringLiteral("api"));
-        auto task = parser.value(QStringLiteral("mode")) == QLatin1String("credit-pack")
+        const QString mode = parser.value(QStringLiteral("mode"));
+        const QString user = parser.isSet(QStringLiteral("user")) ? parser.value(QStringLiteral("user"))
+                                                                  : QStringLiteral("user_1");
+        const bool place = parser.isSet(QStringLiteral("place"));
+        auto task = mode == QLatin1String("credit-pack")
                         ? runCreditPack(api, parser.value(QStringLiteral("data-home")))
+                    : mode == QLatin1String("number-order") ? runNumberOrder(api, user, place)
+                    : mode == QLatin1String("regulatory")
+                        ? runRegulatory(api, user, place)
                         : runOrder(api, QStringLiteral("user_1"), QStringLiteral("+14155550100"));
         try {
             code = co_await task;

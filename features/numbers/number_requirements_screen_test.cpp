@@ -1,0 +1,282 @@
+// The documents form against the stand-in: cards of each kind, the checks
+// before anything is sent, the submission through to the recovery panel and
+// the two final results.
+#include "core/storage/record_storage_test_support.h"
+#include "core/widgets/app_input_decoration.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/recovery_views.h"
+#include "features/consents/screen_flow_test_support.h"
+#include "features/numbers/number_requirements_screen.h"
+#include "features/numbers/regulatory_groups_test_support.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace velquin {
+namespace {
+
+using fake::RecordedRequest;
+using fake::ScriptedResponse;
+using testing::waitUntil;
+
+const char* kRequirements = "/api/v1/me/numbers/requirements";
+const char* kDocuments = "/api/v1/me/numbers/documents";
+const char* kAddresses = "/api/v1/me/numbers/addresses";
+
+Json requirementsAnswer() {
+    return {
+        {"requirements",
+         {{{"id", "r_tax"},
+           {"name", "Tax number"},
+           {"field_type", "text"},
+           {"example", "123-45"},
+           {"acceptance_criteria", {{"regex", "^[0-9]{3}-[0-9]{2}$"}}}},
+          {{"id", "r_id"}, {"name", "Passport"}, {"field_type", "document"}, {"description", "Photo page"}},
+          {{"id", "r_home"}, {"name", "Home address"}, {"field_type", "address"}}}}};
+}
+
+class NumberRequirementsScreenTest : public testing::ScreenFlowTest,
+                                     public ::testing::WithParamInterface<int> {
+protected:
+    testing::ScopedAppDataHome home;
+    testing::RegulatoryGroupsStandIn groups;
+    QTemporaryDir files;
+    QString passport;
+    int pickerCalls = 0;
+    std::optional<QString> picked;
+    QPointer<NumberRequirementsScreen> screen;
+
+    void SetUp() override {
+        ScreenFlowTest::SetUp();
+        serveProfile({{"id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
+        service.on("GET", kRequirements, ScriptedResponse::json(200, requirementsAnswer()));
+        service.on("POST", kDocuments, ScriptedResponse::json(201, {{"document_id", "doc_1"}}));
+        service.on("POST", kAddresses, ScriptedResponse::json(201, {{"address_id", "addr_1"}}));
+        service.onUnmatched([this](const RecordedRequest& r) { return groups.answer(r); });
+        passport = files.filePath(QStringLiteral("passport.pdf"));
+        QFile f(passport);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 test");
+        f.close();
+        picked = passport;
+        NumberRequirementsScreen::setFilePickerForTesting([this](QWidget*) {
+            ++pickerCalls;
+            return picked;
+        });
+    }
+    void TearDown() override {
+        delete screen;
+        NumberRequirementsScreen::setFilePickerForTesting([](QWidget*) { return std::optional<QString>(); });
+        ScreenFlowTest::TearDown();
+    }
+    NumberRequirementsScreen* open(const QString& country = QStringLiteral("DE")) {
+        window.resize(GetParam(), 900);
+        view->setGeometry(window.rect());
+        screen = new NumberRequirementsScreen(country);
+        screen->setParent(&window);
+        screen->setGeometry(window.rect());
+        screen->show();
+        return screen;
+    }
+    bool formReady() {
+        return waitUntil([&] { return part("requirements.form") && screen->canEdit(); });
+    }
+    template <typename W = QWidget> W* part(const QString& name) const {
+        return screen ? screen->findChild<W*>(name) : nullptr;
+    }
+    QPushButton* cardAction(const char* id) const {
+        QWidget* card = part(QStringLiteral("requirements.card.") + QLatin1String(id));
+        return card ? card->findChild<QPushButton*>(QStringLiteral("requirements.card.action")) : nullptr;
+    }
+    void type(QWidget* in, const QString& field, const QString& text) {
+        auto* f = in ? in->findChild<AppTextField*>(field) : nullptr;
+        ASSERT_NE(f, nullptr) << field.toStdString();
+        f->lineEdit()->setFocus();
+        f->lineEdit()->selectAll();
+        QTest::keyClicks(f->lineEdit(), text);
+    }
+    void settle() {
+        for (int i = 0; i < 10; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(5);
+        }
+    }
+    // Fills the three cards: the text, the upload and the address sheet.
+    void fillIn() {
+        type(screen, QStringLiteral("requirements.field.r_tax"), QStringLiteral("123-45"));
+        click(cardAction("r_id"));
+        ASSERT_TRUE(waitUntil([&] { return screen->collected().count(QStringLiteral("r_id")) == 1; }));
+        click(cardAction("r_home"));
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = view->currentModal()
+                        ? view->currentModal()->findChild<QWidget*>(QStringLiteral("requirements.address"))
+                        : nullptr;
+            return sheet != nullptr;
+        }));
+        // Saving with required fields empty sends nothing.
+        click(sheet->findChild<QPushButton*>(QStringLiteral("requirements.address.save")));
+        settle();
+        EXPECT_EQ(service.count("POST", kAddresses), 0);
+        type(sheet, QStringLiteral("requirements.address.first_name"), QStringLiteral(" Ada "));
+        type(sheet, QStringLiteral("requirements.address.last_name"), QStringLiteral("Lovelace"));
+        type(sheet, QStringLiteral("requirements.address.street_address"),
+             QStringLiteral("Unter den Linden 1"));
+        type(sheet, QStringLiteral("requirements.address.locality"), QStringLiteral("Berlin"));
+        click(sheet->findChild<QPushButton*>(QStringLiteral("requirements.address.save")));
+        ASSERT_TRUE(waitUntil([&] { return screen->collected().count(QStringLiteral("r_home")) == 1; }));
+    }
+};
+
+TEST_P(NumberRequirementsScreenTest, TheFormIsCheckedThenSentOnceAndAcknowledged) {
+    open();
+    ASSERT_TRUE(formReady());
+    EXPECT_FALSE(screen->panel()->shown());
+
+    // Nothing filled in: the cards are marked and nothing leaves.
+    click(part<QPushButton>(QStringLiteral("requirements.submit")));
+    settle();
+    EXPECT_TRUE(screen->attempted());
+    EXPECT_TRUE(part(QStringLiteral("requirements.card.r_id"))
+                    ->findChild<QWidget*>(QStringLiteral("requirements.card.required"))
+                    ->isVisible());
+    EXPECT_EQ(groups.posts(), 0);
+
+    // A text in the wrong format is not collected either.
+    type(screen, QStringLiteral("requirements.field.r_tax"), QStringLiteral("12345"));
+    EXPECT_EQ(part<AppTextField>(QStringLiteral("requirements.field.r_tax"))
+                  ->decorator()
+                  ->supportingLabel()
+                  ->text(),
+              QStringLiteral("Use the same format as 123-45."));
+    fillIn();
+    EXPECT_EQ(service.requests("POST", kAddresses)[0].json(), Json({{"first_name", "Ada"},
+                                                                    {"last_name", "Lovelace"},
+                                                                    {"business_name", ""},
+                                                                    {"street_address", "Unter den Linden 1"},
+                                                                    {"extended_address", ""},
+                                                                    {"locality", "Berlin"},
+                                                                    {"administrative_area", ""},
+                                                                    {"postal_code", ""},
+                                                                    {"country_code", "DE"}}));
+    EXPECT_EQ(part<ElidedLabel>(QStringLiteral("requirements.card.file"))->text(),
+              QStringLiteral("Uploaded: passport.pdf"));
+
+    click(part<QPushButton>(QStringLiteral("requirements.submit")));
+    ASSERT_TRUE(waitUntil([&] {
+        return screen->panel()->shown() && !screen->panel()->findChildren<QPushButton*>().isEmpty();
+    }));
+    EXPECT_FALSE(screen->canEdit()) << "read-only while a submission is pending";
+    ASSERT_EQ(groups.posts(), 1);
+    EXPECT_EQ(groups.bodies()[0]["values"],
+              Json::parse(R"([{"requirement_id":"r_tax","field_value":"123-45"},)"
+                          R"({"requirement_id":"r_id","field_value":"doc_1"},)"
+                          R"({"requirement_id":"r_home","field_value":"addr_1"}])"))
+        << "in the service's order";
+    auto* resume = screen->panel()->findChild<QPushButton*>(QStringLiteral("requirements.panel.resume"));
+    ASSERT_NE(resume, nullptr) << "created, not yet submitted for review";
+    EXPECT_EQ(screen->panel()->findChild<QPushButton*>(QStringLiteral("requirements.panel.retry")), nullptr);
+    click(resume);
+    QPushButton* ack = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        ack = screen->panel()->findChild<QPushButton*>(QStringLiteral("requirements.panel.acknowledge"));
+        return ack && ack->isEnabled();
+    }));
+    EXPECT_EQ(groups.resumes(), 1);
+    click(ack);
+    EXPECT_TRUE(waitUntil([&] {
+        return router.currentLocation() == QStringLiteral("/profile/select-number");
+    })) << "a completed submission closes the form";
+    EXPECT_EQ(groups.posts(), 1);
+}
+
+TEST_P(NumberRequirementsScreenTest, ACancelledSubmissionReturnsTheFormWithItsInput) {
+    // The form's POST is lost on its way: the service never hears of the group.
+    service.on("POST", testing::RegulatoryGroupsStandIn::kGroups,
+               ScriptedResponse::json(503, {{"error", "later"}}));
+    open();
+    ASSERT_TRUE(formReady());
+    fillIn();
+    click(part<QPushButton>(QStringLiteral("requirements.submit")));
+    QPushButton* cancel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        cancel = screen->panel()->findChild<QPushButton*>(QStringLiteral("requirements.panel.cancel"));
+        return cancel && cancel->isEnabled();
+    }));
+    EXPECT_NE(screen->panel()->findChild<QWidget*>(QStringLiteral("requirements.panel.error")), nullptr);
+    EXPECT_NE(screen->panel()->findChild<QPushButton*>(QStringLiteral("requirements.panel.retry")), nullptr)
+        << "this run still has the form";
+    EXPECT_FALSE(screen->canEdit());
+    click(cancel);
+    QPushButton* ack = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        ack = screen->panel()->findChild<QPushButton*>(QStringLiteral("requirements.panel.acknowledge"));
+        return ack && ack->isEnabled();
+    }));
+    click(ack);
+    ASSERT_TRUE(waitUntil([&] { return screen->canEdit(); })) << "editable again";
+    EXPECT_FALSE(screen->panel()->shown());
+    EXPECT_EQ(part<AppTextField>(QStringLiteral("requirements.field.r_tax"))->text(),
+              QStringLiteral("123-45"));
+    EXPECT_EQ(screen->collected().at(QStringLiteral("r_id")), QStringLiteral("doc_1"))
+        << "the earlier input stays";
+    EXPECT_NE(router.currentLocation(), QStringLiteral("/profile/select-number"));
+}
+
+TEST_P(NumberRequirementsScreenTest, UploadsThatCollectNothing) {
+    service.onSequence("POST", kDocuments,
+                       {ScriptedResponse::json(201, Json::object()),
+                        ScriptedResponse::json(201, {{"document_id", "doc_9"}})});
+    open();
+    ASSERT_TRUE(formReady());
+    // Cancelled selector: nothing sent.
+    picked.reset();
+    click(cardAction("r_id"));
+    settle();
+    EXPECT_EQ(pickerCalls, 1);
+    EXPECT_EQ(service.count("POST", kDocuments), 0);
+    // An unreadable file, then an answer without a document id: still uncollected.
+    picked = files.filePath(QStringLiteral("missing.pdf"));
+    click(cardAction("r_id"));
+    ASSERT_TRUE(waitUntil([&] { return cardAction("r_id")->isEnabled(); }));
+    picked = passport;
+    click(cardAction("r_id"));
+    ASSERT_TRUE(
+        waitUntil([&] { return service.count("POST", kDocuments) >= 1 && cardAction("r_id")->isEnabled(); }));
+    EXPECT_EQ(screen->collected().count(QStringLiteral("r_id")), 0u);
+    // A good answer collects it.
+    click(cardAction("r_id"));
+    ASSERT_TRUE(waitUntil([&] { return screen->collected().count(QStringLiteral("r_id")) == 1; }));
+    EXPECT_EQ(screen->collected().at(QStringLiteral("r_id")), QStringLiteral("doc_9"));
+}
+
+TEST_P(NumberRequirementsScreenTest, LoadFailuresAndACountryWithoutRequirements) {
+    service.onSequence(
+        "GET", kRequirements,
+        {ScriptedResponse::json(500, {{"error", "down"}}), ScriptedResponse::json(200, Json::object())});
+    open(QStringLiteral("FR"));
+    RecoveryErrorView* error = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (error = part<RecoveryErrorView>(QStringLiteral("requirements.load_error"))); }));
+    click(error->retryButton());
+    ASSERT_TRUE(waitUntil([&] { return part(QStringLiteral("requirements.none")) != nullptr; }));
+    click(part<QPushButton>(QStringLiteral("requirements.done")));
+    EXPECT_TRUE(
+        waitUntil([&] { return router.currentLocation() == QStringLiteral("/profile/select-number"); }));
+}
+
+TEST_P(NumberRequirementsScreenTest, ARefusedSignInKeepsTheSkeleton) {
+    service.on("GET", kRequirements, ScriptedResponse::json(401, {{"error", "expired"}}));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", kRequirements) >= 1; }));
+    settle();
+    EXPECT_EQ(part(QStringLiteral("requirements.load_error")), nullptr);
+    EXPECT_NE(part(QStringLiteral("requirements.skeleton")), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, NumberRequirementsScreenTest, ::testing::Values(390, 1280));
+
+} // namespace
+} // namespace velquin
