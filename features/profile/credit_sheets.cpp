@@ -267,6 +267,10 @@ void startCreditPackPurchase(ScreenBase* owner, CreditPack pack) {
     });
 }
 
+QWidget* pricedRowsSkeleton() {
+    return pricedRowsPlaceholder();
+}
+
 QCoro::Task<void> showCreditPurchaseSheet(ScreenBase* owner) {
     const AppLocalizations t = AppLocalizations::of(owner);
     QPointer<ScreenBase> scope(owner);

@@ -47,6 +47,8 @@ void startCreditPackPurchase(ScreenBase* owner, CreditPack pack);
 // "Add credits": the packs with their prices and the best value marked.
 // Completes when the sheet closes.
 QCoro::Task<void> showCreditPurchaseSheet(ScreenBase* owner);
+// The loading rows of a sheet of priced rows.
+QWidget* pricedRowsSkeleton();
 // What each kind of usage costs.
 void showCreditRatesSheet(ScreenBase* owner);
 
