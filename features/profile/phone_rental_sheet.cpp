@@ -247,7 +247,7 @@ private:
                                 self->closeSheet();
                             }
                         },
-                        hooks_.refreshPlanData);
+                        hooks_.refreshPlanData, hooks_.rentalRefused);
                 });
             });
         } else {
@@ -464,98 +464,101 @@ void showPhoneRentalSheet(ScreenBase* owner, std::optional<PhoneRentalRecovery> 
 }
 
 void purchasePhoneRental(ScreenBase* owner, QString planId, std::function<void()> closeSheet,
-                         std::function<void()> refreshPlanData) {
+                         std::function<void()> refreshPlanData, std::function<void()> refused) {
     ProviderContainer* c = owner->container();
     if (!c) {
         return;
     }
-    owner->tasks().start(
-        [owner, c, planId, closeSheet, refreshPlanData](TaskScope::Guard guard) -> QCoro::Task<void> {
-            const AppLocalizations t = AppLocalizations::of(owner);
-            const AsyncValue<SubscriptionsData> subs = c->read(subscriptionsProvider);
-            const std::optional<ProfileSubscription> current =
-                subs.value ? subs.value->entitled(kRental) : std::nullopt;
-            auto refuse = [owner](const QString& text) {
-                AppNotificationOverlay::show(owner, text, {.isError = true});
-            };
-            if (current && !current->manageable) {
-                refuse(t.billingMobileManageElsewhere());
-                co_return;
-            }
-            const qint64 wanted = phoneRentalCountOf(planId).value_or(0);
-            const qint64 currentCount = currentCountOf(current);
-            if (restricted(subs.value)) {
-                refuse(PlanChangePolicy::phoneRentalExplanation(
-                           PlanChangePolicy::restrictionFor(*subs.value, kRental), t)
-                           .value_or(t.prepaidPhoneRentalChangeUnavailable()));
-                co_return;
-            }
-            const AsyncValue<RegisteredNumbersData> numbers = c->read(registeredNumbersProvider);
-            if (!phoneRentalCountOffered(c->read(serviceAvailabilityProvider),
-                                         numbers.value ? &*numbers.value : nullptr, currentCount, wanted)) {
+    owner->tasks().start([owner, c, planId, closeSheet, refreshPlanData,
+                          refused](TaskScope::Guard guard) -> QCoro::Task<void> {
+        const AppLocalizations t = AppLocalizations::of(owner);
+        const AsyncValue<SubscriptionsData> subs = c->read(subscriptionsProvider);
+        const std::optional<ProfileSubscription> current =
+            subs.value ? subs.value->entitled(kRental) : std::nullopt;
+        auto refuse = [owner](const QString& text) {
+            AppNotificationOverlay::show(owner, text, {.isError = true});
+        };
+        if (current && !current->manageable) {
+            refuse(t.billingMobileManageElsewhere());
+            co_return;
+        }
+        const qint64 wanted = phoneRentalCountOf(planId).value_or(0);
+        const qint64 currentCount = currentCountOf(current);
+        if (restricted(subs.value)) {
+            refuse(PlanChangePolicy::phoneRentalExplanation(
+                       PlanChangePolicy::restrictionFor(*subs.value, kRental), t)
+                       .value_or(t.prepaidPhoneRentalChangeUnavailable()));
+            co_return;
+        }
+        const AsyncValue<RegisteredNumbersData> numbers = c->read(registeredNumbersProvider);
+        if (!phoneRentalCountOffered(c->read(serviceAvailabilityProvider),
+                                     numbers.value ? &*numbers.value : nullptr, currentCount, wanted)) {
+            refuse(t.prepaidPhoneRentalUnavailable());
+            co_return;
+        }
+        if (c->read(planChangePlatformProvider) != PlanChangePlatform::web) {
+            refuse(t.profileMobileSubscriptionsUnsupported());
+            co_return;
+        }
+        BlockingProgress progress(owner);
+        std::exception_ptr failure;
+        std::optional<Json> answer;
+        try {
+            std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
+            const QString back = stripeReturnUrl(QStringLiteral("/profile?tab=1"));
+            auto asking = api->purchaseStripeSubscription(QStringLiteral("monthly"), back, planId, back);
+            answer = co_await asking;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!guard) {
+            co_return;
+        }
+        progress.close();
+        if (failure) {
+            if (isPhoneRentalUnavailable(failure)) {
+                refusalHolder(owner)->setProperty(kRefused, true);
+                if (refused) {
+                    refused();
+                }
+                c->invalidate(walletServiceAvailabilityProvider);
+                c->invalidate(registeredNumbersProvider);
+                closeSheet();
                 refuse(t.prepaidPhoneRentalUnavailable());
-                co_return;
-            }
-            if (c->read(planChangePlatformProvider) != PlanChangePlatform::web) {
-                refuse(t.profileMobileSubscriptionsUnsupported());
-                co_return;
-            }
-            BlockingProgress progress(owner);
-            std::exception_ptr failure;
-            std::optional<Json> answer;
-            try {
-                std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
-                const QString back = stripeReturnUrl(QStringLiteral("/profile?tab=1"));
-                auto asking = api->purchaseStripeSubscription(QStringLiteral("monthly"), back, planId, back);
-                answer = co_await asking;
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!guard) {
-                co_return;
-            }
-            progress.close();
-            if (failure) {
-                if (isPhoneRentalUnavailable(failure)) {
-                    refusalHolder(owner)->setProperty(kRefused, true);
-                    c->invalidate(walletServiceAvailabilityProvider);
-                    c->invalidate(registeredNumbersProvider);
-                    closeSheet();
-                    refuse(t.prepaidPhoneRentalUnavailable());
-                } else if (const auto refusal = checkoutRefusalMessage(failure, t)) {
-                    showPlanOutcome(owner, refusal);
-                    if (isCheckoutAlreadyPaid(failure)) {
-                        if (refreshPlanData) {
-                            refreshPlanData();
-                        }
-                        closeSheet();
+            } else if (const auto refusal = checkoutRefusalMessage(failure, t)) {
+                showPlanOutcome(owner, refusal);
+                if (isCheckoutAlreadyPaid(failure)) {
+                    if (refreshPlanData) {
+                        refreshPlanData();
                     }
-                } else {
-                    showApiErrorNotification(owner, failure, {.prefix = t.profilePhoneRentalErrorPrefix()});
+                    closeSheet();
                 }
-                co_return;
+            } else {
+                showApiErrorNotification(owner, failure, {.prefix = t.profilePhoneRentalErrorPrefix()});
             }
-            auto text = [&](const char* key) { return BillingJson::string(wire::valueAt(*answer, key)); };
-            std::optional<QString> link = text("checkout_url");
-            if (!link && text("status") == QStringLiteral("redirect")) {
-                link = text("url");
+            co_return;
+        }
+        auto text = [&](const char* key) { return BillingJson::string(wire::valueAt(*answer, key)); };
+        std::optional<QString> link = text("checkout_url");
+        if (!link && text("status") == QStringLiteral("redirect")) {
+            link = text("url");
+        }
+        if (link) {
+            auto opening = openStripeLink(*c, link);
+            const bool opened = co_await opening;
+            if (guard && !opened) {
+                refuse(t.profileOpenLinkFailed());
             }
-            if (link) {
-                auto opening = openStripeLink(*c, link);
-                const bool opened = co_await opening;
-                if (guard && !opened) {
-                    refuse(t.profileOpenLinkFailed());
-                }
-                co_return;
-            }
-            showPlanOutcome(owner, OutcomeMessage{plan_tab::planChangeOutcomeMessage(
-                                                      t, text("status"), t.profilePhoneRentalUpdatedToast()),
-                                                  OutcomeTone::success});
-            if (refreshPlanData) {
-                refreshPlanData();
-            }
-            closeSheet();
-        });
+            co_return;
+        }
+        showPlanOutcome(owner, OutcomeMessage{plan_tab::planChangeOutcomeMessage(
+                                                  t, text("status"), t.profilePhoneRentalUpdatedToast()),
+                                              OutcomeTone::success});
+        if (refreshPlanData) {
+            refreshPlanData();
+        }
+        closeSheet();
+    });
 }
 
 } // namespace velquin

@@ -27,6 +27,8 @@ struct PhoneRentalSheetHooks {
     // An undo row of restore mode; the sheet has closed.
     std::function<void(QString group, ProfileSubscription subscription)> undo;
     std::function<void()> refreshPlanData;
+    // The service refused number plans as unavailable (the page hides its card).
+    std::function<void()> rentalRefused;
     // Whether a slot check of the page is running (restore mode waits for it).
     std::function<bool()> slotCheckRunning;
 };
@@ -41,7 +43,7 @@ void showPhoneRentalSheet(ScreenBase* owner, std::optional<PhoneRentalRecovery> 
 // Checks what may be bought here, then asks the service for a checkout and
 // opens it in the browser; closeSheet runs once the change is done.
 void purchasePhoneRental(ScreenBase* owner, QString planId, std::function<void()> closeSheet,
-                         std::function<void()> refreshPlanData);
+                         std::function<void()> refreshPlanData, std::function<void()> refused = {});
 
 // The service refused number plans as unavailable: set on the profile page
 // that holds owner (or owner itself) for the rest of that page's life.

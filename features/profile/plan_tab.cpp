@@ -235,6 +235,11 @@ void PlanTab::openPhoneRentalSheet(std::optional<PhoneRentalRecovery> recovery) 
             self->refreshPlanData();
         }
     };
+    hooks.rentalRefused = [self] {
+        if (self) {
+            self->render();
+        }
+    };
     hooks.slotCheckRunning = [self] {
         ProviderContainer* c = self ? self->container() : nullptr;
         return c && c->read(restoringPurchaseIdProvider).has_value();

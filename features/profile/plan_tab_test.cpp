@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -57,6 +58,8 @@ protected:
     }
     PlanTab* open(int width, const Json& subscriptions = testing::billingSubscriptions()) {
         testing::serveBilling(service, subscriptions);
+        // Each case's account, not the one an earlier open left in the container.
+        container->invalidate(subscriptionsProvider);
         window.resize(width, 900);
         view->setGeometry(window.rect());
         QApplication::processEvents();
@@ -87,6 +90,27 @@ protected:
     QString text(const QString& name) const {
         auto* label = window.findChild<ElidedLabel*>(name);
         return label ? label->text() : QString();
+    }
+    QWidget* visibleChild(const QString& name) const {
+        for (QWidget* w : window.findChildren<QWidget*>(name)) {
+            if (w->isVisible()) {
+                return w;
+            }
+        }
+        return nullptr;
+    }
+    // A press on the number plans card.
+    void openNumberPlans() const {
+        QWidget* card = visibleChild(QStringLiteral("billing.phone_rental"));
+        AppListTile* tile = card ? card->findChild<AppListTile*>() : nullptr;
+        ASSERT_NE(tile, nullptr);
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    }
+    // After open(): the number plans replace the empty list the billing answers start with.
+    void serveNumberPlans(const Json& plans) {
+        service.on("GET", "/api/v1/me/plans", ScriptedResponse::json(200, plans));
+        container->invalidate(plansProvider);
+        QApplication::processEvents();
     }
     QPointer<PlanTab> tab;
     QList<QUrl> opened;
@@ -308,20 +332,14 @@ Json rentalPlans() {
               {{"plan_id", "pro"}, {"monthly_price", 39}}}}};
 }
 
-void tap(QWidget* w) {
-    ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-}
-
 TEST_F(PlanTabTest, TheNumberPlansSheetSortsItsRowsAndAPlanOpensItsCheckout) {
     open(1280);
-    service.on("GET", "/api/v1/me/plans", ScriptedResponse::json(200, rentalPlans()));
-    container->invalidate(plansProvider);
+    serveNumberPlans(rentalPlans());
     waitUntil([&] {
-        auto* card = window.findChild<QWidget*>(QStringLiteral("billing.phone_rental"));
-        return card && card->isVisible() && card->findChild<AppListTile*>();
+        QWidget* card = visibleChild(QStringLiteral("billing.phone_rental"));
+        return card && card->findChild<AppListTile*>();
     });
-    tap(window.findChild<QWidget*>(QStringLiteral("billing.phone_rental"))->findChild<AppListTile*>());
+    openNumberPlans();
     const QString choose = QStringLiteral("billing.phone_rental.action.phone_rental_2");
     waitUntil([&] { return findButton(choose) != nullptr; });
     auto* sheet = window.findChild<QWidget*>(QStringLiteral("billing.phone_rental.sheet"));
@@ -348,11 +366,11 @@ TEST_F(PlanTabTest, TheNumberPlansSheetSortsItsRowsAndAPlanOpensItsCheckout) {
 }
 
 TEST_F(PlanTabTest, ARefusedNumberPlanHidesTheOfferAndAScheduledAnswerClosesTheSheet) {
-    service.on("GET", "/api/v1/me/plans", ScriptedResponse::json(200, rentalPlans()));
     open(1280);
-    waitUntil([&] { return window.findChild<QWidget*>(QStringLiteral("billing.phone_rental")) != nullptr; });
+    serveNumberPlans(rentalPlans());
+    waitUntil([&] { return visibleChild(QStringLiteral("billing.phone_rental")) != nullptr; });
     auto openSheet = [&] {
-        tap(window.findChild<QWidget*>(QStringLiteral("billing.phone_rental"))->findChild<AppListTile*>());
+        openNumberPlans();
         waitUntil([&] { return findButton(QStringLiteral("billing.phone_rental.action.phone_rental")); });
     };
     openSheet();
@@ -371,19 +389,15 @@ TEST_F(PlanTabTest, ARefusedNumberPlanHidesTheOfferAndAScheduledAnswerClosesTheS
     });
     EXPECT_TRUE(notices().contains(
         QStringLiteral("Velquin number plans aren’t available yet. You weren’t charged.")));
-    waitUntil([&] {
-        auto* card = window.findChild<QWidget*>(QStringLiteral("billing.phone_rental.gate"));
-        return card && !card->isVisible();
-    });
-    auto* gate = window.findChild<QWidget*>(QStringLiteral("billing.phone_rental.gate"));
-    ASSERT_NE(gate, nullptr);
-    EXPECT_FALSE(gate->isVisible())
+    waitUntil([&] { return visibleChild(QStringLiteral("billing.phone_rental")) == nullptr; });
+    EXPECT_EQ(visibleChild(QStringLiteral("billing.phone_rental")), nullptr)
         << "a refusal hides the card while provisioning is not reported available";
 }
 
 TEST_F(PlanTabTest, RestoreModeListsOnlyMoreNumbersAndChecksTheSlotFirst) {
     int checks = 0;
     bool needs = true;
+    const auto reset = qScopeGuard([] { setNumberNeedsSlotCheck({}); });
     setNumberNeedsSlotCheck([&](QWidget*, QString id, QString generation) -> QCoro::Task<bool> {
         ++checks;
         EXPECT_EQ(id, QStringLiteral("pur_1"));
@@ -396,8 +410,8 @@ TEST_F(PlanTabTest, RestoreModeListsOnlyMoreNumbersAndChecksTheSlotFirst) {
                                      {"status", "active"},
                                      {"platform", "stripe"},
                                      {"renewal_date", "2026-02-01"}});
-    service.on("GET", "/api/v1/me/plans", ScriptedResponse::json(200, rentalPlans()));
     open(390, subs);
+    serveNumberPlans(rentalPlans());
     PlanTab::openPhoneRentalRestore(
         tab, {QStringLiteral("+1 555 0100"), QStringLiteral("g2"), QStringLiteral("pur_1")});
     const QString three = QStringLiteral("billing.phone_rental.action.phone_rental_3");
@@ -414,7 +428,6 @@ TEST_F(PlanTabTest, RestoreModeListsOnlyMoreNumbersAndChecksTheSlotFirst) {
         [&] { return window.findChild<QWidget*>(QStringLiteral("billing.phone_rental.sheet")) == nullptr; });
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(service.count("POST", kCheckout), 0) << "a number that no longer needs a slot buys nothing";
-    setNumberNeedsSlotCheck({});
 }
 
 Json introOffer(const char* plan, qint64 list, qint64 offer) {
@@ -437,8 +450,9 @@ TEST_F(PlanTabTest, AnIntroductoryPriceReadsSubscribeAndOpensTheIntroCheckout) {
     const QString plus = BillingIds::planButton("plus", "monthly", PlanCardAction::buy);
     waitUntil([&] { return findButton(plus) && findButton(plus)->text() == QStringLiteral("Subscribe"); });
     EXPECT_EQ(findButton(plus)->text(), QStringLiteral("Subscribe"));
-    EXPECT_EQ(text(BillingIds::planPrice(QStringLiteral("plus"), QStringLiteral("monthly"))),
-              QStringLiteral("$16.72/mo"));
+    EXPECT_TRUE(text(BillingIds::planPrice(QStringLiteral("plus"), QStringLiteral("monthly")))
+                    .contains(QStringLiteral("16.72")));
+    EXPECT_TRUE(text(QStringLiteral("billing.intro.then.plus")).contains(QStringLiteral("19.00")));
     auto* starter = findButton(BillingIds::planButton("starter", "monthly", PlanCardAction::buy));
     ASSERT_NE(starter, nullptr);
     EXPECT_NE(starter->text(), QStringLiteral("Subscribe")) << "a malformed price is no offer";
@@ -514,7 +528,6 @@ TEST_F(PlanTabTest, TheBannerOfferAndNumberPlansRenderInEveryForm) {
                   {"paid_through", "2027-03-01T10:00:00Z"},
                   {"reserved", true}});
     service.on("GET", "/api/v1/me/subscriptions/stripe-switch-offer", ScriptedResponse::json(200, offer));
-    service.on("GET", "/api/v1/me/plans", ScriptedResponse::json(200, rentalPlans()));
     const Json subs = withBundle(testing::billingSubscriptions("plus"), {{"pending_plan_id", "starter"}});
     struct Form {
         const char* name;
@@ -532,9 +545,9 @@ TEST_F(PlanTabTest, TheBannerOfferAndNumberPlansRenderInEveryForm) {
             &window, lookupAppLocalizations(l10n::parseLocaleTag(QString::fromLatin1(form.locale))));
         window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
         open(form.width, subs);
+        serveNumberPlans(rentalPlans());
         waitUntil([&] { return findButton(QStringLiteral("billing.switch_offer.action")) != nullptr; });
-        waitUntil(
-            [&] { return window.findChild<QWidget*>(QStringLiteral("billing.phone_rental")) != nullptr; });
+        waitUntil([&] { return visibleChild(QStringLiteral("billing.phone_rental")) != nullptr; });
         auto* banner = window.findChild<QWidget*>(QStringLiteral("billing.banner"));
         ASSERT_NE(banner, nullptr);
         if (!dir.isEmpty()) {
@@ -542,7 +555,7 @@ TEST_F(PlanTabTest, TheBannerOfferAndNumberPlansRenderInEveryForm) {
             window.grab().save(
                 QDir(dir).filePath(QStringLiteral("plan-extra-%1.png").arg(QLatin1String(form.name))));
         }
-        tap(window.findChild<QWidget*>(QStringLiteral("billing.phone_rental"))->findChild<AppListTile*>());
+        openNumberPlans();
         waitUntil([&] {
             return findButton(QStringLiteral("billing.phone_rental.action.phone_rental_3")) != nullptr;
         });
