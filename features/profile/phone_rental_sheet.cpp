@@ -168,7 +168,6 @@ private:
         const AppTextTheme& text = textTheme(this);
         const auto current = rental();
         const qint64 currentCount = currentCountOf(current);
-        const QString platformless = entry.planId;
         ProviderContainer* c = container();
         const PlanChangePlatform platform = c ? c->read(planChangePlatformProvider) : PlanChangePlatform::web;
         const ChangeOptions* options = options_ && options_->value ? &*options_->value : nullptr;
@@ -538,22 +537,10 @@ void purchasePhoneRental(ScreenBase* owner, QString planId, std::function<void()
             }
             co_return;
         }
-        auto text = [&](const char* key) { return BillingJson::string(wire::valueAt(*answer, key)); };
-        std::optional<QString> link = text("checkout_url");
-        if (!link && text("status") == QStringLiteral("redirect")) {
-            link = text("url");
-        }
-        if (link) {
-            auto opening = openStripeLink(*c, link);
-            const bool opened = co_await opening;
-            if (guard && !opened) {
-                refuse(t.profileOpenLinkFailed());
-            }
+        auto following = followCheckoutAnswer(*c, owner, *answer, t.profilePhoneRentalUpdatedToast());
+        if (!co_await following || !guard) {
             co_return;
         }
-        showPlanOutcome(owner, OutcomeMessage{plan_tab::planChangeOutcomeMessage(
-                                                  t, text("status"), t.profilePhoneRentalUpdatedToast()),
-                                              OutcomeTone::success});
         if (refreshPlanData) {
             refreshPlanData();
         }

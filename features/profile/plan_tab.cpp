@@ -23,6 +23,7 @@
 #include "core/widgets/capsule_tabs.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_glyph.h"
+#include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/section_labels.h"
 #include "core/widgets/shimmer.h"
@@ -51,7 +52,10 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace velquin {
 
@@ -132,6 +136,51 @@ PlanTab::PlanTab(bool placeholder, QWidget* parent) : ScreenBase(parent), placeh
     setFocusPolicy(Qt::StrongFocus);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
+}
+
+PlanTab::~PlanTab() {
+    delete pull_.data();
+}
+
+void PlanTab::showEvent(QShowEvent* event) {
+    ScreenBase::showEvent(event);
+    if (pull_ || placeholder_) {
+        return;
+    }
+    QWidget* up = parentWidget();
+    while (up && !qobject_cast<QScrollArea*>(up)) {
+        up = up->parentWidget();
+    }
+    scroll_ = qobject_cast<QScrollArea*>(up);
+    if (!scroll_) {
+        return;
+    }
+    QPointer<PlanTab> self(this);
+    pull_ = new PullToRefresh(
+        [self]() -> QCoro::Task<void> {
+            ProviderContainer* c = self ? self->container() : nullptr;
+            if (!c) {
+                co_return;
+            }
+            self->refreshPlanData();
+            // The redrawn tab shows a failure; the spinner only waits for the answer.
+            try {
+                auto reading = subscriptionsProvider.future(*c);
+                co_await reading;
+            } catch (...) {
+            }
+        },
+        scroll_);
+    scroll_->viewport()->installEventFilter(this);
+}
+
+bool PlanTab::eventFilter(QObject* watched, QEvent* event) {
+    if (scroll_ && pull_ && watched == scroll_->viewport() && event->type() == QEvent::Wheel &&
+        scroll_->verticalScrollBar()->value() == scroll_->verticalScrollBar()->minimum() &&
+        pull_->pull(static_cast<QWheelEvent*>(event))) {
+        return true;
+    }
+    return ScreenBase::eventFilter(watched, event);
 }
 
 void PlanTab::build() {
@@ -882,28 +931,10 @@ void PlanTab::selectBundle(Bundle plan, std::optional<StripeIntroPrice> intro) {
             }
             co_return;
         }
-        auto text = [&](const char* key) -> std::optional<QString> {
-            if (const auto it = answer->find(key); it != answer->end() && it->is_string()) {
-                return qstr(it->get<std::string>());
-            }
-            return std::nullopt;
-        };
-        std::optional<QString> link = text("checkout_url");
-        if (!link && text("status") == QStringLiteral("redirect")) {
-            link = text("url");
+        auto following = followCheckoutAnswer(*c, this, *answer, t.profilePlanUpdatedToast());
+        if (co_await following && guard) {
+            refreshPlanData();
         }
-        if (link) {
-            auto opening = openStripeLink(*c, link);
-            const bool opened = co_await opening;
-            if (guard && !opened) {
-                AppNotificationOverlay::show(this, t.profileOpenLinkFailed(), {.isError = true});
-            }
-            co_return;
-        }
-        showPlanOutcome(this, OutcomeMessage{plan_tab::planChangeOutcomeMessage(t, text("status"),
-                                                                                t.profilePlanUpdatedToast()),
-                                             OutcomeTone::success});
-        refreshPlanData();
     });
 }
 

@@ -22,9 +22,12 @@
 #include <optional>
 
 class QGridLayout;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace velquin {
+
+class PullToRefresh;
 
 // Whether a released number needs a number slot to be restored (the asking
 // page, purchase id, generation). The numbers feature registers the real
@@ -38,6 +41,7 @@ class PlanTab : public ScreenBase {
     Q_OBJECT
 public:
     explicit PlanTab(bool placeholder, QWidget* parent = nullptr);
+    ~PlanTab() override;
 
     // The profile screen's plan content.
     static void install();
@@ -60,6 +64,8 @@ protected:
     void retranslate() override { render(); }
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Restore {
@@ -113,6 +119,9 @@ private:
     QPointer<QWidget> shown_;
     // Kept across redraws: its dismissal, busy mark and last error are its own.
     QPointer<QWidget> campaign_;
+    // The spinner over the scrolling page that holds the tab.
+    QPointer<PullToRefresh> pull_;
+    QPointer<QScrollArea> scroll_;
     QString userId_;
     std::vector<StripeIntroPrice> introPrices_;
     ProviderSubscription introWatch_;

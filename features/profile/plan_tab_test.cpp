@@ -22,7 +22,9 @@
 #include <QDir>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace velquin {
 namespace {
@@ -277,6 +279,24 @@ TEST_F(PlanTabTest, TheProfileScreenShowsThePlanTabAndOpensOneCreditSheet) {
     waitUntil([&] { return view->currentModal() != nullptr; });
     QTest::qWait(50);
     EXPECT_EQ(window.findChildren<QWidget*>(QStringLiteral("billing.credits.sheet")).size(), 1);
+    closeAppModal(window.findChild<QWidget*>(QStringLiteral("billing.credits.sheet")));
+    waitUntil([&] { return view->currentModal() == nullptr; });
+
+    // A pull past the top of the page reads the plans again.
+    auto* plan = screen->findChild<PlanTab*>();
+    ASSERT_NE(plan, nullptr);
+    QScrollArea* scroll = nullptr;
+    for (QWidget* up = plan->parentWidget(); up && !scroll; up = up->parentWidget()) {
+        scroll = qobject_cast<QScrollArea*>(up);
+    }
+    ASSERT_NE(scroll, nullptr);
+    const int reads = service.count("GET", "/api/v1/me/subscriptions");
+    const QPointF at = scroll->viewport()->rect().center();
+    QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(0, 80), QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scroll->viewport(), &wheel);
+    waitUntil([&] { return service.count("GET", "/api/v1/me/subscriptions") > reads; });
+    EXPECT_GT(service.count("GET", "/api/v1/me/subscriptions"), reads);
     delete screen;
     setProfilePlanBuilder({});
 }
