@@ -468,14 +468,14 @@ TEST_F(PlanTabTest, AnIntroductoryPriceReadsSubscribeAndOpensTheIntroCheckout) {
                          {"offers", {introOffer("plus", 1900, 1672), introOffer("starter", 900, 800)}}}));
     open(1280);
     const QString plus = BillingIds::planButton("plus", "monthly", PlanCardAction::buy);
-    waitUntil([&] { return findButton(plus) && findButton(plus)->text() == QStringLiteral("Subscribe"); });
-    EXPECT_EQ(findButton(plus)->text(), QStringLiteral("Subscribe"));
+    waitUntil([&] { return findButton(plus) && findButton(plus)->accessibleName() == QStringLiteral("Subscribe"); });
+    EXPECT_EQ(findButton(plus)->accessibleName(), QStringLiteral("Subscribe"));
     EXPECT_TRUE(text(BillingIds::planPrice(QStringLiteral("plus"), QStringLiteral("monthly")))
                     .contains(QStringLiteral("16.72")));
     EXPECT_TRUE(text(QStringLiteral("billing.intro.then.plus")).contains(QStringLiteral("19.00")));
     auto* starter = findButton(BillingIds::planButton("starter", "monthly", PlanCardAction::buy));
     ASSERT_NE(starter, nullptr);
-    EXPECT_NE(starter->text(), QStringLiteral("Subscribe")) << "a malformed price is no offer";
+    EXPECT_NE(starter->accessibleName(), QStringLiteral("Subscribe")) << "a malformed price is no offer";
     EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("billing.intro.tax_note")), nullptr);
 
     service.onSequence(
@@ -520,7 +520,7 @@ TEST_F(PlanTabTest, TheSwitchOfferIsReservedThenLeadsToTheStore) {
          withBundle(testing::billingSubscriptions("pro"), {{"platform", "apple"}, {"manageable", false}}));
     const QString action = QStringLiteral("billing.switch_offer.action");
     waitUntil([&] { return findButton(action) != nullptr; });
-    EXPECT_EQ(findButton(action)->text(), QStringLiteral("Reserve offer"));
+    EXPECT_EQ(findButton(action)->accessibleName(), QStringLiteral("Reserve offer"));
     EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("billing.switch_offer.close")), nullptr)
         << "on the plan tab the card acts in place";
 
@@ -528,7 +528,7 @@ TEST_F(PlanTabTest, TheSwitchOfferIsReservedThenLeadsToTheStore) {
     service.on("GET", path, ScriptedResponse::json(200, reserved));
     click(findButton(action));
     waitUntil([&] {
-        return findButton(action) && findButton(action)->text() == QStringLiteral("Manage in App Store");
+        return findButton(action) && findButton(action)->accessibleName() == QStringLiteral("Manage in App Store");
     });
     EXPECT_EQ(service.count("POST", std::string(path) + "/reserve"), 1);
     EXPECT_TRUE(text(QStringLiteral("billing.switch_offer.stage"))
