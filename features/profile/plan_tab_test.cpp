@@ -344,6 +344,50 @@ TEST_F(PlanTabTest, TheBannerResumesOnceAndNamesAScheduledChange) {
               QStringLiteral("You subscribed on another platform. Change or cancel your plan there."));
 }
 
+TEST_F(PlanTabTest, AnOverlappingPlanIsCancelledOnlyAfterTheQuestionAndItsRefusalIsWorded) {
+    Json overlap = {{"provider", "stripe"},   {"chain_id", "ch1"},
+                    {"plan_id", "plus"},      {"cadence", "monthly"},
+                    {"action", "cancel"},     {"status", "active"},
+                    {"auto_renewing", true},  {"renews_at", "2026-02-01T00:00:00Z"},
+                    {"monthly_credits", 1000}};
+    Json store = {
+        {"provider", "apple"}, {"plan_id", "pro"}, {"cadence", "monthly"}, {"monthly_credits", 3000}};
+    const char* cancel = "/api/v1/me/subscription/bundle/cancel";
+    service.onSequence("POST", cancel,
+                       {ScriptedResponse::json(200, {{"success", true}, {"ended", true}}),
+                        ScriptedResponse::json(400, {{"code", "subscription_changed"}})});
+    open(1280, withBundle(testing::billingSubscriptions("plus"), {{"overlapping_plans", {overlap, store}}}));
+    auto cancelButton = [&]() -> QPushButton* {
+        for (QPushButton* b : window.findChildren<QPushButton*>()) {
+            if (b->isVisible() && b->isEnabled() && b->objectName().contains(QStringLiteral("overlap")) &&
+                b->objectName().endsWith(QStringLiteral(".action"))) {
+                return b;
+            }
+        }
+        return nullptr;
+    };
+    waitUntil([&] { return cancelButton() != nullptr; });
+    click(cancelButton());
+    ASSERT_TRUE(answerDialog(false));
+    waitUntil([&] { return view->currentModal() == nullptr; });
+    EXPECT_EQ(service.count("POST", cancel), 0) << "keeping the plan sends nothing";
+
+    click(cancelButton());
+    ASSERT_TRUE(answerDialog(true));
+    const QString ended = QStringLiteral("Your plan has ended. Its unpaid renewal won’t be charged.");
+    waitUntil([&] { return notices().contains(ended); });
+    EXPECT_TRUE(notices().contains(ended));
+    EXPECT_EQ(service.requests("POST", cancel).back().queryValue("chain_id"), "ch1");
+
+    waitUntil([&] { return cancelButton() != nullptr && !tab->planActionBusy(); });
+    click(cancelButton());
+    ASSERT_TRUE(answerDialog(true));
+    const QString changed = QStringLiteral("Your plan changed. Check the updated options.");
+    waitUntil([&] { return notices().contains(changed); });
+    EXPECT_TRUE(notices().contains(changed));
+    EXPECT_FALSE(tab->planActionBusy());
+}
+
 Json rentalPlans() {
     return {{"plans",
              {{{"plan_id", "phone_rental_3"}, {"monthly_price", 12}},
@@ -468,7 +512,9 @@ TEST_F(PlanTabTest, AnIntroductoryPriceReadsSubscribeAndOpensTheIntroCheckout) {
                          {"offers", {introOffer("plus", 1900, 1672), introOffer("starter", 900, 800)}}}));
     open(1280);
     const QString plus = BillingIds::planButton("plus", "monthly", PlanCardAction::buy);
-    waitUntil([&] { return findButton(plus) && findButton(plus)->accessibleName() == QStringLiteral("Subscribe"); });
+    waitUntil([&] {
+        return findButton(plus) && findButton(plus)->accessibleName() == QStringLiteral("Subscribe");
+    });
     EXPECT_EQ(findButton(plus)->accessibleName(), QStringLiteral("Subscribe"));
     EXPECT_TRUE(text(BillingIds::planPrice(QStringLiteral("plus"), QStringLiteral("monthly")))
                     .contains(QStringLiteral("16.72")));
@@ -528,7 +574,8 @@ TEST_F(PlanTabTest, TheSwitchOfferIsReservedThenLeadsToTheStore) {
     service.on("GET", path, ScriptedResponse::json(200, reserved));
     click(findButton(action));
     waitUntil([&] {
-        return findButton(action) && findButton(action)->accessibleName() == QStringLiteral("Manage in App Store");
+        return findButton(action) &&
+               findButton(action)->accessibleName() == QStringLiteral("Manage in App Store");
     });
     EXPECT_EQ(service.count("POST", std::string(path) + "/reserve"), 1);
     EXPECT_TRUE(text(QStringLiteral("billing.switch_offer.stage"))
