@@ -99,7 +99,9 @@ TEST(StripeSwitchOfferTest, TheCheckoutAnswerMustMatchThePriceAndTheCheckoutHost
                   {"discount_minor", 240},
                   {"amount_total", 1900},
                   {"checkout_url", "https://checkout.stripe.com/c/pay/cs_1"}};
-        a.update(changes);
+        if (changes.is_object()) {
+            a.update(changes);
+        }
         return a;
     };
     EXPECT_EQ(stripeOfferCheckoutUrl(answer({}), p),

@@ -144,6 +144,10 @@ PlanTab::~PlanTab() {
 
 void PlanTab::showEvent(QShowEvent* event) {
     ScreenBase::showEvent(event);
+    attachPullToRefresh();
+}
+
+void PlanTab::attachPullToRefresh() {
     if (pull_ || placeholder_) {
         return;
     }
@@ -402,6 +406,8 @@ void PlanTab::render() {
         shown_->deleteLater();
     }
     columns_ = plan_tab::plansPerRow(width());
+    // The page may take the tab into its scrolling column after the tab was first shown.
+    attachPullToRefresh();
     const AppLocalizations t = l10n();
     QWidget* content = column(0);
     content->setMaximumWidth(kMaxContentWidth);

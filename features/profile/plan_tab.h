@@ -73,6 +73,7 @@ private:
         QString generation;
     };
     void render();
+    void attachPullToRefresh();
     void watchOptions();
     QWidget* creditsHero();
     QWidget* plansSection();

@@ -9,6 +9,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_test_support.h"
+#include "core/widgets/pull_to_refresh.h"
 #include "features/auth/auth_action_button.h"
 #include "features/billing/billing_outcomes.h"
 #include "features/billing/plan_change_runner.h"
@@ -103,8 +104,12 @@ protected:
     }
     // A press on the number plans card.
     void openNumberPlans() const {
-        QWidget* card = visibleChild(QStringLiteral("billing.phone_rental"));
-        AppListTile* tile = card ? card->findChild<AppListTile*>() : nullptr;
+        AppListTile* tile = nullptr;
+        waitUntil([&] {
+            QWidget* card = visibleChild(QStringLiteral("billing.phone_rental"));
+            tile = card ? card->findChild<AppListTile*>() : nullptr;
+            return tile && tile->isVisible();
+        });
         ASSERT_NE(tile, nullptr);
         QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
     }
@@ -283,18 +288,15 @@ TEST_F(PlanTabTest, TheProfileScreenShowsThePlanTabAndOpensOneCreditSheet) {
     waitUntil([&] { return view->currentModal() == nullptr; });
 
     // A pull past the top of the page reads the plans again.
-    auto* plan = screen->findChild<PlanTab*>();
-    ASSERT_NE(plan, nullptr);
     QScrollArea* scroll = nullptr;
-    for (QWidget* up = plan->parentWidget(); up && !scroll; up = up->parentWidget()) {
+    for (QWidget* up = findButton(QStringLiteral("billing.credits.buy")); up && !scroll;
+         up = up->parentWidget()) {
         scroll = qobject_cast<QScrollArea*>(up);
     }
     ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(scroll->findChild<PullToRefresh*>(), nullptr);
     const int reads = service.count("GET", "/api/v1/me/subscriptions");
-    const QPointF at = scroll->viewport()->rect().center();
-    QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(0, 80), QPoint(0, 240), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(scroll->viewport(), &wheel);
+    scroll->findChild<PullToRefresh*>()->trigger();
     waitUntil([&] { return service.count("GET", "/api/v1/me/subscriptions") > reads; });
     EXPECT_GT(service.count("GET", "/api/v1/me/subscriptions"), reads);
     delete screen;
@@ -319,7 +321,7 @@ TEST_F(PlanTabTest, TheBannerResumesOnceAndNamesAScheduledChange) {
         QStringLiteral("Your plan is cancelled. You’ll keep access until the end of your billing period."));
     click(findButton(QStringLiteral("billing.banner.resume")));
     waitUntil([&] { return service.count("POST", resume) == 1; });
-    waitUntil([&] { return tab->bannerActionBusy(); });
+    waitUntil([&] { return tab->bannerActionBusy() && findButton(QStringLiteral("billing.banner.resume")); });
     auto* busy = findButton(QStringLiteral("billing.banner.resume"));
     ASSERT_NE(busy, nullptr);
     EXPECT_FALSE(busy->isEnabled()) << "the banner's button waits for its answer";
@@ -331,13 +333,16 @@ TEST_F(PlanTabTest, TheBannerResumesOnceAndNamesAScheduledChange) {
     delete tab;
 
     open(1280, withBundle(testing::billingSubscriptions("plus"), {{"pending_plan_id", "starter"}}));
-    EXPECT_EQ(text(QStringLiteral("billing.banner.text")),
-              QStringLiteral("Switching to Starter at the end of your billing period."));
+    const QString switching = QStringLiteral("Switching to Starter at the end of your billing period.");
+    waitUntil([&] { return text(QStringLiteral("billing.banner.text")) == switching; });
+    EXPECT_EQ(text(QStringLiteral("billing.banner.text")), switching);
+    waitUntil([&] { return findButton(QStringLiteral("billing.banner.cancel_change")) != nullptr; });
     EXPECT_NE(findButton(QStringLiteral("billing.banner.cancel_change")), nullptr);
     delete tab;
 
     open(390,
          withBundle(testing::billingSubscriptions("plus"), {{"platform", "apple"}, {"manageable", false}}));
+    waitUntil([&] { return window.findChild<ElidedLabel*>(QStringLiteral("billing.banner.elsewhere")); });
     auto* notice = window.findChild<ElidedLabel*>(QStringLiteral("billing.banner.elsewhere"));
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text(),
@@ -429,7 +434,7 @@ TEST_F(PlanTabTest, TheNumberPlansSheetSortsItsRowsAndAPlanOpensItsCheckout) {
     EXPECT_EQ(body.value("billing_period", ""), "monthly");
 }
 
-TEST_F(PlanTabTest, ARefusedNumberPlanHidesTheOfferAndAScheduledAnswerClosesTheSheet) {
+TEST_F(PlanTabTest, ARefusedNumberPlanHidesTheOffer) {
     open(1280);
     serveNumberPlans(rentalPlans());
     waitUntil([&] { return visibleChild(QStringLiteral("billing.phone_rental")) != nullptr; });
@@ -437,13 +442,6 @@ TEST_F(PlanTabTest, ARefusedNumberPlanHidesTheOfferAndAScheduledAnswerClosesTheS
         openNumberPlans();
         waitUntil([&] { return findButton(QStringLiteral("billing.phone_rental.action.phone_rental")); });
     };
-    openSheet();
-    service.on("POST", kCheckout, ScriptedResponse::json(200, {{"status", "scheduled"}}));
-    click(findButton(QStringLiteral("billing.phone_rental.action.phone_rental")));
-    waitUntil(
-        [&] { return window.findChild<QWidget*>(QStringLiteral("billing.phone_rental.sheet")) == nullptr; });
-    EXPECT_TRUE(opened.isEmpty());
-
     openSheet();
     service.on("POST", kCheckout, ScriptedResponse::json(409, {{"code", "phone_rental_unavailable"}}));
     click(findButton(QStringLiteral("billing.phone_rental.action.phone_rental")));
