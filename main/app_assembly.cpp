@@ -74,6 +74,8 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     setNumberNeedsSlotCheck([](QWidget* page, QString purchaseId, QString generation) {
         return numberNeedsSlot(page, std::move(purchaseId), std::move(generation));
     });
+    // A restore that needs a slot opens the number plans in restore mode.
+    setPhoneRentalRestoreOpener(PlanTab::openPhoneRentalRestore);
     registerActivityScreens();
     // "/conversation/:id", the list's detail pane and the call views' ask-AI side.
     registerConversationDetailScreen();

@@ -4,6 +4,7 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/error_utils.h"
 #include "core/i18n/formats.h"
+#include "core/models/billing_json.h"
 #include "core/providers/app_providers.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_colors.h"
@@ -265,6 +266,31 @@ void startCreditPackPurchase(ScreenBase* owner, CreditPack pack) {
             break;
         }
     });
+}
+
+QCoro::Task<bool> followCheckoutAnswer(ProviderContainer& container, QWidget* context, Json answer,
+                                       QString fallback) {
+    QPointer<QWidget> shown(context);
+    const AppLocalizations t = AppLocalizations::of(context);
+    auto text = [&](const char* key) { return BillingJson::string(wire::valueAt(answer, key)); };
+    std::optional<QString> link = text("checkout_url");
+    if (!link && text("status") == QStringLiteral("redirect")) {
+        link = text("url");
+    }
+    if (link) {
+        auto opening = openStripeLink(container, link);
+        if (!co_await opening && shown) {
+            AppNotificationOverlay::show(shown, t.profileOpenLinkFailed(), {.isError = true});
+        }
+        co_return false;
+    }
+    showPlanOutcome(context, OutcomeMessage{plan_tab::planChangeOutcomeMessage(t, text("status"), fallback),
+                                            OutcomeTone::success});
+    co_return true;
+}
+
+QWidget* pricedRowsSkeleton() {
+    return pricedRowsPlaceholder();
 }
 
 QCoro::Task<void> showCreditPurchaseSheet(ScreenBase* owner) {

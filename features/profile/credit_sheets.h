@@ -5,6 +5,7 @@
 // road from a pack row to the browser.
 
 #include "core/models/billing_catalogue.h"
+#include "core/utils/json.h"
 #include "features/billing/billing_outcomes.h"
 
 #include <QPointer>
@@ -41,12 +42,21 @@ std::shared_ptr<StripeCreditPackCheckoutStore> creditPackCheckoutStore(ProviderC
 // Shows an outcome: error and success tones as such, info plainly.
 void showPlanOutcome(QWidget* context, const std::optional<OutcomeMessage>& message);
 
+// A plan checkout's answer: its page ("checkout_url", else the "url" of a
+// "redirect") opens in the browser, with the link-failure notice when it does
+// not; any other answer was applied at once and shows its status, fallback for
+// an unknown one. True in that last case.
+QCoro::Task<bool> followCheckoutAnswer(ProviderContainer& container, QWidget* context, Json answer,
+                                       QString fallback);
+
 // Buys one pack through the hosted checkout on the owner's task scope.
 void startCreditPackPurchase(ScreenBase* owner, CreditPack pack);
 
 // "Add credits": the packs with their prices and the best value marked.
 // Completes when the sheet closes.
 QCoro::Task<void> showCreditPurchaseSheet(ScreenBase* owner);
+// The loading rows of a sheet of priced rows.
+QWidget* pricedRowsSkeleton();
 // What each kind of usage costs.
 void showCreditRatesSheet(ScreenBase* owner);
 

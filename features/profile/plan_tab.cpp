@@ -5,6 +5,7 @@
 #include "core/api/plan_change_error.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/error_utils.h"
+#include "core/i18n/billing_formats.h"
 #include "core/i18n/formats.h"
 #include "core/logging/dev_log.h"
 #include "core/navigation/adaptive_scaffold_route.h"
@@ -13,6 +14,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/utils/format_exception.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_confirm_dialog.h"
@@ -21,6 +23,7 @@
 #include "core/widgets/capsule_tabs.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_glyph.h"
+#include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/section_labels.h"
 #include "core/widgets/shimmer.h"
@@ -28,12 +31,17 @@
 #include "features/billing/billing_blocks.h"
 #include "features/billing/billing_notices.h"
 #include "features/billing/billing_outcomes.h"
+#include "features/billing/phone_rental_offer.h"
 #include "features/billing/plan_change_sheet.h"
 #include "features/billing/plan_tiles.h"
 #include "features/billing/provider_switch_sheet.h"
 #include "features/billing/stripe_return_url.h"
+#include "features/billing/stripe_switch_campaign.h"
+#include "features/jobs/widgets/prepaid_notice.h"
 #include "features/profile/credit_pack_purchase.h"
 #include "features/profile/credit_sheets.h"
+#include "features/profile/introductory_plan_header.h"
+#include "features/profile/phone_rental_sheet.h"
 #include "features/profile/plan_tab_rules.h"
 #include "features/profile/profile_screen.h"
 #include "l10n/app_localizations.h"
@@ -41,9 +49,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace velquin {
 
@@ -73,6 +85,29 @@ bool watchesOptions(const SubscriptionsData& data) {
            bundle->planId.toLower() != QLatin1String("free");
 }
 
+// A rounded, outlined box: an icon at the start and the content beside it.
+class BannerBox : public QWidget {
+public:
+    BannerBox(char16_t glyph, QWidget* content) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(DesignTokens::kSpace12, DesignTokens::kSpace12, DesignTokens::kSpace12,
+                                DesignTokens::kSpace12);
+        row->setSpacing(DesignTokens::kSpace12);
+        row->addWidget(new KitGlyph(glyph, 22, &AppColors::textSecondary), 0, Qt::AlignTop);
+        row->addWidget(content, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const AppColors& c = AppColors::of(this);
+        p.setPen(QPen(c.border, 1));
+        p.setBrush(c.surface);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    }
+};
+
 bool readFailed(const std::optional<AsyncValue<ChangeOptions>>& value) {
     return value && value->hasError() && !value->reloading && !value->value;
 }
@@ -81,6 +116,15 @@ bool readFailed(const std::optional<AsyncValue<ChangeOptions>>& value) {
 
 void setNumberNeedsSlotCheck(NumberNeedsSlotCheck check) {
     numberNeedsSlot() = std::move(check);
+}
+
+QCoro::Task<bool> numberStillNeedsSlot(QWidget* page, QString purchaseId, QString generation) {
+    const NumberNeedsSlotCheck check = numberNeedsSlot();
+    if (!check) {
+        co_return true;
+    }
+    auto asking = check(page, std::move(purchaseId), std::move(generation));
+    co_return co_await asking;
 }
 
 void PlanTab::install() {
@@ -92,6 +136,55 @@ PlanTab::PlanTab(bool placeholder, QWidget* parent) : ScreenBase(parent), placeh
     setFocusPolicy(Qt::StrongFocus);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
+}
+
+PlanTab::~PlanTab() {
+    delete pull_.data();
+}
+
+void PlanTab::showEvent(QShowEvent* event) {
+    ScreenBase::showEvent(event);
+    attachPullToRefresh();
+}
+
+void PlanTab::attachPullToRefresh() {
+    if (pull_ || placeholder_) {
+        return;
+    }
+    QWidget* up = parentWidget();
+    while (up && !qobject_cast<QScrollArea*>(up)) {
+        up = up->parentWidget();
+    }
+    scroll_ = qobject_cast<QScrollArea*>(up);
+    if (!scroll_) {
+        return;
+    }
+    QPointer<PlanTab> self(this);
+    pull_ = new PullToRefresh(
+        [self]() -> QCoro::Task<void> {
+            ProviderContainer* c = self ? self->container() : nullptr;
+            if (!c) {
+                co_return;
+            }
+            self->refreshPlanData();
+            // The redrawn tab shows a failure; the spinner only waits for the answer.
+            try {
+                auto reading = subscriptionsProvider.future(*c);
+                co_await reading;
+            } catch (...) {
+            }
+        },
+        scroll_);
+    scroll_->viewport()->installEventFilter(this);
+}
+
+bool PlanTab::eventFilter(QObject* watched, QEvent* event) {
+    if (scroll_ && pull_ && watched == scroll_->viewport() && event->type() == QEvent::Wheel &&
+        scroll_->verticalScrollBar()->value() == scroll_->verticalScrollBar()->minimum() &&
+        pull_->pull(static_cast<QWheelEvent*>(event))) {
+        return true;
+    }
+    return ScreenBase::eventFilter(watched, event);
 }
 
 void PlanTab::build() {
@@ -110,6 +203,7 @@ void PlanTab::build() {
             devError(QStringLiteral("Could not load subscriptions"), kTag);
         }
         watchOptions();
+        watchIntroPrices();
         render();
     });
     watch(bundlesProvider, [this](const AsyncValue<std::vector<Bundle>>& value) {
@@ -130,6 +224,100 @@ void PlanTab::build() {
         render();
     });
     watch(plansProvider, [this](const AsyncValue<Json>&) { render(); });
+    watch(profileProvider, [this](const AsyncValue<BasicProfile>& value) {
+        const QString id = value.value ? value.value->userId : QString();
+        if (id != userId_) {
+            userId_ = id;
+            watchIntroPrices();
+            render();
+        }
+    });
+    // A refused number plan hides the card until the service reports numbers available again.
+    watch(serviceAvailabilityProvider, [this](const ServiceAvailability&) { render(); });
+}
+
+void PlanTab::watchIntroPrices() {
+    ProviderContainer* c = container();
+    const bool paid = subscriptions_.value && [&] {
+        const auto bundle = subscriptions_.value->entitled(QStringLiteral("bundle"));
+        return bundle && !bundle->isFreePlan();
+    }();
+    const bool wanted = c && !userId_.isEmpty() && subscriptions_.value && !paid && !restoreTarget();
+    if (!wanted) {
+        introWatch_.close();
+        introUser_.clear();
+        introPrices_.clear();
+        return;
+    }
+    if (introWatch_.isOpen() && introUser_ == userId_) {
+        return;
+    }
+    introUser_ = userId_;
+    introWatch_ = c->watch(stripeFirstPricesProvider(userId_), this,
+                           [this](const AsyncValue<std::vector<StripeIntroPrice>>& value) {
+                               introPrices_ = value.value.value_or(std::vector<StripeIntroPrice>{});
+                               render();
+                           });
+}
+
+std::optional<StripeIntroPrice> PlanTab::introFor(const Bundle& plan) const {
+    const BillingCadence cadence = yearlyView() ? BillingCadence::yearly : BillingCadence::monthly;
+    for (const StripeIntroPrice& price : introPrices_) {
+        if (price.targetCadence == cadence && price.targetPlanId.toLower() == plan.id.toLower()) {
+            return price;
+        }
+    }
+    return std::nullopt;
+}
+
+void PlanTab::openPhoneRentalSheet(std::optional<PhoneRentalRecovery> recovery) {
+    PhoneRentalSheetHooks hooks;
+    QPointer<PlanTab> self(this);
+    hooks.planTileTap = [self](QString planId, PlanTileDecision decision, bool) {
+        if (self) {
+            self->onPlanTileTap(QStringLiteral("phone_rental"), planId, decision);
+        }
+    };
+    hooks.undo = [self](QString group, ProfileSubscription subscription) {
+        if (self) {
+            self->undoPendingChange(group, subscription, true);
+        }
+    };
+    hooks.refreshPlanData = [self] {
+        if (self) {
+            self->refreshPlanData();
+        }
+    };
+    hooks.rentalRefused = [self] {
+        if (self) {
+            self->render();
+        }
+    };
+    hooks.slotCheckRunning = [self] {
+        ProviderContainer* c = self ? self->container() : nullptr;
+        return c && c->read(restoringPurchaseIdProvider).has_value();
+    };
+    showPhoneRentalSheet(this, std::move(recovery), std::move(hooks));
+}
+
+void PlanTab::openPhoneRentalRestore(QWidget* context, const PhoneRentalRecovery& recovery) {
+    QWidget* page = context;
+    while (page && !qobject_cast<ScreenBase*>(page)) {
+        page = page->parentWidget();
+    }
+    if (!page) {
+        return;
+    }
+    const QString name = QStringLiteral("billing.plan_actions");
+    auto* actions = page->findChild<PlanTab*>(name, Qt::FindDirectChildrenOnly);
+    if (!actions) {
+        actions = new PlanTab(true);
+        actions->setObjectName(name);
+        actions->hide();
+        actions->setParent(page);
+        actions->ensureBuilt();
+    }
+    actions->openPhoneRentalSheet(recovery);
 }
 
 void PlanTab::watchOptions() {
@@ -209,11 +397,17 @@ void PlanTab::render() {
     if (!watching_) {
         return;
     }
+    if (campaign_) {
+        campaign_->hide();
+        campaign_->setParent(this);
+    }
     if (shown_) {
         shown_->hide();
         shown_->deleteLater();
     }
     columns_ = plan_tab::plansPerRow(width());
+    // The page may take the tab into its scrolling column after the tab was first shown.
+    attachPullToRefresh();
     const AppLocalizations t = l10n();
     QWidget* content = column(0);
     content->setMaximumWidth(kMaxContentWidth);
@@ -246,10 +440,24 @@ void PlanTab::render() {
         const SubscriptionsData& data = *subscriptions_.value;
         if (!yearly_) {
             const auto bundle = data.entitled(QStringLiteral("bundle"));
-            yearly_ = bundle && bundle->billingPeriod == QLatin1String("yearly");
+            if (const auto shown = shownOverlappingPlan(bundle); shown && shown->cadence) {
+                yearly_ = *shown->cadence == BillingCadence::yearly;
+            } else {
+                yearly_ = bundle && bundle->billingPeriod == QLatin1String("yearly");
+            }
         }
         v->addWidget(creditsHero());
         v->addSpacing(DesignTokens::kSpace24);
+        if (!restoreTarget()) {
+            if (!campaign_) {
+                // A holder, so the card keeps its own visibility across redraws.
+                campaign_ = column(0);
+                campaign_->setObjectName(QStringLiteral("billing.switch_offer.holder"));
+                campaign_->layout()->addWidget(new StripeSwitchCampaign());
+            }
+            v->addWidget(campaign_);
+            campaign_->show();
+        }
         const PlanChangePlatform platform = c ? c->read(planChangePlatformProvider) : PlanChangePlatform::web;
         auto notice = [v](QWidget* card) {
             if (card) {
@@ -264,9 +472,11 @@ void PlanTab::render() {
             notice(changeInProgressNotice(
                 sub.changeInProgress, platform, [this](QUrl url) { openChangeInvoice(url); },
                 [this, sub] { resumeProviderSwitch(QStringLiteral("bundle"), sub); }, t, this));
-            notice(pendingChangeCard(
-                sub, platform, false, [this, sub] { undoPendingChange(QStringLiteral("bundle"), sub); },
-                busy_, t, this));
+            if (!plan_tab::stripeBannerShowsPendingChange(sub)) {
+                notice(pendingChangeCard(
+                    sub, platform, false, [this, sub] { undoPendingChange(QStringLiteral("bundle"), sub); },
+                    busy_, t, this));
+            }
             if (sub.overlappingPlans.size() < 2) {
                 notice(continuingPlanCard(sub.continuing, t, this));
             } else {
@@ -288,6 +498,7 @@ void PlanTab::render() {
                 [this](OverlappingPlan p) { cancelOverlappingPlan(QStringLiteral("phone_rental"), p); },
                 busy_, t, this));
         }
+        notice(stripeBanner(bundle));
         v->addWidget(plansSection());
         if (bundle && bundle->platform == QLatin1String("stripe")) {
             v->addSpacing(DesignTokens::kSpace16);
@@ -455,13 +666,32 @@ QWidget* PlanTab::plansSection() {
     cadence->setObjectName(QStringLiteral("billing.cadence"));
     cadence->setMaximumWidth(kCadenceSwitchWidth);
     v->addWidget(cadence);
+    if (std::any_of(plans.begin(), plans.end(),
+                    [this](const Bundle& p) { return introFor(p).has_value(); })) {
+        auto* tax = wrapped(t.stripeFirstTaxNote(), text.bodySmall, &AppColors::textSecondary);
+        tax->setObjectName(QStringLiteral("billing.intro.tax_note"));
+        v->addWidget(tax);
+    }
     v->addWidget(
         wrapped(t.planRenewalNotice(cadenceName(yearlyView())), text.bodySmall, &AppColors::textSecondary));
 
+    auto rentalCard = [this, c, v] {
+        if (c) {
+            QPointer<PlanTab> self(this);
+            v->addWidget(new PhoneRentalOfferGate(phoneRentalCard(this,
+                                                                  [self] {
+                                                                      if (self) {
+                                                                          self->openPhoneRentalSheet();
+                                                                      }
+                                                                  }),
+                                                  phoneRentalRefused(this), *c));
+        }
+    };
     if (compact_) {
         for (const Bundle& plan : plans) {
             v->addWidget(planCard(plan, tileDecisionFor(plan), false));
         }
+        rentalCard();
         return section;
     }
     auto* grid = new QWidget;
@@ -480,6 +710,7 @@ QWidget* PlanTab::plansSection() {
         }
     }
     v->addWidget(grid);
+    rentalCard();
     return section;
 }
 
@@ -493,8 +724,10 @@ QWidget* PlanTab::planCard(const Bundle& plan, const std::optional<PlanTileDecis
     const QString tag = localeTagOf(this);
     const plan_tab::PlanTabAccount account = plan_tab::PlanTabAccount::of(
         data, bundles_.value.value_or(std::vector<Bundle>{}), QDateTime::currentDateTime());
-    const plan_tab::CardButton button = decision ? plan_tab::tileButton(*decision, t)
-                                                 : plan_tab::catalogueButton(plan, account, yearly, false, t);
+    const std::optional<StripeIntroPrice> intro = introFor(plan);
+    const plan_tab::CardButton button =
+        decision ? plan_tab::tileButton(*decision, t)
+                 : plan_tab::catalogueButton(plan, account, yearly, intro.has_value(), t);
 
     QWidget* body = column(0);
     auto* v = static_cast<QVBoxLayout*>(body->layout());
@@ -534,6 +767,10 @@ QWidget* PlanTab::planCard(const Bundle& plan, const std::optional<PlanTileDecis
         }
         hh->addWidget(priceColumn, 0, Qt::AlignTop);
     }
+    if (intro) {
+        delete header;
+        header = introductoryPlanHeader(plan_tab::localizedBundleName(plan, t), *intro, tag, t, this);
+    }
     v->addWidget(header);
     v->addSpacing(DesignTokens::kSpace12);
     v->addWidget(new AppCardDivider(0));
@@ -565,7 +802,8 @@ QWidget* PlanTab::planCard(const Bundle& plan, const std::optional<PlanTileDecis
             connect(press, &QPushButton::clicked, this,
                     [this, id, d] { onPlanTileTap(QStringLiteral("bundle"), id, d); });
         } else {
-            connect(press, &QPushButton::clicked, this, [this, chosen] { selectBundle(chosen); });
+            connect(press, &QPushButton::clicked, this,
+                    [this, chosen, intro] { selectBundle(chosen, intro); });
         }
         v->addWidget(press);
     }
@@ -588,21 +826,17 @@ QCoro::Task<bool> PlanTab::restoreNeedsSlot() {
     if (!restore) {
         co_return true;
     }
-    const NumberNeedsSlotCheck check = numberNeedsSlot();
-    if (!check) {
-        co_return true;
-    }
-    auto asking = check(this, restore->purchaseId, restore->generation);
+    auto asking = numberStillNeedsSlot(this, restore->purchaseId, restore->generation);
     co_return co_await asking;
 }
 
-void PlanTab::selectBundle(Bundle plan) {
+void PlanTab::selectBundle(Bundle plan, std::optional<StripeIntroPrice> intro) {
     ProviderContainer* c = container();
     if (!c || !subscriptions_.value) {
         return;
     }
     const bool yearly = yearlyView();
-    tasks().start([this, c, plan, yearly](TaskScope::Guard guard) -> QCoro::Task<void> {
+    tasks().start([this, c, plan, yearly, intro](TaskScope::Guard guard) -> QCoro::Task<void> {
         const AppLocalizations t = l10n();
         auto checking = restoreNeedsSlot();
         if (!co_await checking || !guard) {
@@ -644,6 +878,41 @@ void PlanTab::selectBundle(Bundle plan) {
         BlockingProgress progress(this);
         std::exception_ptr failure;
         std::optional<Json> answer;
+        if (intro) {
+            try {
+                const std::optional<PlanChangePlatform> surface = c->read(stripeSwitchSurfaceProvider);
+                if (!surface) {
+                    throw StateError(QStringLiteral("Stripe Checkout surface changed"));
+                }
+                auto asking = c->read(stripeSwitchApiProvider)->firstCheckout(*surface, *intro);
+                const QUrl url = co_await asking;
+                if (!guard) {
+                    co_return;
+                }
+                auto opening = c->read(stripeSwitchLauncherProvider)(url);
+                if (!co_await opening) {
+                    throw StateError(QStringLiteral("Checkout did not open"));
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!guard) {
+                co_return;
+            }
+            progress.close();
+            if (failure) {
+                if (!userId_.isEmpty()) {
+                    c->invalidate(stripeFirstPricesProvider(userId_));
+                }
+                showPlanOutcome(this,
+                                checkoutRefusalMessage(failure, t)
+                                    .value_or(OutcomeMessage{t.stripeSwitchFailed(), OutcomeTone::error}));
+                if (isCheckoutAlreadyPaid(failure)) {
+                    refreshPlanData();
+                }
+            }
+            co_return;
+        }
         try {
             std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
             const QString back = stripeReturnUrl(QStringLiteral("/profile?tab=1"));
@@ -668,28 +937,10 @@ void PlanTab::selectBundle(Bundle plan) {
             }
             co_return;
         }
-        auto text = [&](const char* key) -> std::optional<QString> {
-            if (const auto it = answer->find(key); it != answer->end() && it->is_string()) {
-                return qstr(it->get<std::string>());
-            }
-            return std::nullopt;
-        };
-        std::optional<QString> link = text("checkout_url");
-        if (!link && text("status") == QStringLiteral("redirect")) {
-            link = text("url");
+        auto following = followCheckoutAnswer(*c, this, *answer, t.profilePlanUpdatedToast());
+        if (co_await following && guard) {
+            refreshPlanData();
         }
-        if (link) {
-            auto opening = openStripeLink(*c, link);
-            const bool opened = co_await opening;
-            if (guard && !opened) {
-                AppNotificationOverlay::show(this, t.profileOpenLinkFailed(), {.isError = true});
-            }
-            co_return;
-        }
-        showPlanOutcome(this, OutcomeMessage{plan_tab::planChangeOutcomeMessage(t, text("status"),
-                                                                                t.profilePlanUpdatedToast()),
-                                             OutcomeTone::success});
-        refreshPlanData();
     });
 }
 
@@ -830,29 +1081,130 @@ ProviderContainer* PlanTab::beginPlanAction() {
     return c;
 }
 
-void PlanTab::undoPendingChange(QString group, ProfileSubscription subscription) {
-    ProviderContainer* c = beginPlanAction();
-    if (!c) {
+void PlanTab::undoPendingChange(QString group, ProfileSubscription subscription, bool forRestore) {
+    ProviderContainer* c = container();
+    if (!c || busy_ || !pendingChangeUndoable(subscription, c->read(planChangePlatformProvider))) {
         return;
     }
-    tasks().start([this, c, group, subscription](TaskScope::Guard guard) -> QCoro::Task<void> {
+    beginPlanAction();
+    tasks().start([this, c, group, subscription, forRestore](TaskScope::Guard guard) -> QCoro::Task<void> {
         const AppLocalizations t = l10n();
         PlanChangeRunner runner(*c, t, localeTagOf(this));
-        const QString target = subscription.pendingChange && subscription.pendingChange->target &&
-                                       subscription.pendingChange->target->planId
-                                   ? *subscription.pendingChange->target->planId
-                                   : subscription.pendingPlanId.value_or(subscription.planId);
-        auto undoing = runner.undo(group, planDisplayName(t, target), isPendingCancellation(subscription));
+        const QString name = planDisplayName(t, subscription.planId);
+        const bool cancellation =
+            isPendingCancellation(subscription) ||
+            (forRestore && (subscription.isCancelled() || subscription.autoRenewing == false));
+        auto undoing = runner.undo(group, name, cancellation);
         PlanChangeFlowResult result = co_await undoing;
         if (!guard) {
             co_return;
         }
         busy_ = false;
         render();
-        auto handling = handlePlanChangeResult(group, std::move(result), planDisplayName(t, target),
-                                               std::nullopt, std::nullopt);
+        auto handling = handlePlanChangeResult(group, std::move(result), name, std::nullopt, std::nullopt);
         co_await handling;
     });
+}
+
+QWidget* PlanTab::stripeBanner(const std::optional<ProfileSubscription>& bundle) {
+    const AppLocalizations t = l10n();
+    const AppTextTheme& text = textTheme(this);
+    const plan_tab::StripeBanner state = plan_tab::stripeBannerOf(bundle ? &*bundle : nullptr);
+    if (state == plan_tab::StripeBanner::none) {
+        return nullptr;
+    }
+    if (state == plan_tab::StripeBanner::managedElsewhere) {
+        auto* notice = new jobs::PrepaidNotice(t.billingMobileManageElsewhere(), std::nullopt, nullptr,
+                                               QStringLiteral("billing.banner.elsewhere"));
+        return notice;
+    }
+    const QString tag = localeTagOf(this);
+    QWidget* content = column(DesignTokens::kSpace8);
+    auto* v = static_cast<QVBoxLayout*>(content->layout());
+    AuthActionButton* action = nullptr;
+    if (state == plan_tab::StripeBanner::scheduledChange) {
+        auto* title = wrapped(t.billingScheduledChange(), text.titleSmall, &AppColors::textPrimary);
+        title->setHeading(true);
+        v->addWidget(title);
+        const QString plan = plan_tab::humanPlanLabel(bundle->pendingPlanId.value_or(QString()), t);
+        const std::optional<QString> date = plan_tab::formatExpiresDate(bundle->pendingEffectiveDate, tag);
+        auto* body =
+            wrapped(date ? t.billingSwitchingToOn(plan, *date) : t.billingSwitchingToEndOfPeriod(plan),
+                    text.bodyMedium, &AppColors::textSecondary);
+        body->setObjectName(QStringLiteral("billing.banner.text"));
+        v->addWidget(body);
+        action = new AuthActionButton(AuthActionButton::Kind::text,
+                                      QStringLiteral("billing.banner.cancel_change"));
+        action->setLabel(t.billingCancelScheduledChange());
+    } else {
+        std::optional<QString> date = plan_tab::formatExpiresDate(bundle->expiresAt, tag);
+        if (!date) {
+            date = plan_tab::formatExpiresDate(bundle->renewalDate, tag);
+        }
+        auto* body =
+            wrapped(date ? t.billingCancelledBannerBody(*date) : t.billingCancelledBannerBodyNoDate(),
+                    text.bodyMedium, &AppColors::textSecondary);
+        body->setObjectName(QStringLiteral("billing.banner.text"));
+        v->addWidget(body);
+        action = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("billing.banner.resume"),
+                                      icon_glyphs::refresh);
+        action->setLabel(t.billingResumeSubscription());
+    }
+    action->setEnabled(!bannerBusy_);
+    const bool resume = state == plan_tab::StripeBanner::cancelled;
+    connect(action, &QPushButton::clicked, this, [this, resume] { runBannerAction(resume); });
+    v->addWidget(action, 0, Qt::AlignLeading);
+    auto* box = new BannerBox(state == plan_tab::StripeBanner::cancelled ? icon_glyphs::alertOutline
+                                                                         : icon_glyphs::calendar,
+                              content);
+    box->setObjectName(QStringLiteral("billing.banner"));
+    return box;
+}
+
+void PlanTab::runBannerAction(bool resume) {
+    ProviderContainer* c = container();
+    if (!c || bannerBusy_) {
+        return;
+    }
+    bannerBusy_ = true;
+    render();
+    tasks().start([this, c, resume](TaskScope::Guard guard) -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        try {
+            std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
+            if (resume) {
+                auto resuming = api->resumeStripeSubscription();
+                co_await resuming;
+            } else {
+                auto cancelling = api->cancelStripeDowngrade();
+                co_await cancelling;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!guard) {
+            co_return;
+        }
+        const AppLocalizations t = l10n();
+        if (failure) {
+            showApiErrorNotification(this, failure);
+        } else {
+            AppNotificationOverlay::show(
+                this, resume ? t.billingResumedToast() : t.billingScheduledChangeCancelled(),
+                {.isSuccess = true});
+            refreshPlanData();
+        }
+        bannerBusy_ = false;
+        render();
+    });
+}
+
+std::optional<OverlappingPlan>
+PlanTab::shownOverlappingPlan(const std::optional<ProfileSubscription>& sub) const {
+    if (!sub) {
+        return std::nullopt;
+    }
+    return sub->highestCoveringPlan([](const OverlappingPlan&) { return true; });
 }
 
 void PlanTab::resumeProviderSwitch(QString group, ProfileSubscription subscription) {
@@ -891,17 +1243,30 @@ void PlanTab::resumeProviderSwitch(QString group, ProfileSubscription subscripti
 }
 
 void PlanTab::cancelOverlappingPlan(QString group, OverlappingPlan plan) {
-    ProviderContainer* c = beginPlanAction();
-    if (!c) {
+    if (!container() || busy_) {
         return;
     }
-    tasks().start([this, c, group, plan](TaskScope::Guard guard) -> QCoro::Task<void> {
+    tasks().start([this, group, plan](TaskScope::Guard guard) -> QCoro::Task<void> {
         const AppLocalizations t = l10n();
+        const std::optional<Instant> date = plan.renewsAt ? plan.renewsAt : plan.endsAt;
+        auto asking =
+            showAppConfirmDialog(this, t.billingCancelDialogTitle(),
+                                 date ? t.overlapCancelBody(formatBillingDate(*date, localeTagOf(this)))
+                                      : t.overlapCancelBodyNoDate(),
+                                 t.billingCancelSubscription(), true, t.billingKeepSubscription());
+        if (!co_await asking || !guard) {
+            co_return;
+        }
+        ProviderContainer* c = beginPlanAction();
+        if (!c) {
+            co_return;
+        }
         std::exception_ptr failure;
+        bool endedNow = false;
         try {
             std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
             auto cancelling = api->cancelOverlappingStripePlan(group, plan.chainId);
-            co_await cancelling;
+            endedNow = co_await cancelling;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -918,10 +1283,11 @@ void PlanTab::cancelOverlappingPlan(QString group, OverlappingPlan plan) {
                 showApiErrorNotification(this, failure);
             }
         } else {
-            AppNotificationOverlay::show(this, t.billingCancelledToast(), {.isSuccess = true});
+            AppNotificationOverlay::show(this, endedNow ? t.billingPlanEndedNow() : t.billingCancelledToast(),
+                                         {.isSuccess = true});
         }
-        refreshPlanData();
         render();
+        refreshPlanData();
     });
 }
 

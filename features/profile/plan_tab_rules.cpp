@@ -354,4 +354,32 @@ QString planChangeOutcomeMessage(const AppLocalizations& t, const std::optional<
     return fallback;
 }
 
+bool stripeBannerShowsPendingChange(const ProfileSubscription& subscription) {
+    return !subscription.pendingChange && subscription.hasPendingChange() &&
+           subscription.platform == QLatin1String("stripe") && subscription.manageable;
+}
+
+StripeBanner stripeBannerOf(const ProfileSubscription* bundle) {
+    if (!bundle) {
+        return StripeBanner::none;
+    }
+    if (!bundle->manageable) {
+        return bundle->overlappingPlans.size() < 2 ? StripeBanner::managedElsewhere : StripeBanner::none;
+    }
+    if (stripeBannerShowsPendingChange(*bundle)) {
+        return StripeBanner::scheduledChange;
+    }
+    if (bundle->platform == QLatin1String("stripe") && bundle->isCancelled() && !bundle->pendingChange) {
+        return StripeBanner::cancelled;
+    }
+    return StripeBanner::none;
+}
+
+QString humanPlanLabel(const QString& planId, const AppLocalizations& t) {
+    static const QSet<QString> named = {QStringLiteral("free"),    QStringLiteral("starter"),
+                                        QStringLiteral("plus"),    QStringLiteral("pro"),
+                                        QStringLiteral("pro_max"), QStringLiteral("ultra")};
+    return named.contains(planId.trimmed().toLower()) ? planDisplayName(t, planId) : planId;
+}
+
 } // namespace velquin::plan_tab

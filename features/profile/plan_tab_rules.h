@@ -100,6 +100,18 @@ std::optional<QString> planTileNote(const PlanTileDecision& decision, const AppL
 QString planChangeOutcomeMessage(const AppLocalizations& t, const std::optional<QString>& status,
                                  const QString& fallback);
 
+// The hosted billing banner over the plans, decided in this order: nothing
+// without a plan; a scheduled change or a cancellation of a manageable
+// Stripe plan; a note for a plan managed on another platform unless two or
+// more overlapping plans are listed (their own notice speaks then).
+enum class StripeBanner { none, scheduledChange, cancelled, managedElsewhere };
+StripeBanner stripeBannerOf(const ProfileSubscription* bundle);
+// True when the banner names the pending plan, so no pending-change card
+// repeats it.
+bool stripeBannerShowsPendingChange(const ProfileSubscription& subscription);
+// The six catalogue plans by their names; any other id as it is.
+QString humanPlanLabel(const QString& planId, const AppLocalizations& t);
+
 } // namespace plan_tab
 
 } // namespace velquin

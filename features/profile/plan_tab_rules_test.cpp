@@ -264,5 +264,58 @@ TEST(PlanTabCardsTest, FeatureLinesAndNames) {
     EXPECT_EQ(planChangeOutcomeMessage(t, std::nullopt, "x"), QStringLiteral("x"));
 }
 
+TEST(StripeBannerTest, StatesAreDecidedInOrder) {
+    auto sub = [](const char* platform, bool manageable) {
+        ProfileSubscription s;
+        s.planId = QStringLiteral("pro");
+        s.platform = QString::fromLatin1(platform);
+        s.manageable = manageable;
+        return s;
+    };
+    ProfileSubscription scheduled = sub("stripe", true);
+    scheduled.pendingPlanId = QStringLiteral("starter");
+    ProfileSubscription scheduledWithChange = scheduled;
+    scheduledWithChange.pendingChange = PendingChange{};
+    ProfileSubscription cancelled = sub("stripe", true);
+    cancelled.status = QStringLiteral("canceled");
+    ProfileSubscription cancelledAndScheduled = cancelled;
+    cancelledAndScheduled.pendingPlanId = QStringLiteral("starter");
+    ProfileSubscription storeCancelled = sub("apple", true);
+    storeCancelled.status = QStringLiteral("cancelled");
+    ProfileSubscription elsewhere = sub("apple", false);
+    ProfileSubscription overlapping = elsewhere;
+    overlapping.overlappingPlans.resize(2);
+    const ProfileSubscription plain = sub("stripe", true);
+    ProfileSubscription notManageableScheduled = sub("stripe", false);
+    notManageableScheduled.pendingPlanId = QStringLiteral("starter");
+    struct Row {
+        const char* what;
+        const ProfileSubscription* sub;
+        StripeBanner banner;
+        bool showsPending;
+    } rows[] = {
+        {"no plan", nullptr, StripeBanner::none, false},
+        {"scheduled change", &scheduled, StripeBanner::scheduledChange, true},
+        {"a pending change object has its own card", &scheduledWithChange, StripeBanner::none, false},
+        {"cancelled", &cancelled, StripeBanner::cancelled, false},
+        {"a scheduled change wins over the cancellation", &cancelledAndScheduled,
+         StripeBanner::scheduledChange, true},
+        {"a store plan never shows a Stripe banner", &storeCancelled, StripeBanner::none, false},
+        {"managed elsewhere", &elsewhere, StripeBanner::managedElsewhere, false},
+        {"the overlap notice speaks instead", &overlapping, StripeBanner::none, false},
+        {"not manageable here", &notManageableScheduled, StripeBanner::managedElsewhere, false},
+        {"a plain Stripe plan", &plain, StripeBanner::none, false},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(stripeBannerOf(r.sub), r.banner) << r.what;
+        if (r.sub) {
+            EXPECT_EQ(stripeBannerShowsPendingChange(*r.sub), r.showsPending) << r.what;
+        }
+    }
+    const AppLocalizations t = en();
+    EXPECT_EQ(humanPlanLabel(QStringLiteral("starter"), t), QStringLiteral("Starter"));
+    EXPECT_EQ(humanPlanLabel(QStringLiteral("team_2026"), t), QStringLiteral("team_2026"));
+}
+
 } // namespace
 } // namespace velquin

@@ -5,19 +5,27 @@
 #include "features/profile/plan_tab.h"
 
 #include "core/widgets/app_chip.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/app_list_tile.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_test_support.h"
+#include "core/widgets/pull_to_refresh.h"
 #include "features/auth/auth_action_button.h"
 #include "features/billing/billing_outcomes.h"
 #include "features/billing/plan_change_runner.h"
 #include "features/billing/stripe_return_url.h"
+#include "features/billing/stripe_switch_offer.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/profile/plan_tab_test_support.h"
 #include "features/profile/profile_screen.h"
+#include "l10n/locale_resolution.h"
 
 #include <QDir>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace velquin {
 namespace {
@@ -32,10 +40,15 @@ class PlanTabTest : public testing::ScreenFlowTest {
 protected:
     std::vector<ProviderOverride> extraOverrides() override {
         return {planChangeUrlLauncherProvider.overrideWithValue(
-            PlanChangeUrlLauncher([this](QUrl url) -> QCoro::Task<bool> {
-                opened << url;
-                co_return true;
-            }))};
+                    PlanChangeUrlLauncher([this](QUrl url) -> QCoro::Task<bool> {
+                        opened << url;
+                        co_return true;
+                    })),
+                stripeSwitchLauncherProvider.overrideWithValue(
+                    StripeSwitchLauncher([this](QUrl url) -> QCoro::Task<bool> {
+                        opened << url;
+                        co_return true;
+                    }))};
     }
     void TearDown() override {
         // Reloads a test started finish before the service stops.
@@ -48,6 +61,8 @@ protected:
     }
     PlanTab* open(int width, const Json& subscriptions = testing::billingSubscriptions()) {
         testing::serveBilling(service, subscriptions);
+        // Each case's account, not the one an earlier open left in the container.
+        container->invalidate(subscriptionsProvider);
         window.resize(width, 900);
         view->setGeometry(window.rect());
         QApplication::processEvents();
@@ -78,6 +93,31 @@ protected:
     QString text(const QString& name) const {
         auto* label = window.findChild<ElidedLabel*>(name);
         return label ? label->text() : QString();
+    }
+    QWidget* visibleChild(const QString& name) const {
+        for (QWidget* w : window.findChildren<QWidget*>(name)) {
+            if (w->isVisible()) {
+                return w;
+            }
+        }
+        return nullptr;
+    }
+    // A press on the number plans card.
+    void openNumberPlans() const {
+        AppListTile* tile = nullptr;
+        waitUntil([&] {
+            QWidget* card = visibleChild(QStringLiteral("billing.phone_rental"));
+            tile = card ? card->findChild<AppListTile*>() : nullptr;
+            return tile && tile->isVisible();
+        });
+        ASSERT_NE(tile, nullptr);
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    }
+    // After open(): the number plans replace the empty list the billing answers start with.
+    void serveNumberPlans(const Json& plans) {
+        service.on("GET", "/api/v1/me/plans", ScriptedResponse::json(200, plans));
+        container->invalidate(plansProvider);
+        QApplication::processEvents();
     }
     QPointer<PlanTab> tab;
     QList<QUrl> opened;
@@ -244,8 +284,358 @@ TEST_F(PlanTabTest, TheProfileScreenShowsThePlanTabAndOpensOneCreditSheet) {
     waitUntil([&] { return view->currentModal() != nullptr; });
     QTest::qWait(50);
     EXPECT_EQ(window.findChildren<QWidget*>(QStringLiteral("billing.credits.sheet")).size(), 1);
+    closeAppModal(window.findChild<QWidget*>(QStringLiteral("billing.credits.sheet")));
+    waitUntil([&] { return view->currentModal() == nullptr; });
+
+    // A pull past the top of the page reads the plans again.
+    QScrollArea* scroll = nullptr;
+    for (QWidget* up = findButton(QStringLiteral("billing.credits.buy")); up && !scroll;
+         up = up->parentWidget()) {
+        scroll = qobject_cast<QScrollArea*>(up);
+    }
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(scroll->findChild<PullToRefresh*>(), nullptr);
+    const int reads = service.count("GET", "/api/v1/me/subscriptions");
+    scroll->findChild<PullToRefresh*>()->trigger();
+    waitUntil([&] { return service.count("GET", "/api/v1/me/subscriptions") > reads; });
+    EXPECT_GT(service.count("GET", "/api/v1/me/subscriptions"), reads);
     delete screen;
     setProfilePlanBuilder({});
+}
+
+Json withBundle(Json subscriptions, const Json& changes) {
+    subscriptions["subscriptions"][0].update(changes);
+    return subscriptions;
+}
+
+TEST_F(PlanTabTest, TheBannerResumesOnceAndNamesAScheduledChange) {
+    Json cancelled = withBundle(testing::billingSubscriptions("plus"), {{"status", "cancelled"}});
+    cancelled["subscriptions"][0].erase("renewal_date");
+    const char* resume = "/api/v1/me/purchases/stripe/resume";
+    ScriptedResponse slow = ScriptedResponse::json(200, {{"status", "active"}});
+    slow.stall = true;
+    service.on("POST", resume, slow);
+    open(1280, cancelled);
+    EXPECT_EQ(
+        text(QStringLiteral("billing.banner.text")),
+        QStringLiteral("Your plan is cancelled. You’ll keep access until the end of your billing period."));
+    click(findButton(QStringLiteral("billing.banner.resume")));
+    waitUntil([&] { return service.count("POST", resume) == 1; });
+    waitUntil([&] { return tab->bannerActionBusy() && findButton(QStringLiteral("billing.banner.resume")); });
+    auto* busy = findButton(QStringLiteral("billing.banner.resume"));
+    ASSERT_NE(busy, nullptr);
+    EXPECT_FALSE(busy->isEnabled()) << "the banner's button waits for its answer";
+    busy->click();
+    service.releaseStalled();
+    waitUntil([&] { return !tab->bannerActionBusy(); });
+    EXPECT_EQ(service.count("POST", resume), 1) << "pressed twice, sent once";
+    EXPECT_FALSE(tab->planActionBusy()) << "the plan actions keep their own flag";
+    delete tab;
+
+    open(1280, withBundle(testing::billingSubscriptions("plus"), {{"pending_plan_id", "starter"}}));
+    const QString switching = QStringLiteral("Switching to Starter at the end of your billing period.");
+    waitUntil([&] { return text(QStringLiteral("billing.banner.text")) == switching; });
+    EXPECT_EQ(text(QStringLiteral("billing.banner.text")), switching);
+    waitUntil([&] { return findButton(QStringLiteral("billing.banner.cancel_change")) != nullptr; });
+    EXPECT_NE(findButton(QStringLiteral("billing.banner.cancel_change")), nullptr);
+    delete tab;
+
+    open(390,
+         withBundle(testing::billingSubscriptions("plus"), {{"platform", "apple"}, {"manageable", false}}));
+    waitUntil([&] { return window.findChild<ElidedLabel*>(QStringLiteral("billing.banner.elsewhere")); });
+    auto* notice = window.findChild<ElidedLabel*>(QStringLiteral("billing.banner.elsewhere"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(),
+              QStringLiteral("You subscribed on another platform. Change or cancel your plan there."));
+}
+
+TEST_F(PlanTabTest, AnOverlappingPlanIsCancelledOnlyAfterTheQuestionAndItsRefusalIsWorded) {
+    Json overlap = {{"provider", "stripe"},   {"chain_id", "ch1"},
+                    {"plan_id", "plus"},      {"cadence", "monthly"},
+                    {"action", "cancel"},     {"status", "active"},
+                    {"auto_renewing", true},  {"renews_at", "2026-02-01T00:00:00Z"},
+                    {"monthly_credits", 1000}};
+    Json store = {
+        {"provider", "apple"}, {"plan_id", "pro"}, {"cadence", "monthly"}, {"monthly_credits", 3000}};
+    const char* cancel = "/api/v1/me/subscription/bundle/cancel";
+    service.onSequence("POST", cancel,
+                       {ScriptedResponse::json(200, {{"success", true}, {"ended", true}}),
+                        ScriptedResponse::json(400, {{"code", "subscription_changed"}})});
+    open(1280, withBundle(testing::billingSubscriptions("plus"), {{"overlapping_plans", {overlap, store}}}));
+    auto cancelButton = [&]() -> QPushButton* {
+        for (QPushButton* b : window.findChildren<QPushButton*>()) {
+            if (b->isVisible() && b->isEnabled() && b->objectName().contains(QStringLiteral("overlap")) &&
+                b->objectName().endsWith(QStringLiteral(".action"))) {
+                return b;
+            }
+        }
+        return nullptr;
+    };
+    waitUntil([&] { return cancelButton() != nullptr; });
+    click(cancelButton());
+    ASSERT_TRUE(answerDialog(false));
+    waitUntil([&] { return view->currentModal() == nullptr; });
+    EXPECT_EQ(service.count("POST", cancel), 0) << "keeping the plan sends nothing";
+
+    click(cancelButton());
+    ASSERT_TRUE(answerDialog(true));
+    const QString ended = QStringLiteral("Your plan has ended. Its unpaid renewal won’t be charged.");
+    waitUntil([&] { return notices().contains(ended); });
+    EXPECT_TRUE(notices().contains(ended));
+    EXPECT_EQ(service.requests("POST", cancel).back().queryValue("chain_id"), "ch1");
+
+    waitUntil([&] { return cancelButton() != nullptr && !tab->planActionBusy(); });
+    click(cancelButton());
+    ASSERT_TRUE(answerDialog(true));
+    const QString changed = QStringLiteral("Your plan changed. Check the updated options.");
+    waitUntil([&] { return notices().contains(changed); });
+    EXPECT_TRUE(notices().contains(changed));
+    EXPECT_FALSE(tab->planActionBusy());
+}
+
+Json rentalPlans() {
+    return {{"plans",
+             {{{"plan_id", "phone_rental_3"}, {"monthly_price", 12}},
+              {{"plan_id", "phone_rental"}, {"monthly_price", 5}},
+              {{"plan_id", "phone_rental_2"}, {"monthly_price", 9}},
+              {{"plan_id", "pro"}, {"monthly_price", 39}}}}};
+}
+
+TEST_F(PlanTabTest, TheNumberPlansSheetSortsItsRowsAndAPlanOpensItsCheckout) {
+    open(1280);
+    serveNumberPlans(rentalPlans());
+    waitUntil([&] {
+        QWidget* card = visibleChild(QStringLiteral("billing.phone_rental"));
+        return card && card->findChild<AppListTile*>();
+    });
+    openNumberPlans();
+    const QString choose = QStringLiteral("billing.phone_rental.action.phone_rental_2");
+    waitUntil([&] { return findButton(choose) != nullptr; });
+    auto* sheet = window.findChild<QWidget*>(QStringLiteral("billing.phone_rental.sheet"));
+    ASSERT_NE(sheet, nullptr);
+    QList<int> rows;
+    for (const char* id : {"phone_rental", "phone_rental_2", "phone_rental_3"}) {
+        auto* row =
+            sheet->findChild<QWidget*>(QStringLiteral("billing.phone_rental.row.") + QLatin1String(id));
+        ASSERT_NE(row, nullptr) << id;
+        rows << row->mapTo(sheet, QPoint()).y();
+    }
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end())) << "fewer numbers first";
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("billing.phone_rental.row.pro")), nullptr);
+
+    service.on("POST", kCheckout,
+               ScriptedResponse::json(200, {{"checkout_url", "https://checkout.stripe.com/c/pay/cs_9"}}));
+    click(findButton(choose));
+    waitUntil([&] { return !opened.isEmpty(); });
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl(QStringLiteral("https://checkout.stripe.com/c/pay/cs_9")));
+    const Json body = service.requests("POST", kCheckout).back().json();
+    EXPECT_EQ(body.value("product_id", ""), "phone_rental_2");
+    EXPECT_EQ(body.value("billing_period", ""), "monthly");
+}
+
+TEST_F(PlanTabTest, ARefusedNumberPlanHidesTheOffer) {
+    open(1280);
+    serveNumberPlans(rentalPlans());
+    waitUntil([&] { return visibleChild(QStringLiteral("billing.phone_rental")) != nullptr; });
+    auto openSheet = [&] {
+        openNumberPlans();
+        waitUntil([&] { return findButton(QStringLiteral("billing.phone_rental.action.phone_rental")); });
+    };
+    openSheet();
+    service.on("POST", kCheckout, ScriptedResponse::json(409, {{"code", "phone_rental_unavailable"}}));
+    click(findButton(QStringLiteral("billing.phone_rental.action.phone_rental")));
+    waitUntil([&] {
+        return notices().contains(
+            QStringLiteral("Velquin number plans aren’t available yet. You weren’t charged."));
+    });
+    EXPECT_TRUE(notices().contains(
+        QStringLiteral("Velquin number plans aren’t available yet. You weren’t charged.")));
+    waitUntil([&] { return visibleChild(QStringLiteral("billing.phone_rental")) == nullptr; });
+    EXPECT_EQ(visibleChild(QStringLiteral("billing.phone_rental")), nullptr)
+        << "a refusal hides the card while provisioning is not reported available";
+}
+
+TEST_F(PlanTabTest, RestoreModeListsOnlyMoreNumbersAndChecksTheSlotFirst) {
+    int checks = 0;
+    bool needs = true;
+    const auto reset = qScopeGuard([] { setNumberNeedsSlotCheck({}); });
+    setNumberNeedsSlotCheck([&](QWidget*, QString id, QString generation) -> QCoro::Task<bool> {
+        ++checks;
+        EXPECT_EQ(id, QStringLiteral("pur_1"));
+        EXPECT_EQ(generation, QStringLiteral("g2"));
+        co_return needs;
+    });
+    Json subs = testing::billingSubscriptions();
+    subs["subscriptions"].push_back({{"group", "phone_rental"},
+                                     {"plan_id", "phone_rental_2"},
+                                     {"status", "active"},
+                                     {"platform", "stripe"},
+                                     {"renewal_date", "2026-02-01"}});
+    open(390, subs);
+    serveNumberPlans(rentalPlans());
+    PlanTab::openPhoneRentalRestore(
+        tab, {QStringLiteral("+1 555 0100"), QStringLiteral("g2"), QStringLiteral("pur_1")});
+    const QString three = QStringLiteral("billing.phone_rental.action.phone_rental_3");
+    waitUntil([&] { return findButton(three) != nullptr; });
+    auto* sheet = window.findChild<QWidget*>(QStringLiteral("billing.phone_rental.sheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("billing.phone_rental.row.phone_rental")), nullptr);
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("billing.phone_rental.row.phone_rental_2")), nullptr);
+    EXPECT_NE(findButton(QStringLiteral("billing.phone_rental.restore_plans")), nullptr);
+
+    needs = false;
+    click(findButton(three));
+    waitUntil(
+        [&] { return window.findChild<QWidget*>(QStringLiteral("billing.phone_rental.sheet")) == nullptr; });
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(service.count("POST", kCheckout), 0) << "a number that no longer needs a slot buys nothing";
+}
+
+Json introOffer(const char* plan, qint64 list, qint64 offer) {
+    return {{"target_plan_id", plan},
+            {"target_cadence", "monthly"},
+            {"list_amount_minor", list},
+            {"offer_amount_minor", offer},
+            {"currency", "usd"}};
+}
+
+TEST_F(PlanTabTest, AnIntroductoryPriceReadsSubscribeAndOpensTheIntroCheckout) {
+    serveProfile({{"user_id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
+    const char* first = "/api/v1/me/subscriptions/stripe-first-offer";
+    // The plus price is right, the starter one is not: starter keeps its usual card.
+    service.on("GET", first,
+               ScriptedResponse::json(
+                   200, {{"eligible", true},
+                         {"offers", {introOffer("plus", 1900, 1672), introOffer("starter", 900, 800)}}}));
+    open(1280);
+    const QString plus = BillingIds::planButton("plus", "monthly", PlanCardAction::buy);
+    waitUntil([&] {
+        return findButton(plus) && findButton(plus)->accessibleName() == QStringLiteral("Subscribe");
+    });
+    EXPECT_EQ(findButton(plus)->accessibleName(), QStringLiteral("Subscribe"));
+    EXPECT_TRUE(text(BillingIds::planPrice(QStringLiteral("plus"), QStringLiteral("monthly")))
+                    .contains(QStringLiteral("16.72")));
+    EXPECT_TRUE(text(QStringLiteral("billing.intro.then.plus")).contains(QStringLiteral("19.00")));
+    auto* starter = findButton(BillingIds::planButton("starter", "monthly", PlanCardAction::buy));
+    ASSERT_NE(starter, nullptr);
+    EXPECT_NE(starter->accessibleName(), QStringLiteral("Subscribe")) << "a malformed price is no offer";
+    EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("billing.intro.tax_note")), nullptr);
+
+    service.onSequence(
+        "POST", kCheckout,
+        {ScriptedResponse::json(409, {{"code", "offer_expired"}}),
+         ScriptedResponse::json(200, {{"currency", "usd"},
+                                      {"amount_subtotal", 1900},
+                                      {"discount_minor", 228},
+                                      {"amount_total", 1672},
+                                      {"checkout_url", "https://checkout.stripe.com/c/pay/cs_i"}})});
+    const int reads = service.count("GET", first);
+    click(findButton(plus));
+    const QString failed = QStringLiteral("Couldn’t complete that step. Refresh the Plan tab and try again.");
+    waitUntil([&] { return notices().contains(failed); });
+    EXPECT_TRUE(notices().contains(failed));
+    waitUntil([&] { return service.count("GET", first) > reads; });
+    EXPECT_GT(service.count("GET", first), reads) << "a refused checkout fetches the prices again";
+    EXPECT_TRUE(opened.isEmpty());
+
+    waitUntil([&] { return findButton(plus) && findButton(plus)->isEnabled() && !view->currentModal(); });
+    click(findButton(plus));
+    waitUntil([&] { return !opened.isEmpty(); });
+    EXPECT_EQ(opened.first(), QUrl(QStringLiteral("https://checkout.stripe.com/c/pay/cs_i")));
+    const Json body = service.requests("POST", kCheckout).back().json();
+    EXPECT_EQ(body.value("require_first_offer", false), true);
+    EXPECT_EQ(body.value("expected_offer_amount_minor", 0), 1672);
+}
+
+TEST_F(PlanTabTest, TheSwitchOfferIsReservedThenLeadsToTheStore) {
+    serveProfile({{"user_id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
+    Json offer = introOffer("pro", 3900, 3432);
+    offer.update({{"eligible", true},
+                  {"source_provider", "apple"},
+                  {"state", "turn_off_renewal"},
+                  {"paid_through", "2027-03-01T10:00:00Z"},
+                  {"reserved", false}});
+    Json reserved = offer;
+    reserved["reserved"] = true;
+    const char* path = "/api/v1/me/subscriptions/stripe-switch-offer";
+    service.on("GET", path, ScriptedResponse::json(200, offer));
+    open(390,
+         withBundle(testing::billingSubscriptions("pro"), {{"platform", "apple"}, {"manageable", false}}));
+    const QString action = QStringLiteral("billing.switch_offer.action");
+    waitUntil([&] { return findButton(action) != nullptr; });
+    EXPECT_EQ(findButton(action)->accessibleName(), QStringLiteral("Reserve offer"));
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("billing.switch_offer.close")), nullptr)
+        << "on the plan tab the card acts in place";
+
+    service.on("POST", std::string(path) + "/reserve", ScriptedResponse::json(200, reserved));
+    service.on("GET", path, ScriptedResponse::json(200, reserved));
+    click(findButton(action));
+    waitUntil([&] {
+        return findButton(action) &&
+               findButton(action)->accessibleName() == QStringLiteral("Manage in App Store");
+    });
+    EXPECT_EQ(service.count("POST", std::string(path) + "/reserve"), 1);
+    EXPECT_TRUE(text(QStringLiteral("billing.switch_offer.stage"))
+                    .startsWith(QStringLiteral("Turn off renewal in App Store.")));
+    click(findButton(action));
+    waitUntil([&] { return !opened.isEmpty(); });
+    EXPECT_EQ(opened.first().host(), QStringLiteral("apps.apple.com"));
+}
+
+TEST_F(PlanTabTest, TheBannerOfferAndNumberPlansRenderInEveryForm) {
+    const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
+    serveProfile({{"user_id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
+    Json offer = introOffer("pro", 3900, 3432);
+    offer.update({{"eligible", true},
+                  {"source_provider", "google"},
+                  {"state", "waiting_for_expiry"},
+                  {"paid_through", "2027-03-01T10:00:00Z"},
+                  {"reserved", true}});
+    service.on("GET", "/api/v1/me/subscriptions/stripe-switch-offer", ScriptedResponse::json(200, offer));
+    const Json subs = withBundle(testing::billingSubscriptions("plus"), {{"pending_plan_id", "starter"}});
+    struct Form {
+        const char* name;
+        Brightness brightness;
+        int width;
+        const char* locale;
+    } forms[] = {{"light-1280", Brightness::light, 1280, "en"}, {"dark-390", Brightness::dark, 390, "en"},
+                 {"de-1280", Brightness::light, 1280, "de"},    {"de-390", Brightness::dark, 390, "de"},
+                 {"ar-390", Brightness::light, 390, "ar"},      {"ar-1280", Brightness::dark, 1280, "ar"}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        const bool rtl = QString::fromLatin1(form.locale) == QStringLiteral("ar");
+        AppTheme::apply(&window, AppTheme::forBrightness(form.brightness));
+        installLocalizationScope(
+            &window, lookupAppLocalizations(l10n::parseLocaleTag(QString::fromLatin1(form.locale))));
+        window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        open(form.width, subs);
+        serveNumberPlans(rentalPlans());
+        waitUntil([&] { return findButton(QStringLiteral("billing.switch_offer.action")) != nullptr; });
+        waitUntil([&] { return visibleChild(QStringLiteral("billing.phone_rental")) != nullptr; });
+        auto* banner = window.findChild<QWidget*>(QStringLiteral("billing.banner"));
+        ASSERT_NE(banner, nullptr);
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            window.grab().save(
+                QDir(dir).filePath(QStringLiteral("plan-extra-%1.png").arg(QLatin1String(form.name))));
+        }
+        openNumberPlans();
+        waitUntil([&] {
+            return findButton(QStringLiteral("billing.phone_rental.action.phone_rental_3")) != nullptr;
+        });
+        auto* choose = findButton(QStringLiteral("billing.phone_rental.action.phone_rental_3"));
+        ASSERT_NE(choose, nullptr);
+        EXPECT_EQ(rtl, choose->mapTo(&window, QPoint()).x() < window.width() / 2)
+            << "the action sits at the end";
+        if (!dir.isEmpty()) {
+            window.grab().save(
+                QDir(dir).filePath(QStringLiteral("rental-sheet-%1.png").arg(QLatin1String(form.name))));
+        }
+        closeAppModal(window.findChild<QWidget*>(QStringLiteral("billing.phone_rental.sheet")));
+        waitUntil([&] { return view->currentModal() == nullptr; });
+        delete tab;
+    }
 }
 
 } // namespace
