@@ -16,7 +16,6 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
-#include "features/jobs/job_view_parts.h"
 #include "core/theme/design_tokens.h"
 #include "core/utils/clock.h"
 #include "core/utils/format_exception.h"
@@ -31,6 +30,7 @@
 #include "core/widgets/phone_number_text.h"
 #include "core/widgets/recovery_views.h"
 #include "features/build/workflow_readiness_provider.h"
+#include "features/jobs/job_view_parts.h"
 #include "features/jobs/widgets/prepaid_notice.h"
 #include "features/phone/phone_keypad_request.h"
 #include "features/profile/profile_blocks.h"
@@ -240,6 +240,16 @@ void SmsConversationScreen::build() {
             n->tasks().start([n, m](TaskScope::Guard) { return n->checkMessageStatus(m); });
         });
     });
+    // A row whose message changed (a check answered) gets its controls anew.
+    QListView* view = list_->listView();
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [view](const QModelIndex& from, const QModelIndex& to) {
+                for (int row = from.row(); row <= to.row(); ++row) {
+                    const QModelIndex index = view->model()->index(row, 0);
+                    if (view->indexWidget(index))
+                        view->setIndexWidget(index, nullptr);
+                }
+            });
     outer->addWidget(list_, 1);
 
     setup_ = new QWidget;

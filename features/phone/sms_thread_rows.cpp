@@ -5,8 +5,8 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
-#include "features/jobs/job_view_parts.h"
 #include "core/theme/design_tokens.h"
+#include "features/jobs/job_view_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
