@@ -61,7 +61,8 @@ RichRow conversationRichRow(const SMSConversation& conversation, const ContactLo
                              ? PhoneNumberService::formatForDisplay(conversation.phone)
                              : contact.displayName;
     row.title = PhoneNumberService::ltrIsolateIfNumber(name);
-    row.subtitle = conversation.lastMessage;
+    // The preview reads in its own direction, whatever the window's.
+    row.subtitle = QChar(0x2068) + conversation.lastMessage + QChar(0x2069);
     row.trailing = RichRowTrailing::time;
     row.trailingText = time;
     if (conversation.unreadCount > 0) {

@@ -224,7 +224,10 @@ void SmsBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setLayoutDirection(option.direction);
     painter->setFont(bodyFont(view_));
     painter->setPen(ink);
+    // The body reads in its own direction, whatever the window's.
+    painter->setLayoutDirection(m.body.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     painter->drawText(mirrored(g.body, width, rtl), int(side) | Qt::TextWordWrap, m.body);
+    painter->setLayoutDirection(option.direction);
     painter->setFont(smallFont(view_));
     painter->setPen(soft);
     int y = g.notes.top();
