@@ -37,7 +37,9 @@
 #include "features/numbers/select_number_screen.h"
 #include "features/onboarding/first_run_outcome_screen.h"
 #include "features/permissions/microphone_permission_page.h"
+#include "features/phone/messages_view.h"
 #include "features/phone/phone_screen.h"
+#include "features/phone/sms_conversation_screen.h"
 #include "features/profile/plan_tab.h"
 #include "features/profile/profile_screen.h"
 #include "features/settings/integration_screens.h"
@@ -64,6 +66,12 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerDataExportScreens();
     registerSecurityScreens();
     registerPhoneScreen();
+    // The messages tab and, in wide windows, the thread beside the keypad.
+    setPhoneMessagesBuilder([] { return new MessagesView; });
+    setPhoneThreadBuilder([](const QString& phone, std::function<void()> onBack) {
+        return new SmsConversationScreen(phone, std::move(onBack));
+    });
+    registerSmsConversationScreen();
     jobs::registerJobsScreens();
     registerProfileScreens();
     registerNumbersBlock();

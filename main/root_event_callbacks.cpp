@@ -27,6 +27,7 @@
 #include "features/jobs/jobs_list_state.h"
 #include "features/phone/call_history_item.h"
 #include "features/phone/in_velquin_state.h"
+#include "features/phone/messages_state.h"
 #include "features/phone/recents_state.h"
 #include "l10n/app_localizations.h"
 #include "main/contacts_server_sync.h"
@@ -436,6 +437,18 @@ void installRootEventCallbacks(SSEService& stream, RootEventContext context) {
         onCallEndedForEngine(context, callId);
         if (data.is_object()) {
             recentsProvider.notifier(*container)->prependItem(CallHistoryItem::fromCallEndedEvent(data));
+        }
+    };
+    cb.onSmsMessage = [container](const Json& data) {
+        devLog(QStringLiteral("SSE: SMS message received"), kTag);
+        const std::optional<SmsEventRow> row = smsEventRow(data);
+        if (!row) {
+            return;
+        }
+        std::shared_ptr<MessagesNotifier> messages = messagesProvider.notifier(*container);
+        messages->upsertConversation(row->text, row->phone);
+        if (row->message) {
+            messages->addReceivedMessage(*row->message);
         }
     };
     cb.onCallPhaseChanged = [container](const Json& data) {

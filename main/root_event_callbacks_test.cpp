@@ -22,6 +22,7 @@
 #include "features/calendar/calendar_state.h"
 #include "features/conversations/conversation_detail_state.h"
 #include "features/phone/in_velquin_state.h"
+#include "features/phone/messages_state.h"
 #include "features/phone/recents_state.h"
 #include "main/contacts_server_sync.h"
 #include "main/desktop_integration_real.h"
@@ -401,6 +402,29 @@ TEST_F(RootCallRowsTest, CallEndedEndsOnlyTheCallItNames) {
 
     callbacks().onCallEnded({{"call_session_id", "in-1"}});
     ASSERT_TRUE(testing::waitUntil([&] { return voip->state().status == VoIPCallStatus::disconnected; }));
+}
+
+TEST_F(RootCallRowsTest, TextRowsReachTheConversationsAndTheOpenThread) {
+    service.on("GET", "/api/v1/me/sms",
+               fake::ScriptedResponse::json(200, {{"conversations", Json::array()}}));
+    service.on("GET", "/api/v1/me/sms/+15550100123",
+               fake::ScriptedResponse::json(200, {{"messages", Json::array()}, {"next_cursor", nullptr}}));
+    std::shared_ptr<MessagesNotifier> messages = messagesProvider.notifier(*container);
+    // The list the notifier loads at its start lands before the rows.
+    ASSERT_TRUE(testing::waitUntil([&] { return !messages->state().isLoading; }));
+    testing::run(messages->selectConversation(QStringLiteral("+15550100123")));
+    callbacks().onSmsMessage(
+        {{"from", "+15550100123"}, {"to", "+15550100999"}, {"text", "Hi"}, {"message_id", "m1"}});
+    callbacks().onSmsMessage({{"from", "+15550100999"},
+                              {"to", "+15550100777"},
+                              {"text", "Sent elsewhere"},
+                              {"direction", "outbound"}});
+    callbacks().onSmsMessage({{"text", "nobody"}});
+    ASSERT_EQ(messages->state().conversations.size(), 2u);
+    EXPECT_EQ(messages->state().conversations[0].phone, QStringLiteral("+15550100777"));
+    EXPECT_EQ(messages->state().conversations[1].lastMessage, QStringLiteral("Hi"));
+    ASSERT_EQ(messages->state().messages.size(), 1u) << "only the open thread takes a message";
+    EXPECT_EQ(messages->state().messages[0].status, QStringLiteral("received"));
 }
 
 TEST_F(RootCallRowsTest, OfferRingingIceAndPreferredNumberRows) {

@@ -10,6 +10,10 @@ namespace velquin {
 
 const StateProvider<int> phoneKeypadRequestProvider(QStringLiteral("phoneKeypadRequestProvider"),
                                                     [](Ref&) { return 0; });
+const StateProvider<bool> phoneNewMessageRequestProvider(QStringLiteral("phoneNewMessageRequestProvider"),
+                                                         [](Ref&) { return false; });
+const StateProvider<bool> phoneRecipientFieldOpenProvider(QStringLiteral("phoneRecipientFieldOpenProvider"),
+                                                          [](Ref&) { return false; });
 
 void startPhoneCall(ProviderContainer& container, const QString& number) {
     std::shared_ptr<VoIPService> voip = voipServiceProvider.notifier(container);

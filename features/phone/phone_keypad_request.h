@@ -10,6 +10,11 @@ namespace velquin {
 class AppRouter;
 
 extern const StateProvider<int> phoneKeypadRequestProvider;
+// Set to ask the messages tab to open its recipient field; the tab sets it
+// back when it takes the request.
+extern const StateProvider<bool> phoneNewMessageRequestProvider;
+// Whether the recipient field of the messages tab is open.
+extern const StateProvider<bool> phoneRecipientFieldOpenProvider;
 
 // Starts a phone call to the number; the engine owns it from here and picks
 // the caller id.

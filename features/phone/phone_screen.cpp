@@ -17,6 +17,7 @@
 #include "core/widgets/screen_skeletons.h"
 #include "features/phone/contacts_view.h"
 #include "features/phone/keypad_view.h"
+#include "features/phone/messages_state.h"
 #include "features/phone/phone_keypad_request.h"
 #include "features/phone/recents_view.h"
 #include "features/profile/profile_blocks.h"
@@ -36,6 +37,11 @@ constexpr int kKeypadMaxWidth = 400;
 
 PhonePageBuilder& messagesBuilder() {
     static PhonePageBuilder builder;
+    return builder;
+}
+
+PhoneThreadBuilder& threadBuilder() {
+    static PhoneThreadBuilder builder;
     return builder;
 }
 
@@ -85,6 +91,10 @@ int pageOfSubIndex(int subIndex) {
 
 void setPhoneMessagesBuilder(PhonePageBuilder builder) {
     messagesBuilder() = std::move(builder);
+}
+
+void setPhoneThreadBuilder(PhoneThreadBuilder builder) {
+    threadBuilder() = std::move(builder);
 }
 
 PhoneScreenArgs phoneScreenArgs(const QString& location) {
@@ -142,6 +152,7 @@ void PhoneScreen::build() {
             return;
         }
         subIndex_ = s.phoneSubIndex;
+        closeThread();
         if (!compact_) {
             showPageWidgets();
             refreshWideSubTab(subIndex_);
@@ -183,6 +194,10 @@ void PhoneScreen::rebuildLayout() {
                           static_cast<QWidget*>(contacts_), messages_}) {
         page->hide();
         page->setParent(this);
+    }
+    if (thread_) {
+        thread_->hide();
+        thread_->setParent(this);
     }
     tabBar_ = nullptr;
     stack_ = nullptr;
@@ -254,6 +269,9 @@ QWidget* PhoneScreen::buildWide() {
     for (int page : {recentsPage, contactsPage, messagesPage}) {
         stack_->addWidget(pageWidget(page));
     }
+    if (thread_) {
+        stack_->addWidget(thread_);
+    }
     QWidget* sub = stack_;
     if (inputs_.inlineNavigation) {
         sub = new GlassHeaderPage(tabsBlock(true), stack_, QStringLiteral("phone.wideTabs"), true);
@@ -273,6 +291,9 @@ void PhoneScreen::showPageWidgets() {
         return;
     }
     QWidget* shown = pageWidget(compact_ ? page_ : pageOfSubIndex(subIndex_));
+    if (!compact_ && thread_) {
+        shown = thread_;
+    }
     stack_->setCurrentWidget(shown);
     if (tabBar_) {
         tabBar_->setSelectedIndex(compact_ ? page_ : subIndex_);
@@ -309,6 +330,7 @@ void PhoneScreen::setPhoneInputs(const PhoneDestinationInputs& inputs) {
 
 void PhoneScreen::showKeypad() {
     ensureBuilt();
+    closeThread();
     page_ = keypadPage;
     showPageWidgets();
     reloadNumbers();
@@ -319,7 +341,27 @@ void PhoneScreen::showKeypad() {
 
 void PhoneScreen::showMessages() {
     ensureBuilt();
+    closeThread();
     page_ = messagesPage;
+    showPageWidgets();
+    refreshMessages();
+}
+
+void PhoneScreen::refreshMessages() {
+    if (ProviderContainer* c = container()) {
+        std::shared_ptr<MessagesNotifier> n = messagesProvider.notifier(*c);
+        n->tasks().start([raw = n.get()](TaskScope::Guard) { return raw->refresh(); });
+    }
+}
+
+void PhoneScreen::closeThread() {
+    if (!thread_) {
+        return;
+    }
+    QWidget* pane = thread_;
+    thread_ = nullptr;
+    pane->hide();
+    pane->deleteLater();
     showPageWidgets();
 }
 
@@ -334,6 +376,24 @@ void PhoneScreen::goToSms(const QString& phone) {
     if (ProviderContainer* c = container()) {
         sidebarStateProvider.notifier(*c)->setPhoneSubIndex(2);
     }
+    subIndex_ = 2;
+    closeThread();
+    if (!threadBuilder()) {
+        showPageWidgets();
+        return;
+    }
+    QPointer<PhoneScreen> self(this);
+    thread_ = threadBuilder()(phone, [self] {
+        if (self)
+            self->closeThread();
+    });
+    if (auto* screen = qobject_cast<ScreenBase*>(thread_.data())) {
+        screen->setContainer(container());
+    }
+    if (stack_) {
+        stack_->addWidget(thread_);
+    }
+    showPageWidgets();
 }
 
 void PhoneScreen::refreshCurrentTab() {
@@ -354,6 +414,8 @@ void PhoneScreen::refreshWideSubTab(int index) {
     } else if (index == 1) {
         std::shared_ptr<ContactsCacheService> n = contactsCacheProvider.notifier(*c);
         n->tasks().start([raw = n.get()](TaskScope::Guard) { return raw->syncContacts(); });
+    } else if (index == 2) {
+        refreshMessages();
     }
 }
 

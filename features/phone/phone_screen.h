@@ -25,6 +25,10 @@ class RecentsView;
 // list stands in.
 using PhonePageBuilder = std::function<QWidget*()>;
 void setPhoneMessagesBuilder(PhonePageBuilder builder);
+// A wide window shows a text thread beside the keypad; its back action
+// closes the pane.
+using PhoneThreadBuilder = std::function<QWidget*(const QString& phone, std::function<void()> onBack)>;
+void setPhoneThreadBuilder(PhoneThreadBuilder builder);
 
 struct PhoneScreenArgs {
     bool startOnMessages = false;
@@ -58,6 +62,9 @@ public:
     GlassTabBar* tabBar() const { return tabBar_; }
     // The page or sub-view widget shown now.
     QWidget* shownPage() const;
+    // The thread pane of a wide window, while one is open.
+    QWidget* threadPane() const { return thread_; }
+    void closeThread();
 
 protected:
     void build() override;
@@ -73,6 +80,7 @@ private:
     void refreshWideSubTab(int index);
     void reloadNumbers();
     QWidget* pageWidget(int page) const;
+    void refreshMessages();
 
     PhoneScreenArgs args_;
     PhoneDestinationInputs inputs_;
@@ -89,6 +97,7 @@ private:
     QStackedWidget* stack_ = nullptr;
     GlassTabBar* tabBar_ = nullptr;
     QPointer<QWidget> layoutRoot_;
+    QPointer<QWidget> thread_;
 };
 
 // Binds "/phone".

@@ -5,6 +5,7 @@
 #include "core/widgets/paginated_list_view.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/phone/recents_view.h"
+#include "features/phone/sms_conversation_screen.h"
 #include "l10n/app_localizations.h"
 
 #include <QListView>
@@ -160,13 +161,24 @@ TEST_F(RecentsViewTest, TappingARowOffersTheCallOnlyWithACallerId) {
         dialog = window.findChild<QWidget*>(QStringLiteral("phone.recents.callDialog"));
         return dialog && dialog->isVisible();
     }));
-    // An inbound call is called back on the caller's number; without a
-    // conversation screen there is no Message button.
+    // An inbound call is called back, or texted, on the caller's number.
     EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("phone.recents.callDialog.call")));
-    EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("phone.recents.callDialog.message")), nullptr);
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(
         waitUntil([&] { return !window.findChild<QWidget*>(QStringLiteral("phone.recents.callDialog")); }));
+
+    registerSmsConversationScreen();
+    recents->onCallTap(first);
+    QPushButton* message = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        message = window.findChild<QPushButton*>(QStringLiteral("phone.recents.callDialog.message"));
+        return message && message->isVisible();
+    }));
+    QTest::mouseClick(message, Qt::LeftButton);
+    // A wide window shows the thread inside the phone destination.
+    EXPECT_TRUE(waitUntil([&] {
+        return router.currentLocation().contains(QStringLiteral("%2B15550101001"));
+    })) << router.currentLocation().toStdString();
 }
 
 TEST_F(RecentsViewTest, ALiveCallOnTopKeepsScrolledRowsStill) {

@@ -15,12 +15,16 @@
 // --integrations serves the profile with its changes, the integration sign-in
 // (the code ABCDEFGHJKLMNPQR completes it), settings and calendars, API keys,
 // OAuth grants, reminders and tool servers, with state.
+// --sms serves the text-message routes with state (two conversations, a
+// priced quote, sends accepted and their results delivered); it answers the
+// paths no other route matches, so it does not go with --security or --integrations.
 // --print-jobs-routes writes the job answers of the tests as a routes file
 // (tools/fake_service/jobs_routes.json is its output).
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/integrations_stand_in.h"
 #include "tools/testing/job_fixtures.h"
 #include "tools/testing/security_stand_in.h"
+#include "tools/testing/sms_stand_in.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -35,6 +39,7 @@ int main(int argc, char** argv) {
     std::string routesFile;
     bool security = false;
     bool integrations = false;
+    bool sms = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--routes" && i + 1 < argc) {
@@ -43,12 +48,15 @@ int main(int argc, char** argv) {
             security = true;
         } else if (arg == "--integrations") {
             integrations = true;
+        } else if (arg == "--sms") {
+            sms = true;
         } else if (arg == "--print-jobs-routes") {
             std::cout << velquin::testing::job_fixtures::routes().dump(2) << std::endl;
             return 0;
         } else if (arg == "--help") {
-            std::cout << "usage: velquin-fake-service [--routes routes.json] [--security] [--integrations] "
-                         "[--print-jobs-routes]\n";
+            std::cout
+                << "usage: velquin-fake-service [--routes routes.json] [--security] [--integrations] [--sms] "
+                   "[--print-jobs-routes]\n";
             return 0;
         }
     }
@@ -56,6 +64,7 @@ int main(int argc, char** argv) {
     velquin::testing::SecurityStandIn standIn;
     velquin::testing::SettingsStandIn settings;
     velquin::testing::IntegrationsStandIn integrationsStandIn(settings);
+    velquin::testing::SmsStandIn smsStandIn;
     velquin::fake::FakeService service;
     if (security) {
         standIn.install(service);
@@ -64,6 +73,23 @@ int main(int argc, char** argv) {
     if (integrations) {
         settings.install(service);
         integrationsStandIn.install(service);
+    }
+    if (sms) {
+        using S = velquin::testing::SmsStandIn;
+        smsStandIn.setConversations(nlohmann::json::array({{{"phone", "+15550100123"},
+                                                            {"last_message", "See you at 5"},
+                                                            {"last_message_at", "2026-03-02T09:00:00Z"},
+                                                            {"unread_count", 1}},
+                                                           {{"phone", "+15550100456"},
+                                                            {"last_message", "Thanks!"},
+                                                            {"last_message_at", "2026-03-01T18:00:00Z"}}}));
+        smsStandIn.setThread(
+            "+15550100123",
+            {S::message("m1", "+15550100123", "outbound", "Are we still on?", "2026-03-02T08:55:00Z"),
+             S::message("m2", "+15550100123", "inbound", "See you at 5", "2026-03-02T09:00:00Z")});
+        smsStandIn.setThread(
+            "+15550100456", {S::message("m3", "+15550100456", "inbound", "Thanks!", "2026-03-01T18:00:00Z")});
+        smsStandIn.install(service);
     }
     if (!routesFile.empty()) {
         std::ifstream in(routesFile);

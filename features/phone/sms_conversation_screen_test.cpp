@@ -1,0 +1,251 @@
+// The conversation screen's rules as tables, and the screen against the
+// stand-in: a text quoted, confirmed, sent and checked.
+#include "features/phone/sms_conversation_screen.h"
+
+#include "core/widgets/paginated_list_view.h"
+#include "features/build/workflow_test_support.h"
+#include "features/phone/messages_state.h"
+#include "l10n/app_localizations.h"
+#include "tools/testing/sms_stand_in.h"
+#include "tools/testing/time_zone_override.h"
+
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace velquin {
+namespace {
+
+using testing::SmsStandIn;
+using testing::waitUntil;
+
+WorkflowReadiness readinessOf(const Json& answer) {
+    Json body = answer;
+    body["checked_at"] = "2026-03-01T09:00:00Z";
+    return WorkflowReadiness::fromJson(body, false);
+}
+
+struct Answers : testing::WorkflowScreenTest {
+    static Json ready() { return readyAnswer(); }
+};
+
+Json senders(std::vector<std::pair<std::string, std::string>> numbers) {
+    Json answer = Answers::ready();
+    Json list = Json::array();
+    for (const auto& [phone, label] : numbers) {
+        list.push_back({{"phone", phone},
+                        {"label", label},
+                        {"purchased", true},
+                        {"caller_ready", true},
+                        {"did_ready", true}});
+    }
+    answer["numbers"] = list;
+    answer["did_capacity"] = int(numbers.size());
+    return answer;
+}
+
+TEST(SmsConversationRulesTest, SetupRowAndSender) {
+    const WorkflowReadiness one = readinessOf(senders({{"+15550100", "Main"}}));
+    const WorkflowReadiness two = readinessOf(senders({{"+15550100", "Main"}, {"+15550200", ""}}));
+    const WorkflowReadiness none = readinessOf(senders({}));
+    EXPECT_EQ(smsSetupRowOf(std::nullopt, false), SmsSetupRow::checking);
+    EXPECT_EQ(smsSetupRowOf(std::nullopt, true), SmsSetupRow::checkFailed);
+    EXPECT_EQ(smsSetupRowOf(one, false), SmsSetupRow::oneSender);
+    EXPECT_EQ(smsSetupRowOf(two, false), SmsSetupRow::chooseSender);
+    EXPECT_EQ(smsSetupRowOf(none, false), SmsSetupRow::senderRequired);
+    EXPECT_TRUE(smsSetupBlocks(none));
+    EXPECT_FALSE(smsSetupBlocks(std::nullopt)) << "an unknown setup is checked again when sending";
+    EXPECT_EQ(smsSenderOf(one, std::nullopt), QStringLiteral("+15550100"));
+    EXPECT_EQ(smsSenderOf(two, std::nullopt), std::nullopt) << "two senders and none chosen";
+    EXPECT_EQ(smsSenderOf(two, QStringLiteral("+15550200")), QStringLiteral("+15550200"));
+    EXPECT_EQ(smsSenderOf(one, QStringLiteral("+15550999")), QStringLiteral("+15550100"))
+        << "a choice that is no longer a sender falls back to the only one";
+}
+
+TEST(SmsConversationRulesTest, AnotherAccountsReadinessIsNotShownWhileReloading) {
+    const WorkflowReadiness mine = readinessOf(senders({{"+15550100", "Main"}}));
+    EXPECT_FALSE(shownSmsReadiness(AsyncValue<WorkflowReadiness>::loading(), QStringLiteral("user-1")));
+    EXPECT_TRUE(shownSmsReadiness(AsyncValue<WorkflowReadiness>::data(mine), std::nullopt));
+    EXPECT_TRUE(shownSmsReadiness(AsyncValue<WorkflowReadiness>::loading(mine), QStringLiteral("user-1")));
+    EXPECT_FALSE(shownSmsReadiness(AsyncValue<WorkflowReadiness>::loading(mine), QStringLiteral("user-2")));
+    EXPECT_FALSE(shownSmsReadiness(AsyncValue<WorkflowReadiness>::loading(mine), std::nullopt));
+    EXPECT_FALSE(shownSmsReadiness(
+        AsyncValue<WorkflowReadiness>::failure(std::make_exception_ptr(std::runtime_error("x"))), {}));
+}
+
+TEST(SmsThreadRowsTest, SeparatorsCountCalendarDays) {
+    testing::ScopedTimeZone berlin("Europe/Berlin");
+    const AppLocalizations en(l10n::CatalogueLocale::En);
+    const auto at = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute), Qt::LocalTime).toUTC();
+    };
+    const auto m = [](const char* id, const QDateTime& t) {
+        SMSMessage s;
+        s.messageId = QString::fromUtf8(id);
+        s.createdAt = t;
+        return s;
+    };
+    // Late yesterday and early today: fewer than 24 hours apart, two days.
+    const std::vector<SMSMessage> thread{m("a", at(3, 29, 23, 30)), m("b", at(3, 30, 0, 10)),
+                                         m("c", at(3, 30, 9, 0))};
+    const std::vector<SmsThreadRow> rows = smsThreadRows(thread, at(3, 30, 10, 0), en, QStringLiteral("en"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].message.messageId, QStringLiteral("c")) << "newest first";
+    EXPECT_FALSE(rows[0].separator) << "same day as the one before it";
+    EXPECT_EQ(rows[1].separator, en.dashboardDayItemsPanelToday());
+    EXPECT_EQ(rows[2].separator, en.dashboardDayItemsPanelYesterday());
+    EXPECT_EQ(smsDayLabel(at(3, 1, 12, 0), at(3, 30, 10, 0), en, QStringLiteral("en")),
+              QStringLiteral("Sun, Mar 1"));
+    EXPECT_EQ(smsDayLabel(at(12, 31, 12, 0).addYears(-1), at(3, 30, 10, 0), en, QStringLiteral("en")),
+              QStringLiteral("Wed, Dec 31, 2025"));
+}
+
+TEST(SmsThreadRowsTest, BubbleNotes) {
+    const AppLocalizations en(l10n::CatalogueLocale::En);
+    SMSMessage m;
+    m.status = QStringLiteral("unknown");
+    m.billingStatus = QStringLiteral("pending");
+    EXPECT_EQ(smsBubbleNotes(m, en), (QStringList{en.prepaidSMSUnknown(), en.prepaidSMSChargePending()}));
+    m.status = QStringLiteral("delivered");
+    m.billingStatus = QStringLiteral("settled");
+    m.creditsCharged = 1;
+    EXPECT_EQ(smsBubbleNotes(m, en), QStringList{en.prepaidSMSCharged(1)});
+}
+
+class SmsConversationScreenTest : public testing::WorkflowScreenTest {
+protected:
+    void SetUp() override {
+        width = 390;
+        WorkflowScreenTest::SetUp();
+        sms.install(service);
+        sms.setThread("+15550100123", {SmsStandIn::message("m1", "+15550100123", "inbound", "Are you there?",
+                                                           "2026-03-01T09:00:00Z")});
+        registerSmsConversationScreen();
+        held = followReadiness();
+        router.push(QStringLiteral("/sms/%2B15550100123"));
+        ASSERT_TRUE(waitUntil([&] { return (screen = findScreen()) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return messages().messages.size() == 1; }));
+    }
+    void TearDown() override {
+        service.releaseStalled();
+        WorkflowScreenTest::TearDown();
+        SmsStandIn::uninstall(service);
+    }
+    SmsConversationScreen* findScreen() {
+        for (auto* s : window.findChildren<SmsConversationScreen*>()) {
+            if (s->isVisible())
+                return s;
+        }
+        return nullptr;
+    }
+    const MessagesState& messages() { return container->read(messagesProvider); }
+    QPushButton* dialogButton(const char* name) {
+        QPushButton* button = nullptr;
+        waitUntil([&] {
+            QWidget* m = modal();
+            button = m ? m->findChild<QPushButton*>(QString::fromUtf8(name)) : nullptr;
+            return button != nullptr;
+        });
+        return button;
+    }
+    void type(const QString& text) { screen->composer()->setPlainText(text); }
+    void pressSend() {
+        ASSERT_TRUE(screen->sendButton()->isEnabled());
+        QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
+    }
+
+    SmsStandIn sms;
+    ProviderSubscription held;
+    SmsConversationScreen* screen = nullptr;
+};
+
+TEST_F(SmsConversationScreenTest, ATextIsQuotedConfirmedSentAndChecked) {
+    const AppLocalizations en(l10n::CatalogueLocale::En);
+    EXPECT_TRUE(screen->setupRow()->findChild<QWidget*>(QStringLiteral("sms.setup.from")));
+    EXPECT_FALSE(screen->sendButton()->isEnabled()) << "nothing typed";
+
+    // Cancelled: nothing sent, the text stays.
+    type(QStringLiteral("On my way"));
+    pressSend();
+    QPushButton* cancel = dialogButton("appDialogCancel");
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSending(); }));
+    EXPECT_TRUE(sms.keys().empty());
+    EXPECT_EQ(screen->composer()->toPlainText(), QStringLiteral("On my way"));
+    ASSERT_EQ(sms.quotes().size(), 1u);
+    EXPECT_EQ(
+        sms.quotes()[0],
+        (Json{{"service", "sms"}, {"from", "+15550100"}, {"to", "+15550100123"}, {"text", "On my way"}}));
+
+    // Confirmed: one send whose key is its request id.
+    pressSend();
+    QPushButton* confirm = dialogButton("appDialogConfirm");
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSending() && sms.keys().size() == 1; }));
+    EXPECT_TRUE(screen->composer()->toPlainText().isEmpty());
+    const SMSMessage sent = messages().messages.back();
+    EXPECT_EQ(sent.status, QStringLiteral("sent"));
+    EXPECT_EQ(sms.keys()[0], sent.requestId->toStdString());
+
+    // A send whose answer is lost stays unconfirmed with its check.
+    sms.queueSends({SmsStandIn::Send::serverError});
+    type(QStringLiteral("Second"));
+    pressSend();
+    confirm = dialogButton("appDialogConfirm");
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSending() && sms.keys().size() == 2; }));
+    EXPECT_TRUE(notices().contains(en.prepaidSMSUnknown())) << notices().join(" | ").toStdString();
+    const SMSMessage unknown = messages().messages.back();
+    EXPECT_TRUE(unknown.isUnconfirmed());
+    sms.setResult(sms.keys()[1], {{"request_id", sms.keys()[1]},
+                                  {"message_id", "m-late"},
+                                  {"status", "delivered"},
+                                  {"billing_status", "settled"},
+                                  {"credits_charged", 1}});
+    // Both sends offer a check: the first until its charge is known. Each
+    // answer lays the rows out anew, so the buttons are found again.
+    const auto checkable = [&] {
+        return std::count_if(messages().messages.begin(), messages().messages.end(),
+                             [](const SMSMessage& m) { return m.canCheckReceipt(); });
+    };
+    EXPECT_EQ(checkable(), 2);
+    // The conversation list reloads after a send; its rows settle first.
+    ASSERT_TRUE(waitUntil([&] { return !messages().isLoading; }));
+    for (int round = 0; round < 2; ++round) {
+        const auto before = checkable();
+        QPushButton* check = nullptr;
+        waitUntil([] { return false; }, 200);
+        ASSERT_TRUE(waitUntil([&] {
+            check = screen->thread()->findChild<QPushButton*>(QStringLiteral("sms.checkStatus"));
+            return check && check->isVisible();
+        }));
+        // The notice bar lies over the newest rows for its 4 s: press the button itself.
+        check->click();
+        ASSERT_TRUE(waitUntil([&] { return checkable() < before; }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return messages().messages.back().status == QStringLiteral("delivered"); }));
+    EXPECT_EQ(messages().messages.back().creditsCharged, 1);
+}
+
+TEST_F(SmsConversationScreenTest, ARefusedQuoteSendsNothingAndShowsNoDialog) {
+    const AppLocalizations en(l10n::CatalogueLocale::En);
+    sms.setQuote(SmsStandIn::Quote::refused);
+    type(QStringLiteral("Hello"));
+    pressSend();
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSending() && !sms.quotes().empty(); }));
+    EXPECT_EQ(modal(), nullptr);
+    EXPECT_TRUE(notices().contains(en.phoneSmsconversationscreenFailedToSendMessage()));
+    EXPECT_TRUE(sms.keys().empty());
+    EXPECT_EQ(screen->composer()->toPlainText(), QStringLiteral("Hello"));
+
+    // Leaving closes the thread; a page still on its way is dropped.
+    screen->goBack();
+    EXPECT_FALSE(messages().selectedPhone);
+}
+
+} // namespace
+} // namespace velquin

@@ -1,0 +1,293 @@
+#include "features/phone/sms_thread_rows.h"
+
+#include "core/constants/icon_glyphs.h"
+#include "core/i18n/formats.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icon.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
+#include "features/jobs/job_view_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QHBoxLayout>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace velquin {
+
+namespace {
+
+constexpr int kSide = 16;
+constexpr int kRowGap = 4;
+constexpr int kSeparatorHeight = 32;
+constexpr int kPadX = 12;
+constexpr int kPadY = 8;
+constexpr int kMaxBubble = 520;
+constexpr int kCheckHeight = 36;
+constexpr int kCheckWidth = 48;
+constexpr int kStatusIcon = 16;
+constexpr qreal kRadius = 16;
+constexpr qreal kTail = 4;
+
+QFont bodyFont(const QWidget* w) {
+    return jobs::textTheme(w).bodyMedium.font();
+}
+QFont smallFont(const QWidget* w) {
+    return jobs::textTheme(w).labelSmall.font();
+}
+
+QRect mirrored(const QRect& r, int width, bool rtl) {
+    if (!rtl) {
+        return r;
+    }
+    return QRect(width - r.x() - r.width(), r.y(), r.width(), r.height());
+}
+
+char16_t statusGlyph(const SMSMessage& m) {
+    if (m.isFailed())
+        return icon_glyphs::alertCircleOutline;
+    if (m.isSent() || m.isDelivered())
+        return icon_glyphs::check;
+    return icon_glyphs::clock;
+}
+
+QString footerText(const SMSMessage& m, const QWidget* context, const AppLocalizations& t) {
+    QString text = formatClockTime(context, m.createdAt);
+    if (m.isOutbound() && m.isFailed()) {
+        text += QStringLiteral("  ") + t.phoneSmsNotSent();
+    }
+    return text;
+}
+
+} // namespace
+
+QString smsDayLabel(const QDateTime& time, const QDateTime& now, const AppLocalizations& l10n,
+                    const QString& localeTag) {
+    const QDateTime local = time.toLocalTime();
+    const QDate today = now.toLocalTime().date();
+    const qint64 days = local.date().daysTo(today);
+    if (days == 0) {
+        return l10n.dashboardDayItemsPanelToday();
+    }
+    if (days == 1) {
+        return l10n.dashboardDayItemsPanelYesterday();
+    }
+    return formatDateBySkeleton(local, local.date().year() == today.year() ? "MMMEd" : "yMMMEd", localeTag);
+}
+
+std::vector<SmsThreadRow> smsThreadRows(const std::vector<SMSMessage>& messages, const QDateTime& now,
+                                        const AppLocalizations& l10n, const QString& localeTag) {
+    std::vector<SmsThreadRow> rows;
+    rows.reserve(messages.size());
+    for (size_t i = messages.size(); i-- > 0;) {
+        const SMSMessage& m = messages[i];
+        SmsThreadRow row{m, std::nullopt};
+        if (i == 0 || messages[i - 1].createdAt.toLocalTime().date() != m.createdAt.toLocalTime().date()) {
+            row.separator = smsDayLabel(m.createdAt, now, l10n, localeTag);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QStringList smsBubbleNotes(const SMSMessage& m, const AppLocalizations& t) {
+    QStringList notes;
+    if (m.isUnconfirmed()) {
+        notes << t.prepaidSMSUnknown();
+    }
+    if (m.billingStatus == QLatin1String("pending")) {
+        notes << t.prepaidSMSChargePending();
+    }
+    if (m.billingStatus == QLatin1String("settled") && m.creditsCharged) {
+        notes << t.prepaidSMSCharged(*m.creditsCharged);
+    }
+    return notes;
+}
+
+SmsBubbleDelegate::SmsBubbleDelegate(SmsThreadModel* model, QListView* view, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model), view_(view) {}
+
+const SmsThreadRow* SmsBubbleDelegate::rowAt(const QModelIndex& index) const {
+    return index.isValid() ? model_->itemAt(index.row()) : nullptr;
+}
+
+SmsRowGeometry SmsBubbleDelegate::geometryOf(const SmsThreadRow& row, int width) const {
+    SmsRowGeometry g;
+    const AppLocalizations t = localizationsOrEnglish(view_);
+    int y = kRowGap;
+    if (row.separator) {
+        g.separator = QRect(kSide, y, std::max(0, width - 2 * kSide), kSeparatorHeight);
+        y += kSeparatorHeight;
+    }
+    const int maxBubble = std::max(80, std::min(int((width - 2 * kSide) * 0.75), kMaxBubble));
+    const int inner = maxBubble - 2 * kPadX;
+    const QFontMetrics body(bodyFont(view_));
+    const QFontMetrics small(smallFont(view_));
+    const QString text = row.message.body.isEmpty() ? QStringLiteral(" ") : row.message.body;
+    const QRect bodyRect = body.boundingRect(QRect(0, 0, inner, 100000), Qt::TextWordWrap, text);
+    int contentWidth = bodyRect.width();
+    int contentHeight = bodyRect.height();
+    const QStringList notes = smsBubbleNotes(row.message, t);
+    int notesHeight = 0;
+    for (const QString& note : notes) {
+        const QRect r = small.boundingRect(QRect(0, 0, inner, 10000), Qt::TextWordWrap, note);
+        contentWidth = std::max(contentWidth, r.width());
+        notesHeight += r.height();
+    }
+    const bool check = row.message.canCheckReceipt();
+    const int checkWidth =
+        check ? std::max(kCheckWidth, small.horizontalAdvance(t.prepaidSMSCheckStatus()) + 16) : 0;
+    contentWidth = std::max(contentWidth, checkWidth);
+    const int footerWidth = small.horizontalAdvance(footerText(row.message, view_, t)) +
+                            (row.message.isOutbound() ? kStatusIcon + 4 : 0);
+    contentWidth = std::min(inner, std::max(contentWidth, footerWidth));
+    const int bubbleWidth = contentWidth + 2 * kPadX;
+    const int footerHeight = std::max(small.height(), row.message.isOutbound() ? kStatusIcon : 0);
+    const int bubbleHeight =
+        kPadY + contentHeight + notesHeight + (check ? kCheckHeight : 0) + 2 + footerHeight + kPadY;
+    const int x = row.message.isOutbound() ? width - kSide - bubbleWidth : kSide;
+    g.bubble = QRect(x, y, bubbleWidth, bubbleHeight);
+    int cy = y + kPadY;
+    g.body = QRect(x + kPadX, cy, contentWidth, contentHeight);
+    cy += contentHeight;
+    g.notes = QRect(x + kPadX, cy, contentWidth, notesHeight);
+    cy += notesHeight;
+    if (check) {
+        const int cx = row.message.isOutbound() ? x + bubbleWidth - kPadX - checkWidth : x + kPadX;
+        g.check = QRect(cx, cy, checkWidth, kCheckHeight);
+        cy += kCheckHeight;
+    }
+    g.footer = QRect(x + kPadX, cy + 2, contentWidth, footerHeight);
+    g.height = y + bubbleHeight + kRowGap;
+    return g;
+}
+
+QSize SmsBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const SmsThreadRow* row = rowAt(index);
+    if (!row) {
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    const int width = view_->viewport()->width();
+    return QSize(width, geometryOf(*row, width).height);
+}
+
+void SmsBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    const SmsThreadRow* row = rowAt(index);
+    if (!row) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const AppColors& c = AppColors::of(view_);
+    const AppLocalizations t = localizationsOrEnglish(view_);
+    const int width = option.rect.width();
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const SmsRowGeometry g = geometryOf(*row, width);
+    const SMSMessage& m = row->message;
+    const bool out = m.isOutbound();
+    painter->save();
+    painter->translate(option.rect.topLeft());
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (row->separator) {
+        painter->setFont(jobs::textTheme(view_).labelMedium.font());
+        painter->setPen(c.textSecondary);
+        painter->drawText(g.separator, Qt::AlignCenter, *row->separator);
+    }
+    // The corner on the sender's own side at the bottom is the small one.
+    const QRectF bubble = mirrored(g.bubble, width, rtl);
+    const bool tailRight = out != rtl;
+    QPainterPath path;
+    const qreal bl = tailRight ? kRadius : kTail;
+    const qreal br = tailRight ? kTail : kRadius;
+    path.moveTo(bubble.left() + kRadius, bubble.top());
+    path.lineTo(bubble.right() - kRadius, bubble.top());
+    path.quadTo(bubble.topRight(), QPointF(bubble.right(), bubble.top() + kRadius));
+    path.lineTo(bubble.right(), bubble.bottom() - br);
+    path.quadTo(bubble.bottomRight(), QPointF(bubble.right() - br, bubble.bottom()));
+    path.lineTo(bubble.left() + bl, bubble.bottom());
+    path.quadTo(bubble.bottomLeft(), QPointF(bubble.left(), bubble.bottom() - bl));
+    path.lineTo(bubble.left(), bubble.top() + kRadius);
+    path.quadTo(bubble.topLeft(), QPointF(bubble.left() + kRadius, bubble.top()));
+    if (out) {
+        painter->fillPath(path, c.tint);
+    } else {
+        painter->fillPath(path, c.surface);
+        painter->setPen(QPen(c.border, 1));
+        painter->drawPath(path);
+    }
+    const QColor ink = out ? c.onTint : c.textPrimary;
+    const QColor soft = out ? c.onTint : c.textSecondary;
+    const Qt::Alignment side = Qt::AlignLeading;
+    painter->setLayoutDirection(option.direction);
+    painter->setFont(bodyFont(view_));
+    painter->setPen(ink);
+    // The body reads in its own direction, whatever the window's.
+    painter->setLayoutDirection(m.body.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    painter->drawText(mirrored(g.body, width, rtl), int(side) | Qt::TextWordWrap, m.body);
+    painter->setLayoutDirection(option.direction);
+    painter->setFont(smallFont(view_));
+    painter->setPen(soft);
+    int y = g.notes.top();
+    const QFontMetrics small(smallFont(view_));
+    for (const QString& note : smsBubbleNotes(m, t)) {
+        const QRect r = small.boundingRect(QRect(0, 0, g.notes.width(), 10000), Qt::TextWordWrap, note);
+        painter->drawText(mirrored(QRect(g.notes.left(), y, g.notes.width(), r.height()), width, rtl),
+                          int(side) | Qt::TextWordWrap, note);
+        y += r.height();
+    }
+    // The check-status button is a live control of the visible row.
+    const QRect footer = mirrored(g.footer, width, rtl);
+    const QString footerLine = footerText(m, view_, t);
+    painter->setPen(m.isFailed() && out ? c.error : soft);
+    if (out) {
+        const QRect iconRect(rtl ? footer.left() : footer.right() - kStatusIcon, footer.top(), kStatusIcon,
+                             kStatusIcon);
+        appIcon(statusGlyph(m), out ? &AppColors::onTint : &AppColors::textSecondary)
+            .paint(painter, iconRect);
+        const QRect textRect =
+            rtl ? footer.adjusted(kStatusIcon + 4, 0, 0, 0) : footer.adjusted(0, 0, -(kStatusIcon + 4), 0);
+        painter->drawText(textRect, Qt::AlignTrailing | Qt::AlignVCenter, footerLine);
+    } else {
+        painter->drawText(footer, Qt::AlignLeading | Qt::AlignVCenter, footerLine);
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(c.tint, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(bubble.adjusted(-2, -2, 2, 2), kRadius + 2, kRadius + 2);
+    }
+    painter->restore();
+}
+
+QWidget* SmsBubbleDelegate::controlsFor(const QModelIndex& index, QWidget* parent,
+                                        const std::function<void(const SMSMessage&)>& check) const {
+    const SmsThreadRow* row = rowAt(index);
+    if (!row || !row->message.canCheckReceipt()) {
+        return nullptr;
+    }
+    const int width = view_->viewport()->width();
+    const SmsRowGeometry g = geometryOf(*row, width);
+    const bool rtl = view_->layoutDirection() == Qt::RightToLeft;
+    auto* holder = new QWidget(parent);
+    holder->setAttribute(Qt::WA_TranslucentBackground);
+    const AppLocalizations t = localizationsOrEnglish(view_);
+    auto* button = new QPushButton(t.prepaidSMSCheckStatus(), holder);
+    button->setObjectName(QStringLiteral("sms.checkStatus"));
+    button->setProperty("variant", QStringLiteral("text"));
+    button->setFlat(true);
+    QFont underlined = smallFont(view_);
+    underlined.setUnderline(true);
+    button->setFont(underlined);
+    button->setGeometry(mirrored(g.check, width, rtl));
+    button->setAccessibleName(t.prepaidSMSCheckStatus());
+    const SMSMessage message = row->message;
+    QObject::connect(button, &QPushButton::clicked, holder, [check, message] {
+        if (check)
+            check(message);
+    });
+    return holder;
+}
+
+} // namespace velquin
