@@ -36,6 +36,7 @@
 #include "features/numbers/select_number_screen.h"
 #include "features/onboarding/first_run_outcome_screen.h"
 #include "features/permissions/microphone_permission_page.h"
+#include "features/phone/add_contact_screen.h"
 #include "features/phone/phone_screen.h"
 #include "features/profile/plan_tab.h"
 #include "features/profile/profile_screen.h"
@@ -63,6 +64,8 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerDataExportScreens();
     registerSecurityScreens();
     registerPhoneScreen();
+    // "/contacts/add" and "/contacts/edit", from the contacts tab and a transcript's contact items.
+    registerAddContactScreen();
     jobs::registerJobsScreens();
     registerProfileScreens();
     registerNumbersBlock();

@@ -5,6 +5,8 @@
 // activation with a 200 and a 402 quote, templates and cloning, recording opt-outs).
 // tools/fake_service/actions_routes.json scripts the actions page (feed, categories,
 // jobs, ticks, bulk moves and deletes).
+// tools/fake_service/contacts_routes.json scripts the contact book (a download, an add, an
+// edit, an edit refused as a version conflict and a delete).
 // tools/fake_service/tool_server_routes.json scripts the tool-server catalogue, a connect with
 // setup fields and one with a browser sign-in, and the assistant's tool choice.
 // --security serves the account-security routes with state (second factor,
