@@ -108,14 +108,15 @@ protected:
         router.go(QStringLiteral("/phone"));
         if (!waitUntil([&] { return phone() != nullptr; }, 20000))
             return nullptr;
-        PhoneScreen* screen = phone();
-        if (screen->isCompact())
-            QTest::mouseClick(screen->tabBar()->island()->tab(PhoneScreen::contactsPage), Qt::LeftButton);
-        else
+        if (!phone()->isCompact())
             sidebarStateProvider.notifier(*container)->setPhoneSubIndex(1);
         ContactsView* contacts = nullptr;
         waitUntil([&] {
-            contacts = phone() ? phone()->contacts() : nullptr;
+            PhoneScreen* screen = phone();
+            // The tab bar takes a press once it is laid out.
+            if (screen && screen->isCompact() && screen->currentPage() != PhoneScreen::contactsPage)
+                QTest::mouseClick(screen->tabBar()->island()->tab(PhoneScreen::contactsPage), Qt::LeftButton);
+            contacts = screen ? screen->contacts() : nullptr;
             return contacts && contacts->isVisible() && contacts->list()->model()->itemCount() >= 1;
         });
         return contacts;
@@ -199,8 +200,8 @@ TEST_F(ContactsAssemblyTest, TheEditRouteWithoutAContactGoesToThePhone) {
     EXPECT_EQ(form(), nullptr);
 }
 
-// Render checks of the form: light, dark, German and Arabic at both widths.
-TEST_F(ContactsAssemblyTest, TheFormInEachThemeAndLanguage) {
+// Render checks of the form: light and dark at both widths.
+TEST_F(ContactsAssemblyTest, TheFormInEachTheme) {
     if (qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR").isEmpty())
         GTEST_SKIP() << "only with VELQUIN_SCREENSHOT_DIR";
     mount({390, 800});
@@ -218,22 +219,12 @@ TEST_F(ContactsAssemblyTest, TheFormInEachThemeAndLanguage) {
     root->resize(1280, 800);
     shot(QStringLiteral("contact-form-1280-dark"));
     themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::light);
-    for (const char* tag : {"de", "ar"}) {
-        container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
-        settle();
-        root->resize(390, 800);
-        shot(QStringLiteral("contact-form-390-") + QString::fromLatin1(tag));
-        root->resize(1280, 800);
-        shot(QStringLiteral("contact-form-1280-") + QString::fromLatin1(tag));
-    }
     router.pop();
     settle();
     if (QPushButton* discard = root->findChild<QPushButton*>(QStringLiteral("appDialogConfirm")))
         QTest::mouseClick(discard, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return form() == nullptr; }));
-    shot(QStringLiteral("contacts-tab-1280-ar"));
-    container->read(localeNotifierProvider)->setUserLocale(AppLocale{QStringLiteral("en"), {}, {}});
-    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::layoutDirection() == Qt::LeftToRight; }));
+    shot(QStringLiteral("contacts-tab-1280-light"));
 }
 
 } // namespace

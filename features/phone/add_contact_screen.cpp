@@ -80,8 +80,12 @@ void AddContactScreen::retranslate() {
     if (!layout)
         return;
     const bool hadFocus = isAncestorOf(focusWidget());
+    // Later, not now: a language change is still being delivered to the old widgets.
     while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
         delete item;
     }
     const AppLocalizations t = l10n();
