@@ -37,6 +37,7 @@
 #include "features/numbers/select_number_screen.h"
 #include "features/onboarding/first_run_outcome_screen.h"
 #include "features/permissions/microphone_permission_page.h"
+#include "features/phone/add_contact_screen.h"
 #include "features/phone/messages_view.h"
 #include "features/phone/phone_screen.h"
 #include "features/phone/sms_conversation_screen.h"
@@ -72,6 +73,8 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
         return new SmsConversationScreen(phone, std::move(onBack));
     });
     registerSmsConversationScreen();
+    // "/contacts/add" and "/contacts/edit", from the contacts tab and a transcript's contact items.
+    registerAddContactScreen();
     jobs::registerJobsScreens();
     registerProfileScreens();
     registerNumbersBlock();

@@ -423,7 +423,12 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* o, QPaint
             text = c.textPrimary;
             break;
         case ButtonVariant::text:
-            text = &c == &AppColors::dark() ? c.tint : c.tintForeground; // the accent-text colour
+            // A destructive text action ("tone" "error") reads in the error colour.
+            if (w && w->property("tone").toString() == QLatin1String("error")) {
+                text = c.errorForeground;
+            } else {
+                text = &c == &AppColors::dark() ? c.tint : c.tintForeground; // the accent-text colour
+            }
             break;
         }
         if (!isEnabled(o)) {

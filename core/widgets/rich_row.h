@@ -90,6 +90,8 @@ struct RichRow {
     std::optional<char16_t> leadingIcon;
     RichRowTone leadingTone = RichRowTone::neutral;
     QString title;
+    // Neutral: the primary text colour.
+    RichRowTone titleTone = RichRowTone::neutral;
     // Unread or new: the title in a heavier weight.
     bool emphasized = false;
     std::vector<RichRowBadge> badges;
@@ -97,6 +99,9 @@ struct RichRow {
     // 1 or 2: a longer subtitle wraps onto the second line, then is cut.
     int subtitleLines = 1;
     RichRowTone subtitleTone = RichRowTone::neutral;
+    // A small glyph at the start of the subtitle's first line (a call's
+    // direction): in the subtitle's tone, the tertiary text colour when neutral.
+    std::optional<char16_t> subtitleGlyph;
     std::vector<RichRowChip> chips;
     RichRowTrailing trailing = RichRowTrailing::none;
     // The time (or any short text) at the end of the title line.

@@ -281,7 +281,13 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
     if (!row.subtitle.isEmpty()) {
         y += T::kLineGap;
         const int h = std::clamp(row.subtitleLines, 1, 2) * m.subtitleLine;
-        g.subtitle = put(QRect(start, y, textWidth, h));
+        int subtitleStart = start;
+        if (row.subtitleGlyph) {
+            const int glyph = DesignTokens::kIconSmall;
+            g.subtitleGlyph = put(QRect(start, y + (m.subtitleLine - glyph) / 2, glyph, glyph));
+            subtitleStart += glyph + DesignTokens::kSpace4;
+        }
+        g.subtitle = put(QRect(subtitleStart, y, std::max(0, end - subtitleStart), h));
         y += h;
     }
     if (!row.chips.empty()) {
@@ -417,7 +423,7 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
     // The title line.
     const QFont& titleFont = row.emphasized ? m.titleEmphasized : m.title;
     p->setFont(titleFont);
-    p->setPen(c.textPrimary);
+    p->setPen(row.titleTone == RichRowTone::neutral ? c.textPrimary : toneColors(c, row.titleTone).onSoft);
     p->drawText(
         g.title, lead,
         QFontMetrics(titleFont).elidedText(withEmbeddings(row.title), Qt::ElideRight, g.title.width()));
@@ -453,6 +459,10 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
     // Subtitle, one or two lines.
     if (!row.subtitle.isEmpty()) {
         const ToneColors tone = toneColors(c, row.subtitleTone);
+        if (row.subtitleGlyph && !g.subtitleGlyph.isNull()) {
+            paintGlyph(p, QRectF(g.subtitleGlyph), *row.subtitleGlyph,
+                       row.subtitleTone == RichRowTone::neutral ? c.textTertiary : tone.onSoft);
+        }
         p->setFont(m.subtitle);
         p->setPen(row.subtitleTone == RichRowTone::neutral ? c.textSecondary : tone.onSoft);
         const QStringList lines = wrapped(withEmbeddings(row.subtitle), m.subtitle, g.subtitle.width(),

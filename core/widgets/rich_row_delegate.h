@@ -39,6 +39,7 @@ struct RichRowGeometry {
     QRect leading;
     QRect title;
     std::vector<QRect> badges;
+    QRect subtitleGlyph;
     QRect subtitle;
     std::vector<QRect> chips;   // those that fit on the line
     QRect trailing;             // the time or the chevron

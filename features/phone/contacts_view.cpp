@@ -10,12 +10,14 @@
 #include "core/services/contacts_cache_service.h"
 #include "core/services/phone_number_service.h"
 #include "core/shared/shared_providers.h"
+#include "core/theme/app_icon.h"
 #include "core/theme/design_tokens.h"
 #include "core/utils/task_scope.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/chrome/duo_bar.h"
 #include "core/widgets/contact_avatar.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/paginated_list_view.h"
@@ -23,17 +25,20 @@
 #include "core/widgets/rich_row_delegate.h"
 #include "core/widgets/role_label.h"
 #include "core/widgets/screen_skeletons.h"
+#include "features/phone/contact_form.h"
 #include "features/phone/phone_keypad_request.h"
 #include "features/profile/profile_blocks.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -45,16 +50,9 @@ namespace {
 
 const QString kTag = QStringLiteral("Contacts");
 const QString kDelete = QStringLiteral("delete");
+const QString kEdit = QStringLiteral("edit");
 const QString kCallPrefix = QStringLiteral("call:");
 const QString kMessagePrefix = QStringLiteral("message:");
-
-qint64 versionOf(const Json& answer) {
-    const Json* value = wire::find(answer, "version");
-    if (!value || !value->is_number()) {
-        return 0;
-    }
-    return value->is_number_integer() ? value->get<qint64>() : static_cast<qint64>(value->get<double>());
-}
 
 VelquinCapability aiCapability(const AINumberEntry& entry) {
     return entry.type == QLatin1String("SPEAK_WITH_AI") ? VelquinCapability::aiAssistant
@@ -129,7 +127,7 @@ QCoro::Task<void> checkServerContactsSync(std::shared_ptr<ApiClient> api,
                                           std::shared_ptr<ContactsCacheService> cache) {
     try {
         const Json probe = co_await api->getContacts(1);
-        const qint64 version = versionOf(probe);
+        const qint64 version = contactBookVersion(probe).value_or(0);
         std::optional<QDateTime> lastUpdated;
         if (const auto text = wire::textAt(probe, "last_updated")) {
             lastUpdated = wire::utcDateTime(*text);
@@ -193,6 +191,15 @@ void ContactsView::build() {
                                     .enableSuggestions = false});
     field->setObjectName(QStringLiteral("phone.contacts.search"));
     searchRow->addWidget(field);
+    QToolButton* add = nullptr;
+    // Inside a duo bar the bar carries this action.
+    if (!hasDuoBar(this)) {
+        add = profileIconButton(icon_glyphs::plus, &AppColors::textPrimary, t.phoneContactsviewAddContact());
+        add->setObjectName(QStringLiteral("phone.contacts.add"));
+        connect(add, &QToolButton::clicked, this,
+                [] { AppRouter::instance().push(QStringLiteral("/contacts/add")); });
+        searchRow->addWidget(add, 0, Qt::AlignVCenter);
+    }
     column->addLayout(searchRow);
 
     list_ = new PaginatedListView;
@@ -270,7 +277,12 @@ void ContactsView::build() {
     connect(list_->listView(), &QListView::clicked, this, open);
     column->addWidget(list_, 1);
     setFocusProxy(field);
-    QWidget::setTabOrder(field, list_->listView());
+    if (add) {
+        QWidget::setTabOrder(field, add);
+        QWidget::setTabOrder(add, list_->listView());
+    } else {
+        QWidget::setTabOrder(field, list_->listView());
+    }
 
     watch(contactsCacheProvider, [this](const ContactsCacheState& s) {
         merged_ = mergedContacts(s);
@@ -403,12 +415,28 @@ QCoro::Task<void> ContactsView::showContactDialog(CachedContact contact) {
         column->addWidget(line);
     }
     if (contact.isManual()) {
-        auto* remove = new QPushButton(t.commonDelete());
+        auto* actions = new QHBoxLayout;
+        actions->setSpacing(DesignTokens::kSpace12);
+        auto* edit = new QPushButton(appIcon(icon_glyphs::pencil, &AppColors::tintForeground),
+                                     t.mcpServerActionEdit());
+        edit->setObjectName(QStringLiteral("phone.contacts.dialog.edit"));
+        edit->setProperty("variant", QStringLiteral("text"));
+        connect(edit, &QPushButton::clicked, body, [body] { closeAppModal(body, kEdit); });
+        auto* remove =
+            new QPushButton(appIcon(icon_glyphs::deleteBin, &AppColors::errorForeground), t.commonDelete());
         remove->setObjectName(QStringLiteral("phone.contacts.dialog.delete"));
         remove->setProperty("variant", QStringLiteral("text"));
+        remove->setProperty("tone", QStringLiteral("error"));
         connect(remove, &QPushButton::clicked, body, [body] { closeAppModal(body, kDelete); });
-        column->addSpacing(DesignTokens::kSpace8);
-        column->addWidget(remove, 0, Qt::AlignLeading);
+        actions->addWidget(edit, 1);
+        actions->addWidget(remove, 1);
+        if (previous)
+            QWidget::setTabOrder(previous, edit);
+        QWidget::setTabOrder(edit, remove);
+        auto* rule = new QFrame;
+        rule->setFrameShape(QFrame::HLine);
+        column->addWidget(rule);
+        column->addLayout(actions);
     }
 
     auto shown = showAppDialog<QString>(this, body);
@@ -416,7 +444,10 @@ QCoro::Task<void> ContactsView::showContactDialog(CachedContact contact) {
     if (!self || !choice) {
         co_return;
     }
-    if (*choice == kDelete) {
+    if (*choice == kEdit) {
+        AppRouter::instance().push(QStringLiteral("/contacts/edit"),
+                                   QVariant::fromValue(editableContactOf(contact, l10n())));
+    } else if (*choice == kDelete) {
         co_await deleteContact(contact);
     } else if (choice->startsWith(kCallPrefix)) {
         callNumber(choice->mid(kCallPrefix.size()));
@@ -444,11 +475,7 @@ QCoro::Task<void> ContactsView::deleteContact(CachedContact contact) {
     bool deleted = false;
     try {
         const Json answer = co_await api->deleteContact(contact.id, tasks().token());
-        std::optional<qint64> version;
-        if (const Json* v = wire::find(answer, "version"); v && v->is_number()) {
-            version = versionOf(answer);
-        }
-        cache->removeServerContact(contact.id, version);
+        cache->removeServerContact(contact.id, contactBookVersion(answer));
         deleted = true;
     } catch (...) {
         devError(QStringLiteral("Failed to delete contact"), kTag, LogError::of(std::current_exception()));

@@ -82,7 +82,10 @@ RichRow recentsRichRow(const CallHistoryItem& call, const ContactLookupResult& c
         subtitle = l10n.phoneRecentsTypeAndDuration(subtitle, call.formattedDuration(l10n));
     }
     row.subtitle = subtitle;
+    row.subtitleGlyph = call.isInbound() ? icon_glyphs::phoneIncoming : icon_glyphs::phoneOutgoing;
+    // A missed call reads in the error colour: name, glyph and subtitle.
     row.subtitleTone = call.isMissed() ? RichRowTone::error : RichRowTone::neutral;
+    row.titleTone = row.subtitleTone;
     row.leadingTone = row.subtitleTone;
     row.trailing = RichRowTrailing::time;
     row.trailingText = time;

@@ -29,9 +29,10 @@ struct RecentsRow {
 PagedListState<RecentsRow> recentsListState(const RecentsState& state, const AppLocalizations& l10n,
                                             const QString& localeTag);
 
-// The painted row of one call: the other party's name (or number), the
-// status of a missed call in the error tone, else its kind, with the
-// duration when it lasted; the time at the end.
+// The painted row of one call: the other party's name (or number), a
+// direction glyph, the status of a missed call, else its kind, with the
+// duration when it lasted; the time at the end. A missed call's name, glyph
+// and status are in the error tone.
 RichRow recentsRichRow(const CallHistoryItem& call, const ContactLookupResult& contact,
                        const AppLocalizations& l10n, const QString& time);
 

@@ -1,8 +1,11 @@
 // The recents tab: its rows as tables, and the view against the stand-in.
+#include "core/constants/icon_glyphs.h"
 #include "core/services/contacts_cache_models.h"
 #include "core/shared/shared_providers.h"
 #include "core/widgets/app_notification_overlay.h"
+#include "core/widgets/lists_test_support.h"
 #include "core/widgets/paginated_list_view.h"
+#include "core/widgets/rich_row_delegate.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/phone/recents_view.h"
 #include "features/phone/sms_conversation_screen.h"
@@ -16,6 +19,7 @@ namespace velquin {
 namespace {
 
 using fake::ScriptedResponse;
+using lists_testing::over;
 using testing::waitUntil;
 
 const char* kHistory = "/api/v1/me/call-history";
@@ -41,12 +45,17 @@ TEST(RecentsRowTest, RowsShowTheOtherPartyAndWhatTheCallWas) {
         CallHistoryItem call;
         QString title, subtitle;
         RichRowTone tone;
+        char16_t glyph;
     };
     const Case cases[] = {
-        {call("a", "inbound", "missed", 0), "+15550100111", "Missed", RichRowTone::error},
+        {call("a", "inbound", "missed", 0), "+15550100111", "Missed", RichRowTone::error,
+         icon_glyphs::phoneIncoming},
         {call("b", "outbound", "completed", 125), "+15550100222", "Outgoing call · 2 min 5 sec",
-         RichRowTone::neutral},
-        {call("c", "", "completed", 0), "+15550100222", "Outgoing call", RichRowTone::neutral},
+         RichRowTone::neutral, icon_glyphs::phoneOutgoing},
+        {call("c", "", "completed", 0), "+15550100222", "Outgoing call", RichRowTone::neutral,
+         icon_glyphs::phoneOutgoing},
+        {call("e", "outbound", "missed", 0), "+15550100222", "Missed", RichRowTone::error,
+         icon_glyphs::phoneOutgoing},
     };
     for (const Case& c : cases) {
         RichRow row = recentsRichRow(c.call, unknown, en, QStringLiteral("10:00"));
@@ -54,6 +63,8 @@ TEST(RecentsRowTest, RowsShowTheOtherPartyAndWhatTheCallWas) {
             << c.call.callSessionId.toStdString();
         EXPECT_EQ(row.subtitle, c.subtitle) << c.call.callSessionId.toStdString();
         EXPECT_EQ(row.subtitleTone, c.tone) << c.call.callSessionId.toStdString();
+        EXPECT_EQ(row.titleTone, c.tone) << "the name of a missed call is red too";
+        EXPECT_EQ(row.subtitleGlyph, std::optional<char16_t>(c.glyph)) << c.call.callSessionId.toStdString();
         EXPECT_EQ(row.id, c.call.callSessionId);
         EXPECT_EQ(row.trailingText, QStringLiteral("10:00"));
     }
@@ -63,6 +74,72 @@ TEST(RecentsRowTest, RowsShowTheOtherPartyAndWhatTheCallWas) {
     EXPECT_EQ(named.title, QStringLiteral("Ada Lovelace"));
     EXPECT_EQ(named.avatar->initials, QStringLiteral("AL"));
 }
+
+// The painted rows: a missed call's name and direction glyph in the error
+// colour, another call's glyph in the tertiary one, mirrored right to left.
+class RecentsRowPaintTest : public ::testing::TestWithParam<std::pair<Brightness, Qt::LayoutDirection>> {};
+
+TEST_P(RecentsRowPaintTest, AMissedCallPaintsItsNameAndGlyphInTheErrorColour) {
+    const auto [brightness, direction] = GetParam();
+    lists_testing::ThemedWindow shell(brightness, QSize(390, 300));
+    shell.window.setLayoutDirection(direction);
+    auto* view = new QListView(&shell.window);
+    view->setGeometry(shell.window.rect());
+    view->setFrameShape(QFrame::NoFrame);
+    RichRowDelegate::attach(view);
+    const AppLocalizations en(l10n::CatalogueLocale::En);
+    PagedListAdapter<CallHistoryItem>::Presenter p;
+    p.id = [](const CallHistoryItem& c) { return c.callSessionId; };
+    p.rich = [en](const CallHistoryItem& c) {
+        return recentsRichRow(c, {c.otherPartyNumber(), std::nullopt, std::nullopt, true}, en,
+                              QStringLiteral("10:00"));
+    };
+    auto* model = new PagedListAdapter<CallHistoryItem>(p, view);
+    view->setModel(model);
+    PagedListState<CallHistoryItem> state;
+    state.items = {call("missed", "inbound", "missed", 0), call("done", "outbound", "completed", 65)};
+    model->setState(state);
+    shell.window.show();
+    const QImage image = shell.shot(view->viewport());
+    const AppColors& c = shell.colors();
+    const RichRowMetrics m = RichRowMetrics::forScale(AppTheme::lightTheme().text, 1);
+    const auto geometry = [&](int row) {
+        const QModelIndex index = model->index(row);
+        return layoutRichRow(*RichRowDelegate::richRowAt(index), view->visualRect(index), direction, m);
+    };
+    const auto ground = [&](const QRect& r) { return image.pixelColor(r.topLeft() - QPoint(0, 1)); };
+
+    const RichRowGeometry missed = geometry(0);
+    ASSERT_EQ(missed.subtitleGlyph.size(), QSize(16, 16));
+    // The glyph leads the subtitle line, on the reading side.
+    if (direction == Qt::LeftToRight)
+        EXPECT_LT(missed.subtitleGlyph.right(), missed.subtitle.left());
+    else
+        EXPECT_GT(missed.subtitleGlyph.left(), missed.subtitle.right());
+    EXPECT_EQ(missed.subtitleGlyph.left() < missed.title.center().x(), direction == Qt::LeftToRight);
+    EXPECT_LE(lists_testing::inkNear(image, missed.title, over(c.errorForeground, ground(missed.title))), 40)
+        << "the name in red";
+    EXPECT_LE(lists_testing::inkNear(image, missed.subtitleGlyph,
+                                     over(c.errorForeground, ground(missed.subtitleGlyph))),
+              40)
+        << "the glyph in red";
+
+    const RichRowGeometry done = geometry(1);
+    EXPECT_LE(lists_testing::inkNear(image, done.title, over(c.textPrimary, ground(done.title))), 40);
+    EXPECT_GT(lists_testing::inkNear(image, done.title, c.errorForeground), 60)
+        << "no red in an answered call";
+    EXPECT_LE(
+        lists_testing::inkNear(image, done.subtitleGlyph, over(c.textTertiary, ground(done.subtitleGlyph))),
+        40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, RecentsRowPaintTest,
+                         ::testing::Values(std::pair{Brightness::light, Qt::LeftToRight},
+                                           std::pair{Brightness::dark, Qt::RightToLeft}),
+                         [](const auto& info) {
+                             return std::string(info.param.first == Brightness::dark ? "dark" : "light") +
+                                    (info.param.second == Qt::RightToLeft ? "_rtl" : "_ltr");
+                         });
 
 TEST(RecentsRowTest, TheListLoadsUntilTheFirstAnswerAndStopsPagingOnAnError) {
     const AppLocalizations en(l10n::CatalogueLocale::En);

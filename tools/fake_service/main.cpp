@@ -7,6 +7,8 @@
 // jobs, ticks, bulk moves and deletes).
 // tools/fake_service/plans_routes.json scripts the plan tab (a free account, the plans with a
 // first-offer price, number plans, packs and rates, and one checkout answer for all of them).
+// tools/fake_service/contacts_routes.json scripts the contact book (a download, an add, an
+// edit, an edit refused as a version conflict and a delete).
 // tools/fake_service/tool_server_routes.json scripts the tool-server catalogue, a connect with
 // setup fields and one with a browser sign-in, and the assistant's tool choice.
 // --security serves the account-security routes with state (second factor,
