@@ -350,37 +350,10 @@ TEST_F(JobDetailScreenTest, EditModeEditsTheMissionsListsOfAJobNotStarted) {
 // which a finished job does not.
 TEST_F(JobDetailScreenTest, ARunningRecipientShowsItsCreditLimitAndFailedOnesAnEstimate) {
     SessionPresence::instance().set(true);
-    service.on("GET", "/api/v1/me/subscriptions",
-               ScriptedResponse::json(
-                   200, {{"subscriptions", nlohmann::json::array()},
-                         {"billing_wallet",
-                          {{"available_credits", 500}, {"reserved_credits", 0}, {"revision", 1}}}}));
+    service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, fx::prepaidSubscriptions()));
     const std::string reservation = uuidV7().toStdString();
-    const nlohmann::json budget = {{"reservation_id", reservation},
-                                   {"reserved_credits", 100},
-                                   {"max_duration_seconds", 900},
-                                   {"deadline", "2026-01-15T12:10:00Z"}};
-    const nlohmann::json status = {{"job_id", "job-running"},
-                                   {"target_id", "t3"},
-                                   {"execution_id", "ex1"},
-                                   {"work_state", "active"},
-                                   {"observed_at", "2026-01-15T12:00:00Z"},
-                                   {"budget", budget},
-                                   {"accounting",
-                                    {{"reservation_id", reservation},
-                                     {"session_id", "job_ex1"},
-                                     {"service", "job_call"},
-                                     {"state", "active"},
-                                     {"wallet_revision", 1},
-                                     {"authorized_credits", 100},
-                                     {"reserved_credits", 99},
-                                     {"credits_charged", 1},
-                                     {"released_credits", 0},
-                                     {"customer_charge_final", false},
-                                     {"termination_confirmed", false},
-                                     {"price_version", "p1"},
-                                     {"deadline", "2026-01-15T12:10:00Z"},
-                                     {"max_duration_seconds", 900}}}};
+    const nlohmann::json status = fx::budgetStatus("job-running", "t3", reservation, 1);
+    const nlohmann::json budget = status["budget"];
     service.on("GET", "/api/v1/me/jobs/job-running/targets/t3/budget", ScriptedResponse::json(200, status));
     JobDetailScreen* s = open(QStringLiteral("job-running"));
     ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content && s->recipients(); }));

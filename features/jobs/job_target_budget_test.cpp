@@ -13,6 +13,7 @@
 #include "core/widgets/lists_test_support.h"
 #include "features/jobs/create_job_estimate.h"
 #include "l10n/app_localizations.h"
+#include "tools/testing/job_fixtures.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -28,36 +29,13 @@ namespace {
 using fake::ScriptedResponse;
 using nlohmann::json;
 using velquin::testing::waitUntil;
+namespace fx = velquin::testing::job_fixtures;
 
 const QString kReservation = uuidV7();
 
-json budgetStatus(const std::string& execution = "ex1", const std::string& observed = "2026-01-15T12:00:00Z",
+json budgetStatus(const std::string& execution = "ex1",
                   const std::string& deadline = "2026-01-15T12:10:00Z") {
-    return {{"job_id", "job1"},
-            {"target_id", "t1"},
-            {"execution_id", execution},
-            {"work_state", "active"},
-            {"observed_at", observed},
-            {"budget",
-             {{"reservation_id", kReservation.toStdString()},
-              {"reserved_credits", 100},
-              {"max_duration_seconds", 900},
-              {"deadline", deadline}}},
-            {"accounting",
-             {{"reservation_id", kReservation.toStdString()},
-              {"session_id", "job_" + execution},
-              {"service", "job_call"},
-              {"state", "active"},
-              {"wallet_revision", 3},
-              {"authorized_credits", 100},
-              {"reserved_credits", 96},
-              {"credits_charged", 4},
-              {"released_credits", 0},
-              {"customer_charge_final", false},
-              {"termination_confirmed", false},
-              {"price_version", "p1"},
-              {"deadline", deadline},
-              {"max_duration_seconds", 900}}}};
+    return fx::budgetStatus("job1", "t1", kReservation.toStdString(), 4, deadline, execution);
 }
 
 // A hint as the stream sends it: 1 started, 2 and 3 the 30 and 10 second
@@ -68,7 +46,7 @@ json hint(int sequence, int remaining, const std::string& deadline = "2026-01-15
               {"execution_id", "ex1"},
               {"sequence", sequence},
               {"remaining_seconds", remaining},
-              {"budget", budgetStatus("ex1", "2026-01-15T12:00:00Z", deadline)["budget"]}};
+              {"budget", budgetStatus("ex1", deadline)["budget"]}};
     if (sequence == 1) {
         h["stage"] = "started";
     } else if (sequence == 4) {
@@ -264,7 +242,7 @@ TEST_F(JobTargetBudgetTest, ARunningCallIsAskedAtOnceThenEverySixSecondsAndCount
 TEST_F(JobTargetBudgetTest, TwoQuickHintsMakeOneRequestTwoSecondsAfterThePrevious) {
     const std::string deadline = "2026-01-15T12:00:20Z"; // 20 s left when observed
     service.on("GET", "/api/v1/me/jobs/job1/targets/t1/budget",
-               ScriptedResponse::json(200, budgetStatus("ex1", "2026-01-15T12:00:00Z", deadline)));
+               ScriptedResponse::json(200, budgetStatus("ex1", deadline)));
     auto s = running();
     ASSERT_TRUE(settled(*s));
     ASSERT_EQ(s->remaining(), 20);
@@ -319,7 +297,7 @@ TEST_F(JobTargetBudgetTest, AFailedCheckKeepsTheStatusAndALateAnswerIsDropped) {
     EXPECT_TRUE(s->snapshot().reservationUnavailable);
 
     // A slow answer that lands after the window went to the background is dropped.
-    ScriptedResponse slow = ScriptedResponse::json(200, budgetStatus("ex1", "2026-01-15T12:00:00Z"));
+    ScriptedResponse slow = ScriptedResponse::json(200, budgetStatus());
     slow.stall = true;
     service.on("GET", "/api/v1/me/jobs/job1/targets/t1/budget", slow);
     s->check();
@@ -366,11 +344,7 @@ TEST_F(JobTargetBudgetTest, SigningOutHidesItAndCancelsTheRequestInFlight) {
 // the window's language. With VELQUIN_RENDER_DIR set the frames are saved.
 TEST_F(JobTargetBudgetTest, RendersInEveryThemeWidthAndLanguage) {
     setAppContainer(container.get());
-    service.on("GET", "/api/v1/me/subscriptions",
-               ScriptedResponse::json(
-                   200, {{"subscriptions", json::array()},
-                         {"billing_wallet",
-                          {{"available_credits", 500}, {"reserved_credits", 0}, {"revision", 1}}}}));
+    service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, fx::prepaidSubscriptions()));
     ASSERT_TRUE(waitUntil([&] { return container->read(subscriptionsProvider).hasData(); }));
     const QString dir = qEnvironmentVariable("VELQUIN_RENDER_DIR");
     struct Frame {
