@@ -40,7 +40,7 @@ TEST(DraftEstimateBodyTest, FirstMatchWins) {
     EXPECT_FALSE(draftQuoteTarget(json{{"mission", {{"objective", std::string(131'072, 'x')}}}}));
 }
 
-json draftQuote(){
+json draftQuote() {
     return {{"service", "job_call"},
             {"estimated_credits", 100},
             {"minimum_required_credits", 50},
@@ -51,12 +51,12 @@ json draftQuote(){
             {"components",
              json::array({{{"component", "carrier:primary"}, {"credits", 40}, {"price_version", "v1"}},
                           {{"component", "ai_live:voice"}, {"credits", 60}, {"price_version", "v1"}}})},
-           {"job_id", ""},
-           {"target_id", ""},
-           {"job_updated_at", "1970-01-01T00:00:00Z"},
-           {"draft", true},
-           {"estimate_only", true},
-           {"requires_execution_reservation", true}};
+            {"job_id", ""},
+            {"target_id", ""},
+            {"job_updated_at", "1970-01-01T00:00:00Z"},
+            {"draft", true},
+            {"estimate_only", true},
+            {"requires_execution_reservation", true}};
 }
 
 class DraftCostEstimateTest : public velquin::testing::ServiceTest {
