@@ -12,6 +12,7 @@
 #include "features/auth/auth_action_button.h"
 #include "features/jobs/job_form_pieces.h"
 #include "features/jobs/job_placeholders.h"
+#include "features/jobs/prepaid_account.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -71,16 +72,12 @@ void DraftCostEstimate::setInput(DraftEstimateInput input) {
 }
 
 void DraftCostEstimate::rebuild() {
-    const bool signedIn = SessionPresence::instance().present() == true;
-    const bool hasWallet =
-        signedIn && subscriptions_.value && subscriptions_.value->billingWallet.has_value();
-    const bool pending =
-        signedIn && !subscriptions_.value && subscriptions_.isLoading() && !subscriptions_.error;
+    const PrepaidAccount account = prepaidAccountOf(subscriptions_);
     std::optional<CallQuoteTarget> target;
-    if (hasWallet && input_.hasInput && input_.request)
+    if (account.hasWallet && input_.hasInput && input_.request)
         target = draftQuoteTarget(input_.request());
-    body_ = draftEstimateBody(input_.hasInput, pending, target.has_value(), input_.requested);
-    const qint64 revision = hasWallet ? subscriptions_.value->billingWallet->revision : 0;
+    body_ = draftEstimateBody(input_.hasInput, account.pending, target.has_value(), input_.requested);
+    const qint64 revision = account.walletRevision;
     if (shown_ == body_ && body_ == DraftEstimateBody::quote && preview_ &&
         shownRecipient_ == input_.firstRecipient) {
         // The same section: the preview asks again only when the draft changed.

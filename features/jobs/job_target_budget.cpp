@@ -11,6 +11,7 @@
 #include "core/widgets/elided_label.h"
 #include "features/auth/auth_action_button.h"
 #include "features/jobs/job_placeholders.h"
+#include "features/jobs/prepaid_account.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -125,11 +126,8 @@ void JobTargetBudget::setTarget(QString jobId, QString targetId, bool inProgress
 }
 
 void JobTargetBudget::account() {
-    const bool signedIn = SessionPresence::instance().present() == true;
-    const bool allowed = signedIn && subscriptions_.value && subscriptions_.value->billingWallet.has_value();
-    const bool pending =
-        signedIn && !subscriptions_.value && subscriptions_.isLoading() && !subscriptions_.error;
-    state_->setAccount(allowed, pending);
+    const PrepaidAccount a = prepaidAccountOf(subscriptions_);
+    state_->setAccount(a.hasWallet, a.pending);
 }
 
 void JobTargetBudget::render() {
