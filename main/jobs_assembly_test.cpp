@@ -10,6 +10,8 @@
 #include "core/router/post_auth_gate.h"
 #include "core/router/route_table.h"
 #include "core/router/router_view.h"
+#include "core/services/sse_service.h"
+#include "core/utils/uuid.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/chrome/navigation_rail.h"
@@ -18,6 +20,7 @@
 #include "features/build/workflow_test_support.h"
 #include "features/jobs/job_detail_screen.h"
 #include "features/jobs/job_detail_sections.h"
+#include "features/jobs/job_target_budget.h"
 #include "features/jobs/jobs_home_screen.h"
 #include "features/jobs/jobs_list_view.h"
 #include "main/app_root.h"
@@ -168,6 +171,41 @@ TEST_F(JobsAssemblyTest, TheOutreachWorkspaceOpensTheListAndARowItsJob) {
     ASSERT_TRUE(waitUntil([&] { return shown<BuildScreen>() != nullptr; }))
         << router.currentLocation().toStdString();
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/build/recruiting_outreach"));
+}
+
+// In the assembled program a running recipient shows its credit limit: the
+// service's answer, then a "job_budget" event of the stream arriving after it
+// lowers the countdown.
+TEST_F(JobsAssemblyTest, ARunningRecipientShowsItsCreditLimitFromTheServiceAndTheStream) {
+    service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, fx::prepaidSubscriptions()));
+    const Json status = fx::budgetStatus("job-running", "t3", uuidV7().toStdString(), 2);
+    const Json budget = status["budget"];
+    // Answered at once: this clock moves on by itself with the page's one-second tick.
+    service.on("GET", "/api/v1/me/jobs/job-running/targets/t3/budget", ScriptedResponse::json(200, status));
+    mount();
+    ASSERT_TRUE(waitUntil([&] { return shown<BuildScreen>() != nullptr; }));
+    router.push(QStringLiteral("/job/job-running"));
+    jobs::JobDetailScreen* page = nullptr;
+    jobs::JobTargetBudget* limit = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        page = shown<jobs::JobDetailScreen>();
+        limit = page && page->recipients() ? page->recipients()->budgetFor(QStringLiteral("t3")) : nullptr;
+        return limit && limit->view().timeLeft && limit->state()->snapshot().status;
+    })) << router.currentLocation().toStdString();
+    EXPECT_TRUE(limit->isVisible());
+    EXPECT_LE(limit->state()->remaining(), 600);
+    // From here the clock stands still, so the countdown reads exactly.
+    clock.setAutoAdvance(false);
+    const Json hint = {{"job_id", "job-running"}, {"target_id", "t3"},  {"execution_id", "ex1"},
+                       {"sequence", 3},           {"stage", "warning"}, {"warning_seconds", 10},
+                       {"remaining_seconds", 9},  {"budget", budget}};
+    container->read(sseServiceProvider)
+        ->dispatcher()
+        .dispatchEvent(QStringLiteral("job_budget"), std::nullopt, QString::fromStdString(hint.dump()));
+    ASSERT_TRUE(waitUntil([&] {
+        return limit->view().stateLine.startsWith(QStringLiteral("Up to 0:09 left"));
+    })) << limit->view().stateLine.toStdString();
+    EXPECT_TRUE(limit->view().stateLine.contains(QStringLiteral("At most 10 seconds remain")));
 }
 
 } // namespace

@@ -48,7 +48,8 @@ QString ExtendedFab::label() const {
 }
 
 QSize ExtendedFab::sizeHint() const {
-    const int text = label_->fontMetrics().horizontalAdvance(label_->text());
+    // The label draws in its text style's font, not the widget font.
+    const int text = label_->sizeHint().width();
     return {kSidePadding - 4 + kGlyph + kGap + text + kSidePadding + 2, kHeight};
 }
 

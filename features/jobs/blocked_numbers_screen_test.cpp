@@ -3,6 +3,7 @@
 #include "features/jobs/blocked_numbers_screen.h"
 
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/extended_fab.h"
 #include "core/widgets/paged_list_model.h"
@@ -234,14 +235,21 @@ TEST_F(BlockedNumbersScreenTest, RendersInEveryThemeWidthAndLanguage) {
         int width;
         const char* locale;
     };
-    for (const Frame& f : {Frame{Brightness::light, 390, "de"}, Frame{Brightness::dark, 1280, "de"},
-                           Frame{Brightness::light, 1280, "ar"}, Frame{Brightness::dark, 390, "ar"}}) {
+    for (const Frame& f : {Frame{Brightness::light, 390, "en"}, Frame{Brightness::light, 390, "de"},
+                           Frame{Brightness::dark, 1280, "de"}, Frame{Brightness::light, 1280, "ar"},
+                           Frame{Brightness::dark, 390, "ar"}}) {
         SCOPED_TRACE(std::string(f.locale) + " " + std::to_string(f.width));
         applyForm(f.brightness, f.width, f.locale);
         BlockedNumbersScreen* s = openList();
         ASSERT_NE(s, nullptr);
         QApplication::processEvents();
         EXPECT_EQ(overflowing(), QStringList());
+        // The add button shows its whole label ("Block a number" at 390 px).
+        auto* fab = s->findChild<ExtendedFab*>(QStringLiteral("blockedNumbers.add"));
+        ASSERT_NE(fab, nullptr);
+        auto* fabLabel = fab->findChild<ElidedLabel*>();
+        ASSERT_NE(fabLabel, nullptr);
+        EXPECT_FALSE(fabLabel->isElided()) << fabLabel->text().toStdString();
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
             window.grab().save(dir + QStringLiteral("/blocked-%1-%2-%3.png")

@@ -1,5 +1,7 @@
 #include "features/jobs/create_job_controller.h"
 
+#include "core/auth/session_presence.h"
+
 #include "core/services/phone_number_service.h"
 
 #include <QElapsedTimer>
@@ -32,6 +34,33 @@ CreateJobController::CreateJobController(CreateJobEnvironment env, QPointer<QWid
     : QObject(parent), env_(std::move(env)), context_(std::move(context)) {
     seeds_ = seedsOf(draft_);
     submission_ = std::make_shared<JobCreationSubmission>(env_.store, std::nullopt, env_.userId);
+    connect(&SessionPresence::instance(), &SessionPresence::changed, this,
+            [this](std::optional<bool>) { setQuoteRequested(false); });
+}
+
+Json CreateJobController::currentRequestJson() const {
+    const QString requestId = submission_ ? submission_->requestId() : QString();
+    return plainJson(
+        currentJobRequest(draft_, requestId, env_.account ? env_.account() : DraftAccount{}).toJson());
+}
+
+Json CreateJobController::testCallJson() const {
+    return plainJson(testCallRequest(draft_, env_.account ? env_.account() : DraftAccount{}).toJson());
+}
+
+bool CreateJobController::rehearsalReady() {
+    if (auto p = objectiveOrValueProblem(draft_, true)) {
+        showProblem(*p);
+        return false;
+    }
+    return true;
+}
+
+void CreateJobController::setQuoteRequested(bool requested) {
+    if (quoteRequested_ == requested)
+        return;
+    quoteRequested_ = requested;
+    publish();
 }
 
 CreateJobController::~CreateJobController() = default;

@@ -79,6 +79,14 @@ public:
     bool allowLeave() const { return allowLeave_; }
     const DraftSeeds& seeds() const { return seeds_; }
     const std::shared_ptr<JobCreationSubmission>& submission() const { return submission_; }
+    // The request the wizard would send now, as its JSON.
+    Json currentRequestJson() const;
+    // The test call's body; rehearsalReady shows the first problem in place.
+    Json testCallJson() const;
+    bool rehearsalReady();
+    // "Estimate cost" was pressed; a session change asks again.
+    bool quoteRequested() const { return quoteRequested_; }
+    void setQuoteRequested(bool requested);
 
     // Every change of the draft goes through here; fn edits a copy.
     void update(const std::function<void(CreateJobDraft&)>& fn);
@@ -137,6 +145,7 @@ private:
     bool manageKeys_ = false;
     bool allowLeave_ = false;
     bool submitInFlight_ = false;
+    bool quoteRequested_ = false;
     std::shared_ptr<JobCreationSubmission> submission_;
 };
 

@@ -292,6 +292,22 @@ CreateJobRequest currentJobRequest(const CreateJobDraft& draft, const QString& r
     return r;
 }
 
+JobTestCallRequest testCallRequest(const CreateJobDraft& draft, const DraftAccount& account) {
+    const CreateJobRequest job = currentJobRequest(draft, QString(), account);
+    JobTestCallRequest r;
+    r.mission = job.mission;
+    r.successCriteria = job.successCriteria;
+    r.constraints = job.constraints;
+    const VariableMap values = withRecipientValues(draft, sharedVariables(draft, account));
+    if (!values.isEmpty())
+        r.jobVariables = values;
+    r.callerId = job.callerId;
+    r.aiModel = job.aiModel;
+    r.aiVoice = job.aiVoice;
+    r.mcpServerSelections = job.mcpServerSelections;
+    return r;
+}
+
 std::optional<DraftProblem> recipientsProblem(const CreateJobDraft& draft) {
     const int n = int(draft.targets.size());
     const int limit = targetLimit(draft);

@@ -114,6 +114,9 @@ bool needsValue(const CreateJobDraft& draft, const QString& key);
 VariableMap sharedVariables(const CreateJobDraft& draft, const DraftAccount& account);
 CreateJobRequest currentJobRequest(const CreateJobDraft& draft, const QString& requestId,
                                    const DraftAccount& account);
+// The rehearsal of the draft: its mission and settings, with the preview
+// recipient's values merged into the job variables (no recipients, no schedule).
+JobTestCallRequest testCallRequest(const CreateJobDraft& draft, const DraftAccount& account);
 
 // Where a problem is shown.
 enum class DraftAnchor { recipients, objective, details };

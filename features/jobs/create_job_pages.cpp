@@ -20,6 +20,7 @@
 #include "features/connected_tools/connected_tools_picker_screen.h"
 #include "features/connected_tools/integration_tools_tile.h"
 #include "features/jobs/create_job_controller.h"
+#include "features/jobs/create_job_estimate.h"
 #include "features/jobs/create_job_mission_pages.h"
 #include "features/jobs/create_job_screen.h"
 #include "features/jobs/dynamic_info_editor.h"
@@ -912,6 +913,10 @@ public:
         l->addSpacing(16);
         l->addWidget(instructions_);
         l->addSpacing(24);
+        estimate_ = new DraftCostEstimate(
+            screen->container(), [c] { c->setQuoteRequested(true); }, this);
+        l->addWidget(estimate_);
+        l->addSpacing(24);
         refresh();
     }
 
@@ -979,6 +984,10 @@ public:
                                                       [c] { c->open(TaskSection::limits); }));
         instructions_->setVisible(!questions.isEmpty() || !data.isEmpty() || !outcomes.isEmpty() ||
                                   hasConstraints(d.constraints));
+        estimate_->setInput({.hasInput = !d.targets.empty() && !d.objective.trimmed().isEmpty(),
+                             .request = [c] { return c->currentRequestJson(); },
+                             .firstRecipient = d.targets.empty() ? QString() : d.targets.front().phone,
+                             .requested = c->quoteRequested()});
     }
 
 private:
@@ -991,6 +1000,7 @@ private:
     QWidget* instructionsBody_;
     QVBoxLayout* instructionsLayout_;
     ExpansionPanel* instructions_;
+    DraftCostEstimate* estimate_;
 };
 
 } // namespace

@@ -3,12 +3,15 @@
 
 #include "core/api/api_client.h"
 #include "core/auth/auth_tokens.h"
+#include "core/calling/calling_providers.h"
 #include "core/calling/outbound_caller_id.h"
+#include "core/calling/voip_service.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/error_messages.h"
 #include "core/errors/error_utils.h"
 #include "core/jobs/job_summary.h"
 #include "core/jobs/template_variables.h"
+#include "core/models/prepaid_refusal.h"
 #include "core/navigation/external_links.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
@@ -38,6 +41,7 @@
 #include "features/jobs/job_templates_state.h"
 #include "features/jobs/jobs_list_state.h"
 #include "features/jobs/widgets/prepaid_notice.h"
+#include "features/permissions/microphone_permission_page.h"
 #include "features/phone/recents_state.h"
 #include "features/settings/ai_model_options.h"
 #include "features/settings/settings_page.h"
@@ -241,6 +245,10 @@ void CreateJobScreen::build() {
     bottomBar_ = new QWidget;
     auto* bl = new QVBoxLayout(bottomBar_);
     bl->setContentsMargins(16, 8, 16, 16);
+    testCall_ = new AuthActionButton(AuthActionButton::Kind::text, QStringLiteral("jobs.create.testCall"),
+                                     icon_glyphs::phone);
+    connect(testCall_, &QPushButton::clicked, this, [this] { testCall(); });
+    bl->addWidget(testCall_, 0, Qt::AlignHCenter);
     bottom_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("jobs.create.bottom"));
     connect(bottom_, &QPushButton::clicked, this, [this] { pressBottomButton(); });
     bl->addWidget(bottom_);
@@ -470,6 +478,15 @@ void CreateJobScreen::renderBottom() {
     const AppLocalizations t = l10n();
     const CreateJobStatus& s = controller_->status();
     const CreateJobDraft& d = controller_->draft();
+    const bool onDraft = controller_->section() == TaskSection::draft;
+    testCall_->setVisible(onDraft);
+    if (onDraft) {
+        testCall_->setLabel(t.jobsTestCallTooltip());
+        testCall_->setToolTip(t.jobsTestCallTooltip());
+        testCall_->setBusy(testCalling_);
+        testCall_->setEnabled(!s.submitting && !testCalling_ && !s.checkingPending && !s.pending &&
+                              !s.recoveryError && jobsAvailable_);
+    }
     switch (controller_->section()) {
     case TaskSection::draft:
         bottom_->setLabel(t.jobsReviewTask());
@@ -493,6 +510,58 @@ void CreateJobScreen::renderBottom() {
         break;
     }
     bottom_->setBusy(s.submitting);
+}
+
+void CreateJobScreen::testCall() {
+    ProviderContainer* c = container();
+    if (!c || !testCall_->isEnabled() || !controller_->rehearsalReady())
+        return;
+    // Loaded numbers of which none may call: the notice and the number choice.
+    if (c->exists(registeredNumbersProvider)) {
+        const auto& numbers = c->read(registeredNumbersProvider);
+        if (numbers.hasData() && numbers.value) {
+            const std::vector<ProfileRegisteredNumber>& list = numbers.value->registeredNumbers;
+            if (std::none_of(list.begin(), list.end(),
+                             [](const ProfileRegisteredNumber& n) { return n.isOutboundEligible(); })) {
+                const AppLocalizations t = l10n();
+                AppNotificationOverlay::show(
+                    this,
+                    noSelectableCallerIdMessage(t.jobsTestCallNoNumber(), list, t.jobsTestCallNoNumber()),
+                    AppNotificationFlags{.isError = true});
+                AppRouter::instance().push(QStringLiteral("/profile/select-number"));
+                return;
+            }
+        }
+    }
+    const Json body = controller_->testCallJson();
+    tasks().start([this, c, body](TaskScope::Guard guard) -> QCoro::Task<void> {
+        auto asking = ensureMicrophonePermission(MicrophonePermissionContext::phoneCall);
+        const bool allowed = co_await std::move(asking);
+        if (!guard || !allowed)
+            co_return;
+        testCalling_ = true;
+        renderBottom();
+        try {
+            MakeCallOptions options;
+            options.jobTest = body;
+            options.surfaceStartupErrors = true;
+            std::shared_ptr<VoIPService> voip = voipServiceProvider.notifier(*c);
+            auto calling = voip->makeCall(QStringLiteral("job_test"), options);
+            co_await std::move(calling);
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            if (guard) {
+                invalidateAIModelOptionsOnRefusal(*c, failure);
+                // The calling engine reports prepaid refusals itself.
+                if (callStartErrorNeedsOwnMessage(failure))
+                    showApiErrorNotification(this, failure, {.prefix = l10n().jobsTestCallError()});
+            }
+        }
+        if (guard) {
+            testCalling_ = false;
+            renderBottom();
+        }
+    });
 }
 
 void CreateJobScreen::pressBottomButton() {

@@ -36,6 +36,10 @@ public:
     CreateJobController* controller() const { return controller_; }
     CreateJobPage* page() const { return page_; }
     AuthActionButton* bottomButton() const { return bottom_; }
+    // "Call yourself to test" on the draft page.
+    AuthActionButton* testCallButton() const { return testCall_; }
+    bool testCalling() const { return testCalling_; }
+    void testCall();
     AppPageHeader* header() const { return header_; }
     PrepaidNotice* unavailableNotice() const { return notice_; }
     bool jobsAvailable() const { return jobsAvailable_; }
@@ -88,6 +92,8 @@ private:
     QWidget* noticeHost_ = nullptr;
     QWidget* bottomBar_ = nullptr;
     AuthActionButton* bottom_ = nullptr;
+    AuthActionButton* testCall_ = nullptr;
+    bool testCalling_ = false;
     QTimer* searchDebounce_ = nullptr;
     std::vector<RecipientSuggestion> suggestions_;
     bool jobsAvailable_ = true;

@@ -9,6 +9,7 @@
 #include "core/navigation/external_links.h"
 #include "core/navigation/shell_state.h"
 #include "core/router/app_router.h"
+#include "core/services/sse_service.h"
 #include "core/shared/actions_feed_state.h"
 #include "core/shared/categorized_actions_state.h"
 #include "core/shared/shared_providers.h"
@@ -33,6 +34,7 @@
 #include "features/jobs/job_edit_form.h"
 #include "features/jobs/job_labels.h"
 #include "features/jobs/job_result_labels.h"
+#include "features/jobs/job_target_budget.h"
 #include "features/jobs/jobs_list_state.h"
 #include "features/settings/settings_page.h"
 #include "features/settings/settings_placeholders.h"
@@ -734,6 +736,15 @@ QWidget* JobDetailScreen::contentFor(QWidget* column) {
                     self->openSheet(number);
             });
         }
+        if (!budgetHub_ && container()) {
+            ProviderContainer* c = container();
+            budgetHub_ = new JobBudgetHub(c->read(sseServiceProvider), c->read(apiClientProvider), this);
+        }
+        recipients_->setExtras({.container = container(),
+                                .hub = budgetHub_,
+                                .editing = editing_,
+                                .saving = actions_->saving(),
+                                .quoteRevision = s.quoteRevision});
         recipients_->setJob(job);
         layout->addWidget(recipients_);
         layout->addSpacing(kSectionGap);

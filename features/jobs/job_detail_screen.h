@@ -29,6 +29,7 @@ class JobActions;
 class JobEditForm;
 class JobDetailController;
 class JobRecipientsSection;
+class JobBudgetHub;
 
 class JobDetailScreen : public ScreenBase {
     Q_OBJECT
@@ -99,6 +100,7 @@ private:
     QList<AppHeaderAction> menu_;
     QStringList menuKey_;
     QPointer<JobRecipientsSection> recipients_;
+    JobBudgetHub* budgetHub_ = nullptr;
     View view_ = View::loading;
     // What was rendered last: a poll that changed nothing rebuilds nothing.
     std::optional<JobResponse> renderedJob_;

@@ -4,9 +4,12 @@
 #include "features/jobs/job_detail_screen.h"
 
 #include "core/auth/auth_tokens.h"
+#include "core/auth/session_presence.h"
 #include "core/navigation/shell_state.h"
 #include "core/router/app_router.h"
+#include "core/services/sse_service.h"
 #include "core/shared/shared_providers.h"
+#include "core/utils/uuid.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/app_text_field.h"
@@ -18,8 +21,13 @@
 #include "features/jobs/job_detail_controller.h"
 #include "features/jobs/job_detail_sections.h"
 #include "features/jobs/job_edit_form.h"
+#include "features/jobs/job_edit_sections.h"
+#include "features/jobs/job_target_budget.h"
+#include "features/jobs/job_target_estimate.h"
 #include "features/jobs/jobs_home_screen.h"
 #include "features/jobs/jobs_list_view.h"
+#include "features/jobs/widgets/template_editors/constraints_editor.h"
+#include "features/jobs/widgets/template_editors/data_fields_editor.h"
 #include "features/settings/settings_page.h"
 #include "tools/testing/job_fixtures.h"
 #include "tools/testing/service_test.h"
@@ -297,6 +305,88 @@ TEST_F(JobDetailScreenTest, EditModeEndsOnBackWithoutEditsAndForAnotherJob) {
     s->setJobId(QStringLiteral("job-multi"));
     EXPECT_FALSE(s->editing());
     EXPECT_EQ(s->editForm(), nullptr);
+}
+
+// The mission's lists are edited in place and sent as edited; a running job
+// shows none of their editors.
+TEST_F(JobDetailScreenTest, EditModeEditsTheMissionsListsOfAJobNotStarted) {
+    installJobEditSections();
+    service.on("GET", "/api/v1/me/jobs/job-queued",
+               ScriptedResponse::json(200, fx::multiJob("job-queued", "queued")));
+    service.on("PUT", "/api/v1/me/jobs/job-queued",
+               ScriptedResponse::json(200, fx::multiJob("job-queued", "queued")));
+    JobDetailScreen* s = open(QStringLiteral("job-queued"));
+    ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content; }));
+    s->enterEditMode();
+    ASSERT_TRUE(s->editing());
+    auto* outcomes = s->editForm()->findChild<OutcomesEditor*>(QStringLiteral("jobs.edit.outcomes"));
+    ASSERT_NE(outcomes, nullptr);
+    EXPECT_NE(s->editForm()->findChild<QuestionsEditor*>(QStringLiteral("jobs.edit.questions")), nullptr);
+    EXPECT_NE(s->editForm()->findChild<DataFieldsEditor*>(QStringLiteral("jobs.edit.dataFields")), nullptr);
+    EXPECT_NE(s->editForm()->findChild<ConstraintsEditor*>(QStringLiteral("jobs.edit.constraints")), nullptr);
+    ASSERT_EQ(outcomes->rowCount(), 2);
+    EXPECT_FALSE(s->dirty());
+    outcomes->remove(1);
+    EXPECT_EQ(outcomes->rowCount(), 1);
+    ASSERT_TRUE(s->dirty());
+    s->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !s->editing(); }));
+    const auto puts = service.requests("PUT", "/api/v1/me/jobs/job-queued");
+    ASSERT_EQ(puts.size(), 1u);
+    const nlohmann::json sent = puts[0].json()["success_criteria"]["possible_outcomes"];
+    ASSERT_EQ(sent.size(), 1u) << puts[0].body;
+    EXPECT_EQ(sent[0]["outcome"], "completed");
+
+    JobDetailScreen* running = open(QStringLiteral("job-running"));
+    ASSERT_TRUE(waitUntil([&] { return running->view() == JobDetailScreen::View::content; }));
+    running->enterEditMode();
+    ASSERT_TRUE(running->editing());
+    EXPECT_EQ(running->editForm()->findChild<OutcomesEditor*>(), nullptr);
+    setJobEditSectionFactory({});
+}
+
+// A running recipient shows its credit limit from the service, lowered by a
+// late hint of the stream; a failed one of a running job offers its estimate,
+// which a finished job does not.
+TEST_F(JobDetailScreenTest, ARunningRecipientShowsItsCreditLimitAndFailedOnesAnEstimate) {
+    SessionPresence::instance().set(true);
+    service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, fx::prepaidSubscriptions()));
+    const std::string reservation = uuidV7().toStdString();
+    const nlohmann::json status = fx::budgetStatus("job-running", "t3", reservation, 1);
+    const nlohmann::json budget = status["budget"];
+    service.on("GET", "/api/v1/me/jobs/job-running/targets/t3/budget", ScriptedResponse::json(200, status));
+    JobDetailScreen* s = open(QStringLiteral("job-running"));
+    ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content && s->recipients(); }));
+    JobTargetBudget* limit = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        limit = s->recipients()->budgetFor(QStringLiteral("t3"));
+        return limit && limit->view().stateLine == QStringLiteral("Up to 10:00 left");
+    }));
+    EXPECT_EQ(limit->view().chargeLines,
+              QStringList{QStringLiteral("1 credit charged so far. The final charge isn’t ready yet.")});
+    EXPECT_NE(s->recipients()->estimateFor(QStringLiteral("t2")), nullptr);
+    EXPECT_EQ(s->recipients()->estimateFor(QStringLiteral("t1")), nullptr); // completed
+    // A hint from the stream, late and lower: the countdown follows at once.
+    container->read(sseServiceProvider)
+        ->jobBudgetEvents()
+        .add({{"job_id", "job-running"},
+              {"target_id", "t3"},
+              {"execution_id", "ex1"},
+              {"sequence", 2},
+              {"stage", "warning"},
+              {"warning_seconds", 30},
+              {"remaining_seconds", 25},
+              {"budget", budget}});
+    ASSERT_TRUE(
+        waitUntil([&] { return limit->view().stateLine.startsWith(QStringLiteral("Up to 0:25 left")); }));
+    EXPECT_TRUE(limit->view().stateLine.contains(QStringLiteral("At most 30 seconds remain")));
+
+    // A finished job: no estimates.
+    JobDetailScreen* done = open(QStringLiteral("job-multi"));
+    ASSERT_TRUE(
+        waitUntil([&] { return done->view() == JobDetailScreen::View::content && done->recipients(); }));
+    EXPECT_EQ(done->recipients()->estimateFor(QStringLiteral("t2")), nullptr);
+    SessionPresence::instance().resetForTests();
 }
 
 TEST_F(JobDetailScreenTest, FilterChipsNarrowTheRecipientsAndCountThemAll) {

@@ -703,6 +703,13 @@ JobRecipientsSection::JobRecipientsSection(const QWidget* context, Filter filter
     noMatch_->setObjectName(QStringLiteral("jobs.detail.recipients.noMatch"));
     noMatch_->hide();
     column->addWidget(noMatch_);
+    extrasHost_ = new QWidget(this);
+    extrasHost_->setObjectName(QStringLiteral("jobs.detail.recipients.extras"));
+    auto* extras = new QVBoxLayout(extrasHost_);
+    extras->setContentsMargins(0, 0, 0, 0);
+    extras->setSpacing(DesignTokens::kSpace8);
+    extrasHost_->hide();
+    column->addWidget(extrasHost_);
 }
 
 void JobRecipientsSection::setJob(const JobResponse& job) {
@@ -716,6 +723,8 @@ void JobRecipientsSection::setJob(const JobResponse& job) {
     list_->parentWidget()->setVisible(!empty);
     noMatch_->setVisible(empty);
     fitHeight();
+    job_ = job;
+    syncExtras();
 }
 
 int JobRecipientsSection::rowCount() const {

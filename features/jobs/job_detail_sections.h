@@ -8,9 +8,16 @@
 #include "core/widgets/paged_list_model.h"
 
 #include <QListView>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <optional>
+
+namespace velquin {
+class ProviderContainer;
+}
 
 namespace velquin::jobs {
 
@@ -44,6 +51,15 @@ void setRecipientOpener(RecipientOpener opener);
 bool hasRecipientOpener();
 void openRecipient(QWidget* context, const JobResponse& job, int targetNumber);
 
+class JobBudgetHub;
+class JobTargetBudget;
+class JobTargetEstimate;
+
+// A budget under a recipient whose call is or was under way; an estimate
+// under one still to call or failed, while the job can still call it.
+bool recipientShowsBudget(const JobTarget& target);
+bool recipientShowsEstimate(const JobResponse& job, const JobTarget& target, bool editing);
+
 // One recipient row: its target number stays its position in the whole list.
 struct RecipientRow {
     int targetNumber = -1;
@@ -64,6 +80,18 @@ public:
 
     // Rows updated in place: unchanged targets keep their rows.
     void setJob(const JobResponse& job);
+    // The live budgets and price estimates under the rows, keyed by target
+    // id so each keeps its state across reloads. Without a container none.
+    struct Extras {
+        ProviderContainer* container = nullptr;
+        JobBudgetHub* hub = nullptr;
+        bool editing = false;
+        bool saving = false;
+        int quoteRevision = 0;
+    };
+    void setExtras(Extras extras);
+    JobTargetBudget* budgetFor(const QString& targetId) const;
+    JobTargetEstimate* estimateFor(const QString& targetId) const;
     QListView* listView() const { return list_; }
     int rowCount() const;
     const RecipientRow* rowAt(int row) const;
@@ -78,11 +106,16 @@ protected:
 private:
     void fitHeight();
     void copyNumber(int row);
+    void syncExtras();
 
     Filter filter_;
     QListView* list_;
     PagedListAdapter<RecipientRow>* model_;
     QWidget* noMatch_;
+    std::optional<JobResponse> job_;
+    Extras extras_;
+    QWidget* extrasHost_ = nullptr;
+    std::map<QString, QPointer<QWidget>> extraBlocks_;
 };
 
 } // namespace velquin::jobs

@@ -10,6 +10,7 @@
 #include "core/widgets/elided_label.h"
 #include "features/auth/auth_action_button.h"
 #include "features/jobs/job_placeholders.h"
+#include "features/jobs/prepaid_account.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -84,7 +85,7 @@ void JobTargetEstimate::rebuild() {
     }
     const AppLocalizations t = localizationsOrEnglish(this);
     const AppTextTheme& text = AppTheme::lightTheme().text;
-    const bool signedIn = SessionPresence::instance().present() == true;
+    const PrepaidAccount account = prepaidAccountOf(subscriptions_);
     auto button = [&] {
         auto* b = new AuthActionButton(AuthActionButton::Kind::text, QStringLiteral("jobs.estimate.check"),
                                        icon_glyphs::creditCard);
@@ -93,14 +94,12 @@ void JobTargetEstimate::rebuild() {
         connect(b, &QPushButton::clicked, this, [this] { requestQuote(); });
         return b;
     };
-    if (signedIn && !subscriptions_.value && subscriptions_.isLoading() && !subscriptions_.error) {
+    if (account.pending) {
         showQuote_ = false;
         column_->addWidget(new JobsReservedSlot(button()), 0, Qt::AlignLeading);
         return;
     }
-    const bool hasWallet =
-        signedIn && subscriptions_.value && subscriptions_.value->billingWallet.has_value();
-    if (!hasWallet) {
+    if (!account.hasWallet) {
         showQuote_ = false;
         return;
     }
@@ -121,7 +120,7 @@ void JobTargetEstimate::rebuild() {
     CallQuotePreviewParams params;
     params.target = target;
     params.compact = true;
-    params.walletRevision = subscriptions_.value->billingWallet->revision;
+    params.walletRevision = account.walletRevision;
     column_->addWidget(new CallQuotePreview(params));
     column_->addSpacing(8);
     auto* note = new ElidedLabel(t.prepaidQuoteJobNote(), text.bodySmall, &AppColors::textSecondary);

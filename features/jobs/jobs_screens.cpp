@@ -6,6 +6,7 @@
 #include "features/jobs/create_job_screen.h"
 #include "features/jobs/edit_job_template_screen.h"
 #include "features/jobs/job_detail_screen.h"
+#include "features/jobs/job_edit_sections.h"
 #include "features/jobs/job_templates_screen.h"
 #include "features/jobs/jobs_home_screen.h"
 
@@ -18,6 +19,7 @@ void registerJobsScreens() {
     registerCreateJobScreen();
     registerJobTemplatesScreen();
     registerEditJobTemplateScreen();
+    installJobEditSections();
     // A missing id loads nothing and shows the error view with Retry.
     bindRouteBuilder(QStringLiteral("/job/:id"), [](const RouteState& route) {
         quint64 entry = 0;

@@ -153,4 +153,43 @@ inline json routes() {
     return out;
 }
 
+// "/me/subscriptions" of an account with a prepaid wallet.
+inline json prepaidSubscriptions() {
+    return {{"subscriptions", json::array()},
+            {"billing_wallet", {{"available_credits", 500}, {"reserved_credits", 0}, {"revision", 1}}}};
+}
+
+// The budget of one job target's call, as "/me/jobs/{job}/targets/{target}/budget"
+// answers it: active, observed at 12:00 with credits charged out of 100.
+inline json budgetStatus(const std::string& jobId, const std::string& targetId,
+                         const std::string& reservation, int charged = 0,
+                         const std::string& deadline = "2026-01-15T12:10:00Z",
+                         const std::string& execution = "ex1") {
+    return {{"job_id", jobId},
+            {"target_id", targetId},
+            {"execution_id", execution},
+            {"work_state", "active"},
+            {"observed_at", "2026-01-15T12:00:00Z"},
+            {"budget",
+             {{"reservation_id", reservation},
+              {"reserved_credits", 100},
+              {"max_duration_seconds", 900},
+              {"deadline", deadline}}},
+            {"accounting",
+             {{"reservation_id", reservation},
+              {"session_id", "job_" + execution},
+              {"service", "job_call"},
+              {"state", "active"},
+              {"wallet_revision", 1},
+              {"authorized_credits", 100},
+              {"reserved_credits", 100 - charged},
+              {"credits_charged", charged},
+              {"released_credits", 0},
+              {"customer_charge_final", false},
+              {"termination_confirmed", false},
+              {"price_version", "p1"},
+              {"deadline", deadline},
+              {"max_duration_seconds", 900}}}};
+}
+
 } // namespace velquin::testing::job_fixtures

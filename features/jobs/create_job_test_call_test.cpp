@@ -1,0 +1,171 @@
+// "Call yourself to test" on the draft page, against the stand-in and the
+// calling engine over fake media: the rehearsal's body, a refused start, a
+// draft that is not ready and numbers that cannot call.
+#include "features/jobs/create_job_screen.h"
+
+#include "core/auth/auth_tokens.h"
+#include "core/auth/session_presence.h"
+#include "core/calling/calling_providers.h"
+#include "core/calling/fake_media_engine_test_support.h"
+#include "core/calling/voip_service.h"
+#include "core/providers/app_providers.h"
+#include "core/router/app_router.h"
+#include "core/shared/shared_providers.h"
+#include "core/storage/record_storage_test_support.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_notification_overlay.h"
+#include "features/auth/auth_action_button.h"
+#include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
+#include "tools/testing/service_test.h"
+#include "tools/testing/test_support.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace velquin::jobs {
+namespace {
+
+using fake::ScriptedResponse;
+using velquin::testing::waitUntil;
+
+class CreateJobTestCallTest : public velquin::testing::ServiceTest {
+protected:
+    velquin::testing::ScopedAppDataHome home;
+    QWidget window;
+    CreateJobScreen* screen = nullptr;
+    std::shared_ptr<velquin::testing::FakeMediaEngine> engine =
+        std::make_shared<velquin::testing::FakeMediaEngine>();
+
+    void SetUp() override {
+        clock.setAutoAdvance(true, 1000);
+        AppRouter::instance().resetForTests();
+        createContainer({mediaEngineProvider.overrideWithValue(std::shared_ptr<MediaEngine>(engine))});
+        setAppContainer(container.get());
+        SessionPresence::instance().resetForTests();
+        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
+        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        service.on("GET", "/api/v1/me/job-templates",
+                   ScriptedResponse::json(200, {{"templates", Json::array()}}));
+        service.on("GET", "/api/v1/me/webrtc/ice-servers",
+                   ScriptedResponse::json(200, {{"ice_servers", Json::array()}}));
+        service.onUnmatched(
+            [](const fake::RecordedRequest&) { return ScriptedResponse::json(200, Json::object()); });
+        AppTheme::apply(&window, AppTheme::lightTheme());
+        installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
+        auto* l = new QVBoxLayout(&window);
+        screen = new CreateJobScreen;
+        l->addWidget(screen);
+        window.resize(800, 700);
+        window.show();
+        ASSERT_TRUE(waitUntil(
+            [&] { return screen->controller() && screen->controller()->mode() == CreateJobMode::editing; }));
+    }
+    void TearDown() override {
+        velquin::testing::run(voipServiceProvider.notifier(*container)->hangup());
+        delete screen;
+        setAppContainer(nullptr);
+        AppRouter::instance().resetForTests();
+    }
+    void answerCalls(int status) {
+        if (status == 200) {
+            service.on(
+                "POST", "/api/v1/me/webrtc/calls",
+                ScriptedResponse::json(
+                    200, {{"call_id", "call-t"},
+                          {"reservation_id", "r1"},
+                          {"reserved_credits", 10},
+                          {"max_duration_seconds", 600},
+                          {"deadline", clock.now().addSecs(900).toUTC().toString(Qt::ISODate).toStdString()},
+                          {"sdp", "v=0\r\nremote\r\n"},
+                          {"sdp_type", "answer"}}));
+        } else {
+            service.on("POST", "/api/v1/me/webrtc/calls",
+                       ScriptedResponse::json(status, {{"detail", "Calling is down for maintenance"}}));
+        }
+    }
+    void draft(const QString& objective) {
+        screen->controller()->update([&](CreateJobDraft& d) {
+            d.objective = objective;
+            // Typed before any recipient existed.
+            d.recipientValues[QString()][QStringLiteral("order_id")] = QStringLiteral("A-17");
+        });
+    }
+    static bool toastSays(const QString& text) {
+        for (QWidget* toast : AppNotificationOverlay::toasts()) {
+            for (QWidget* w : toast->findChildren<QWidget*>()) {
+                if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w)) {
+                    if (a->text(QAccessible::Name).contains(text))
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(CreateJobTestCallTest, TheRehearsalCarriesTheMissionAndTheEarlyValuesOnly) {
+    answerCalls(200);
+    draft(QStringLiteral("Confirm the delivery window"));
+    AuthActionButton* action = screen->testCallButton();
+    ASSERT_TRUE(action->isVisibleTo(&window));
+    EXPECT_EQ(action->label(), QStringLiteral("Call yourself to test"));
+    ASSERT_TRUE(action->isEnabled());
+    action->click();
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/me/webrtc/calls") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->testCalling(); }));
+    const Json sent = service.requests("POST", "/api/v1/me/webrtc/calls").at(0).json();
+    ASSERT_TRUE(sent.contains("job_test")) << sent.dump();
+    const Json& test = sent["job_test"];
+    EXPECT_EQ(test, Json(screen->controller()->testCallJson()));
+    EXPECT_EQ(test["mission"]["objective"], "Confirm the delivery window");
+    EXPECT_EQ(test["job_variables"]["order_id"], "A-17");
+    for (const char* absent : {"targets", "request_id", "job_type", "scheduling", "ai_model", "ai_voice",
+                               "caller_id", "mcp_server_selections", "template_id"})
+        EXPECT_FALSE(test.contains(absent)) << absent;
+    // The draft is as it was.
+    EXPECT_EQ(screen->controller()->draft().objective, QStringLiteral("Confirm the delivery window"));
+}
+
+TEST_F(CreateJobTestCallTest, ARefusedStartSaysSoAndTheActionComesBack) {
+    answerCalls(503);
+    draft(QStringLiteral("Confirm the delivery window"));
+    screen->testCallButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/me/webrtc/calls") >= 1; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !screen->testCalling() && toastSays(QStringLiteral("Couldn’t start the test call")); }));
+    EXPECT_TRUE(screen->testCallButton()->isEnabled());
+}
+
+TEST_F(CreateJobTestCallTest, ADraftNotReadyOrNoUsableNumberPlacesNoCall) {
+    answerCalls(200);
+    // A blank objective: the problem in place, no call.
+    draft(QStringLiteral("   "));
+    screen->testCallButton()->click();
+    EXPECT_TRUE(screen->controller()->objectiveError());
+    QApplication::processEvents();
+    EXPECT_EQ(service.count("POST", "/api/v1/me/webrtc/calls"), 0);
+
+    // Numbers loaded, none may call: the notice and the number choice.
+    service.on(
+        "GET", "/api/v1/me/numbers",
+        ScriptedResponse::json(200, {{"registered_numbers", Json::array({{{"number", "+14155550100"},
+                                                                          {"status", "verified"},
+                                                                          {"outbound_status", "none"}}})}}));
+    (void)container->read(registeredNumbersProvider);
+    ASSERT_TRUE(waitUntil([&] { return !container->read(registeredNumbersProvider).isLoading(); }));
+    AppRouter::instance().go(QStringLiteral("/job/create"));
+    draft(QStringLiteral("Confirm the delivery window"));
+    screen->testCallButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(service.count("POST", "/api/v1/me/webrtc/calls"), 0);
+    ASSERT_TRUE(container->read(registeredNumbersProvider).hasData());
+    EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/profile/select-number"));
+    EXPECT_TRUE(toastSays(QStringLiteral("Verify a number to make a test call.")));
+}
+
+} // namespace
+} // namespace velquin::jobs
