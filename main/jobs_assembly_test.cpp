@@ -14,6 +14,7 @@
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
+#include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/interactive_surface.h"
 #include "core/widgets/paginated_list_view.h"

@@ -68,14 +68,16 @@ TEST(ListRowSwipeTest, OnlyASwipeFromTheEndEdgePastTheThresholdAsksAndDismisses)
         const QRect rect = view.visualRect(model.index(c.row));
         dragRow(view.viewport(), rect, c.fromX, c.toX);
         EXPECT_EQ(asked, c.asked ? 1 : 0);
-        if (c.dismissed)
+        if (c.dismissed) {
             ASSERT_TRUE(testing::waitUntil([&] { return dismissed.size() == 1; }, 3000));
+        }
         ASSERT_TRUE(testing::waitUntil([&] { return !swipe->isSwiping(); }, 3000));
         EXPECT_EQ(dismissed, c.dismissed ? std::vector<int>{0} : std::vector<int>{});
         EXPECT_EQ(swipe->offsetOf(model.index(0)), 0);
         // A swipe is never a click on the row.
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ(clicked, 0);
+        }
     }
 }
 

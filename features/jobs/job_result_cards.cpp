@@ -12,6 +12,7 @@
 #include "core/widgets/section_labels.h"
 #include "l10n/app_localizations.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -529,11 +530,21 @@ public:
     AnalysisBlock() {
         setObjectName(QStringLiteral("jobs.analysis.block"));
         auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(12, 4, 0, 0);
         column->setSpacing(DesignTokens::kSpace8);
+        indent();
     }
 
 protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            indent();
+        QWidget::changeEvent(event);
+    }
+    // Layout margins do not follow the direction: the indent is set at the start side.
+    void indent() {
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        layout()->setContentsMargins(rtl ? 0 : 12, 4, rtl ? 12 : 0, 0);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const int x = layoutDirection() == Qt::RightToLeft ? width() - 2 : 0;

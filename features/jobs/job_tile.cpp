@@ -140,10 +140,14 @@ JobTile::JobTile(JobTileParams params, QWidget* parent) : QWidget(parent), param
     Q_UNUSED(installed);
     setObjectName(QStringLiteral("jobs.tile.") + params_.item.id);
     body_ = new QWidget;
-    card_ = new JobTileCard(this, body_, {.padding = {}, .radius = 16, .onTap = [this] {
-                                              if (params_.onTap)
-                                                  params_.onTap();
-                                          }});
+    card_ =
+        new JobTileCard(this, body_, {.padding = {}, .radius = 16, .onTap = [this] {
+                                          // The release that ends a swipe is not a tap.
+                                          if (frame_ && frame_->phase() != SwipeToDismissFrame::Phase::idle)
+                                              return;
+                                          if (params_.onTap)
+                                              params_.onTap();
+                                      }});
     card_->setObjectName(QStringLiteral("jobs.tile.card"));
     frame_ = new SwipeToDismissFrame(card_,
                                      {.id = params_.item.id,
