@@ -5,6 +5,7 @@
 #include "core/auth/auth_service.h"
 #include "core/auth/session_presence.h"
 #include "core/navigation/adaptive_scaffold.h"
+#include "core/navigation/desktop_title_bar_binding.h"
 #include "core/navigation/external_links.h"
 #include "core/router/app_router.h"
 #include "core/router/post_auth_gate.h"
@@ -14,7 +15,10 @@
 #include "core/utils/uuid.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_page_header.h"
+#include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/chrome/navigation_rail.h"
+#include "core/widgets/interactive_surface.h"
 #include "core/widgets/paginated_list_view.h"
 #include "features/build/build_screen.h"
 #include "features/build/workflow_test_support.h"
@@ -31,6 +35,7 @@
 #include <QApplication>
 #include <QListView>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +211,44 @@ TEST_F(JobsAssemblyTest, ARunningRecipientShowsItsCreditLimitFromTheServiceAndTh
         return limit->view().stateLine.startsWith(QStringLiteral("Up to 0:09 left"));
     })) << limit->view().stateLine.toStdString();
     EXPECT_TRUE(limit->view().stateLine.contains(QStringLiteral("At most 10 seconds remain")));
+}
+
+// The back controls a user presses: the title bar's in a wide window, the
+// page header's own in a compact one; each closes the detail page. Wide, the
+// header's button stays an empty box for the title bar's, so the bar is
+// mounted as the program's entry mounts it.
+TEST_F(JobsAssemblyTest, TheBackButtonsCloseTheDetailPage) {
+    mount();
+    auto* slot = new QVBoxLayout(root->titleBarSlot());
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->addWidget(createDesktopTitleBar(*container, router, root->routerView()));
+    ASSERT_TRUE(waitUntil([&] { return shown<BuildScreen>() != nullptr; }))
+        << router.currentLocation().toStdString();
+    router.go(QStringLiteral("/jobs"));
+    ASSERT_TRUE(waitUntil([&] { return shown<jobs::JobsHomeScreen>() != nullptr; }));
+    for (const QSize size : {QSize(1280, 800), QSize(390, 800)}) {
+        SCOPED_TRACE(size.width());
+        root->resize(size);
+        QApplication::processEvents();
+        router.push(QStringLiteral("/job/job-multi"));
+        jobs::JobDetailScreen* detail = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (detail = shown<jobs::JobDetailScreen>()) != nullptr; }))
+            << router.currentLocation().toStdString();
+        InteractiveSurface* back = nullptr;
+        if (size.width() > 600) {
+            back = root->findChild<InteractiveSurface*>(QStringLiteral("titleBar.back"));
+        } else {
+            for (AppBackButton* b : detail->findChildren<AppBackButton*>())
+                back = b->isVisible() && !b->isDeferred() ? b : back;
+        }
+        ASSERT_NE(back, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return back->isVisible() && back->isEnabled(); }));
+        QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+        ASSERT_TRUE(waitUntil([&] {
+            return router.currentPath() == QStringLiteral("/jobs") &&
+                   shown<jobs::JobsHomeScreen>() != nullptr;
+        })) << router.currentLocation().toStdString();
+    }
 }
 
 } // namespace

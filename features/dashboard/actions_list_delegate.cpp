@@ -13,7 +13,9 @@
 #include "core/widgets/rich_row_delegate.h"
 #include "features/dashboard/action_display.h"
 #include "features/dashboard/action_item_tile.h"
+#include "features/dashboard/list_row_swipe.h"
 #include "features/jobs/job_status_badge.h"
+#include "features/jobs/job_tile.h"
 #include "l10n/app_localizations.h"
 
 #include <QAbstractItemView>
@@ -118,12 +120,20 @@ RichRow actionsRichRow(const QWidget* context, const AppLocalizations& t, const 
         out.leadingIcon = icon_glyphs::calendarBlank;
         return out;
     case ActionsRow::Kind::job: {
-        out.leadingIcon = icon_glyphs::briefcase;
-        out.leadingTone = RichRowTone::tint;
-        out.title = item->title.isEmpty() ? t.jobDetailScreenJobDefaultTitle() : item->title;
-        out.badges = {jobs::jobStatusRowBadge(t, item->status.value_or(QString()))};
-        out.trailingText = formatOutcomeWhen(context, item->createdAt);
-        out.trailing = RichRowTrailing::time;
+        // The job tile's content as a painted row: the new-call-task glyph, the
+        // status, then the recipients, category and actor.
+        const jobs::JobTileContent content = jobs::jobTileContent(t, *item);
+        out.leadingIcon = icon_glyphs::phonePlus;
+        out.leadingTone = RichRowTone::warning;
+        out.title = content.title;
+        out.badges = {jobs::jobStatusRowBadge(t, content.status)};
+        if (content.count)
+            out.chips.push_back({*content.count, icon_glyphs::accountMultiple});
+        if (content.category)
+            out.chips.push_back({*content.category, icon_glyphs::tagOutline});
+        if (content.actor)
+            out.chips.push_back({nameLookup(look.contacts)(*content.actor), icon_glyphs::account});
+        out.trailing = RichRowTrailing::chevron;
         if (look.selectMode)
             out.leadingIcon = look.selectedIds.contains(item->id) ? icon_glyphs::checkboxMarkedOutline
                                                                   : icon_glyphs::circleOutline;
@@ -244,6 +254,14 @@ void ActionsListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const bool carded = row->kind == ActionsRow::Kind::item || row->kind == ActionsRow::Kind::job ||
                         row->kind == ActionsRow::Kind::seriesHeader ||
                         row->kind == ActionsRow::Kind::seriesInstance;
+    // A swiped row is drawn moved toward its start edge over the delete background.
+    const qreal swiped = swipeOffset_ ? swipeOffset_(index) : 0;
+    const bool moved = swiped > 0;
+    if (moved) {
+        ListRowSwipe::paintBehind(p, option, swiped);
+        p->save();
+        p->translate(option.direction == Qt::RightToLeft ? swiped : -swiped, 0);
+    }
     if (carded) {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
@@ -267,8 +285,11 @@ void ActionsListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         }
         p->restore();
     }
-    if (!rich_)
+    if (!rich_) {
+        if (moved)
+            p->restore();
         return;
+    }
     QStyleOptionViewItem o(option);
     if (row->kind == ActionsRow::Kind::seriesInstance) {
         // Instances stand indented under their series.
@@ -278,6 +299,8 @@ void ActionsListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             o.rect.adjust(static_cast<int>(kDividerIndent), 0, 0, 0);
     }
     rich_->paint(p, o, index);
+    if (moved)
+        p->restore();
 }
 
 } // namespace velquin

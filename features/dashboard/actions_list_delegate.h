@@ -55,6 +55,10 @@ public:
     // The header under a dragged item (its row id), or empty.
     void setDropTarget(QString rowId) { dropTarget_ = std::move(rowId); }
     const QString& dropTarget() const { return dropTarget_; }
+    // How far a row is swiped toward its start edge (0 at rest).
+    void setSwipeOffset(std::function<qreal(const QModelIndex&)> offsetOf) {
+        swipeOffset_ = std::move(offsetOf);
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -68,6 +72,7 @@ private:
     QPointer<RichRowDelegate> rich_;
     QSet<QString> collapsing_;
     QString dropTarget_;
+    std::function<qreal(const QModelIndex&)> swipeOffset_;
 };
 
 } // namespace velquin

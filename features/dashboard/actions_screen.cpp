@@ -44,8 +44,10 @@
 #include "features/dashboard/actions_sheets.h"
 #include "features/dashboard/edit_categories_screen.h"
 #include "features/dashboard/item_detail_pane.h"
+#include "features/dashboard/list_row_swipe.h"
 #include "features/dashboard/recurrence_edit_dialog.h"
 #include "features/dashboard/selected_action_provider.h"
+#include "features/jobs/job_tile.h"
 #include "features/jobs/jobs_list_state.h"
 #include "features/jobs/jobs_list_view.h"
 #include "features/profile/profile_blocks.h"
@@ -259,6 +261,33 @@ void ActionsScreen::build() {
                                    contactsCacheProvider.notifier(*self->container()).get());
     };
     delegate_ = ActionsListDelegate::attach(list_->listView(), rowOf, label);
+    // A job's card is swiped from its end edge to delete it, after asking.
+    swipe_ = new ListRowSwipe(
+        list_->listView(), {.swipeable =
+                                [self](const QModelIndex& index) {
+                                    const ActionsRow* row = self ? self->rowAt(index) : nullptr;
+                                    return row && row->item && row->kind == ActionsRow::Kind::job &&
+                                           !self->selectMode_;
+                                },
+                            .confirm = [self](QPersistentModelIndex) -> QCoro::Task<bool> {
+                                if (!self)
+                                    co_return false;
+                                co_return co_await jobs::confirmJobDelete(self);
+                            },
+                            .dismissed =
+                                [self](QPersistentModelIndex index) {
+                                    const ActionsRow* row = self ? self->rowAt(index) : nullptr;
+                                    if (!row || !row->item)
+                                        return;
+                                    const ActionResponse item = *row->item;
+                                    self->tasks().start([self, item](TaskScope::Guard) -> QCoro::Task<void> {
+                                        if (self)
+                                            co_await self->handleItemDelete(item, false);
+                                    });
+                                }});
+    delegate_->setSwipeOffset([swipe = QPointer<ListRowSwipe>(swipe_)](const QModelIndex& index) {
+        return swipe ? swipe->offsetOf(index) : 0.0;
+    });
     list_->listView()->installEventFilter(this);
     list_->listView()->viewport()->installEventFilter(this);
     connect(list_->listView(), &QListView::activated, this,

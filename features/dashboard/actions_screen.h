@@ -33,6 +33,7 @@ class ActionsSearchNotifier;
 class ActivityHeader;
 class ActivityListAnchor;
 class CategorizedActionsNotifier;
+class ListRowSwipe;
 class ClockTimer;
 class LinearProgressBar;
 class MasterDetailLayout;
@@ -71,6 +72,7 @@ public:
     PagedListAdapter<ActionsRow>* model() const { return model_; }
     PagedListAdapter<ActionsRow>* searchModel() const { return searchModel_; }
     ActionsListDelegate* delegate() const { return delegate_; }
+    ListRowSwipe* swipe() const { return swipe_; }
     jobs::JobsListView* jobsList() const { return jobsList_; }
     MasterDetailLayout* masterDetail() const { return masterDetail_; }
     QWidget* bodyWidget() const;
@@ -183,6 +185,7 @@ private:
     PaginatedListView* list_ = nullptr;
     PagedListAdapter<ActionsRow>* model_ = nullptr;
     ActionsListDelegate* delegate_ = nullptr;
+    ListRowSwipe* swipe_ = nullptr;
     PaginatedListView* searchList_ = nullptr;
     PagedListAdapter<ActionsRow>* searchModel_ = nullptr;
     LinearProgressBar* searchProgress_ = nullptr;

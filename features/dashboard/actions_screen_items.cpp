@@ -48,6 +48,7 @@
 #include "features/dashboard/edit_categories_screen.h"
 #include "features/dashboard/recurrence_edit_dialog.h"
 #include "features/dashboard/selected_action_provider.h"
+#include "features/jobs/job_tile.h"
 #include "features/jobs/jobs_list_state.h"
 #include "features/jobs/jobs_list_view.h"
 #include "features/profile/profile_blocks.h"
@@ -677,7 +678,11 @@ bool ActionsScreen::eventFilter(QObject* watched, QEvent* event) {
                 if (!self)
                     co_return;
                 // A recurring event asks for its scope instead.
-                if (item.isAction() || !item.isRecurring) {
+                if (item.type == QLatin1String("job")) {
+                    const bool ok = co_await jobs::confirmJobDelete(self);
+                    if (!ok || !self)
+                        co_return;
+                } else if (item.isAction() || !item.isRecurring) {
                     const ActionDeleteTexts texts = actionDeleteTexts(self->l10n(), item);
                     const bool ok =
                         co_await showAppConfirmDialog(self, texts.title, texts.message, texts.confirm, true);

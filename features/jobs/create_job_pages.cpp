@@ -25,6 +25,7 @@
 #include "features/jobs/create_job_screen.h"
 #include "features/jobs/dynamic_info_editor.h"
 #include "features/jobs/job_form_pieces.h"
+#include "features/jobs/job_goal_brief.h"
 #include "features/jobs/job_labels.h"
 #include "features/jobs/job_templates_state.h"
 #include "features/jobs/variable_text_field.h"
@@ -173,17 +174,8 @@ public:
         l->addWidget(templateName_);
         l->addSpacing(16);
 
-        briefText_ = textLine(this, QString(), type.bodyLarge, &AppColors::textPrimary);
-        auto* edit = new AuthActionButton(AuthActionButton::Kind::text,
-                                          QStringLiteral("jobs.draft.editObjective"), icon_glyphs::pencil);
-        edit->setLabel(t.jobsCreateJobObjective());
-        connect(edit, &QPushButton::clicked, this, [c] { c->setEditingObjective(true); });
-        auto* briefBody = new QWidget;
-        auto* bl = new QVBoxLayout(briefBody);
-        bl->setContentsMargins(0, 0, 0, 0);
-        bl->addWidget(briefText_);
-        bl->addWidget(edit, 0, Qt::AlignLeading);
-        brief_ = new AppCard(briefBody);
+        briefText_ = new JobGoalBrief(briefParams(c));
+        brief_ = new AppCard(briefText_);
         brief_->setObjectName(QStringLiteral("jobs.draft.brief"));
         l->addWidget(brief_);
 
@@ -251,7 +243,8 @@ public:
                                        : t.jobsTemplateUntitled());
         const bool brief = d.jobTemplate && !c->editingObjective() && !d.objective.isEmpty();
         brief_->setVisible(brief);
-        briefText_->setText(substituteVariables(d.objective, optionalValues(previewValues(d))));
+        if (brief)
+            briefText_->setParams(briefParams(c));
         objective_->setVisible(!brief);
         done_->setVisible(c->editingObjective() && d.jobTemplate);
         if (objectiveCtrl_->text() != d.objective)
@@ -290,6 +283,20 @@ public:
     void focusFirst() override {
         if (objective_->isVisible())
             objective_->editor()->setFocus(Qt::OtherFocusReason);
+    }
+
+    static JobGoalBriefParams briefParams(CreateJobController* c) {
+        const CreateJobDraft& d = c->draft();
+        return {.objective = d.objective,
+                .values = previewValues(d),
+                .labelFor = [jobTemplate =
+                                 d.jobTemplate](const QString& key) { return labelIn(jobTemplate, key); },
+                .onEdit = [c] { c->setEditingObjective(true); },
+                .onEditToken =
+                    [c](const QString& key) {
+                        c->update([&](CreateJobDraft& x) { editDetail(x, key); });
+                        c->open(TaskSection::details, key);
+                    }};
     }
 
     static QString recipientSummary(const CreateJobDraft& d, const AppLocalizations& t) {
@@ -332,7 +339,7 @@ public:
 private:
     ElidedLabel* templateName_;
     AppCard* brief_;
-    ElidedLabel* briefText_;
+    JobGoalBrief* briefText_;
     AppTextController* objectiveCtrl_;
     VariableTextField* objective_;
     AuthActionButton* done_;

@@ -7,7 +7,9 @@
 #include "core/storage/record_storage_test_support.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_page_header.h"
+#include "core/widgets/interactive_surface.h"
 #include "features/auth/auth_action_button.h"
+#include "features/jobs/job_goal_brief.h"
 #include "features/jobs/widgets/prepaid_notice.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -89,6 +91,38 @@ TEST_F(CreateJobScreenTest, TypedNumbersEndInTheirNotices) {
         QStringLiteral("That number is already on the list")));
     screen->applySelection(QStringLiteral("xyz"));
     EXPECT_EQ(screen->controller()->draft().targets.size(), 1u);
+}
+
+TEST_F(CreateJobScreenTest, ATemplatesObjectiveShowsItsTokensAsChipsThatOpenTheirValues) {
+    JobTemplate chosen;
+    chosen.name = QStringLiteral("Deliveries");
+    MissionTemplate mission;
+    mission.objective = QStringLiteral("Confirm the delivery window at {{store}} with {{first_name}}");
+    mission.dynamicInfoKeys = QStringList{QStringLiteral("store")};
+    chosen.missionTemplate = mission;
+    chosen.variables = {{QStringLiteral("store"), QStringLiteral("Store")}};
+    screen->controller()->applyTemplate(chosen);
+    screen->controller()->update([](CreateJobDraft& d) {
+        d.variableValues.insert(QStringLiteral("store"), QStringLiteral("Main St"));
+    });
+    QApplication::processEvents();
+    auto* brief = screen->findChild<JobGoalBrief*>();
+    ASSERT_NE(brief, nullptr);
+    ASSERT_TRUE(brief->isVisibleTo(&window));
+    ASSERT_EQ(brief->chips().size(), 2);
+    EXPECT_EQ(brief->plainText(), QStringLiteral("Confirm the delivery window at Main St with First name"));
+
+    brief->chips()[1]->tap();
+    EXPECT_EQ(screen->controller()->section(), TaskSection::details);
+    EXPECT_EQ(screen->controller()->draft().focusKey, QStringLiteral("first_name"));
+    screen->controller()->open(TaskSection::draft);
+    QApplication::processEvents();
+    brief = screen->findChild<JobGoalBrief*>();
+    ASSERT_NE(brief, nullptr);
+    // Edit turns the brief into the objective's field.
+    brief->editButton()->click();
+    EXPECT_TRUE(screen->controller()->editingObjective());
+    EXPECT_FALSE(brief->isVisibleTo(&window));
 }
 
 } // namespace

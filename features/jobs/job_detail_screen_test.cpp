@@ -24,6 +24,7 @@
 #include "features/jobs/job_edit_sections.h"
 #include "features/jobs/job_target_budget.h"
 #include "features/jobs/job_target_estimate.h"
+#include "features/jobs/job_transcript_view.h"
 #include "features/jobs/jobs_home_screen.h"
 #include "features/jobs/jobs_list_view.h"
 #include "features/jobs/widgets/template_editors/constraints_editor.h"
@@ -152,8 +153,15 @@ TEST_F(JobDetailScreenTest, ASingleRecipientJobShowsItsResultAttemptsAndTranscri
     EXPECT_TRUE(shows(s, "jobs.result.data"));
     EXPECT_TRUE(shows(s, "jobs.attempts"));
     EXPECT_TRUE(shows(s, "jobs.transcript"));
-    EXPECT_TRUE(shows(s, "jobs.transcript.omitted"));
-    EXPECT_EQ(s->body()->findChildren<QWidget*>(QStringLiteral("jobs.transcript.label")).size(), 4);
+    auto* transcript = s->body()->findChild<JobTranscriptView*>(QStringLiteral("jobs.transcript"));
+    ASSERT_NE(transcript, nullptr);
+    int labels = 0, notes = 0;
+    for (int row = 0; row < transcript->transcript()->rowCount(); ++row) {
+        labels += transcript->transcript()->labelAt(row).isEmpty() ? 0 : 1;
+        notes += transcript->transcript()->turnAt(row) ? 0 : 1;
+    }
+    EXPECT_EQ(labels, 4);
+    EXPECT_EQ(notes, 1);
     // The call's credits and time, counted from its attempts.
     EXPECT_TRUE(shows(s, "jobs.overview"));
     QPushButton* conversation =

@@ -25,6 +25,7 @@
 #include "features/jobs/job_result_cards.h"
 #include "features/jobs/job_result_labels.h"
 #include "features/jobs/job_status_badge.h"
+#include "features/jobs/job_transcript_view.h"
 #include "features/jobs/job_view_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -530,93 +531,8 @@ QWidget* newAttemptsTimeline(const QWidget* context, const JobTarget& target) {
     return host;
 }
 
-namespace {
-
-// One turn: rounded on three corners, square at the bottom corner of its side.
-class Bubble : public QWidget {
-public:
-    Bubble(bool agent, QWidget* parent = nullptr) : QWidget(parent), agent_(agent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const AppColors& c = AppColors::of(this);
-        const AppThemeData* theme = AppTheme::of(this);
-        const bool dark = theme && theme->brightness == Brightness::dark;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        // The agent's square corner is at the bottom end, the recipient's at the bottom start.
-        const bool squareRight = agent_ != rtl;
-        QPainterPath path;
-        path.addRoundedRect(r, 16, 16);
-        QPainterPath corner;
-        const qreal s = 16;
-        corner.addRect(squareRight ? QRectF(r.right() - s, r.bottom() - s, s, s)
-                                   : QRectF(r.left(), r.bottom() - s, s, s));
-        path = path.united(corner);
-        if (agent_) {
-            p.fillPath(path, dark ? c.surfaceRaised : c.surfaceSunken);
-        } else {
-            p.fillPath(path, c.surface);
-            p.setPen(QPen(c.border, 1));
-            p.drawPath(path);
-        }
-    }
-
-private:
-    bool agent_;
-};
-
-} // namespace
-
 QWidget* newTranscriptView(const QWidget* context, const JobTargetResult& result, const JobTarget& target) {
-    const AppLocalizations t = AppLocalizations::of(context);
-    const AppTextTheme& text = textTheme(context);
-    const std::vector<JobTranscriptTurn> turns = result.transcript.value_or(std::vector<JobTranscriptTurn>{});
-    const QString recipient = targetDisplayName(target);
-    auto* host = new QWidget;
-    host->setObjectName(QStringLiteral("jobs.transcript"));
-    QVBoxLayout* column = plain(host);
-    for (const TranscriptLine& line : transcriptLines(turns, result.transcriptOmittedAfter)) {
-        if (line.kind == TranscriptLine::Kind::omitted) {
-            column->addSpacing(8);
-            auto* note = wrapped(t.jobsTranscriptOmitted(), text.bodySmall, &AppColors::textTertiary);
-            note->setObjectName(QStringLiteral("jobs.transcript.omitted"));
-            note->setAlignment(Qt::AlignHCenter);
-            column->addWidget(note);
-            column->addSpacing(8);
-            continue;
-        }
-        const JobTranscriptTurn& turn = turns[size_t(line.turn)];
-        const Qt::Alignment side = line.agent ? Qt::AlignTrailing : Qt::AlignLeading;
-        column->addSpacing(line.topSpacing);
-        if (line.label) {
-            auto* who = new ElidedLabel(line.agent ? t.chatAichatscreenAiLabel() : recipient,
-                                        text.labelMedium, &AppColors::textTertiary);
-            who->setObjectName(QStringLiteral("jobs.transcript.label"));
-            who->setContentsMargins(4, 0, 4, 4);
-            who->setAlignment(side | Qt::AlignVCenter);
-            column->addWidget(who);
-        }
-        auto* bubble = new Bubble(line.agent);
-        bubble->setObjectName(line.agent ? QStringLiteral("jobs.transcript.agent")
-                                         : QStringLiteral("jobs.transcript.recipient"));
-        QVBoxLayout* inner = plain(bubble, DesignTokens::kSpace4);
-        inner->setContentsMargins(12, 8, 12, 8);
-        inner->addWidget(wrapped(turn.text, text.bodyMedium, &AppColors::textPrimary));
-        if (turn.offset)
-            inner->addWidget(new ElidedLabel(*turn.offset, text.bodySmall, &AppColors::textTertiary));
-        auto* lane = new QHBoxLayout;
-        lane->setContentsMargins(0, 0, 0, 0);
-        if (line.agent)
-            lane->addStretch(15);
-        lane->addWidget(bubble, 85);
-        if (!line.agent)
-            lane->addStretch(15);
-        column->addLayout(lane);
-    }
-    return host;
+    return new JobTranscriptView(context, result, target);
 }
 
 void setRecipientOpener(RecipientOpener o) {
@@ -686,14 +602,15 @@ JobRecipientsSection::JobRecipientsSection(const QWidget* context, Filter filter
     list_->setAutoFillBackground(false);
     list_->viewport()->setAutoFillBackground(false);
     list_->installEventFilter(this);
-    RichRowDelegate::attach(list_);
+    // The card's surface shows under the rows, and its outline beside them.
+    RichRowDelegate::attach(list_)->setGround(nullptr);
     auto open = [this](const QModelIndex& index) {
         if (const RecipientRow* r = model_->itemAt(index.row()))
             Q_EMIT opened(r->targetNumber);
     };
     connect(list_, &QListView::activated, this, open);
     connect(list_, &QListView::clicked, this, open);
-    column->addWidget(new AppCard(list_, AppCardParams{.padding = {}}));
+    column->addWidget(new AppCard(list_, AppCardParams{.padding = QMargins(1, 1, 1, 1)}));
     EmptyStateParams e;
     e.title = t.jobsNoTargetsFilter();
     e.secondaryLabel = t.jobsHomeShowAll();

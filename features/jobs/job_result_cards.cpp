@@ -12,6 +12,7 @@
 #include "core/widgets/section_labels.h"
 #include "l10n/app_localizations.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -65,37 +66,45 @@ private:
     std::vector<std::pair<qint64, ThemedColor>> segments_;
 };
 
+// An 8 px round dot in a colour.
+class Dot : public QWidget {
+public:
+    explicit Dot(ThemedColor color) : color_(std::move(color)) { setFixedSize(8, 8); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_(AppColors::of(this)));
+        p.drawEllipse(rect());
+    }
+
+private:
+    ThemedColor color_;
+};
+
 QWidget* dotRow(const QWidget* context, ThemedColor dot, const QString& label, const QString& count,
                 const QString& share) {
     const AppTextTheme& text = textTheme(context);
+    const AppTextStyle figures = AppTextStyles::tabular(text.bodyMedium);
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(DesignTokens::kSpace8);
+    // The dot sits 7 px down from the row's top, by the first line of the label.
     auto* mark = new QWidget;
-    mark->setFixedSize(8, 8);
-    mark->setAutoFillBackground(false);
-    struct Dot : QWidget {
-        ThemedColor color;
-        void paintEvent(QPaintEvent*) override {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(color(AppColors::of(this)));
-            p.drawEllipse(rect());
-        }
-    };
-    auto* d = new Dot;
-    d->color = std::move(dot);
-    d->setFixedSize(8, 8);
-    delete mark;
-    line->addWidget(d, 0, Qt::AlignVCenter);
+    auto* markColumn = new QVBoxLayout(mark);
+    markColumn->setContentsMargins(0, 7, 0, 0);
+    markColumn->addWidget(new Dot(std::move(dot)));
+    markColumn->addStretch(1);
+    line->addWidget(mark);
     line->addWidget(wrapped(label, text.bodyMedium, &AppColors::textPrimary), 1);
-    line->addWidget(new ElidedLabel(count, text.bodyMedium, &AppColors::textSecondary));
-    auto* pct = new ElidedLabel(share, text.bodyMedium, &AppColors::textSecondary);
+    line->addWidget(new ElidedLabel(count, figures, &AppColors::textSecondary), 0, Qt::AlignTop);
+    auto* pct = new ElidedLabel(share, figures, &AppColors::textSecondary);
     pct->setMinimumWidth(40);
     pct->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    line->addWidget(pct);
+    line->addWidget(pct, 0, Qt::AlignTop);
     setAccessibleRole(row, QAccessible::ListItem);
     row->setAccessibleName(QStringList{label, count, share}.join(QStringLiteral(", ")));
     return row;
@@ -337,10 +346,11 @@ QWidget* newAggregatedFieldCard(const QWidget* context, const QString& fieldKey,
         column->addSpacing(DesignTokens::kSpace8);
         auto* legends = new QHBoxLayout;
         legends->setSpacing(16);
-        legends->addWidget(new ElidedLabel(t.jobsAggregatedYesCount(field.trueCount), text.bodyMedium,
-                                           &AppColors::textPrimary));
-        legends->addWidget(new ElidedLabel(t.jobsAggregatedNoCount(field.falseCount), text.bodyMedium,
-                                           &AppColors::textPrimary));
+        const AppTextStyle figures = AppTextStyles::tabular(text.bodyMedium);
+        legends->addWidget(
+            new ElidedLabel(t.jobsAggregatedYesCount(field.trueCount), figures, &AppColors::textPrimary));
+        legends->addWidget(
+            new ElidedLabel(t.jobsAggregatedNoCount(field.falseCount), figures, &AppColors::textPrimary));
         legends->addStretch(1);
         column->addLayout(legends);
     } else if (field.isNumeric()) {
@@ -352,7 +362,8 @@ QWidget* newAggregatedFieldCard(const QWidget* context, const QString& fieldKey,
             auto* stat = new QWidget;
             QVBoxLayout* s = plain(stat);
             s->addWidget(new ElidedLabel(label, text.bodySmall, &AppColors::textSecondary));
-            s->addWidget(new ElidedLabel(number(value), text.titleMedium, &AppColors::textPrimary));
+            s->addWidget(new ElidedLabel(number(value), AppTextStyles::tabular(text.titleMedium),
+                                         &AppColors::textPrimary));
             setAccessibleRole(stat, QAccessible::ListItem);
             stat->setAccessibleName(label + QStringLiteral(", ") + number(value));
             stats->addWidget(stat);
@@ -365,12 +376,33 @@ QWidget* newAggregatedFieldCard(const QWidget* context, const QString& fieldKey,
         qint64 total = 0;
         for (const auto& e : entries)
             total += e.second;
+        const AppTextStyle figures = AppTextStyles::tabular(text.bodyMedium);
         for (size_t i = 0; i < entries.size() && i < 5; ++i) {
             const auto& [value, count] = entries[i];
-            column->addWidget(dotRow(
-                context, [](const AppColors& c) { return c.textTertiary; }, isolateText(value),
-                formatCountForTag(count, tag),
-                t.commonPercentValue(QString::number(sharePercent(count, total)))));
+            // The value (2 parts), the count, a bar of its share (3 parts), the share.
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("jobs.aggregated.frequency"));
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(DesignTokens::kSpace8);
+            auto* shown = new ElidedLabel(isolateText(value), text.bodyMedium, &AppColors::textPrimary);
+            shown->setAccessibleName(value);
+            line->addWidget(shown, 2);
+            const QString countText = formatCountForTag(count, tag);
+            line->addWidget(new ElidedLabel(countText, figures, &AppColors::textSecondary));
+            auto* bar = new SegmentBar({{count, [](const AppColors& c) { return c.textTertiary; }},
+                                        {std::max<qint64>(0, total - count),
+                                         [](const AppColors&) { return QColor(Qt::transparent); }}});
+            bar->setObjectName(QStringLiteral("jobs.aggregated.frequencyBar"));
+            line->addWidget(bar, 3, Qt::AlignVCenter);
+            const QString share = t.commonPercentValue(QString::number(sharePercent(count, total)));
+            auto* pct = new ElidedLabel(share, figures, &AppColors::textSecondary);
+            pct->setMinimumWidth(40);
+            pct->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+            line->addWidget(pct);
+            setAccessibleRole(row, QAccessible::ListItem);
+            row->setAccessibleName(QStringList{value, countText, share}.join(QStringLiteral(", ")));
+            column->addWidget(row);
             column->addSpacing(DesignTokens::kSpace8);
         }
         if (entries.size() > 5)
@@ -418,18 +450,31 @@ QString scalarText(const AppLocalizations& t, const QString& tag, const OrderedJ
     return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
 }
 
-void valueLines(const AppLocalizations& t, const QString& tag, const OrderedJson& v, int depth,
-                const std::optional<QString>& key, const ValueLabel& valueLabel,
-                std::vector<AnalysisLine>& out) {
+// One analysis value as the card lays it out: a text, a block of labelled
+// entries (a map), bullets (a list of scalars) or a column of items.
+struct AnalysisNode {
+    enum class Kind { text, block, bullets, items } kind = Kind::text;
+    int depth = 0;
+    QString text;
+    std::vector<std::pair<QString, AnalysisNode>> entries;
+    QStringList bullets;
+    std::vector<AnalysisNode> items;
+};
+
+AnalysisNode analysisNode(const AppLocalizations& t, const QString& tag, const OrderedJson& v, int depth,
+                          const std::optional<QString>& key, const ValueLabel& valueLabel) {
+    AnalysisNode node;
+    node.depth = depth;
     if (v.is_object() && depth < 2) {
+        node.kind = AnalysisNode::Kind::block;
         for (auto it = v.begin(); it != v.end(); ++it) {
             if (!CallAnalysis::hasContent(it.value()))
                 continue;
             const QString k = QString::fromStdString(it.key());
-            out.push_back({depth + 1, humanizeJobToken(k), {}, false});
-            valueLines(t, tag, it.value(), depth + 1, k, valueLabel, out);
+            node.entries.emplace_back(humanizeJobToken(k),
+                                      analysisNode(t, tag, it.value(), depth + 1, k, valueLabel));
         }
-        return;
+        return node;
     }
     if (v.is_array() && depth < 2) {
         std::vector<const OrderedJson*> items;
@@ -437,22 +482,121 @@ void valueLines(const AppLocalizations& t, const QString& tag, const OrderedJson
             if (CallAnalysis::hasContent(item))
                 items.push_back(&item);
         }
-        if (items.size() == 1) {
-            valueLines(t, tag, *items.front(), depth, key, valueLabel, out);
-            return;
-        }
+        // A one-item list reads as its item.
+        if (items.size() == 1)
+            return analysisNode(t, tag, *items.front(), depth, key, valueLabel);
         const bool scalars = std::all_of(items.begin(), items.end(), [](const OrderedJson* i) {
             return !i->is_object() && !i->is_array();
         });
+        node.kind = scalars && !items.empty() ? AnalysisNode::Kind::bullets : AnalysisNode::Kind::items;
         for (const OrderedJson* item : items) {
             if (scalars)
-                out.push_back({depth, {}, scalarText(t, tag, *item, key, valueLabel), true});
+                node.bullets << scalarText(t, tag, *item, key, valueLabel);
             else
-                valueLines(t, tag, *item, depth + 1, key, valueLabel, out);
+                node.items.push_back(analysisNode(t, tag, *item, depth + 1, key, valueLabel));
+        }
+        return node;
+    }
+    node.text = scalarText(t, tag, v, key, valueLabel);
+    return node;
+}
+
+void flatten(const AnalysisNode& node, std::vector<AnalysisLine>& out) {
+    switch (node.kind) {
+    case AnalysisNode::Kind::text:
+        out.push_back({node.depth, {}, node.text, false});
+        return;
+    case AnalysisNode::Kind::block:
+        for (const auto& [label, child] : node.entries) {
+            out.push_back({node.depth + 1, label, {}, false});
+            flatten(child, out);
         }
         return;
+    case AnalysisNode::Kind::bullets:
+        for (const QString& b : node.bullets)
+            out.push_back({node.depth, {}, b, true});
+        return;
+    case AnalysisNode::Kind::items:
+        for (const AnalysisNode& item : node.items)
+            flatten(item, out);
+        return;
     }
-    out.push_back({depth, {}, scalarText(t, tag, v, key, valueLabel), false});
+}
+
+// A nested map: indented 12 px, 4 px below what precedes it, with a 2 px
+// line in the border colour along the start edge.
+class AnalysisBlock : public QWidget {
+public:
+    AnalysisBlock() {
+        setObjectName(QStringLiteral("jobs.analysis.block"));
+        auto* column = new QVBoxLayout(this);
+        column->setSpacing(DesignTokens::kSpace8);
+        indent();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            indent();
+        QWidget::changeEvent(event);
+    }
+    // Layout margins do not follow the direction: the indent is set at the start side.
+    void indent() {
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        layout()->setContentsMargins(rtl ? 0 : 12, 4, rtl ? 12 : 0, 0);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const int x = layoutDirection() == Qt::RightToLeft ? width() - 2 : 0;
+        p.fillRect(QRect(x, 4, 2, std::max(0, height() - 4)), AppColors::of(this).border);
+    }
+};
+
+// A small label over its value, the value stretched to the full width.
+QWidget* labeled(const QWidget* context, const QString& label, AppColorRole color, QWidget* child) {
+    auto* host = new QWidget;
+    QVBoxLayout* column = plain(host, DesignTokens::kSpace2);
+    column->addWidget(wrapped(label, textTheme(context).bodySmall, color));
+    column->addWidget(child);
+    return host;
+}
+
+QWidget* analysisWidget(const QWidget* context, const AnalysisNode& node) {
+    const AppTextTheme& text = textTheme(context);
+    switch (node.kind) {
+    case AnalysisNode::Kind::text:
+        return wrapped(node.text, text.bodyMedium, &AppColors::textPrimary);
+    case AnalysisNode::Kind::block: {
+        auto* block = new AnalysisBlock;
+        for (const auto& [label, child] : node.entries)
+            block->layout()->addWidget(
+                labeled(context, label, &AppColors::textTertiary, analysisWidget(context, child)));
+        return block;
+    }
+    case AnalysisNode::Kind::bullets: {
+        auto* host = new QWidget;
+        QVBoxLayout* column = plain(host, DesignTokens::kSpace4);
+        for (const QString& b : node.bullets) {
+            auto* row = new QHBoxLayout;
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(DesignTokens::kSpace8);
+            auto* dot = new ElidedLabel(QStringLiteral("•"), text.bodyMedium, &AppColors::textSecondary);
+            dot->setObjectName(QStringLiteral("jobs.analysis.bullet"));
+            row->addWidget(dot, 0, Qt::AlignTop);
+            row->addWidget(wrapped(b, text.bodyMedium, &AppColors::textPrimary), 1);
+            column->addLayout(row);
+        }
+        return host;
+    }
+    case AnalysisNode::Kind::items: {
+        auto* host = new QWidget;
+        QVBoxLayout* column = plain(host, 12);
+        for (const AnalysisNode& item : node.items)
+            column->addWidget(analysisWidget(context, item));
+        return host;
+    }
+    }
+    return new QWidget;
 }
 
 } // namespace
@@ -470,7 +614,7 @@ std::vector<AnalysisLine> callAnalysisLines(const AppLocalizations& t, const QSt
             key = field.key;
             out.push_back({0, humanizeJobToken(field.key), {}, false});
         }
-        valueLines(t, tag, field.value, 0, key, valueLabel, out);
+        flatten(analysisNode(t, tag, field.value, 0, key, valueLabel), out);
     }
     return out;
 }
@@ -489,33 +633,24 @@ QWidget* newCallAnalysisCard(const QWidget* context, const CallAnalysis& analysi
     }
     QList<QWidget*> rows;
     for (const CallAnalysisField& field : analysis.fields) {
+        std::optional<QString> key;
+        if (!field.key.isEmpty())
+            key = field.key;
+        QWidget* value = analysisWidget(context, analysisNode(t, tag, field.value, 0, key, valueLabel));
+        QWidget* row =
+            key ? labeled(context, humanizeJobToken(field.key), &AppColors::textSecondary, value) : value;
+        auto* padded = new QWidget;
+        QVBoxLayout* column = plain(padded);
+        column->setContentsMargins(16, 12, 16, 12);
+        column->addWidget(row);
         CallAnalysis one;
         one.fields = {field};
-        auto* row = new QWidget;
-        QVBoxLayout* column = plain(row, DesignTokens::kSpace2);
-        row->layout()->setContentsMargins(16, 12, 16, 12);
         QStringList spoken;
-        for (const AnalysisLine& line : callAnalysisLines(t, tag, one, valueLabel)) {
-            const int indent = 12 * line.depth;
-            ElidedLabel* label;
-            if (!line.label.isEmpty()) {
-                label = wrapped(line.label, text.bodySmall,
-                                line.depth == 0 ? &AppColors::textSecondary : &AppColors::textTertiary);
-                spoken << line.label;
-            } else {
-                const QString shown = line.bullet ? QStringLiteral("•  ") + line.text : line.text;
-                label = wrapped(shown, text.bodyMedium, &AppColors::textPrimary);
-                spoken << line.text;
-            }
-            auto* wrap = new QWidget;
-            auto* l = new QHBoxLayout(wrap);
-            l->setContentsMargins(indent, 0, 0, 0);
-            l->addWidget(label);
-            column->addWidget(wrap);
-        }
-        setAccessibleRole(row, QAccessible::ListItem);
-        row->setAccessibleName(spoken.join(QStringLiteral(", ")));
-        rows << row;
+        for (const AnalysisLine& line : callAnalysisLines(t, tag, one, valueLabel))
+            spoken << (line.label.isEmpty() ? line.text : line.label);
+        setAccessibleRole(padded, QAccessible::ListItem);
+        padded->setAccessibleName(spoken.join(QStringLiteral(", ")));
+        rows << padded;
     }
     auto* card = AppCard::group(rows, DesignTokens::kSpace16);
     card->setObjectName(QStringLiteral("jobs.analysis"));

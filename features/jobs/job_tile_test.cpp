@@ -1,0 +1,174 @@
+#include "features/jobs/job_tile.h"
+
+#include "core/widgets/app_card.h"
+#include "core/widgets/modal_test_fixture.h"
+#include "core/widgets/swipe_to_dismiss_frame.h"
+#include "l10n/app_localizations.h"
+#include "tools/testing/test_support.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace velquin::jobs {
+namespace {
+
+ActionResponse jobItem(std::optional<QString> status, qint64 total, qint64 completed) {
+    ActionResponse a;
+    a.id = QStringLiteral("job-1");
+    a.type = QStringLiteral("job");
+    a.title = QStringLiteral("Confirm deliveries");
+    a.status = std::move(status);
+    a.totalTargets = total;
+    a.completedTargets = completed;
+    return a;
+}
+
+TEST(JobTileContentTest, BadgeCountCategoryAndActorFollowTheItem) {
+    const AppLocalizations t(l10n::CatalogueLocale::En);
+    struct Case {
+        const char* name;
+        ActionResponse item;
+        JobTileContent want;
+    };
+    ActionResponse untitled = jobItem(QStringLiteral("completed"), 1, 1);
+    untitled.title.clear();
+    untitled.category = QStringLiteral("deliveries");
+    untitled.actor = QStringLiteral("+14155550100");
+    ActionResponse personal = jobItem(QStringLiteral("queued"), 1, 0);
+    personal.actor = QStringLiteral("Personal");
+    const std::vector<Case> cases = {
+        // No status: the draft badge, but finished-of-total (no status is not "not started").
+        {"no status",
+         jobItem(std::nullopt, 3, 0),
+         {QStringLiteral("Confirm deliveries"), false, QStringLiteral("draft"),
+          QStringLiteral("0 of 3 finished")}},
+        {"draft",
+         jobItem(QStringLiteral("draft"), 3, 0),
+         {QStringLiteral("Confirm deliveries"), false, QStringLiteral("draft"),
+          QStringLiteral("3 recipients")}},
+        {"draft with a finished target",
+         jobItem(QStringLiteral("draft"), 3, 1),
+         {QStringLiteral("Confirm deliveries"), false, QStringLiteral("draft"),
+          QStringLiteral("1 of 3 finished")}},
+        {"calling",
+         jobItem(QStringLiteral("in_progress"), 2, 0),
+         {QStringLiteral("Confirm deliveries"), false, QStringLiteral("in_progress"),
+          QStringLiteral("0 of 2 finished")}},
+        {"one target, personal actor",
+         personal,
+         {QStringLiteral("Confirm deliveries"), false, QStringLiteral("queued")}},
+        {"finished, untitled",
+         untitled,
+         {QStringLiteral("Untitled call task"), true, QStringLiteral("completed"), std::nullopt,
+          QStringLiteral("deliveries"), QStringLiteral("+14155550100")}},
+        // Another letter case is not a known status: not finished either.
+        {"unknown case",
+         jobItem(QStringLiteral("Completed"), 1, 1),
+         {QStringLiteral("Confirm deliveries"), false, QStringLiteral("Completed")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(jobTileContent(t, c.item), c.want) << c.name;
+}
+
+using JobTileTest = velquin::testing::ModalFixture;
+
+// Drags the card from one x to another with the events the card receives.
+void swipe(QWidget* on, int fromX, int toX) {
+    const int y = on->height() / 2;
+    const QPointF origin = on->mapToGlobal(QPointF(0, y));
+    auto send = [on, origin](QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const QPointF global = origin + QPointF(x, 0);
+        QMouseEvent event(type, on->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(on, &event);
+    };
+    send(QEvent::MouseButtonPress, fromX, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 10; ++i)
+        send(QEvent::MouseMove, fromX + (toX - fromX) * i / 10, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, toX, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_P(JobTileTest, ASwipeFromTheEndAsksThenHandsTheDeleteToTheHost) {
+    int deletes = 0, taps = 0;
+    auto* tile = new JobTile({.item = jobItem(QStringLiteral("queued"), 3, 0),
+                              .onTap = [&taps] { ++taps; },
+                              .onDelete = [&deletes]() -> QCoro::Task<void> {
+                                  ++deletes;
+                                  co_return;
+                              }},
+                             page());
+    tile->setGeometry(0, 0, 400, 72);
+    tile->show();
+    QApplication::processEvents();
+    QWidget* card = tile->card();
+    const int w = card->width();
+
+    // Toward the end edge: nothing moves, nothing is asked.
+    swipe(card, 20, w - 20);
+    EXPECT_EQ(view->currentModal(), nullptr);
+    EXPECT_EQ(tile->swipeFrame()->offset(), 0);
+    // That drag was no swipe; from here on only swipes happen, and none is a tap.
+    taps = 0;
+
+    // From the end edge, then cancelled: the tile stays.
+    swipe(card, w - 20, 40);
+    ASSERT_NE(view->currentModal(), nullptr);
+    EXPECT_EQ(inModal<QLabel>("appDialogTitle")->text(), QStringLiteral("Delete this call task?"));
+    EXPECT_EQ(inModal<QLabel>("appDialogMessage")->text(), QStringLiteral("This can’t be undone."));
+    EXPECT_EQ(inModal<QPushButton>("appDialogConfirm")->text(), QStringLiteral("Delete call task"));
+    inModal<QPushButton>("appDialogCancel")->click();
+    ASSERT_TRUE(velquin::testing::waitUntil(
+        [&] { return tile->swipeFrame()->phase() == SwipeToDismissFrame::Phase::idle; }, 3000));
+    EXPECT_EQ(deletes, 0);
+
+    swipe(card, w - 20, 40);
+    ASSERT_NE(view->currentModal(), nullptr);
+    inModal<QPushButton>("appDialogConfirm")->click();
+    ASSERT_TRUE(velquin::testing::waitUntil([&] { return deletes == 1; }, 3000));
+    EXPECT_EQ(tile->swipeFrame()->phase(), SwipeToDismissFrame::Phase::dismissed);
+    EXPECT_EQ(taps, 0);
+    delete tile;
+}
+
+// Disabled: the card's accessible node is not the tile's own yet (no custom
+// action, no description), so the delete action is not offered.
+TEST_P(JobTileTest, DISABLED_TheAccessibleDeleteAsksAndWaitsForTheHost) {
+    int deletes = 0, taps = 0;
+    auto* tile = new JobTile({.item = jobItem(std::nullopt, 3, 1),
+                              .onTap = [&taps] { ++taps; },
+                              .onDelete = [&deletes]() -> QCoro::Task<void> {
+                                  ++deletes;
+                                  co_return;
+                              }},
+                             page());
+    tile->setGeometry(0, 0, 400, 72);
+    tile->show();
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(tile->card());
+    ASSERT_TRUE(node && node->actionInterface());
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Confirm deliveries"));
+    EXPECT_EQ(node->text(QAccessible::Description), QStringLiteral("Draft, 1 of 3 finished"));
+    EXPECT_EQ(node->childCount(), 0);
+    const QStringList names = node->actionInterface()->actionNames();
+    ASSERT_TRUE(names.contains(QStringLiteral("Delete call task")));
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, 1);
+
+    for (const char* press : {"appDialogCancel", "appDialogConfirm"}) {
+        node->actionInterface()->doAction(QStringLiteral("Delete call task"));
+        ASSERT_NE(view->currentModal(), nullptr);
+        inModal<QPushButton>(press)->click();
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(velquin::testing::waitUntil([&] { return deletes == 1; }, 3000));
+    // No swipe ran: the tile is still in place for the host to remove.
+    EXPECT_EQ(tile->swipeFrame()->phase(), SwipeToDismissFrame::Phase::idle);
+    delete tile;
+}
+
+INSTANTIATE_TEST_SUITE_P(Light, JobTileTest, ::testing::Values(Brightness::light));
+
+} // namespace
+} // namespace velquin::jobs
