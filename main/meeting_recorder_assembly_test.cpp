@@ -90,6 +90,7 @@ protected:
         channels.set("testMicrophone", QStringLiteral("allowed"));
         channels.set("computerAudioAvailability", QStringLiteral("available"));
         channels.set("captureState", QStringLiteral("capturing"));
+        channels.set("setMode", QVariant());
     }
     void TearDown() override {
         if (container->exists(voipServiceProvider)) {
@@ -237,6 +238,20 @@ TEST_F(MeetingRecorderAssemblyTest, UnavailableComputerAudioOffersTheMicrophoneA
     ASSERT_TRUE(waitUntil([&] { return started.done(); }, 20000));
     EXPECT_EQ(starts(), 1);
     EXPECT_TRUE(notices().isEmpty());
+}
+
+TEST_F(MeetingRecorderAssemblyTest, AFailedCaptureOfTheComputerSoundPassesTheDialogOnce) {
+    mount({1280, 800});
+    service.on("GET", kMeetingAudio, ScriptedResponse::json(200, {{"include_computer_audio", true}}));
+    channels.set("captureState", QStringLiteral("failed"));
+    auto started = quickAction();
+    ASSERT_TRUE(waitUntil([&] { return modalButton("recorder.microphoneOnly") != nullptr; }, 20000));
+    EXPECT_NE(modal()->findChild<QWidget*>(QStringLiteral("recorder.captureFailed")), nullptr);
+    EXPECT_EQ(starts(), 0) << "nothing was placed with a failed capture";
+    ASSERT_TRUE(waitUntil([&] { return modalButton("recorder.microphoneOnly")->isEnabled(); }));
+    modalButton("recorder.microphoneOnly")->click();
+    ASSERT_TRUE(waitUntil([&] { return started.done(); }, 20000));
+    EXPECT_EQ(starts(), 1);
 }
 
 TEST_F(MeetingRecorderAssemblyTest, AStartTheServiceRefusesSaysSoUnlessItIsAPaidRefusal) {

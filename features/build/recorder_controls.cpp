@@ -399,7 +399,7 @@ QCoro::Task<std::optional<bool>> showRecorderAccess(QWidget* context, ProviderCo
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("recorder.access"));
     body->setAccessibleName(t.actionsEmptyGuideRecord());
-    body->setFixedWidth(kDialogWidth);
+    body->setMaximumWidth(kDialogWidth);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -124,7 +124,9 @@ protected:
 TEST_F(RecorderControlsTest, TheMicrophoneRowFixesWhatIsMissingAndReadsBothAgain) {
     // Undetermined: granting runs the real test, whose result the row then shows.
     channels.set("microphoneAuthorization", QStringLiteral("undetermined"));
-    show({});
+    RecorderControlsParams params;
+    params.onStart = [](std::optional<bool>) {};
+    show(params);
     ASSERT_TRUE(settled());
     ASSERT_NE(part("recorder.microphone.action"), nullptr);
     EXPECT_EQ(part("recorder.microphone.action")->text(), en.recorderGrantAccess());
