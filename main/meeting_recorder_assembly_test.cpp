@@ -21,6 +21,7 @@
 
 #include <QPushButton>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -98,6 +99,11 @@ protected:
                 testing::run(v->hangup());
             }
         }
+        // The service hears of the hang-up before this container goes.
+        if (starts() > 0) {
+            waitUntil([&] { return service.count("POST", kCalls + "/call-1/hangup") > 0; }, 3000);
+        }
+        waitUntil([] { return false; }, 50);
         SignedInAssemblyTest::TearDown();
     }
 
@@ -189,10 +195,12 @@ TEST_F(MeetingRecorderAssemblyTest, TheQuickActionWaitsTwoSecondsForASlowSetting
     service.on("GET", kMeetingAudio, slow);
     auto started = quickAction();
     ASSERT_TRUE(waitUntil([&] { return service.count("GET", kMeetingAudio) >= 1; }));
-    clock.advance(1900);
-    QApplication::processEvents();
-    EXPECT_EQ(modal(), nullptr) << "still within the 2 s";
-    clock.advance(200);
+    // The wait is bounded by a 2 s timer on the clock (other timers advance it on their own).
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& delays = clock.scheduledDelays();
+        return std::find(delays.begin(), delays.end(), 2000) != delays.end();
+    }));
+    clock.advance(2100);
     ASSERT_TRUE(waitUntil([&] { return modalButton("recorder.readFailed.microphoneOnly") != nullptr; }));
     shot(QStringLiteral("recorder-read-failed-1280-light"));
     modalButton("recorder.readFailed.microphoneOnly")->click();

@@ -679,7 +679,7 @@ QWidget* ActionsScreen::buildGuide() {
     auto* guide = new ActionsEmptyGuide(params);
     // A recorder start from the guide finds the saved computer-audio setting loaded.
     if (ProviderContainer* c = container()) {
-        (void)watchMeetingRecorderAudio(*c, guide);
+        followMeetingRecorderAudio(*c, guide);
     }
     return guide;
 }
