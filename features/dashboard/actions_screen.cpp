@@ -29,7 +29,6 @@
 #include "core/widgets/rich_row_delegate.h"
 #include "core/widgets/screen_skeletons.h"
 #include "core/widgets/search_bar_widget.h"
-#include "features/build/meeting_recorder_launcher.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/calendar/calendar_state.h"
 #include "features/conversations/activity_header.h"
@@ -676,12 +675,7 @@ QWidget* ActionsScreen::buildGuide() {
             }
         });
     };
-    auto* guide = new ActionsEmptyGuide(params);
-    // A recorder start from the guide finds the saved computer-audio setting loaded.
-    if (ProviderContainer* c = container()) {
-        followMeetingRecorderAudio(*c, guide);
-    }
-    return guide;
+    return new ActionsEmptyGuide(params);
 }
 
 void ActionsScreen::updateHeader() {
