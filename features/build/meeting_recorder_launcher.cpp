@@ -289,7 +289,8 @@ void installMeetingRecorder() {
         hooks.startMeetingRecorder = [](QWidget* context) { return startMeetingRecorder(context, nullptr); };
     });
     // The recording settings show the card without a start.
-    registerMeetingAudioSettingBuilder([]() -> QWidget* { return new MeetingAudioSetting(MeetingAudioSettingParams{}); });
+    registerMeetingAudioSettingBuilder(
+        []() -> QWidget* { return new MeetingAudioSetting(MeetingAudioSettingParams{}); });
 }
 
 } // namespace velquin
