@@ -16,6 +16,7 @@
 #include "features/billing/plan_change_test_page.h"
 #include "features/build/ai_chat_screen.h"
 #include "features/build/build_screen.h"
+#include "features/build/meeting_recorder_launcher.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/calendar/calendar_screen.h"
 #include "features/connected_tools/connected_tools_picker_screen.h"
@@ -98,6 +99,8 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerIntegrationScreens();
     registerCalendarEventSheets();
     registerBuildScreens();
+    // The quick actions' recorder entry and the recording settings' meeting audio card.
+    installMeetingRecorder();
     // "/chat", opened from the assistant workspace, the quick actions and the go-to search.
     registerAiChatScreen();
     registerFirstRunScreens();

@@ -35,7 +35,7 @@ protected:
         SessionPresence::instance().resetForTests();
         PostAuthGate::instance().clear();
         router.resetForTests();
-        createContainer();
+        createContainer(overrides());
         setAppContainer(container.get());
         for (const RouteDefinition& route : routeTable()) {
             builders.emplace_back(route.pattern, route.builder);
@@ -75,6 +75,8 @@ protected:
         PostAuthGate::instance().clear();
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }
+    // Providers a fixture replaces (the media engine, ...).
+    virtual std::vector<ProviderOverride> overrides() { return {}; }
     // Signed in, in the signed-in frame.
     void mount(QSize size) {
         velquin::testing::run(container->read(authServiceProvider)

@@ -72,6 +72,16 @@ AudioOutputType audioOutputTypeForLabel(const QString& label) {
     return AudioOutputType::unknown;
 }
 
+bool isMonitorSource(const GstDeviceRecord& record) {
+    const QStringList parts = record.deviceClass.split(QLatin1Char('/'));
+    if (!parts.contains(QLatin1String("Audio")) || !parts.contains(QLatin1String("Source"))) {
+        return false;
+    }
+    // A monitor source records what a sink plays, not a microphone.
+    return record.properties.value(QStringLiteral("device.class")).toString() == QLatin1String("monitor") ||
+           record.elementDevice.endsWith(QLatin1String(".monitor"));
+}
+
 std::optional<MediaDeviceInfo> mediaDeviceFromGst(const GstDeviceRecord& record) {
     if (record.elementDevice.isEmpty()) {
         return std::nullopt;
@@ -79,9 +89,7 @@ std::optional<MediaDeviceInfo> mediaDeviceFromGst(const GstDeviceRecord& record)
     const QStringList parts = record.deviceClass.split(QLatin1Char('/'));
     const bool audio = parts.contains(QLatin1String("Audio"));
     if (audio && parts.contains(QLatin1String("Source"))) {
-        // A monitor source records what a sink plays, not a microphone.
-        if (record.properties.value(QStringLiteral("device.class")).toString() == QLatin1String("monitor") ||
-            record.elementDevice.endsWith(QLatin1String(".monitor"))) {
+        if (isMonitorSource(record)) {
             return std::nullopt;
         }
         return MediaDeviceInfo{record.elementDevice, record.displayName, QStringLiteral("audioinput")};

@@ -45,6 +45,12 @@ struct GstDeviceRecord {
 // uses: monitor sources (a sink's own sound), devices that name no element
 // device, and anything that is not audio in or out.
 std::optional<MediaDeviceInfo> mediaDeviceFromGst(const GstDeviceRecord& record);
+// A source that records what a sink plays (the computer's own sound).
+bool isMonitorSource(const GstDeviceRecord& record);
+
+// Every audio device GStreamer's device monitor lists, probed off the Qt
+// thread; fails when GStreamer does not start.
+QCoro::Task<std::vector<GstDeviceRecord>> probeGstAudioDevices();
 
 // The devices of GStreamer's device monitor (PulseAudio or PipeWire under it).
 // On the desktop the speakerphone switch has no route to change and succeeds.

@@ -86,7 +86,7 @@ std::vector<GstDeviceRecord> probe() {
 
 } // namespace
 
-QCoro::Task<std::vector<MediaDeviceInfo>> GstAudioDeviceBackend::enumerateDevices() {
+QCoro::Task<std::vector<GstDeviceRecord>> probeGstAudioDevices() {
     GError* error = nullptr;
     if (!gst_init_check(nullptr, nullptr, &error)) {
         const std::string message = error ? error->message : "GStreamer does not start";
@@ -113,11 +113,17 @@ QCoro::Task<std::vector<MediaDeviceInfo>> GstAudioDeviceBackend::enumerateDevice
         QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [done] { done->finish(); });
     co_await waitFor(done);
     QObject::disconnect(ending);
-    std::vector<MediaDeviceInfo> out;
     if (!*probed) {
-        co_return out;
+        co_return std::vector<GstDeviceRecord>{};
     }
-    for (const auto& record : *records) {
+    co_return std::vector<GstDeviceRecord>(*records);
+}
+
+QCoro::Task<std::vector<MediaDeviceInfo>> GstAudioDeviceBackend::enumerateDevices() {
+    auto probing = probeGstAudioDevices();
+    const std::vector<GstDeviceRecord> records = co_await std::move(probing);
+    std::vector<MediaDeviceInfo> out;
+    for (const auto& record : records) {
         if (auto device = mediaDeviceFromGst(record)) {
             out.push_back(*device);
         }

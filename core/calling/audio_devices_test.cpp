@@ -148,22 +148,31 @@ TEST(GstDeviceRecordTest, MonitorSourcesAndUnnamedDevicesAreNoCallDevices) {
         const char* name;
         GstDeviceRecord record;
         std::optional<MediaDeviceInfo> expected;
+        bool monitor; // what computer audio is captured from
     } rows[] = {
         {"microphone",
          {"Audio/Source", "USB Mic", {}, "alsa_input.usb"},
-         MediaDeviceInfo{"alsa_input.usb", "USB Mic", "audioinput"}},
+         MediaDeviceInfo{"alsa_input.usb", "USB Mic", "audioinput"},
+         false},
         {"speakers",
          {"Audio/Sink", "Speakers", {}, "alsa_output.pci"},
-         MediaDeviceInfo{"alsa_output.pci", "Speakers", "audiooutput"}},
+         MediaDeviceInfo{"alsa_output.pci", "Speakers", "audiooutput"},
+         false},
         {"monitor by class",
          {"Audio/Source", "Monitor of Speakers", {{"device.class", "monitor"}}, "alsa_output.pci.mon"},
-         std::nullopt},
-        {"monitor by name", {"Audio/Source", "Monitor", {}, "alsa_output.pci.monitor"}, std::nullopt},
-        {"no element device", {"Audio/Source", "Mystery", {}, ""}, std::nullopt},
-        {"video", {"Video/Source", "Camera", {}, "/dev/video0"}, std::nullopt},
+         std::nullopt,
+         true},
+        {"monitor by name", {"Audio/Source", "Monitor", {}, "alsa_output.pci.monitor"}, std::nullopt, true},
+        {"a sink is never a monitor source",
+         {"Audio/Sink", "Odd", {{"device.class", "monitor"}}, "odd.monitor"},
+         MediaDeviceInfo{"odd.monitor", "Odd", "audiooutput"},
+         false},
+        {"no element device", {"Audio/Source", "Mystery", {}, ""}, std::nullopt, false},
+        {"video", {"Video/Source", "Camera", {}, "/dev/video0"}, std::nullopt, false},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(mediaDeviceFromGst(row.record), row.expected) << row.name;
+        EXPECT_EQ(isMonitorSource(row.record), row.monitor) << row.name;
     }
 }
 

@@ -3,7 +3,9 @@
 // the stand-in service. Runs in a network namespace of its own (see
 // cmake/areas/calling.cmake).
 
+#include "core/calling/audio_devices.h"
 #include "core/calling/gst_call_harness_test_support.h"
+#include "core/calling/gst_media_engine.h"
 #include "core/logging/dev_log.h"
 #include "core/services/method_channel.h"
 #include "core/utils/task_scope.h"
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace velquin {
 namespace {
@@ -156,6 +160,28 @@ TEST_F(GstMediaCallTest, MeetingAudioMixesTheOutputMonitorThroughTheLoopbackLaye
     EXPECT_FALSE(client->loopbackMode()) << "clean-up switches the loopback off";
     EXPECT_FALSE(media->nativeLoopbackActive());
     ChannelRegistry::instance().setHandler(QStringLiteral("velquin/loopback_audio"), {});
+}
+
+TEST(GstLoopbackChannelTest, ComputerAudioIsAvailableOnlyWhereAMonitorCanBeCaptured) {
+    const QString channel = QStringLiteral("test/loopback_availability");
+    for (bool present : {true, false}) {
+        GstMediaEngineOptions options = TwoPeerCall::clientAudio();
+        options.outputMonitorPresent = [present]() -> QCoro::Task<bool> { co_return present; };
+        GstMediaEngine engine(options);
+        engine.serveLoopbackChannel(channel);
+        const QVariant answer =
+            run(MethodChannel(channel).invokeMethod(QStringLiteral("computerAudioAvailability")));
+        EXPECT_EQ(answer.toString(), present ? QStringLiteral("available") : QStringLiteral("unavailable"));
+    }
+    // Without a probe of its own, the engine asks GStreamer's device monitor.
+    GstMediaEngine engine;
+    engine.serveLoopbackChannel(channel);
+    const std::vector<GstDeviceRecord> devices = run(probeGstAudioDevices());
+    const bool monitor = std::any_of(devices.begin(), devices.end(), isMonitorSource);
+    const QVariant answer =
+        run(MethodChannel(channel).invokeMethod(QStringLiteral("computerAudioAvailability")));
+    EXPECT_EQ(answer.toString(), monitor ? QStringLiteral("available") : QStringLiteral("unavailable"));
+    ChannelRegistry::instance().setHandler(channel, {});
 }
 
 // A start the service refuses, and a call whose far end only talks, leave

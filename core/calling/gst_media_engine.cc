@@ -1,5 +1,6 @@
 #include "core/calling/gst_media_engine.h"
 
+#include "core/calling/audio_devices.h"
 #include "core/calling/call_signalling.h"
 #include "core/logging/dev_log.h"
 #include "core/services/method_channel.h"
@@ -1048,6 +1049,19 @@ void GstMediaEngine::serveLoopbackChannel(const QString& channel) {
             }
             if (method == QLatin1String("captureState")) {
                 co_return impl->loopback ? impl->lastLoopbackState : QStringLiteral("idle");
+            }
+            if (method == QLatin1String("computerAudioAvailability")) {
+                std::function<QCoro::Task<bool>()> present = impl->options.outputMonitorPresent;
+                bool available = false;
+                if (present) {
+                    auto asked = present();
+                    available = co_await std::move(asked);
+                } else {
+                    auto probing = probeGstAudioDevices();
+                    const std::vector<GstDeviceRecord> devices = co_await std::move(probing);
+                    available = std::any_of(devices.begin(), devices.end(), isMonitorSource);
+                }
+                co_return QString::fromLatin1(available ? "available" : "unavailable");
             }
             throw MissingPluginException(QStringLiteral("velquin/loopback_audio"), method);
         });

@@ -5,6 +5,10 @@
 #include <QHash>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
 #include <memory>
 
 namespace velquin {
@@ -19,6 +23,9 @@ struct GstMediaEngineOptions {
     // Input devices served by a bin description of their own, by device id
     // (tests name tone sources here); any other id becomes the microphone's "device".
     QHash<QString, QString> inputSources;
+    // Whether the computer's sound can be captured; without one, whether
+    // GStreamer's device monitor lists a monitor source.
+    std::function<QCoro::Task<bool>()> outputMonitorPresent;
 };
 
 // The WebRTC stack on GStreamer: webrtcbin with libnice, Opus over RTP,
@@ -37,8 +44,9 @@ public:
     createPeerConnection(PeerConfiguration configuration) override;
     QCoro::Task<Json> audioProcessingState() override;
 
-    // Serves the loopback channel ("setMode", "captureState") from this engine:
-    // in loopback mode a capture mixes the default output's monitor in.
+    // Serves the loopback channel ("setMode", "captureState",
+    // "computerAudioAvailability") from this engine: in loopback mode a
+    // capture mixes the default output's monitor in.
     void serveLoopbackChannel(const QString& channel = QStringLiteral("velquin/loopback_audio"));
     bool loopbackMode() const;
 

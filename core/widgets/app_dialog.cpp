@@ -40,7 +40,8 @@ AppDialogFrame::AppDialogFrame(QWidget* child, QWidget* parent) : QWidget(parent
     column->setContentsMargins(pad, pad, pad, pad);
     column->setSpacing(0);
     column->addWidget(child);
-    child->setMaximumWidth(ModalTokens::kDialogMaxWidth);
+    // A child may ask for less than the dialogs' widest.
+    child->setMaximumWidth(std::min(child->maximumWidth(), ModalTokens::kDialogMaxWidth));
     setFocusProxy(child);
 }
 
@@ -48,7 +49,7 @@ QRect AppDialogFrame::placeIn(const QRect& area) const {
     const int inset = ModalTokens::kDialogInset;
     const QRect inner = area.adjusted(inset, inset, -inset, -inset);
     const int width =
-        std::max(0, std::min(inner.width(), ModalTokens::kDialogMaxWidth + 2 * ModalTokens::kDialogPadding));
+        std::max(0, std::min(inner.width(), child_->maximumWidth() + 2 * ModalTokens::kDialogPadding));
     const int wanted = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
     const int height = std::max(0, std::min(inner.height(), wanted));
     QRect r(0, 0, width, height);

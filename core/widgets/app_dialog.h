@@ -32,7 +32,8 @@ struct AppDialogOptions {
 };
 
 // The dialog frame: surfaceRaised, a 1-pixel border, radius 20; the child
-// padded by 24 and at most 520 wide; inset from the window by 24 and centred.
+// padded by 24 and at most 520 wide (or its own narrower maximum); inset from
+// the window by 24 and centred.
 class AppDialogFrame : public QWidget {
 public:
     explicit AppDialogFrame(QWidget* child, QWidget* parent = nullptr);

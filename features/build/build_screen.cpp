@@ -27,6 +27,8 @@
 #include "core/widgets/section_labels.h"
 #include "core/widgets/shimmer.h"
 #include "features/build/build_sources.h"
+#include "features/build/meeting_audio_setting.h"
+#include "features/build/meeting_recorder_launcher.h"
 #include "features/build/sms_connection_sheet.h"
 #include "features/build/workflow_next_step.h"
 #include "features/build/workflow_readiness_provider.h"
@@ -491,6 +493,17 @@ QWidget* BuildScreen::workspaceBody(const WorkspaceView& view) {
         layout->addSpacing(DesignTokens::kSpace16);
     }
 
+    audio_ = nullptr;
+    if (view.capability == VelquinCapability::meetingRecorder) {
+        auto* setting = new MeetingAudioSetting(meetingAudioParams(view));
+        setting->setContainer(container());
+        AppCard* card = AppCard::group({setting}, DesignTokens::kSpace16);
+        card->setObjectName(QStringLiteral("build.workspace.meetingAudio"));
+        audio_ = setting;
+        layout->addWidget(card);
+        layout->addSpacing(DesignTokens::kSpace16);
+    }
+
     switch (view.readiness) {
     case WorkspaceView::Readiness::none:
         break;
@@ -541,6 +554,22 @@ QWidget* BuildScreen::workspaceBody(const WorkspaceView& view) {
     return body;
 }
 
+MeetingAudioSettingParams BuildScreen::meetingAudioParams(const WorkspaceView& view) {
+    MeetingAudioSettingParams params;
+    const bool ready = view.readiness == WorkspaceView::Readiness::step && view.stage == WorkflowStage::ready;
+    if (ready) {
+        params.note = l10n().workflowReadyBody();
+    }
+    params.showStart = ready && !busy_;
+    QPointer<BuildScreen> self(this);
+    params.onStart = [self](std::optional<bool> computerAudio) {
+        if (self) {
+            self->startConversation(true, computerAudio);
+        }
+    };
+    return params;
+}
+
 void BuildScreen::followNumbers(bool follow) {
     if (!follow) {
         numbers_.close();
@@ -558,13 +587,18 @@ void BuildScreen::setBusy(bool busy) {
         params.busy = busy;
         step_->setParams(std::move(params));
     }
+    if (audio_ && shown_) {
+        if (const auto* workspaceView = std::get_if<WorkspaceView>(&*shown_)) {
+            audio_->setParams(meetingAudioParams(*workspaceView));
+        }
+    }
 }
 
 void BuildScreen::use(VelquinCapability capability, std::optional<QString> route,
                       std::optional<QString> service) {
     if (capability == VelquinCapability::meetingRecorder) {
         // The recorder's start checks readiness itself.
-        startConversation(true);
+        startConversation(true, std::nullopt);
         return;
     }
     ProviderContainer* c = container();
@@ -602,21 +636,22 @@ void BuildScreen::navigate(const QString& route) {
     });
 }
 
-void BuildScreen::startConversation(bool recorder) {
+void BuildScreen::startConversation(bool recorder, std::optional<bool> computerAudio) {
     ProviderContainer* c = container();
     if (busy_ || !c) {
         return;
     }
     setBusy(true);
     QPointer<BuildScreen> self(this);
-    tasks().start([self, c, recorder](TaskScope::Guard guard) -> QCoro::Task<void> {
+    tasks().start([self, c, recorder, computerAudio](TaskScope::Guard guard) -> QCoro::Task<void> {
         std::exception_ptr failure;
         try {
-            std::shared_ptr<VoIPService> voip = voipServiceProvider.notifier(*c);
             if (recorder) {
-                auto starting = voip->startMeetingRecording(false);
+                // The launcher reports its own failures.
+                auto starting = startMeetingRecorder(self, c, computerAudio);
                 co_await std::move(starting);
             } else {
+                std::shared_ptr<VoIPService> voip = voipServiceProvider.notifier(*c);
                 auto microphone = ensureMicrophonePermission(MicrophonePermissionContext::aiCall);
                 const bool allowed = co_await std::move(microphone);
                 if (allowed && guard && self) {

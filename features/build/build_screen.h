@@ -24,6 +24,8 @@ namespace velquin {
 
 class AppListTile;
 class DuoBarActions;
+class MeetingAudioSetting;
+struct MeetingAudioSettingParams;
 class WorkflowNextStep;
 
 struct BuildScreenArgs {
@@ -60,7 +62,8 @@ public:
     void use(VelquinCapability capability, std::optional<QString> route, std::optional<QString> service = {});
     // Goes to a destination, or pushes the route and reads readiness again on return.
     void navigate(const QString& route);
-    void startConversation(bool recorder);
+    // The recorder goes through the meeting recorder launcher (with the card's setting).
+    void startConversation(bool recorder, std::optional<bool> computerAudio = std::nullopt);
     void connectSms();
 
 protected:
@@ -97,6 +100,7 @@ private:
     QWidget* linkRow(VelquinCapability capability, BuildLink link,
                      const std::optional<QString>& recordingStatus);
     QWidget* checkingPlaceholder(VelquinCapability capability);
+    MeetingAudioSettingParams meetingAudioParams(const WorkspaceView& view);
     void followNumbers(bool follow);
     void setBusy(bool busy);
     void chooseWorkflows();
@@ -116,6 +120,7 @@ private:
     QPointer<QWidget> body_;
     RebuildFocus focus_{this};
     QPointer<WorkflowNextStep> step_;
+    QPointer<MeetingAudioSetting> audio_;
     DuoBarActions* duoActions_ = nullptr;
 };
 

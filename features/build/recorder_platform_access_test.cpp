@@ -2,6 +2,7 @@
 
 #include "core/calling/media_module.h"
 #include "core/services/method_channel.h"
+#include "features/build/recorder_test_support.h"
 #include "tools/testing/test_support.h"
 
 #include <QGuiApplication>
@@ -17,31 +18,7 @@ namespace {
 using M = RecorderMicrophone;
 using testing::run;
 
-// The two channels, answered from a script, counting every call.
-class ScriptedChannels {
-public:
-    ScriptedChannels() {
-        ChannelRegistry::instance().setHandler(QStringLiteral("velquin/recorder_access"),
-                                               [this](QString method, QVariant) { return answer(method); });
-        ChannelRegistry::instance().setHandler(kLoopbackAudioChannel,
-                                               [this](QString method, QVariant) { return answer(method); });
-    }
-    ~ScriptedChannels() {
-        ChannelRegistry::instance().setHandler(QStringLiteral("velquin/recorder_access"), {});
-        ChannelRegistry::instance().setHandler(kLoopbackAudioChannel, {});
-    }
-    std::map<QString, QVariant> answers;
-    std::map<QString, int> calls;
-
-private:
-    QCoro::Task<QVariant> answer(QString method) {
-        ++calls[method];
-        const auto it = answers.find(method);
-        if (it == answers.end())
-            throw MissingPluginException(QStringLiteral("scripted"), method);
-        co_return QVariant(it->second);
-    }
-};
+using ScriptedChannels = testing::ScriptedRecorderChannels;
 
 TEST(RecorderPlatformAccessTest, TheLastTestCorrectsTheAuthorization) {
     struct Row {
