@@ -30,12 +30,18 @@ namespace velquin {
 namespace {
 
 // Widgets that translate themselves listen for the language change event.
+// A page that rebuilds itself on the event deletes children still in the
+// list, so each is reached through a guard.
 void announceLanguageChange(QWidget* root) {
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(root, &change);
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        QEvent e(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(w, &e);
+    const QList<QWidget*> children = root->findChildren<QWidget*>();
+    std::vector<QPointer<QWidget>> guarded(children.begin(), children.end());
+    for (const QPointer<QWidget>& w : guarded) {
+        if (w) {
+            QEvent e(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(w, &e);
+        }
     }
 }
 

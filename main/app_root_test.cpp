@@ -166,6 +166,32 @@ TEST_F(AppRootTest, TheLocalisationScopeAndReadingDirectionFollowTheLocaleState)
     EXPECT_EQ(page->layoutDirection(), Qt::LeftToRight);
 }
 
+// A page that makes its children again on the language change deletes
+// widgets the announcement has still to reach.
+TEST_F(AppRootTest, APageThatRebuildsOnTheLanguageChangeDoesNotBreakTheAnnouncement) {
+    build();
+    QWidget* page = root->routerView()->currentPage();
+    struct Rebuilding : QWidget {
+        QWidget* part = new QWidget(this);
+        int changes = 0;
+        using QWidget::QWidget;
+        void changeEvent(QEvent* e) override {
+            if (e->type() == QEvent::LanguageChange) {
+                ++changes;
+                delete part;
+                part = new QWidget(this);
+            }
+            QWidget::changeEvent(e);
+        }
+    };
+    auto* rebuilding = new Rebuilding(page);
+    new QWidget(rebuilding->part);
+    container->read(localeNotifierProvider)->setUserLocale(AppLocale{QStringLiteral("de"), {}, {}});
+    settle();
+    EXPECT_GE(rebuilding->changes, 1);
+    EXPECT_EQ(AppLocalizations::of(rebuilding->part).localeName(), QStringLiteral("de"));
+}
+
 TEST_F(AppRootTest, ACompactWindowStillShowsTheSplash) {
     build({480, 720});
     EXPECT_EQ(router.currentPath(), QStringLiteral("/splash"));
