@@ -159,10 +159,14 @@ const ProviderFamily<QString, StateNotifierProvider<MeetingAudioPreference>> mee
         const QString key =
             meetingAudioLegacyKey(ApiClient::apiBaseUrlFrom(ref.read(apiUrlSettingProvider)), userId);
         std::shared_ptr<PreferencesStore> prefs = ref.read(preferencesProvider);
+        // A read or save still under way when the entry goes (a sign-out, a
+        // container's end) is called off rather than left waiting.
+        const CancelTokenPtr cancel = CancelToken::create();
+        ref.onDispose([cancel] { cancel->cancel(QStringLiteral("meeting audio preference dropped")); });
         return std::make_shared<MeetingAudioPreference>(
-            userId, [api, userId] { return api->getDeviceMeetingComputerAudio(userId); },
-            [api, userId](bool value, bool ifUnset) {
-                return api->updateDeviceMeetingComputerAudio(userId, ifUnset, value);
+            userId, [api, userId, cancel] { return api->getDeviceMeetingComputerAudio(userId, cancel); },
+            [api, userId, cancel](bool value, bool ifUnset) {
+                return api->updateDeviceMeetingComputerAudio(userId, ifUnset, value, cancel);
             },
             [prefs, key] { return readMeetingAudioLegacyOptIn(prefs, key); });
     },

@@ -271,6 +271,8 @@ TEST_P(NumberRequirementsScreenTest, ARefusedSignInKeepsTheSkeleton) {
     service.on("GET", kRequirements, ScriptedResponse::json(401, {{"error", "expired"}}));
     open();
     ASSERT_TRUE(waitUntil([&] { return service.count("GET", kRequirements) >= 1; }));
+    // The client renews the sign-in and asks again; that round ends before the test does.
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", kRequirements) >= 2; }));
     settle();
     EXPECT_EQ(part(QStringLiteral("requirements.load_error")), nullptr);
     EXPECT_NE(part(QStringLiteral("requirements.skeleton")), nullptr);

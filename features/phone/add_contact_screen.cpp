@@ -66,12 +66,17 @@ void AddContactScreen::build() {
             return false;
         });
     }
-    if (!isEditing()) {
-        QTimer::singleShot(0, this, [self] {
-            if (self && self->fields_[0])
-                self->fields_[0]->editor()->setFocus(Qt::OtherFocusReason);
-        });
-    }
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->fields_[0])
+            return;
+        if (!self->isEditing()) {
+            self->fields_[0]->editor()->setFocus(Qt::OtherFocusReason);
+        } else if (auto* scroll = self->findChild<QScrollArea*>(QStringLiteral("addContact.scroll"))) {
+            // An edit starts on the page, not in a field: keys scroll it and Tab enters the form.
+            scroll->setFocusPolicy(Qt::StrongFocus);
+            scroll->setFocus(Qt::OtherFocusReason);
+        }
+    });
 }
 
 // The texts live in the controllers, so the form is simply built again.
@@ -196,7 +201,8 @@ void AddContactScreen::retranslate() {
 
     layout->addWidget(header);
     layout->addWidget(scroll, 1);
-    setFocusProxy(fields_[0]->editor());
+    // The page's own focus lands on the first field only for a new contact.
+    setFocusProxy(isEditing() ? nullptr : fields_[0]->editor());
     refreshSave();
     if (hadFocus)
         fields_[0]->editor()->setFocus(Qt::OtherFocusReason);
