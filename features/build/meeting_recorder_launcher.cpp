@@ -264,26 +264,6 @@ const AutoDisposing<Provider<AsyncValue<bool>>>
                                      return ref.watch(meetingAudioPreferenceProvider(profile.value->userId));
                                  });
 
-ProviderSubscription watchMeetingRecorderAudio(ProviderContainer& container, QObject* owner) {
-    return container.listen(meetingRecorderAudioProvider, owner, [](const AsyncValue<bool>&) {});
-}
-
-void followMeetingRecorderAudio(ProviderContainer& container, QObject* owner) {
-    auto held = std::make_shared<ProviderSubscription>();
-    ProviderContainer* c = &container;
-    // Closed with the owner; the availability listener ends with it too.
-    QObject::connect(owner, &QObject::destroyed, [held] { held->close(); });
-    (void)container.watch(serviceAvailabilityProvider, owner,
-                          [c, owner, held](const ServiceAvailability& availability) {
-                              const bool wanted = availability.isAvailable(QStringLiteral("recording"));
-                              if (wanted && !held->isOpen()) {
-                                  *held = watchMeetingRecorderAudio(*c, owner);
-                              } else if (!wanted) {
-                                  held->close();
-                              }
-                          });
-}
-
 void installMeetingRecorder() {
     editQuickActionHooks([](QuickActionHooks& hooks) {
         hooks.startMeetingRecorder = [](QWidget* context) { return startMeetingRecorder(context, nullptr); };

@@ -59,11 +59,6 @@ QCoro::Task<void> startMeetingRecorder(QWidget* context, ProviderContainer* cont
 // The signed-in user's computer-audio setting: loading while the profile
 // loads, false for a failed profile or one without a user id.
 extern const AutoDisposing<Provider<AsyncValue<bool>>> meetingRecorderAudioProvider;
-// Keeps that setting loaded for as long as owner lives, so that a start finds it.
-[[nodiscard]] ProviderSubscription watchMeetingRecorderAudio(ProviderContainer& container, QObject* owner);
-
-// The same while the service "recording" is available (the quick-action button).
-void followMeetingRecorderAudio(ProviderContainer& container, QObject* owner);
 
 // Puts the launcher behind the quick actions and the recorder card on the recording settings.
 void installMeetingRecorder();
