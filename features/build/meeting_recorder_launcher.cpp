@@ -248,22 +248,6 @@ QCoro::Task<void> startMeetingRecorder(QWidget* context, ProviderContainer* cont
     co_await std::move(run);
 }
 
-const AutoDisposing<Provider<AsyncValue<bool>>>
-    meetingRecorderAudioProvider(QStringLiteral("meetingRecorderAudioProvider"),
-                                 [](Ref& ref) -> AsyncValue<bool> {
-                                     const AsyncValue<BasicProfile> profile = ref.watch(profileProvider);
-                                     if (profile.hasError()) {
-                                         return AsyncValue<bool>::data(false);
-                                     }
-                                     if (!profile.value) {
-                                         return AsyncValue<bool>::loading();
-                                     }
-                                     if (profile.value->userId.isEmpty()) {
-                                         return AsyncValue<bool>::data(false);
-                                     }
-                                     return ref.watch(meetingAudioPreferenceProvider(profile.value->userId));
-                                 });
-
 void installMeetingRecorder() {
     editQuickActionHooks([](QuickActionHooks& hooks) {
         hooks.startMeetingRecorder = [](QWidget* context) { return startMeetingRecorder(context, nullptr); };

@@ -56,10 +56,6 @@ MeetingRecorderLaunchParts meetingRecorderLaunchParts(QWidget* context, Provider
 QCoro::Task<void> startMeetingRecorder(QWidget* context, ProviderContainer* container,
                                        std::optional<bool> computerAudio = std::nullopt);
 
-// The signed-in user's computer-audio setting: loading while the profile
-// loads, false for a failed profile or one without a user id.
-extern const AutoDisposing<Provider<AsyncValue<bool>>> meetingRecorderAudioProvider;
-
 // Puts the launcher behind the quick actions and the recorder card on the recording settings.
 void installMeetingRecorder();
 
