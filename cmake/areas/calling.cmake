@@ -64,6 +64,15 @@ if(NOT BUILD_TESTING)
 endif()
 
 if(BUILD_TESTING)
+  # One plugin registry for every test process: a scan of the installed
+  # plugins takes seconds, and each process has a home (and cache) of its own.
+  set(VELQUIN_TEST_GST_REGISTRY ${CMAKE_BINARY_DIR}/gst-registry.bin)
+  add_executable(gst_registry_warm ${CMAKE_SOURCE_DIR}/tools/testing/gst_registry_warm.cc)
+  target_link_libraries(gst_registry_warm PRIVATE PkgConfig::VELQUIN_CALLING_GST_CORE)
+  add_test(NAME gst_registry_warm COMMAND gst_registry_warm)
+  set_tests_properties(gst_registry_warm PROPERTIES
+    ENVIRONMENT "GST_REGISTRY=${VELQUIN_TEST_GST_REGISTRY}" FIXTURES_SETUP gst_registry TIMEOUT 300)
+
   # The far end of a real call and the two-peer harness, for the tests and the benchmarks.
   add_library(calling_media_test_support STATIC ${CMAKE_SOURCE_DIR}/core/calling/gst_far_end_test_support.cc
     ${CMAKE_SOURCE_DIR}/core/calling/gst_call_harness_test_support.cc)
@@ -81,15 +90,17 @@ if(BUILD_TESTING)
     COMMAND unshare -n sh -c "ip link set lo up && ip link add v0 type veth peer name v1 && ip addr add 192.0.2.1/24 dev v0 && ip link set v0 up && ip link set v1 up && exec \"$0\""
             $<TARGET_FILE:calling_media_tests>)
   set_tests_properties(calling_media_tests PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    TIMEOUT 300)
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GST_REGISTRY=${VELQUIN_TEST_GST_REGISTRY}"
+    FIXTURES_REQUIRED gst_registry TIMEOUT 300)
 
   # The voice clip recorder on a real pipeline and its playback through mpv.
   add_executable(voice_clip_media_tests ${CMAKE_SOURCE_DIR}/core/calling/gst_voice_recorder_test.cc)
   target_link_libraries(voice_clip_media_tests PRIVATE calling_media_test_support)
   target_compile_options(voice_clip_media_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)
   add_test(NAME voice_clip_media_tests COMMAND voice_clip_media_tests)
-  set_tests_properties(voice_clip_media_tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  set_tests_properties(voice_clip_media_tests PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GST_REGISTRY=${VELQUIN_TEST_GST_REGISTRY}"
+    FIXTURES_REQUIRED gst_registry TIMEOUT 120)
 
   # Set-up, release and one-way latency of real calls; run in the namespace
   # by scripts/calling-bench.sh, not by ctest.
