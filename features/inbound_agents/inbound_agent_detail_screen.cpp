@@ -481,6 +481,9 @@ void InboundAgentDetailScreen::test() {
             std::shared_ptr<VoIPService> voip = voipServiceProvider.notifier(*c);
             auto calling = voip->makeCall(QStringLiteral("inbound_agent_test"), options);
             co_await std::move(calling);
+            if (!guard) {
+                co_return;
+            }
             if (args_.firstRun && voip->state().status == VoIPCallStatus::disconnected) {
                 throw std::runtime_error("Receptionist preview did not start");
             }
