@@ -46,7 +46,11 @@ QCoro::Task<void> showPendingDeletion(std::shared_ptr<AuthService> auth) {
 
 class ApiClient::Interceptor final : public http::Interceptor {
 public:
-    explicit Interceptor(ProviderContainer& container) : container_(container) {}
+    // The client can outlive its container (a caller keeps it through an
+    // await), so every step that resumes after a wait first asks whether the
+    // container is still there.
+    explicit Interceptor(ProviderContainer& container)
+        : container_(container), containerLife_(container.elementFor(apiClientProvider).lifeToken()) {}
 
     QCoro::Task<http::RequestStep> onRequest(http::Request request, http::HttpClient&) override {
         const TraceContext trace = APMService::instance().currentTraceContext();
@@ -63,7 +67,12 @@ public:
         request.headers.set(QStringLiteral("X-Client-Platform"), QStringLiteral("windows"));
         ClientVersion::attach(request);
 
+        const std::weak_ptr<bool> life = containerLife_;
         const auto token = co_await container_.read(authTokensProvider)->getAccessToken();
+        if (life.expired()) {
+            co_return http::RequestStep::reject(
+                http::HttpFailure(request, std::nullopt, http::FailureKind::Cancel, containerGoneMessage));
+        }
         const QString path = telemetryApiPath(request.path);
         if (!token || token->isEmpty()) {
             devLog(QStringLiteral("API request blocked - no auth token"), kTag,
@@ -157,9 +166,13 @@ private:
         if (!(cancelToken && cancelToken->isCancelled())) {
             devLog(QStringLiteral("Refreshing the session; a single-send request is not retried"), kTag,
                    {.payload = {{"path", telemetryApiPath(failure.request().path)}}});
+            const std::weak_ptr<bool> life = containerLife_;
             auto auth = container_.read(authServiceProvider);
             auto refreshing = auth->refreshSession();
             const auto refreshed = co_await refreshing;
+            if (life.expired()) {
+                co_return http::FailureStep::next(std::move(failure));
+            }
             if (refreshed &&
                 container_.read(authTokensProvider)->getScope() == QStringLiteral("device_mgmt_only")) {
                 devLog(QStringLiteral("Scope changed to device_mgmt_only, redirecting"), kTag);
@@ -171,6 +184,7 @@ private:
 
     QCoro::Task<http::FailureStep> retryUnauthorized(http::HttpFailure failure, http::HttpClient& client) {
         static constexpr Attempt attempts[] = {{0, false}, {0, true}, {500, true}, {1000, true}};
+        const std::weak_ptr<bool> life = containerLife_;
         http::Request request = failure.request();
         request.extras.insert(backoffExtra, true);
         http::HttpFailure current = failure;
@@ -184,6 +198,9 @@ private:
                     // A cancelled request stops waiting; the retry below then fails as cancelled.
                     auto wait = delay(attempt.waitMs, request.cancelToken);
                     co_await wait;
+                    if (life.expired()) {
+                        co_return containerGone(std::move(current));
+                    }
                 }
                 const bool cancelled = request.cancelToken && request.cancelToken->isCancelled();
                 if (attempt.refresh && !cancelled) {
@@ -191,6 +208,9 @@ private:
                            {.payload = {{"attempt", number}}});
                     auto auth = container_.read(authServiceProvider);
                     const auto refreshed = co_await auth->refreshSession();
+                    if (life.expired()) {
+                        co_return containerGone(std::move(current));
+                    }
                     if (refreshed && container_.read(authTokensProvider)->getScope() ==
                                          QStringLiteral("device_mgmt_only")) {
                         devLog(QStringLiteral("Scope changed to device_mgmt_only, redirecting"), kTag);
@@ -208,6 +228,9 @@ private:
                     failed = f;
                 }
                 failed->request().extras.remove(backoffExtra);
+                if (life.expired()) {
+                    co_return http::FailureStep::next(std::move(*failed));
+                }
                 if (failed->statusCode() != 401) {
                     co_return http::FailureStep::next(std::move(*failed));
                 }
@@ -220,7 +243,15 @@ private:
         co_return http::FailureStep::next(std::move(current));
     }
 
+    static http::FailureStep containerGone(http::HttpFailure failure) {
+        failure.request().extras.remove(backoffExtra);
+        return http::FailureStep::next(std::move(failure));
+    }
+
+    static inline const QString containerGoneMessage = QStringLiteral("API request dropped - client closed");
+
     ProviderContainer& container_;
+    const std::weak_ptr<bool> containerLife_;
 };
 
 ApiClient::ApiClient(ProviderContainer& container, QObject* parent)

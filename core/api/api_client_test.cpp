@@ -216,6 +216,36 @@ TEST_F(ApiClientTest, FourFailedRetriesRefreshOnceThenKeepTheSession) {
     EXPECT_FALSE(f.request().extras.contains(ApiClient::backoffExtra));
 }
 
+// A caller can keep the client through an await after its container went
+// (a page closed mid-request); the 401 loop then ends without reaching it.
+TEST_F(ApiClientTest, A401LoopThatOutlivesItsContainerEndsWithoutIt) {
+    signIn(QStringLiteral("tok-1"));
+    service.on("GET", "/api/v1/me/jobs", ScriptedResponse::json(401, {{"error", "expired"}}));
+    ScriptedResponse held = ScriptedResponse::json(200, tokenAnswer("tok-2"));
+    held.stall = true;
+    service.on("POST", "/api/v1/auth/refresh", held);
+    std::shared_ptr<ApiClient> client = container->read(apiClientProvider);
+    std::optional<http::HttpFailure> failure;
+    auto send = [&]() -> QCoro::Task<void> {
+        try {
+            co_await client->get(QStringLiteral("/me/jobs"));
+        } catch (const http::HttpFailure& f) {
+            failure = f;
+        }
+    };
+    auto task = send();
+    ASSERT_TRUE(
+        velquin::testing::waitUntil([&] { return service.count("POST", "/api/v1/auth/refresh") == 1; }));
+    setAppContainer(nullptr);
+    container.reset();
+    service.releaseStalled();
+    ASSERT_TRUE(velquin::testing::waitUntil([&] { return failure.has_value(); }));
+    EXPECT_EQ(failure->statusCode(), 401);
+    EXPECT_FALSE(failure->request().extras.contains(ApiClient::backoffExtra));
+    EXPECT_EQ(service.count("GET", "/api/v1/me/jobs"), 2) << "no attempt after the container went";
+    client.reset();
+}
+
 TEST_F(ApiClientTest, AFailureOtherThan401EndsTheLoopWithTheClientsOwnMessage) {
     signIn(QStringLiteral("tok-1"));
     service.onSequence("GET", "/api/v1/me/jobs/j1",

@@ -31,10 +31,25 @@ public:
     }
 };
 
+// True while the service and its container both exist; every step that
+// resumes after a wait asks it before reading the container.
+class ServiceGuard {
+public:
+    ServiceGuard(AuthService* service, std::weak_ptr<bool> containerLife)
+        : service_(service), containerLife_(std::move(containerLife)) {}
+    explicit operator bool() const { return service_ && !containerLife_.expired(); }
+    AuthService* operator->() const { return service_.data(); }
+
+private:
+    QPointer<AuthService> service_;
+    std::weak_ptr<bool> containerLife_;
+};
+
 } // namespace
 
 AuthService::AuthService(ProviderContainer& container, QObject* parent)
     : QObject(parent), container_(container),
+      containerLife_(container.elementFor(authServiceProvider).lifeToken()),
       http_(new http::HttpClient(QUrl(container.read(apiUrlSettingProvider)), this)) {
     http_->setDefaultTimeouts(http::kServiceRequestTimeoutMs, http::kServiceRequestTimeoutMs);
     http_->addInterceptor(std::make_shared<ClientVersionInterceptor>());
@@ -181,7 +196,7 @@ QCoro::Task<std::optional<AuthTokenResponse>> AuthService::refreshSession() {
             }
         });
     }
-    QPointer<AuthService> guard(this);
+    ServiceGuard guard(this, containerLife_);
     std::optional<AuthTokenResponse> result;
     try {
         result = co_await doRefreshSession(flight->cancel);
@@ -237,7 +252,7 @@ QCoro::Task<std::optional<AuthTokenResponse>>
 AuthService::doRefreshSession(std::shared_ptr<CancelToken> cancel) {
     // A teardown while this runs wins: its answer is neither stored nor acted on.
     const quint64 generation = sessionGeneration_;
-    QPointer<AuthService> guard(this);
+    ServiceGuard guard(this, containerLife_);
     const auto userId = co_await tokens().getUserId();
     if (!guard) {
         co_return std::nullopt;
@@ -318,7 +333,7 @@ QCoro::Task<void> AuthService::handleUnauthorized() {
 
 QCoro::Task<void> AuthService::forceLogout(QString reason) {
     devLog(QStringLiteral("Force logout"), kTag, {.payload = {{"reason", reason}}});
-    QPointer<AuthService> guard(this);
+    ServiceGuard guard(this, containerLife_);
     co_await clearLocalSession();
     if (!guard) {
         co_return;
@@ -362,7 +377,7 @@ QCoro::Task<void> AuthService::clearLocalSession() {
     AuthTokens& t = tokens();
     auto prefs = container_.read(preferencesProvider);
     prefs->remove(auth_keys::userId);
-    QPointer<AuthService> guard(this);
+    ServiceGuard guard(this, containerLife_);
     const bool cleared = co_await clearSecureAuthFields();
     if (!guard) {
         co_return;
@@ -398,7 +413,7 @@ QCoro::Task<void> AuthService::clearLocalSession() {
 
 QCoro::Task<void> AuthService::logout() {
     devLog(QStringLiteral("logout request"), kTag);
-    QPointer<AuthService> guard(this);
+    ServiceGuard guard(this, containerLife_);
     try {
         http::Request request;
         request.method = QStringLiteral("POST");
@@ -487,7 +502,7 @@ QCoro::Task<void> AuthService::persistTokens(AuthTokenResponse tokensIn, std::op
 
 QCoro::Task<bool> AuthService::persistForGeneration(AuthTokenResponse tokensIn, std::optional<QString> email,
                                                     quint64 generation, std::shared_ptr<CancelToken> cancel) {
-    QPointer<AuthService> guard(this);
+    ServiceGuard guard(this, containerLife_);
     const auto abandoned = [cancel]() { return cancel && cancel->isCancelled(); };
     const auto superseded = [guard, generation, abandoned]() {
         return !guard || generation != guard->sessionGeneration_ || abandoned();

@@ -180,6 +180,8 @@ private:
     PreferencesStore& preferences();
 
     ProviderContainer& container_;
+    // Expires with the container: a caller can keep this service past it.
+    std::weak_ptr<bool> containerLife_;
     http::HttpClient* http_;
     AuthSessionHooks hooks_;
     std::shared_ptr<RefreshFlight> flight_;

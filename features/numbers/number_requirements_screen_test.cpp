@@ -267,9 +267,7 @@ TEST_P(NumberRequirementsScreenTest, LoadFailuresAndACountryWithoutRequirements)
         waitUntil([&] { return router.currentLocation() == QStringLiteral("/profile/select-number"); }));
 }
 
-// Off: the client's renewal of the sign-in outlives the test and reaches the
-// next test's start through the service client's container.
-TEST_P(NumberRequirementsScreenTest, DISABLED_ARefusedSignInKeepsTheSkeleton) {
+TEST_P(NumberRequirementsScreenTest, ARefusedSignInKeepsTheSkeleton) {
     service.on("GET", kRequirements, ScriptedResponse::json(401, {{"error", "expired"}}));
     open();
     ASSERT_TRUE(waitUntil([&] { return service.count("GET", kRequirements) >= 1; }));
