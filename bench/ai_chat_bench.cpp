@@ -1,16 +1,28 @@
 #include "core/adaptive/media_data.h"
+#include "core/auth/auth_tokens.h"
+#include "core/providers/app_providers.h"
+#include "core/storage/preferences.h"
+#include "core/storage/secure_storage.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/paginated_list_view.h"
 #include "features/build/ai_chat_rows.h"
+#include "features/build/ai_chat_screen.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
+#include "tools/fake_service/fake_service.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace velquin {
@@ -114,6 +126,7 @@ void BM_AiChatScrollFrame(benchmark::State& state) {
 BENCHMARK(BM_AiChatScrollFrame)->Unit(benchmark::kMillisecond);
 
 void BM_AiChatOlderTurnsInserted(benchmark::State& state) {
+    int moved = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ChatPage page;
@@ -122,10 +135,17 @@ void BM_AiChatOlderTurnsInserted(benchmark::State& state) {
         QApplication::processEvents();
         const AiChatState older = chatOf(50);
         chat.messages.insert(chat.messages.begin(), older.messages.begin(), older.messages.end());
+        QScrollBar* bar = page.view->listView()->verticalScrollBar();
+        const int fromEnd = bar->maximum() - bar->value();
         state.ResumeTiming();
         page.set(chat);
         page.paint();
+        state.PauseTiming();
+        // Held still: the rows in view stay where they were.
+        moved = std::max(moved, std::abs(bar->maximum() - bar->value() - fromEnd));
+        state.ResumeTiming();
     }
+    state.counters["moved_px"] = moved;
 }
 BENCHMARK(BM_AiChatOlderTurnsInserted)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -156,6 +176,77 @@ void BM_AiChatWidthChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AiChatWidthChange)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The whole screen over a chat of 4,000 messages from the stand-in, as the
+// route shows it: one typed character in the composer.
+void BM_AiChatKeystroke(benchmark::State& state) {
+    fake::FakeService service;
+    service.on("GET", "/api/v1/me/chats",
+               fake::ScriptedResponse::json(200, {{"chats", {{{"chat_id", "chat-1"}}}}}));
+    nlohmann::json turns = nlohmann::json::array();
+    for (int i = 0; i < kTurns; ++i) {
+        turns.push_back({{"message", QStringLiteral("Question number %1?").arg(i).toStdString()},
+                         {"reply", replyText(i).toStdString()},
+                         {"partial", false},
+                         {"stop_reason", nullptr}});
+    }
+    service.on("GET", "/api/v1/me/chats/chat-1", fake::ScriptedResponse::json(200, {{"turns", turns}}));
+    auto prefs = std::make_shared<InMemoryPreferences>();
+    auto secure = std::make_shared<InMemorySecureStorage>();
+    secure->values.insert(auth_keys::token, QStringLiteral("tok"));
+    ProviderContainer container(
+        {apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
+         preferencesProvider.overrideWithValue(prefs), secureStorageProvider.overrideWithValue(secure)});
+    QWidget window;
+    window.resize(1280, 720);
+    AppTheme::apply(&window, AppTheme::lightTheme());
+    installWindowMetrics(&window);
+    installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
+    auto* screen = new AiChatScreen;
+    screen->setContainer(&container);
+    (new QVBoxLayout(&window))->addWidget(screen);
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (screen->state().messages.size() < 2 * kTurns && waited.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (screen->state().messages.size() < 2 * kTurns) {
+        state.SkipWithError("the chat did not load");
+        return;
+    }
+    QPlainTextEdit* composer = screen->composer();
+    composer->setFocus();
+    QApplication::processEvents();
+    // Paints of the list while typing: a keystroke lays out only the composer.
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } listPaints;
+    screen->list()->listView()->viewport()->installEventFilter(&listPaints);
+    int typed = 0;
+    for (auto _ : state) {
+        if (++typed % 200 == 0) {
+            state.PauseTiming();
+            composer->clear();
+            QApplication::processEvents();
+            state.ResumeTiming();
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(composer, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(composer, &release);
+        QApplication::processEvents();
+    }
+    state.counters["list_paints"] = listPaints.paints;
+    screen->list()->listView()->viewport()->removeEventFilter(&listPaints);
+    delete screen;
+    QApplication::processEvents();
+}
+BENCHMARK(BM_AiChatKeystroke)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace velquin

@@ -292,6 +292,17 @@ TEST_F(MeetingRecorderAssemblyTest, TheRecordingSettingsShowTheCardWithoutAStart
     ASSERT_TRUE(waitUntil([&] { return card->controls()->values().microphoneReady; }));
 }
 
+TEST_F(MeetingRecorderAssemblyTest, TheQuickActionButtonKeepsTheSettingLoaded) {
+    mount({1280, 800});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return container->exists(meetingRecorderAudioProvider) &&
+                   container->read(meetingRecorderAudioProvider).hasData();
+        },
+        20000));
+    EXPECT_EQ(container->read(meetingRecorderAudioProvider).value, std::optional<bool>(false));
+}
+
 TEST_F(MeetingRecorderAssemblyTest, RendersInEveryFormAndLanguage) {
     if (qEnvironmentVariableIsEmpty("VELQUIN_SCREENSHOT_DIR")) {
         GTEST_SKIP() << "only when the screenshots are wanted";

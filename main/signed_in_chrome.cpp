@@ -8,6 +8,7 @@
 #include "core/widgets/chrome/nav_bar_footprint.h"
 #include "core/widgets/glass/frosted_backdrop.h"
 #include "core/widgets/glass/glass_tab_bar.h"
+#include "features/build/meeting_recorder_launcher.h"
 #include "features/build/workflow_return_banner.h"
 #include "features/dashboard/quick_actions_fab.h"
 #include "l10n/localization_scope.h"
@@ -55,6 +56,10 @@ QWidget* compactBar(AdaptiveScaffold& scaffold) {
 QWidget* quickActionsButton(AdaptiveScaffold& scaffold, const QString&) {
     auto* fab = new ActionsFab(quickActionsFabInputs(&scaffold, scaffold.container()));
     fab->setObjectName(QStringLiteral("actions-fab"));
+    // A recorder start from the button finds the saved computer-audio setting loaded.
+    if (ProviderContainer* c = scaffold.container() ? scaffold.container() : appContainer()) {
+        followMeetingRecorderAudio(*c, fab);
+    }
     return fab;
 }
 

@@ -21,6 +21,21 @@ public:
     UnconfirmedPreference() : std::runtime_error("Audio preference unconfirmed") {}
 };
 
+// The calls hold the service client until their request has ended: the
+// preference (and with it the client) may go while one is out, and a client
+// that went would take the request's reply with it unanswered.
+QCoro::Task<std::optional<bool>> readMeetingAudio(std::shared_ptr<ApiClient> api, QString userId,
+                                                  CancelTokenPtr cancel) {
+    auto read = api->getDeviceMeetingComputerAudio(std::move(userId), std::move(cancel));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<bool> writeMeetingAudio(std::shared_ptr<ApiClient> api, QString userId, bool ifUnset, bool value,
+                                    CancelTokenPtr cancel) {
+    auto write = api->updateDeviceMeetingComputerAudio(std::move(userId), ifUnset, value, std::move(cancel));
+    co_return co_await std::move(write);
+}
+
 } // namespace
 
 // One load that any number of callers await: its token fires when it ends.
@@ -164,9 +179,9 @@ const ProviderFamily<QString, StateNotifierProvider<MeetingAudioPreference>> mee
         const CancelTokenPtr cancel = CancelToken::create();
         ref.onDispose([cancel] { cancel->cancel(QStringLiteral("meeting audio preference dropped")); });
         return std::make_shared<MeetingAudioPreference>(
-            userId, [api, userId, cancel] { return api->getDeviceMeetingComputerAudio(userId, cancel); },
+            userId, [api, userId, cancel] { return readMeetingAudio(api, userId, cancel); },
             [api, userId, cancel](bool value, bool ifUnset) {
-                return api->updateDeviceMeetingComputerAudio(userId, ifUnset, value, cancel);
+                return writeMeetingAudio(api, userId, ifUnset, value, cancel);
             },
             [prefs, key] { return readMeetingAudioLegacyOptIn(prefs, key); });
     },

@@ -1,6 +1,7 @@
 #include "features/build/meeting_audio_setting.h"
 
 #include "core/shared/shared_providers.h"
+#include "core/theme/design_tokens.h"
 #include "core/utils/task_scope.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "features/build/meeting_audio_preference.h"
@@ -23,7 +24,9 @@ void MeetingAudioSetting::setParams(MeetingAudioSettingParams params) {
 
 void MeetingAudioSetting::build() {
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
+    // The card it sits in is a row group without padding: the inset is its own.
+    root->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16,
+                             DesignTokens::kSpace16);
     root->setSpacing(0);
     controls_ = new RecorderControls(RecorderControlsParams{});
     controls_->setContainer(container());

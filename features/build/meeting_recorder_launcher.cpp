@@ -248,6 +248,45 @@ QCoro::Task<void> startMeetingRecorder(QWidget* context, ProviderContainer* cont
     co_await std::move(run);
 }
 
+AsyncValue<bool> watchMeetingRecorderAudio(Ref& ref) {
+    const AsyncValue<BasicProfile> profile = ref.watch(profileProvider);
+    if (profile.hasError()) {
+        return AsyncValue<bool>::data(false);
+    }
+    // A profile read again keeps its account: the member it follows stays.
+    if (!profile.value) {
+        return AsyncValue<bool>::loading();
+    }
+    if (profile.value->userId.isEmpty()) {
+        return AsyncValue<bool>::data(false);
+    }
+    return ref.watch(meetingAudioPreferenceProvider(profile.value->userId));
+}
+
+const AutoDisposing<Provider<AsyncValue<bool>>>
+    meetingRecorderAudioProvider(QStringLiteral("meetingRecorderAudioProvider"),
+                                 [](Ref& ref) { return watchMeetingRecorderAudio(ref); });
+
+ProviderSubscription holdMeetingRecorderAudio(ProviderContainer& container, QObject* owner) {
+    return container.listen(meetingRecorderAudioProvider, owner, [](const AsyncValue<bool>&) {});
+}
+
+void followMeetingRecorderAudio(ProviderContainer& container, QObject* owner) {
+    auto held = std::make_shared<ProviderSubscription>();
+    ProviderContainer* c = &container;
+    // Closed with the owner; the availability listener ends with it too.
+    QObject::connect(owner, &QObject::destroyed, [held] { held->close(); });
+    (void)container.watch(serviceAvailabilityProvider, owner,
+                          [c, owner, held](const ServiceAvailability& availability) {
+                              const bool wanted = availability.isAvailable(QStringLiteral("recording"));
+                              if (wanted && !held->isOpen()) {
+                                  *held = holdMeetingRecorderAudio(*c, owner);
+                              } else if (!wanted) {
+                                  held->close();
+                              }
+                          });
+}
+
 void installMeetingRecorder() {
     editQuickActionHooks([](QuickActionHooks& hooks) {
         hooks.startMeetingRecorder = [](QWidget* context) { return startMeetingRecorder(context, nullptr); };

@@ -56,6 +56,19 @@ MeetingRecorderLaunchParts meetingRecorderLaunchParts(QWidget* context, Provider
 QCoro::Task<void> startMeetingRecorder(QWidget* context, ProviderContainer* container,
                                        std::optional<bool> computerAudio = std::nullopt);
 
+// The signed-in user's computer-audio setting: loading while the profile
+// loads, false for a failed profile or one without a user id. Watching it
+// keeps that user's preference loaded.
+AsyncValue<bool> watchMeetingRecorderAudio(Ref& ref);
+// The same as one value of the container, dropped once nobody follows it;
+// the preference's read in flight is then called off.
+extern const AutoDisposing<Provider<AsyncValue<bool>>> meetingRecorderAudioProvider;
+// Keeps that setting loaded for as long as owner lives, so that a start finds it.
+[[nodiscard]] ProviderSubscription holdMeetingRecorderAudio(ProviderContainer& container, QObject* owner);
+
+// The same while the service "recording" is available (the quick-action button).
+void followMeetingRecorderAudio(ProviderContainer& container, QObject* owner);
+
 // Puts the launcher behind the quick actions and the recorder card on the recording settings.
 void installMeetingRecorder();
 

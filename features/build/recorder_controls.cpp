@@ -420,7 +420,11 @@ QCoro::Task<std::optional<bool>> showRecorderAccess(QWidget* context, ProviderCo
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The dialog's surface shows through: the scroll area paints no field of its own.
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(controls);
+    controls->setAutoFillBackground(false); // setWidget turns it on
     column->addWidget(scroll, 1);
     column->addSpacing(DesignTokens::kSpace24);
 

@@ -29,6 +29,7 @@
 #include "core/widgets/rich_row_delegate.h"
 #include "core/widgets/screen_skeletons.h"
 #include "core/widgets/search_bar_widget.h"
+#include "features/build/meeting_recorder_launcher.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/calendar/calendar_state.h"
 #include "features/conversations/activity_header.h"
@@ -704,7 +705,12 @@ QWidget* ActionsScreen::buildGuide() {
             }
         });
     };
-    return new ActionsEmptyGuide(params);
+    auto* guide = new ActionsEmptyGuide(params);
+    // A recorder start from the guide finds the saved computer-audio setting loaded.
+    if (ProviderContainer* c = container()) {
+        followMeetingRecorderAudio(*c, guide);
+    }
+    return guide;
 }
 
 void ActionsScreen::updateHeader() {
