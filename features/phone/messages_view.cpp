@@ -66,8 +66,9 @@ RichRow conversationRichRow(const SMSConversation& conversation, const ContactLo
     row.trailing = RichRowTrailing::time;
     row.trailingText = time;
     if (conversation.unreadCount > 0) {
-        row.emphasized = true;
-        row.badges = {{QString::number(conversation.unreadCount), RichRowTone::tint, true}};
+        // Unread: the preview in the primary text colour and a dot under the time.
+        row.subtitleStrong = true;
+        row.trailingDot = RichRowTone::tint;
         row.accessibleText =
             QStringList{row.title, l10n.phoneMessagesUnreadA11y(conversation.unreadCount), row.subtitle, time}
                 .join(QStringLiteral(", "));

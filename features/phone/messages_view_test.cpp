@@ -134,15 +134,35 @@ TEST(MessagesListTest, AReloadNeitherHidesNorFlashesAnError) {
         << "no flash while reloading";
 }
 
-TEST(MessagesListTest, UnreadRowsSayHowMany) {
+TEST(MessagesListTest, OnlyUnreadRowsCarryTheDotAndSayHowMany) {
     const AppLocalizations en(l10n::CatalogueLocale::En);
-    const RichRow read =
-        conversationRichRow(conversation("+15550100001"), nobody({}), en, QStringLiteral("9:00"));
-    EXPECT_TRUE(read.badges.empty());
-    EXPECT_FALSE(read.emphasized);
-    const RichRow unread = conversationRichRow(conversation("+15550100001", 1), nobody({}), en, {});
-    EXPECT_TRUE(unread.emphasized);
-    EXPECT_TRUE(unread.accessibleText.contains(en.phoneMessagesUnreadA11y(1)));
+    struct Case {
+        int unread;
+        bool marked;
+        const char* heard;
+    } const cases[] = {
+        {0, false, nullptr},
+        {1, true, "1 unread message"},
+        {12, true, "12 unread messages"},
+        {-1, false, nullptr}, // a count below zero from the service marks nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unread);
+        const RichRow row = conversationRichRow(conversation("+15550100001", c.unread), nobody({}), en,
+                                                QStringLiteral("9:00"));
+        EXPECT_EQ(row.trailingDot.has_value(), c.marked);
+        if (row.trailingDot) {
+            EXPECT_EQ(*row.trailingDot, RichRowTone::tint);
+        }
+        EXPECT_EQ(row.subtitleStrong, c.marked) << "an unread preview in the primary text colour";
+        EXPECT_TRUE(row.badges.empty()) << "the dot, not a count, marks the row";
+        const QString heard = richRowAccessibleText(row);
+        if (c.heard) {
+            EXPECT_TRUE(heard.contains(QString::fromUtf8(c.heard))) << heard.toStdString();
+        } else {
+            EXPECT_FALSE(heard.contains(QStringLiteral("unread"))) << heard.toStdString();
+        }
+    }
 }
 
 class MessagesViewTest : public testing::ScreenFlowTest {
