@@ -69,7 +69,7 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerSecurityScreens();
     registerPhoneScreen();
     // The messages tab and, in wide windows, the thread beside the keypad.
-    setPhoneMessagesBuilder([] { return new MessagesView; });
+    setPhoneMessagesBuilder([](auto onConversation) { return new MessagesView(std::move(onConversation)); });
     setPhoneThreadBuilder([](const QString& phone, std::function<void()> onBack) {
         return new SmsConversationScreen(phone, std::move(onBack));
     });

@@ -7,7 +7,7 @@
 // Presenter::rich) and never builds a widget per row.
 //
 //   [avatar|icon]  Title  [badge][badge]            [time]  [action][action] [>]
-//                  Subtitle, one or two lines
+//                  Subtitle, one or two lines        [dot]
 //                  (chip) (chip) (chip)
 //
 // Every part but the title is optional; the row's height follows its shape
@@ -99,6 +99,9 @@ struct RichRow {
     // 1 or 2: a longer subtitle wraps onto the second line, then is cut.
     int subtitleLines = 1;
     RichRowTone subtitleTone = RichRowTone::neutral;
+    // A neutral subtitle in the primary text colour rather than the
+    // secondary one (an unread preview).
+    bool subtitleStrong = false;
     // A small glyph at the start of the subtitle's first line (a call's
     // direction): in the subtitle's tone, the tertiary text colour when neutral.
     std::optional<char16_t> subtitleGlyph;
@@ -106,6 +109,8 @@ struct RichRow {
     RichRowTrailing trailing = RichRowTrailing::none;
     // The time (or any short text) at the end of the title line.
     QString trailingText;
+    // A small dot in this tone under the trailing time (an unread mark).
+    std::optional<RichRowTone> trailingDot;
     std::vector<RichRowAction> actions;
     // What a screen reader says for the row; empty: composed from the texts.
     QString accessibleText;

@@ -26,6 +26,9 @@ namespace {
 
 using T = RichRowTokens;
 
+// The unread mark under a row's time.
+constexpr int kTrailingDot = 8;
+
 int lineOf(const AppTextStyle& style, qreal scale) {
     return static_cast<int>(std::ceil(style.lineHeight() * scale));
 }
@@ -278,6 +281,14 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
     }
     y += m.titleLine;
 
+    // The dot stands on the line under the time, ending where the time ends.
+    int subtitleEnd = end;
+    if (row.trailingDot) {
+        const int lineTop = y + T::kLineGap;
+        g.trailingDot = put(QRect(end - kTrailingDot, lineTop + (m.subtitleLine - kTrailingDot) / 2,
+                                  kTrailingDot, kTrailingDot));
+        subtitleEnd -= kTrailingDot + T::kTrailingGap;
+    }
     if (!row.subtitle.isEmpty()) {
         y += T::kLineGap;
         const int h = std::clamp(row.subtitleLines, 1, 2) * m.subtitleLine;
@@ -287,7 +298,7 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
             g.subtitleGlyph = put(QRect(start, y + (m.subtitleLine - glyph) / 2, glyph, glyph));
             subtitleStart += glyph + DesignTokens::kSpace4;
         }
-        g.subtitle = put(QRect(subtitleStart, y, std::max(0, end - subtitleStart), h));
+        g.subtitle = put(QRect(subtitleStart, y, std::max(0, subtitleEnd - subtitleStart), h));
         y += h;
     }
     if (!row.chips.empty()) {
@@ -455,6 +466,11 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
                    dir == Qt::RightToLeft ? icon_glyphs::chevronLeft : icon_glyphs::chevronRight,
                    c.textTertiary);
     }
+    if (row.trailingDot && !g.trailingDot.isNull()) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(toneColors(c, *row.trailingDot).solid);
+        p->drawEllipse(QRectF(g.trailingDot));
+    }
 
     // Subtitle, one or two lines.
     if (!row.subtitle.isEmpty()) {
@@ -464,7 +480,8 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
                        row.subtitleTone == RichRowTone::neutral ? c.textTertiary : tone.onSoft);
         }
         p->setFont(m.subtitle);
-        p->setPen(row.subtitleTone == RichRowTone::neutral ? c.textSecondary : tone.onSoft);
+        const QColor neutral = row.subtitleStrong ? c.textPrimary : c.textSecondary;
+        p->setPen(row.subtitleTone == RichRowTone::neutral ? neutral : tone.onSoft);
         const QStringList lines = wrapped(withEmbeddings(row.subtitle), m.subtitle, g.subtitle.width(),
                                           std::clamp(row.subtitleLines, 1, 2), dir);
         int ly = g.subtitle.top();

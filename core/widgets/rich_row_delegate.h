@@ -43,6 +43,7 @@ struct RichRowGeometry {
     QRect subtitle;
     std::vector<QRect> chips;   // those that fit on the line
     QRect trailing;             // the time or the chevron
+    QRect trailingDot;          // under the time, at its end edge
     std::vector<QRect> actions; // hit areas, in the order of the actions
 };
 

@@ -39,6 +39,7 @@ RichRow threadRow(const Thread& t) {
     row.emphasized = t.unread > 0;
     if (t.unread > 0) {
         row.badges.push_back({QString::number(t.unread), RichRowTone::error});
+        row.trailingDot = RichRowTone::tint;
     }
     row.subtitle = t.preview;
     row.subtitleLines = 2;
@@ -138,6 +139,16 @@ TEST(RichRowLayoutTest, PartsKeepTheirPlacesAndMirrorRightToLeft) {
     EXPECT_EQ(rtl.badges[0], mirrored(ltr.badges[0]));
     EXPECT_EQ(rtl.trailing, mirrored(ltr.trailing));
     EXPECT_EQ(rtl.subtitle, mirrored(ltr.subtitle));
+    // The unread dot: 8 across under the time, ending with it, the subtitle stopping short of it.
+    EXPECT_EQ(ltr.trailingDot.size(), QSize(8, 8));
+    EXPECT_EQ(ltr.trailingDot.right(), ltr.trailing.right());
+    EXPECT_GE(ltr.trailingDot.top(), ltr.trailing.bottom());
+    EXPECT_LT(ltr.trailingDot.top(), ltr.subtitle.top() + m.subtitleLine);
+    EXPECT_LT(ltr.subtitle.right(), ltr.trailingDot.left());
+    EXPECT_EQ(rtl.trailingDot, mirrored(ltr.trailingDot));
+    RichRow read = row;
+    read.trailingDot.reset();
+    EXPECT_TRUE(layoutRichRow(read, rect, Qt::LeftToRight, m).trailingDot.isNull());
     ASSERT_EQ(rtl.chips.size(), ltr.chips.size());
     for (size_t i = 0; i < ltr.chips.size(); ++i) {
         EXPECT_EQ(rtl.chips[i], mirrored(ltr.chips[i]));
@@ -306,6 +317,10 @@ TEST_P(RichRowViewTest, BadgesAndTimePaintInTheirRoles) {
     const AppColors& c = shell.colors();
     ASSERT_EQ(g.badges.size(), 1u);
     EXPECT_LE(inkNear(image, g.badges[0], c.error), 12);
+    EXPECT_LE(inkNear(image, g.trailingDot, c.tint), 12) << "the unread dot";
+    const QRect readSpot =
+        g.trailingDot.translated(0, view->visualRect(model->index(0)).top() - view->visualRect(first).top());
+    EXPECT_GT(inkNear(image, readSpot, c.tint), 40) << "a read row has none";
     EXPECT_LE(inkNear(image, g.trailing, over(c.textTertiary, image.pixelColor(g.trailing.topLeft()))), 40);
     EXPECT_LE(inkNear(image, g.title, over(c.textPrimary, image.pixelColor(g.title.topLeft()))), 60);
 }

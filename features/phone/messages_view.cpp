@@ -66,8 +66,9 @@ RichRow conversationRichRow(const SMSConversation& conversation, const ContactLo
     row.trailing = RichRowTrailing::time;
     row.trailingText = time;
     if (conversation.unreadCount > 0) {
-        row.emphasized = true;
-        row.badges = {{QString::number(conversation.unreadCount), RichRowTone::tint, true}};
+        // Unread: the preview in the primary text colour and a dot under the time.
+        row.subtitleStrong = true;
+        row.trailingDot = RichRowTone::tint;
         row.accessibleText =
             QStringList{row.title, l10n.phoneMessagesUnreadA11y(conversation.unreadCount), row.subtitle, time}
                 .join(QStringLiteral(", "));
@@ -249,7 +250,31 @@ void MessagesView::showRecipientField(bool open) {
         return;
     }
     fieldOpen_ = open;
-    if (open) {
+    syncOwnField();
+    if (!open && list_) {
+        list_->listView()->setFocus(Qt::OtherFocusReason);
+    }
+    rebuildFab();
+}
+
+void MessagesView::setShowInlineNavigation(bool inlineNavigation) {
+    if (inlineNavigation == showInlineNavigation_) {
+        return;
+    }
+    showInlineNavigation_ = inlineNavigation;
+    syncOwnField();
+}
+
+// The field stands here only while open and no host header shows it.
+void MessagesView::syncOwnField() {
+    if (!fieldSlot_) {
+        return;
+    }
+    const bool shown = fieldOpen_ && !showInlineNavigation_;
+    if (shown == bool(field_)) {
+        return;
+    }
+    if (shown) {
         QPointer<MessagesView> self(this);
         field_ = new RecipientSearchField(
             [self](const QString& phone) {
@@ -268,16 +293,11 @@ void MessagesView::showRecipientField(bool open) {
         fieldSlot_->show();
         field_->show();
     } else {
-        if (field_) {
-            field_->hide();
-            field_->deleteLater();
-        }
+        field_->hide();
+        field_->deleteLater();
         field_ = nullptr;
         fieldSlot_->hide();
-        if (list_)
-            list_->listView()->setFocus(Qt::OtherFocusReason);
     }
-    rebuildFab();
 }
 
 void MessagesView::rebuildFab() {

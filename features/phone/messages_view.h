@@ -51,6 +51,10 @@ public:
     GlassFab* fab() const { return fab_; }
     void openConversation(const QString& phone);
     void setRecipientFieldOpen(bool open);
+    // True while the host's header shows the recipient field: this view then
+    // only toggles it.
+    void setShowInlineNavigation(bool inlineNavigation);
+    bool showsInlineNavigation() const { return showInlineNavigation_; }
     void retry();
 
 protected:
@@ -62,6 +66,7 @@ protected:
 private:
     void apply();
     void showRecipientField(bool open);
+    void syncOwnField();
     void placeFab();
     void rebuildFab();
     bool smsAvailable() const;
@@ -75,6 +80,7 @@ private:
     QWidget* fieldSlot_ = nullptr;
     QPointer<GlassFab> fab_;
     bool fieldOpen_ = false;
+    bool showInlineNavigation_ = false;
     bool available_ = true;
 };
 

@@ -5,6 +5,7 @@
 #include "core/navigation/shell_state.h"
 #include "core/services/contacts_cache_service.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/glass/glass_tab_bar.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/recovery_views.h"
 #include "features/consents/screen_flow_test_support.h"
@@ -134,15 +135,35 @@ TEST(MessagesListTest, AReloadNeitherHidesNorFlashesAnError) {
         << "no flash while reloading";
 }
 
-TEST(MessagesListTest, UnreadRowsSayHowMany) {
+TEST(MessagesListTest, OnlyUnreadRowsCarryTheDotAndSayHowMany) {
     const AppLocalizations en(l10n::CatalogueLocale::En);
-    const RichRow read =
-        conversationRichRow(conversation("+15550100001"), nobody({}), en, QStringLiteral("9:00"));
-    EXPECT_TRUE(read.badges.empty());
-    EXPECT_FALSE(read.emphasized);
-    const RichRow unread = conversationRichRow(conversation("+15550100001", 1), nobody({}), en, {});
-    EXPECT_TRUE(unread.emphasized);
-    EXPECT_TRUE(unread.accessibleText.contains(en.phoneMessagesUnreadA11y(1)));
+    struct Case {
+        int unread;
+        bool marked;
+        const char* heard;
+    } const cases[] = {
+        {0, false, nullptr},
+        {1, true, "1 unread message"},
+        {12, true, "12 unread messages"},
+        {-1, false, nullptr}, // a count below zero from the service marks nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unread);
+        const RichRow row = conversationRichRow(conversation("+15550100001", c.unread), nobody({}), en,
+                                                QStringLiteral("9:00"));
+        EXPECT_EQ(row.trailingDot.has_value(), c.marked);
+        if (row.trailingDot) {
+            EXPECT_EQ(*row.trailingDot, RichRowTone::tint);
+        }
+        EXPECT_EQ(row.subtitleStrong, c.marked) << "an unread preview in the primary text colour";
+        EXPECT_TRUE(row.badges.empty()) << "the dot, not a count, marks the row";
+        const QString heard = richRowAccessibleText(row);
+        if (c.heard) {
+            EXPECT_TRUE(heard.contains(QString::fromUtf8(c.heard))) << heard.toStdString();
+        } else {
+            EXPECT_FALSE(heard.contains(QStringLiteral("unread"))) << heard.toStdString();
+        }
+    }
 }
 
 class MessagesViewTest : public testing::ScreenFlowTest {
@@ -253,7 +274,8 @@ protected:
             {SmsStandIn::message("m1", "+15550100123", "outbound", "Are we still on for today?",
                                  "2026-12-26T22:55:00Z"),
              SmsStandIn::message("m2", "+15550100123", "inbound", "See you at 5", "2026-12-27T09:00:00Z")});
-        setPhoneMessagesBuilder([] { return new MessagesView; });
+        setPhoneMessagesBuilder(
+            [](auto onConversation) { return new MessagesView(std::move(onConversation)); });
         setPhoneThreadBuilder([](const QString& phone, std::function<void()> onBack) {
             return new SmsConversationScreen(phone, std::move(onBack));
         });
@@ -308,6 +330,54 @@ TEST_F(PhoneMessagesTest, GoToSmsPushesTheRouteOrFillsThePane) {
     settle();
     EXPECT_EQ(phone->threadPane(), nullptr) << "the pane's back closes it";
     EXPECT_EQ(router.currentLocation(), before) << "without navigating";
+}
+
+TEST_F(PhoneMessagesTest, AWideWindowOpensAChosenConversationBesideTheKeypad) {
+    openPhone(1280);
+    MessagesView* messagesTab = phone->findChild<MessagesView*>();
+    ASSERT_NE(messagesTab, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return messagesTab->list()->model()->itemCount() == 2; }));
+    const QString before = router.currentLocation();
+    QListView* rows = messagesTab->list()->listView();
+    rows->setCurrentIndex(rows->model()->index(0, 0));
+    QTest::keyClick(rows, Qt::Key_Return);
+    auto* thread = qobject_cast<SmsConversationScreen*>(phone->threadPane());
+    ASSERT_NE(thread, nullptr) << "the thread opens in the pane";
+    EXPECT_EQ(thread->phone(), QStringLiteral("+15550100123"));
+    EXPECT_EQ(router.currentLocation(), before) << "not as a route of its own";
+}
+
+TEST_F(PhoneMessagesTest, TheHeaderHostsTheRecipientFieldOnlyOnTheMessagesPage) {
+    openPhone(390);
+    MessagesView* messagesTab = phone->findChild<MessagesView*>();
+    ASSERT_NE(messagesTab, nullptr);
+    EXPECT_TRUE(messagesTab->showsInlineNavigation());
+    GlassIslandTabs* island = phone->tabBar()->island();
+    const auto openField = [&] {
+        QTest::mouseClick(island->tab(PhoneScreen::messagesPage), Qt::LeftButton);
+        messagesTab->setRecipientFieldOpen(true);
+        return waitUntil([&] { return phone->recipientField() && phone->recipientField()->isVisible(); });
+    };
+    ASSERT_TRUE(openField());
+    EXPECT_FALSE(phone->tabBar()->isVisible()) << "the field in the tab bar's place";
+    EXPECT_EQ(messagesTab->recipientField(), nullptr) << "the tab leaves the field to the header";
+    QTest::mouseClick(island->tab(PhoneScreen::recentsPage), Qt::LeftButton);
+    EXPECT_FALSE(container->read(phoneRecipientFieldOpenProvider)) << "another tab closes it";
+    ASSERT_TRUE(openField());
+    phone->showKeypad();
+    EXPECT_FALSE(container->read(phoneRecipientFieldOpenProvider)) << "a keypad request";
+    ASSERT_TRUE(openField());
+    phone->showMessages();
+    EXPECT_FALSE(container->read(phoneRecipientFieldOpenProvider)) << "the messages route";
+    EXPECT_TRUE(waitUntil([&] { return !phone->recipientField() && phone->tabBar()->isVisible(); }));
+
+    // A number chosen there closes the field, then opens its thread.
+    ASSERT_TRUE(openField());
+    QLineEdit* field = phone->recipientField()->field();
+    field->setText(QStringLiteral("+1 (555) 010-0199"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(container->read(phoneRecipientFieldOpenProvider));
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/sms/%2B15550100199"));
 }
 
 TEST_F(PhoneMessagesTest, EveryFormFitsAndMirrors) {

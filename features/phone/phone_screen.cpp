@@ -18,8 +18,10 @@
 #include "features/phone/contacts_view.h"
 #include "features/phone/keypad_view.h"
 #include "features/phone/messages_state.h"
+#include "features/phone/messages_view.h"
 #include "features/phone/phone_keypad_request.h"
 #include "features/phone/recents_view.h"
+#include "features/phone/recipient_search_field.h"
 #include "features/profile/profile_blocks.h"
 #include "l10n/app_localizations.h"
 
@@ -45,8 +47,9 @@ PhoneThreadBuilder& threadBuilder() {
     return builder;
 }
 
-QWidget* builtOrSkeleton(const PhonePageBuilder& builder, const QString& name) {
-    if (QWidget* w = builder ? builder() : nullptr) {
+QWidget* builtOrSkeleton(const PhonePageBuilder& builder, std::function<void(const QString&)> onConversation,
+                         const QString& name) {
+    if (QWidget* w = builder ? builder(std::move(onConversation)) : nullptr) {
         return w;
     }
     GroupedRowsSkeletonSpec spec;
@@ -132,7 +135,14 @@ void PhoneScreen::build() {
     recents_->setContainer(c);
     contacts_ = new ContactsView;
     contacts_->setContainer(c);
-    messages_ = builtOrSkeleton(messagesBuilder(), QStringLiteral("phone.messages.placeholder"));
+    QPointer<PhoneScreen> self(this);
+    messages_ = builtOrSkeleton(
+        messagesBuilder(),
+        [self](const QString& phone) {
+            if (self)
+                self->goToSms(phone);
+        },
+        QStringLiteral("phone.messages.placeholder"));
     if (auto* screen = qobject_cast<ScreenBase*>(messages_)) {
         screen->setContainer(c);
     }
@@ -147,11 +157,18 @@ void PhoneScreen::build() {
             showKeypad();
         }
     });
+    watch(phoneRecipientFieldOpenProvider, [this](bool open) {
+        fieldOpen_ = open;
+        syncHeaderField();
+    });
     watch(sidebarStateProvider, [this](const SidebarState& s) {
         if (s.phoneSubIndex == subIndex_) {
             return;
         }
         subIndex_ = s.phoneSubIndex;
+        if (subIndex_ != 2) {
+            closeRecipientField();
+        }
         closeThread();
         if (!compact_) {
             showPageWidgets();
@@ -159,7 +176,6 @@ void PhoneScreen::build() {
         }
     });
     rebuildLayout();
-    QPointer<PhoneScreen> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self && self->page_ == keypadPage) {
             self->reloadNumbers();
@@ -201,6 +217,9 @@ void PhoneScreen::rebuildLayout() {
     }
     tabBar_ = nullptr;
     stack_ = nullptr;
+    // The old header goes with its field; the new one gets its own.
+    headerField_ = nullptr;
+    tabsBlock_ = nullptr;
     QWidget* next = compact_ ? buildCompact() : buildWide();
     if (layoutRoot_) {
         layoutRoot_->hide();
@@ -217,6 +236,7 @@ QWidget* PhoneScreen::tabsBlock(bool wide) {
     auto* block = new QWidget;
     block->setObjectName(wide ? QStringLiteral("phone.wideTabs.header")
                               : QStringLiteral("phone.tabs.header"));
+    tabsBlock_ = block;
     QVBoxLayout* column = plainColumn(block);
     QPointer<PhoneScreen> self(this);
     QList<GlassTabItem> items;
@@ -298,11 +318,57 @@ void PhoneScreen::showPageWidgets() {
     if (tabBar_) {
         tabBar_->setSelectedIndex(compact_ ? page_ : subIndex_);
     }
+    syncHeaderField();
+}
+
+// On the messages page (or sub-view, when this screen shows its own tabs)
+// an open recipient field takes the tab bar's place in the header; the
+// messages view then leaves the field to the header.
+void PhoneScreen::syncHeaderField() {
+    const bool hostsField = compact_ || inputs_.inlineNavigation;
+    if (auto* messages = qobject_cast<MessagesView*>(messages_)) {
+        messages->setShowInlineNavigation(hostsField);
+    }
+    if (!tabsBlock_ || !tabBar_) {
+        return;
+    }
+    const bool onMessages = compact_ ? page_ == messagesPage : subIndex_ == 2;
+    const bool shown = fieldOpen_ && hostsField && onMessages;
+    if (shown == bool(headerField_)) {
+        return;
+    }
+    if (shown) {
+        QPointer<PhoneScreen> self(this);
+        headerField_ = new RecipientSearchField(
+            [self](const QString& phone) {
+                if (!self)
+                    return;
+                self->closeRecipientField();
+                self->goToSms(phone);
+            },
+            [self] {
+                if (self)
+                    self->closeRecipientField();
+            });
+        headerField_->setObjectName(QStringLiteral("phone.recipientField"));
+        headerField_->setContainer(container());
+        tabsBlock_->layout()->addWidget(headerField_);
+        tabBar_->hide();
+        headerField_->show();
+    } else {
+        headerField_->hide();
+        headerField_->deleteLater();
+        headerField_ = nullptr;
+        tabBar_->show();
+    }
 }
 
 void PhoneScreen::selectPage(int page) {
     if (page == page_) {
         return;
+    }
+    if (page != messagesPage) {
+        closeRecipientField();
     }
     page_ = page;
     showPageWidgets();
@@ -328,8 +394,19 @@ void PhoneScreen::setPhoneInputs(const PhoneDestinationInputs& inputs) {
     }
 }
 
+RecipientSearchField* PhoneScreen::recipientField() const {
+    return headerField_;
+}
+
+void PhoneScreen::closeRecipientField() {
+    if (ProviderContainer* c = container()) {
+        phoneRecipientFieldOpenProvider.update(*c, [](bool) { return false; });
+    }
+}
+
 void PhoneScreen::showKeypad() {
     ensureBuilt();
+    closeRecipientField();
     closeThread();
     page_ = keypadPage;
     showPageWidgets();
@@ -341,6 +418,7 @@ void PhoneScreen::showKeypad() {
 
 void PhoneScreen::showMessages() {
     ensureBuilt();
+    closeRecipientField();
     closeThread();
     page_ = messagesPage;
     showPageWidgets();

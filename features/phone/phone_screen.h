@@ -20,10 +20,13 @@ class ContactsView;
 class GlassTabBar;
 class KeypadView;
 class RecentsView;
+class RecipientSearchField;
 
 // The messages page registers its builder; until then a skeleton of the
-// list stands in.
-using PhonePageBuilder = std::function<QWidget*()>;
+// list stands in. The page hands a chosen conversation to the action it is
+// built with: a route of its own in a compact window, the pane beside the
+// keypad in a wide one.
+using PhonePageBuilder = std::function<QWidget*(std::function<void(const QString& phone)> onConversation)>;
 void setPhoneMessagesBuilder(PhonePageBuilder builder);
 // A wide window shows a text thread beside the keypad; its back action
 // closes the pane.
@@ -64,6 +67,8 @@ public:
     QWidget* shownPage() const;
     // The thread pane of a wide window, while one is open.
     QWidget* threadPane() const { return thread_; }
+    // The recipient field the header shows in place of its tabs, while open.
+    RecipientSearchField* recipientField() const;
     void closeThread();
 
 protected:
@@ -81,6 +86,8 @@ private:
     void reloadNumbers();
     QWidget* pageWidget(int page) const;
     void refreshMessages();
+    void closeRecipientField();
+    void syncHeaderField();
 
     PhoneScreenArgs args_;
     PhoneDestinationInputs inputs_;
@@ -96,6 +103,9 @@ private:
     QWidget* keypadHolder_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     GlassTabBar* tabBar_ = nullptr;
+    QPointer<QWidget> tabsBlock_;
+    QPointer<RecipientSearchField> headerField_;
+    bool fieldOpen_ = false;
     QPointer<QWidget> layoutRoot_;
     QPointer<QWidget> thread_;
 };

@@ -8,6 +8,7 @@
 #include "core/utils/clock.h"
 #include "l10n/app_localizations.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace velquin {
@@ -37,6 +38,8 @@ RecentsSections groupedByDate(const std::vector<CallHistoryItem>& items, const A
     const QDate today = Clock::instance().now().toLocalTime().date();
     const QDate yesterday = today.addDays(-1);
     RecentsSections sections;
+    // One date format per day, not per call: formatting is the costly step.
+    QHash<QDate, QString> labels;
     for (const CallHistoryItem& item : items) {
         const QDateTime local = item.createdAt.toLocalTime();
         const QDate day = local.date();
@@ -45,8 +48,11 @@ RecentsSections groupedByDate(const std::vector<CallHistoryItem>& items, const A
             label = l10n.dashboardDayItemsPanelToday();
         } else if (day == yesterday) {
             label = l10n.dashboardDayItemsPanelYesterday();
+        } else if (auto known = labels.constFind(day); known != labels.constEnd()) {
+            label = *known;
         } else {
             label = formatDateBySkeleton(local, day.year() == today.year() ? "MMMd" : "yMMMd", localeTag);
+            labels.insert(day, label);
         }
         auto it = std::find_if(sections.begin(), sections.end(),
                                [&label](const auto& section) { return section.first == label; });

@@ -47,6 +47,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace velquin {
 
@@ -54,6 +55,7 @@ namespace {
 
 const QString kSetupLocation = QStringLiteral("/build/sms");
 constexpr int kRefocusScrollMs = 350;
+constexpr int kScrollToNewestMs = 200;
 
 bool smsStageReady(const WorkflowReadiness& r) {
     return r.stage(VelquinCapability::sms) == WorkflowStage::ready;
@@ -202,9 +204,9 @@ void SmsConversationScreen::build() {
     list_->listView()->setItemDelegate(delegate_);
     list_->listView()->setAccessibleName(phone_);
     list_->setLoadingBuilder([](QWidget* p) {
-        auto* skeleton = new QWidget(p);
+        auto* skeleton = new SmsThreadSkeleton(p);
         skeleton->setObjectName(QStringLiteral("sms.thread.skeleton"));
-        return skeleton;
+        return static_cast<QWidget*>(skeleton);
     });
     list_->setErrorBuilder([self](QWidget* p, std::exception_ptr error) {
         const AppLocalizations t = localizationsOrEnglish(p);
@@ -634,7 +636,31 @@ void SmsConversationScreen::scrollToBottom() {
     }
     // The reversed list's newest end is its bottom.
     QScrollBar* bar = list_->listView()->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    if (scroll_) {
+        scroll_->stop();
+    }
+    const int duration = DesignTokens::motionDuration(this, kScrollToNewestMs);
+    if (duration <= 0 || bar->value() == bar->maximum()) {
+        bar->setValue(bar->maximum());
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(bar->maximum());
+    animation->setDuration(duration);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    QPointer<QScrollBar> target(bar);
+    connect(animation, &QVariantAnimation::valueChanged, this, [target](const QVariant& v) {
+        // Rows laid out meanwhile move the end: never past it.
+        if (target)
+            target->setValue(std::min(v.toInt(), target->maximum()));
+    });
+    connect(animation, &QVariantAnimation::finished, this, [target] {
+        if (target)
+            target->setValue(target->maximum());
+    });
+    scroll_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void SmsConversationScreen::call() {

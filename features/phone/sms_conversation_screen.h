@@ -20,6 +20,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
+class QVariantAnimation;
 
 namespace velquin {
 
@@ -100,6 +101,7 @@ private:
     QWidget* spinner_ = nullptr;
     jobs::PrepaidNotice* unavailable_ = nullptr;
     ClockTimer* refocusScroll_ = nullptr;
+    QPointer<QVariantAnimation> scroll_;
     ProviderSubscription readinessHold_;
     ProviderSubscription errorListen_;
 };

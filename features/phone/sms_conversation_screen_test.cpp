@@ -2,6 +2,8 @@
 // stand-in: a text quoted, confirmed, sent and checked.
 #include "features/phone/sms_conversation_screen.h"
 
+#include "core/adaptive/media_data.h"
+#include "core/widgets/lists_test_support.h"
 #include "core/widgets/paginated_list_view.h"
 #include "features/build/workflow_test_support.h"
 #include "features/phone/messages_state.h"
@@ -9,9 +11,12 @@
 #include "tools/testing/sms_stand_in.h"
 #include "tools/testing/time_zone_override.h"
 
+#include <QAccessible>
+#include <QDir>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace velquin {
@@ -113,6 +118,47 @@ TEST(SmsThreadRowsTest, BubbleNotes) {
     EXPECT_EQ(smsBubbleNotes(m, en), QStringList{en.prepaidSMSCharged(1)});
 }
 
+TEST(SmsThreadSkeletonTest, ThreeBubblesAtTheBottomAlternateSidesAndMirror) {
+    const QString shots = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
+    for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(dir == Qt::RightToLeft ? "rtl" : "ltr");
+        lists_testing::ThemedWindow shell(dir == Qt::RightToLeft ? Brightness::dark : Brightness::light,
+                                          QSize(390, 600));
+        shell.window.setLayoutDirection(dir);
+        auto* skeleton = new SmsThreadSkeleton(&shell.window);
+        skeleton->setGeometry(shell.window.rect());
+        shell.window.show();
+        lists_testing::settle();
+        ASSERT_EQ(skeleton->bubbles().size(), 3u);
+        const auto start = [&](const QWidget* b) {
+            const QRect r(b->mapTo(&shell.window, QPoint()), b->size());
+            return dir == Qt::LeftToRight ? r.left() : shell.window.width() - 1 - r.right();
+        };
+        const auto end = [&](const QWidget* b) {
+            const QRect r(b->mapTo(&shell.window, QPoint()), b->size());
+            return dir == Qt::LeftToRight ? shell.window.width() - 1 - r.right() : r.left();
+        };
+        const int widths[] = {200, 160, 240};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(skeleton->bubbles()[i]->width(), widths[i]) << i;
+        }
+        EXPECT_EQ(start(skeleton->bubbles()[0]), 16);
+        EXPECT_EQ(end(skeleton->bubbles()[1]), 16);
+        EXPECT_EQ(start(skeleton->bubbles()[2]), 16);
+        const QWidget* last = skeleton->bubbles()[2];
+        EXPECT_GT(last->mapTo(&shell.window, QPoint()).y() + last->height(), 600 - 16) << "at the bottom";
+        EXPECT_GE(last->height(),
+                  QFontMetrics(AppTheme::of(&shell.window)->text.bodyMedium.font()).height() +
+                      QFontMetrics(AppTheme::of(&shell.window)->text.labelSmall.font()).height());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(skeleton)->childCount(), 0)
+            << "hidden from accessibility";
+        if (!shots.isEmpty()) {
+            shell.shot().save(QDir(shots).filePath(
+                QStringLiteral("thread-skeleton-%1.png").arg(dir == Qt::RightToLeft ? "rtl" : "ltr")));
+        }
+    }
+}
+
 class SmsConversationScreenTest : public testing::WorkflowScreenTest {
 protected:
     void SetUp() override {
@@ -159,6 +205,69 @@ protected:
     ProviderSubscription held;
     SmsConversationScreen* screen = nullptr;
 };
+
+TEST_F(SmsConversationScreenTest, TheFirstLoadShowsTheShimmeringThread) {
+    fake::ScriptedResponse later = fake::ScriptedResponse::json(200, {{"messages", Json::array()}});
+    later.stall = true;
+    service.on("GET", "/api/v1/me/sms/+15550100777", later);
+    router.push(QStringLiteral("/sms/%2B15550100777"));
+    SmsConversationScreen* other = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        other = findScreen();
+        return other && other->phone() == QStringLiteral("+15550100777");
+    }));
+    auto* skeleton = qobject_cast<SmsThreadSkeleton*>(other->thread()->placeholder());
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_TRUE(skeleton->isAnimating() || MediaData::of(skeleton).disableAnimations);
+    EXPECT_FALSE(other->thread()->findChild<QWidget*>(QStringLiteral("sms.thread.empty")));
+    // Released once the page is asked for, not before.
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/sms/+15550100777") > 0; }));
+    service.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return !qobject_cast<SmsThreadSkeleton*>(other->thread()->placeholder()); }));
+}
+
+TEST_F(SmsConversationScreenTest, FocusingTheComposerScrollsToTheNewestNowAndAgainLater) {
+    std::vector<Json> many;
+    for (int i = 0; i < 40; ++i) {
+        many.push_back(SmsStandIn::message("n" + std::to_string(i), "+15550100123",
+                                           i % 2 ? "inbound" : "outbound", "Message " + std::to_string(i),
+                                           "2026-03-01T09:00:00Z"));
+    }
+    sms.setThread("+15550100123", many);
+    QTest::keyClick(screen, Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return messages().messages.size() == 40; }));
+    QScrollBar* bar = screen->thread()->listView()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    const auto blur = [&] {
+        screen->thread()->listView()->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        bar->setValue(0);
+    };
+
+    // Reduced motion: a jump at once, and another once the 350 ms have passed.
+    MediaData still = MediaData::of(&window);
+    still.disableAnimations = true;
+    MediaScope::publish(&window, still);
+    blur();
+    const size_t timersBefore = clock.scheduledDelays().size();
+    screen->composer()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "at once";
+    bar->setValue(0);
+    const std::vector<qint64> delays(clock.scheduledDelays().begin() + qsizetype(timersBefore),
+                                     clock.scheduledDelays().end());
+    EXPECT_NE(std::find(delays.begin(), delays.end(), 350), delays.end());
+    ASSERT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); })) << "and again later";
+
+    // With motion the list glides there rather than jumping.
+    still.disableAnimations = false;
+    MediaScope::publish(&window, still);
+    blur();
+    screen->composer()->setFocus(Qt::MouseFocusReason);
+    EXPECT_LT(bar->value(), bar->maximum()) << "not a jump";
+    ASSERT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }));
+}
 
 TEST_F(SmsConversationScreenTest, ATextIsQuotedConfirmedSentAndChecked) {
     const AppLocalizations en(l10n::CatalogueLocale::En);

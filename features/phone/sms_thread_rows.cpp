@@ -6,6 +6,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/accessible_role.h"
 #include "features/jobs/job_view_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace velquin {
 
@@ -288,6 +290,28 @@ QWidget* SmsBubbleDelegate::controlsFor(const QModelIndex& index, QWidget* paren
             check(message);
     });
     return holder;
+}
+
+SmsThreadSkeleton::SmsThreadSkeleton(QWidget* parent) : ShimmerLoading(nullptr, true, parent) {
+    const int height = QFontMetrics(bodyFont(parent)).height() + QFontMetrics(smallFont(parent)).height();
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(kSide, kRowGap, kSide, kRowGap);
+    column->setSpacing(kRowGap);
+    column->addStretch();
+    struct Placeholder {
+        int width;
+        bool atEnd;
+    };
+    for (const Placeholder& b : {Placeholder{200, false}, Placeholder{160, true}, Placeholder{240, false}}) {
+        auto* bubble = new SkeletonLine(b.width, height, kRadius, content);
+        bubble->setObjectName(QStringLiteral("sms.thread.skeleton.bubble"));
+        // Mirrored with the layout in right to left.
+        column->addWidget(bubble, 0, b.atEnd ? Qt::AlignTrailing : Qt::AlignLeading);
+        bubbles_.push_back(bubble);
+    }
+    setChild(content);
+    hideChildrenFromAccessibility(this);
 }
 
 } // namespace velquin

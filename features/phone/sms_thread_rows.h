@@ -5,6 +5,7 @@
 // begins, and the painted bubble with its status, charge and time.
 
 #include "core/widgets/paged_list_model.h"
+#include "core/widgets/shimmer.h"
 #include "features/phone/sms_models.h"
 
 #include <QStyledItemDelegate>
@@ -71,6 +72,20 @@ public:
 private:
     SmsThreadModel* model_;
     QListView* view_;
+};
+
+// The thread's first load: three shimmering bubbles at the bottom, start,
+// end, start, each as high as a bubble's body line and label line. Hidden
+// from accessibility.
+class SmsThreadSkeleton : public ShimmerLoading {
+    Q_OBJECT
+public:
+    explicit SmsThreadSkeleton(QWidget* parent = nullptr);
+    // The placeholder bubbles, oldest first.
+    const std::vector<SkeletonLine*>& bubbles() const { return bubbles_; }
+
+private:
+    std::vector<SkeletonLine*> bubbles_;
 };
 
 } // namespace velquin
