@@ -104,7 +104,10 @@ public:
             out << json::array({{{"method", "GET"},
                                  {"path", path},
                                  {"status", 200},
-                                 {"content_type", "text/csv"},
+                                 // Typed so that the stand-in sends it uncompressed: it
+                                 // compresses text at its slowest setting, which would
+                                 // time the stand-in rather than the client.
+                                 {"content_type", "application/csv"},
                                  {"text", text}}})
                        .dump();
         }
@@ -157,12 +160,14 @@ qint64 resetPeakResident() {
     return statusKb("VmRSS") * 1024;
 }
 
-// The longest turn of the event loop while it runs: a zero timer fires
-// once a turn, so the widest gap between two firings is the longest stall.
+// The longest turn of the event loop while it runs: a 1 ms timer fires as
+// soon as the loop is free, so the widest gap between two firings (less the
+// millisecond) is the longest stall. A zero timer would keep the loop busy.
 class StallProbe {
 public:
     StallProbe() {
-        timer_.setInterval(0);
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             longestNs_ = std::max(longestNs_, clock_.nsecsElapsed());
             clock_.restart();
@@ -170,7 +175,7 @@ public:
         clock_.start();
         timer_.start();
     }
-    double longestMs() const { return std::max(longestNs_, clock_.nsecsElapsed()) / 1e6; }
+    double longestMs() const { return std::max<qint64>(0, longestNs_ - 1'000'000) / 1e6; }
 
 private:
     QTimer timer_;
