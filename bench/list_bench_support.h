@@ -1,14 +1,15 @@
 #pragma once
 
 // What the list benchmarks share: a themed, localised window as a screen
-// sees it, a frame the size of a list's viewport, and the two measured
-// runs (a fresh list filled, laid out and painted; one scrolled frame).
+// sees it, a frame the size of a list's (or a page's) viewport, and the two
+// measured runs (a fresh list filled, laid out and painted; one scrolled frame).
 
 #include "core/adaptive/media_data.h"
 #include "core/theme/app_theme.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -29,13 +30,13 @@ inline void prepareWindow(QWidget& window, QSize size) {
     installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
 }
 
-inline QImage viewportFrame(const QListView* view) {
+inline QImage viewportFrame(const QAbstractScrollArea* view) {
     QImage frame(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::transparent);
     return frame;
 }
 
-inline void paintViewport(QListView* view, QImage& frame) {
+inline void paintViewport(QAbstractScrollArea* view, QImage& frame) {
     view->viewport()->render(&frame);
 }
 
@@ -62,10 +63,12 @@ void fillAndFirstPaint(benchmark::State& state, const Rows& rows, After after) {
 // A frame of a long list must be drawn within this.
 inline constexpr qint64 kFrameBudgetNs = 8'000'000;
 
-// Frames of a scroll through the whole list, a viewport of new rows each
-// frame; from the end it starts again at the top. Returns the frames drawn.
-inline qint64 scrollFrames(benchmark::State& state, QListView* view) {
-    view->doItemsLayout();
+// Frames of a scroll through the whole list (a list view, or the page that
+// holds one), a viewport of new rows each frame; from the end it starts again
+// at the top. Returns the frames drawn.
+inline qint64 scrollFrames(benchmark::State& state, QAbstractScrollArea* view) {
+    if (auto* items = qobject_cast<QAbstractItemView*>(view))
+        items->doItemsLayout();
     QImage frame = viewportFrame(view);
     paintViewport(view, frame);
     QScrollBar* bar = view->verticalScrollBar();

@@ -4,6 +4,7 @@
 #include "core/api/api_client_support.h"
 #include "core/api/api_path.h"
 #include "core/api/job_budget_api.h"
+#include "core/api/job_results_export.h"
 
 namespace velquin {
 
@@ -114,10 +115,8 @@ QCoro::Task<Json> ApiClient::rescheduleJobTarget(QString jobId, int targetIndex,
 }
 
 QCoro::Task<QString> ApiClient::exportJobResults(QString jobId, CancelTokenPtr cancelToken) {
-    http::Request r = request("GET", apiPath(u"/me/jobs/{}/export", jobId),
-                              {{QStringLiteral("format"), QStringLiteral("csv")}});
-    r.responseType = http::ResponseType::PlainText;
-    co_return (co_await http_->fetch(std::move(r), cancelToken)).text;
+    auto fetching = fetchJobResultsExport(*http_, std::move(jobId), std::move(cancelToken));
+    co_return QString::fromUtf8(co_await fetching);
 }
 
 QCoro::Task<Json> ApiClient::listJobTemplates(CancelTokenPtr cancelToken) {

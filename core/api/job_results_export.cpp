@@ -1,5 +1,8 @@
 #include "core/api/job_results_export.h"
 
+#include "core/api/api_client_support.h"
+#include "core/api/api_path.h"
+
 #include <QDir>
 
 namespace velquin {
@@ -15,6 +18,16 @@ QString jobResultsExportPath(const QString& jobId) {
     }
     return QDir(QDir::tempPath())
         .filePath(QStringLiteral("call-task-") + safe + QStringLiteral("-results.csv"));
+}
+
+QCoro::Task<QByteArray> fetchJobResultsExport(http::HttpClient& client, QString jobId,
+                                              CancelTokenPtr cancelToken) {
+    http::Request r = api_detail::request("GET", apiPath(u"/me/jobs/{}/export", jobId),
+                                          {{QStringLiteral("format"), QStringLiteral("csv")}});
+    r.responseType = http::ResponseType::Bytes;
+    auto fetching = client.fetch(std::move(r), std::move(cancelToken));
+    const http::Response response = co_await fetching;
+    co_return QByteArray(response.bytes);
 }
 
 } // namespace velquin

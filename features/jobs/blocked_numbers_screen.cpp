@@ -195,6 +195,9 @@ void BlockedNumbersScreen::build() {
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setAutoFillBackground(false);
     list_->viewport()->setAutoFillBackground(false);
+    // Thousands of numbers: the first rows show at once, the rest are laid
+    // out a batch per turn of the event loop.
+    list_->setLayoutMode(QListView::Batched);
     RichRowDelegate* delegate = RichRowDelegate::attach(list_);
     connect(delegate, &RichRowDelegate::actionTriggered, this,
             [self](const QString& rowId, const QString& actionId) {
@@ -305,10 +308,22 @@ void BlockedNumbersScreen::render() {
         // Rows are presented again for the busy flag (their unblock action).
         if (model_->rowCount() > 0)
             Q_EMIT model_->dataChanged(model_->index(0), model_->index(model_->rowCount() - 1));
-        // Rows with a note are a line taller.
+        // Rows with a note are a line taller and otherwise all alike: one row
+        // of each kind gives the height, without presenting every number.
         int height = 0;
-        for (int row = 0; row < model_->rowCount(); ++row)
-            height += list_->sizeHintForRow(row);
+        int plainHeight = -1;
+        int noteHeight = -1;
+        for (int row = 0; row < model_->rowCount(); ++row) {
+            const DNCEntry* entry = model_->itemAt(row);
+            if (!entry) {
+                height += list_->sizeHintForRow(row);
+                continue;
+            }
+            int& known = entry->note.trimmed().isEmpty() ? plainHeight : noteHeight;
+            if (known < 0)
+                known = list_->sizeHintForRow(row);
+            height += known;
+        }
         list_->setFixedHeight(height);
         column->addWidget(card_);
         card_->show();

@@ -116,6 +116,10 @@ TEST_F(BlockedNumbersScreenTest, EachEntryShowsItsNumberReasonAndNote) {
     EXPECT_EQ(second.chips[0].text, QStringLiteral("Requested by email"));
     EXPECT_TRUE(first.chips.empty());
     EXPECT_TRUE(s->addButton()->isEnabled());
+    // The list is as tall as its rows, the one with a note a line taller.
+    QListView* list = s->listView();
+    EXPECT_GT(list->sizeHintForRow(1), list->sizeHintForRow(0));
+    EXPECT_EQ(list->height(), list->sizeHintForRow(0) + list->sizeHintForRow(1));
 }
 
 TEST_F(BlockedNumbersScreenTest, AFailedFirstLoadOffersRetryAndAnEmptyListSaysSo) {

@@ -13,11 +13,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
@@ -220,6 +224,27 @@ void writeJobExport(const QString& path, const QByteArray& bytes) {
         throw std::runtime_error("The export could not be written");
 }
 
+QCoro::Task<void> writeJobExportOffThread(QString path, QByteArray bytes) {
+    auto promise = std::make_shared<QPromise<std::exception_ptr>>();
+    QFuture<std::exception_ptr> future = promise->future();
+    promise->start();
+    // Only values cross; the bytes go with the worker, which frees them.
+    QThreadPool::globalInstance()->start([promise, path, bytes = std::move(bytes)]() mutable {
+        std::exception_ptr error;
+        try {
+            writeJobExport(path, bytes);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        bytes = QByteArray();
+        promise->addResult(error);
+        promise->finish();
+    });
+    const std::exception_ptr error = co_await future;
+    if (error)
+        std::rethrow_exception(error);
+}
+
 JobActions::JobActions(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {}
 
 std::optional<JobResponse> JobActions::currentJob() const {
@@ -411,10 +436,6 @@ QCoro::Task<void> JobActions::exportResults() {
     const AppLocalizations t = localizationsOrEnglish(hooks_.context.data());
     std::exception_ptr failure;
     try {
-        auto reading = api->exportJobResults(job->jobId);
-        const QString text = co_await reading;
-        if (!self)
-            co_return;
         // A private directory of a random name: nothing planted in the shared
         // temporary folder can redirect the write. It goes once the file is saved.
         const QTemporaryDir dir;
@@ -422,7 +443,17 @@ QCoro::Task<void> JobActions::exportResults() {
             throw std::runtime_error("No private folder for the export");
         const QString name = QFileInfo(jobResultsExportPath(job->jobId)).fileName();
         const QString path = dir.filePath(name);
-        writeJobExport(path, text.toUtf8());
+        {
+            // The answer's bytes as they came, held only until they are on disk.
+            auto reading = fetchJobResultsExport(api->httpClient(), job->jobId);
+            QByteArray bytes = co_await reading;
+            if (!self)
+                co_return;
+            auto writing = writeJobExportOffThread(path, std::move(bytes));
+            co_await writing;
+            if (!self)
+                co_return;
+        }
         JobExportFile file = exportFile(t, *job, path, name);
         if (hooks_.saveExport) {
             auto saving = hooks_.saveExport(std::move(file));

@@ -73,6 +73,8 @@ QCoro::Task<bool> saveJobExport(QWidget* context, JobExportFile file);
 // Writes bytes to path whole or not at all (an earlier file there is
 // replaced only by a complete one). Throws std::runtime_error on failure.
 void writeJobExport(const QString& path, const QByteArray& bytes);
+// The same on a worker thread, so a large export never stalls the window.
+QCoro::Task<void> writeJobExportOffThread(QString path, QByteArray bytes);
 
 class JobActions : public QObject {
     Q_OBJECT

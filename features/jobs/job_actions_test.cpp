@@ -354,7 +354,9 @@ TEST_F(JobActionsTest, ReschedulingSendsTheChosenTimeAndConfirmsTheCallingWindow
 }
 
 TEST_F(JobActionsTest, TheExportIsWrittenPrivatelyAndHandedToTheSaver) {
-    const std::string csv = "name,phone,outcome\nAda,+14155550101,completed\n\xC3\xA9t\xC3\xA9,x,y\n";
+    // Bytes as the service sent them, also one that is no UTF-8 (a Latin-1 "é").
+    const std::string csv =
+        "name,phone,outcome\nAda,+14155550101,completed\n\xC3\xA9t\xC3\xA9,x,y\nRen\xE9\x65,x,y\n";
     service.on("GET", "/api/v1/me/jobs/j1/export", ScriptedResponse::text(200, csv));
     job = jobWith("completed", {"completed"});
     job->mission->objective = QString();

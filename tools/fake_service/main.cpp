@@ -1,6 +1,8 @@
 // The stand-in service as a program, to try the client by hand.
 //   velquin-fake-service [--port N] [--routes routes.json]
 // routes.json: [{"method": "GET", "path": "/api/v1/me/profile", "status": 200, "body": {...}}, ...]
+// A route with "text" in place of "body" answers that text as it stands, typed by its
+// "content_type" ("text/plain" when absent).
 // tools/fake_service/receptionist_routes.json scripts the receptionist pages (list, editor,
 // activation with a 200 and a 402 quote, templates and cloning, recording opt-outs).
 // tools/fake_service/actions_routes.json scripts the actions page (feed, categories,
@@ -101,6 +103,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         for (const auto& r : routes) {
+            if (r.contains("text")) {
+                auto text = velquin::fake::ScriptedResponse::text(r.value("status", 200),
+                                                                  r["text"].get<std::string>());
+                text.contentType = r.value("content_type", text.contentType);
+                service.on(r.value("method", "GET"), r.value("path", "/"), std::move(text));
+                continue;
+            }
             service.on(r.value("method", "GET"), r.value("path", "/"),
                        velquin::fake::ScriptedResponse::json(r.value("status", 200),
                                                              r.value("body", nlohmann::json())));
