@@ -78,8 +78,25 @@ const InboundAgent& InboundAgentDetailScreen::agent() const {
 }
 
 void InboundAgentDetailScreen::set(InboundAgent agent) {
+    // An edit inside the sections leaves the frame around them as it is: the
+    // page is not laid out again for a keystroke, and only what shows the
+    // record changes in place.
+    const bool sameFrame = agent_ && enabledCard_ && save_ && agent.agentId == agent_->agentId &&
+                           agent.enabled == agent_->enabled && agent.didPhoneE164 == agent_->didPhoneE164 &&
+                           agent.recordCalls == agent_->recordCalls && agent.templateId == agent_->templateId;
+    const AppLocalizations t = l10n();
+    const bool sameTitle = agent_ && agentRowTitle(*agent_, t) == agentRowTitle(agent, t);
     agent_ = std::move(agent);
-    render();
+    if (!sameFrame) {
+        render();
+        return;
+    }
+    if (sameTitle) {
+        save_->setEnabled(!saving_ && !testing_ && isDirty());
+    } else {
+        renderHeader();
+    }
+    ensureSections();
 }
 
 std::optional<QString> InboundAgentDetailScreen::fieldError(const QString& fieldId) const {
@@ -161,6 +178,9 @@ void InboundAgentDetailScreen::build() {
         receptionistAvailable_ = a.isAvailable(QStringLiteral("receptionist"));
         render();
     });
+    // The owner-number check before a save needs the user's numbers loaded,
+    // also while the after-the-call row is closed and its section not made.
+    watch(registeredNumbersProvider, [](const AsyncValue<RegisteredNumbersData>&) {});
     watch(inboundAgentProvider(args_.agentId),
           [this](const AsyncValue<std::optional<InboundAgent>>& value) { onRecord(value); });
 }
@@ -327,6 +347,7 @@ void InboundAgentDetailScreen::retranslate() {
         delete sectionsView_;
         sectionsView_ = nullptr;
         sections_.clear();
+        sectionsMade_.clear();
     }
     render();
 }
@@ -336,6 +357,11 @@ void InboundAgentDetailScreen::ensureSections() {
         // A template-made receptionist gets the guided rows; the choice holds for the screen's life.
         const bool usesTemplate = agent_->templateId && !agent_->templateId->isEmpty();
         sectionsView_ = new ReceptionistSectionsView(usesTemplate);
+        sectionsView_->setOnShown([this] {
+            if (agent_) {
+                updateShownSections();
+            }
+        });
         sectionsArea_->layout()->addWidget(sectionsView_);
         for (const QString& id : inboundAgentSectionIds()) {
             if (const InboundAgentSectionFactory* make = inboundAgentSectionFactory(id)) {
@@ -347,8 +373,22 @@ void InboundAgentDetailScreen::ensureSections() {
         }
     }
     sectionsView_->refresh(*agent_);
+    updateShownSections();
+}
+
+void InboundAgentDetailScreen::updateShownSections() {
+    // A section in a closed row waits: it makes its fields, or catches up, when the row opens.
     for (auto& [id, section] : sections_) {
-        section->update(*agent_);
+        if (sectionsView_->isShowing(id)) {
+            const bool first = !sectionsMade_.contains(id);
+            section->update(*agent_);
+            if (first) {
+                sectionsMade_.insert(id);
+                if (sectionsView_->isGuided()) {
+                    sectionsView_->followRow(id);
+                }
+            }
+        }
     }
 }
 
@@ -537,11 +577,9 @@ bool InboundAgentDetailScreen::validateBeforeSave(bool activating) {
 }
 
 void InboundAgentDetailScreen::revealField(const QString& fieldId) {
-    for (auto& [id, section] : sections_) {
-        if (section->field(fieldId)) {
-            sectionsView_->reveal(id);
-            return;
-        }
+    // By the field's id: a closed row's section may not have made its fields yet.
+    if (sectionsView_) {
+        sectionsView_->reveal(setupSectionEditorId(setupSectionForField(fieldId)));
     }
 }
 

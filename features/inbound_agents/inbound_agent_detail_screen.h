@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 class QPushButton;
 class QScrollArea;
@@ -85,6 +86,7 @@ private:
     void renderHeader();
     QWidget* buildEnabledCard();
     void ensureSections();
+    void updateShownSections();
     void markPristine();
     bool validateBeforeSave(bool activating);
     void scrollToField(const QString& fieldId);
@@ -130,6 +132,8 @@ private:
     ReceptionistSectionsView* sectionsView_ = nullptr;
     std::vector<std::pair<QString, std::unique_ptr<InboundAgentSection>>> sections_;
     std::vector<CalendarSuggestion> calendarSuggestions_;
+    // The sections shown at least once (a closed guided row's section waits).
+    std::set<QString> sectionsMade_;
 };
 
 } // namespace velquin

@@ -73,6 +73,22 @@ std::optional<SetupSection> setupSectionForEditorId(const QString& id) {
     return std::nullopt;
 }
 
+SetupSection setupSectionForField(const QString& fieldId) {
+    if (fieldId == QLatin1String("greeting")) {
+        return SetupSection::instructions;
+    }
+    if (fieldId == QLatin1String("smsPhone") || fieldId == QLatin1String("webhook")) {
+        return SetupSection::outcomes;
+    }
+    if (fieldId == QLatin1String("vip")) {
+        return SetupSection::transfers;
+    }
+    if (fieldId == QLatin1String("maxDuration")) {
+        return SetupSection::limits;
+    }
+    return SetupSection::routing;
+}
+
 std::vector<SetupSection> setupPriorities(const InboundAgent& agent) {
     using S = SetupSection;
     const QStringList builtIn = agent.toolSelection ? agent.toolSelection->builtIn : QStringList();

@@ -40,6 +40,8 @@ const std::vector<SetupSection>& setupSectionOrder();
 // The editor's id of the section a row opens ("persona" for instructions, ...).
 QString setupSectionEditorId(SetupSection section);
 std::optional<SetupSection> setupSectionForEditorId(const QString& id);
+// The row that holds the field with this validation id.
+SetupSection setupSectionForField(const QString& fieldId);
 // The three to five rows that matter most for what the receptionist does.
 std::vector<SetupSection> setupPriorities(const InboundAgent& agent);
 // The rows not among the priorities, in row order.

@@ -66,6 +66,17 @@ TEST(ReceptionistSetupRulesTest, PrioritiesFollowWhatTheReceptionistDoes) {
               (std::vector<SetupSection>{S::routing, S::transfers, S::tools}));
 }
 
+TEST(ReceptionistSetupRulesTest, RowThatHoldsAFieldWithAnError) {
+    const std::pair<const char*, SetupSection> rows[] = {
+        {"greeting", S::instructions}, {"smsPhone", S::outcomes},  {"webhook", S::outcomes},
+        {"vip", S::transfers},         {"maxDuration", S::limits}, {"aiCallers", S::routing},
+        {"whitelist", S::routing},     {"blacklist", S::routing},
+    };
+    for (const auto& [field, row] : rows) {
+        EXPECT_EQ(setupSectionForField(QString::fromLatin1(field)), row) << field;
+    }
+}
+
 TEST(ReceptionistSetupRulesTest, RowSummaries) {
     const AppLocalizations t = en();
     InboundAgent a;

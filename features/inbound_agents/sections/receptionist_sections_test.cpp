@@ -382,6 +382,49 @@ TEST_F(ReceptionistSectionsTest, GuidedRowsForATemplateMadeReceptionist) {
     EXPECT_EQ(body["constraints"].value("max_duration_seconds", 0), 0);
 }
 
+// A closed row's section makes its fields when the row first opens, shows the
+// record as it is then, and its fields follow its row in the focus order.
+TEST_F(ReceptionistSectionsTest, GuidedRowsMakeTheirFieldsWhenOpened) {
+    Json answer = agentAnswer();
+    answer["template_id"] = "tpl_salon";
+    serveAgent(answer);
+    InboundAgentDetailScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ReceptionistSectionsView* view = screen->sectionsView();
+    ASSERT_TRUE(view->isGuided());
+    using S = SetupSection;
+    ASSERT_EQ(view->priorities(), (std::vector<SetupSection>{S::instructions, S::outcomes, S::routing}));
+    const AppLocalizations t = en();
+    EXPECT_EQ(named(screen, QStringLiteral("routing.always_ai")), nullptr);
+    EXPECT_EQ(labelled(screen, t.inboundAgentFieldGreeting()), nullptr);
+
+    // Opened out of reading order: routing first, then the instructions above it.
+    view->toggle(S::routing);
+    auto* radio = named<QRadioButton>(screen, QStringLiteral("routing.always_ai"));
+    ASSERT_NE(radio, nullptr);
+    view->toggle(S::instructions);
+    AppTextField* greeting = labelled(screen, t.inboundAgentFieldGreeting());
+    ASSERT_NE(greeting, nullptr);
+    EXPECT_EQ(greeting->text(), QStringLiteral("Hello"));
+    std::vector<QWidget*> order;
+    for (QWidget* w = view->row(S::instructions)->nextInFocusChain(); w != view->row(S::instructions);
+         w = w->nextInFocusChain()) {
+        if (w == greeting->editor() || w == view->row(S::routing) || w == radio) {
+            order.push_back(w);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<QWidget*>{greeting->editor(), view->row(S::routing), radio}));
+
+    // Closed, it is not told of edits; opened again, it catches up.
+    view->toggle(S::instructions);
+    screen->set(screen->agent().copyWith({.greeting = QStringLiteral("Good day")}));
+    view->toggle(S::instructions);
+    EXPECT_EQ(greeting->text(), QStringLiteral("Good day"));
+    type(greeting, QStringLiteral("!"));
+    EXPECT_EQ(screen->agent().greeting, QStringLiteral("Good day!"));
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
+}
+
 TEST_F(ReceptionistSectionsTest, OwnerNumberFieldStates) {
     const AppLocalizations t = en();
     Json answer = agentAnswer();

@@ -265,13 +265,56 @@ void ReceptionistSectionsView::toggle(SetupSection s) {
         expanded_.erase(s);
     } else {
         expanded_.insert(s);
+        // Made while the body is still hidden, so the fields show with it.
+        shown();
     }
     refreshRow(s);
 }
 
 void ReceptionistSectionsView::toggleMore() {
     showMore_ = !showMore_;
+    if (showMore_) {
+        shown();
+    }
     relayout();
+}
+
+bool ReceptionistSectionsView::isShowing(const QString& sectionId) const {
+    if (!guided_) {
+        return true;
+    }
+    const std::optional<SetupSection> s = setupSectionForEditorId(sectionId);
+    if (!s || !prioritiesKnown_ || !expanded_.contains(*s)) {
+        return false;
+    }
+    return showMore_ || std::find(priorities_.begin(), priorities_.end(), *s) != priorities_.end();
+}
+
+void ReceptionistSectionsView::followRow(const QString& sectionId) {
+    const std::optional<SetupSection> s = setupSectionForEditorId(sectionId);
+    const auto row = s ? rows_.find(*s) : rows_.end();
+    if (row == rows_.end()) {
+        return;
+    }
+    QWidget* tile = row->second.tile;
+    QWidget* body = row->second.body;
+    std::vector<QWidget*> inBody;
+    for (QWidget* w = tile->nextInFocusChain(); w && w != tile; w = w->nextInFocusChain()) {
+        if (body->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) {
+            inBody.push_back(w);
+        }
+    }
+    QWidget* previous = tile;
+    for (QWidget* w : inBody) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void ReceptionistSectionsView::shown() {
+    if (onShown_) {
+        onShown_();
+    }
 }
 
 void ReceptionistSectionsView::reveal(const QString& sectionId) {
@@ -283,8 +326,12 @@ void ReceptionistSectionsView::reveal(const QString& sectionId) {
     if (!prioritiesKnown_ || std::find(priorities_.begin(), priorities_.end(), *s) == priorities_.end()) {
         showMore_ = true;
     }
-    if (!expanded_.contains(*s)) {
+    const bool opening = !expanded_.contains(*s);
+    if (opening || wasMore != showMore_) {
         expanded_.insert(*s);
+        shown();
+    }
+    if (opening) {
         refreshRow(*s);
     }
     if (wasMore != showMore_) {

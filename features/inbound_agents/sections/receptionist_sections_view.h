@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 #include <map>
 #include <optional>
 #include <set>
@@ -33,6 +35,15 @@ public:
     void refresh(const InboundAgent& agent);
     // Opens the row (and "More settings" when needed) that holds the section.
     void reveal(const QString& sectionId);
+    // Whether the section's content is on the page: always outside the guided
+    // rows; within them only in an open row that is itself shown.
+    bool isShowing(const QString& sectionId) const;
+    // Called when content that was closed comes into view, so its section can
+    // make its fields and catch up with the record.
+    void setOnShown(std::function<void()> onShown) { onShown_ = std::move(onShown); }
+    // Fields made after the rows come last in the focus chain: puts the
+    // section's focusable widgets right after its row, in their order.
+    void followRow(const QString& sectionId);
 
     bool isGuided() const { return guided_; }
     const std::vector<SetupSection>& priorities() const { return priorities_; }
@@ -55,6 +66,7 @@ private:
         QWidget* body = nullptr;
     };
     void buildGuided();
+    void shown();
     void relayout();
     void refreshRow(SetupSection section);
     QString plainTitle(const QString& sectionId) const;
@@ -74,6 +86,7 @@ private:
     AppSectionHeader* header_ = nullptr;
     AppListTile* moreRow_ = nullptr;
     QWidget* moreRows_ = nullptr;
+    std::function<void()> onShown_;
 };
 
 } // namespace velquin
