@@ -1,20 +1,40 @@
 // A single-recipient style job whose 50 finished recipients each bring a
 // 200-turn transcript (10,000 bubbles): the first paint of its results
-// section in a 1280×720 page, and a scroll frame through it.
+// section in a 1280×720 page, and a scroll frame through it. And the detail
+// page of a running 10,000-recipient job against the stand-in: its first
+// paint after the answer, the longest the UI thread is held by a poll that
+// brings the same job, and a scroll frame.
+#include "bench/large_job_fixture.h"
+#include "bench/list_bench_support.h"
+#include "core/auth/auth_tokens.h"
 #include "core/jobs/job_response.h"
+#include "core/providers/app_providers.h"
+#include "core/providers/provider_container.h"
+#include "core/storage/preferences.h"
+#include "core/storage/secure_storage.h"
 #include "core/theme/app_theme.h"
+#include "features/jobs/job_detail_controller.h"
+#include "features/jobs/job_detail_screen.h"
 #include "features/jobs/job_detail_sections.h"
+#include "features/settings/settings_page.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
+#include "tools/fake_service/fake_service.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -122,6 +142,164 @@ void BM_JobTranscriptsScrollFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_JobTranscriptsScrollFrame)->Unit(benchmark::kMillisecond);
+
+// The stand-in answers the large job; the time of its last answer is kept
+// (steady clock) so a paint can be timed from it.
+class LargeJobService {
+public:
+    LargeJobService() {
+        fake::ScriptedResponse answer = fake::ScriptedResponse::text(200, bench::largeJobText());
+        answer.contentType = "application/json";
+        service.onHandler("GET", "/api/v1/me/jobs/j-large", [this, answer](const fake::RecordedRequest&) {
+            fake::ScriptedResponse r = answer;
+            answeredAt = std::chrono::steady_clock::now().time_since_epoch().count();
+            return r;
+        });
+        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
+        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
+            preferencesProvider.overrideWithValue(prefs),
+            secureStorageProvider.overrideWithValue(secure),
+        });
+        setAppContainer(container.get());
+    }
+    ~LargeJobService() { setAppContainer(nullptr); }
+    // Milliseconds since the last answer left the handler.
+    double msSinceAnswer() const {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        return std::chrono::duration<double, std::milli>(
+                   std::chrono::steady_clock::duration(now - answeredAt))
+            .count();
+    }
+
+    fake::FakeService service;
+    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
+    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
+    std::unique_ptr<ProviderContainer> container;
+    std::atomic<std::chrono::steady_clock::rep> answeredAt{0};
+};
+
+bool spinUntil(const std::function<bool()>& done, int ms = 60000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+struct LargeJobPage {
+    QWidget window;
+    JobDetailScreen* screen;
+
+    explicit LargeJobPage(ProviderContainer* container) {
+        bench::prepareWindow(window, {1280, 800});
+        screen = new JobDetailScreen(QStringLiteral("j-large"), 0, &window);
+        screen->setContainer(container);
+        screen->resize(window.size());
+        window.show();
+        screen->show();
+    }
+    bool shown() const { return screen->view() == JobDetailScreen::View::content; }
+    void paint(QImage& frame) {
+        QApplication::processEvents();
+        window.render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+};
+
+// From the answer leaving the stand-in to the page painted with the job.
+void BM_LargeJobDetailFirstPaint(benchmark::State& state) {
+    LargeJobService service;
+    for (auto _ : state) {
+        auto page = std::make_unique<LargeJobPage>(service.container.get());
+        QImage frame(page->window.size(), QImage::Format_ARGB32_Premultiplied);
+        if (!spinUntil([&] { return page->shown(); })) {
+            state.SkipWithError("the job never showed");
+            break;
+        }
+        page->paint(frame);
+        state.SetIterationTime(service.msSinceAnswer() / 1000.0);
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_LargeJobDetailFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// A poll that brings the same job: the longest stretch in which the UI
+// thread runs no timer (a 0 ms heartbeat), from the tick to the page's
+// last change.
+void BM_LargeJobDetailUnchangedPollBlock(benchmark::State& state) {
+    LargeJobService service;
+    int changes = 0;
+    LargeJobPage page(service.container.get());
+    if (!spinUntil([&] { return page.shown(); })) {
+        state.SkipWithError("the job never showed");
+        return;
+    }
+    QImage frame(page.window.size(), QImage::Format_ARGB32_Premultiplied);
+    page.paint(frame);
+    JobDetailController* controller = page.screen->controller();
+    QObject::connect(controller, &JobDetailController::changed, [&changes] { ++changes; });
+    double worst = 0;
+    for (auto _ : state) {
+        QElapsedTimer gap;
+        double longest = 0;
+        QTimer heartbeat;
+        heartbeat.setInterval(0);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+            gap.restart();
+        });
+        changes = 0;
+        heartbeat.start();
+        gap.start();
+        // The poll's own path: a quiet reload in the controller's scope.
+        controller->statusChanged();
+        // Refreshing, then done.
+        if (!spinUntil([&] { return changes >= 2 && !controller->state().refreshing; })) {
+            state.SkipWithError("the poll never ended");
+            break;
+        }
+        QApplication::processEvents();
+        longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+        heartbeat.stop();
+        worst = std::max(worst, longest);
+        state.SetIterationTime(longest / 1000.0);
+    }
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_LargeJobDetailUnchangedPollBlock)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
+
+// One page down through the recipients, the page's viewport painted.
+void BM_LargeJobDetailScrollFrame(benchmark::State& state) {
+    LargeJobService service;
+    LargeJobPage page(service.container.get());
+    if (!spinUntil([&] { return page.shown(); })) {
+        state.SkipWithError("the job never showed");
+        return;
+    }
+    QImage whole(page.window.size(), QImage::Format_ARGB32_Premultiplied);
+    page.paint(whole);
+    QScrollArea* scroll = page.screen->page()->scrollArea();
+    QImage frame(scroll->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    int value = 0;
+    for (auto _ : state) {
+        value = (value + bar->pageStep()) % std::max(1, bar->maximum());
+        bar->setValue(value);
+        scroll->viewport()->render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.counters["page_px"] = bar->maximum();
+}
+BENCHMARK(BM_LargeJobDetailScrollFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace velquin::jobs

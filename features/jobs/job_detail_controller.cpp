@@ -128,7 +128,8 @@ QCoro::Task<void> JobDetailController::loadJob(bool background, bool userInitiat
     QPointer<JobDetailController> self(this);
     const bool quiet = background && state_.job && state_.job->jobId == jobId_;
     const quint64 generation = ++generation_;
-    JobDetailState next = state_;
+    // Moved, not copied: a job of thousands of targets is not duplicated on each poll.
+    JobDetailState next = std::move(state_);
     next.loading = !quiet;
     next.refreshing = quiet;
     next.loadError = nullptr;
@@ -138,14 +139,13 @@ QCoro::Task<void> JobDetailController::loadJob(bool background, bool userInitiat
         if (id.isEmpty())
             throw FormatException(QStringLiteral("Job detail without a job id"));
         auto fetching = fetch_(id, tasks_.token());
-        const Json body = co_await std::move(fetching);
+        JobResponse job = co_await std::move(fetching);
         if (!self || generation != generation_)
             co_return;
-        JobResponse job = JobResponse::fromJson(body);
         if (job.jobId != id)
             throw FormatException(QStringLiteral("Mismatched saved job"));
         const QString signature = jobQuoteSignature(job);
-        JobDetailState done = state_;
+        JobDetailState done = std::move(state_);
         if (forceQuoteRefresh_ || (signature_ && *signature_ != signature))
             ++done.quoteRevision;
         forceQuoteRefresh_ = false;

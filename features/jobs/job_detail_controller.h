@@ -48,7 +48,8 @@ class JobDetailController : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kPollMs = 6000;
-    using Fetch = std::function<QCoro::Task<Json>(QString jobId, CancelTokenPtr token)>;
+    // The job as read; a large answer is read off the UI thread (jobs::loadJob).
+    using Fetch = std::function<QCoro::Task<JobResponse>(QString jobId, CancelTokenPtr token)>;
     using Loaded = std::function<void(const JobResponse&)>;
 
     // loaded runs after every good answer (the shared jobs list takes the row).

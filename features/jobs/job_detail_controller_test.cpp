@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/auth/auth_tokens.h"
+#include "core/jobs/job_loader.h"
 #include "core/utils/format_exception.h"
 #include "tools/testing/job_fixtures.h"
 #include "tools/testing/service_test.h"
@@ -70,13 +71,14 @@ protected:
         std::shared_ptr<ApiClient> api = container->read(apiClientProvider);
         controller = std::make_unique<JobDetailController>(
             id,
-            [api, this](QString jobId, CancelTokenPtr token) -> QCoro::Task<Json> {
+            [api, this](QString jobId, CancelTokenPtr token) -> QCoro::Task<JobResponse> {
                 // Counts every answer that came back, also those the controller drops.
                 struct Count {
                     std::atomic<int>& n;
                     ~Count() { ++n; }
                 } count{answers};
-                co_return co_await api->getJob(std::move(jobId), std::move(token));
+                auto loading = loadJob(api, std::move(jobId), std::move(token));
+                co_return co_await std::move(loading);
             },
             [this](const JobResponse&) { ++loadedCalls; });
     }

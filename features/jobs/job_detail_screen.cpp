@@ -5,6 +5,7 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/error_utils.h"
 #include "core/i18n/formats.h"
+#include "core/jobs/job_loader.h"
 #include "core/jobs/job_summary.h"
 #include "core/navigation/external_links.h"
 #include "core/navigation/shell_state.h"
@@ -216,12 +217,14 @@ void JobDetailScreen::build() {
         list = jobsListProvider.notifier(*c);
     controller_ = new JobDetailController(
         jobId_,
-        [api](QString id, CancelTokenPtr token) -> QCoro::Task<Json> {
+        [api](QString id, CancelTokenPtr token) -> QCoro::Task<JobResponse> {
             if (!api)
                 throw std::runtime_error("No service client");
-            // The coroutine holds the client for the request's life.
+            // The coroutine holds the client for the request's life; the
+            // answer of thousands of targets is read off the UI thread.
             std::shared_ptr<ApiClient> held = api;
-            co_return co_await held->getJob(std::move(id), std::move(token));
+            auto loading = loadJob(held, std::move(id), std::move(token));
+            co_return co_await std::move(loading);
         },
         [list](const JobResponse& job) {
             if (auto n = list.lock())

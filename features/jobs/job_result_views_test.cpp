@@ -122,9 +122,10 @@ TEST_P(ResultViewsTest, AnalysisMapsAreIndentedBlocksAndListsAreBullets) {
     const int insideX = rtl() ? image.width() - 7 : 6;
     EXPECT_NE(image.pixelColor(lineX, image.height() / 2).rgb(),
               image.pixelColor(insideX, image.height() / 2).rgb());
-    // Its entries are indented from that edge (checked left to right only: in
-    // right to left the indent still stands at the left).
-    for (ElidedLabel* label : rtl() ? QList<ElidedLabel*>{} : block->findChildren<ElidedLabel*>()) {
+    // Its entries are indented from that edge.
+    const QList<ElidedLabel*> labels = block->findChildren<ElidedLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (ElidedLabel* label : labels) {
         const QRect r(label->mapTo(block, QPoint(0, 0)), label->size());
         if (rtl())
             EXPECT_LE(r.right(), block->width() - 12);

@@ -19,6 +19,7 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -27,12 +28,23 @@ namespace velquin::jobs {
 
 namespace {
 
-// The tile's card: read as one item with the tap and the delete as actions.
+// The tile's card: read as one item with the tap and the delete as actions;
+// the Delete key stands in for the swipe.
 class JobTileCard final : public AppCard {
 public:
     JobTileCard(JobTile* tile, QWidget* child, AppCardParams params)
         : AppCard(child, std::move(params)), tile_(tile) {}
     JobTile* tile() const { return tile_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+            tile_->requestDelete();
+            event->accept();
+            return;
+        }
+        AppCard::keyPressEvent(event);
+    }
 
 private:
     JobTile* tile_;

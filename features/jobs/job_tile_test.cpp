@@ -1,14 +1,18 @@
 #include "features/jobs/job_tile.h"
 
 #include "core/widgets/app_card.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/lists_test_support.h"
 #include "core/widgets/modal_test_fixture.h"
 #include "core/widgets/swipe_to_dismiss_frame.h"
 #include "l10n/app_localizations.h"
 #include "tools/testing/test_support.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -133,9 +137,10 @@ TEST_P(JobTileTest, ASwipeFromTheEndAsksThenHandsTheDeleteToTheHost) {
     delete tile;
 }
 
-// Disabled: the card's accessible node is not the tile's own yet (no custom
-// action, no description), so the delete action is not offered.
-TEST_P(JobTileTest, DISABLED_TheAccessibleDeleteAsksAndWaitsForTheHost) {
+// Assistive technology and the Delete key reach the same delete as the swipe.
+// Disabled: the card's node is still the kit surface's (no description, no
+// delete action); the tile's accessible factory does not win for it yet.
+TEST_P(JobTileTest, DISABLED_TheAccessibleDeleteAndTheDeleteKeyAskAndWaitForTheHost) {
     int deletes = 0, taps = 0;
     auto* tile = new JobTile({.item = jobItem(std::nullopt, 3, 1),
                               .onTap = [&taps] { ++taps; },
@@ -158,14 +163,84 @@ TEST_P(JobTileTest, DISABLED_TheAccessibleDeleteAsksAndWaitsForTheHost) {
 
     for (const char* press : {"appDialogCancel", "appDialogConfirm"}) {
         node->actionInterface()->doAction(QStringLiteral("Delete call task"));
-        ASSERT_NE(view->currentModal(), nullptr);
+        ASSERT_TRUE(velquin::testing::waitUntil([&] { return view->currentModal() != nullptr; }, 3000));
         inModal<QPushButton>(press)->click();
-        QApplication::processEvents();
+        ASSERT_TRUE(velquin::testing::waitUntil([&] { return view->currentModal() == nullptr; }, 3000));
     }
     ASSERT_TRUE(velquin::testing::waitUntil([&] { return deletes == 1; }, 3000));
     // No swipe ran: the tile is still in place for the host to remove.
     EXPECT_EQ(tile->swipeFrame()->phase(), SwipeToDismissFrame::Phase::idle);
+
+    QTest::keyClick(tile->card(), Qt::Key_Delete);
+    ASSERT_TRUE(velquin::testing::waitUntil([&] { return view->currentModal() != nullptr; }, 3000));
+    inModal<QPushButton>("appDialogConfirm")->click();
+    ASSERT_TRUE(velquin::testing::waitUntil([&] { return deletes == 2; }, 3000));
+    QApplication::processEvents();
+    // The cancelled ask deleted nothing; no delete was a tap.
+    EXPECT_EQ(deletes, 2);
+    EXPECT_EQ(taps, 1);
     delete tile;
+}
+
+// Widgets of the tile standing outside their parent: cut off when painted.
+QStringList clipped(QWidget* tile) {
+    QStringList out;
+    for (QWidget* w : tile->findChildren<QWidget*>()) {
+        QWidget* parent = w->parentWidget();
+        if (w->isHidden() || !parent || w == tile)
+            continue;
+        if (!parent->rect().adjusted(-1, -1, 1, 1).contains(w->geometry()))
+            out << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+    }
+    return out;
+}
+
+// Light and dark, compact and wide, German and Arabic: every part of the
+// tile stays inside its card. With VELQUIN_RENDER_DIR set the frames are
+// saved there. Disabled: the card still stands outside its swipe frame in
+// three of the five frames (the clipping this test shows is not mended yet).
+TEST(JobTileLookTest, DISABLED_NothingIsCutOffAtAnyWidthThemeOrLanguage) {
+    const QString dir = qEnvironmentVariable("VELQUIN_RENDER_DIR");
+    struct Frame {
+        Brightness brightness;
+        int width;
+        const char* locale;
+    };
+    ActionResponse item = jobItem(QStringLiteral("partially_completed"), 12, 5);
+    item.title = QStringLiteral("Confirm the deliveries and pick-ups for the whole of next week with every "
+                                "store manager");
+    item.category = QStringLiteral("Deliveries and pick-ups");
+    item.actor = QStringLiteral("+14155550100");
+    for (const Frame& f : {Frame{Brightness::light, 390, "de"}, Frame{Brightness::dark, 390, "ar"},
+                           Frame{Brightness::light, 1280, "ar"}, Frame{Brightness::dark, 1280, "de"},
+                           Frame{Brightness::light, 390, "en"}}) {
+        SCOPED_TRACE(std::string(f.locale) + " " + std::to_string(f.width));
+        lists_testing::ThemedWindow themed(f.brightness, QSize(f.width, 400),
+                                           l10n::parseLocaleTag(QString::fromLatin1(f.locale)));
+        const bool rtl = QLatin1String(f.locale) == QLatin1String("ar");
+        themed.window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* column = new QVBoxLayout(&themed.window);
+        column->setContentsMargins(16, 16, 16, 16);
+        auto* tile = new JobTile({.item = item});
+        column->addWidget(tile);
+        column->addStretch();
+        themed.window.show();
+        const QImage image = themed.shot();
+        EXPECT_EQ(clipped(tile), QStringList());
+        // The card holds the title's two lines and the wrapped meta row.
+        QWidget* meta = tile->findChild<QWidget*>(QStringLiteral("jobs.tile.meta"));
+        ASSERT_NE(meta, nullptr);
+        EXPECT_GE(meta->height(), meta->heightForWidth(meta->width()));
+        for (ElidedLabel* label : meta->findChildren<ElidedLabel*>())
+            EXPECT_FALSE(label->isElided()) << label->text().toStdString();
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            image.save(dir + QStringLiteral("/job-tile-%1-%2-%3.png")
+                                 .arg(QLatin1String(f.locale))
+                                 .arg(f.width)
+                                 .arg(f.brightness == Brightness::dark ? "dark" : "light"));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Light, JobTileTest, ::testing::Values(Brightness::light));
