@@ -25,6 +25,7 @@
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/root_frame.h"
+#include "core/widgets/scroll_glide.h"
 #include "features/build/ai_chat_rows.h"
 #include "features/conversations/ask_ai_chat_panel.h"
 #include "features/jobs/widgets/prepaid_notice.h"
@@ -44,7 +45,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace velquin {
 
@@ -657,26 +657,8 @@ void AiChatScreen::scrollToBottom() {
     QTimer::singleShot(100, this, [self] {
         if (!self || !self->list_ || !self->list_->isVisible())
             return;
-        QScrollBar* bar = self->list_->listView()->verticalScrollBar();
-        const int duration = DesignTokens::motionDuration(self);
-        if (self->scroll_)
-            self->scroll_->stop();
-        if (duration <= 0) {
-            bar->setValue(bar->maximum());
-            return;
-        }
-        auto* animation = new QVariantAnimation(self);
-        animation->setStartValue(bar->value());
-        animation->setEndValue(bar->maximum());
-        animation->setDuration(duration);
-        animation->setEasingCurve(DesignTokens::kMotionEasing);
-        connect(animation, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& v) {
-            // Rows laid out meanwhile move the end: follow it.
-            bar->setValue(std::min(v.toInt(), bar->maximum()));
-        });
-        connect(animation, &QVariantAnimation::finished, bar, [bar] { bar->setValue(bar->maximum()); });
-        self->scroll_ = animation;
-        animation->start(QAbstractAnimation::DeleteWhenStopped);
+        glideToEnd(self->list_->listView()->verticalScrollBar(), DesignTokens::motionDuration(self),
+                   self->scroll_);
     });
 }
 

@@ -29,6 +29,7 @@
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/phone_number_text.h"
 #include "core/widgets/recovery_views.h"
+#include "core/widgets/scroll_glide.h"
 #include "features/build/workflow_readiness_provider.h"
 #include "features/jobs/job_view_parts.h"
 #include "features/jobs/widgets/prepaid_notice.h"
@@ -47,7 +48,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace velquin {
 
@@ -636,31 +636,12 @@ void SmsConversationScreen::scrollToBottom() {
     }
     // The reversed list's newest end is its bottom.
     QScrollBar* bar = list_->listView()->verticalScrollBar();
-    if (scroll_) {
-        scroll_->stop();
-    }
-    const int duration = DesignTokens::motionDuration(this, kScrollToNewestMs);
-    if (duration <= 0 || bar->value() == bar->maximum()) {
-        bar->setValue(bar->maximum());
+    if (bar->value() == bar->maximum()) {
+        if (scroll_)
+            scroll_->stop();
         return;
     }
-    auto* animation = new QVariantAnimation(this);
-    animation->setStartValue(bar->value());
-    animation->setEndValue(bar->maximum());
-    animation->setDuration(duration);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    QPointer<QScrollBar> target(bar);
-    connect(animation, &QVariantAnimation::valueChanged, this, [target](const QVariant& v) {
-        // Rows laid out meanwhile move the end: never past it.
-        if (target)
-            target->setValue(std::min(v.toInt(), target->maximum()));
-    });
-    connect(animation, &QVariantAnimation::finished, this, [target] {
-        if (target)
-            target->setValue(target->maximum());
-    });
-    scroll_ = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    glideToEnd(bar, DesignTokens::motionDuration(this, kScrollToNewestMs), scroll_);
 }
 
 void SmsConversationScreen::call() {
