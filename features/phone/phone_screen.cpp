@@ -166,7 +166,7 @@ void PhoneScreen::build() {
             return;
         }
         subIndex_ = s.phoneSubIndex;
-        if (subIndex_ != 2) {
+        if (pageOfSubIndex(subIndex_) != messagesPage) {
             closeRecipientField();
         }
         closeThread();
@@ -332,7 +332,7 @@ void PhoneScreen::syncHeaderField() {
     if (!tabsBlock_ || !tabBar_) {
         return;
     }
-    const bool onMessages = compact_ ? page_ == messagesPage : subIndex_ == 2;
+    const bool onMessages = (compact_ ? page_ : pageOfSubIndex(subIndex_)) == messagesPage;
     const bool shown = fieldOpen_ && hostsField && onMessages;
     if (shown == bool(headerField_)) {
         return;
