@@ -124,15 +124,13 @@ void BM_ItemsSync500(benchmark::State& state) {
                                {"created_at", "2026-01-01T00:00:00Z"}});
     }
     for (auto _ : state) {
+        std::vector<ActionResponse> items;
+        items.reserve(entries.size());
         for (const Json& entry : entries) {
-            const ActionResponse item = ActionResponse::fromJson(entry);
-            if (!held.feed->updateItem(item)) {
-                held.feed->addItem(item);
-            }
-            if (!held.categorized->updateItem(item)) {
-                held.categorized->addItem(item);
-            }
+            items.push_back(ActionResponse::fromJson(entry));
         }
+        held.feed->upsertItems(items);
+        held.categorized->upsertItems(items);
     }
 }
 BENCHMARK(BM_ItemsSync500)->Unit(benchmark::kMillisecond);

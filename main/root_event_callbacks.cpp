@@ -157,28 +157,24 @@ void onItemsSync(ProviderContainer* container, const Json& data) {
     const Json events = wire::optListAt(data, "events").value_or(Json::array());
     auto feed = actionsFeedProvider.notifier(*container);
     auto categorized = categorizedActionsProvider.notifier(*container);
-    std::vector<ActionResponse> calendarItems;
-    auto apply = [&](const Json& list, const QString& failure) {
+    std::vector<ActionResponse> items;
+    auto read = [&](const Json& list, const QString& failure) {
         for (const Json& entry : list) {
             try {
-                const ActionResponse item = ActionResponse::fromJson(entry);
-                calendarItems.push_back(item);
-                if (!feed->updateItem(item)) {
-                    feed->addItem(item);
-                }
-                if (!categorized->updateItem(item)) {
-                    categorized->addItem(item);
-                }
+                items.push_back(ActionResponse::fromJson(entry));
             } catch (...) {
                 devLog(failure, kTag,
                        {.error = LogError::of(std::current_exception()), .level = LogLevel::error});
             }
         }
     };
-    apply(actions, QStringLiteral("SSE: Error parsing items_sync action"));
-    apply(events, QStringLiteral("SSE: Error parsing items_sync event"));
-    if (!calendarItems.empty() && container->exists(calendarProvider)) {
-        calendarProvider.notifier(*container)->applyServerItems(calendarItems);
+    read(actions, QStringLiteral("SSE: Error parsing items_sync action"));
+    read(events, QStringLiteral("SSE: Error parsing items_sync event"));
+    // Updated where held, added where not, in one change per state.
+    feed->upsertItems(items);
+    categorized->upsertItems(items);
+    if (!items.empty() && container->exists(calendarProvider)) {
+        calendarProvider.notifier(*container)->applyServerItems(items);
     }
     const qint64 actionCount =
         wire::integerAt(data, "action_count", wire::kMinInteger, wire::kMaxInteger).value_or(0);

@@ -6,10 +6,12 @@
 
 #include "core/models/action_response.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <memory>
 #include <vector>
@@ -81,6 +83,40 @@ ActionList without(const ActionList& list, const QString& id);
 // The item first, every older entry with its id removed.
 ActionList prepended(const ActionList& list, const SharedAction& item);
 ActionList appended(const ActionList& list, const ActionList& more);
+
+// A run of replaced, prepended and appended on one list (a live sync of
+// hundreds of items), indexed once by id and copied once at the end, with
+// the result the same run of single calls gives.
+class Batch {
+public:
+    explicit Batch(ActionList list) : list_(std::move(list)) {}
+    // Every entry with the item's id, earlier additions included, or only
+    // the first one in the list's order; false when none has it.
+    bool replace(const SharedAction& item, bool everyEntry = true);
+    // The item first (before the earlier prepends) or last, every other
+    // entry with its id removed.
+    void prepend(const SharedAction& item);
+    void append(const SharedAction& item);
+    bool changed() const { return changed_; }
+    ActionList result() const;
+
+private:
+    struct Place {
+        int side; // 0 the list, 1 the prepends, 2 the appends
+        qsizetype at;
+    };
+    std::vector<SharedAction>& side(int s);
+    void index();
+    void dropId(const QString& id);
+
+    ActionList list_;
+    std::vector<SharedAction> items_;
+    std::vector<SharedAction> front_;
+    std::vector<SharedAction> back_;
+    QHash<QString, QVarLengthArray<Place, 1>> places_;
+    bool indexed_ = false;
+    bool changed_ = false;
+};
 } // namespace action_lists
 
 } // namespace velquin

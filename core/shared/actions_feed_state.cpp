@@ -168,6 +168,31 @@ void ActionsFeedNotifier::upsertItem(const ActionResponse& item) {
     }
 }
 
+void ActionsFeedNotifier::upsertItems(const std::vector<ActionResponse>& items) {
+    const QDateTime now = Clock::instance().now();
+    Batch batch(state().items);
+    int updated = 0;
+    int added = 0;
+    for (const ActionResponse& item : items) {
+        if (completing_.contains(item.id)) {
+            continue;
+        }
+        const SharedAction shared = ActionList::share(item);
+        if (batch.replace(shared, false)) {
+            ++updated;
+        } else if (filter_.isEmpty() || matchesFilter(item, filter_, now)) {
+            batch.prepend(shared);
+            ++added;
+        }
+    }
+    if (batch.changed()) {
+        setState(state().copyWith({.items = batch.result()}));
+    }
+    devLog(QStringLiteral("Synced items"), kTag,
+           {.payload = {{QStringLiteral("updated"), QString::number(updated)},
+                        {QStringLiteral("added"), QString::number(added)}}});
+}
+
 void ActionsFeedNotifier::removeItem(const QString& id) {
     setState(state().copyWith({.items = without(state().items, id)}));
 }

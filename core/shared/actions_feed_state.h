@@ -63,6 +63,8 @@ public:
     void addItem(const ActionResponse& item);
     bool updateItem(const ActionResponse& item);
     void upsertItem(const ActionResponse& item);
+    // upsertItem for each in turn, with one change of state.
+    void upsertItems(const std::vector<ActionResponse>& items);
     void removeItem(const QString& id);
     void removeItems(const QStringList& ids);
     // Every entry with the id takes the status (an optimistic change or its undo).

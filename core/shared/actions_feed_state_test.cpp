@@ -186,5 +186,55 @@ TEST_F(ActionsFeedTest, LiveChanges) {
     EXPECT_EQ(state().items.size(), 19);
 }
 
+// A live sync applied at once leaves what its items applied one by one
+// leave: the first held entry replaced, new items first in reverse order,
+// a repeat within the sync updating the addition, an item being completed
+// left alone, and under a filter the items it leaves out never added.
+TEST_F(ActionsFeedTest, ASyncAppliedAtOnceEqualsItsItemsOneByOne) {
+    auto titled = [](ActionResponse a, const QString& title) {
+        a.title = title;
+        return a;
+    };
+    const std::vector<ActionResponse> sync = {
+        titled(item(QStringLiteral("f2")), QStringLiteral("held")),
+        titled(item(QStringLiteral("n1")), QStringLiteral("new")),
+        titled(item(QStringLiteral("n2"), 1768478400), QStringLiteral("new, dated")),
+        titled(item(QStringLiteral("n1")), QStringLiteral("new, again")),
+        titled(item(QStringLiteral("f4")), QStringLiteral("being completed")),
+        titled(item(QStringLiteral("n3")), QStringLiteral("newest")),
+        titled(item(QStringLiteral("f1")), QStringLiteral("held, first")),
+    };
+    const ActionsFilter filters[] = {{}, {.dueDate = DueDateFilter::noDueDate}};
+    for (const ActionsFilter& filter : filters) {
+        SCOPED_TRACE(filter.isEmpty() ? "unfiltered" : "filtered");
+        auto loaded = [&] {
+            auto n = std::make_shared<ActionsFeedNotifier>(service);
+            n->tasks().start([n = n.get(), filter](TaskScope::Guard) { return n->setFilter(filter); });
+            service->answer(page(1, 6, std::nullopt));
+            n->markCompleting(QStringLiteral("f4"));
+            return n;
+        };
+        auto oneByOne = loaded();
+        auto atOnce = loaded();
+        for (const ActionResponse& a : sync) {
+            oneByOne->upsertItem(a);
+        }
+        atOnce->upsertItems(sync);
+        QStringList expected;
+        for (const ActionResponse& a : oneByOne->state().items) {
+            expected.append(a.id + u'=' + a.title);
+        }
+        QStringList got;
+        for (const ActionResponse& a : atOnce->state().items) {
+            got.append(a.id + u'=' + a.title);
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(got.first(), QStringLiteral("n3=newest"));
+        EXPECT_EQ(got.contains(QStringLiteral("n2=new, dated")), filter.isEmpty());
+        oneByOne->dispose();
+        atOnce->dispose();
+    }
+}
+
 } // namespace
 } // namespace velquin

@@ -283,6 +283,62 @@ void CategorizedActionsNotifier::upsertItem(const ActionResponse& item) {
     }
 }
 
+void CategorizedActionsNotifier::upsertItems(const std::vector<ActionResponse>& items) {
+    const QDateTime now = Clock::instance().now();
+    const CategorizedActionsState& s = state();
+    Batch future(s.futureEvents);
+    Batch past(s.pastEvents);
+    Batch pending(s.pendingActions);
+    Batch completed(s.completedActions);
+    Batch all(s.allItems);
+    int updated = 0;
+    int added = 0;
+    for (const ActionResponse& item : items) {
+        if (completing_.contains(item.id)) {
+            continue;
+        }
+        const SharedAction shared = ActionList::share(item);
+        // Both lists of the item's kind and the flat list, each replaced.
+        bool found = item.isEvent() ? future.replace(shared) : pending.replace(shared);
+        found = (item.isEvent() ? past.replace(shared) : completed.replace(shared)) || found;
+        found = all.replace(shared) || found;
+        if (found) {
+            ++updated;
+            continue;
+        }
+        if (!filter_.isEmpty() && !matchesFilter(item, filter_, now)) {
+            continue;
+        }
+        ++added;
+        if (!filter_.isSectioned()) {
+            all.append(shared);
+        } else if (item.isEvent()) {
+            const bool isPast =
+                item.eventTime.value_or(0) < now.toSecsSinceEpoch() && !item.isSeriesActive(now);
+            (isPast ? past : future).prepend(shared);
+        } else {
+            (item.isCompleted() ? completed : pending).prepend(shared);
+        }
+    }
+    CategorizedActionsChanges changes;
+    const auto take = [](const Batch& batch, std::optional<ActionList>& into) {
+        if (batch.changed()) {
+            into = batch.result();
+        }
+    };
+    take(future, changes.futureEvents);
+    take(past, changes.pastEvents);
+    take(pending, changes.pendingActions);
+    take(completed, changes.completedActions);
+    take(all, changes.allItems);
+    if (updated + added > 0) {
+        setState(s.copyWith(std::move(changes)));
+    }
+    devLog(QStringLiteral("Synced items"), kTag,
+           {.payload = {{QStringLiteral("updated"), QString::number(updated)},
+                        {QStringLiteral("added"), QString::number(added)}}});
+}
+
 void CategorizedActionsNotifier::removeItem(const QString& id) {
     removeItems(QStringList{id});
 }

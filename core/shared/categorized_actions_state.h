@@ -84,6 +84,8 @@ public:
     // True when the id is on a list, or being completed (then nothing changes).
     bool updateItem(const ActionResponse& item);
     void upsertItem(const ActionResponse& item);
+    // upsertItem for each in turn, with one change of state.
+    void upsertItems(const std::vector<ActionResponse>& items);
     void removeItem(const QString& id);
     void removeItems(const QStringList& ids);
 

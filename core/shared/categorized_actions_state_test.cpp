@@ -298,6 +298,93 @@ TEST_F(CategorizedActionsTest, UpdatesAndRemovals) {
     EXPECT_EQ(state().allItems.first().id, QStringLiteral("i3"));
 }
 
+// Ids and titles of every list, to compare two states by value.
+std::vector<QStringList> listed(const CategorizedActionsState& s) {
+    std::vector<QStringList> out;
+    for (const ActionList* list :
+         {&s.futureEvents, &s.pastEvents, &s.pendingActions, &s.completedActions, &s.allItems}) {
+        QStringList entries;
+        for (const ActionResponse& a : *list) {
+            entries.append(a.id + u'=' + a.title);
+        }
+        out.push_back(entries);
+    }
+    return out;
+}
+
+// A live sync applied at once must leave what the same items applied one by
+// one leave: updates where held (every list of the item's kind), additions
+// to their section, repeats within the sync, items being completed and a
+// filter that leaves some out.
+TEST_F(CategorizedActionsTest, ASyncAppliedAtOnceEqualsItsItemsOneByOne) {
+    const qint64 now = clock.now().toSecsSinceEpoch();
+    auto event = [&](const QString& id, qint64 offset, const QString& title) {
+        ActionResponse e = item(id, QStringLiteral("event"), std::nullopt);
+        e.eventTime = now + offset;
+        e.title = title;
+        return e;
+    };
+    auto titled = [](ActionResponse a, const QString& title) {
+        a.title = title;
+        return a;
+    };
+    std::vector<ActionResponse> sync = {
+        titled(item(QStringLiteral("p0")), QStringLiteral("held action")),
+        event(QStringLiteral("e0"), 7200, QStringLiteral("held event in both event lists")),
+        event(QStringLiteral("new-past"), -7200, QStringLiteral("new past")),
+        event(QStringLiteral("new-future"), 7200, QStringLiteral("new future")),
+        titled(item(QStringLiteral("new-done"), QStringLiteral("action"), QStringLiteral("completed")),
+               QStringLiteral("new done")),
+        titled(item(QStringLiteral("new-open")), QStringLiteral("new open")),
+        titled(item(QStringLiteral("new-open")), QStringLiteral("new open, again")),
+        titled(item(QStringLiteral("c0"), QStringLiteral("action"), QStringLiteral("completed")),
+               QStringLiteral("held done")),
+        titled(item(QStringLiteral("busy")), QStringLiteral("being completed")),
+        event(QStringLiteral("p0"), 60, QStringLiteral("an event with an action's id")),
+        titled(item(QStringLiteral("i3")), QStringLiteral("held in the flat list")),
+        titled(item(QStringLiteral("other")), QStringLiteral("another category")),
+    };
+    sync.back().category = QStringLiteral("Home");
+
+    struct Mode {
+        const char* name;
+        ActionsFilter filter;
+    };
+    const Mode modes[] = {{"sectioned", {.category = QStringLiteral("Work")}},
+                          {"flat", {}},
+                          {"flat, filtered", {.dueDate = DueDateFilter::noDueDate}}};
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        auto loaded = [&] {
+            auto n = std::make_shared<CategorizedActionsNotifier>(service);
+            n->tasks().start([n = n.get(), f = mode.filter](TaskScope::Guard) { return n->setFilter(f); });
+            if (mode.filter.isSectioned()) {
+                CategorizedActionsResponse sections;
+                sections.pendingActions = {item(QStringLiteral("p0")), item(QStringLiteral("busy"))};
+                sections.pastEvents = {item(QStringLiteral("e0"), QStringLiteral("event"))};
+                sections.futureEvents = {item(QStringLiteral("e0"), QStringLiteral("event"))};
+                sections.completedActions = {
+                    item(QStringLiteral("c0"), QStringLiteral("action"), QStringLiteral("completed"))};
+                service->answer(sections);
+            } else {
+                service->answer(page(1, 5, std::nullopt));
+            }
+            n->markCompleting(QStringLiteral("busy"));
+            return n;
+        };
+        auto oneByOne = loaded();
+        auto atOnce = loaded();
+        for (const ActionResponse& a : sync) {
+            oneByOne->upsertItem(a);
+        }
+        atOnce->upsertItems(sync);
+        EXPECT_EQ(listed(atOnce->state()), listed(oneByOne->state()));
+        EXPECT_NE(listed(atOnce->state()), listed(loaded()->state()));
+        oneByOne->dispose();
+        atOnce->dispose();
+    }
+}
+
 TEST_F(CategorizedActionsTest, OptimisticCompletion) {
     // Flat: the status changes in place, the sections stay empty.
     loadFlat(1, true);

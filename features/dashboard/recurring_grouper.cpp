@@ -12,25 +12,33 @@ qint64 sortKey(const ActionResponse& item) {
 }
 
 // The groups in the order their keys first appear, each sorted; stable, so
-// instances with equal times keep their input order.
+// instances with equal times keep their input order. Each instance is copied
+// once: the sorting works on indices.
 std::vector<RecurringEventGroup> buildGroups(const std::vector<ActionResponse>& items) {
     std::vector<RecurringEventGroup> groups;
+    std::vector<std::vector<size_t>> members;
     std::unordered_map<QString, size_t> index;
-    for (const ActionResponse& item : items) {
-        if (!item.isRecurring) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].isRecurring) {
             continue;
         }
-        const QString key = seriesKeyOf(item);
+        QString key = seriesKeyOf(items[i]);
         auto [it, added] = index.try_emplace(key, groups.size());
         if (added) {
-            groups.push_back(RecurringEventGroup{.seriesId = key});
+            groups.push_back(RecurringEventGroup{.seriesId = std::move(key)});
+            members.emplace_back();
         }
-        groups[it->second].instances.push_back(item);
+        members[it->second].push_back(i);
     }
-    for (RecurringEventGroup& group : groups) {
-        std::stable_sort(
-            group.instances.begin(), group.instances.end(),
-            [](const ActionResponse& a, const ActionResponse& b) { return sortKey(a) < sortKey(b); });
+    for (size_t g = 0; g < groups.size(); ++g) {
+        std::vector<size_t>& order = members[g];
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return sortKey(items[a]) < sortKey(items[b]); });
+        RecurringEventGroup& group = groups[g];
+        group.instances.reserve(order.size());
+        for (size_t i : order) {
+            group.instances.push_back(items[i]);
+        }
         group.title = group.instances.front().title;
         for (const ActionResponse& instance : group.instances) {
             if (instance.recurrenceDisplay && !instance.recurrenceDisplay->isEmpty()) {
@@ -65,21 +73,33 @@ std::vector<ActionResponse> getNonRecurringEvents(const std::vector<ActionRespon
 }
 
 std::vector<TimelineEntry> createMixedTimeline(const std::vector<ActionResponse>& items) {
-    std::vector<std::pair<qint64, TimelineEntry>> sortable;
-    for (RecurringEventGroup& group : groupRecurringEvents(items)) {
-        const qint64 key = sortKey(group.firstInstance());
-        sortable.emplace_back(key, std::move(group));
+    std::vector<RecurringEventGroup> groups = groupRecurringEvents(items);
+    // Groups first, then the single items in input order; a stable sort of
+    // these references keeps that order among equal times.
+    struct Ref {
+        qint64 key;
+        bool group;
+        size_t at;
+    };
+    std::vector<Ref> refs;
+    refs.reserve(items.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        refs.push_back({sortKey(groups[g].firstInstance()), true, g});
     }
-    for (ActionResponse& item : getNonRecurringEvents(items)) {
-        const qint64 key = sortKey(item);
-        sortable.emplace_back(key, std::move(item));
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].isRecurring) {
+            refs.push_back({sortKey(items[i]), false, i});
+        }
     }
-    std::stable_sort(sortable.begin(), sortable.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(refs.begin(), refs.end(), [](const Ref& a, const Ref& b) { return a.key < b.key; });
     std::vector<TimelineEntry> timeline;
-    timeline.reserve(sortable.size());
-    for (auto& [key, entry] : sortable) {
-        timeline.push_back(std::move(entry));
+    timeline.reserve(refs.size());
+    for (const Ref& ref : refs) {
+        if (ref.group) {
+            timeline.emplace_back(std::in_place_type<RecurringEventGroup>, std::move(groups[ref.at]));
+        } else {
+            timeline.emplace_back(std::in_place_type<ActionResponse>, items[ref.at]);
+        }
     }
     return timeline;
 }
@@ -92,15 +112,18 @@ std::vector<TimelineEntry> collapseRecurringPreserveOrder(const std::vector<Acti
     }
     std::vector<bool> emitted(groups.size(), false);
     std::vector<TimelineEntry> timeline;
+    timeline.reserve(groups.size() + static_cast<size_t>(std::count_if(
+                                         items.begin(), items.end(),
+                                         [](const ActionResponse& item) { return !item.isRecurring; })));
     for (const ActionResponse& item : items) {
         if (!item.isRecurring) {
-            timeline.emplace_back(item);
+            timeline.emplace_back(std::in_place_type<ActionResponse>, item);
             continue;
         }
         const size_t at = index.at(seriesKeyOf(item));
         if (!emitted[at]) {
             emitted[at] = true;
-            timeline.emplace_back(std::move(groups[at]));
+            timeline.emplace_back(std::in_place_type<RecurringEventGroup>, std::move(groups[at]));
         }
     }
     return timeline;
