@@ -25,11 +25,11 @@ bool isDone(const ActionResponse& item, const QSet<QString>& completing) {
     return item.isAction() && item.isCompleted() && !completing.contains(item.id);
 }
 
-std::vector<TimelineEntry> asEntries(const std::vector<ActionResponse>& items) {
+std::vector<TimelineEntry> asEntries(std::vector<ActionResponse> items) {
     std::vector<TimelineEntry> out;
     out.reserve(items.size());
-    for (const ActionResponse& item : items)
-        out.emplace_back(item);
+    for (ActionResponse& item : items)
+        out.emplace_back(std::in_place_type<ActionResponse>, std::move(item));
     return out;
 }
 
@@ -117,54 +117,59 @@ bool rowShowsContact(bool showContact, const std::optional<QString>& headerActor
     return rowActor != headerActor;
 }
 
-std::vector<ActionsRow> groupedCardRows(const std::vector<TimelineEntry>& entries, const QString& sectionKey,
+std::vector<ActionsRow> groupedCardRows(std::vector<TimelineEntry> entries, const QString& sectionKey,
                                         const std::optional<QString>& headerActor, bool showCategory,
                                         bool showContact, const ExpansionState& expansion) {
     std::vector<ActionsRow> rows;
+    rows.reserve(entries.size());
     size_t cardStart = 0;
     const QString prefix = sectionKey + QLatin1Char('/');
-    for (const TimelineEntry& entry : entries) {
-        if (const auto* group = std::get_if<RecurringEventGroup>(&entry)) {
+    // The entries are this call's own: their items move into the rows.
+    for (TimelineEntry& entry : entries) {
+        if (auto* group = std::get_if<RecurringEventGroup>(&entry)) {
             ActionsRow header;
             header.kind = ActionsRow::Kind::seriesHeader;
             header.id = prefix + QStringLiteral("recurring_") + group->seriesId;
-            header.group = *group;
             header.item = group->firstInstance();
             header.count = group->instanceCount();
             header.expanded = group->hasMultipleInstances() && expansion.isSeriesExpanded(group->seriesId);
             header.showContact = rowShowsContact(showContact, headerActor, group->firstInstance().actor);
             header.showCategory = showCategory;
-            rows.push_back(std::move(header));
-            if (rows.back().expanded) {
+            std::vector<ActionsRow> instances;
+            if (header.expanded) {
                 for (const ActionResponse& instance : group->instances) {
                     ActionsRow row;
                     row.kind = ActionsRow::Kind::seriesInstance;
                     row.id = prefix + QStringLiteral("recurring_instance_") + instance.id;
                     row.item = instance;
-                    rows.push_back(std::move(row));
+                    instances.push_back(std::move(row));
                 }
             }
+            header.group = std::move(*group);
+            rows.push_back(std::move(header));
+            append(rows, std::move(instances));
             continue;
         }
-        const ActionResponse& item = std::get<ActionResponse>(entry);
+        ActionResponse& item = std::get<ActionResponse>(entry);
         if (item.type == QLatin1String("job")) {
             closeCard(rows, cardStart);
             ActionsRow job;
             job.kind = ActionsRow::Kind::job;
             job.id = prefix + item.id;
-            job.item = item;
             job.cardTop = job.cardBottom = true;
+            ActionsRow gap = gapRow(job.id, 8);
+            job.item = std::move(item);
             rows.push_back(std::move(job));
-            rows.push_back(gapRow(prefix + item.id, 8));
+            rows.push_back(std::move(gap));
             cardStart = rows.size();
             continue;
         }
         ActionsRow row;
         row.kind = ActionsRow::Kind::item;
         row.id = prefix + item.id;
-        row.item = item;
         row.showCategory = showCategory;
         row.showContact = rowShowsContact(showContact, headerActor, item.actor);
+        row.item = std::move(item);
         rows.push_back(std::move(row));
     }
     closeCard(rows, cardStart);
@@ -187,7 +192,7 @@ std::vector<ActionsRow> timelineRows(const TimelineInput& input) {
     }
 
     // Runs of neighbours from one call.
-    const std::vector<TimelineEntry> entries = RecurringGrouper::collapseRecurringPreserveOrder(open);
+    std::vector<TimelineEntry> entries = RecurringGrouper::collapseRecurringPreserveOrder(open);
     auto keyOf = [](const TimelineEntry& entry) {
         const bool series = std::holds_alternative<RecurringEventGroup>(entry);
         const QString sid = leadOf(entry).callSid;
@@ -206,10 +211,13 @@ std::vector<ActionsRow> timelineRows(const TimelineInput& input) {
         header.kind = ActionsRow::Kind::callHeader;
         header.id = QStringLiteral("group_") + first.id;
         header.item = first;
+        const std::optional<QString> actor = first.actor;
         rows.push_back(std::move(header));
-        const std::vector<TimelineEntry> run(entries.begin() + static_cast<std::ptrdiff_t>(i),
-                                             entries.begin() + static_cast<std::ptrdiff_t>(end));
-        append(rows, groupedCardRows(run, QStringLiteral("open"), first.actor, true, true, input.expansion));
+        std::vector<TimelineEntry> run(
+            std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(i)),
+            std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(end)));
+        append(rows,
+               groupedCardRows(std::move(run), QStringLiteral("open"), actor, true, true, input.expansion));
         i = end;
     }
 
@@ -221,8 +229,8 @@ std::vector<ActionsRow> timelineRows(const TimelineInput& input) {
         rows.push_back(sectionRow(ActionsRow::Kind::pastSection, QStringLiteral("section_past"), {},
                                   static_cast<qint64>(past.size()), open));
         if (open)
-            append(rows, groupedCardRows(asEntries(past), QStringLiteral("past"), std::nullopt, true, true,
-                                         input.expansion));
+            append(rows, groupedCardRows(asEntries(std::move(past)), QStringLiteral("past"), std::nullopt,
+                                         true, true, input.expansion));
     }
     if (!completed.empty()) {
         rows.push_back(gapRow(QStringLiteral("completed"), 16));
@@ -230,8 +238,8 @@ std::vector<ActionsRow> timelineRows(const TimelineInput& input) {
         rows.push_back(sectionRow(ActionsRow::Kind::completedSection, QStringLiteral("section_completed"), {},
                                   static_cast<qint64>(completed.size()), open));
         if (open)
-            append(rows, groupedCardRows(asEntries(completed), QStringLiteral("completed"), std::nullopt,
-                                         true, true, input.expansion));
+            append(rows, groupedCardRows(asEntries(std::move(completed)), QStringLiteral("completed"),
+                                         std::nullopt, true, true, input.expansion));
     }
     return rows;
 }
@@ -291,7 +299,7 @@ std::vector<ActionsRow> categorizedRows(const CategoriesInput& input) {
     const ExpansionState& expansion = input.expansion;
 
     if (showsFlatCategories(s, input.filter)) {
-        const auto groups = groupItemsByCategory(s.allItems);
+        auto groups = groupItemsByCategory(s.allItems);
         std::vector<size_t> order(groups.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
@@ -301,11 +309,11 @@ std::vector<ActionsRow> categorizedRows(const CategoriesInput& input) {
         for (size_t index : order) {
             const QString& category = groups[index].first;
             std::vector<ActionResponse> upcoming, past, pending, completed;
-            for (const ActionResponse& item : groups[index].second) {
+            for (ActionResponse& item : groups[index].second) {
                 if (item.isEvent()) {
-                    (isPastEvent(item, now, input.now) ? past : upcoming).push_back(item);
+                    (isPastEvent(item, now, input.now) ? past : upcoming).push_back(std::move(item));
                 } else if (item.isAction()) {
-                    (isDone(item, completing) ? completed : pending).push_back(item);
+                    (isDone(item, completing) ? completed : pending).push_back(std::move(item));
                 }
             }
             if (upcoming.empty() && past.empty() && pending.empty() && completed.empty())
@@ -316,18 +324,19 @@ std::vector<ActionsRow> categorizedRows(const CategoriesInput& input) {
             header.key = category;
             rows.push_back(std::move(header));
             std::vector<TimelineEntry> open = RecurringGrouper::createMixedTimeline(upcoming);
-            for (const ActionResponse& item : pending)
-                open.emplace_back(item);
+            for (ActionResponse& item : pending)
+                open.emplace_back(std::in_place_type<ActionResponse>, std::move(item));
             if (!open.empty())
-                append(rows, groupedCardRows(open, QStringLiteral("open_") + category, std::nullopt, false,
-                                             true, expansion));
+                append(rows, groupedCardRows(std::move(open), QStringLiteral("open_") + category,
+                                             std::nullopt, false, true, expansion));
             if (!past.empty()) {
                 const QString key = QStringLiteral("past_") + category;
                 const bool expanded = expansion.expandedCategorySections.contains(key);
                 rows.push_back(sectionRow(ActionsRow::Kind::pastSection, key, key,
                                           static_cast<qint64>(past.size()), expanded));
                 if (expanded)
-                    append(rows, groupedCardRows(asEntries(past), key, std::nullopt, false, true, expansion));
+                    append(rows, groupedCardRows(asEntries(std::move(past)), key, std::nullopt, false, true,
+                                                 expansion));
                 rows.push_back(gapRow(key, 8));
             }
             if (!completed.empty()) {
@@ -336,8 +345,8 @@ std::vector<ActionsRow> categorizedRows(const CategoriesInput& input) {
                 rows.push_back(sectionRow(ActionsRow::Kind::completedSection, key, key,
                                           static_cast<qint64>(completed.size()), expanded));
                 if (expanded)
-                    append(rows,
-                           groupedCardRows(asEntries(completed), key, std::nullopt, false, true, expansion));
+                    append(rows, groupedCardRows(asEntries(std::move(completed)), key, std::nullopt, false,
+                                                 true, expansion));
                 rows.push_back(gapRow(key, 8));
             }
         }
@@ -366,8 +375,8 @@ std::vector<ActionsRow> categorizedRows(const CategoriesInput& input) {
         (completing.contains(item.id) ? todo : done).push_back(item);
     if (!todo.empty()) {
         heading(QStringLiteral("todo"));
-        append(rows, groupedCardRows(asEntries(todo), QStringLiteral("todo"), std::nullopt, showCategory,
-                                     showContact, expansion));
+        append(rows, groupedCardRows(asEntries(std::move(todo)), QStringLiteral("todo"), std::nullopt,
+                                     showCategory, showContact, expansion));
     }
     if (!s.pastEvents.isEmpty()) {
         rows.push_back(gapRow(QStringLiteral("past"), 16));
@@ -383,8 +392,8 @@ std::vector<ActionsRow> categorizedRows(const CategoriesInput& input) {
         rows.push_back(sectionRow(ActionsRow::Kind::completedSection, QStringLiteral("section_completed"), {},
                                   static_cast<qint64>(done.size()), expansion.completedActionsExpanded));
         if (expansion.completedActionsExpanded)
-            append(rows, groupedCardRows(asEntries(done), QStringLiteral("completed"), std::nullopt,
-                                         showCategory, showContact, expansion));
+            append(rows, groupedCardRows(asEntries(std::move(done)), QStringLiteral("completed"),
+                                         std::nullopt, showCategory, showContact, expansion));
     }
     return rows;
 }

@@ -79,7 +79,7 @@ bool rowShowsContact(bool showContact, const std::optional<QString>& headerActor
 
 // The card rows of a list of items (series, rows and jobs); a job closes the
 // card before it and stands alone.
-std::vector<ActionsRow> groupedCardRows(const std::vector<TimelineEntry>& entries, const QString& sectionKey,
+std::vector<ActionsRow> groupedCardRows(std::vector<TimelineEntry> entries, const QString& sectionKey,
                                         const std::optional<QString>& headerActor, bool showCategory,
                                         bool showContact, const ExpansionState& expansion);
 
