@@ -178,7 +178,18 @@ public:
             unfollow_();
     }
 
-    void setState(const PagedListState<Item>& state) {
+    void setState(const PagedListState<Item>& state) { take(state, nullptr); }
+    // The same, moving the items in rather than copying them (a follower's
+    // projection, made for this call).
+    void setState(PagedListState<Item>&& state) { take(state, &state.items); }
+
+    const Item* itemAt(int row) const {
+        const int i = itemIndex(row);
+        return i < 0 ? nullptr : &items_[static_cast<size_t>(i)];
+    }
+
+private:
+    void take(const PagedListState<Item>& state, std::vector<Item>* movable) {
         Snapshot next;
         next.ids.reserve(state.items.size());
         for (const Item& item : state.items) {
@@ -194,15 +205,13 @@ public:
         next.isLoading = state.isLoading;
         next.error = state.error;
         incoming_ = &state.items;
+        movable_ = movable;
         apply(std::move(next));
         incoming_ = nullptr;
+        movable_ = nullptr;
     }
 
-    const Item* itemAt(int row) const {
-        const int i = itemIndex(row);
-        return i < 0 ? nullptr : &items_[static_cast<size_t>(i)];
-    }
-
+public:
     // Follows a notifier: project turns its state into the list state.
     // The notifier may go first; the adapter then keeps its last rows.
     template <typename N, typename Project> void follow(const std::shared_ptr<N>& notifier, Project project) {
@@ -245,7 +254,9 @@ protected:
         }
     }
     void commitItems() override {
-        if (incoming_)
+        if (movable_)
+            items_ = std::move(*movable_);
+        else if (incoming_)
             items_ = *incoming_;
     }
 
@@ -253,6 +264,7 @@ private:
     Presenter presenter_;
     std::vector<Item> items_;
     const std::vector<Item>* incoming_ = nullptr;
+    std::vector<Item>* movable_ = nullptr;
     std::function<void()> unfollow_;
 };
 

@@ -51,6 +51,17 @@ HistoryEntry HistoryEntry::fromJson(Json entry) {
     out.description = textOf(entry, "Description").value_or(QString());
     out.createdAt = wire::dateTimeAt(entry, "CreatedAt");
     out.credits = truncatedCredits(entry);
+    for (const char* name : {"sk", "pk", "id"}) {
+        const Json* value = wire::find(entry, name);
+        if (value && value->is_string()) {
+            out.key = QString::fromStdString(value->get<std::string>());
+            break;
+        }
+        if (value && value->is_number_integer()) {
+            out.key = QString::number(value->get<qint64>());
+            break;
+        }
+    }
     out.json = std::make_shared<const Json>(std::move(entry));
     return out;
 }

@@ -34,6 +34,9 @@ struct HistoryEntry {
     QString description; // "Description", empty when absent
     std::optional<QDateTime> createdAt;
     qint64 credits = 0; // "credits_charged", truncated
+    // The first of "sk", "pk" and "id" that is a text or an integer, read
+    // once here for the list's row identity; empty when none is.
+    QString key;
 
     // A value of another kind than the row expects reads as absent.
     static HistoryEntry fromJson(Json entry);

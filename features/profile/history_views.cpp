@@ -40,16 +40,8 @@ HistoryDetailOpener& detailOpener() {
 }
 
 QString entryId(const HistoryEntry& entry) {
-    if (entry.json) {
-        for (const char* key : {"sk", "pk", "id"}) {
-            const Json* value = wire::find(*entry.json, key);
-            if (value && value->is_string()) {
-                return QString::fromStdString(value->get<std::string>());
-            }
-            if (value && value->is_number_integer()) {
-                return QString::number(value->get<qint64>());
-            }
-        }
+    if (!entry.key.isEmpty()) {
+        return entry.key;
     }
     // Without an id the shared object itself is the identity: it survives copies.
     return QStringLiteral("entry:") + QString::number(quintptr(entry.json.get()), 16);
