@@ -24,7 +24,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace velquin {
 
@@ -96,14 +98,16 @@ public:
     int layoutRuns(int width, std::vector<QRect>* boxes) const {
         const AppThemeData* theme = AppTheme::of(this);
         const QFontMetrics runFont(theme ? theme->text.bodySmall.font() : font());
+        const QFontMetricsF exact(theme ? theme->text.bodySmall.font() : font());
         const int line = std::max(kRunGlyph, runFont.height());
         int x = 0;
         int y = 0;
         bool any = false;
         for (const ActionTileRun& run : tile_->runs()) {
             const int badgePad = run.kind == ActionTileRun::Kind::overdue ? 2 * DesignTokens::kSpace8 : 0;
-            const int w = std::min(width, kRunGlyph + DesignTokens::kSpace4 +
-                                              runFont.horizontalAdvance(run.text) + badgePad);
+            // The exact advance rounded up: a rounded-down one elides the text it measured.
+            const int advance = static_cast<int>(std::ceil(exact.horizontalAdvance(run.text)));
+            const int w = std::min(width, kRunGlyph + DesignTokens::kSpace4 + advance + badgePad);
             if (any && x + kRunGap + w > width) {
                 x = 0;
                 y += line + kRunLineGap;

@@ -10,8 +10,10 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <cmath>
 
 namespace velquin {
 
@@ -82,8 +84,10 @@ protected:
         const QFont titleFont = theme ? theme->text.titleSmall.font() : font();
         const QFont countFont = theme ? theme->text.bodyMedium.font() : font();
         const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
-        const int titleWidth = std::min(QFontMetrics(titleFont).horizontalAdvance(title),
-                                        inner.width() - countWidth - DesignTokens::kSpace8);
+        // Rounded up: a rounded-down advance elides the title it measured.
+        const int titleWidth =
+            std::min(static_cast<int>(std::ceil(QFontMetricsF(titleFont).horizontalAdvance(title))),
+                     inner.width() - countWidth - DesignTokens::kSpace8);
         const QRect titleBox = take(std::max(0, titleWidth));
         p.setFont(titleFont);
         p.setPen(c.textSecondary);
