@@ -63,12 +63,29 @@ void fillAndFirstPaint(benchmark::State& state, const Rows& rows, After after) {
 // A frame of a long list must be drawn within this.
 inline constexpr qint64 kFrameBudgetNs = 8'000'000;
 
+// Lays the list out to its end; a batched list view takes a batch per turn
+// of the event loop, as it does on screen.
+inline void settleLayout(QAbstractItemView* view) {
+    view->doItemsLayout();
+    const auto* list = qobject_cast<QListView*>(view);
+    if (!list || list->layoutMode() != QListView::Batched)
+        return;
+    const int rows = view->model() ? view->model()->rowCount() : 0;
+    if (rows == 0)
+        return;
+    const QModelIndex last = view->model()->index(rows - 1, 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (!view->visualRect(last).isValid() && waited.elapsed() < 10000)
+        QApplication::processEvents();
+}
+
 // Frames of a scroll through the whole list (a list view, or the page that
 // holds one), a viewport of new rows each frame; from the end it starts again
 // at the top. Returns the frames drawn.
 inline qint64 scrollFrames(benchmark::State& state, QAbstractScrollArea* view) {
     if (auto* items = qobject_cast<QAbstractItemView*>(view))
-        items->doItemsLayout();
+        settleLayout(items);
     QImage frame = viewportFrame(view);
     paintViewport(view, frame);
     QScrollBar* bar = view->verticalScrollBar();

@@ -85,6 +85,10 @@ ListRowText PagedListModel::rowText(int row) const {
     return {};
 }
 
+QString PagedListModel::rowKey(int row) const {
+    return row >= 0 && row < static_cast<int>(keys_.size()) ? keys_[static_cast<size_t>(row)] : QString();
+}
+
 QVariant PagedListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};

@@ -58,6 +58,9 @@ struct RichRowBadge {
     QString text;
     RichRowTone tone = RichRowTone::tint;
     bool filled = true;
+    // A shimmering capsule of the badge's size in its place, while the
+    // value is still on its way; its text only sizes it and is not read.
+    bool placeholder = false;
     bool operator==(const RichRowBadge&) const = default;
 };
 
@@ -89,6 +92,9 @@ struct RichRow {
     std::optional<RichRowAvatar> avatar;
     std::optional<char16_t> leadingIcon;
     RichRowTone leadingTone = RichRowTone::neutral;
+    // The icon in one of the theme's icon colours (a conversation's kind)
+    // instead of leadingTone's.
+    std::optional<AppIconTone> leadingIconTone;
     QString title;
     // Neutral: the primary text colour.
     RichRowTone titleTone = RichRowTone::neutral;
@@ -102,6 +108,11 @@ struct RichRow {
     // A neutral subtitle in the primary text colour rather than the
     // secondary one (an unread preview).
     bool subtitleStrong = false;
+    // A neutral subtitle in the tertiary text colour (a state, not content).
+    bool subtitleMuted = false;
+    // Above 0: a shimmering placeholder line this wide under the subtitle,
+    // for text still being made; hidden from assistive technology.
+    int pendingLineWidth = 0;
     // A small glyph at the start of the subtitle's first line (a call's
     // direction): in the subtitle's tone, the tertiary text colour when neutral.
     std::optional<char16_t> subtitleGlyph;

@@ -8,14 +8,17 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/rich_row_pictures.h"
+#include "core/widgets/shimmer.h"
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStringList>
 #include <QTextLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -82,12 +85,17 @@ const PagedListModel* pagedSource(QModelIndex& index) {
     return qobject_cast<const PagedListModel*>(model);
 }
 
-int badgeWidth(const RichRowBadge& badge, const QFontMetrics& fm, int height) {
-    return std::max(height, fm.horizontalAdvance(badge.text) + 2 * T::kBadgePaddingH);
+// The exact advance rounded up: a rounded-down one elides the text it measured.
+int advanceOf(const QString& text, const QFontMetricsF& fm) {
+    return static_cast<int>(std::ceil(fm.horizontalAdvance(text)));
 }
 
-int chipWidth(const RichRowChip& chip, const QFontMetrics& fm, const RichRowMetrics& m) {
-    int w = fm.horizontalAdvance(chip.text) + 2 * T::kChipPaddingH;
+int badgeWidth(const RichRowBadge& badge, const QFontMetricsF& fm, int height) {
+    return std::max(height, advanceOf(badge.text, fm) + 2 * T::kBadgePaddingH);
+}
+
+int chipWidth(const RichRowChip& chip, const QFontMetricsF& fm, const RichRowMetrics& m) {
+    int w = advanceOf(chip.text, fm) + 2 * T::kChipPaddingH;
     if (chip.glyph) {
         w += m.chipGlyph + DesignTokens::kSpace4;
     }
@@ -152,7 +160,9 @@ QString richRowAccessibleText(const RichRow& row) {
     };
     add(row.title);
     for (const RichRowBadge& b : row.badges) {
-        add(b.text);
+        if (!b.placeholder) {
+            add(b.text);
+        }
     }
     add(row.subtitle);
     for (const RichRowChip& c : row.chips) {
@@ -197,6 +207,9 @@ int richRowHeight(const RichRow& row, const RichRowMetrics& m) {
     int text = m.titleLine;
     if (!row.subtitle.isEmpty()) {
         text += T::kLineGap + std::clamp(row.subtitleLines, 1, 2) * m.subtitleLine;
+    }
+    if (row.pendingLineWidth > 0) {
+        text += T::kLineGap + m.subtitleLine;
     }
     if (!row.chips.empty()) {
         text += T::kChipsGap + m.chipHeight;
@@ -250,6 +263,9 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
     if (!row.subtitle.isEmpty()) {
         blockHeight += T::kLineGap + std::clamp(row.subtitleLines, 1, 2) * m.subtitleLine;
     }
+    if (row.pendingLineWidth > 0) {
+        blockHeight += T::kLineGap + m.subtitleLine;
+    }
     if (!row.chips.empty()) {
         blockHeight += T::kChipsGap + m.chipHeight;
     }
@@ -263,7 +279,7 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
         g.trailing = put(QRect(end - w, y, w, m.titleLine));
         titleEnd -= w + T::kTrailingGap;
     }
-    const QFontMetrics badgeMetrics(m.badge);
+    const QFontMetricsF badgeMetrics(m.badge);
     int badgesWidth = 0;
     for (const RichRowBadge& b : row.badges) {
         badgesWidth += T::kBadgeGap + badgeWidth(b, badgeMetrics, m.badgeHeight);
@@ -301,9 +317,16 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
         g.subtitle = put(QRect(subtitleStart, y, std::max(0, subtitleEnd - subtitleStart), h));
         y += h;
     }
+    if (row.pendingLineWidth > 0) {
+        y += T::kLineGap;
+        const int bar = std::max(4, m.subtitleLine - 2 * DesignTokens::kSpace3);
+        g.pendingLine = put(QRect(start, y + (m.subtitleLine - bar) / 2,
+                                  std::min(row.pendingLineWidth, std::max(0, end - start)), bar));
+        y += m.subtitleLine;
+    }
     if (!row.chips.empty()) {
         y += T::kChipsGap;
-        const QFontMetrics chipMetrics(m.chip);
+        const QFontMetricsF chipMetrics(m.chip);
         int cx = start;
         for (const RichRowChip& c : row.chips) {
             const int w = chipWidth(c, chipMetrics, m);
@@ -366,12 +389,58 @@ std::optional<RichRow> RichRowDelegate::richRowAt(const QModelIndex& index) {
     return std::nullopt;
 }
 
+void RichRowDelegate::watchModel(const QAbstractItemModel* model) const {
+    if (model == heightsModel_) {
+        return;
+    }
+    heights_.clear();
+    for (QMetaObject::Connection* c : {&heightsChanged_, &heightsReset_, &heightsLayout_}) {
+        QObject::disconnect(*c);
+    }
+    heightsModel_ = model;
+    if (!model) {
+        return;
+    }
+    auto* self = const_cast<RichRowDelegate*>(this);
+    heightsChanged_ = connect(model, &QAbstractItemModel::dataChanged, self,
+                              [self](const QModelIndex& top, const QModelIndex& bottom) {
+                                  for (int r = top.row(); r <= bottom.row(); ++r) {
+                                      QModelIndex source = top.siblingAtRow(r);
+                                      if (const PagedListModel* paged = pagedSource(source)) {
+                                          self->heights_.remove(paged->rowKey(source.row()));
+                                      }
+                                  }
+                              });
+    heightsReset_ = connect(model, &QAbstractItemModel::modelReset, self, [self] { self->heights_.clear(); });
+    heightsLayout_ =
+        connect(model, &QAbstractItemModel::layoutChanged, self, [self] { self->heights_.clear(); });
+}
+
 QSize RichRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const qreal scale = metricsScale_;
+    const AppThemeData* theme = metricsTheme_;
+    const RichRowMetrics& m = metrics(option.widget);
+    if (scale != metricsScale_ || theme != metricsTheme_) {
+        heights_.clear();
+    }
+    watchModel(index.model());
+    QModelIndex source = index;
+    const PagedListModel* paged = pagedSource(source);
+    const QString key = paged ? paged->rowKey(source.row()) : QString();
+    if (!key.isEmpty()) {
+        if (const auto found = heights_.constFind(key); found != heights_.cend()) {
+            return {0, *found};
+        }
+    }
     const std::optional<RichRow> row = richRowAt(index);
     if (!row) {
         return PagedListDelegate::sizeHint(option, index);
     }
-    return {0, richRowHeight(*row, metrics(option.widget))};
+    const int height = richRowHeight(*row, m);
+    if (!key.isEmpty()) {
+        heights_.insert(key, height);
+    }
+    return {0, height};
 }
 
 void RichRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -382,6 +451,55 @@ void RichRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     }
     const bool current = keyboardRow_.isValid() && keyboardRow_ == index;
     paintRow(p, option, *row, current);
+}
+
+void RichRowDelegate::sweep(const QWidget* view) const {
+    if (DesignTokens::motionDuration(view, DesignTokens::kShimmerPeriodMs) == 0) {
+        if (shimmer_) {
+            shimmer_->stop();
+        }
+        return;
+    }
+    if (!shimmer_) {
+        auto* self = const_cast<RichRowDelegate*>(this);
+        shimmer_ = new QVariantAnimation(self);
+        shimmer_->setStartValue(0.0);
+        shimmer_->setEndValue(1.0);
+        shimmer_->setDuration(DesignTokens::kShimmerPeriodMs);
+        shimmer_->setLoopCount(-1);
+        connect(shimmer_, &QVariantAnimation::valueChanged, self, [self] {
+            if (!self->shimmerPainted_ || !self->view_ || !self->view_->isVisible()) {
+                self->shimmer_->stop();
+                return;
+            }
+            self->shimmerPainted_ = false;
+            self->view_->viewport()->update();
+        });
+    }
+    if (shimmer_->state() != QAbstractAnimation::Running) {
+        shimmer_->start();
+    }
+}
+
+void RichRowDelegate::paintShimmer(QPainter* p, const QWidget* view, const QPainterPath& path,
+                                   bool rtl) const {
+    const SkeletonColors colors = skeletonColors(AppColors::of(view));
+    shimmerPainted_ = true;
+    sweep(view);
+    p->save();
+    p->setPen(Qt::NoPen);
+    if (shimmer_ && shimmer_->state() == QAbstractAnimation::Running) {
+        const QRectF box = path.boundingRect();
+        QLinearGradient sweepFill(rtl ? box.topRight() : box.topLeft(), rtl ? box.topLeft() : box.topRight());
+        const auto stops = ShimmerBlock::stops(shimmer_->currentValue().toReal());
+        sweepFill.setColorAt(stops[0], colors.edge);
+        sweepFill.setColorAt(stops[1], colors.highlight);
+        sweepFill.setColorAt(stops[2], colors.edge);
+        p->fillPath(path, sweepFill);
+    } else {
+        p->fillPath(path, colors.still);
+    }
+    p->restore();
 }
 
 void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const RichRow& row,
@@ -421,6 +539,13 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
             paintAvatarCircle(p, QRectF(g.leading), c, AppTheme::of(o.widget), row.avatar->initials,
                               std::nullopt, MediaData::of(o.widget).highContrast);
         }
+    } else if (row.leadingIcon && row.leadingIconTone) {
+        const QColor colour = appIconToneOf(*row.leadingIconTone, o.widget);
+        p->setPen(Qt::NoPen);
+        p->setBrush(faded(colour, 0.14));
+        p->drawEllipse(QRectF(g.leading));
+        const int inset = (g.leading.width() - T::kLeadingIcon) / 2;
+        paintGlyph(p, QRectF(g.leading).adjusted(inset, inset, -inset, -inset), *row.leadingIcon, colour);
     } else if (row.leadingIcon) {
         const ToneColors tone = toneColors(c, row.leadingTone);
         p->setPen(Qt::NoPen);
@@ -444,6 +569,12 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
         const RichRowBadge& b = row.badges[i];
         const QRect r = g.badges[i];
         if (r.width() <= 0) {
+            continue;
+        }
+        if (b.placeholder) {
+            QPainterPath capsule;
+            capsule.addRoundedRect(QRectF(r), r.height() / 2.0, r.height() / 2.0);
+            paintShimmer(p, o.widget, capsule, dir == Qt::RightToLeft);
             continue;
         }
         const ToneColors tone = toneColors(c, b.tone);
@@ -480,7 +611,9 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
                        row.subtitleTone == RichRowTone::neutral ? c.textTertiary : tone.onSoft);
         }
         p->setFont(m.subtitle);
-        const QColor neutral = row.subtitleStrong ? c.textPrimary : c.textSecondary;
+        const QColor neutral = row.subtitleMuted    ? c.textTertiary
+                               : row.subtitleStrong ? c.textPrimary
+                                                    : c.textSecondary;
         p->setPen(row.subtitleTone == RichRowTone::neutral ? neutral : tone.onSoft);
         const QStringList lines = wrapped(withEmbeddings(row.subtitle), m.subtitle, g.subtitle.width(),
                                           std::clamp(row.subtitleLines, 1, 2), dir);
@@ -489,6 +622,13 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
             p->drawText(QRect(g.subtitle.left(), ly, g.subtitle.width(), m.subtitleLine), lead, line);
             ly += m.subtitleLine;
         }
+    }
+
+    if (!g.pendingLine.isNull() && g.pendingLine.width() > 0) {
+        QPainterPath bar;
+        bar.addRoundedRect(QRectF(g.pendingLine), DesignTokens::kSkeletonLineRadius,
+                           DesignTokens::kSkeletonLineRadius);
+        paintShimmer(p, o.widget, bar, dir == Qt::RightToLeft);
     }
 
     // Chips.

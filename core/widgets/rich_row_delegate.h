@@ -12,6 +12,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QRect>
@@ -21,6 +22,9 @@
 
 class QAbstractItemView;
 class QMouseEvent;
+
+class QPainterPath;
+class QVariantAnimation;
 
 namespace velquin {
 
@@ -41,6 +45,7 @@ struct RichRowGeometry {
     std::vector<QRect> badges;
     QRect subtitleGlyph;
     QRect subtitle;
+    QRect pendingLine;
     std::vector<QRect> chips;   // those that fit on the line
     QRect trailing;             // the time or the chevron
     QRect trailingDot;          // under the time, at its end edge
@@ -96,6 +101,21 @@ private:
     mutable RichRowMetrics metrics_;
     mutable qreal metricsScale_ = -1;
     mutable const AppThemeData* metricsTheme_ = nullptr;
+    // Heights by row key: a row's height follows its shape, which changes
+    // only with its item (the model's dataChanged) or with the metrics, so
+    // a list relaid after one insert does not build every row again.
+    void watchModel(const QAbstractItemModel* model) const;
+    mutable QHash<QString, int> heights_;
+    mutable QPointer<const QAbstractItemModel> heightsModel_;
+    mutable QMetaObject::Connection heightsChanged_;
+    mutable QMetaObject::Connection heightsReset_;
+    mutable QMetaObject::Connection heightsLayout_;
+    // One sweep for every shimmering part the view paints; it stops on the
+    // first tick after a paint that drew none.
+    void sweep(const QWidget* view) const;
+    void paintShimmer(QPainter* p, const QWidget* view, const QPainterPath& path, bool rtl) const;
+    mutable QVariantAnimation* shimmer_ = nullptr;
+    mutable bool shimmerPainted_ = false;
     int keyboardAction_ = -1;
     QPersistentModelIndex keyboardRow_;
 };

@@ -76,6 +76,8 @@ TEST(RichRowLayoutTest, HeightFollowsTheShapeOfTheRowOnly) {
     twoLines.subtitleLines = 2;
     RichRow chips = twoLines;
     chips.chips = {{QStringLiteral("Work")}};
+    RichRow pending = oneLine;
+    pending.pendingLineWidth = 160;
     RichRow longer = twoLines;
     longer.title = QStringLiteral("A much longer title that changes nothing about the height");
     const int pad = 2 * RichRowTokens::kPaddingV;
@@ -92,6 +94,8 @@ TEST(RichRowLayoutTest, HeightFollowsTheShapeOfTheRowOnly) {
         {"two subtitle lines", twoLines, pad + m.titleLine + 2 + 2 * m.subtitleLine},
         {"chips under them", chips, pad + m.titleLine + 2 + 2 * m.subtitleLine + 6 + m.chipHeight},
         {"texts do not count", longer, pad + m.titleLine + 2 + 2 * m.subtitleLine},
+        {"a pending line under the subtitle", pending,
+         pad + m.titleLine + 2 + m.subtitleLine + 2 + m.subtitleLine},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(richRowHeight(c.row, m), c.height) << c.name;
@@ -156,6 +160,20 @@ TEST(RichRowLayoutTest, PartsKeepTheirPlacesAndMirrorRightToLeft) {
     for (size_t i = 0; i < ltr.actions.size(); ++i) {
         EXPECT_EQ(rtl.actions[i], mirrored(ltr.actions[i]));
     }
+
+    // The pending line: under the subtitle at the text's start, as wide as asked, mirrored.
+    RichRow pending = row;
+    pending.pendingLineWidth = 160;
+    const QRect pendingRect(0, 100, 390, richRowHeight(pending, m));
+    const RichRowGeometry pl = layoutRichRow(pending, pendingRect, Qt::LeftToRight, m);
+    const RichRowGeometry pr = layoutRichRow(pending, pendingRect, Qt::RightToLeft, m);
+    EXPECT_EQ(pl.pendingLine.width(), 160);
+    EXPECT_EQ(pl.pendingLine.left(), pl.title.left());
+    EXPECT_GE(pl.pendingLine.top(), pl.subtitle.bottom());
+    EXPECT_LE(pl.pendingLine.bottom(), pendingRect.bottom() - RichRowTokens::kPaddingV);
+    EXPECT_EQ(pr.pendingLine, QRect(pendingRect.right() - pl.pendingLine.right(), pl.pendingLine.top(),
+                                    pl.pendingLine.width(), pl.pendingLine.height()));
+    EXPECT_TRUE(ltr.pendingLine.isNull());
 
     // A chevron takes the very end; the time stays on the title line.
     RichRow chevron = row;

@@ -21,16 +21,8 @@ QString textOr(const Json& map, const char* key) {
     return wire::text(wire::find(map, key)).value_or(QString());
 }
 
-RichRowTone toneOf(AppIconTone tone) {
-    switch (tone) {
-    case AppIconTone::green:
-        return RichRowTone::success;
-    case AppIconTone::amber:
-        return RichRowTone::warning;
-    default:
-        return RichRowTone::tint;
-    }
-}
+// The shimmering line under a summary still being written.
+constexpr int kPendingLineWidth = 160;
 
 // "+", a digit 1-9 and 6 to 14 more digits, once all but digits and "+" are gone.
 bool looksLikePhoneNumber(const QString& actor) {
@@ -203,7 +195,7 @@ RichRow conversationRichRow(const QWidget* context, const AppLocalizations& t, c
         row.title = t.dashboardScreenConversationDefaultTitle();
     const std::optional<ConversationKind> kind = conversationRowKind(conversation);
     row.leadingIcon = kind ? conversationKindIcon(*kind) : conversationTypeIcon(QString());
-    row.leadingTone = kind ? toneOf(conversationKindTone(*kind)) : RichRowTone::tint;
+    row.leadingIconTone = kind ? conversationKindTone(*kind) : AppIconTone::blue;
 
     const QString actor = textOr(conversation, "Actor").trimmed();
     QString contact;
@@ -228,12 +220,22 @@ RichRow conversationRichRow(const QWidget* context, const AppLocalizations& t, c
     row.subtitle = conversationSummaryText(conversation, t);
     row.subtitleLines =
         state == ConversationSummaryState::ready || state == ConversationSummaryState::none ? 2 : 1;
+    row.subtitleMuted = state != ConversationSummaryState::ready;
+    if (state == ConversationSummaryState::pending) {
+        row.subtitleGlyph = icon_glyphs::timerSand;
+        row.pendingLineWidth = kPendingLineWidth;
+    } else if (state == ConversationSummaryState::unavailable) {
+        row.subtitleGlyph = icon_glyphs::alertCircleOutline;
+    }
 
     const bool answered = lowerText(conversation, "conversation_type") == u"inbound_ai_answered";
     const QString outcome = textOr(conversation, "outcome");
     if (answered && !outcome.isEmpty()) {
         const OutcomeStyle style = outcomeStyle(outcome, t);
         row.badges.push_back({style.label, style.tone, false});
+    } else if (answered && state == ConversationSummaryState::pending) {
+        // The outcome's place, the size of a badge, until it arrives.
+        row.badges.push_back({outcomeStyle(QString(), t).label, RichRowTone::neutral, false, true});
     }
     row.trailing = row.trailingText.isEmpty() ? RichRowTrailing::chevron : RichRowTrailing::time;
     row.emphasized = selected;

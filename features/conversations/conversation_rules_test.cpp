@@ -1,5 +1,6 @@
 // The list's rules that need no window: kinds, summaries, outcomes,
 // collected data, the contact check, the header's one-line rule and the anchor.
+#include "core/constants/icon_glyphs.h"
 #include "features/conversations/activity_header.h"
 #include "features/conversations/activity_list_anchor.h"
 #include "features/conversations/conversation_filter_sheet.h"
@@ -91,6 +92,88 @@ TEST(ConversationRows, TheRowShowsTitleContactTimeAndTheOutcomeOfAnsweredCalls) 
     ASSERT_EQ(row.chips.size(), 1u);
     EXPECT_EQ(row.chips[0].text, QStringLiteral("Dr Who"));
     EXPECT_TRUE(row.badges.empty()) << "only answered calls carry the outcome";
+}
+
+// The row's look by its state: the kind's own icon colour, a muted summary
+// with its glyph unless ready, the pending line, and the outcome's
+// shimmering place on a receptionist call still being summarised.
+TEST(ConversationRows, KindColourSummaryStateAndTheOutcomePlaceholder) {
+    const AppLocalizationsEn t;
+    struct Case {
+        const char* name;
+        Json conversation;
+        AppIconTone tone;
+        bool muted;
+        std::optional<char16_t> glyph;
+        int pendingLine;
+        std::vector<RichRowBadge> badges;
+    };
+    const std::vector<Case> cases = {
+        {"assistant, ready",
+         {{"conversation_type", "ai_talk"}, {"TranscriptSummary", "Booked"}},
+         AppIconTone::violet,
+         false,
+         std::nullopt,
+         0,
+         {}},
+        {"recording, pending",
+         {{"conversation_type", "voice_notes"}, {"processing_status", "recording"}},
+         AppIconTone::rose,
+         true,
+         icon_glyphs::timerSand,
+         160,
+         {}},
+        {"call task, unavailable",
+         {{"conversation_type", "job_calls"},
+          {"processing_status", "incomplete"},
+          {"processing_stop_reason", "caller_hung_up"}},
+         AppIconTone::amber,
+         true,
+         icon_glyphs::alertCircleOutline,
+         0,
+         {}},
+        {"no kind, no summary",
+         {{"conversation_type", "pstn"}},
+         AppIconTone::blue,
+         true,
+         std::nullopt,
+         0,
+         {}},
+        {"receptionist, pending, no outcome yet",
+         {{"conversation_type", "inbound_ai_answered"}, {"processing_status", "recording"}},
+         AppIconTone::blue,
+         true,
+         icon_glyphs::timerSand,
+         160,
+         {{t.inboundOutcomeOther(), RichRowTone::neutral, false, true}}},
+        {"receptionist, pending, outcome known",
+         {{"conversation_type", "inbound_ai_answered"},
+          {"processing_status", "recording"},
+          {"outcome", "message_taken"}},
+         AppIconTone::blue,
+         true,
+         icon_glyphs::timerSand,
+         160,
+         {{t.inboundOutcomeMessageTaken(), RichRowTone::neutral, false, false}}},
+        {"receptionist, ready, no outcome",
+         {{"conversation_type", "inbound_ai_answered"}, {"TranscriptSummary", "Took a message"}},
+         AppIconTone::blue,
+         false,
+         std::nullopt,
+         0,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RichRow row = conversationRichRow(nullptr, t, c.conversation, nullptr, false);
+        EXPECT_EQ(row.leadingIconTone, c.tone);
+        EXPECT_EQ(row.subtitleMuted, c.muted);
+        EXPECT_EQ(row.subtitleGlyph, c.glyph);
+        EXPECT_EQ(row.pendingLineWidth, c.pendingLine);
+        EXPECT_EQ(row.badges, c.badges);
+        EXPECT_FALSE(richRowAccessibleText(row).contains(t.inboundOutcomeOther()))
+            << "the placeholder is not read out";
+    }
 }
 
 TEST(ConversationRows, OutcomesMatchCaseExactly) {

@@ -164,6 +164,9 @@ void DashboardScreen::build() {
     list_->setObjectName(QStringLiteral("dashboard.list"));
     list_->setModel(model_);
     list_->setNearEndDistance(200);
+    // Thousands of conversations: the first rows show at once, the rest are
+    // laid out a batch per turn of the event loop.
+    list_->listView()->setLayoutMode(QListView::Batched);
     list_->setOnRefresh([self]() -> QCoro::Task<void> {
         if (self)
             co_await self->onRefresh();
