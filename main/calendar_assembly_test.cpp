@@ -3,7 +3,9 @@
 // page, compact and wide.
 #include "main/app_assembly.h"
 
+#include "core/i18n/locale_provider.h"
 #include "core/shared/shared_providers.h"
+#include "core/widgets/app_list_tile.h"
 #include "core/widgets/chrome/actions_fab.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/calendar/calendar_screen.h"
@@ -14,6 +16,7 @@
 #include "features/conversations/activity_header.h"
 #include "features/dashboard/actions_rows.h"
 #include "features/dashboard/actions_screen.h"
+#include "features/dashboard/editor_picker_list.h"
 #include "features/dashboard/selected_action_provider.h"
 #include "main/app_root.h"
 #include "main/signed_in_assembly_test_support.h"
@@ -102,7 +105,30 @@ TEST_F(CalendarAssemblyTest, TheCalendarPageOpensTheEditorAndTheCalendarsPanel) 
     mount({390, 800});
     CalendarScreen* page = openCalendar();
     ASSERT_NE(page, nullptr);
+    shot(QStringLiteral("calendar-390-light"));
     QTest::mouseClick(page->view()->dayItems()->createButton(), Qt::LeftButton);
+    // The owner picker over the service's owners, in each language.
+    for (const char* tag : {"en", "de", "ar"}) {
+        container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
+        settle();
+        CalendarEventDetailSheetContent* editor = shown<CalendarEventDetailSheetContent>();
+        ASSERT_NE(editor, nullptr);
+        shot(QStringLiteral("calendar-editor-390-") + QString::fromLatin1(tag));
+        QTest::mouseClick(editor->ownerTile(), Qt::LeftButton);
+        QPointer<EditorPickerList> owners;
+        ASSERT_TRUE(waitUntil([&] {
+            owners = shown<EditorPickerList>();
+            return owners && owners->body() == EditorPickerList::Body::rows;
+        }));
+        // Risen: the whole list on screen.
+        waitUntil(
+            [&] { return owners && owners->mapTo(root, QPoint(0, owners->height())).y() <= root->height(); });
+        shot(QStringLiteral("calendar-owners-390-") + QString::fromLatin1(tag));
+        QTest::keyClick(owners, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !owners || !owners->isVisible(); }));
+    }
+    container->read(localeNotifierProvider)->setUserLocale(AppLocale{QStringLiteral("en"), {}, {}});
+    settle();
     expectEditorAndClose(true);
 
     page->showCalendars();
