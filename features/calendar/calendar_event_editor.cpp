@@ -9,6 +9,8 @@
 #include "core/logging/dev_log.h"
 #include "core/server_kit/tool_item_opener.h"
 #include "core/services/actions_service.h"
+#include "core/services/contacts_cache_service.h"
+#include "core/services/phone_number_service.h"
 #include "core/shared/actions_feed_state.h"
 #include "core/shared/categorized_actions_state.h"
 #include "core/shared/shared_providers.h"
@@ -31,6 +33,7 @@
 #include "features/calendar/calendar_state.h"
 #include "features/calendar/calendars_state.h"
 #include "features/dashboard/action_display.h"
+#include "features/dashboard/editor_picker_list.h"
 #include "features/dashboard/recurrence_edit_dialog.h"
 #include "features/dashboard/recurrence_picker.h"
 #include "l10n/app_localizations.h"
@@ -398,6 +401,9 @@ void CalendarEventDetailSheetContent::setupSwitches() {
                           form_.syncToExternal = on;
                           markChanged();
                       }});
+    // Long translations wrap beside the switch instead of losing their end.
+    allDay_->titleLabel()->setMaxLines(0);
+    sync_->titleLabel()->setMaxLines(0);
 }
 
 void CalendarEventDetailSheetContent::retranslate() {
@@ -493,11 +499,9 @@ void CalendarEventDetailSheetContent::refresh() {
          .onTap = [this] { tasks().start([this](TaskScope::Guard) { return openPicker(4); }); }});
     sync_->setSwitchValue(form_.syncToExternal);
     syncNote_->setVisible(!isNew() && args_.event->syncToExternal.value_or(true) && !form_.syncToExternal);
-    QString owner =
-        isPersonalActor(form_.actor) ? t.dashboardCalendareventdetailsheetActorPersonal() : form_.actor;
-    if (looksLikePhoneOwner(owner)) {
-        owner = QChar(0x2066) + owner + QChar(0x2069);
-    }
+    const QString owner = PhoneNumberService::ltrIsolateIfNumber(
+        eventOwnerLabel(form_.actor, t.dashboardCalendareventdetailsheetActorPersonal(), contactLookup())
+            .title);
     owner_->setParams(
         {.icon = icon_glyphs::account,
          .title = t.dashboardDashboardscreenByActor(),
@@ -514,6 +518,15 @@ void CalendarEventDetailSheetContent::refresh() {
     }
     submit_->setEnabled(canSubmit());
     submit_->setText(isNew() ? t.calendarEventAddAction() : t.commonSave());
+}
+
+ActorLookupFn CalendarEventDetailSheetContent::contactLookup() const {
+    ProviderContainer* c = container();
+    std::shared_ptr<ContactsCacheService> contacts = c ? contactsCacheProvider.notifier(*c) : nullptr;
+    if (!contacts) {
+        return {};
+    }
+    return [contacts](const QString& number) { return contacts->lookupByPhone(number); };
 }
 
 void CalendarEventDetailSheetContent::rebuildAttendees() {
@@ -736,75 +749,65 @@ QCoro::Task<void> CalendarEventDetailSheetContent::openPicker(int which) {
         break;
     }
     case 4: {
-        std::vector<QString> names;
-        std::vector<AppListTileParams> rows;
-        const QString current = normalizeCalendarName(form_.category.value_or(QString()));
         std::vector<Calendar> calendars;
         if (ProviderContainer* c = container()) {
             calendars = calendarsProvider.notifier(*c)->state().calendars;
         }
-        QStringList categories;
+        const std::optional<QString> current = form_.category;
         if (calendars.empty()) {
-            if (ProviderContainer* c = container()) {
-                const auto cached = c->read(categoriesProvider);
-                if (cached.value) {
-                    categories = *cached.value;
-                }
+            // No calendars known: the service's category names, as they load.
+            const QString uncategorized = t.actionsUncategorized();
+            auto rows = [current, uncategorized](const QStringList& names) {
+                return eventCategoryPickerRows(names, current, uncategorized);
+            };
+            auto dot = [](const EditorPickerRow&, AppListTileParams& params) {
+                params.leading = calendarDot(std::nullopt);
+            };
+            auto* list =
+                new EditorPickerList(categoriesProvider, rows, dot, false, t.calendarLoadCalendarsFailed());
+            list->setObjectName(QStringLiteral("calendarEvent.calendarPicker"));
+            AppBottomSheetOptions options;
+            options.title = t.dashboardCalendareventdetailsheetCategoryLabel();
+            const std::optional<QString> chosen = co_await showAppBottomSheet<QString>(this, list, options);
+            if (self && chosen) {
+                setCategory(*chosen);
             }
+            break;
         }
-        auto titleOf = [&t](const QString& name) {
-            const QString trimmed = name.trimmed();
-            return trimmed.isEmpty() || trimmed == QLatin1String("Uncategorized") ? t.actionsUncategorized()
-                                                                                  : trimmed;
-        };
+        const QString key = normalizeCalendarName(current.value_or(QString()));
+        std::vector<AppListTileParams> rows;
         for (const Calendar& cal : calendars) {
-            names.push_back(cal.name);
+            const QString trimmed = cal.name.trimmed();
             rows.push_back({.leading = calendarDot(cal.color),
-                            .title = titleOf(cal.name),
-                            .selected = cal.key() == current});
-        }
-        for (const QString& name : categories) {
-            names.push_back(name);
-            rows.push_back({.leading = calendarDot(std::nullopt),
-                            .title = titleOf(name),
-                            .selected = normalizeCalendarName(name) == current});
+                            .title = trimmed.isEmpty() || trimmed == QLatin1String("Uncategorized")
+                                         ? t.actionsUncategorized()
+                                         : trimmed,
+                            .selected = cal.key() == key});
         }
         const auto chosen = co_await choose(this, t.dashboardCalendareventdetailsheetCategoryLabel(), rows);
         if (self && chosen) {
-            setCategory(names[static_cast<size_t>(*chosen)]);
+            setCategory(calendars[static_cast<size_t>(*chosen)].name);
         }
         break;
     }
     case 5: {
-        QStringList owners;
-        if (ProviderContainer* c = container()) {
-            const auto loaded = c->read(actionsEventsActorsProvider);
-            if (loaded.value) {
-                owners = *loaded.value;
-            }
-        }
-        std::vector<QString> values;
-        std::vector<AppListTileParams> rows;
-        if (std::none_of(owners.begin(), owners.end(), [](const QString& o) { return isPersonalActor(o); })) {
-            values.push_back(QStringLiteral("Personal"));
-            rows.push_back({.icon = icon_glyphs::account,
-                            .title = t.dashboardCalendareventdetailsheetActorPersonal(),
-                            .selected = isPersonalActor(form_.actor)});
-        }
-        for (const QString& o : owners) {
-            values.push_back(o);
-            const bool personal = isPersonalActor(o);
-            QString title = personal ? t.dashboardCalendareventdetailsheetActorPersonal() : o;
-            if (looksLikePhoneOwner(title)) {
-                title = QChar(0x2066) + title + QChar(0x2069);
-            }
-            rows.push_back({.icon = icon_glyphs::account,
-                            .title = title,
-                            .selected = personal ? isPersonalActor(form_.actor) : form_.actor == o});
-        }
-        const auto chosen = co_await choose(this, t.dashboardDashboardscreenByActor(), rows);
+        const QString current = form_.actor;
+        const QString personal = t.dashboardCalendareventdetailsheetActorPersonal();
+        const ActorLookupFn find = contactLookup();
+        auto rows = [current, personal, find](const QStringList& owners) {
+            return eventOwnerPickerRows(owners, current, personal, find);
+        };
+        auto icon = [](const EditorPickerRow&, AppListTileParams& params) {
+            params.icon = icon_glyphs::account;
+        };
+        auto* list = new EditorPickerList(actionsEventsActorsProvider, rows, icon, false,
+                                          t.actionsContactsLoadFailed());
+        list->setObjectName(QStringLiteral("calendarEvent.ownerPicker"));
+        AppBottomSheetOptions options;
+        options.title = t.dashboardDashboardscreenByActor();
+        const std::optional<QString> chosen = co_await showAppBottomSheet<QString>(this, list, options);
         if (self && chosen) {
-            setActor(values[static_cast<size_t>(*chosen)]);
+            setActor(*chosen);
         }
         break;
     }

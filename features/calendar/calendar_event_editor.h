@@ -62,6 +62,8 @@ public:
     QPushButton* viewSeriesButton() const { return viewSeries_; }
     AppListTile* syncTile() const { return sync_; }
     AppListTile* allDayTile() const { return allDay_; }
+    AppListTile* ownerTile() const { return owner_; }
+    AppListTile* calendarTile() const { return calendar_; }
 
     // The form's actions as the controls run them.
     void saveChanges();
@@ -96,6 +98,7 @@ private:
     void dismiss(std::optional<QVariant> result);
     void removeDeleted(const QStringList& ids);
     QString formatDuration(qint64 minutes) const;
+    ActorLookupFn contactLookup() const;
     QString reminderLabel(const Json& reminder) const;
     QCoro::Task<void> runSave();
     QCoro::Task<void> runDelete();

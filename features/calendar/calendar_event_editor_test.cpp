@@ -1,14 +1,20 @@
 // The event editor against the stand-in service, driven as a user drives it.
 #include "features/calendar/calendar_event_editor.h"
 
+#include "core/services/contacts_cache_service.h"
+#include "core/services/phone_number_service.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/recovery_views.h"
 #include "features/calendar/add_reminder_dialog.h"
 #include "features/calendar/calendar_state.h"
 #include "features/consents/screen_flow_test_support.h"
+#include "features/dashboard/editor_picker_list.h"
 #include "l10n/app_localizations.h"
 #include "tools/testing/time_zone_override.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -102,6 +108,50 @@ protected:
         return e;
     }
     AppLocalizations t() const { return localizationsOrEnglish(&window); }
+    EditorPickerList* openPicker(AppListTile* row, const char* name) {
+        QTest::mouseClick(row, Qt::LeftButton);
+        EditorPickerList* list = nullptr;
+        waitUntil([&] {
+            QWidget* modal = view->currentModal();
+            list = modal ? modal->findChild<EditorPickerList*>(QString::fromLatin1(name)) : nullptr;
+            return list != nullptr;
+        });
+        return list;
+    }
+    static QStringList labelsIn(QWidget* w) {
+        QStringList out;
+        for (QLabel* l : w->findChildren<QLabel*>())
+            out << l->text();
+        return out;
+    }
+    static std::vector<AppListTile*> rowsOf(EditorPickerList* list) {
+        std::vector<AppListTile*> rows;
+        for (AppListTile* tile :
+             list->bodyWidget()->findChildren<AppListTile*>(QStringLiteral("editorPicker.row")))
+            rows.push_back(tile);
+        return rows;
+    }
+    // Loading, then the failure with its own title, then Retry lists the rows.
+    void loadFailAndRetry(EditorPickerList* list, const char* path, const QString& failure,
+                          const Json& names) {
+        EXPECT_EQ(list->body(), EditorPickerList::Body::loading);
+        service.on("GET", path, ScriptedResponse::json(200, names));
+        service.releaseStalled();
+        ASSERT_TRUE(waitUntil([&] { return list->body() == EditorPickerList::Body::failed; }));
+        auto* failed = list->findChild<RecoveryErrorView*>();
+        ASSERT_NE(failed, nullptr);
+        EXPECT_TRUE(labelsIn(failed).contains(failure)) << labelsIn(failed).join('|').toStdString();
+        // Clicked once it is laid out, as a user sees it.
+        QPushButton* retry = failed->retryButton();
+        ASSERT_TRUE(waitUntil([&] { return retry->isVisible() && !retry->size().isEmpty(); }));
+        QTest::mouseClick(retry, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return list->body() == EditorPickerList::Body::rows; }));
+    }
+    static ScriptedResponse stalledFailure() {
+        ScriptedResponse r = ScriptedResponse::json(500, {{"error", "down"}});
+        r.stall = true;
+        return r;
+    }
 };
 
 TEST_F(CalendarEventEditorTest, ATitleOnlyEventIsCreatedTomorrowAtNine) {
@@ -226,6 +276,60 @@ TEST_F(CalendarEventEditorTest, ServerCopiesReachOnlyAnUnchangedForm) {
     calendar->applyServerItem(newer);
     settle();
     EXPECT_EQ(editor->titleField()->text(), "Mine");
+}
+
+TEST_F(CalendarEventEditorTest, OwnerPickerNamesContactsAndRecoversFromAFailedLoad) {
+    auto contacts = contactsCacheProvider.notifier(*container);
+    testing::run(contacts->cacheLoaded());
+    ServerContact grace;
+    grace.contactId = QStringLiteral("c1");
+    grace.displayName = QStringLiteral("Grace Hopper");
+    grace.phoneNumbers.push_back({QStringLiteral("+1 555 010 0199"), QStringLiteral("mobile")});
+    contacts->addServerContact(grace, 1);
+    service.on("GET", "/api/v1/me/actors", stalledFailure());
+    ActionResponse owned = event("e1");
+    owned.actor = QStringLiteral("+1 (555) 010-0199");
+    open(owned);
+    // The form's row names the contact, not the number.
+    EXPECT_EQ(editor->ownerTile()->params().subtitle, QStringLiteral("Grace Hopper"));
+
+    EditorPickerList* list = openPicker(editor->ownerTile(), "calendarEvent.ownerPicker");
+    ASSERT_NE(list, nullptr);
+    loadFailAndRetry(list, "/api/v1/me/actors", QStringLiteral("Couldn’t load contacts"),
+                     Json::array({"PERSONAL", "+1 (555) 010-0199", "Front desk 123456"}));
+    const std::vector<AppListTile*> rows = rowsOf(list);
+    // The list holds a personal owner: no extra "Personal" row. The service's
+    // owners come sorted: the number, the desk, the personal one.
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]->params().title, QStringLiteral("Grace Hopper"));
+    EXPECT_EQ(rows[0]->params().subtitle,
+              PhoneNumberService::ltrIsolate(PhoneNumberService::formatForDisplay(owned.actor.value())));
+    EXPECT_TRUE(rows[0]->params().selected);
+    // Six digits are no number: shown as typed.
+    EXPECT_EQ(rows[1]->params().title, QStringLiteral("Front desk 123456"));
+    EXPECT_EQ(rows[2]->params().title, QStringLiteral("Personal"));
+    EXPECT_FALSE(rows[2]->params().selected);
+    QTest::mouseClick(rows[1], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return editor->form().actor == QStringLiteral("Front desk 123456"); }));
+    EXPECT_TRUE(editor->hasChanges());
+}
+
+TEST_F(CalendarEventEditorTest, CalendarPickerWithoutCalendarsListsCategoriesAfterAFailedLoad) {
+    service.on("GET", "/api/v1/me/categories", stalledFailure());
+    open(event("e1"));
+    EditorPickerList* list = openPicker(editor->calendarTile(), "calendarEvent.calendarPicker");
+    ASSERT_NE(list, nullptr);
+    loadFailAndRetry(list, "/api/v1/me/categories", QStringLiteral("Couldn’t load calendars"),
+                     Json::array({"work", "Home", ""}));
+    const std::vector<AppListTile*> rows = rowsOf(list);
+    ASSERT_EQ(rows.size(), 3u);
+    // "work" is the same calendar as the event's "Work".
+    EXPECT_EQ(rows[0]->params().title, QStringLiteral("work"));
+    EXPECT_TRUE(rows[0]->params().selected);
+    EXPECT_EQ(rows[2]->params().title, QStringLiteral("Uncategorized"));
+    QTest::mouseClick(rows[1], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return editor->form().category == QStringLiteral("Home"); }));
+    EXPECT_TRUE(editor->hasChanges());
 }
 
 TEST_F(CalendarEventEditorTest, RemindersLabelRemoveAndAdd) {

@@ -3,6 +3,7 @@
 #include "features/calendar/calendar_screen.h"
 
 #include "core/adaptive/master_detail_layout.h"
+#include "core/adaptive/media_data.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
@@ -282,6 +283,36 @@ TEST_P(CalendarScreenTest, ItemOpensInThePaneWhenWideAndInASheetWhenCompact) {
         EXPECT_FALSE(container->read(selectedActionProvider));
         EXPECT_TRUE(waitUntil([&] { return view->currentModal() != nullptr; }));
     }
+}
+
+TEST_F(CalendarScreenTest, NarrowingDropsTheSelectedMarkAtOnceAndWideningRestoresIt) {
+    // As the program's window does: its metrics follow its size.
+    installWindowMetrics(&window);
+    open(1280);
+    CalendarAgendaList* agenda = calendarView()->dayItems()->list();
+    agenda->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(agenda, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return container->read(selectedActionProvider).has_value(); }));
+    auto marked = [&] {
+        QStringList ids;
+        for (const CalendarHit& h : calendarView()->dayItems()->list()->hits())
+            if (h.selected)
+                ids << h.label;
+        return ids;
+    };
+    ASSERT_EQ(marked().size(), 1);
+    const QString mark = marked().front();
+    // Only the window changes: no item, selection or month update follows.
+    window.resize(390, 800);
+    view->setGeometry(window.rect());
+    screen->setGeometry(window.rect());
+    EXPECT_TRUE(waitUntil([&] { return marked().isEmpty(); }));
+    ASSERT_TRUE(container->read(selectedActionProvider));
+    EXPECT_EQ(container->read(selectedActionProvider)->id, QStringLiteral("e1"));
+    window.resize(1280, 800);
+    view->setGeometry(window.rect());
+    screen->setGeometry(window.rect());
+    EXPECT_TRUE(waitUntil([&] { return marked() == QStringList{mark}; }));
 }
 
 TEST_F(CalendarScreenTest, RefusedToggleIsUndoneEverywhere) {

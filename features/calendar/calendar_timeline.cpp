@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace velquin {
 
@@ -456,6 +457,12 @@ void TimelineBand::rebuild() {
     std::vector<CalendarHit> hits;
     const AppLocalizations t = localizationsOrEnglish(this);
     const qreal chipHeight = std::ceil(QFontMetricsF(calendarCaptionFont(this)).height() + 4);
+    struct ReadKey {
+        QDate day;
+        qint64 start;
+        size_t column;
+    };
+    std::vector<ReadKey> readOrder;
     qreal bottom = 0;
     if (kind == TimelineKind::day) {
         std::vector<CalendarItem> allDay;
@@ -480,6 +487,7 @@ void TimelineBand::rebuild() {
         }
     } else {
         const bool week = kind == TimelineKind::week;
+        readOrder.reserve(in.columns.size() * 3);
         bool any = false;
         qreal tallest = 0;
         for (size_t c = 0; c < in.columns.size(); ++c) {
@@ -499,6 +507,7 @@ void TimelineBand::rebuild() {
                 const qreal h = week ? chipHeight : 48;
                 entries_.push_back({week ? EntryKind::chip : EntryKind::entry, allDay[i], in.columns[c].date,
                                     0, QRectF(x, y, cw, h)});
+                readOrder.push_back({in.columns[c].date, allDay[i].startTime.toMSecsSinceEpoch(), c});
                 y += h + 2;
             }
             if (allDay.size() > 2) {
@@ -507,6 +516,8 @@ void TimelineBand::rebuild() {
                                     in.columns[c].date,
                                     static_cast<qint64>(allDay.size() - 2),
                                     QRectF(x, y, cw, chipHeight)});
+                // Read where the first entry it stands for would be.
+                readOrder.push_back({in.columns[c].date, allDay[2].startTime.toMSecsSinceEpoch(), c});
                 y += chipHeight;
             }
             tallest = std::max(tallest, y + 2);
@@ -515,7 +526,19 @@ void TimelineBand::rebuild() {
     }
     height_ = bottom > 0 ? bottom + 2 + 1 : 0;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    for (size_t i = 0; i < entries_.size(); ++i) {
+    // Tab and screen readers go in time order across the columns: by day,
+    // then by start, then by column; a column keeps its own order.
+    std::vector<size_t> order(entries_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    if (readOrder.size() == entries_.size()) {
+        std::stable_sort(order.begin(), order.end(), [&readOrder](size_t a, size_t b) {
+            const ReadKey& x = readOrder[a];
+            const ReadKey& y = readOrder[b];
+            return std::tie(x.day, x.start, x.column) < std::tie(y.day, y.start, y.column);
+        });
+    }
+    for (size_t i : order) {
         const Entry& e = entries_[i];
         CalendarHit hit;
         hit.rect = calendarMirrored(e.rect, width(), rtl);
@@ -530,7 +553,6 @@ void TimelineBand::rebuild() {
         }
         hits.push_back(std::move(hit));
     }
-    // In time order across the columns: by day, then as listed.
     setHits(std::move(hits));
     update();
 }

@@ -294,7 +294,10 @@ void CalendarView::hideEvent(QHideEvent* event) {
 
 void CalendarView::resizeEvent(QResizeEvent* event) {
     ScreenBase::resizeEvent(event);
-    if (notifier_ && stack_ && calendarMonthCompact(stack_->height(), textScaleOf(this)) != compact_)
+    // The selection is drawn only beside its pane: a resize across the
+    // expanded size class drops or restores the mark with the layout change.
+    if (notifier_ && stack_ &&
+        (calendarMonthCompact(stack_->height(), textScaleOf(this)) != compact_ || wide() != drawnWide_))
         rebuild();
 }
 
@@ -473,6 +476,7 @@ void CalendarView::rebuild() {
     const QSet<QString> hidden = cs.hiddenKeys();
     const QHash<QString, QColor> colorByKey = cs.colorByKey();
     const bool pending = calendarsPending();
+    drawnWide_ = wide();
     const std::optional<QString> selectedId = selectedItemId();
 
     // Failures whose month is gone or loaded again are forgotten.

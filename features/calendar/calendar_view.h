@@ -97,6 +97,8 @@ private:
     QString searchQuery_;
     Content content_ = Content::month;
     bool compact_ = false;
+    // Whether the last build drew the selection (a wide window).
+    bool drawnWide_ = false;
     bool visibleKnown_ = false;
     bool lastVisible_ = false;
     QSet<QString> pendingWeekMonths_;

@@ -1,6 +1,9 @@
 #include "features/calendar/event_editor_rules.h"
 
+#include "core/services/phone_number_service.h"
 #include "core/utils/json.h"
+#include "features/calendar/calendar_item.h"
+#include "features/dashboard/action_display.h"
 
 #include <algorithm>
 
@@ -290,7 +293,64 @@ AttendeeAddResult addAttendee(std::vector<EventAttendee>& attendees, const QStri
 }
 
 bool looksLikePhoneOwner(const QString& actor) {
-    return wire::fullMatch(u"\\+?[1-9]\\d{6,14}", actor);
+    return wire::fullMatch(u"\\+?[1-9]\\d{6,14}", PhoneNumberService::digitsOf(actor));
+}
+
+EventOwnerLabel eventOwnerLabel(const QString& actor, const QString& personalLabel,
+                                const ActorLookupFn& lookup) {
+    if (isPersonalActor(actor)) {
+        return {personalLabel, std::nullopt};
+    }
+    if (!looksLikePhoneOwner(actor)) {
+        return {actor, std::nullopt};
+    }
+    const QString formatted = PhoneNumberService::formatForDisplay(actor);
+    if (lookup) {
+        const ContactLookupResult found = lookup(actor);
+        if (found.contactId && !found.displayName.trimmed().isEmpty()) {
+            return {found.displayName, formatted};
+        }
+    }
+    return {formatted, std::nullopt};
+}
+
+std::vector<EditorPickerRow> eventOwnerPickerRows(const QStringList& owners, const QString& current,
+                                                  const QString& personalLabel, const ActorLookupFn& lookup) {
+    std::vector<EditorPickerRow> rows;
+    if (std::none_of(owners.begin(), owners.end(), [](const QString& o) { return isPersonalActor(o); })) {
+        rows.push_back(
+            {QStringLiteral("Personal"), personalLabel, std::nullopt, isPersonalActor(current), true});
+    }
+    for (const QString& owner : owners) {
+        const EventOwnerLabel label = eventOwnerLabel(owner, personalLabel, lookup);
+        EditorPickerRow row;
+        row.value = owner;
+        row.personal = isPersonalActor(owner);
+        row.title = PhoneNumberService::ltrIsolateIfNumber(label.title);
+        if (label.subtitle) {
+            row.subtitle = PhoneNumberService::ltrIsolate(*label.subtitle);
+        }
+        row.current = row.personal ? isPersonalActor(current) : owner == current;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<EditorPickerRow> eventCategoryPickerRows(const QStringList& names,
+                                                     const std::optional<QString>& current,
+                                                     const QString& uncategorizedLabel) {
+    const QString currentKey = normalizeCalendarName(current.value_or(QString()));
+    std::vector<EditorPickerRow> rows;
+    for (const QString& name : names) {
+        const QString trimmed = name.trimmed();
+        EditorPickerRow row;
+        row.value = name;
+        row.title =
+            trimmed.isEmpty() || trimmed == QLatin1String("Uncategorized") ? uncategorizedLabel : trimmed;
+        row.current = normalizeCalendarName(name) == currentKey;
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 } // namespace velquin

@@ -6,6 +6,7 @@
 
 #include "core/models/action_response.h"
 #include "core/services/actions_service.h"
+#include "features/dashboard/action_item_editor_state.h"
 #include "features/dashboard/recurrence_config.h"
 #include "features/dashboard/recurrence_edit_dialog.h"
 
@@ -78,7 +79,28 @@ enum class AttendeeAddResult { empty, invalid, duplicate, added };
 // "@" and "." make an address; an exact duplicate is refused.
 AttendeeAddResult addAttendee(std::vector<EventAttendee>& attendees, const QString& text);
 
-// The owner pattern that reads as a phone number.
+// An owner that reads as a phone number: its digits alone are 7 to 15, the
+// first not 0 (spaces, brackets and dashes do not count).
 bool looksLikePhoneOwner(const QString& actor);
+
+struct EventOwnerLabel {
+    QString title;
+    std::optional<QString> subtitle;
+    bool operator==(const EventOwnerLabel& other) const = default;
+};
+// A personal owner reads "Personal"; a phone number its display form, or the
+// contact's name over that form when the contacts cache knows the number;
+// anything else as written.
+EventOwnerLabel eventOwnerLabel(const QString& actor, const QString& personalLabel,
+                                const ActorLookupFn& lookup);
+// The owner picker: a "Personal" row first unless the list holds a personal
+// owner, then one row per owner; numbers and subtitles isolated left to right.
+std::vector<EditorPickerRow> eventOwnerPickerRows(const QStringList& owners, const QString& current,
+                                                  const QString& personalLabel, const ActorLookupFn& lookup);
+// The calendar picker over category names (no calendars known): current by
+// calendar key; a blank or "Uncategorized" name reads as uncategorizedLabel.
+std::vector<EditorPickerRow> eventCategoryPickerRows(const QStringList& names,
+                                                     const std::optional<QString>& current,
+                                                     const QString& uncategorizedLabel);
 
 } // namespace velquin

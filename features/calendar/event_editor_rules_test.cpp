@@ -1,5 +1,6 @@
 #include "features/calendar/event_editor_rules.h"
 
+#include "core/services/phone_number_service.h"
 #include "tools/testing/time_zone_override.h"
 
 #include <gtest/gtest.h>
@@ -167,9 +168,81 @@ TEST(EventEditorRulesTest, MeetingLinksAndAttendees) {
     EXPECT_EQ(addAttendee(list, QStringLiteral("bob@example.com")), AttendeeAddResult::duplicate);
     EXPECT_EQ(addAttendee(list, QStringLiteral("Bob@example.com")), AttendeeAddResult::added);
     EXPECT_EQ(list.size(), 2u);
-    EXPECT_TRUE(looksLikePhoneOwner(QStringLiteral("+4915112345678")));
-    EXPECT_FALSE(looksLikePhoneOwner(QStringLiteral("0151123")));
-    EXPECT_FALSE(looksLikePhoneOwner(QStringLiteral("Personal")));
+}
+
+TEST(EventEditorRulesTest, OwnerLabelsAndPickerRows) {
+    // The cache knows one number (by its last ten digits).
+    const ActorLookupFn lookup = [](const QString& number) -> ContactLookupResult {
+        if (PhoneNumberService::digitsOf(number).endsWith(QLatin1String("5550100199")))
+            return {QStringLiteral("Grace Hopper"), number, QStringLiteral("c1")};
+        return {number, number, std::nullopt};
+    };
+    const QString personal = QStringLiteral("Persönlich");
+    auto shown = [](const char* number) {
+        return PhoneNumberService::formatForDisplay(QString::fromUtf8(number));
+    };
+    struct Case {
+        const char* owner;
+        bool phone;
+        QString title;
+        std::optional<QString> subtitle;
+    } cases[] = {
+        {"", false, personal, std::nullopt},
+        {"  ", false, personal, std::nullopt},
+        {"personal", false, personal, std::nullopt},
+        {"+1 (555) 010-0199", true, QStringLiteral("Grace Hopper"), shown("+1 (555) 010-0199")},
+        {"+49 (151) 123-45678", true, shown("+49 (151) 123-45678"), std::nullopt},
+        {"4915112345678", true, shown("4915112345678"), std::nullopt},
+        {"123456", false, QStringLiteral("123456"), std::nullopt},
+        {"0151123", false, QStringLiteral("0151123"), std::nullopt},
+        {"1234567890123456", false, QStringLiteral("1234567890123456"), std::nullopt},
+        {"Front desk", false, QStringLiteral("Front desk"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QString owner = QString::fromUtf8(c.owner);
+        EXPECT_EQ(looksLikePhoneOwner(owner), c.phone) << c.owner;
+        const EventOwnerLabel label = eventOwnerLabel(owner, personal, lookup);
+        EXPECT_EQ(label.title, c.title) << c.owner;
+        EXPECT_EQ(label.subtitle, c.subtitle) << c.owner;
+    }
+    // Without a cache a number is still formatted.
+    EXPECT_EQ(eventOwnerLabel(QStringLiteral("+1 (555) 010-0199"), personal, {}).title,
+              shown("+1 (555) 010-0199"));
+
+    // "Personal" is added first unless a personal owner is listed; a personal
+    // row is current for any personal value, others only for the exact value.
+    std::vector<EditorPickerRow> rows =
+        eventOwnerPickerRows({QStringLiteral("+15550100199"), QStringLiteral("Bob")},
+                             QStringLiteral("PERSONAL"), personal, lookup);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].value, QStringLiteral("Personal"));
+    EXPECT_TRUE(rows[0].current);
+    EXPECT_EQ(rows[1].title, QStringLiteral("Grace Hopper"));
+    EXPECT_EQ(rows[1].subtitle, PhoneNumberService::ltrIsolate(shown("+15550100199")));
+    EXPECT_FALSE(rows[1].current);
+    for (const QStringList& listed : {QStringList{QStringLiteral("personal")}, QStringList{QString()}}) {
+        rows = eventOwnerPickerRows(listed, QStringLiteral("Personal"), personal, lookup);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(rows[0].current);
+        EXPECT_EQ(rows[0].title, personal);
+    }
+    rows = eventOwnerPickerRows({QStringLiteral("Bob"), QStringLiteral("+4915112345678")},
+                                QStringLiteral("+4915112345678"), personal, lookup);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_FALSE(rows[1].current);
+    EXPECT_TRUE(rows[2].current);
+    // A bare number is kept left to right inside right-to-left text.
+    EXPECT_TRUE(rows[2].title.startsWith(PhoneNumberService::leftToRightIsolate));
+
+    // Calendar rows over category names: current by calendar key.
+    rows = eventCategoryPickerRows(
+        {QStringLiteral("work"), QStringLiteral("Uncategorized"), QStringLiteral(" ")},
+        QStringLiteral("Work"), QStringLiteral("Ohne Kategorie"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0].current);
+    EXPECT_EQ(rows[1].title, QStringLiteral("Ohne Kategorie"));
+    EXPECT_EQ(rows[2].title, QStringLiteral("Ohne Kategorie"));
+    EXPECT_EQ(rows[2].value, QStringLiteral(" "));
 }
 
 } // namespace

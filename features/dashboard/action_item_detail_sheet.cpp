@@ -24,14 +24,11 @@
 #include "core/widgets/contact_avatar.h"
 #include "core/widgets/glass_picker_sheets.h"
 #include "core/widgets/interactive_surface.h"
-#include "core/widgets/kit_glyph.h"
-#include "core/widgets/recovery_views.h"
 #include "core/widgets/role_label.h"
-#include "core/widgets/shimmer.h"
 #include "features/auth/auth_action_button.h"
 #include "features/dashboard/action_display.h"
 #include "features/dashboard/action_item_tile.h"
-#include "features/settings/settings_placeholders.h"
+#include "features/dashboard/editor_picker_list.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -46,7 +43,6 @@ namespace {
 const QString kTag = QStringLiteral("ActionItem");
 constexpr int kRowAvatar = 24;
 constexpr int kPickerAvatar = 28;
-constexpr int kCheckSize = 20;
 constexpr int kSaveSpinner = 18;
 
 QToolButton* iconButton(char16_t glyph, const QString& label, const char* name) {
@@ -84,98 +80,6 @@ public:
         row->addWidget(new RoleLabel(text, &AppTextTheme::labelLarge, &AppColors::destructive, this));
         setAccessibleName(text);
     }
-};
-
-// The list of a picker: placeholder rows while loading, the recovery view on
-// a failure, then one row per entry; a tap closes the sheet with its value.
-class EditorPickerList final : public ScreenBase {
-public:
-    using Rows = std::function<std::vector<EditorPickerRow>(const QStringList&)>;
-    using Leading = std::function<QWidget*(const EditorPickerRow&)>;
-
-    EditorPickerList(const FutureProvider<QStringList>& provider, Rows rows, Leading leading,
-                     bool placeholderCircle, QString errorTitle)
-        : provider_(provider), rows_(std::move(rows)), leading_(std::move(leading)),
-          placeholderCircle_(placeholderCircle), errorTitle_(std::move(errorTitle)) {
-        setObjectName(QStringLiteral("actionItem.picker"));
-        column_ = new QVBoxLayout(this);
-        column_->setContentsMargins(0, 0, 0, 0);
-        column_->setSpacing(0);
-    }
-
-protected:
-    void build() override {
-        watch(provider_, [this](const AsyncValue<QStringList>& value) { render(value); });
-        if (ProviderContainer* c = container()) {
-            render(c->read(provider_));
-        }
-    }
-
-private:
-    void render(const AsyncValue<QStringList>& value) {
-        if (body_) {
-            body_->hide();
-            body_->deleteLater();
-        }
-        if (value.hasError()) {
-            ProviderContainer* c = container();
-            const FutureProvider<QStringList>* provider = &provider_;
-            body_ = new RecoveryErrorView(
-                value.error,
-                [c, provider] {
-                    if (c) {
-                        c->invalidate(*provider);
-                    }
-                },
-                errorTitle_, std::nullopt, QMargins(16, 16, 16, 16), this);
-        } else if (!value.value) {
-            auto* rows = new QWidget;
-            auto* column = new QVBoxLayout(rows);
-            column->setContentsMargins(0, 0, 0, 0);
-            for (int i = 0; i < 3; ++i) {
-                QWidget* lead = placeholderCircle_ ? new SkeletonCircle(kPickerAvatar) : nullptr;
-                column->addWidget(new PlaceholderListRow(lead, true));
-            }
-            body_ = new SettingsPlaceholder(rows, this);
-        } else {
-            body_ = new QWidget(this);
-            auto* column = new QVBoxLayout(body_);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(0);
-            for (const EditorPickerRow& row : rows_(*value.value)) {
-                AppListTileParams p;
-                p.title = row.title;
-                p.subtitle = row.subtitle;
-                p.leading = leading_ ? leading_(row) : nullptr;
-                if (row.current) {
-                    p.trailing = new KitGlyph(icon_glyphs::check, kCheckSize,
-                                              [](const AppColors& c) { return c.tint; });
-                }
-                p.selected = row.current;
-                const QString chosen = row.value;
-                QPointer<QWidget> self(this);
-                p.onTap = [self, chosen] {
-                    if (self) {
-                        closeAppModal(self, chosen);
-                    }
-                };
-                auto* tile = new AppListTile(std::move(p), body_);
-                tile->setObjectName(QStringLiteral("actionItem.picker.row"));
-                tile->setProperty("pickerValue", chosen);
-                column->addWidget(tile);
-            }
-        }
-        column_->addWidget(body_);
-        updateGeometry();
-    }
-
-    const FutureProvider<QStringList>& provider_;
-    Rows rows_;
-    Leading leading_;
-    bool placeholderCircle_;
-    QString errorTitle_;
-    QVBoxLayout* column_;
-    QPointer<QWidget> body_;
 };
 
 } // namespace
@@ -466,8 +370,8 @@ void ActionItemDetailSheetContent::showActorPicker() {
         auto rows = [current, personal, find](const QStringList& actors) {
             return actorPickerRows(actors, current, personal, find);
         };
-        auto leading = [](const EditorPickerRow& row) -> QWidget* {
-            return actorAvatar(row.value, row.title, row.personal, kPickerAvatar);
+        auto leading = [](const EditorPickerRow& row, AppListTileParams& params) {
+            params.leading = actorAvatar(row.value, row.title, row.personal, kPickerAvatar);
         };
         auto* list = new EditorPickerList(actionsEventsActorsProvider, rows, leading, true,
                                           t.actionsContactsLoadFailed());
