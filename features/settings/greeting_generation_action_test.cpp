@@ -1,11 +1,13 @@
-// The greeting action on its own journal with scripted sends: a 409 that asks
-// for a new request turns retry into dismiss (and nothing else does), the
-// unavailable service and the unreadable journal each hide generate without
-// stranding an open request, and a result that fails to apply stays open.
+// The error sentence never repeats the service's wording. The greeting
+// action on its own journal with scripted sends: a 409 that asks for a new
+// request turns retry into dismiss (and nothing else does), the unavailable
+// service and the unreadable journal each hide generate without stranding an
+// open request, and a result that fails to apply stays open.
 #include "features/settings/greeting_generation_action.h"
 
 #include "core/adaptive/media_data.h"
 #include "core/api/http_types.h"
+#include "core/errors/error_messages.h"
 #include "core/storage/record_storage_test_support.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/format_exception.h"
@@ -34,6 +36,42 @@ http::HttpFailure failure(int status, Json body) {
     response.body = std::move(body);
     return http::HttpFailure(http::Request{}, response, http::FailureKind::BadResponse,
                              QStringLiteral("refused"));
+}
+
+TEST(GreetingErrorTextTest, TheServicesOwnWordingIsNeverShown) {
+    const AppLocalizations t = lookupAppLocalizations(AppLocale{});
+    http::Response limited;
+    limited.statusCode = 429;
+    limited.body = Json{{"error", "Slow down"}};
+    limited.headers.set(QStringLiteral("Retry-After"), QStringLiteral("30"));
+    const struct {
+        const char* name;
+        std::exception_ptr error;
+        const char* serviceText; // nullptr: the usual sentence stands
+    } cases[] = {
+        {"the service's text", std::make_exception_ptr(failure(400, {{"error", "Voice quota exceeded"}})),
+         "Voice quota exceeded"},
+        {"the service's text inside a sentence",
+         std::make_exception_ptr(http::HttpFailure(http::Request{}, limited, http::FailureKind::BadResponse,
+                                                   QStringLiteral("limited"))),
+         "Slow down"},
+        {"a known code", std::make_exception_ptr(failure(402, {{"code", "insufficient_credits"}})), nullptr},
+        {"a blank text", std::make_exception_ptr(failure(400, {{"error", "  "}})), nullptr},
+        {"a state error",
+         std::make_exception_ptr(StateError(QStringLiteral("Greeting result could not be verified."))),
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = greetingErrorText(c.error, t);
+        EXPECT_FALSE(shown.isEmpty());
+        if (c.serviceText) {
+            EXPECT_FALSE(shown.contains(QLatin1String(c.serviceText))) << shown.toStdString();
+            EXPECT_EQ(shown, getPublicErrorMessage(c.error, t));
+        } else {
+            EXPECT_EQ(shown, getErrorMessage(c.error, t));
+        }
+    }
 }
 
 class GreetingActionTest : public ::testing::Test {
