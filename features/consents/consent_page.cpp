@@ -8,11 +8,11 @@
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/root_frame.h"
+#include "features/onboarding/onboarding_page_parts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -24,31 +24,6 @@ const AppTextTheme& textTheme(const QWidget* context) {
     const AppThemeData* theme = AppTheme::of(context);
     return theme ? theme->text : AppTheme::lightTheme().text;
 }
-
-// The bar under the body: the actions in a column over a thin top border.
-class PinnedActionBar : public QWidget {
-public:
-    PinnedActionBar(const QList<QWidget*>& actions, QWidget* parent) : QWidget(parent) {
-        auto* column = new QWidget;
-        auto* layout = new QVBoxLayout(column);
-        layout->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace12, DesignTokens::kSpace16,
-                                   DesignTokens::kSpace16);
-        layout->setSpacing(DesignTokens::kSpace8);
-        for (QWidget* action : actions) {
-            layout->addWidget(action);
-        }
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 1, 0, 0);
-        outer->addWidget(new ConstrainedContent(column, 600));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), AppColors::of(this).background);
-        p.fillRect(QRect(0, 0, width(), 1), AppColors::of(this).border);
-    }
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Every screen of the consent, device and export flows in light and dark,
-// compact and wide, left to right and right to left: nothing may stand past
-// the window's edge. With VELQUIN_RENDER_DIR set the frames are saved there.
+// compact and wide, in English, German and Arabic (right to left): nothing
+// may stand past the window's edge. With VELQUIN_RENDER_DIR set the frames
+// are saved there.
 
 #include "features/consents/feature_consent_screens.h"
 #include "features/consents/legal_consent_screen.h"
@@ -84,17 +85,19 @@ TEST_F(ConsentScreensRenderTest, EveryScreenFitsInEveryForm) {
         const char* name;
         Brightness brightness;
         int width;
-        bool arabic;
+        const char* language; // empty: English
     };
     const Form forms[] = {
-        {"light-390", Brightness::light, 390, false},   {"dark-390", Brightness::dark, 390, false},
-        {"light-1280", Brightness::light, 1280, false}, {"dark-1280", Brightness::dark, 1280, false},
-        {"ar-390", Brightness::light, 390, true},       {"ar-1280", Brightness::dark, 1280, true}};
+        {"light-390", Brightness::light, 390, ""},   {"dark-390", Brightness::dark, 390, ""},
+        {"light-1280", Brightness::light, 1280, ""}, {"dark-1280", Brightness::dark, 1280, ""},
+        {"de-390", Brightness::dark, 390, "de"},     {"de-1280", Brightness::light, 1280, "de"},
+        {"ar-390", Brightness::light, 390, "ar"},    {"ar-1280", Brightness::dark, 1280, "ar"}};
     for (const Form& form : forms) {
         AppTheme::apply(&window, AppTheme::forBrightness(form.brightness));
-        const AppLocale locale = form.arabic ? l10n::parseLocaleTag(QStringLiteral("ar")) : AppLocale{};
+        const QString language = QString::fromLatin1(form.language);
+        const AppLocale locale = language.isEmpty() ? AppLocale{} : l10n::parseLocaleTag(language);
         installLocalizationScope(&window, lookupAppLocalizations(locale));
-        window.setLayoutDirection(form.arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        window.setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
         window.resize(form.width, 820);
         view->setGeometry(window.rect());
         for (const char* route : routes) {

@@ -8,7 +8,9 @@
 #include "core/storage/record_storage_test_support.h"
 #include "features/auth/auth_action_button.h"
 #include "features/consents/consent_screens.h"
+#include "features/jobs/widgets/prepaid_notice.h"
 #include "features/onboarding/first_run_outcome_screen.h"
+#include "features/onboarding/onboarding_page_parts.h"
 #include "features/onboarding/voice_recognition_onboarding_screen.h"
 #include "features/onboarding/voicemail_onboarding_screen.h"
 #include "features/onboarding/widgets/voice_clip_recorder.h"
@@ -20,6 +22,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 
 namespace velquin {
 namespace {
@@ -144,6 +147,70 @@ TEST_F(VoiceOnboardingTest, BothWaysOutOfTheVoicemailPageWriteBothFlagsInOneUpda
     ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/settings"); }));
     EXPECT_EQ(service.count("POST", "/api/v1/me/voicemail/generate"), 1);
     EXPECT_EQ(profileWrites(), std::vector<Json>{both});
+}
+
+// Known as the page opens: above the intro. Loaded later: below it, so
+// nothing the user reads moves down.
+TEST_F(VoiceOnboardingTest, TheUnavailabilityNoticeGoesAboveTheIntroOnlyWhenKnownAtOpening) {
+    ScriptedResponse wallet =
+        ScriptedResponse::json(200, {{"service_availability", {{"voicemail", false}, {"greeting", false}}}});
+    // Late first: nothing has read the wallet in this container yet.
+    for (const bool known : {false, true}) {
+        SCOPED_TRACE(known ? "known" : "late");
+        wallet.stall = !known;
+        service.on("GET", "/api/v1/me/billing/wallet", wallet);
+        if (known) {
+            container->invalidate(walletServiceAvailabilityProvider);
+            ASSERT_TRUE(
+                waitUntil([&] { return container->read(walletServiceAvailabilityProvider).hasData(); }));
+        }
+        auto* page = openOver<VoicemailOnboardingScreen>(QStringLiteral("/onboarding/voicemail"));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->availabilityLate(), !known);
+        auto* notice = page->findChild<jobs::PrepaidNotice*>();
+        auto* intro = page->findChild<OnboardingIntro*>();
+        ASSERT_TRUE(notice && intro);
+        if (!known) {
+            EXPECT_FALSE(notice->isVisibleTo(page)) << "nothing known yet";
+            service.releaseStalled();
+        }
+        ASSERT_TRUE(waitUntil([&] { return notice->isVisibleTo(page); }));
+        ASSERT_TRUE(waitUntil([&] { return !page->greetingAction()->loading(); }));
+        EXPECT_EQ(notice->mapTo(page, QPoint()).y() < intro->mapTo(page, QPoint()).y(), known);
+        EXPECT_EQ(page->greetingAction()->button(QStringLiteral("generate")), nullptr);
+        EXPECT_TRUE(
+            page->recorder()->findChild<QPushButton*>(QStringLiteral("voiceClip.record"))->isEnabled())
+            << "recording still works";
+        router.go(QStringLiteral("/settings"));
+        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/settings"); }));
+    }
+}
+
+TEST_F(VoiceOnboardingTest, EscapeLeavesWithoutWritingExceptWhileSaving) {
+    auto* page = openOver<VoicemailOnboardingScreen>(QStringLiteral("/onboarding/voicemail"));
+    ASSERT_NE(page, nullptr);
+    service.clearRequests();
+    ScriptedResponse held = ScriptedResponse::json(200, {{"ok", true}});
+    held.stall = true;
+    service.on("POST", "/api/v1/me/voicemail/upload", held);
+    recordAndSave(page->recorder());
+    ASSERT_TRUE(waitUntil([&] { return page->recorder()->saving(); }));
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/onboarding/voicemail")) << "a save is running";
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/me/voicemail/upload") == 1; }));
+    service.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/settings"); }));
+
+    auto* recognition =
+        openOver<VoiceRecognitionOnboardingScreen>(QStringLiteral("/onboarding/voice-recognition"));
+    ASSERT_NE(recognition, nullptr);
+    service.clearRequests();
+    recognition->setFocus();
+    QTest::keyClick(recognition, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/settings"); }));
+    EXPECT_TRUE(profileWrites().empty());
 }
 
 } // namespace

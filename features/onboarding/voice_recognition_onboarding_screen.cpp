@@ -18,6 +18,7 @@
 #include "features/onboarding/voicemail_onboarding_screen.h"
 #include "features/onboarding/widgets/voice_clip_recorder.h"
 #include "features/settings/settings_page.h"
+#include "features/settings/voice_clip_parts.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
@@ -54,6 +55,8 @@ void VoiceRecognitionOnboardingScreen::build() {
                                  QStringLiteral("onboarding.voice_recognition.close"), [this] { leave(); });
     AppPageHeaderParams header;
     header.leading = close_;
+    leaveOnEscape(
+        this, [this] { return !saving_ && !skipping_; }, [this] { leave(); });
     layout->addWidget(new AppPageHeader(header));
 
     auto* readAloud =

@@ -15,6 +15,7 @@
 #include "features/onboarding/widgets/voice_clip_recorder.h"
 #include "features/settings/greeting_generation_action.h"
 #include "features/settings/settings_page.h"
+#include "features/settings/voice_clip_parts.h"
 #include "l10n/app_localizations.h"
 
 #include <QPushButton>
@@ -48,6 +49,8 @@ void VoicemailOnboardingScreen::build() {
                                       QStringLiteral("onboarding.voicemail.close"), [this] { finish(); });
     AppPageHeaderParams header;
     header.leading = close_;
+    leaveOnEscape(
+        this, [this] { return !saving_ && !generating_; }, [this] { finish(); });
     layout->addWidget(new AppPageHeader(header));
 
     notice_ = new jobs::PrepaidNotice(t.onboardingVoicemailUnavailable());

@@ -4,6 +4,7 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/error_utils.h"
 #include "core/logging/dev_log.h"
+#include "core/navigation/external_links.h"
 #include "core/providers/app_providers.h"
 #include "core/router/route_table.h"
 #include "core/shared/shared_providers.h"
@@ -22,6 +23,7 @@
 #include "features/settings/ai_voice_settings_rules.h"
 #include "features/settings/settings_page.h"
 #include "features/settings/settings_placeholders.h"
+#include "features/settings/voice_clip_parts.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
@@ -95,6 +97,8 @@ void AIVoiceSettingsScreen::build() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page_);
+    leaveOnEscape(
+        this, [this] { return !saving_; }, [this] { BackNavigation::popOrGo(this); });
     if (ProviderContainer* c = container()) {
         watch(localeProvider, [this](const AppLocaleState& state) {
             languageTag_ = state.languageTag();

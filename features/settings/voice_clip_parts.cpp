@@ -15,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -189,6 +190,17 @@ QWidget* voiceRecordControls(const VoiceRecordControlsParams& p) {
         v->addWidget(prompt);
     }
     return box;
+}
+
+void leaveOnEscape(QWidget* page, std::function<bool()> mayLeave, std::function<void()> leave) {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, page,
+                     [mayLeave = std::move(mayLeave), leave = std::move(leave)] {
+                         if (!mayLeave || mayLeave()) {
+                             leave();
+                         }
+                     });
 }
 
 } // namespace velquin

@@ -43,4 +43,8 @@ struct VoiceRecordControlsParams {
 
 QWidget* voiceRecordControls(const VoiceRecordControlsParams& params);
 
+// Escape anywhere on the page leaves it through leave, unless mayLeave says
+// no (a save is running).
+void leaveOnEscape(QWidget* page, std::function<bool()> mayLeave, std::function<void()> leave);
+
 } // namespace velquin

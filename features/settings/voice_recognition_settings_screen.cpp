@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/errors/error_utils.h"
 #include "core/logging/dev_log.h"
+#include "core/navigation/external_links.h"
 #include "core/router/route_table.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/design_tokens.h"
@@ -58,6 +59,8 @@ void VoiceRecognitionSettingsScreen::build() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page_);
+    leaveOnEscape(
+        this, [this] { return !busy_; }, [this] { BackNavigation::popOrGo(this); });
     if (container()) {
         watch(profileProvider, [this](const AsyncValue<BasicProfile>& value) {
             profile_ = value;

@@ -7,6 +7,7 @@
 #include "core/errors/error_utils.h"
 #include "core/i18n/formats.h"
 #include "core/logging/dev_log.h"
+#include "core/navigation/external_links.h"
 #include "core/router/route_table.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_colors.h"
@@ -87,6 +88,8 @@ void VoicemailSettingsScreen::build() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page_);
+    leaveOnEscape(
+        this, [this] { return !busy_; }, [this] { BackNavigation::popOrGo(this); });
     if (container()) {
         watch(serviceAvailabilityProvider, [this](const ServiceAvailability& value) {
             availability_ = value;

@@ -9,6 +9,7 @@
 #include "core/storage/record_storage_test_support.h"
 #include "core/widgets/app_list_tile.h"
 #include "features/auth/auth_action_button.h"
+#include "features/jobs/widgets/prepaid_notice.h"
 #include "features/settings/greeting_generation_action.h"
 #include "features/settings/greeting_request_store.h"
 #include "features/settings/settings_screen.h"
@@ -273,6 +274,34 @@ TEST_F(VoicemailSettingsTest, AMissingInputFailsTheStartWithItsMessage) {
     }));
     EXPECT_FALSE(page->recording());
     EXPECT_FALSE(page->recordedFile().has_value());
+}
+
+TEST_F(VoicemailSettingsTest, UnavailableServicesShowTheirNoticesAndLeaveRecordingUsable) {
+    service.on(
+        "GET", "/api/v1/me/billing/wallet",
+        ScriptedResponse::json(200, {{"service_availability", {{"voicemail", false}, {"greeting", false}}}}));
+    VoicemailSettingsScreen* page = openPage(390);
+    ASSERT_NE(page, nullptr);
+    auto notice = [&] {
+        for (auto* n : page->findChildren<jobs::PrepaidNotice*>()) {
+            if (n->isVisibleTo(page)) {
+                return n;
+            }
+        }
+        return static_cast<jobs::PrepaidNotice*>(nullptr);
+    };
+    ASSERT_TRUE(waitUntil([&] { return notice() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return !page->greetingAction()->loading(); }));
+    GreetingGenerationAction* action = page->greetingAction();
+    EXPECT_EQ(action->button(QStringLiteral("generate")), nullptr) << "no paid greeting while unavailable";
+    EXPECT_NE(action->findChild<QWidget*>(QStringLiteral("greeting.unavailable")), nullptr);
+    action->generate(false);
+    EXPECT_EQ(service.count("POST", "/api/v1/me/voicemail/generate"), 0);
+
+    // The controls below the notice stay usable.
+    EXPECT_TRUE(page->control<AppListTile>(QStringLiteral("voicemail.switch"))->params().enabled);
+    page->startRecording();
+    ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <string_view>
 
 namespace velquin::fake {
 
@@ -160,7 +161,8 @@ FakeService::FakeService(int port) : server_(std::make_unique<httplib::Server>()
                                  {"content_type", file.content_type},
                                  {"content", file.content}});
             }
-            rec.body = parts.dump();
+            // Audio and other binary parts are not UTF-8: replaced, not thrown on.
+            rec.body = parts.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         }
 
         std::shared_ptr<EventStream> stream;
@@ -369,6 +371,30 @@ void FakeService::onUnmatched(Handler handler) {
     unmatched_ = std::move(handler);
 }
 
+namespace {
+
+// "/me/x/:id" matches "/me/x/abc": each ":id" stands for one non-empty segment.
+bool matchesIdRoute(std::string_view route, std::string_view path) {
+    if (route.find("/:id") == std::string_view::npos) {
+        return false;
+    }
+    while (!route.empty() && !path.empty()) {
+        const size_t routeEnd = std::min(route.find('/', 1), route.size());
+        const size_t pathEnd = std::min(path.find('/', 1), path.size());
+        const std::string_view routeSegment = route.substr(0, routeEnd);
+        const std::string_view pathSegment = path.substr(0, pathEnd);
+        if (routeSegment == "/:id" ? pathSegment.size() < 2 || pathSegment[0] != '/'
+                                   : routeSegment != pathSegment) {
+            return false;
+        }
+        route.remove_prefix(routeEnd);
+        path.remove_prefix(pathEnd);
+    }
+    return route.empty() && path.empty();
+}
+
+} // namespace
+
 ScriptedResponse FakeService::answer(const RecordedRequest& request, std::shared_ptr<EventStream>& stream,
                                      int& releaseGeneration) {
     Handler handler;
@@ -379,6 +405,12 @@ ScriptedResponse FakeService::answer(const RecordedRequest& request, std::shared
         requests_.push_back(request);
         releaseGeneration = releaseGeneration_;
         auto it = routes_.find({request.method, request.path});
+        if (it == routes_.end()) {
+            it = std::find_if(routes_.begin(), routes_.end(), [&](const auto& entry) {
+                return entry.first.first == request.method &&
+                       matchesIdRoute(entry.first.second, request.path);
+            });
+        }
         if (it != routes_.end()) {
             Route& route = it->second;
             if (route.stream) {

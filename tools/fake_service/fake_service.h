@@ -94,7 +94,9 @@ private:
 };
 
 // The stand-in for the hosted service: a loopback HTTP server on a
-// system-chosen port. Routes are exact paths; an unscripted route answers 404.
+// system-chosen port. Routes are exact paths, or paths with ":id" segments
+// that each match one segment (an exact route wins); an unscripted route
+// answers 404.
 class FakeService {
 public:
     // port 0: one the system chooses; otherwise that port or a failure.

@@ -22,6 +22,10 @@
 // --sms serves the text-message routes with state (two conversations, a
 // priced quote, sends accepted and their results delivered); it answers the
 // paths no other route matches, so it does not go with --security or --integrations.
+// --voice serves a sign-in of user u1, the profile with its changes, the AI
+// model catalogue, the voice sample and the voicemail greetings with state
+// (a generate charges once per key; "/me/voicemail/requests/<id>" answers
+// its state; the greetings are short WAVs under ".mp3" names).
 // --print-jobs-routes writes the job answers of the tests as a routes file
 // (tools/fake_service/jobs_routes.json is its output).
 #include "tools/fake_service/fake_service.h"
@@ -29,6 +33,7 @@
 #include "tools/testing/job_fixtures.h"
 #include "tools/testing/security_stand_in.h"
 #include "tools/testing/sms_stand_in.h"
+#include "tools/testing/voice_stand_in.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -44,6 +49,7 @@ int main(int argc, char** argv) {
     bool security = false;
     bool integrations = false;
     bool sms = false;
+    bool voice = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--routes" && i + 1 < argc) {
@@ -54,13 +60,15 @@ int main(int argc, char** argv) {
             integrations = true;
         } else if (arg == "--sms") {
             sms = true;
+        } else if (arg == "--voice") {
+            voice = true;
         } else if (arg == "--print-jobs-routes") {
             std::cout << velquin::testing::job_fixtures::routes().dump(2) << std::endl;
             return 0;
         } else if (arg == "--help") {
-            std::cout
-                << "usage: velquin-fake-service [--routes routes.json] [--security] [--integrations] [--sms] "
-                   "[--print-jobs-routes]\n";
+            std::cout << "usage: velquin-fake-service [--routes routes.json] [--security] [--integrations] "
+                         "[--sms] [--voice] "
+                         "[--print-jobs-routes]\n";
             return 0;
         }
     }
@@ -69,6 +77,7 @@ int main(int argc, char** argv) {
     velquin::testing::SettingsStandIn settings;
     velquin::testing::IntegrationsStandIn integrationsStandIn(settings);
     velquin::testing::SmsStandIn smsStandIn;
+    velquin::testing::VoiceStandIn voiceStandIn(settings);
     velquin::fake::FakeService service;
     if (security) {
         standIn.install(service);
@@ -77,6 +86,20 @@ int main(int argc, char** argv) {
     if (integrations) {
         settings.install(service);
         integrationsStandIn.install(service);
+    }
+    if (voice) {
+        if (!integrations) {
+            settings.install(service);
+        }
+        voiceStandIn.install(service);
+        service.on("POST", "/api/v1/auth/signin",
+                   velquin::fake::ScriptedResponse::json(200, {{"access_token", "acc-1"},
+                                                               {"refresh_token", "ref-1"},
+                                                               {"user_id", "u1"},
+                                                               {"expires_in", 900},
+                                                               {"scope", "full"}}));
+        service.on("GET", "/api/v1/me/subscriptions",
+                   velquin::fake::ScriptedResponse::json(200, {{"plan", "free"}}));
     }
     if (sms) {
         using S = velquin::testing::SmsStandIn;

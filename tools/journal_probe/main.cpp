@@ -24,15 +24,28 @@
 //   after-resolve  the final result was acknowledged and the record removed
 // Output: "result <status> <purchase id>" / "result <operation> <status>",
 // or "none" when the journal holds nothing to recover.
+//
+// --mode greeting runs one paid voicemail greeting through the shipped
+// journal and submission for --user, as the greeting action does: a new
+// generate (refused while a record is open: "open <request id>"), then for an
+// open record its state ("state <state>") and a retry under its key; the
+// result is applied by appending its address to <data-home>/applied.txt,
+// then acknowledged. Its steps: after-prepare, after-start, after-post (the
+// service answered the generate), after-generated (the result is applied,
+// nothing is acknowledged), after-resolve (acknowledged, the record removed).
+// Output: "greeting <status> <request id>".
+#include "core/api/api_path.h"
 #include "core/api/http_client.h"
 #include "core/api/number_order_api.h"
 #include "core/api/regulatory_submission_api.h"
+#include "core/api/request_identity.h"
 #include "core/storage/record_storage.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid.h"
 #include "features/numbers/number_order_store.h"
 #include "features/numbers/regulatory_submission_store.h"
 #include "features/profile/credit_pack_purchase.h"
+#include "features/settings/greeting_request_store.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -215,7 +228,8 @@ public:
                 killHere(QStringLiteral("after-resolve"));
             } else if (text->contains(QLatin1String("\"attempts\":0"))) {
                 killHere(QStringLiteral("after-prepare"));
-            } else if (text->contains(QLatin1String("\"attempts\":1}"))) {
+            } else if (text->contains(QLatin1String("\"attempts\":1}")) ||
+                       text->contains(QLatin1String("\"attempts\":1,\"text\":\"\"}"))) {
                 killHere(QStringLiteral("after-start"));
             }
         }
@@ -320,6 +334,67 @@ QCoro::Task<int> runRegulatory(QString api, QString user, bool place) {
     co_return 0;
 }
 
+QCoro::Task<int> runGreeting(QString api, QString user, QString dataHome) {
+    auto store = std::make_shared<GreetingRequestStore>(
+        std::make_shared<KillingStorage>(QStringLiteral("velquin_greetings_v1")), api);
+    auto client = std::make_shared<http::HttpClient>(QUrl(api));
+    client->addInterceptor(std::make_shared<KillOnPost>());
+    GreetingSubmission submission(store, [user]() -> QCoro::Task<std::optional<QString>> { co_return user; });
+    // As the API client sends and checks them: the key in the header, echoed back.
+    const GreetingSubmission::Send send = [client](QString requestId) -> QCoro::Task<Json> {
+        http::Request request;
+        request.method = QStringLiteral("POST");
+        request.path = QStringLiteral("/me/voicemail/generate");
+        request.body = Json::object();
+        fundedRequestOptions(requestId).applyTo(request);
+        auto fetching = client->fetch(std::move(request));
+        const http::Response response = co_await std::move(fetching);
+        verifyGreetingMutationIdentity(response.headers, requestId);
+        Json answer = response.body;
+        answer["request_id"] = sstr(requestId);
+        co_return answer;
+    };
+    const GreetingSubmission::Send check = [client](QString requestId) -> QCoro::Task<Json> {
+        http::Request request;
+        request.path = apiPath(u"/me/voicemail/requests/{}", requestId);
+        fundedRequestOptions(requestId).applyTo(request);
+        auto fetching = client->fetch(std::move(request));
+        const http::Response response = co_await std::move(fetching);
+        co_return verifyGreetingRequestIdentity(response.body, requestId);
+    };
+
+    auto loading = submission.load();
+    co_await loading;
+    Json result;
+    bool open = false;
+    try {
+        auto generating = submission.submit(false, send);
+        result = co_await generating;
+    } catch (const PendingGreetingExists& exists) {
+        std::printf("open %s\n", sstr(exists.stored().requestId()).c_str());
+        open = true;
+    }
+    // No co_await in a handler: the open record is recovered after it.
+    if (open) {
+        auto checking = submission.check(check);
+        const std::optional<Json> state = co_await checking;
+        std::printf("state %s\n", state ? state->value("state", "").c_str() : "not_found");
+        auto retrying = submission.submit(true, send);
+        result = co_await retrying;
+    }
+    QFile applied(dataHome + QStringLiteral("/applied.txt"));
+    if (applied.open(QIODevice::Append)) {
+        applied.write(QByteArray::fromStdString(result.value("url", "")) + '\n');
+        applied.close();
+    }
+    killHere(QStringLiteral("after-generated"));
+    auto acknowledging = submission.acknowledge();
+    co_await acknowledging;
+    std::printf("greeting %s %s\n", result.value("status", "").c_str(),
+                result.value("request_id", "").c_str());
+    co_return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -351,8 +426,9 @@ int main(int argc, char** argv) {
         auto task = mode == QLatin1String("credit-pack")
                         ? runCreditPack(api, parser.value(QStringLiteral("data-home")))
                     : mode == QLatin1String("number-order") ? runNumberOrder(api, user, place)
-                    : mode == QLatin1String("regulatory")
-                        ? runRegulatory(api, user, place)
+                    : mode == QLatin1String("regulatory")   ? runRegulatory(api, user, place)
+                    : mode == QLatin1String("greeting")
+                        ? runGreeting(api, user, parser.value(QStringLiteral("data-home")))
                         : runOrder(api, QStringLiteral("user_1"), QStringLiteral("+14155550100"));
         try {
             code = co_await task;
