@@ -59,7 +59,9 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
-        return isValid() && t == QAccessible::Name ? hit().label : QString();
+        if (!isValid() || t != QAccessible::Name)
+            return QString();
+        return parent_->canvas()->hitLabel(static_cast<size_t>(index_));
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
@@ -146,6 +148,13 @@ QAccessibleInterface* canvasFactory(const QString&, QObject* object) {
 }
 
 } // namespace
+
+QString CalendarCanvas::hitLabel(size_t index) const {
+    if (index >= hits_.size())
+        return QString();
+    const CalendarHit& h = hits_[index];
+    return h.label.isEmpty() && h.describe ? h.describe() : h.label;
+}
 
 CalendarCanvas::CalendarCanvas(QWidget* parent) : QWidget(parent) {
     static const bool installed = [] {

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 #include <vector>
 
 class QTimer;
@@ -18,6 +20,10 @@ namespace velquin {
 struct CalendarHit {
     QRectF rect;
     QString label;
+    // Without a label: makes it when assistive technology asks (a block's
+    // label formats its times, which hundreds of blocks should not pay for
+    // on every layout).
+    std::function<QString()> describe;
     bool selected = false;
     // A done toggle announced with an on/off state.
     bool checkable = false;
@@ -33,6 +39,10 @@ public:
     explicit CalendarCanvas(QWidget* parent = nullptr);
 
     const std::vector<CalendarHit>& hits() const { return hits_; }
+
+    // The hit's label, made now when it has none of its own.
+
+    QString hitLabel(size_t index) const;
     int focusedHit() const { return focus_; }
     void setFocusedHit(int index);
     // The hit under a point, skipping headings, or -1.

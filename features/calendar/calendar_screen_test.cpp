@@ -362,7 +362,7 @@ TEST_F(CalendarScreenTest, KeyboardInGridDayAndScheduleAndRightToLeft) {
     ASSERT_EQ(v->content(), CalendarView::Content::day);
     TimelineCanvas* canvas = day->canvas();
     ASSERT_EQ(canvas->hits().size(), 2u);
-    EXPECT_TRUE(canvas->hits()[0].label.startsWith(QStringLiteral("Dentist, 10:00")));
+    EXPECT_TRUE(canvas->hitLabel(0).startsWith(QStringLiteral("Dentist, 10:00")));
     // Overlapping: two half columns.
     EXPECT_DOUBLE_EQ(canvas->blocks()[0].width, canvas->blocks()[1].width);
     EXPECT_LT(canvas->blocks()[0].x, canvas->blocks()[1].x);

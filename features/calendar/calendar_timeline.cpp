@@ -338,7 +338,8 @@ void TimelineCanvas::rebuild() {
     for (size_t i : order) {
         CalendarHit hit;
         hit.rect = blockRect(i);
-        hit.label = calendarBlockAccessibleLabel(this, blocks_[i].item);
+        // Read from the block the hit names: hits and blocks are replaced together.
+        hit.describe = [this, i] { return calendarBlockAccessibleLabel(this, blocks_[i].item); };
         hit.selected = isSelected(in, blocks_[i].item);
         hit.ref = static_cast<int>(i);
         hits.push_back(std::move(hit));
