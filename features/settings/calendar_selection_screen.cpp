@@ -173,9 +173,9 @@ void CalendarSelectionScreen::render() {
         rows << calendarRow(entry);
     }
     column->addWidget(AppCard::group(rows, DesignTokens::kSpace16));
-    column->addWidget(
-        new AppSectionFooter(google ? t.settingsCalendarselectionscreenSelectWhichCalendarsToSyncWi()
-                                    : t.settingsCalendarselectionscreenSelectWhichCalendarsToSyncWi()));
+    column->addWidget(new AppSectionFooter(
+        google ? t.settingsCalendarselectionscreenSelectWhichCalendarsToSyncWi()
+               : t.settingsOutlookcalendarselectionscreenSelectWhichCalendarsToSyncWi()));
     page_->setBody(body);
 }
 
@@ -242,7 +242,7 @@ QCoro::Task<void> CalendarSelectionScreen::runToggle(QString id, bool value) {
         showApiErrorNotification(this, std::current_exception(),
                                  {.prefix = account_ == CalendarAccount::google
                                                 ? t.calendarSelectionScreenSyncUpdateError()
-                                                : t.calendarSelectionScreenSyncUpdateError()});
+                                                : t.outlookCalendarSelectionScreenSyncUpdateError()});
         render();
     }
 }
