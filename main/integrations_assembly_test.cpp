@@ -222,8 +222,12 @@ TEST_F(IntegrationsAssemblyTest, ThePagesInEachWidthThemeAndLanguage) {
             200, {{"calendars", Json::array({{{"id", "work"}, {"summary", "Work"}}})}});
         held.stall = true;
         service.on("GET", "/api/v1/me/google/calendars", held);
+        const int reads = service.count("GET", "/api/v1/me/google/calendars");
         QTest::mouseClick(calendars->refreshButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return settingsHeaderIconBusy(calendars->refreshButton()); }));
+        // Released only once the service holds it.
+        ASSERT_TRUE(
+            waitUntil([&] { return service.count("GET", "/api/v1/me/google/calendars") == reads + 1; }));
         shot(QStringLiteral("calendars-refreshing-") + form);
         service.releaseStalled();
         ASSERT_TRUE(waitUntil([&] { return !calendars->loading(); }));
