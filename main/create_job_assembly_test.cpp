@@ -10,8 +10,11 @@
 #include "core/router/post_auth_gate.h"
 #include "core/router/route_table.h"
 #include "core/router/router_view.h"
+#include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "features/auth/auth_action_button.h"
+#include "features/connected_tools/connected_tools_picker_screen.h"
+#include "features/connected_tools/integration_tools_tile.h"
 #include "features/consents/consent_records.h"
 #include "features/jobs/create_job_screen.h"
 #include "features/jobs/job_detail_screen.h"
@@ -157,6 +160,37 @@ TEST_F(CreateJobAssemblyTest, SendsToTwoRecipientsAndLandsOnTheJob) {
     EXPECT_EQ(body["mission"]["objective"], "Confirm the delivery window");
     EXPECT_TRUE(waitUntil([&] { return shown<jobs::JobDetailScreen>() != nullptr; }));
     EXPECT_EQ(router.stack().size(), 2u) << "the wizard was replaced, /jobs stays below";
+}
+
+// The plan page's tools row opens the one picker page; Done brings the choice into the draft.
+TEST_F(CreateJobAssemblyTest, TheToolPickerHandsItsChoiceBackToTheDraft) {
+    service.on(
+        "GET", "/api/v1/me/mcp-tools",
+        ScriptedResponse::json(200, {{"accounts", Json::array({{{"server_id", "srv-cal"},
+                                                                {"name", "Calendar"},
+                                                                {"tools", {{{"name", "list_events"}}}}}})}}));
+    jobs::CreateJobScreen* screen = openWizard();
+    ASSERT_NE(screen, nullptr);
+    screen->controller()->open(jobs::TaskSection::plan);
+    IntegrationToolsTile* tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tile = screen->findChild<IntegrationToolsTile*>(QStringLiteral("call-task-integration-tools"));
+        return tile && tile->isVisible() && tile->row();
+    }));
+    tile->row()->params().onTap();
+    ConnectedToolsPickerScreen* picker = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (picker = shown<ConnectedToolsPickerScreen>()) && !picker->isLoading(); }));
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/connected-tools"));
+    picker->setMode(QStringLiteral("srv-cal"), ToolPickerMode::all);
+    picker->done();
+    ASSERT_TRUE(waitUntil([&] { return shown<jobs::CreateJobScreen>() == screen; }));
+    EXPECT_EQ(router.currentPath(), QStringLiteral("/job/create"));
+    const std::vector<MCPServerSelection>& chosen = screen->controller()->draft().toolSelections;
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].serverId, QStringLiteral("srv-cal"));
+    EXPECT_EQ(chosen[0].enabledToolNames, QStringList{QStringLiteral("*")});
+    EXPECT_EQ(screen->controller()->section(), jobs::TaskSection::plan) << "back where it was";
 }
 
 TEST_F(CreateJobAssemblyTest, AnUnansweredSendBringsTheRecoveryPanelOnReopening) {

@@ -19,6 +19,7 @@
 #include "features/inbound_agents/inbound_agent_detail_screen.h"
 #include "features/inbound_agents/inbound_agent_templates_screen.h"
 #include "features/inbound_agents/inbound_agents_list_screen.h"
+#include "features/inbound_agents/sections/receptionist_section_rules.h"
 #include "main/app_root.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
@@ -166,9 +167,27 @@ TEST_F(InboundAgentsAssemblyTest, TheListOpensTheEditorWhichSwitchesTheReception
         editor->findChild<IntegrationToolsTile*>(QStringLiteral("receptionist-integration-tools-summary"));
     ASSERT_NE(tools, nullptr);
     ASSERT_NE(tools->row(), nullptr);
+    service.on(
+        "GET", "/api/v1/me/mcp-tools",
+        ScriptedResponse::json(200, {{"accounts", Json::array({{{"server_id", "srv-cal"},
+                                                                {"name", "Calendar"},
+                                                                {"tools", {{{"name", "list_events"}}}}}})}}));
+    const int saves = service.count("PUT", "/api/v1/me/inbound-agents/a1");
     tools->row()->params().onTap();
-    ASSERT_TRUE(waitUntil([&] { return shown<ConnectedToolsPickerScreen>() != nullptr; }));
+    ConnectedToolsPickerScreen* picker = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (picker = shown<ConnectedToolsPickerScreen>()) && !picker->isLoading(); }));
     EXPECT_EQ(router.currentPath(), QStringLiteral("/connected-tools"));
+    // Done hands the choice back to the editor's draft; only the editor's save sends it.
+    picker->setMode(QStringLiteral("srv-cal"), ToolPickerMode::all);
+    picker->done();
+    ASSERT_TRUE(waitUntil([&] { return shown<InboundAgentDetailScreen>() == editor; }));
+    const std::vector<MCPServerSelection> choice = receptionistToolChoice(editor->agent());
+    ASSERT_EQ(choice.size(), 1u);
+    EXPECT_EQ(choice[0].serverId, QStringLiteral("srv-cal"));
+    EXPECT_EQ(choice[0].enabledToolNames, QStringList{QStringLiteral("*")});
+    EXPECT_TRUE(editor->isDirty());
+    EXPECT_EQ(service.count("PUT", "/api/v1/me/inbound-agents/a1"), saves);
 }
 
 TEST_F(InboundAgentsAssemblyTest, ThePagesInEachThemeWidthAndLanguage) {

@@ -13,10 +13,14 @@
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/elided_label.h"
 #include "features/auth/auth_action_button.h"
 #include "features/connected_tools/connected_tools_picker_screen.h"
+#include "features/connected_tools/integration_tools_tile.h"
 #include "features/jobs/edit_job_template_screen.h"
 #include "features/jobs/job_templates_screen.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
 #include "main/app_root.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
@@ -256,6 +260,36 @@ TEST_F(JobTemplatesAssemblyTest, TheToolPickerOpensOverTheEditorAndBackKeepsTheC
     ASSERT_TRUE(waitUntil([&] { return shown<jobs::EditJobTemplateScreen>() == editor; }));
     EXPECT_TRUE(editor->form().toolSelections.empty());
     EXPECT_FALSE(editor->isDirty());
+}
+
+TEST_F(JobTemplatesAssemblyTest, TheToolPickersDoneHandsTheChoiceToTheEditorsForm) {
+    service.on(
+        "GET", "/api/v1/me/mcp-tools",
+        ScriptedResponse::json(200, {{"accounts", Json::array({{{"server_id", "srv-cal"},
+                                                                {"name", "Calendar"},
+                                                                {"tools", {{{"name", "list_events"}}}}}})}}));
+    openList(Json::array());
+    router.push(QStringLiteral("/job-templates/new"));
+    jobs::EditJobTemplateScreen* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = shown<jobs::EditJobTemplateScreen>()) != nullptr; }));
+    auto* tile = editor->findChild<IntegrationToolsTile*>(QStringLiteral("template-integration-tools"));
+    ASSERT_NE(tile, nullptr);
+    ASSERT_NE(tile->row(), nullptr);
+    tile->row()->params().onTap();
+    ConnectedToolsPickerScreen* picker = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (picker = shown<ConnectedToolsPickerScreen>()) && !picker->isLoading(); }));
+    picker->setMode(QStringLiteral("srv-cal"), ToolPickerMode::choose);
+    picker->toggleTool(QStringLiteral("srv-cal"), QStringLiteral("list_events"), true);
+    picker->done();
+    ASSERT_TRUE(waitUntil([&] { return shown<jobs::EditJobTemplateScreen>() == editor; }));
+    ASSERT_EQ(editor->form().toolSelections.size(), 1u);
+    EXPECT_EQ(editor->form().toolSelections[0].enabledToolNames, QStringList{QStringLiteral("list_events")});
+    EXPECT_TRUE(editor->isDirty());
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    const QString summary = en.profileNumbersStatusPair(QStringLiteral("Calendar"), en.mcpServerToolCount(1));
+    EXPECT_TRUE(waitUntil([&] { return tile->row()->subtitleLabel()->text() == summary; }))
+        << tile->row()->subtitleLabel()->text().toStdString();
 }
 
 } // namespace

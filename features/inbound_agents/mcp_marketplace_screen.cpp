@@ -305,6 +305,11 @@ void MCPMarketplaceScreen::build() {
     bodyHost_->insertWidget(0, search_);
     watch(mcpCatalogProvider, [this](const AsyncValue<McpCatalog>& v) {
         catalog_ = v;
+        // The page has no refresh of its own: a reload is a retry or another
+        // account's catalogue, so the last one is never shown meanwhile.
+        if (catalog_.isLoading()) {
+            catalog_.value.reset();
+        }
         render();
     });
 }

@@ -4,6 +4,7 @@
 #include "features/inbound_agents/mcp_marketplace_screen.h"
 #include "features/inbound_agents/mcp_scope_selector.h"
 
+#include "core/auth/auth_service.h"
 #include "core/desktop/integration_return.h"
 #include "core/server_kit/integration_authorization.h"
 #include "core/server_kit/server_kit_parts.h"
@@ -152,6 +153,28 @@ TEST_F(McpMarketplaceTest, OneCategoryShowsNoChipsAndABrokenCatalogueOffersRetry
     container->invalidate(mcpCatalogProvider);
     ASSERT_TRUE(waitUntil([&] { return screen->body()->findChild<RecoveryErrorView*>() != nullptr; }));
     EXPECT_FALSE(screen->searchField()->isVisible());
+}
+
+TEST_F(McpMarketplaceTest, OneAccountsCatalogueNeverShowsForTheNext) {
+    MCPMarketplaceScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(titles(screen).contains(QStringLiteral("Deals")));
+    router.go(QStringLiteral("/settings"));
+    ASSERT_TRUE(waitUntil([&] { return shown<MCPMarketplaceScreen>() == nullptr; }));
+
+    // Another account signs in; its catalogue is still on its way when the page opens.
+    ScriptedResponse next = ScriptedResponse::json(200, {{"providers", {{{"id", "b"}, {"name", "Beta"}}}}});
+    next.stall = true;
+    service.on("GET", kCatalog, next);
+    AuthService::resetUserScopedProviders(*container);
+    router.push(QStringLiteral("/mcp-marketplace"));
+    screen = waitFor<MCPMarketplaceScreen>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", kCatalog) == 2; }));
+    EXPECT_TRUE(titles(screen).isEmpty()) << "nothing of the last account while it loads";
+    service.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return !screen->rows().isEmpty(); }));
+    EXPECT_EQ(titles(screen), QStringList{QStringLiteral("Beta")});
 }
 
 TEST_F(McpMarketplaceTest, ConnectBodies) {

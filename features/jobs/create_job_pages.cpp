@@ -854,7 +854,7 @@ public:
         l->addSpacing(16);
         tools_ = new IntegrationToolsTile({.choice = d.toolSelections, .onTap = [this] { openToolPicker(); }},
                                           this);
-        tools_->setObjectName(QStringLiteral("jobs.plan.tools"));
+        tools_->setObjectName(QStringLiteral("call-task-integration-tools"));
         tools_->setContainer(screen->container());
         l->addWidget(new AppCard(tools_, {.padding = QMargins()}));
     }

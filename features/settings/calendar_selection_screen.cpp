@@ -55,6 +55,11 @@ std::optional<CalendarChoice> calendarChoiceOf(const Json& entry, CalendarAccoun
     return c;
 }
 
+CalendarRefreshControl calendarRefreshControl(bool loading, bool loadedOnce, bool hasError, bool empty) {
+    const bool refreshing = loading && loadedOnce;
+    return {.visible = refreshing || (!hasError && !empty), .busy = refreshing, .enabled = !loading};
+}
+
 CalendarSelectionScreen::CalendarSelectionScreen(CalendarAccount account, QWidget* parent)
     : ScreenBase(parent), account_(account) {
     setObjectName(account == CalendarAccount::google ? QStringLiteral("screen.calendarSelection")
@@ -134,8 +139,11 @@ void CalendarSelectionScreen::render() {
                            : t.settingsOutlookcalendarselectionscreenSelectOutlookCalendars());
     const QString failureTitle = google ? t.settingsCalendarselectionscreenFailedToLoadCalendars()
                                         : t.settingsOutlookcalendarselectionscreenFailedToLoadCalendars();
-    refresh_->setVisible((loading_ && loadedOnce_) || (!error_ && !calendars_.empty()));
-    refresh_->setEnabled(!loading_);
+    const CalendarRefreshControl control =
+        calendarRefreshControl(loading_, loadedOnce_, error_ != nullptr, calendars_.empty());
+    refresh_->setVisible(control.visible);
+    refresh_->setEnabled(control.enabled);
+    setSettingsHeaderIconBusy(refresh_, control.busy);
     auto retry = [this] { tasks().start([this](TaskScope::Guard) { return load(); }); };
 
     if (!loadedOnce_ && loading_ && !error_) {
@@ -173,9 +181,9 @@ void CalendarSelectionScreen::render() {
         rows << calendarRow(entry);
     }
     column->addWidget(AppCard::group(rows, DesignTokens::kSpace16));
-    column->addWidget(
-        new AppSectionFooter(google ? t.settingsCalendarselectionscreenSelectWhichCalendarsToSyncWi()
-                                    : t.settingsCalendarselectionscreenSelectWhichCalendarsToSyncWi()));
+    column->addWidget(new AppSectionFooter(
+        google ? t.settingsCalendarselectionscreenSelectWhichCalendarsToSyncWi()
+               : t.settingsOutlookcalendarselectionscreenSelectWhichCalendarsToSyncWi()));
     page_->setBody(body);
 }
 
@@ -242,7 +250,7 @@ QCoro::Task<void> CalendarSelectionScreen::runToggle(QString id, bool value) {
         showApiErrorNotification(this, std::current_exception(),
                                  {.prefix = account_ == CalendarAccount::google
                                                 ? t.calendarSelectionScreenSyncUpdateError()
-                                                : t.calendarSelectionScreenSyncUpdateError()});
+                                                : t.outlookCalendarSelectionScreenSyncUpdateError()});
         render();
     }
 }

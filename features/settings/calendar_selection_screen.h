@@ -27,6 +27,17 @@ struct CalendarChoice {
 // An entry without a text "id" is left out; one without a name shows its id.
 std::optional<CalendarChoice> calendarChoiceOf(const Json& entry, CalendarAccount account);
 
+// The header's refresh button: shown while a loaded list refreshes (then
+// with a spinner) or while there is a list and no error; idle only between
+// loads.
+struct CalendarRefreshControl {
+    bool visible = false;
+    bool busy = false;
+    bool enabled = false;
+    bool operator==(const CalendarRefreshControl&) const = default;
+};
+CalendarRefreshControl calendarRefreshControl(bool loading, bool loadedOnce, bool hasError, bool empty);
+
 // "/settings/calendars" (Google) and "/settings/outlook-calendars"
 // (Microsoft): the account's calendars, each with a switch sent at once.
 class CalendarSelectionScreen : public ScreenBase {

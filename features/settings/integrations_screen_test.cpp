@@ -15,6 +15,7 @@
 #include "features/auth/auth_action_button.h"
 #include "features/settings/calendar_selection_screen.h"
 #include "features/settings/integrations_screen.h"
+#include "features/settings/settings_page.h"
 
 #include <QLineEdit>
 
@@ -373,6 +374,77 @@ TEST_F(CalendarSelectionTest, OutlookEmptyAndFailedLoads) {
     run(page->load());
     EXPECT_NE(page->findChild<RecoveryErrorView*>(), nullptr);
     EXPECT_NE(page->findChild<AppListTile*>(QStringLiteral("calendar.a")), nullptr) << "kept under the error";
+}
+
+TEST(CalendarRefreshControlTest, ShownBusyAndEnabledByTheLoadState) {
+    struct Row {
+        const char* what;
+        bool loading, loadedOnce, hasError, empty;
+        CalendarRefreshControl expected;
+    };
+    const Row rows[] = {
+        {"first load", true, false, false, true, {.visible = false, .busy = false, .enabled = false}},
+        {"a loaded list", false, true, false, false, {.visible = true, .busy = false, .enabled = true}},
+        {"refreshing the list", true, true, false, false, {.visible = true, .busy = true, .enabled = false}},
+        {"refreshing over an error",
+         true,
+         true,
+         true,
+         false,
+         {.visible = true, .busy = true, .enabled = false}},
+        {"an error above the list",
+         false,
+         true,
+         true,
+         false,
+         {.visible = false, .busy = false, .enabled = true}},
+        {"an empty list", false, true, false, true, {.visible = false, .busy = false, .enabled = true}},
+        {"refreshing an empty list",
+         true,
+         true,
+         false,
+         true,
+         {.visible = true, .busy = true, .enabled = false}},
+        {"a failed first load", false, false, true, true, {.visible = false, .busy = false, .enabled = true}},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(calendarRefreshControl(r.loading, r.loadedOnce, r.hasError, r.empty), r.expected) << r.what;
+    }
+}
+
+TEST_F(CalendarSelectionTest, TheRefreshButtonSpinsWhileTheListReloads) {
+    service.on(
+        "GET", "/api/v1/me/google/calendars",
+        fake::ScriptedResponse::json(200, {{"calendars", Json::array({{{"id", "a"}, {"summary", "A"}}})}}));
+    open(QStringLiteral("/settings/calendars"));
+    CalendarSelectionScreen* page = waitFor<CalendarSelectionScreen>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+    QPushButton* refresh = page->refreshButton();
+    ASSERT_TRUE(refresh->isVisible());
+    EXPECT_FALSE(settingsHeaderIconBusy(refresh));
+    const QString glyph = refresh->text();
+
+    fake::ScriptedResponse held =
+        fake::ScriptedResponse::json(200, {{"calendars", Json::array({{{"id", "b"}, {"summary", "B"}}})}});
+    held.stall = true;
+    service.on("GET", "/api/v1/me/google/calendars", held);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/google/calendars") == 2; }));
+    EXPECT_TRUE(settingsHeaderIconBusy(refresh));
+    EXPECT_TRUE(refresh->isVisible());
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_EQ(refresh->accessibleName(), en().calendarRefreshTooltip()) << "still named while it spins";
+    auto* kept = page->findChild<AppListTile*>(QStringLiteral("calendar.a"));
+    ASSERT_NE(kept, nullptr) << "the rows stay while the list reloads";
+    EXPECT_FALSE(kept->params().enabled);
+
+    service.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+    EXPECT_FALSE(settingsHeaderIconBusy(refresh));
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_EQ(refresh->text(), glyph);
+    EXPECT_NE(page->findChild<AppListTile*>(QStringLiteral("calendar.b")), nullptr);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
+#include "core/widgets/auth_fields.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/pull_to_refresh.h"
@@ -14,6 +15,7 @@
 #include "features/settings/settings_placeholders.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -178,6 +180,42 @@ QPushButton* settingsHeaderIconButton(char16_t glyph, const QString& tooltip, co
         }
     });
     return button;
+}
+
+namespace {
+const char* const kHeaderSpinner = "settingsHeaderSpinner";
+const char* const kHeaderGlyph = "settingsHeaderGlyph";
+} // namespace
+
+void setSettingsHeaderIconBusy(QPushButton* button, bool busy) {
+    if (!button || settingsHeaderIconBusy(button) == busy) {
+        return;
+    }
+    auto* spinner =
+        button->findChild<AuthButtonSpinner*>(QLatin1String(kHeaderSpinner), Qt::FindDirectChildrenOnly);
+    if (!spinner) {
+        spinner = new AuthButtonSpinner(DesignTokens::kSpace24, button);
+        spinner->setObjectName(QLatin1String(kHeaderSpinner));
+        auto* centre = new QHBoxLayout(button);
+        centre->setContentsMargins(0, 0, 0, 0);
+        centre->addWidget(spinner, 0, Qt::AlignCenter);
+    }
+    if (busy) {
+        // Keep the glyph's room so the header does not shift.
+        button->setMinimumSize(button->sizeHint());
+        button->setProperty(kHeaderGlyph, button->text());
+        button->setText(QString());
+    } else {
+        button->setText(button->property(kHeaderGlyph).toString());
+    }
+    spinner->setVisible(busy);
+}
+
+bool settingsHeaderIconBusy(const QPushButton* button) {
+    const auto* spinner = button ? button->findChild<AuthButtonSpinner*>(QLatin1String(kHeaderSpinner),
+                                                                         Qt::FindDirectChildrenOnly)
+                                 : nullptr;
+    return spinner && !spinner->isHidden();
 }
 
 QWidget* settingsColumn(QWidget* parent) {

@@ -87,6 +87,10 @@ AppListTile* settingsChoiceRow(const QString& title, std::optional<QString> subt
 // A header action: the glyph alone, named by its tooltip.
 QPushButton* settingsHeaderIconButton(char16_t glyph, const QString& tooltip, const QString& name,
                                       std::function<void()> onPressed);
+// While busy such a button shows a 24-pixel spinner in place of its glyph,
+// at the same size and under the same name.
+void setSettingsHeaderIconBusy(QPushButton* button, bool busy);
+bool settingsHeaderIconBusy(const QPushButton* button);
 
 // An empty column without margins or spacing, for a page's body.
 QWidget* settingsColumn(QWidget* parent = nullptr);

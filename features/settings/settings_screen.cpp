@@ -21,6 +21,8 @@
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/section_labels.h"
+#include "features/connected_tools/connected_tools.h"
+#include "features/connected_tools/integration_tools_tile.h"
 #include "features/settings/about_screen.h"
 #include "features/settings/account_deletion.h"
 #include "features/settings/ai_voice_settings_screen.h"
@@ -77,10 +79,9 @@ AppListTile* linkRow(char16_t icon, const QString& title, std::optional<QString>
     return named(new AppListTile(p), name);
 }
 
-void addSection(QVBoxLayout* column, const QString& header, QList<AppListTile*> rows,
-                QWidget* above = nullptr) {
+void addSection(QVBoxLayout* column, const QString& header, QList<QWidget*> rows, QWidget* above = nullptr) {
     QList<QWidget*> present;
-    for (AppListTile* row : rows) {
+    for (QWidget* row : rows) {
         if (row) {
             present << row;
         }
@@ -152,6 +153,10 @@ void SettingsScreen::build() {
             catalogue_ = value;
             render();
         });
+        watch(assistantToolChoiceProvider, [this](const AsyncValue<std::vector<MCPServerSelection>>& value) {
+            assistantTools_ = value;
+            render();
+        });
     }
     render();
 }
@@ -219,6 +224,7 @@ QWidget* SettingsScreen::featuresSection() {
             linkRow(icon_glyphs::phone, t.settingsAivoicesettingsscreenAiVoice(),
                     aiSelectionSubtitle(profile, catalogue), pending, QStringLiteral("/settings/ai-voice"),
                     "settings.aiVoice", true, true),
+            assistantToolsRow(),
             linkRow(icon_glyphs::powerSocket, t.inboundAgentsManageMcpServers(),
                     subtitle([&](const BasicProfile& p) {
                         return p.googleConnected ? t.settingsSubtitleGoogleConnected(p.googleEmail)
@@ -230,6 +236,21 @@ QWidget* SettingsScreen::featuresSection() {
         },
         failure);
     return column->count() > 0 ? section : (delete section, nullptr);
+}
+
+QWidget* SettingsScreen::assistantToolsRow() {
+    const QString location = QStringLiteral("/settings/assistant-tools");
+    IntegrationToolsTileParams p;
+    // The last choice stays shown while it loads again.
+    p.choice = assistantTools_.value;
+    p.checking = assistantTools_.isLoading() && !assistantTools_.value;
+    p.title = l10n().integrationToolsAssistantRow();
+    if (routeHasScreen(location)) {
+        p.onTap = [location] { AppRouter::instance().push(location); };
+    }
+    auto* tile = new IntegrationToolsTile(std::move(p));
+    tile->setObjectName(QStringLiteral("settings-assistant-tools"));
+    return tile;
 }
 
 QWidget* SettingsScreen::appearanceSection() {
@@ -285,7 +306,7 @@ QWidget* SettingsScreen::accountSection() {
         p.onTap = [this] { logout(); };
         rows << named(new AppListTile(p), "settings.signOut");
     }
-    addSection(column, t.settingsSectionAccount(), rows);
+    addSection(column, t.settingsSectionAccount(), QList<QWidget*>(rows.begin(), rows.end()));
     return section;
 }
 

@@ -5,6 +5,7 @@
 #include "core/navigation/shell_state.h"
 #include "core/providers/provider_container.h"
 #include "core/widgets/screen_base.h"
+#include "features/connected_tools/connected_tools.h"
 #include "features/settings/ai_model_options.h"
 
 #include <QPointer>
@@ -40,6 +41,7 @@ protected:
 private:
     void render();
     QWidget* featuresSection();
+    QWidget* assistantToolsRow();
     QWidget* appearanceSection();
     QWidget* desktopSection();
     QWidget* accountSection();
@@ -60,6 +62,7 @@ private:
     SettingsPage* page_ = nullptr;
     AsyncValue<BasicProfile> profile_;
     AsyncValue<AIModelsResponse> catalogue_;
+    AsyncValue<std::vector<MCPServerSelection>> assistantTools_;
     ThemeMode themeMode_ = ThemeMode::system;
     AppLocaleState locale_;
     bool signingOut_ = false;

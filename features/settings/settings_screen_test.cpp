@@ -7,6 +7,8 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/recovery_views.h"
+#include "features/connected_tools/connected_tools_picker_screen.h"
+#include "features/connected_tools/integration_tools_tile.h"
 #include "features/consents/consent_screens.h"
 #include "features/data_export/data_export_screens.h"
 #include "features/jobs/jobs_screens.h"
@@ -193,6 +195,48 @@ TEST_F(SettingsHomeTest, SubtitlesWaitForTheProfileThenFollowIt) {
     EXPECT_EQ(subtitleOf(home->row(QStringLiteral("settings-integrations"))),
               QStringLiteral("Google · me@gmail.com"));
     EXPECT_EQ(subtitleOf(home->row(QStringLiteral("settings.voicemail"))), QStringLiteral("Off"));
+}
+
+TEST_F(SettingsHomeTest, TheAssistantToolsRowWaitsForTheSavedChoiceAmongTheFeatures) {
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    registerConnectedToolsScreens();
+    service.on(
+        "GET", "/api/v1/me/mcp-tools",
+        fake::ScriptedResponse::json(
+            200, {{"accounts", Json::array({{{"server_id", "s1"}, {"name", "Shop"}, {"tools", {}}}})}}));
+    fake::ScriptedResponse held = fake::ScriptedResponse::json(
+        200, {{"mcp_server_selections",
+               Json::array({{{"server_id", "s1"}, {"enabled_tool_names", {"a", "b"}}}})}});
+    held.stall = true;
+    service.on("GET", "/api/v1/me/assistant/mcp-tools", held);
+    SettingsScreen* home = openHome();
+    ASSERT_NE(home, nullptr);
+    auto tile = [&] {
+        return home->findChild<IntegrationToolsTile*>(QStringLiteral("settings-assistant-tools"));
+    };
+    ASSERT_TRUE(waitUntil([&] { return tile() && tile()->row(); }));
+    EXPECT_EQ(tile()->row()->params().title, en.integrationToolsAssistantRow());
+    EXPECT_NE(tile()->row()->pendingLine(), nullptr) << "pending while the choice loads";
+
+    service.releaseStalled();
+    const QString summary = en.profileNumbersStatusPair("Shop", en.mcpServerToolCount(2));
+    ASSERT_TRUE(waitUntil([&] {
+        return tile() && tile()->row()->subtitleLabel() && tile()->row()->subtitleLabel()->text() == summary;
+    }));
+    EXPECT_EQ(tile()->row()->pendingLine(), nullptr);
+
+    // Between the AI voice and the integrations rows.
+    AppListTile* voice = rowOf(home, "settings.aiVoice");
+    AppListTile* integrations = rowOf(home, "settings-integrations");
+    ASSERT_NE(voice, nullptr);
+    ASSERT_NE(integrations, nullptr);
+    const int at = tile()->mapTo(home, QPoint()).y();
+    EXPECT_LT(voice->mapTo(home, QPoint()).y(), at);
+    EXPECT_LT(at, integrations->mapTo(home, QPoint()).y());
+
+    tile()->row()->params().onTap();
+    EXPECT_TRUE(
+        waitUntil([&] { return router.currentPath() == QLatin1String("/settings/assistant-tools"); }));
 }
 
 TEST_F(SettingsHomeTest, AProfileFailureShowsThePanelAndTheRowsStillOpen) {
