@@ -375,7 +375,7 @@ void TimelineCanvas::activateHit(int index) {
         view_->actions().onItemTap(CalendarItem(blocks_[block].item));
 }
 
-void TimelineCanvas::paintEvent(QPaintEvent*) {
+void TimelineCanvas::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const TimelineGeometry& g = view_->geometryOf();
     const CalendarTimelineInputs& in = view_->inputs();
@@ -414,6 +414,9 @@ void TimelineCanvas::paintEvent(QPaintEvent*) {
     // Blocks, in layout order so a later one paints over an earlier one.
     for (size_t i = 0; i < blocks_.size(); ++i) {
         const TimelineBlock& b = blocks_[i];
+        // Only the blocks in the exposed part: a scrolled day shows a few hours of 24.
+        if (!event->rect().intersects(blockRect(i).toAlignedRect().adjusted(-1, -1, 1, 1)))
+            continue;
         const QColor color = calendarItemColor(b.item, in.colorByKey, colors);
         p.save();
         if (kind != TimelineKind::day) {

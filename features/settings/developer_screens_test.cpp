@@ -339,6 +339,8 @@ TEST_F(DeveloperScreensTest, EditingScopesMergesOntoTheLatestKey) {
         ASSERT_TRUE(waitUntil([&] { return shown<NewAPIKeyScreen>() == nullptr; }));
         DeveloperScreen* page = openDeveloper();
         ASSERT_NE(page, nullptr);
+        // The list may still hold the key the last case saved: the form starts from what it shows.
+        run(page->refresh());
         QWidget* tile = inPage(page, QStringLiteral("developer.key.e1"));
         ASSERT_NE(tile, nullptr);
         tile->findChild<TextAction*>(QStringLiteral("developer.edit"))->click();
