@@ -68,6 +68,7 @@ struct RecentsPage {
         view = new QListView(&window);
         view->setGeometry(window.rect());
         view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view->setLayoutMode(QListView::Batched);
         RichRowDelegate::attach(view);
         PagedListAdapter<RecentsRow>::Presenter p;
         QListView* context = view;

@@ -122,6 +122,9 @@ void RecentsView::build() {
     list_ = new PaginatedListView;
     list_->setObjectName(QStringLiteral("phone.recents.list"));
     list_->setNearEndDistance(200);
+    // Thousands of calls: the first rows show at once, the rest are laid out
+    // a batch per turn of the event loop.
+    list_->listView()->setLayoutMode(QListView::Batched);
     RichRowDelegate::attach(list_->listView());
     list_->listView()->setAccessibleName(l10n().glassNavigationRailRecents());
 
