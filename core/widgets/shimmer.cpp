@@ -176,15 +176,18 @@ void ShimmerBlock::paint(QPainter& p, const QWidget* shape, const QPainterPath& 
         p.fillPath(path, still);
         return;
     }
-    const AppColors& c = AppColors::of(shape);
+    paintSweep(p, AppColors::of(shape), path, area->value(), shape->layoutDirection() == Qt::RightToLeft);
+}
+
+void ShimmerBlock::paintSweep(QPainter& p, const AppColors& c, const QPainterPath& path, qreal t, bool rtl) {
     const QRectF box = path.boundingRect();
-    const bool rtl = shape->layoutDirection() == Qt::RightToLeft;
     QLinearGradient g(rtl ? box.topRight() : box.topLeft(), rtl ? box.topLeft() : box.topRight());
     const SkeletonColors colors = skeletonColors(c);
-    const auto s = stops(area->value());
+    const auto s = stops(t);
     g.setColorAt(s[0], colors.edge);
     g.setColorAt(s[1], colors.highlight);
     g.setColorAt(s[2], colors.edge);
+    p.setPen(Qt::NoPen);
     p.fillPath(path, g);
 }
 

@@ -75,6 +75,9 @@ struct ShimmerBlock {
     static QColor stillColor(const QWidget* shape);
     // The three stops for the sweep at t (each clamped to 0..1).
     static std::array<qreal, 3> stops(qreal t);
+    // The path filled with the sweep at t, from the reading direction's start.
+    static void paintSweep(QPainter& painter, const AppColors& colors, const QPainterPath& path, qreal t,
+                           bool rtl);
 };
 
 // A grey bar: of the given width (or the available width), height and
