@@ -373,6 +373,7 @@ const RichRowMetrics& RichRowDelegate::metrics(const QWidget* view) const {
         metrics_ = RichRowMetrics::forScale(theme->text, scale);
         metricsTheme_ = theme;
         metricsScale_ = scale;
+        heights_.clear();
     }
     return metrics_;
 }
@@ -417,12 +418,7 @@ void RichRowDelegate::watchModel(const QAbstractItemModel* model) const {
 }
 
 QSize RichRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const qreal scale = metricsScale_;
-    const AppThemeData* theme = metricsTheme_;
     const RichRowMetrics& m = metrics(option.widget);
-    if (scale != metricsScale_ || theme != metricsTheme_) {
-        heights_.clear();
-    }
     watchModel(index.model());
     QModelIndex source = index;
     const PagedListModel* paged = pagedSource(source);
@@ -483,21 +479,14 @@ void RichRowDelegate::sweep(const QWidget* view) const {
 
 void RichRowDelegate::paintShimmer(QPainter* p, const QWidget* view, const QPainterPath& path,
                                    bool rtl) const {
-    const SkeletonColors colors = skeletonColors(AppColors::of(view));
+    const AppColors& colors = AppColors::of(view);
     shimmerPainted_ = true;
     sweep(view);
     p->save();
-    p->setPen(Qt::NoPen);
     if (shimmer_ && shimmer_->state() == QAbstractAnimation::Running) {
-        const QRectF box = path.boundingRect();
-        QLinearGradient sweepFill(rtl ? box.topRight() : box.topLeft(), rtl ? box.topLeft() : box.topRight());
-        const auto stops = ShimmerBlock::stops(shimmer_->currentValue().toReal());
-        sweepFill.setColorAt(stops[0], colors.edge);
-        sweepFill.setColorAt(stops[1], colors.highlight);
-        sweepFill.setColorAt(stops[2], colors.edge);
-        p->fillPath(path, sweepFill);
+        ShimmerBlock::paintSweep(*p, colors, path, shimmer_->currentValue().toReal(), rtl);
     } else {
-        p->fillPath(path, colors.still);
+        p->fillPath(path, skeletonColors(colors).still);
     }
     p->restore();
 }
@@ -539,21 +528,24 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
             paintAvatarCircle(p, QRectF(g.leading), c, AppTheme::of(o.widget), row.avatar->initials,
                               std::nullopt, MediaData::of(o.widget).highContrast);
         }
-    } else if (row.leadingIcon && row.leadingIconTone) {
-        const QColor colour = appIconToneOf(*row.leadingIconTone, o.widget);
-        p->setPen(Qt::NoPen);
-        p->setBrush(faded(colour, 0.14));
-        p->drawEllipse(QRectF(g.leading));
-        const int inset = (g.leading.width() - T::kLeadingIcon) / 2;
-        paintGlyph(p, QRectF(g.leading).adjusted(inset, inset, -inset, -inset), *row.leadingIcon, colour);
     } else if (row.leadingIcon) {
-        const ToneColors tone = toneColors(c, row.leadingTone);
+        // An icon tone (a conversation's kind) or the row tone's colours.
+        QColor fill;
+        QColor glyph;
+        if (row.leadingIconTone) {
+            glyph = appIconToneOf(*row.leadingIconTone, o.widget);
+            fill = faded(glyph, 0.14);
+        } else {
+            const ToneColors tone = toneColors(c, row.leadingTone);
+            const bool neutral = row.leadingTone == RichRowTone::neutral;
+            fill = neutral ? c.hoverFill : tone.soft;
+            glyph = neutral ? c.textSecondary : tone.onSoft;
+        }
         p->setPen(Qt::NoPen);
-        p->setBrush(row.leadingTone == RichRowTone::neutral ? c.hoverFill : tone.soft);
+        p->setBrush(fill);
         p->drawEllipse(QRectF(g.leading));
         const int inset = (g.leading.width() - T::kLeadingIcon) / 2;
-        paintGlyph(p, QRectF(g.leading).adjusted(inset, inset, -inset, -inset), *row.leadingIcon,
-                   row.leadingTone == RichRowTone::neutral ? c.textSecondary : tone.onSoft);
+        paintGlyph(p, QRectF(g.leading).adjusted(inset, inset, -inset, -inset), *row.leadingIcon, glyph);
     }
 
     // The title line.
