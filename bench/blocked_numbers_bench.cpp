@@ -10,7 +10,6 @@
 #include "list_bench_support.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QListView>
@@ -102,12 +101,7 @@ void BM_BlockedNumbersScrollFrame(benchmark::State& state) {
     BlockedNumbersPage page(blockedNumbers());
     page.open();
     // Every row laid out before the first frame, however the list lays them out.
-    QListView* list = page.screen->listView();
-    const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
-    QElapsedTimer waited;
-    waited.start();
-    while (!list->visualRect(last).isValid() && waited.elapsed() < 10000)
-        QCoreApplication::processEvents();
+    bench::settleLayout(page.screen->listView());
     // The page scrolls; the list inside it is as tall as its rows.
     const qint64 frames = bench::scrollFrames(state, page.screen->page()->scrollArea());
     state.counters["frames"] = static_cast<double>(frames);
