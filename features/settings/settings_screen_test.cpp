@@ -230,9 +230,10 @@ TEST_F(SettingsHomeTest, TheAssistantToolsRowWaitsForTheSavedChoiceAmongTheFeatu
     AppListTile* integrations = rowOf(home, "settings-integrations");
     ASSERT_NE(voice, nullptr);
     ASSERT_NE(integrations, nullptr);
-    const int at = tile()->mapTo(home, QPoint()).y();
-    EXPECT_LT(voice->mapTo(home, QPoint()).y(), at);
-    EXPECT_LT(at, integrations->mapTo(home, QPoint()).y());
+    // The row appeared after the page was laid out: its place comes with the next layout pass.
+    const auto y = [&](QWidget* w) { return w->mapTo(home, QPoint()).y(); };
+    EXPECT_TRUE(waitUntil([&] { return y(voice) < y(tile()) && y(tile()) < y(integrations); }))
+        << y(voice) << " " << y(tile()) << " " << y(integrations);
 
     tile()->row()->params().onTap();
     EXPECT_TRUE(
