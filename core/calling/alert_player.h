@@ -23,6 +23,8 @@ public:
     virtual bool isPlaying() const = 0;
     // The playback position in seconds, negative without a sound.
     virtual double position() const = 0;
+    // How many sounds have played to their end since the player was made.
+    virtual int endedPlays() const = 0;
 };
 
 } // namespace velquin

@@ -110,7 +110,8 @@ TEST_F(GstMediaCallTest, CandidatesRightBehindTheAnswerReachTheCall) {
     answerOutboundCalls(600);
     run(startAiCall());
     ASSERT_TRUE(connectedWithin(kCaseMs)) << "the client's checks reach the far end";
-    EXPECT_TRUE(far()->connected());
+    // The far end's own ICE state may settle a moment after the client's.
+    EXPECT_TRUE(waitUntil([&] { return far()->connected(); }, kCaseMs));
     EXPECT_EQ(log.filter(QStringLiteral("Added buffered server ICE candidate")).size(),
               qsizetype(far()->candidates().size()));
     EXPECT_TRUE(clientHears());

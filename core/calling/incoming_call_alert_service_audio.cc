@@ -58,6 +58,7 @@ struct AlertAudioPlayer::Impl {
     // The load waiting for its answer, and that answer.
     std::shared_ptr<Completion> loading;
     QString loadError;
+    int endedPlays = 0;
 
     void onEvent(const mpv_event& event) {
         if (event.event_id == MPV_EVENT_FILE_LOADED) {
@@ -66,6 +67,8 @@ struct AlertAudioPlayer::Impl {
             const auto* end = static_cast<const mpv_event_end_file*>(event.data);
             if (end && end->reason == MPV_END_FILE_REASON_ERROR) {
                 finishLoad(QString::fromUtf8(mpv_error_string(end->error)));
+            } else if (end && end->reason == MPV_END_FILE_REASON_EOF) {
+                ++endedPlays;
             }
         }
     }
@@ -152,6 +155,10 @@ bool AlertAudioPlayer::isPlaying() const {
     mpv_get_property(d->mpv, "idle-active", MPV_FORMAT_FLAG, &idle);
     mpv_get_property(d->mpv, "pause", MPV_FORMAT_FLAG, &paused);
     return !idle && !paused;
+}
+
+int AlertAudioPlayer::endedPlays() const {
+    return d->endedPlays;
 }
 
 double AlertAudioPlayer::position() const {

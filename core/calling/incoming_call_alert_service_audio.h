@@ -25,6 +25,7 @@ public:
     void stop() override;
     bool isPlaying() const override;
     double position() const override;
+    int endedPlays() const override;
 
     struct Impl;
 

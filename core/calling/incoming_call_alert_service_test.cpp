@@ -236,8 +236,10 @@ TEST_F(IncomingCallAlertServiceTest, ChimePlaysOnceBesideTheRingtone) {
     run(IncomingCallAlertService::playSecondaryChime());
     AlertPlayer* chime = IncomingCallAlertService::chimePlayer();
     ASSERT_TRUE(chime);
-    EXPECT_TRUE(waitUntil([&] { return chime->isPlaying(); }, 15000));
-    EXPECT_TRUE(waitUntil([&] { return !chime->isPlaying(); }, 15000)) << "a short sound, not a loop";
+    // The chime is shorter than a stall of a loaded machine, so its end is
+    // what is watched, not the moment it plays.
+    EXPECT_TRUE(waitUntil([&] { return chime->endedPlays() == 1; }, 15000)) << "a short sound, not a loop";
+    EXPECT_FALSE(chime->isPlaying());
     EXPECT_FALSE(IncomingCallAlertService::ringtonePlaying());
     EXPECT_FALSE(logged(QStringLiteral("Failed to play secondary chime")));
 }
