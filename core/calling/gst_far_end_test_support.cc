@@ -168,6 +168,7 @@ void AudioTap::feed(GstBuffer* buffer, int rate, int channels, SteadyTime at, bo
     const double level = peak / 32768.0;
     std::lock_guard lock(mutex_);
     peak_ = level;
+    ++buffers_;
     if (level < kQuiet) {
         if (!quietSince_) {
             quietSince_ = start;
@@ -187,6 +188,11 @@ void AudioTap::feed(GstBuffer* buffer, int rate, int channels, SteadyTime at, bo
 double AudioTap::peak() const {
     std::lock_guard lock(mutex_);
     return peak_;
+}
+
+int AudioTap::buffers() const {
+    std::lock_guard lock(mutex_);
+    return buffers_;
 }
 
 std::vector<SteadyTime> AudioTap::onsets() const {

@@ -31,11 +31,14 @@ public:
     // false when it plays from then on (a synchronised sink).
     void feed(GstBuffer* buffer, int rate, int channels, SteadyTime at, bool captured);
     double peak() const;
+    // How many buffers have passed.
+    int buffers() const;
     std::vector<SteadyTime> onsets() const;
 
 private:
     mutable std::mutex mutex_;
     double peak_ = 0;
+    int buffers_ = 0;
     std::optional<SteadyTime> quietSince_;
     bool loud_ = false;
     std::vector<SteadyTime> onsets_;

@@ -126,7 +126,10 @@ TEST_F(GstMediaCallTest, SwappedInputIsHeardOnTheSameStream) {
 
     // A silent device first: the old tone must be gone, not merely joined.
     run(media->swapInputDevice(QStringLiteral("quiet-mic"), false, false));
-    EXPECT_TRUE(waitUntil([&] { return far()->heard() < kSilent; }, kCaseMs)) << "the old source has left";
+    const int swapped = far()->heardTap()->buffers();
+    EXPECT_TRUE(waitUntil([&] { return far()->heard() < kSilent; }, kCaseMs))
+        << "the old source has left; buffers heard since the swap: "
+        << far()->heardTap()->buffers() - swapped;
     run(media->swapInputDevice(QStringLiteral("tone-mic"), false, false));
     EXPECT_TRUE(farHears()) << "the far end takes up the swapped-in source";
     EXPECT_EQ(media->preferredInputDeviceId(), QStringLiteral("tone-mic"));

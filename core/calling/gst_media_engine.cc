@@ -327,6 +327,8 @@ public:
     QCoro::Task<void> dispose() override {
         GstElement* bin = GST_ELEMENT(gst_object_ref(bin_));
         std::function<void()> work = [bin] {
+            // Out of the pipeline's own state changes before it stops.
+            gst_element_set_locked_state(bin, TRUE);
             gst_element_set_state(bin, GST_STATE_NULL);
             if (GstObject* parent = gst_object_get_parent(GST_OBJECT(bin))) {
                 gst_bin_remove(GST_BIN(parent), bin);
@@ -615,6 +617,10 @@ public:
             // The old capture lets go of the echo probe before the new one takes it.
             const auto previous = std::exchange(attached_, nullptr);
             GstElement* old = GST_ELEMENT(gst_object_ref(previous->bin()));
+            // Locked first: a state change of the pipeline running meanwhile
+            // (a new receive branch, a lost state) would start it again and
+            // it would keep the echo probe.
+            gst_element_set_locked_state(old, TRUE);
             std::function<void()> stop = [old] { gst_element_set_state(old, GST_STATE_NULL); };
             auto stopping = offThread(std::move(stop));
             co_await stopping;
