@@ -70,7 +70,6 @@ int main(int argc, char** argv) {
                      [&window](std::optional<std::uint32_t> scheme) {
                          window.applyTitleBarTheme(themeFromColorScheme(scheme));
                      });
-    colorScheme.start();
 
     std::vector<const char*> argp;
     for (const QByteArray& a : arguments) {
@@ -81,6 +80,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Velquin: the application module gave no view\n");
         return 1;
     }
+    // Read once there is a view to theme: an ending start asks the session bus nothing.
+    colorScheme.start();
     window.setRootView(root);
     return app.exec();
 }

@@ -109,6 +109,12 @@ protected:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
         env.insert(QStringLiteral("VELQUIN_FAKE_MODULE_LOG"), logPath());
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // Full allocation stacks, so a leak inside a suppressed library (Qt's
+        // D-Bus thread at exit) is matched by its suppression.
+        if (env.contains(QStringLiteral("ASAN_OPTIONS"))) {
+            env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                           QStringLiteral(":fast_unwind_on_malloc=0"));
+        }
         for (const QString& entry : extraEnv) {
             env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
         }

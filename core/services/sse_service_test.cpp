@@ -68,6 +68,14 @@ protected:
     bool waitLogged(const QString& line) {
         return waitUntil([&] { return logged(line); });
     }
+    // The service's log so far, for a failure's message.
+    std::string logText() const {
+        QStringList lines;
+        for (const LocalLogEntry& e : logs) {
+            lines << e.line;
+        }
+        return lines.join(QStringLiteral(" | ")).toStdString();
+    }
     static QString backoffLine(int seconds, int attempt) {
         return QStringLiteral("SSE scheduling reconnect in %1s (attempt %2)").arg(seconds).arg(attempt);
     }
@@ -348,22 +356,27 @@ TEST_F(SSEServiceTest, AStreamThatBreaksAgainAtTheSameEventKeepsBackingOff) {
     stream->keep({{"1", jobFrame("1", "a")}});
     sse->connect();
     ASSERT_TRUE(waitUntil([&] { return sse->lastEventId() == QStringLiteral("1"); }));
+    // Broken by a line past the parser's limit: a cut connection would do as
+    // well, but Qt reports a cut chunked answer as a clean end now and then
+    // (when it sees the socket closed before the bytes), which is a stream
+    // that ended, not one that broke.
+    const auto breakStream = [&] { stream->send(std::string(SSELineSplitter::maxLineBytes + 1, 'x')); };
     int attempt = 0;
     for (int seconds : {1, 2, 4, 8}) {
         ++attempt;
-        stream->cut();
-        ASSERT_TRUE(waitLogged(backoffLine(seconds, attempt))) << seconds << " s";
-        EXPECT_TRUE(logged(QStringLiteral("SSE error")));
+        breakStream();
+        ASSERT_TRUE(waitLogged(backoffLine(seconds, attempt))) << seconds << " s; " << logText();
+        EXPECT_TRUE(logged(QStringLiteral("SSE error"))) << logText();
         clock.advance(qint64(seconds) * 1000);
         ASSERT_TRUE(waitState(SSEConnectionState::connected));
-        EXPECT_EQ(request(attempt).queryValue("last_event_id"), "1");
+        EXPECT_EQ(service.requests("GET", kStream).back().queryValue("last_event_id"), "1");
     }
 
     // An event past the break: the stream works again and the next break waits 1 s.
     stream->send(jobFrame("2", "b"));
     ASSERT_TRUE(waitUntil([&] { return sse->lastEventId() == QStringLiteral("2"); }));
     EXPECT_EQ(sse->reconnectAttempts(), 0);
-    stream->cut();
+    breakStream();
     EXPECT_TRUE(waitUntil([&] {
         return std::count_if(logs.begin(), logs.end(),
                              [](const LocalLogEntry& e) { return e.line == backoffLine(1, 1); }) == 2;

@@ -135,6 +135,9 @@ protected:
     void loadFailAndRetry(EditorPickerList* list, const char* path, const QString& failure,
                           const Json& names) {
         EXPECT_EQ(list->body(), EditorPickerList::Body::loading);
+        // The held load has reached the service before the release, or the
+        // release frees nothing and the load gets the rows below.
+        ASSERT_TRUE(waitUntil([&] { return service.count("GET", path) >= 1; }));
         service.on("GET", path, ScriptedResponse::json(200, names));
         service.releaseStalled();
         ASSERT_TRUE(waitUntil([&] { return list->body() == EditorPickerList::Body::failed; }));
