@@ -331,6 +331,18 @@ void AppTextField::setError(std::optional<QString> error) {
     updateGeometry();
 }
 
+void AppTextField::setLabel(const QString& label) {
+    if (label == options_.label) {
+        return;
+    }
+    options_.label = label;
+    AppInputDecoration d = decorator_->decoration();
+    d.label = options_.label;
+    decorator_->setDecoration(std::move(d));
+    refreshSuffix();
+    updateGeometry();
+}
+
 void AppTextField::setSupportingText(std::optional<QString> text) {
     if (text == options_.supportingText) {
         return;

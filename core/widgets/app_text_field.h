@@ -81,6 +81,8 @@ public:
     // Error and supporting text change without touching the editor.
     void setError(std::optional<QString> error);
     void setSupportingText(std::optional<QString> text);
+    // The label and the editor's accessible name (a change of language).
+    void setLabel(const QString& label);
     // Follows another controller (none: its own).
     void setController(AppTextController* controller);
     void setEnabledField(bool enabled);

@@ -42,6 +42,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -187,10 +188,17 @@ void CalendarEventDetailSheetContent::build() {
         auto* header = new QWidget(this);
         auto* row = new QHBoxLayout(header);
         row->setContentsMargins(DesignTokens::kSpace24, DesignTokens::kSpace8, DesignTokens::kSpace8, 0);
-        row->addWidget(dialogTitle(isNew() ? t.dashboardConversationdetailscreenNewEvent()
-                                           : t.dashboardCalendarEventDetailSheetEditEvent()),
-                       1);
+        auto* title =
+            qobject_cast<QLabel*>(dialogTitle(isNew() ? t.dashboardConversationdetailscreenNewEvent()
+                                                      : t.dashboardCalendarEventDetailSheetEditEvent()));
+        row->addWidget(title, 1);
         auto* close = iconButton(icon_glyphs::close, t.commonClose());
+        retexts_.push_back([this, title, close](const AppLocalizations& t) {
+            title->setText(isNew() ? t.dashboardConversationdetailscreenNewEvent()
+                                   : t.dashboardCalendarEventDetailSheetEditEvent());
+            close->setToolTip(t.commonClose());
+            close->setAccessibleName(t.commonClose());
+        });
         connect(close, &QToolButton::clicked, this, [this] { requestClose(); });
         row->addWidget(close);
         column->addWidget(header);
@@ -219,6 +227,8 @@ void CalendarEventDetailSheetContent::build() {
     repeats_ = new AppListTile({}, this);
     column->addWidget(repeats_);
     viewSeries_ = textButton(t.calendarEventViewSeries(), icon_glyphs::calendarBlank);
+    retexts_.push_back(
+        [this](const AppLocalizations& t) { viewSeries_->setText(t.calendarEventViewSeries()); });
     viewSeries_->setObjectName(QStringLiteral("calendar.event.view_series"));
     connect(viewSeries_, &QPushButton::clicked, this, [this] { viewSeries(); });
     column->addWidget(padded(viewSeries_), 0, Qt::AlignLeading);
@@ -234,6 +244,10 @@ void CalendarEventDetailSheetContent::build() {
     column->addWidget(padded(location_));
 
     openLink_ = iconButton(icon_glyphs::openInNew, t.calendarEventOpenMeetingLink(), &AppColors::tint);
+    retexts_.push_back([this](const AppLocalizations& t) {
+        openLink_->setToolTip(t.calendarEventOpenMeetingLink());
+        openLink_->setAccessibleName(t.calendarEventOpenMeetingLink());
+    });
     openLink_->setObjectName(QStringLiteral("calendar.event.open_link"));
     connect(openLink_, &QToolButton::clicked, this, [this] {
         const auto url = meetingLinkUrl(link_->text());
@@ -268,33 +282,50 @@ void CalendarEventDetailSheetContent::build() {
     column->addWidget(calendar_);
     sync_ = new AppListTile({}, this);
     column->addWidget(sync_);
-    syncNote_ = new AppSectionFooter(t.calendarEventSyncOffNotice());
+    auto* syncNote = new AppSectionFooter(t.calendarEventSyncOffNotice());
+    syncNote_ = syncNote;
+    retexts_.push_back([syncNote](const AppLocalizations& t) {
+        syncNote->textLabel()->setText(t.calendarEventSyncOffNotice());
+    });
     column->addWidget(syncNote_);
     owner_ = new AppListTile({}, this);
     column->addWidget(owner_);
 
     if (args_.event && args_.event->organizer) {
-        const auto& o = *args_.event->organizer;
-        const QString name = o.name.value_or(QString());
-        const QString email = o.email.value_or(QString());
-        QString value = !name.isEmpty() && !email.isEmpty() ? t.phoneRecentsTypeAndDuration(name, email)
-                        : !name.isEmpty()                   ? name
-                        : !email.isEmpty()                  ? email
-                                           : t.dashboardCalendarEventDetailSheetUnknownOrganizer();
-        column->addWidget(new AppListTile({.icon = icon_glyphs::account,
-                                           .title = t.dashboardCalendareventdetailsheetOrganizerLabel(),
-                                           .subtitle = value},
-                                          this));
+        auto* organizer = new AppListTile({}, this);
+        const auto showOrganizer = [this, organizer](const AppLocalizations& t) {
+            const auto& o = *args_.event->organizer;
+            const QString name = o.name.value_or(QString());
+            const QString email = o.email.value_or(QString());
+            QString value = !name.isEmpty() && !email.isEmpty() ? t.phoneRecentsTypeAndDuration(name, email)
+                            : !name.isEmpty()                   ? name
+                            : !email.isEmpty()                  ? email
+                                               : t.dashboardCalendarEventDetailSheetUnknownOrganizer();
+            organizer->setParams({.icon = icon_glyphs::account,
+                                  .title = t.dashboardCalendareventdetailsheetOrganizerLabel(),
+                                  .subtitle = value});
+        };
+        showOrganizer(t);
+        retexts_.push_back(showOrganizer);
+        column->addWidget(organizer);
     }
 
     column->addWidget(groupBreak());
-    column->addWidget(new AppSectionHeader(t.dashboardCalendareventdetailsheetAttendeesLabel()));
+    auto* attendeesHeader = new AppSectionHeader(t.dashboardCalendareventdetailsheetAttendeesLabel());
+    column->addWidget(attendeesHeader);
+    retexts_.push_back([attendeesHeader](const AppLocalizations& t) {
+        attendeesHeader->titleLabel()->setText(t.dashboardCalendareventdetailsheetAttendeesLabel());
+    });
     attendeesBox_ = new QWidget(this);
     new QVBoxLayout(attendeesBox_);
     attendeesBox_->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(attendeesBox_);
 
     addAttendee_ = iconButton(icon_glyphs::plus, t.calendarEventAddAttendee(), &AppColors::tint);
+    retexts_.push_back([this](const AppLocalizations& t) {
+        addAttendee_->setToolTip(t.calendarEventAddAttendee());
+        addAttendee_->setAccessibleName(t.calendarEventAddAttendee());
+    });
     addAttendee_->setObjectName(QStringLiteral("calendar.event.add_attendee"));
     connect(addAttendee_, &QToolButton::clicked, this, [this] { addAttendeeFromField(); });
     AppTextFieldOptions emailOptions;
@@ -317,13 +348,20 @@ void CalendarEventDetailSheetContent::build() {
 
     if (!isNew()) {
         column->addWidget(groupBreak());
-        column->addWidget(new AppSectionHeader(t.settingsRemindersscreenEnableReminders()));
+        auto* remindersHeader = new AppSectionHeader(t.settingsRemindersscreenEnableReminders());
+        column->addWidget(remindersHeader);
+        retexts_.push_back([remindersHeader](const AppLocalizations& t) {
+            remindersHeader->titleLabel()->setText(t.settingsRemindersscreenEnableReminders());
+        });
         remindersBox_ = new QWidget(this);
         new QVBoxLayout(remindersBox_);
         remindersBox_->layout()->setContentsMargins(0, 0, 0, 0);
         column->addWidget(remindersBox_);
         delete_ = textButton(t.dashboardCalendareventdetailsheetDeleteEvent(), icon_glyphs::deleteBin,
                              &AppColors::error);
+        retexts_.push_back([this](const AppLocalizations& t) {
+            delete_->setText(t.dashboardCalendareventdetailsheetDeleteEvent());
+        });
         delete_->setObjectName(QStringLiteral("calendar.event.delete"));
         connect(delete_, &QPushButton::clicked, this, [this] { deleteEvent(); });
         column->addWidget(padded(delete_), 0, Qt::AlignLeading);
@@ -340,6 +378,7 @@ void CalendarEventDetailSheetContent::build() {
     connect(submit_, &QPushButton::clicked, this, [this] { saveChanges(); });
     if (!isEmbedded()) {
         cancel_ = new QPushButton(t.commonCancel());
+        retexts_.push_back([this](const AppLocalizations& t) { cancel_->setText(t.commonCancel()); });
         cancel_->setObjectName(QStringLiteral("calendar.event.cancel"));
         cancel_->setProperty("variant", QStringLiteral("outlined"));
         cancel_->setMinimumHeight(DesignTokens::kMinTapTarget);
@@ -407,6 +446,17 @@ void CalendarEventDetailSheetContent::setupSwitches() {
 }
 
 void CalendarEventDetailSheetContent::retranslate() {
+    if (title_) {
+        const AppLocalizations t = l10n();
+        title_->setLabel(t.dashboardActionitemdetailsheetContentSection());
+        location_->setLabel(t.dashboardCalendareventdetailsheetLocationLabel());
+        link_->setLabel(t.dashboardCalendareventdetailsheetAddConferenceLink());
+        notes_->setLabel(t.inboundAgentServiceNotes());
+        attendeeEmail_->setLabel(t.dashboardCalendareventdetailsheetAddAttendeeEmail());
+        for (const auto& retext : retexts_) {
+            retext(t);
+        }
+    }
     setupSwitches();
     refresh();
 }

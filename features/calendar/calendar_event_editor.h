@@ -123,6 +123,9 @@ private:
     quint64 remindersGeneration_ = 0;
     std::exception_ptr remindersError_;
 
+    // Puts the texts set once at build in the current language.
+    std::vector<std::function<void(const AppLocalizations&)>> retexts_;
+
     AppTextField* title_ = nullptr;
     AppListTile* allDay_ = nullptr;
     AppListTile* date_ = nullptr;

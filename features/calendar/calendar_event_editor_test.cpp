@@ -5,12 +5,14 @@
 #include "core/services/phone_number_service.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/recovery_views.h"
 #include "features/calendar/add_reminder_dialog.h"
 #include "features/calendar/calendar_state.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/dashboard/editor_picker_list.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "tools/testing/time_zone_override.h"
 
 #include <QLabel>
@@ -183,6 +185,42 @@ TEST_F(CalendarEventEditorTest, ATitleOnlyEventIsCreatedTomorrowAtNine) {
                           {"sync_to_external", true}}));
     EXPECT_TRUE(editor->reminders().empty());
     EXPECT_EQ(service.count("GET", kReminders), 0);
+}
+
+// A change of language while the editor is open reaches every text it set
+// once, and leaves what the user typed.
+TEST_F(CalendarEventEditorTest, AChangeOfLanguageRetranslatesTheOpenEditor) {
+    ActionResponse e = event("e1");
+    e.organizer = EventOrganizer{};
+    open(e);
+    type(editor->attendeeField(), QStringLiteral("ann@"));
+    const AppLocalizations de = lookupAppLocalizations(AppLocale{QStringLiteral("de")});
+    installLocalizationScope(&window, de);
+    settle();
+    const auto nameOf = [&](const char* field) {
+        auto* f = editor->findChild<AppTextField*>(QString::fromLatin1(field));
+        return f ? f->editor()->accessibleName() : QString();
+    };
+    EXPECT_EQ(nameOf("calendar.event.title"), de.dashboardActionitemdetailsheetContentSection());
+    EXPECT_EQ(nameOf("calendar.event.location"), de.dashboardCalendareventdetailsheetLocationLabel());
+    EXPECT_EQ(nameOf("calendar.event.link"), de.dashboardCalendareventdetailsheetAddConferenceLink());
+    EXPECT_EQ(nameOf("calendar.event.notes"), de.inboundAgentServiceNotes());
+    EXPECT_EQ(nameOf("calendar.event.attendee_email"),
+              de.dashboardCalendareventdetailsheetAddAttendeeEmail());
+    EXPECT_EQ(editor->deleteButton()->text(), de.dashboardCalendareventdetailsheetDeleteEvent());
+    EXPECT_EQ(editor->viewSeriesButton()->text(), de.calendarEventViewSeries());
+    QStringList labels = labelsIn(editor);
+    for (ElidedLabel* l : editor->findChildren<ElidedLabel*>())
+        labels << l->text();
+    for (const QString& text :
+         {de.dashboardCalendareventdetailsheetAttendeesLabel(), de.settingsRemindersscreenEnableReminders(),
+          de.dashboardCalendareventdetailsheetOrganizerLabel(),
+          de.dashboardCalendarEventDetailSheetUnknownOrganizer(),
+          de.dashboardCalendarEventDetailSheetEditEvent()}) {
+        EXPECT_TRUE(labels.contains(text)) << text.toStdString();
+    }
+    EXPECT_EQ(editor->attendeeField()->text(), QStringLiteral("ann@"));
+    EXPECT_EQ(editor->titleField()->text(), QStringLiteral("Standup"));
 }
 
 TEST_F(CalendarEventEditorTest, APendingAttendeeStopsTheSave) {
