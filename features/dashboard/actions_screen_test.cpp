@@ -410,9 +410,7 @@ void dragRow(QListView* list, const QModelIndex& index, int fromX, int toX) {
     send(QEvent::MouseButtonRelease, toX, Qt::LeftButton, Qt::NoButton);
 }
 
-// Disabled: the swipe from the end edge asks nothing yet in this window
-// (not yet found why: the row's place or the list's filters).
-TEST_P(ActionsScreenTest, DISABLED_AJobSwipedFromTheEndEdgeIsDeletedOnlyAfterTheConfirmation) {
+TEST_P(ActionsScreenTest, AJobSwipedFromTheEndEdgeIsDeletedOnlyAfterTheConfirmation) {
     service.on("DELETE", "/api/v1/me/jobs/j1", ScriptedResponse::text(204, ""));
     ActionsScreen* s = open(390);
     ASSERT_TRUE(waitUntil([&] { return loaded() && listed(QStringLiteral("open/j1")); }));

@@ -6,6 +6,7 @@
 #include "core/theme/design_tokens.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -64,11 +65,15 @@ bool ListRowSwipe::eventFilter(QObject* watched, QEvent* event) {
     if (watched != viewport_.data() ||
         (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
         return QObject::eventFilter(watched, event);
+    // The release that makes the list let go passes to it untouched.
+    if (lettingGo_)
+        return QObject::eventFilter(watched, event);
     switch (type) {
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (settling_ || e->button() != Qt::LeftButton)
             break;
+        refused_ = false;
         const QModelIndex index = view_->indexAt(e->position().toPoint());
         if (index.isValid() && params_.swipeable && params_.swipeable(index)) {
             pressAt_ = e->position();
@@ -80,15 +85,19 @@ bool ListRowSwipe::eventFilter(QObject* watched, QEvent* event) {
         auto* e = static_cast<QMouseEvent*>(event);
         if (!pressAt_ || settling_ || !(e->buttons() & Qt::LeftButton))
             break;
+        if (refused_)
+            return true;
         const qreal t = travel(e->position());
         if (!row_.isValid()) {
             const qreal dy = std::abs(e->position().y() - pressAt_->y());
             if (std::abs(t) < kSlop || dy > std::abs(t))
                 break;
+            // A sideways drag is no click: the list lets go of the press.
+            letListGo(e->globalPosition());
             if (t < 0) {
-                // Toward the end edge: not a swipe.
-                pressAt_.reset();
-                break;
+                // Toward the end edge: nothing moves until the release.
+                refused_ = true;
+                return true;
             }
             row_ = pressed_;
         }
@@ -97,6 +106,10 @@ bool ListRowSwipe::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonRelease:
         pressAt_.reset();
+        if (refused_) {
+            refused_ = false;
+            return true;
+        }
         if (row_.isValid() && !settling_) {
             release();
             // Not a click on the row.
@@ -107,6 +120,15 @@ bool ListRowSwipe::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void ListRowSwipe::letListGo(const QPointF& globalPos) {
+    // Released outside every row, the press ends without a click.
+    QMouseEvent letGo(QEvent::MouseButtonRelease, QPointF(-1, -1), globalPos, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+    lettingGo_ = true;
+    QApplication::sendEvent(viewport_, &letGo);
+    lettingGo_ = false;
 }
 
 void ListRowSwipe::release() {

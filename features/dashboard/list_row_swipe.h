@@ -3,8 +3,9 @@
 // Swipe to delete for the painted rows of a list: a row dragged from its
 // end edge toward its start edge follows the pointer over the destructive
 // background and the delete glyph; let go past 40 % of its width it asks
-// first, then slides out and reports the row, or slides back. A drag the
-// other way, or mostly vertical, is left to the list.
+// first, then slides out and reports the row, or slides back. A sideways
+// drag is never a click on the row; one toward the end edge moves nothing.
+// A mostly vertical drag is left to the list.
 
 #include "core/utils/task_scope.h"
 
@@ -52,6 +53,7 @@ protected:
 
 private:
     qreal travel(const QPointF& pos) const;
+    void letListGo(const QPointF& globalPos);
     void release();
     void animateTo(qreal to, std::function<void()> done);
     void setOffset(qreal offset);
@@ -66,6 +68,9 @@ private:
     QPersistentModelIndex row_;
     qreal offset_ = 0;
     bool settling_ = false;
+    // A sideways drag toward the end edge: held until the release, moving nothing.
+    bool refused_ = false;
+    bool lettingGo_ = false;
     QVariantAnimation* motion_ = nullptr;
     TaskScope tasks_{QStringLiteral("List row swipe")};
 };

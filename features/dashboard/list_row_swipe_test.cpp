@@ -35,15 +35,17 @@ TEST(ListRowSwipeTest, OnlyASwipeFromTheEndEdgePastTheThresholdAsksAndDismisses)
         int fromX, toX;
         bool confirm;
         bool asked, dismissed;
+        // Only a row the swipe leaves to the list is clicked by a sideways drag.
+        int clicks;
     };
     const Case cases[] = {
-        {"past the threshold", Qt::LeftToRight, 0, 380, 100, true, true, true},
-        {"refused", Qt::LeftToRight, 0, 380, 100, false, true, false},
-        {"short of the threshold", Qt::LeftToRight, 0, 380, 300, true, false, false},
-        {"toward the end edge", Qt::LeftToRight, 0, 20, 380, true, false, false},
-        {"a row that is not swipeable", Qt::LeftToRight, 1, 380, 100, true, false, false},
-        {"mirrored", Qt::RightToLeft, 0, 20, 300, true, true, true},
-        {"mirrored, wrong way", Qt::RightToLeft, 0, 380, 100, true, false, false},
+        {"past the threshold", Qt::LeftToRight, 0, 380, 100, true, true, true, 0},
+        {"refused", Qt::LeftToRight, 0, 380, 100, false, true, false, 0},
+        {"short of the threshold", Qt::LeftToRight, 0, 380, 300, true, false, false, 0},
+        {"toward the end edge", Qt::LeftToRight, 0, 20, 380, true, false, false, 0},
+        {"a row that is not swipeable", Qt::LeftToRight, 1, 380, 100, true, false, false, 1},
+        {"mirrored", Qt::RightToLeft, 0, 20, 300, true, true, true, 0},
+        {"mirrored, wrong way", Qt::RightToLeft, 0, 380, 100, true, false, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,10 +76,7 @@ TEST(ListRowSwipeTest, OnlyASwipeFromTheEndEdgePastTheThresholdAsksAndDismisses)
         ASSERT_TRUE(testing::waitUntil([&] { return !swipe->isSwiping(); }, 3000));
         EXPECT_EQ(dismissed, c.dismissed ? std::vector<int>{0} : std::vector<int>{});
         EXPECT_EQ(swipe->offsetOf(model.index(0)), 0);
-        // A swipe is never a click on the row.
-        if (c.asked) {
-            EXPECT_EQ(clicked, 0);
-        }
+        EXPECT_EQ(clicked, c.clicks);
     }
 }
 

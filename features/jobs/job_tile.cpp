@@ -17,7 +17,6 @@
 #include "l10n/localization_scope.h"
 
 #include <QAccessibleWidget>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -33,7 +32,13 @@ namespace {
 class JobTileCard final : public AppCard {
 public:
     JobTileCard(JobTile* tile, QWidget* child, AppCardParams params)
-        : AppCard(child, std::move(params)), tile_(tile) {}
+        : AppCard(child, std::move(params)), tile_(tile) {
+        // The kit surface announces its semantics while it is built, and Qt
+        // caches the node it makes then: the one of the class being built.
+        // Dropped here, the next query reaches the tile's factory.
+        if (QAccessibleInterface* early = QAccessible::queryAccessibleInterface(this))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(early));
+    }
     JobTile* tile() const { return tile_; }
 
 protected:
@@ -167,10 +172,17 @@ JobTile::JobTile(JobTileParams params, QWidget* parent) : QWidget(parent), param
                                       .onDismissed = [this] { runDelete(); },
                                       .glyph = icon_glyphs::deleteBin},
                                      this);
+    // The title and the meta row wrap, so the card's height follows its
+    // width. A fixed vertical policy would cap the frame at the card's
+    // one-line hint and leave the card standing out of it.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    frame_->setSizePolicy(policy);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(frame_);
-    refresh();
+    // Built now, and again in the language of the place it is put in.
+    followLocalizationScope(this, [this] { refresh(); });
 }
 
 void JobTile::refresh() {
@@ -210,6 +222,9 @@ void JobTile::refresh() {
     chevron->setMirroredGlyph(icon_glyphs::chevronLeft);
     row->addWidget(chevron, 0, Qt::AlignVCenter);
     body_->setMinimumHeight(56);
+    // The card and the frame measured the former content.
+    card_->layout()->invalidate();
+    frame_->updateGeometry();
     card_->setAccessibleName(content_.title);
 }
 
@@ -235,12 +250,6 @@ void JobTile::runDelete() {
         return;
     std::function<QCoro::Task<void>()> onDelete = params_.onDelete;
     tasks_.start([onDelete](TaskScope::Guard) -> QCoro::Task<void> { co_await onDelete(); });
-}
-
-void JobTile::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange)
-        refresh();
-    QWidget::changeEvent(event);
 }
 
 } // namespace velquin::jobs

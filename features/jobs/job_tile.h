@@ -71,9 +71,6 @@ public:
     // Starts deleteConfirmed() in the tile's own scope.
     void requestDelete();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void refresh();
     void runDelete();

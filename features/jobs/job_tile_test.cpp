@@ -6,6 +6,7 @@
 #include "core/widgets/modal_test_fixture.h"
 #include "core/widgets/swipe_to_dismiss_frame.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
 #include "tools/testing/test_support.h"
 
 #include <QAccessible>
@@ -138,9 +139,7 @@ TEST_P(JobTileTest, ASwipeFromTheEndAsksThenHandsTheDeleteToTheHost) {
 }
 
 // Assistive technology and the Delete key reach the same delete as the swipe.
-// Disabled: the card's node is still the kit surface's (no description, no
-// delete action); the tile's accessible factory does not win for it yet.
-TEST_P(JobTileTest, DISABLED_TheAccessibleDeleteAndTheDeleteKeyAskAndWaitForTheHost) {
+TEST_P(JobTileTest, TheAccessibleDeleteAndTheDeleteKeyAskAndWaitForTheHost) {
     int deletes = 0, taps = 0;
     auto* tile = new JobTile({.item = jobItem(std::nullopt, 3, 1),
                               .onTap = [&taps] { ++taps; },
@@ -197,9 +196,8 @@ QStringList clipped(QWidget* tile) {
 
 // Light and dark, compact and wide, German and Arabic: every part of the
 // tile stays inside its card. With VELQUIN_RENDER_DIR set the frames are
-// saved there. Disabled: the card still stands outside its swipe frame in
-// three of the five frames (the clipping this test shows is not mended yet).
-TEST(JobTileLookTest, DISABLED_NothingIsCutOffAtAnyWidthThemeOrLanguage) {
+// saved there.
+TEST(JobTileLookTest, NothingIsCutOffAtAnyWidthThemeOrLanguage) {
     const QString dir = qEnvironmentVariable("VELQUIN_RENDER_DIR");
     struct Frame {
         Brightness brightness;
@@ -231,8 +229,16 @@ TEST(JobTileLookTest, DISABLED_NothingIsCutOffAtAnyWidthThemeOrLanguage) {
         QWidget* meta = tile->findChild<QWidget*>(QStringLiteral("jobs.tile.meta"));
         ASSERT_NE(meta, nullptr);
         EXPECT_GE(meta->height(), meta->heightForWidth(meta->width()));
-        for (ElidedLabel* label : meta->findChildren<ElidedLabel*>())
+        QStringList texts;
+        for (ElidedLabel* label : meta->findChildren<ElidedLabel*>()) {
             EXPECT_FALSE(label->isElided()) << label->text().toStdString();
+            texts << label->text();
+        }
+        // Made before it was placed, the tile still speaks the window's language.
+        const AppLocalizations t =
+            lookupAppLocalizations(l10n::parseLocaleTag(QString::fromLatin1(f.locale)));
+        EXPECT_TRUE(texts.contains(t.jobsHomeProgress(5, 12)))
+            << texts.join(QStringLiteral(" | ")).toStdString();
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
             image.save(dir + QStringLiteral("/job-tile-%1-%2-%3.png")
