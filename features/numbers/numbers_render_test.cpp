@@ -10,9 +10,11 @@
 #include "features/numbers/select_number_screen.h"
 #include "features/profile/profile_screen.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolTip>
 
 namespace velquin {
 namespace {
@@ -62,6 +64,8 @@ protected:
         });
     }
     void TearDown() override {
+        QApplication::setPalette(appPalette);
+        QToolTip::setPalette(tipPalette);
         setProfileNumbersBuilder(nullptr);
         ScreenFlowTest::TearDown();
     }
@@ -96,6 +100,8 @@ protected:
         testing::run(storage->transaction<bool>(key, action));
     }
     testing::ScopedAppDataHome dataHome;
+    const QPalette appPalette = QApplication::palette();
+    const QPalette tipPalette = QToolTip::palette();
 };
 
 TEST_F(NumbersRenderTest, BothScreensFitInEveryForm) {
@@ -116,6 +122,8 @@ TEST_F(NumbersRenderTest, BothScreensFitInEveryForm) {
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
         AppTheme::apply(&window, AppTheme::forBrightness(form.brightness));
+        // Icons take their colours from the application, as in the program.
+        AppTheme::applyToApplication(AppTheme::forBrightness(form.brightness));
         installLocalizationScope(
             &window, lookupAppLocalizations(l10n::parseLocaleTag(QString::fromLatin1(form.locale))));
         window.setLayoutDirection(QString::fromLatin1(form.locale) == QStringLiteral("ar") ? Qt::RightToLeft
