@@ -55,6 +55,11 @@ using numbers_ui::clearLayout;
 constexpr int kMaxColumnWidth = 600;
 constexpr int kMaxAttempts = 32;
 
+SelectNumberBannerFactory& bannerFactory() {
+    static SelectNumberBannerFactory factory;
+    return factory;
+}
+
 QWidget* flag(const QString& code) {
     auto* label = profileLabel(flagForCountryCode(code), profileText().titleLarge, &AppColors::textPrimary);
     label->setFixedWidth(28);
@@ -418,6 +423,11 @@ void SelectNumberScreen::build() {
     content_->setMaximumWidth(kMaxColumnWidth);
     QVBoxLayout* column = plainColumn(content_, DesignTokens::kSpace16);
     ProviderContainer* c = container();
+    if (bannerFactory()) {
+        if (QWidget* banner = bannerFactory()(c)) {
+            column->addWidget(banner);
+        }
+    }
     auto* topHost = new QWidget;
     top_ = plainColumn(topHost, DesignTokens::kSpace16);
     auto* bottomHost = new QWidget;
@@ -1128,6 +1138,10 @@ void SelectNumberScreen::numberOrderFinished(const NumberOrderResult& result) {
         AppRouter::instance().push(QStringLiteral("/onboarding/voicemail"));
         break;
     }
+}
+
+void setSelectNumberReturnBanner(SelectNumberBannerFactory factory) {
+    bannerFactory() = std::move(factory);
 }
 
 void registerSelectNumberScreen() {

@@ -11,6 +11,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -128,6 +129,11 @@ private:
     QWidget* overlay_ = nullptr;
     QWidget* content_ = nullptr;
 };
+
+// The way back to the workspace, shown at the top of the screen; registered
+// where the app is assembled.
+using SelectNumberBannerFactory = std::function<QWidget*(ProviderContainer* container)>;
+void setSelectNumberReturnBanner(SelectNumberBannerFactory factory);
 
 void registerSelectNumberScreen();
 
