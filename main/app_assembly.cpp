@@ -17,6 +17,7 @@
 #include "features/build/ai_chat_screen.h"
 #include "features/build/build_screen.h"
 #include "features/build/meeting_recorder_launcher.h"
+#include "features/build/workflow_return_banner.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/calendar/calendar_screen.h"
 #include "features/connected_tools/connected_tools_picker_screen.h"
@@ -80,6 +81,12 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     registerProfileScreens();
     registerNumbersBlock();
     registerSelectNumberScreen();
+    // A setup step begun from a workspace shows the way back above "Get a number".
+    setSelectNumberReturnBanner([](ProviderContainer* c) -> QWidget* {
+        auto* banner = new WorkflowReturnBanner;
+        banner->setContainer(c);
+        return banner;
+    });
     registerNumberRequirementsScreen();
     PlanTab::install();
     // A plan chosen to restore a number asks the numbers feature whether it still needs a slot.

@@ -11,9 +11,13 @@
 #include "core/router/post_auth_gate.h"
 #include "core/router/route_table.h"
 #include "core/router/router_view.h"
+#include "core/utils/task_scope.h"
+#include "core/widgets/app_card.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/elided_label.h"
+#include "features/build/workflow_return_banner.h"
+#include "features/build/workflow_setup_flow.h"
 #include "features/numbers/number_requirements_screen.h"
 #include "features/numbers/select_number_screen.h"
 #include "features/profile/edit_profile_sheet.h"
@@ -201,6 +205,48 @@ TEST_F(ProfileAssemblyTest, AddDocumentsOpensTheCountrysRequirementsForm) {
     EXPECT_EQ(form->country(), QStringLiteral("US"));
     EXPECT_TRUE(waitUntil(
         [&] { return form->findChild<QWidget*>(QStringLiteral("requirements.card.r1")) != nullptr; }));
+}
+
+TEST_F(ProfileAssemblyTest, ASetupStepBegunFromAWorkspaceShowsTheWayBackAboveGetANumber) {
+    // The way back is remembered per account.
+    Json consents = Json::object();
+    for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
+        consents[id] = {{"version", "2026-05-16"}};
+    }
+    consents["age_18_plus"] = {{"version", "18"}};
+    service.on("GET", "/api/v1/me/profile",
+               ScriptedResponse::json(200, {{"id", "u1"},
+                                            {"user_id", "u1"},
+                                            {"name", "Ada Lovelace"},
+                                            {"email", "ada@example.com"},
+                                            {"timezone", systemTimeZoneId().toStdString()},
+                                            {"consents", consents},
+                                            {"first_run_outcomes_version", 1}}));
+    mount({390, 800});
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/build"); }, 20000))
+        << router.currentLocation().toStdString();
+    const auto banner = [&]() -> WorkflowReturnBanner* {
+        auto* screen = root->findChild<SelectNumberScreen*>();
+        return screen ? screen->findChild<WorkflowReturnBanner*>() : nullptr;
+    };
+    // Reached on its own, the screen has nothing to lead back to.
+    router.go(QStringLiteral("/profile/select-number"));
+    ASSERT_TRUE(waitUntil([&] { return banner() != nullptr; }, 20000));
+    settle();
+    EXPECT_FALSE(banner()->isVisible());
+    router.go(QStringLiteral("/build"));
+    ASSERT_TRUE(waitUntil([&] { return root->findChild<SelectNumberScreen*>() == nullptr; }));
+
+    // The receptionist's workspace sends the user to rent a number.
+    detach(openWorkflowStep(scaffold(), container.get(), VelquinCapability::aiReceptionist,
+                            QStringLiteral("/profile/select-number")),
+           QStringLiteral("Setup step"));
+    ASSERT_TRUE(waitUntil([&] { return banner() && banner()->isVisible(); }, 20000));
+    QTest::mouseClick(banner()->continueButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return router.currentLocation() ==
+               QStringLiteral("/build/") + velquin_capability::wireId(VelquinCapability::aiReceptionist);
+    }));
 }
 
 } // namespace

@@ -325,15 +325,22 @@ private:
 
 // Escape in the dialog does what its Cancel button does (nothing while that
 // is disabled); a tap outside it still does nothing. Installed on the
-// application after the modal's own key handling, so it sees the key first.
+// application after the modal's own key handling, so it sees the key first:
+// that handling starts when the dialog is first shown, which for a dialog
+// waiting behind another modal is later than its making.
 class EscapeCancels : public QObject {
 public:
     EscapeCancels(QWidget* dialog, QPushButton* cancel) : QObject(dialog), dialog_(dialog), cancel_(cancel) {
-        QTimer::singleShot(0, this, [this] { qApp->installEventFilter(this); });
+        dialog->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == dialog_ && event->type() == QEvent::Show && !installed_) {
+            installed_ = true;
+            QTimer::singleShot(0, this, [this] { qApp->installEventFilter(this); });
+            return false;
+        }
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {
             return false;
         }
@@ -354,6 +361,7 @@ protected:
 private:
     QWidget* dialog_;
     QPointer<QPushButton> cancel_;
+    bool installed_ = false;
 };
 
 class VerificationCodeDialog : public ScreenBase {

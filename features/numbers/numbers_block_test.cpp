@@ -306,6 +306,28 @@ TEST_F(NumbersBlockTest, EscapeClosesTheCodeDialogButATapOutsideDoesNot) {
     EXPECT_EQ(service.count("POST", "/api/v1/me/numbers/verify-outbound-complete"), 1);
 }
 
+TEST_F(NumbersBlockTest, ACodeDialogThatWaitedBehindAnotherStillClosesOnEscape) {
+    serveNumbers({personal("+15550101", "none"), personal("+15550102", "none")});
+    ScriptedResponse sent = ScriptedResponse::json(200, Json::object());
+    sent.stall = true;
+    service.on("POST", "/api/v1/me/numbers/verify-outbound", sent);
+    NumbersBlock* block = open(390);
+    ASSERT_NE(block, nullptr);
+    click(part<QPushButton>(block, "numbers.row.verify"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/me/numbers/verify-outbound") == 1; }));
+    // The code arrives while the removal question of the other number is open.
+    QTest::mouseClick(part<QToolButton>(block, "numbers.row.remove"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return modal() && part(modal(), "appDialogCancel") != nullptr; }));
+    service.releaseStalled();
+    settle();
+    EXPECT_EQ(part(modal(), "numbers.verify_dialog"), nullptr) << "the code dialog waits its turn";
+    ASSERT_TRUE(answerDialog(false));
+    ASSERT_TRUE(waitUntil([&] { return part(modal(), "numbers.verify_dialog") != nullptr; }));
+    settle();
+    QTest::keyClick(part<AppTextField>(modal(), "numbers.verify.code")->lineEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return modal() == nullptr; }));
+}
+
 TEST_F(NumbersBlockTest, AConfirmationSentTwiceCarriesOneKey) {
     const std::string phone = "+15550102";
     Json n = rented(phone, "p2");

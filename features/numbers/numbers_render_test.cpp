@@ -4,15 +4,19 @@
 #include "core/api/api_client.h"
 #include "core/storage/record_storage_test_support.h"
 #include "core/utils/uuid.h"
+#include "features/build/workflow_return_banner.h"
+#include "features/build/workflow_setup_return.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/numbers/number_requirements_screen.h"
 #include "features/numbers/numbers_block.h"
 #include "features/numbers/select_number_screen.h"
 #include "features/profile/profile_screen.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolTip>
 
 namespace velquin {
 namespace {
@@ -25,7 +29,8 @@ protected:
     void SetUp() override {
         ScreenFlowTest::SetUp();
         registerNumbersBlock();
-        serveProfile({{"id", "u1"}, {"name", "Ada Lovelace"}, {"email", "ada@example.com"}});
+        serveProfile(
+            {{"id", "u1"}, {"user_id", "u1"}, {"name", "Ada Lovelace"}, {"email", "ada@example.com"}});
         const Json personal = {
             {"label", "Mobile"},    {"number", "+15550100123"},     {"phone_e164", "+15550100123"},
             {"status", "verified"}, {"outbound_status", "pending"}, {"is_primary", true}};
@@ -60,8 +65,20 @@ protected:
         service.onUnmatched([](const fake::RecordedRequest&) {
             return ScriptedResponse::json(404, {{"error", "no"}});
         });
+        // "Get a number" reached from a workspace's setup step shows the way back.
+        setSelectNumberReturnBanner([](ProviderContainer* c) -> QWidget* {
+            auto* banner = new WorkflowReturnBanner;
+            banner->setContainer(c);
+            return banner;
+        });
+        testing::run(workflowSetupReturnProvider(QStringLiteral("u1"))
+                         .notifier(*container)
+                         ->remember(VelquinCapability::recruitingOutreach));
     }
     void TearDown() override {
+        QApplication::setPalette(appPalette);
+        QToolTip::setPalette(tipPalette);
+        setSelectNumberReturnBanner(nullptr);
         setProfileNumbersBuilder(nullptr);
         ScreenFlowTest::TearDown();
     }
@@ -96,6 +113,8 @@ protected:
         testing::run(storage->transaction<bool>(key, action));
     }
     testing::ScopedAppDataHome dataHome;
+    const QPalette appPalette = QApplication::palette();
+    const QPalette tipPalette = QToolTip::palette();
 };
 
 TEST_F(NumbersRenderTest, BothScreensFitInEveryForm) {
@@ -116,6 +135,8 @@ TEST_F(NumbersRenderTest, BothScreensFitInEveryForm) {
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
         AppTheme::apply(&window, AppTheme::forBrightness(form.brightness));
+        // Icons take their colours from the application, as in the program.
+        AppTheme::applyToApplication(AppTheme::forBrightness(form.brightness));
         installLocalizationScope(
             &window, lookupAppLocalizations(l10n::parseLocaleTag(QString::fromLatin1(form.locale))));
         window.setLayoutDirection(QString::fromLatin1(form.locale) == QStringLiteral("ar") ? Qt::RightToLeft
@@ -137,6 +158,12 @@ TEST_F(NumbersRenderTest, BothScreensFitInEveryForm) {
             if (which == 0) {
                 waitUntil(
                     [&] { return screen->findChild<QWidget*>(QStringLiteral("numbers.row")) != nullptr; });
+            }
+            if (which == 1) {
+                EXPECT_TRUE(waitUntil([&] {
+                    auto* banner = screen->findChild<WorkflowReturnBanner*>();
+                    return banner && banner->isVisible();
+                }));
             }
             if (which >= 2) {
                 ASSERT_TRUE(waitUntil([&] {

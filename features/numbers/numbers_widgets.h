@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLayout;
+class QWidget;
 class QPushButton;
 
 namespace velquin::numbers_ui {
@@ -14,5 +15,8 @@ QPushButton* button(const QString& text, const char* variant, const QString& nam
 
 // Takes every item out of the layout; its widgets are hidden and deleted later.
 void clearLayout(QLayout* layout);
+
+// Tab follows the layouts from top to bottom, whatever order the widgets were made in.
+void chainTabOrder(QLayout* layout);
 
 } // namespace velquin::numbers_ui

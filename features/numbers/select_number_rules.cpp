@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/api/http_types.h"
 #include "core/i18n/countries.h"
+#include "core/models/number_release.h"
 #include "core/services/phone_number_service.h"
 #include "features/numbers/number_slot_texts.h"
 #include "l10n/localization_scope.h"
@@ -246,6 +247,38 @@ QString orderConfirmSlotsText(const AppLocalizations& t,
         return t.profileSelectnumberscreenAreYouSureYouWantToPurchaseT();
     }
     return t.selectNumberConfirmSlots(remaining);
+}
+
+namespace {
+
+bool keepableSchedule(const ProfileRegisteredNumber& number) {
+    return number.releaseSchedule && number.releaseSchedule->isScheduled() && number.releaseSchedule->canKeep;
+}
+
+} // namespace
+
+std::vector<ProfileRegisteredNumber> restorableHeldNumbers(const RegisteredNumbersData& numbers) {
+    std::vector<ProfileRegisteredNumber> held;
+    for (const ProfileRegisteredNumber& n : numbers.registeredNumbers) {
+        const bool restorable = n.rentalRetention && n.rentalRetention->canRestore;
+        if (n.isHeldRentedNumber() && (restorable || keepableSchedule(n)) &&
+            validNumberPurchaseId(n.purchaseId)) {
+            held.push_back(n);
+        }
+    }
+    return held;
+}
+
+bool heldNumberOffersKeep(const ProfileRegisteredNumber& number) {
+    return keepableSchedule(number) || number.prepaidCallerEligible;
+}
+
+QString heldNumberDisplay(const ProfileRegisteredNumber& number) {
+    const QString phone =
+        number.phoneE164 && !number.phoneE164->isEmpty() ? *number.phoneE164 : number.number;
+    const std::optional<QString> region =
+        number.countryCode.isEmpty() ? std::nullopt : std::optional<QString>(number.countryCode.toUpper());
+    return PhoneNumberService::ltrIsolate(PhoneNumberService::formatForDisplay(phone, region));
 }
 
 OrderFinishedStep orderFinishedStep(const NumberOrderResult& result,

@@ -87,6 +87,16 @@ QString numberOrderRejectedMessage(const AppLocalizations& t, const NumberOrderR
 // The slot sentence of the confirmation, from the numbers as they were when it opened.
 QString orderConfirmSlotsText(const AppLocalizations& t, const std::optional<RegisteredNumbersData>& numbers);
 
+// Rented numbers the service still holds whose retention can be restored or
+// whose scheduled release can be kept, with a valid purchase id; in the
+// service's order.
+std::vector<ProfileRegisteredNumber> restorableHeldNumbers(const RegisteredNumbersData& numbers);
+// Such a number's offer reads "Keep this number" rather than "Restore this number".
+bool heldNumberOffersKeep(const ProfileRegisteredNumber& number);
+// Its E.164 form (else the raw number) for display, its own country as the
+// default region, isolated left to right.
+QString heldNumberDisplay(const ProfileRegisteredNumber& number);
+
 enum class OrderFinishedStep { stay, voiceRecognition, back, voicemail };
 // Where an acknowledged order leads, from the numbers and profile read before the refresh.
 OrderFinishedStep orderFinishedStep(const NumberOrderResult& result,

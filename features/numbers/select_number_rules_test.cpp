@@ -1,7 +1,9 @@
 #include "features/numbers/select_number_rules.h"
 
 #include "core/api/http_types.h"
+#include "core/services/phone_number_service.h"
 #include "l10n/localization_scope.h"
+#include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,86 @@ TEST(SelectNumberRulesTest, WhereAFinishedOrderLeads) {
     for (const Row& row : rows) {
         EXPECT_EQ(orderFinishedStep(row.result, row.numbers, row.profile), row.step) << row.name;
     }
+}
+
+TEST(SelectNumberRulesTest, HeldNumbersOfferedBack) {
+    const auto rented = [](const std::string& purchaseId) {
+        return Json{{"number", "+61255501234"}, {"phone_e164", "+61255501234"}, {"country_code", "au"},
+                    {"status", "verified"},     {"is_purchased_did", true},     {"purchase_id", purchaseId}};
+    };
+    const Json restorable = {{"state", "reserved"}, {"can_restore", true}, {"generation", "g1"}};
+    Json retained = rented("p1");
+    retained["rental_retention"] = restorable;
+    Json notCaller = retained;
+    notCaller["prepaid_caller_eligible"] = false;
+    Json keepable = rented("p1");
+    keepable["prepaid_caller_eligible"] = false;
+    keepable["release_schedule"] = {{"purchase_id", "p1"},
+                                    {"phone_e164", "+61255501234"},
+                                    {"status", "scheduled"},
+                                    {"can_keep", true},
+                                    {"generation", "g2"},
+                                    {"preview_version", "v1"},
+                                    {"release_at", "2026-03-01T00:00:00Z"},
+                                    {"slot_reusable_at", "2026-03-31T00:00:00Z"}};
+    Json preview = keepable;
+    preview["release_schedule"].erase("generation");
+    preview["release_schedule"]["status"] = "available";
+    Json awaiting = rented("p1");
+    awaiting["rental_retention"] = {
+        {"state", "awaiting_activation"}, {"can_restore", true}, {"generation", "g1"}};
+    Json lapsed = retained;
+    lapsed["status"] = "released";
+    Json releasing = retained;
+    releasing["release_status"] = "draining";
+    Json personal = retained;
+    personal["is_purchased_did"] = false;
+    Json badId = rented("p 1");
+    badId["rental_retention"] = restorable;
+    Json fixedRetention = rented("p1");
+    fixedRetention["rental_retention"] = {
+        {"state", "scheduled"}, {"can_restore", false}, {"generation", "g1"}};
+    struct Row {
+        const char* name;
+        Json number;
+        bool listed;
+        bool keep;
+    };
+    const Row rows[] = {
+        {"retained, may call out", retained, true, true},
+        {"retained, not a prepaid caller", notCaller, true, false},
+        {"scheduled release that can be kept", keepable, true, true},
+        {"release only previewed", preview, false, false},
+        {"reserved until a paid rental starts", awaiting, false, false},
+        {"released", lapsed, false, false},
+        {"releasing", releasing, false, false},
+        {"personal number", personal, false, false},
+        {"purchase id with a space", badId, false, false},
+        {"retention that cannot be restored", fixedRetention, false, false},
+    };
+    for (const Row& row : rows) {
+        const RegisteredNumbersData numbers =
+            RegisteredNumbersData::fromJson({{"registered_numbers", {rented("p0"), row.number}}});
+        const std::vector<ProfileRegisteredNumber> held = restorableHeldNumbers(numbers);
+        ASSERT_EQ(held.size(), row.listed ? 1u : 0u) << row.name;
+        if (row.listed) {
+            EXPECT_EQ(heldNumberOffersKeep(held.front()), row.keep) << row.name;
+        }
+    }
+    // The number's own country formats it; the text runs left to right in any layout.
+    testing::run(PhoneNumberService::init());
+    const ProfileRegisteredNumber shown = ProfileRegisteredNumber::fromJson(retained);
+    EXPECT_EQ(heldNumberDisplay(shown), PhoneNumberService::ltrIsolate(PhoneNumberService::formatForDisplay(
+                                            QStringLiteral("+61255501234"), QStringLiteral("AU"))));
+    Json raw = retained;
+    raw.erase("phone_e164");
+    raw["number"] = "0255501234";
+    const QString national = heldNumberDisplay(ProfileRegisteredNumber::fromJson(raw));
+    EXPECT_EQ(national, PhoneNumberService::ltrIsolate(PhoneNumberService::formatForDisplay(
+                            QStringLiteral("0255501234"), QStringLiteral("AU"))));
+    EXPECT_NE(national, PhoneNumberService::ltrIsolate(PhoneNumberService::formatForDisplay(
+                            QStringLiteral("0255501234"), QStringLiteral("US"))))
+        << "the region decides the national form";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/errors/error_messages.h"
 #include "core/errors/error_utils.h"
 #include "core/i18n/countries.h"
+#include "core/models/number_release.h"
 #include "core/navigation/external_links.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
@@ -24,6 +25,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/expansion_panel.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/linear_progress_bar.h"
 #include "core/widgets/phone_number_text.h"
@@ -35,7 +37,9 @@
 #include "features/profile/profile_blocks.h"
 #include "l10n/localization_scope.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -50,6 +54,11 @@ using numbers_ui::clearLayout;
 
 constexpr int kMaxColumnWidth = 600;
 constexpr int kMaxAttempts = 32;
+
+SelectNumberBannerFactory& bannerFactory() {
+    static SelectNumberBannerFactory factory;
+    return factory;
+}
 
 QWidget* flag(const QString& code) {
     auto* label = profileLabel(flagForCountryCode(code), profileText().titleLarge, &AppColors::textPrimary);
@@ -382,6 +391,7 @@ void NumberOrderRecoveryPanel::render() {
     lines->addWidget(buttons);
     auto* card = new AppCard(body);
     column->addWidget(card);
+    Q_EMIT rebuilt();
 }
 
 // ---- the screen --------------------------------------------------------------
@@ -412,13 +422,28 @@ void SelectNumberScreen::build() {
     content_ = new QWidget;
     content_->setMaximumWidth(kMaxColumnWidth);
     QVBoxLayout* column = plainColumn(content_, DesignTokens::kSpace16);
+    ProviderContainer* c = container();
+    if (bannerFactory()) {
+        if (QWidget* banner = bannerFactory()(c)) {
+            column->addWidget(banner);
+        }
+    }
     auto* topHost = new QWidget;
     top_ = plainColumn(topHost, DesignTokens::kSpace16);
     auto* bottomHost = new QWidget;
-    bottom_ = plainColumn(bottomHost, DesignTokens::kSpace16);
+    QVBoxLayout* lower = plainColumn(bottomHost, DesignTokens::kSpace16);
+    auto* countryHost = new QWidget;
+    countryBox_ = plainColumn(countryHost, DesignTokens::kSpace12);
+    lower->addWidget(countryHost);
+    auto* filtersHost = new QWidget;
+    filtersHost_ = plainColumn(filtersHost);
+    lower->addWidget(filtersHost);
+    auto* searchHost = new QWidget;
+    bottom_ = plainColumn(searchHost, DesignTokens::kSpace12);
+    lower->addWidget(searchHost);
+    buildDigitFilters();
     column->addWidget(topHost);
 
-    ProviderContainer* c = container();
     std::shared_ptr<ApiClient> client = c->read(apiClientProvider);
     const QString base = ApiClient::apiBaseUrlFrom(c->read(apiUrlSettingProvider));
     QPointer<SelectNumberScreen> self(this);
@@ -442,6 +467,8 @@ void SelectNumberScreen::build() {
                      self->numberOrderFinished(result);
                  }
              }});
+    connect(panel_, &NumberOrderRecoveryPanel::rebuilt, this,
+            [this] { numbers_ui::chainTabOrder(content_->layout()); });
     column->addWidget(panel_);
     column->addWidget(bottomHost);
     column->addStretch(1);
@@ -529,12 +556,60 @@ void SelectNumberScreen::render() {
     }
     const AppLocalizations t = l10n();
     clearLayout(top_);
+    clearLayout(countryBox_);
     clearLayout(bottom_);
+    if (QWidget* held = heldNumbersPart(t)) {
+        top_->addWidget(held);
+    }
     if (QWidget* notices = noticesPart(t)) {
         top_->addWidget(notices);
     }
     top_->parentWidget()->setVisible(top_->count() > 0);
+    countryBox_->addWidget(countryPart(t));
     bottom_->addWidget(searchPart(t));
+    numbers_ui::chainTabOrder(content_->layout());
+}
+
+void SelectNumberScreen::retranslate() {
+    buildDigitFilters();
+    render();
+}
+
+void SelectNumberScreen::mousePressEvent(QMouseEvent* event) {
+    QWidget* focused = QApplication::focusWidget();
+    if (filters_ && focused && filters_->isAncestorOf(focused)) {
+        focused->clearFocus();
+    }
+    ScreenBase::mousePressEvent(event);
+}
+
+QWidget* SelectNumberScreen::heldNumbersPart(const AppLocalizations& t) {
+    if (!numbers_) {
+        return nullptr;
+    }
+    const std::vector<ProfileRegisteredNumber> held = restorableHeldNumbers(*numbers_);
+    if (held.empty()) {
+        return nullptr;
+    }
+    auto* part = new QWidget;
+    part->setObjectName(QStringLiteral("numbers.held"));
+    QVBoxLayout* column = plainColumn(part, DesignTokens::kSpace12);
+    column->addWidget(new AppSectionHeader(t.profileYourRegisteredNumbers()));
+    QList<QWidget*> rows;
+    for (const ProfileRegisteredNumber& n : held) {
+        const QString location = numberPurchaseLocation(*n.purchaseId);
+        auto* row = new AppListTile(
+            {.icon = icon_glyphs::phone,
+             .iconColor = iconTone(AppIconTone::blue),
+             .title = heldNumberDisplay(n),
+             .subtitle = heldNumberOffersKeep(n) ? t.rentalKeepNumber() : t.rentalRestoreNumber(),
+             .showChevron = true,
+             .onTap = [location] { AppRouter::instance().replace(location); }});
+        row->setObjectName(QStringLiteral("numbers.held.row"));
+        rows << row;
+    }
+    column->addWidget(AppCard::group(rows, 60));
+    return part;
 }
 
 QWidget* SelectNumberScreen::noticesPart(const AppLocalizations& t) {
@@ -651,7 +726,7 @@ QWidget* SelectNumberScreen::docsNotice(const AppLocalizations& t) {
     return card;
 }
 
-QWidget* SelectNumberScreen::searchPart(const AppLocalizations& t) {
+QWidget* SelectNumberScreen::countryPart(const AppLocalizations& t) {
     auto* part = new QWidget;
     QVBoxLayout* column = plainColumn(part, DesignTokens::kSpace12);
     column->addWidget(new AppSectionHeader(t.profileSelectnumberscreenSelectCountry()));
@@ -664,8 +739,19 @@ QWidget* SelectNumberScreen::searchPart(const AppLocalizations& t) {
     if (requiresDocs()) {
         column->addWidget(docsNotice(t));
     }
-    // The digit filters.
-    column->addWidget(new AppSectionHeader(t.profileSelectnumberscreenAdvancedSearch()));
+    return part;
+}
+
+void SelectNumberScreen::buildDigitFilters() {
+    if (!filtersHost_) {
+        return;
+    }
+    const AppLocalizations t = l10n();
+    const bool expanded = filters_ ? filters_->isExpanded() : true;
+    clearLayout(filtersHost_);
+    auto* fields = new QWidget;
+    QVBoxLayout* column = plainColumn(fields, DesignTokens::kSpace12);
+    column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, DesignTokens::kSpace16);
     const auto filter = [&](const QString& label, std::optional<QString> hint, AppTextController* controller,
                             const char* name) {
         AppTextFieldOptions o;
@@ -685,6 +771,19 @@ QWidget* SelectNumberScreen::searchPart(const AppLocalizations& t) {
            "numbers.filter.ends_with");
     filter(t.profileSelectNumberContains(), t.profileSelectNumberContainsHint(), contains_,
            "numbers.filter.contains");
+    filters_ = new ExpansionPanel(
+        fields, {.title = t.profileSelectnumberscreenAdvancedSearch(), .initiallyExpanded = expanded});
+    filters_->setObjectName(QStringLiteral("numbers.filters"));
+    AppCardParams card;
+    card.padding = QMargins();
+    auto* box = new AppCard(filters_, card);
+    box->setObjectName(QStringLiteral("numbers.filters.card"));
+    filtersHost_->addWidget(box);
+}
+
+QWidget* SelectNumberScreen::searchPart(const AppLocalizations& t) {
+    auto* part = new QWidget;
+    QVBoxLayout* column = plainColumn(part, DesignTokens::kSpace12);
     const bool blocked = orderBlockedByDocuments(requiresDocs(), docsStatus());
     auto* search = button(searching_ ? t.profileSelectNumberSearching() : t.profileSelectNumberSearchButton(),
                           blocked ? "outlined" : "filled", QStringLiteral("numbers.search"));
@@ -876,6 +975,12 @@ void SelectNumberScreen::startSearch() {
         return;
     }
     const QString code = country_;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+        focused->clearFocus();
+    }
+    if (filters_) {
+        filters_->setExpanded(false);
+    }
     searching_ = true;
     searchError_.reset();
     render();
@@ -1033,6 +1138,10 @@ void SelectNumberScreen::numberOrderFinished(const NumberOrderResult& result) {
         AppRouter::instance().push(QStringLiteral("/onboarding/voicemail"));
         break;
     }
+}
+
+void setSelectNumberReturnBanner(SelectNumberBannerFactory factory) {
+    bannerFactory() = std::move(factory);
 }
 
 void registerSelectNumberScreen() {

@@ -11,6 +11,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@ namespace velquin {
 
 class AppTextController;
 class ElidedLabel;
+class ExpansionPanel;
 class LinearProgressBar;
 
 class NumberOrderRecoveryPanel : public QWidget {
@@ -39,6 +41,10 @@ public:
     void load();
     // The screen placed or failed an order: show the submission as it is now.
     void refresh();
+
+Q_SIGNALS:
+    // Its lines and buttons were made anew.
+    void rebuilt();
 
 private:
     using Action = std::function<QCoro::Task<void>()>;
@@ -64,15 +70,21 @@ public:
 
     bool canOrder() const;
     const QString& selectedCountry() const { return country_; }
+    ExpansionPanel* digitFilters() const { return filters_; }
 
 protected:
     void build() override;
-    void retranslate() override { render(); }
+    void retranslate() override;
+    // A tap beside the digit filters takes the focus out of them.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void render();
+    QWidget* heldNumbersPart(const AppLocalizations& t);
     QWidget* noticesPart(const AppLocalizations& t);
+    QWidget* countryPart(const AppLocalizations& t);
     QWidget* searchPart(const AppLocalizations& t);
+    void buildDigitFilters();
     QWidget* docsNotice(const AppLocalizations& t);
     QWidget* results(const AppLocalizations& t);
     void openCountryPicker();
@@ -108,11 +120,20 @@ private:
     std::optional<QString> userId_;
     std::shared_ptr<NumberOrderSubmission> submission_;
     QVBoxLayout* top_ = nullptr;
+    QVBoxLayout* countryBox_ = nullptr;
     QVBoxLayout* bottom_ = nullptr;
+    // Built once (and again for a new language), so typing survives every rebuild around it.
+    QVBoxLayout* filtersHost_ = nullptr;
+    ExpansionPanel* filters_ = nullptr;
     NumberOrderRecoveryPanel* panel_ = nullptr;
     QWidget* overlay_ = nullptr;
     QWidget* content_ = nullptr;
 };
+
+// The way back to the workspace, shown at the top of the screen; registered
+// where the app is assembled.
+using SelectNumberBannerFactory = std::function<QWidget*(ProviderContainer* container)>;
+void setSelectNumberReturnBanner(SelectNumberBannerFactory factory);
 
 void registerSelectNumberScreen();
 

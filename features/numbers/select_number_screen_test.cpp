@@ -3,12 +3,17 @@
 #include "core/api/api_client.h"
 #include "core/storage/record_storage_test_support.h"
 #include "core/utils/uuid.h"
+#include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/expansion_panel.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/numbers/number_order_store.h"
 #include "features/numbers/select_number_screen.h"
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <mutex>
 #include <set>
@@ -239,6 +244,114 @@ TEST_F(SelectNumberScreenTest, ABrokenJournalRecordShowsTheStorageLineAndStays) 
         numberOrderRecordKey(base, QStringLiteral("u1")),
         [](const std::optional<QString>& current, const RecordWrite&) { return current; }));
     EXPECT_EQ(raw, QStringLiteral("{\"version\":1.0}"));
+}
+
+TEST_F(SelectNumberScreenTest, HeldNumbersLeadToTheirRowOnTheNumbersTab) {
+    const auto rented = [](const std::string& phone, const std::string& purchaseId) {
+        return Json{{"number", phone},      {"phone_e164", phone},      {"status", "verified"},
+                    {"country_code", "US"}, {"is_purchased_did", true}, {"purchase_id", purchaseId}};
+    };
+    Json restorable = rented("+14155550111", "p1");
+    restorable["prepaid_caller_eligible"] = false;
+    restorable["rental_retention"] = {{"state", "reserved"}, {"can_restore", true}, {"generation", "g1"}};
+    Json keepable = rented("+14155550122", "p2");
+    keepable["rental_retention"] = {{"state", "scheduled"}, {"can_restore", true}, {"generation", "g2"}};
+    service.on("GET", "/api/v1/me/numbers",
+               ScriptedResponse::json(
+                   200, {{"user_id", "u1"},
+                         {"did_limit", 3},
+                         {"did_count", 1},
+                         {"registered_numbers", {rented("+14155550100", "p0"), restorable, keepable}}}));
+    router.go(QStringLiteral("/profile"));
+    router.push(QStringLiteral("/profile/select-number"));
+    open(390);
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen->findChildren<AppListTile*>(QStringLiteral("numbers.held.row")).size() == 2; }));
+    const QList<AppListTile*> rows = screen->findChildren<AppListTile*>(QStringLiteral("numbers.held.row"));
+    QStringList offers;
+    for (AppListTile* row : rows) {
+        offers << row->accessibleName();
+    }
+    EXPECT_TRUE(offers.filter(QStringLiteral("Restore this number")).size() == 1 &&
+                offers.filter(QStringLiteral("Keep this number")).size() == 1)
+        << offers.join(QLatin1Char('|')).toStdString();
+    AppListTile* restoreRow = offers[0].contains(QStringLiteral("Restore")) ? rows[0] : rows[1];
+    QTest::mouseClick(restoreRow, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/profile"); }));
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/profile?tab=2&purchase_id=p1"));
+    EXPECT_TRUE(router.canPop()) << "the search screen is replaced, the page below it stays";
+    EXPECT_EQ(service.count("POST", "/api/v1/me/numbers/p1/restore"), 0)
+        << "the tab restores, not this screen";
+}
+
+TEST_F(SelectNumberScreenTest, TheDigitFiltersKeepTypingAcrossRebuildsAndFoldAwayOnSearch) {
+    open(390);
+    ASSERT_TRUE(waitUntil([&] { return !container->read(registeredNumbersProvider).isLoading(); }));
+    ExpansionPanel* filters = screen->digitFilters();
+    ASSERT_NE(filters, nullptr);
+    EXPECT_TRUE(filters->isExpanded()) << "the card starts open";
+    auto* startsWith = part<AppTextField>("numbers.filter.starts_with");
+    ASSERT_NE(startsWith, nullptr);
+    startsWith->lineEdit()->setFocus();
+    QTest::keyClicks(startsWith->lineEdit(), QStringLiteral("41"));
+    // The numbers are read again while the user types: the field stays as it is.
+    container->invalidate(registeredNumbersProvider);
+    ASSERT_TRUE(waitUntil([&] { return !container->read(registeredNumbersProvider).isLoading(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(part<AppTextField>("numbers.filter.starts_with"), startsWith);
+    EXPECT_TRUE(startsWith->lineEdit()->hasFocus());
+    QTest::keyClicks(startsWith->lineEdit(), QStringLiteral("5"));
+
+    // A tap beside the fields takes the focus away.
+    QTest::mouseClick(screen, Qt::LeftButton, {}, QPoint(2, screen->height() - 2));
+    EXPECT_FALSE(startsWith->lineEdit()->hasFocus());
+
+    // The header folds and unfolds the card.
+    QTest::mouseClick(filters->header(), Qt::LeftButton);
+    EXPECT_FALSE(filters->isExpanded());
+    EXPECT_FALSE(startsWith->isVisible());
+    QTest::mouseClick(filters->header(), Qt::LeftButton);
+    ASSERT_TRUE(filters->isExpanded());
+
+    // Tab runs down the page: the country, the card's header, its fields, then the search.
+    auto* country = part<QWidget>("numbers.country");
+    ASSERT_NE(country, nullptr);
+    country->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        for (QWidget* w = at; w; w = w->parentWidget()) {
+            if (qobject_cast<AppTextField*>(w)) {
+                at = w;
+                break;
+            }
+        }
+        while (at && at->objectName().isEmpty()) {
+            at = at->parentWidget();
+        }
+        visited << (at ? at->objectName() : QStringLiteral("-"));
+    }
+    EXPECT_EQ(visited,
+              (QStringList{QStringLiteral("expansion.header"), QStringLiteral("numbers.filter.starts_with"),
+                           QStringLiteral("numbers.filter.ends_with"),
+                           QStringLiteral("numbers.filter.contains"), QStringLiteral("numbers.search")}));
+
+    // Enter in a field searches with every filter as typed and folds the card.
+    auto* contains = part<AppTextField>("numbers.filter.contains");
+    contains->lineEdit()->setFocus();
+    QTest::keyClicks(contains->lineEdit(), QStringLiteral("  "));
+    QTest::keyClick(contains->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/numbers/available") == 1; }));
+    EXPECT_FALSE(filters->isExpanded());
+    EXPECT_FALSE(contains->lineEdit()->hasFocus());
+    for (const RecordedRequest& r : service.requests()) {
+        if (r.path == "/api/v1/me/numbers/available") {
+            EXPECT_EQ(r.queryValue("starts_with"), "415");
+            EXPECT_EQ(r.queryValue("contains"), "  ") << "spaces are sent unchanged";
+            EXPECT_EQ(r.queryValue("ends_with"), std::nullopt);
+        }
+    }
 }
 
 } // namespace
