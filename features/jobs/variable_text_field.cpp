@@ -17,11 +17,13 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
@@ -31,6 +33,21 @@
 namespace velquin::jobs {
 
 namespace {
+
+// The one field whose chip row shows (the focused one), until the next
+// field takes it over or it hides its row.
+QPointer<VariableTextField>& chipRowOwner() {
+    static QPointer<VariableTextField> owner;
+    return owner;
+}
+
+QAbstractScrollArea* nearestScrollArea(const QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(p))
+            return area;
+    }
+    return nullptr;
+}
 
 constexpr int kPopupWidth = 240;
 constexpr int kPopupMaxHeight = 220;
@@ -362,7 +379,31 @@ void VariableTextField::refreshChips() {
             chipsLayout_->addWidget(chip);
         }
     }
+    if (show) {
+        // The row sits on the side chosen when the focus came.
+        auto* column = static_cast<QVBoxLayout*>(layout());
+        if (column->indexOf(chips_) != (chipsAbove_ ? 0 : 1)) {
+            column->removeWidget(chips_);
+            column->insertWidget(chipsAbove_ ? 0 : 1, chips_);
+        }
+        chipsLayout_->setContentsMargins(0, chipsAbove_ ? 0 : 4, 0, chipsAbove_ ? 4 : 0);
+        chipRowOwner() = this;
+    } else if (chipRowOwner() == this) {
+        chipRowOwner() = nullptr;
+    }
     chips_->setVisible(show);
+}
+
+bool VariableTextField::takesOverRowAbove() const {
+    VariableTextField* owner = chipRowOwner();
+    if (options_.variables.isEmpty() || !owner || owner == this || owner->edit_->hasFocus())
+        return false;
+    if (!isVisible() || !owner->isVisible())
+        return false;
+    QAbstractScrollArea* area = nearestScrollArea(this);
+    if (!area || area != nearestScrollArea(owner))
+        return false;
+    return owner->mapToGlobal(QPoint(0, 0)).y() < mapToGlobal(QPoint(0, 0)).y();
 }
 
 void VariableTextField::refreshOpenToken() {
@@ -448,6 +489,10 @@ bool VariableTextField::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::FocusIn:
     case QEvent::FocusOut:
+        // Decided as the focus comes, while the field it came from still
+        // owns the row (its own refresh is queued behind this event).
+        if (event->type() == QEvent::FocusIn)
+            chipsAbove_ = takesOverRowAbove();
         // The hint shows only under the floating label, never over the resting one.
         edit_->setPlaceholderText(event->type() == QEvent::FocusIn && options_.hint ? *options_.hint
                                                                                     : QString());

@@ -67,6 +67,9 @@ public:
     QStringList popupKeys() const;
     int highlightIndex() const { return highlight_; }
     bool chipsShown() const;
+    // Whether the chip row shows above the field (focus came down from the
+    // field above, whose row it takes over) instead of below it.
+    bool chipsAbove() const { return chipsAbove_; }
     QString previewText() const;
     bool previewShown() const;
 
@@ -84,6 +87,7 @@ private:
     void showOrUpdatePopup();
     void hidePopup();
     void refreshChips();
+    bool takesOverRowAbove() const;
     void refreshPreview();
     void placePopup();
 
@@ -94,6 +98,7 @@ private:
     QSyntaxHighlighter* highlighter_ = nullptr;
     AppInputDecorator* decorator_ = nullptr;
     QWidget* chips_ = nullptr;
+    bool chipsAbove_ = false;
     FlowLayout* chipsLayout_ = nullptr;
     QWidget* preview_ = nullptr;
     ElidedLabel* previewLabel_ = nullptr;

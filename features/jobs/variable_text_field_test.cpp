@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -155,6 +156,69 @@ TEST_F(VariableFieldTest, HostUpdatesKeepTheCursorAndChipsInsert) {
     other->setFocus();
     QApplication::processEvents();
     EXPECT_FALSE(field->chipsShown());
+}
+
+// Focus moving down a scroll view hands the chip row to the next field above
+// itself; every other move shows it below.
+TEST(VariableFieldChipsTest, FocusMovingDownAScrollViewShowsTheNextRowAbove) {
+    QWidget window;
+    AppTheme::apply(&window, AppTheme::lightTheme());
+    installLocalizationScope(&window, lookupAppLocalizations(AppLocale{}));
+    auto* outer = new QVBoxLayout(&window);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    AppTextController a, b, c;
+    const QStringList keys{QStringLiteral("first_name"), QStringLiteral("city")};
+    auto* upper =
+        new VariableTextField({.controller = &a, .variables = keys, .label = QStringLiteral("Goal")});
+    auto* lower =
+        new VariableTextField({.controller = &b, .variables = keys, .label = QStringLiteral("Notes")});
+    column->addWidget(upper);
+    column->addWidget(lower);
+    column->addStretch();
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    auto* outside =
+        new VariableTextField({.controller = &c, .variables = keys, .label = QStringLiteral("Other")});
+    outer->addWidget(outside);
+    auto* plain = new QLineEdit;
+    outer->addWidget(plain);
+    window.resize(400, 500);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto focus = [](QWidget* w) {
+        w->setFocus();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    const auto chipsAboveEditor = [](VariableTextField* f) {
+        QWidget* chips = f->findChild<QWidget*>(QStringLiteral("jobs.variable.chips"));
+        return chips->geometry().bottom() <= f->editor()->mapTo(f, QPoint(0, 0)).y();
+    };
+
+    focus(upper->editor());
+    ASSERT_TRUE(upper->chipsShown());
+    EXPECT_FALSE(upper->chipsAbove());
+
+    focus(lower->editor());
+    ASSERT_TRUE(lower->chipsShown());
+    EXPECT_FALSE(upper->chipsShown()) << "one row at a time";
+    EXPECT_TRUE(lower->chipsAbove()) << "down from the field above: the row is taken over";
+    EXPECT_TRUE(chipsAboveEditor(lower));
+
+    focus(upper->editor());
+    EXPECT_FALSE(upper->chipsAbove()) << "up: below the field";
+
+    focus(outside->editor());
+    EXPECT_FALSE(outside->chipsAbove()) << "another scroll area (none)";
+
+    focus(plain);
+    focus(lower->editor());
+    EXPECT_FALSE(lower->chipsAbove()) << "no field showed its row when the focus came";
+    EXPECT_FALSE(chipsAboveEditor(lower));
 }
 
 TEST(DynamicInfoEditorWidget, AddRefuseAndRemoveReport) {
