@@ -151,6 +151,12 @@ void InteractiveSurface::setSemantics(SurfaceSemantics semantics) {
         return;
     }
     semantics_ = std::move(semantics);
+    // Announced only once shown: asked while a subclass is still being built,
+    // Qt would make and keep the node of the class built so far, and the
+    // subclass's own accessible factory would never be asked.
+    if (!isVisible()) {
+        return;
+    }
     QAccessible::State changed;
     changed.checked = true;
     changed.selected = true;

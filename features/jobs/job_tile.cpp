@@ -32,13 +32,7 @@ namespace {
 class JobTileCard final : public AppCard {
 public:
     JobTileCard(JobTile* tile, QWidget* child, AppCardParams params)
-        : AppCard(child, std::move(params)), tile_(tile) {
-        // The kit surface announces its semantics while it is built, and Qt
-        // caches the node it makes then: the one of the class being built.
-        // Dropped here, the next query reaches the tile's factory.
-        if (QAccessibleInterface* early = QAccessible::queryAccessibleInterface(this))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(early));
-    }
+        : AppCard(child, std::move(params)), tile_(tile) {}
     JobTile* tile() const { return tile_; }
 
 protected:
