@@ -1,5 +1,6 @@
 #include "features/inbound_agents/inbound_agent_detail_screen.h"
 
+#include "core/adaptive/media_data.h"
 #include "core/api/api_client.h"
 #include "core/auth/auth_tokens.h"
 #include "core/calling/calling_providers.h"
@@ -15,6 +16,7 @@
 #include "core/router/app_router.h"
 #include "core/services/phone_number_service.h"
 #include "core/shared/shared_providers.h"
+#include "core/theme/app_icon.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_card.h"
@@ -471,6 +473,8 @@ QWidget* InboundAgentDetailScreen::buildPreviewCard() {
     previewCardButton_ = new QPushButton(t.inboundAgentPreviewCall());
     previewCardButton_->setObjectName(QStringLiteral("inboundAgentDetail.previewCall"));
     previewCardButton_->setProperty("variant", QStringLiteral("filled"));
+    previewCardButton_->setIcon(appIcon(icon_glyphs::phone, &AppColors::onTint));
+    previewCardButton_->setIconSize(QSize(20, 20));
     previewCardButton_->setMinimumHeight(DesignTokens::kMinTapTarget);
     previewCardButton_->setEnabled(canPreview());
     connect(previewCardButton_, &QPushButton::clicked, this, [this] { test(); });
@@ -625,6 +629,11 @@ void InboundAgentDetailScreen::scrollToField(const QString& fieldId) {
     const int y = target->mapTo(scroll_->widget(), QPoint(0, 0)).y();
     const int goal = std::clamp(y - static_cast<int>(scroll_->viewport()->height() * kScrollTargetFraction),
                                 bar->minimum(), bar->maximum());
+    if (MediaData::of(this).disableAnimations) {
+        // Reduced motion: straight there.
+        bar->setValue(goal);
+        return;
+    }
     auto* motion = new QPropertyAnimation(bar, "value", this);
     motion->setDuration(kScrollMs);
     motion->setEasingCurve(QEasingCurve::OutCubic);

@@ -301,6 +301,7 @@ TEST_P(InboundAgentPreviewCallTest, SavesThenCallsTheReceptionist) {
     ASSERT_TRUE(
         waitUntil([&] { return (screen = shown<InboundAgentDetailScreen>()) && screen->hasAgent(); }));
     ASSERT_NE(screen->previewCardButton(), nullptr);
+    EXPECT_FALSE(screen->previewCardButton()->icon().isNull()) << "the button carries the phone glyph";
     QTest::keyClicks(greeting(screen), "!");
     QTest::mouseClick(screen->previewCardButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/me/webrtc/calls") == 1; }));
