@@ -14,6 +14,8 @@
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/recovery_views.h"
+#include "core/widgets/rich_row.h"
+#include "core/widgets/rich_row_delegate.h"
 #include "core/widgets/screen_skeletons.h"
 #include "core/widgets/section_labels.h"
 #include "features/profile/profile_blocks.h"
@@ -68,6 +70,28 @@ PagedListAdapter<HistoryEntry>::Presenter historyRowPresenter(QWidget* context) 
         const HistoryRowText text = historyRowText(self.data(), t, entry, Clock::instance().now());
         return ListRowText{text.title, text.subtitle, text.credits};
     };
+    // The row as drawn: the type's glyph in its kind's tone (neutral for
+    // other types), the texts, the credits at the end.
+    presenter.rich = [self](const HistoryEntry& entry) {
+        const AppLocalizations t = localizationsOrEnglish(self.data());
+        const HistoryRowText text = historyRowText(self.data(), t, entry, Clock::instance().now());
+        const HistoryTypeVisual visual = historyTypeVisual(entry.type);
+        RichRow row;
+        row.id = entryId(entry);
+        row.leadingIcon = visual.glyph;
+        row.leadingIconTone = visual.tone;
+        row.title = text.title;
+        row.subtitle = text.subtitle;
+        if (!text.credits.isEmpty()) {
+            row.trailing = RichRowTrailing::time;
+            row.trailingText = text.credits;
+        }
+        QStringList spoken{text.title, text.subtitle};
+        if (!text.creditsSpoken.isEmpty())
+            spoken << text.creditsSpoken;
+        row.accessibleText = spoken.join(QStringLiteral(", "));
+        return row;
+    };
     return presenter;
 }
 
@@ -99,6 +123,8 @@ HistoryList::HistoryList(std::shared_ptr<HistoryNotifier> notifier, QWidget* par
     });
     view_ = new PaginatedListView;
     view_->setModel(model_);
+    // The card or the sheet the list sits in shows under its rows.
+    RichRowDelegate::attach(view_->listView())->setGround(nullptr);
     view_->setLoadingBuilder(
         [](QWidget* p) { return static_cast<QWidget*>(new ListRowSkeleton(5, true, {}, 24, 60, p)); });
     view_->setErrorBuilder([weak](QWidget* p, std::exception_ptr error) {

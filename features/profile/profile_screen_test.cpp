@@ -7,7 +7,9 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/glass/glass_tab_bar.h"
+#include "core/widgets/paged_list_model.h"
 #include "core/widgets/recovery_views.h"
+#include "core/widgets/rich_row.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/profile/edit_profile_sheet.h"
 #include "features/profile/history_state.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 
 namespace velquin {
@@ -212,6 +215,20 @@ TEST_F(ProfileScreenTest, TheOverviewGathersEveryPartInTwoColumns) {
         auto* list = screen->findChild<HistoryList*>();
         return list && list->itemCount() == 3;
     }));
+    // Each row is drawn with its type's glyph and tone and says its credits.
+    auto* rows = screen->findChild<HistoryList*>()->findChild<QListView*>();
+    ASSERT_NE(rows, nullptr);
+    const QVariant rich = rows->model()->index(0, 0).data(PagedListModel::RichRowRole);
+    ASSERT_TRUE(rich.canConvert<RichRow>());
+    const RichRow row = rich.value<RichRow>();
+    const HistoryTypeVisual visual = historyTypeVisual(QStringLiteral("ai_talk"));
+    EXPECT_EQ(row.leadingIcon, std::optional<char16_t>(visual.glyph));
+    EXPECT_EQ(row.leadingIconTone, visual.tone);
+    EXPECT_EQ(row.title, QStringLiteral("Call 0"));
+    EXPECT_TRUE(row.accessibleText.endsWith(QStringLiteral("2 credits used")))
+        << row.accessibleText.toStdString();
+    if (const QString dir = qEnvironmentVariable("VELQUIN_RENDER_DIR"); !dir.isEmpty())
+        screen->grab().save(dir + QStringLiteral("/profile-overview-1280.png"));
 }
 
 TEST_F(ProfileScreenTest, TheZoneIsSentOnceWhenTheServiceSpellsItOtherwise) {
