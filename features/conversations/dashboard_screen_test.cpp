@@ -139,7 +139,7 @@ TEST_P(DashboardScreenTest, AContactFilterReachesTheServiceIntact) {
     }));
 }
 
-// Fails at 390: the long contact's row and the chips run past the sheet's edge.
+// A long contact name and the type chips stay inside the sheet at every width.
 TEST_P(DashboardScreenTest, ALongContactFitsTheSheet) {
     const QString longName =
         QStringLiteral("Bartholomew Featherstonehaugh-Cholmondeley of Eastern Holdings Ltd");
