@@ -74,7 +74,11 @@ TEST(SettingsPageKeyboardTest, ARebuildKeepsTheKeyboardInThePageAndNeverTakesItF
         ASSERT_TRUE(QTest::qWaitForWindowActive(&kit.window));
         kit.window.findChild<QWidget*>(QString::fromLatin1(row.focus))->setFocus();
         ASSERT_EQ(focusedName(page), QString::fromLatin1(row.focus));
-        page->setVisible(!row.hidden);
+        if (row.hidden) {
+            // Covered by the page above; the keyboard still names its control.
+            page->hide();
+            page->body()->findChild<QWidget*>(QString::fromLatin1(row.focus))->setFocus();
+        }
         for (const auto& [body, expected] : row.rebuilds) {
             page->setBody(bodyOf(body));
             EXPECT_EQ(focusedName(page), QString::fromLatin1(expected)) << body;
