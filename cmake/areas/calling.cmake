@@ -102,6 +102,15 @@ if(BUILD_TESTING)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GST_REGISTRY=${VELQUIN_TEST_GST_REGISTRY}"
     FIXTURES_REQUIRED gst_registry TIMEOUT 120)
 
+  # The assembled program's voice pages record and play on the module's own
+  # recorder and player, with a tone in place of the microphone.
+  function(velquin_calling_link_main_tests)
+    if(TARGET main_tests)
+      target_link_libraries(main_tests PRIVATE velquin_media)
+    endif()
+  endfunction()
+  cmake_language(DEFER CALL velquin_calling_link_main_tests)
+
   # Set-up, release and one-way latency of real calls; run in the namespace
   # by scripts/calling-bench.sh, not by ctest.
   add_executable(calling_media_benchmarks ${CMAKE_SOURCE_DIR}/bench/calling_media_bench.cc

@@ -1,7 +1,8 @@
 # The journal probes: one journaled number order (journal_probe) and one
 # journaled job creation (job_probe) against a service URL given on the
 # command line, able to kill themselves at a named step. The kill-and-restart
-# tests in core_tests and features_tests spawn them from the same bin folder.
+# tests in core_tests, features_tests and main_tests spawn them from the same
+# bin folder.
 if(NOT BUILD_TESTING)
   return()
 endif()
@@ -19,6 +20,9 @@ function(velquin_journals_link_probe)
   if(TARGET features_tests)
     set_property(TARGET features_tests APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:job_probe>)
     set_property(TARGET features_tests APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:journal_probe>)
+  endif()
+  if(TARGET main_tests)
+    set_property(TARGET main_tests APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:journal_probe>)
   endif()
 endfunction()
 # The test binaries are defined after the area files are read.

@@ -8,6 +8,8 @@
 #include "core/widgets/recovery_views.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "tools/testing/integrations_stand_in.h"
+#include "tools/testing/settings_stand_in.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -83,6 +85,40 @@ TEST_F(ConnectedToolsPickerTest, StartsFromTheSavedChoiceAndSavesItCleaned) {
     EXPECT_EQ(sentChoice(), Json::parse(R"({"mcp_server_selections": [{"server_id": "s1",
         "enabled_tool_names": ["lookup"], "alias_prefix": "p", "tool_instructions": {"lookup": "asks"}}]})"));
     ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings"); }));
+}
+
+// The integrations stand-in serves the picker from its tool servers: a
+// server signed in by browser is connected, one without its token asks for
+// a reconnect, and the saved choice is what the last PUT sent.
+TEST_F(ConnectedToolsPickerTest, TheIntegrationsStandInServesTheCatalogueAndKeepsTheChoice) {
+    testing::SettingsStandIn settings;
+    testing::IntegrationsStandIn integrations(settings);
+    integrations.mcpServers = Json::parse(R"([
+      {"ServerId": "s1", "Name": "Shop", "AuthMode": "oauth_bearer", "OAuth": {"access_token": "t"},
+       "LastDiscoveredTools": [{"Name": "lookup", "Description": "Finds an order"}, {"Name": "refund"}]},
+      {"ServerId": "s2", "Name": "Deals", "AuthMode": "oauth_bearer", "LastDiscoveredTools": [{"Name": "x"}]}])");
+    integrations.assistantTools = Json::parse(R"([{"server_id": "s1", "enabled_tool_names": ["*"]}])");
+    integrations.install(service);
+    router.go(QStringLiteral("/settings"));
+    router.push(QStringLiteral("/settings/assistant-tools"));
+    ConnectedToolsPickerScreen* screen = waitFor<AssistantConnectedToolsScreen>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    QWidget* shop = keyed(screen, "integration-tools-s1");
+    QWidget* deals = keyed(screen, "integration-tools-s2");
+    ASSERT_NE(shop, nullptr);
+    ASSERT_NE(deals, nullptr);
+    EXPECT_EQ(shop->findChild<QWidget*>("connectedTools.reconnect"), nullptr);
+    EXPECT_NE(deals->findChild<QWidget*>("connectedTools.reconnect"), nullptr) << "no token: sign in again";
+    EXPECT_EQ(screen->state().mode("s1"), ToolPickerMode::all) << "the stand-in's saved choice";
+
+    screen->setMode("s1", ToolPickerMode::choose);
+    screen->toggleTool("s1", "refund", false);
+    screen->done();
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/settings"); }));
+    std::lock_guard lock(integrations.mutex);
+    EXPECT_EQ(integrations.assistantTools,
+              Json::parse(R"([{"server_id": "s1", "enabled_tool_names": ["lookup"]}])"));
 }
 
 TEST_F(ConnectedToolsPickerTest, InstructionTotalAtTheLimitPassesAndOneMoreDoesNot) {

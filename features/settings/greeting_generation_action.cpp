@@ -1,9 +1,11 @@
 #include "features/settings/greeting_generation_action.h"
 
+#include "core/api/api_client.h"
 #include "core/api/http_types.h"
 #include "core/auth/auth_tokens.h"
 #include "core/errors/error_messages.h"
 #include "core/i18n/countries.h"
+#include "core/providers/app_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -123,7 +125,11 @@ void GreetingGenerationAction::build() {
     std::shared_ptr<GreetingRequestStore> store = params_.store;
     if (!store) {
         try {
-            store = sharedGreetingRequestStore();
+            // Keyed by the service this client talks to, as a record left by
+            // an earlier run against it was.
+            ProviderContainer* c = container();
+            store = sharedGreetingRequestStore(c ? ApiClient::apiBaseUrlFrom(c->read(apiUrlSettingProvider))
+                                                 : ApiClient::apiBaseUrl());
         } catch (...) {
             error_ = std::current_exception();
         }

@@ -8,6 +8,8 @@
 #include "core/utils/format_exception.h"
 #include "core/utils/uuid.h"
 
+#include <map>
+
 namespace velquin {
 
 namespace {
@@ -220,11 +222,16 @@ QCoro::Task<bool> GreetingRequestStore::rejectFirst(PendingGreetingRequest reque
     co_return co_await task;
 }
 
-std::shared_ptr<GreetingRequestStore> sharedGreetingRequestStore() {
-    static std::shared_ptr<GreetingRequestStore> store = std::make_shared<GreetingRequestStore>(
-        std::shared_ptr<TransactionalRecordStorage>(
-            createRecordStorage(QStringLiteral("velquin_greetings_v1"))),
-        ApiClient::apiBaseUrl());
+std::shared_ptr<GreetingRequestStore> sharedGreetingRequestStore(const QString& apiBaseUrl) {
+    static const std::shared_ptr<TransactionalRecordStorage> storage(
+        createRecordStorage(QStringLiteral("velquin_greetings_v1")));
+    // One store per address, all in the one file; a record is keyed by its
+    // address anyway, so a run against another service never sees it.
+    static std::map<QString, std::shared_ptr<GreetingRequestStore>> stores;
+    std::shared_ptr<GreetingRequestStore>& store = stores[apiBaseUrl];
+    if (!store) {
+        store = std::make_shared<GreetingRequestStore>(storage, apiBaseUrl);
+    }
     return store;
 }
 

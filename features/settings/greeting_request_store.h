@@ -97,8 +97,9 @@ private:
     QString apiBaseUrl_;
 };
 
-// The process's one journal ("velquin_greetings_v1"), made on first use.
-std::shared_ptr<GreetingRequestStore> sharedGreetingRequestStore();
+// The process's one journal ("velquin_greetings_v1") of the service at
+// apiBaseUrl, the address the client sends to; made on first use.
+std::shared_ptr<GreetingRequestStore> sharedGreetingRequestStore(const QString& apiBaseUrl);
 
 // How one greeting element loads, sends, checks and acknowledges its request.
 class GreetingSubmission {

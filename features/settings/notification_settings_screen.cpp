@@ -246,6 +246,9 @@ void NotificationSettingsScreen::updateSetting(const QString& key, bool value) {
             }
             co_return;
         }
+        if (!guard) {
+            co_return;
+        }
         c->invalidate(profileProvider);
         try {
             auto reread = profileProvider.future(*c);
@@ -277,6 +280,10 @@ void NotificationSettingsScreen::updateQuietHoursTime(const QString& key, QTime 
             auto update =
                 api->updateProfile(Json{{key.toStdString(), storedQuietHoursTime(*chosen).toStdString()}});
             co_await std::move(update);
+            // The page (and in tests its container) may be gone by now.
+            if (!guard) {
+                co_return;
+            }
             c->invalidate(profileProvider);
         } catch (...) {
             if (guard) {

@@ -1,6 +1,7 @@
 #include "features/settings/settings_page.h"
 
 #include "core/constants/icon_glyphs.h"
+#include "core/router/router_view.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
@@ -58,6 +59,8 @@ SettingsPage::SettingsPage(SettingsPageParams params, QWidget* parent) : QWidget
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The keyboard stops at the controls, not at the frame that scrolls them.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->viewport()->setAutoFillBackground(false);
     auto* canvas = new ConstrainedContent(column, kContentWidth);
     canvas->setAutoFillBackground(false);
@@ -75,6 +78,11 @@ SettingsPage::SettingsPage(SettingsPageParams params, QWidget* parent) : QWidget
     page->setSpacing(0);
     page->addWidget(header_);
     page->addWidget(scroll_, 1);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && isAncestorOf(now)) {
+            keyboardArrived_ = true;
+        }
+    });
 }
 
 void SettingsPage::setTitle(const QString& title) {
@@ -84,12 +92,20 @@ void SettingsPage::setTitle(const QString& title) {
 }
 
 void SettingsPage::setBody(QWidget* body) {
-    // Keyboard focus stays on the control of the same name across a rebuild.
+    // Keyboard focus stays in the page across a rebuild: on the control of
+    // the same name, else on the first control.
     QString focused;
+    // Held by the page itself while the last rebuild had no control to take it.
+    bool hadFocus = QApplication::focusWidget() == this;
+    if (hadFocus) {
+        focused = parkedFocus_;
+    }
+    const bool hadControl = body_ && firstFocusableControl(body_);
     if (body_) {
         QWidget* f = QApplication::focusWidget();
         for (QWidget* w = f; w; w = w->parentWidget()) {
             if (w == body_) {
+                hadFocus = true;
                 for (QWidget* named = f; named && named != body_; named = named->parentWidget()) {
                     if (!named->objectName().isEmpty()) {
                         focused = named->objectName();
@@ -105,13 +121,34 @@ void SettingsPage::setBody(QWidget* body) {
         body_->deleteLater();
     }
     body_ = body;
-    if (body) {
-        bodyHost_->addWidget(body);
-        if (!focused.isEmpty()) {
-            if (auto* again = body->findChild<QWidget*>(focused); again && again->isEnabled()) {
-                again->setFocus(Qt::OtherFocusReason);
-            }
+    if (!body) {
+        return;
+    }
+    bodyHost_->addWidget(body);
+    // Shown now, not on the layout's next turn: the keyboard can reach it at once.
+    body->show();
+    // A page off screen (one under the top page) never pulls the keyboard to
+    // itself. One that opened on a placeholder had nothing to give the
+    // keyboard to: its first control takes it once there is one.
+    if (!isVisible() || !(hadFocus || (!keyboardArrived_ && !hadControl))) {
+        return;
+    }
+    QWidget* target = nullptr;
+    if (!focused.isEmpty()) {
+        if (auto* again = body->findChild<QWidget*>(focused); again && again->isEnabled()) {
+            target = again;
         }
+    }
+    if (!target) {
+        target = firstFocusableControl(body);
+    }
+    if (target) {
+        target->setFocus(Qt::OtherFocusReason);
+    } else if (hadFocus) {
+        // Everything is disabled for now (a save runs): the page keeps the
+        // keyboard, so its keys still work, until the control comes back.
+        parkedFocus_ = focused;
+        setFocus(Qt::OtherFocusReason);
     }
 }
 

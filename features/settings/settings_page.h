@@ -68,6 +68,10 @@ private:
     QVBoxLayout* bodyHost_;
     QPointer<QWidget> body_;
     PullToRefresh* pull_ = nullptr;
+    // The keyboard has been somewhere in the page.
+    bool keyboardArrived_ = false;
+    // The control the keyboard goes back to once enabled again.
+    QString parkedFocus_;
 };
 
 // The type scale of the theme the widget sees (the light one before it has one).

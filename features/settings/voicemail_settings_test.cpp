@@ -214,7 +214,10 @@ TEST_F(VoicemailSettingsTest, APaidGreetingIsChargedOncePerKeyAcrossALostAnswer)
         EXPECT_EQ(r.body, "{}");
     }
     EXPECT_EQ(totalCharges(), 1);
-    EXPECT_FALSE(run(sharedGreetingRequestStore()->read(QStringLiteral("u1"))).has_value()) << "acknowledged";
+    EXPECT_FALSE(
+        run(sharedGreetingRequestStore(QString::fromStdString(service.apiBase()))->read(QStringLiteral("u1")))
+            .has_value())
+        << "acknowledged";
     ASSERT_TRUE(waitUntil([&] {
         return page->control<QWidget>(QStringLiteral("voicemail.current")) != nullptr;
     })) << "the profile read again shows the new greeting";

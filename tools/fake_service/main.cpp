@@ -18,7 +18,9 @@
 // from the file replace them.
 // --integrations serves the profile with its changes, the integration sign-in
 // (the code ABCDEFGHJKLMNPQR completes it), settings and calendars, API keys,
-// OAuth grants, reminders and tool servers, with state.
+// OAuth grants, reminders and tool servers, with state: two tool servers
+// (Calendar signed in, Deals waiting for its sign-in) whose tools the
+// assistant's tool picker offers, and the assistant's choice (all of Calendar's).
 // --sms serves the text-message routes with state (two conversations, a
 // priced quote, sends accepted and their results delivered); it answers the
 // paths no other route matches, so it does not go with --security or --integrations.
@@ -84,6 +86,17 @@ int main(int argc, char** argv) {
     }
     // After the security routes: its handler of the unmatched paths wins.
     if (integrations) {
+        integrationsStandIn.mcpServers = nlohmann::json::parse(R"([
+          {"ServerId": "srv-cal", "Name": "Calendar", "AuthMode": "oauth_bearer", "CatalogId": "calendar",
+           "OAuth": {"access_token": "granted"},
+           "LastDiscoveredTools": [
+             {"Name": "list_events", "Description": "Lists events; use find_slot to offer times."},
+             {"Name": "find_slot", "Description": "Finds a free slot"}]},
+          {"ServerId": "srv-deals", "Name": "Deals", "AuthMode": "oauth_bearer", "CatalogId": "deals",
+           "LastDiscoveredTools": [{"Name": "lookup_deal", "Description": "Looks up a deal"}]}
+        ])");
+        integrationsStandIn.assistantTools =
+            nlohmann::json::parse(R"([{"server_id": "srv-cal", "enabled_tool_names": ["*"]}])");
         settings.install(service);
         integrationsStandIn.install(service);
     }

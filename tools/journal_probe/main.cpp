@@ -34,6 +34,9 @@
 // service answered the generate), after-generated (the result is applied,
 // nothing is acknowledged), after-resolve (acknowledged, the record removed).
 // Output: "greeting <status> <request id>".
+//
+// --app-name keeps the journals in that program's data folder under the data
+// home (the probe's own by default), so the program's next start finds them.
 #include "core/api/api_path.h"
 #include "core/api/http_client.h"
 #include "core/api/number_order_api.h"
@@ -399,8 +402,6 @@ QCoro::Task<int> runGreeting(QString api, QString user, QString dataHome) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("VelquinJournalProbe"));
-    QCoreApplication::setApplicationName(QStringLiteral("VelquinJournalProbe"));
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("api"), QStringLiteral("API base URL"), QStringLiteral("url")});
     parser.addOption({QStringLiteral("data-home"), QStringLiteral("Data folder"), QStringLiteral("dir")});
@@ -408,7 +409,14 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("mode"), QStringLiteral("What to run"), QStringLiteral("mode")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("Account id"), QStringLiteral("id")});
     parser.addOption({QStringLiteral("place"), QStringLiteral("Start a new order or submission")});
+    parser.addOption(
+        {QStringLiteral("app-name"), QStringLiteral("Whose data folder"), QStringLiteral("name")});
     parser.process(app);
+    const QString appName = parser.isSet(QStringLiteral("app-name"))
+                                ? parser.value(QStringLiteral("app-name"))
+                                : QStringLiteral("VelquinJournalProbe");
+    QCoreApplication::setOrganizationName(appName);
+    QCoreApplication::setApplicationName(appName);
     if (!parser.isSet(QStringLiteral("api")) || !parser.isSet(QStringLiteral("data-home"))) {
         std::fprintf(stderr, "usage: journal_probe --api URL --data-home DIR [--abort-at STEP]\n");
         return 64;

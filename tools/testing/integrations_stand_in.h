@@ -4,7 +4,8 @@
 // sign-in of Google, Microsoft and Notion (auth, completion, settings,
 // disconnect) written into the profile of a SettingsStandIn, the calendar
 // lists with their switches, API keys with the guarded scope edit, OAuth
-// grants, reminders and the tool servers.
+// grants, reminders and the tool servers with the tools they offer and the
+// assistant's choice of them.
 
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/settings_stand_in.h"
@@ -37,6 +38,8 @@ public:
     nlohmann::json grants = nlohmann::json::array();
     nlohmann::json reminders = nlohmann::json::array();
     nlohmann::json mcpServers = nlohmann::json::array();
+    // The assistant's saved tool choice ("mcp_server_selections").
+    nlohmann::json assistantTools = nlohmann::json::array();
     // Refusals of the next key writes, in order: {status, code}.
     std::vector<std::pair<int, std::string>> keyPatchRefusals;
     int keyCreateStatus = 200;
@@ -148,9 +151,64 @@ public:
             std::lock_guard lock(mutex);
             return ScriptedResponse::json(200, {{"servers", mcpServers}});
         });
+        service.onHandler("GET", "/api/v1/me/mcp-tools", [this](const RecordedRequest&) {
+            std::lock_guard lock(mutex);
+            return ScriptedResponse::json(200, toolCatalogue());
+        });
+        service.onHandler("GET", "/api/v1/me/assistant/mcp-tools", [this](const RecordedRequest&) {
+            std::lock_guard lock(mutex);
+            return ScriptedResponse::json(200, {{"mcp_server_selections", assistantTools}});
+        });
+        service.onHandler("PUT", "/api/v1/me/assistant/mcp-tools", [this](const RecordedRequest& r) {
+            const json body = r.json();
+            if (!body.is_object() || !body.contains("mcp_server_selections") ||
+                !body["mcp_server_selections"].is_array()) {
+                return ScriptedResponse::json(400, {{"error", "mcp_server_selections must be a list"}});
+            }
+            std::lock_guard lock(mutex);
+            assistantTools = body["mcp_server_selections"];
+            return ScriptedResponse::json(200, {{"mcp_server_selections", assistantTools}});
+        });
     }
 
 private:
+    // The tools of the connected servers, one account each; a browser
+    // sign-in without a token asks for a reconnect. The limits are the
+    // service's defaults.
+    nlohmann::json toolCatalogue() const {
+        using nlohmann::json;
+        json accounts = json::array();
+        for (const json& server : mcpServers) {
+            const auto field = [&server](const char* key) {
+                return server.contains(key) && server[key].is_string() ? server[key].get<std::string>()
+                                                                       : std::string();
+            };
+            json tools = json::array();
+            if (server.contains("LastDiscoveredTools") && server["LastDiscoveredTools"].is_array()) {
+                for (const json& tool : server["LastDiscoveredTools"]) {
+                    if (tool.is_object() && tool.contains("Name") && tool["Name"].is_string()) {
+                        tools.push_back({{"name", tool["Name"]},
+                                         {"description", tool.value("Description", std::string())}});
+                    }
+                }
+            }
+            const bool signedIn = server.contains("OAuth") && server["OAuth"].is_object() &&
+                                  !server["OAuth"].value("access_token", std::string()).empty();
+            const bool needsSignIn = field("AuthMode") == "oauth_bearer" && !signedIn;
+            accounts.push_back({{"server_id", field("ServerId")},
+                                {"name", field("Name")},
+                                {"catalog_id", field("CatalogId")},
+                                {"status", needsSignIn ? "reconnect" : "connected"},
+                                {"tools", tools}});
+        }
+        return {{"accounts", accounts},
+                {"limits",
+                 {{"accounts", 32},
+                  {"instruction_chars", 300},
+                  {"instructions_total_chars", 4000},
+                  {"tools_per_call", 256}}}};
+    }
+
     static std::string stateFor(const std::string& provider) {
         std::string state = provider + "-state-";
         while (state.size() < 43) {

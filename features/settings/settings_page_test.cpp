@@ -1,0 +1,90 @@
+// The settings page frame and the keyboard across rebuilds: a page that
+// opens on its placeholder hands the keyboard to its first control once the
+// content arrives; a rebuild keeps it on the control of the same name, else
+// on the first control, and while every control is disabled on the page
+// itself; the keyboard elsewhere is left there, and a page off screen never
+// takes it; the scrolling frame is no Tab stop.
+#include "features/settings/settings_page.h"
+
+#include "core/widgets/kit_test_support.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace velquin;
+using namespace velquin::kit_testing;
+
+namespace {
+
+// A body of buttons named by the letters; a letter in capitals is disabled.
+QWidget* bodyOf(const std::string& buttons) {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    for (const char c : buttons) {
+        auto* button = new QPushButton(QString(QLatin1Char(c)));
+        button->setObjectName(QString(QLatin1Char(char(std::tolower(c)))));
+        button->setEnabled(!std::isupper(c));
+        column->addWidget(button);
+    }
+    return body;
+}
+
+QString focusedName(const SettingsPage* page) {
+    QWidget* f = QApplication::focusWidget();
+    if (!f) {
+        return QStringLiteral("none");
+    }
+    return f == page ? QStringLiteral("page") : f->objectName();
+}
+
+TEST(SettingsPageKeyboardTest, ARebuildKeepsTheKeyboardInThePageAndNeverTakesItFromElsewhere) {
+    struct Row {
+        const char* name;
+        const char* opening; // the body the page opens on
+        const char* focus;   // the control given the keyboard then ("outside": not the page's)
+        std::vector<std::pair<const char*, const char*>> rebuilds; // body, where the keyboard is after it
+        bool hidden = false; // the page is off screen during the rebuilds
+    };
+    const Row rows[] = {
+        {"opened on a placeholder", "", "outside", {{"ab", "a"}, {"ab", "a"}}},
+        {"the same control again", "abc", "b", {{"abc", "b"}}},
+        {"the control gone", "abc", "c", {{"ab", "a"}}},
+        {"the control disabled, then back", "abc", "b", {{"ABC", "page"}, {"abc", "b"}}},
+        {"the keyboard elsewhere", "abc", "outside", {{"ab", "outside"}}},
+        {"off screen", "abc", "b", {{"abc", "none"}}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        KitWindow kit(Brightness::light, Qt::LeftToRight, 600);
+        kit.window.setAttribute(Qt::WA_DontShowOnScreen, false);
+        auto* outside = new QPushButton(QStringLiteral("Outside"));
+        outside->setObjectName(QStringLiteral("outside"));
+        auto* page = new SettingsPage({.title = QStringLiteral("AI voice")});
+        auto* layout = new QVBoxLayout(&kit.window);
+        layout->addWidget(outside);
+        layout->addWidget(page);
+        page->setBody(bodyOf(row.opening));
+        kit.show();
+        kit.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&kit.window));
+        kit.window.findChild<QWidget*>(QString::fromLatin1(row.focus))->setFocus();
+        ASSERT_EQ(focusedName(page), QString::fromLatin1(row.focus));
+        if (row.hidden) {
+            // Covered by the page above; the keyboard still names its control.
+            page->hide();
+            page->body()->findChild<QWidget*>(QString::fromLatin1(row.focus))->setFocus();
+        }
+        for (const auto& [body, expected] : row.rebuilds) {
+            page->setBody(bodyOf(body));
+            EXPECT_EQ(focusedName(page), QString::fromLatin1(expected)) << body;
+        }
+        EXPECT_FALSE(page->scrollArea()->focusPolicy() & Qt::TabFocus) << "the frame is no Tab stop";
+    }
+}
+
+} // namespace
