@@ -234,6 +234,9 @@ QCoro::Task<void> ActionsScreen::handleItemDelete(ActionResponse item, bool isFr
     std::shared_ptr<CalendarNotifier> calendar = calendarProvider.notifier(*c);
     std::shared_ptr<ActionsService> service = c->read(actionsServiceProvider);
     std::shared_ptr<ApiClient> api = c->read(apiClientProvider);
+    // The notifiers read their container: after an answer that comes once
+    // it is gone (the app or a test ending), nothing more is done.
+    const std::weak_ptr<bool> alive = c->elementFor(apiClientProvider).lifeToken();
     feed->removeItem(item.id);
     categorized->removeItem(item.id);
     if (jobsList)
@@ -246,9 +249,13 @@ QCoro::Task<void> ActionsScreen::handleItemDelete(ActionResponse item, bool isFr
             co_await service->deleteAction(item.id);
         } else if (isJob) {
             co_await api->deleteJob(item.id);
+            if (alive.expired())
+                co_return;
             co_await jobsList->refresh();
         } else {
             const QStringList removed = co_await service->deleteEvent(item.id, scope);
+            if (alive.expired())
+                co_return;
             if (removed.size() > 1) {
                 feed->removeItems(removed);
                 categorized->removeItems(removed);
@@ -261,11 +268,13 @@ QCoro::Task<void> ActionsScreen::handleItemDelete(ActionResponse item, bool isFr
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
+    if (!failure || alive.expired())
         co_return;
     co_await feed->refresh();
+    if (alive.expired())
+        co_return;
     co_await categorized->refresh();
-    if (jobsList)
+    if (jobsList && !alive.expired())
         co_await jobsList->refresh();
     if (!self)
         co_return;
