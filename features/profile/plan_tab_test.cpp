@@ -195,6 +195,46 @@ TEST_F(PlanTabTest, CancellingToFreeAsksFirstThenRefreshes) {
     EXPECT_TRUE(opened.isEmpty());
 }
 
+Json withBundle(Json subscriptions, const Json& changes) {
+    subscriptions["subscriptions"][0].update(changes);
+    return subscriptions;
+}
+
+// A downgrade the service schedules for the renewal answers with a status, not
+// an address: the tab says so, opens nothing and shows the change it reads back.
+TEST_F(PlanTabTest, ADowngradeScheduledByTheServiceIsToldAndShownAfterTheRefresh) {
+    open(1280, testing::billingSubscriptions("pro", "monthly"));
+    service.on("POST", kCheckout, ScriptedResponse::json(200, {{"status", "scheduled"}}));
+    service.on("GET", "/api/v1/me/subscriptions",
+               ScriptedResponse::json(200, withBundle(testing::billingSubscriptions("pro", "monthly"),
+                                                      {{"pending_plan_id", "starter"}})));
+    const int reads = service.count("GET", "/api/v1/me/subscriptions");
+    click(findButton(BillingIds::planButton("starter", "monthly", PlanCardAction::downgrade)));
+
+    const QString told = QStringLiteral("Change scheduled for the end of your billing period.");
+    waitUntil([&] { return notices().contains(told); });
+    EXPECT_TRUE(notices().contains(told));
+    ASSERT_EQ(service.count("POST", kCheckout), 1);
+    const Json body = service.requests("POST", kCheckout).back().json();
+    EXPECT_EQ(body.value("product_id", ""), "starter");
+    EXPECT_EQ(body.value("billing_period", ""), "monthly");
+    EXPECT_TRUE(opened.isEmpty()) << "a status answer opens no page";
+    waitUntil([&] { return !view->currentModal(); });
+    EXPECT_EQ(view->currentModal(), nullptr) << "the progress dialog closed";
+
+    waitUntil([&] { return service.count("GET", "/api/v1/me/subscriptions") > reads; });
+    const QString switching = QStringLiteral("Switching to Starter at the end of your billing period.");
+    waitUntil([&] { return text(QStringLiteral("billing.banner.text")) == switching; });
+    EXPECT_EQ(text(QStringLiteral("billing.banner.text")), switching);
+    const QString scheduledId = BillingIds::planButton("starter", "monthly", PlanCardAction::scheduled);
+    waitUntil([&] { return findButton(scheduledId) != nullptr; });
+    QPushButton* scheduled = findButton(scheduledId);
+    ASSERT_NE(scheduled, nullptr);
+    EXPECT_FALSE(scheduled->isEnabled());
+    EXPECT_EQ(visibleChild(QStringLiteral("billing.pending_change")), nullptr)
+        << "the banner already shows the change";
+}
+
 TEST_F(PlanTabTest, APackOpensItsCheckoutOnceAndTheSheetMarksTheBestValue) {
     testing::CheckoutSessions sessions(service);
     open(1280);
@@ -301,11 +341,6 @@ TEST_F(PlanTabTest, TheProfileScreenShowsThePlanTabAndOpensOneCreditSheet) {
     EXPECT_GT(service.count("GET", "/api/v1/me/subscriptions"), reads);
     delete screen;
     setProfilePlanBuilder({});
-}
-
-Json withBundle(Json subscriptions, const Json& changes) {
-    subscriptions["subscriptions"][0].update(changes);
-    return subscriptions;
 }
 
 TEST_F(PlanTabTest, TheBannerResumesOnceAndNamesAScheduledChange) {
