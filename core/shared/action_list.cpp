@@ -1,5 +1,7 @@
 #include "core/shared/action_list.h"
 
+#include "core/logging/dev_log.h"
+
 namespace velquin {
 
 ActionList ActionList::of(std::vector<ActionResponse> items) {
@@ -191,6 +193,12 @@ ActionList Batch::result() const {
         }
     }
     return ActionList(std::move(out));
+}
+
+void logItemsSynced(const QString& tag, int updated, int added) {
+    devLog(QStringLiteral("Synced items"), tag,
+           {.payload = {{QStringLiteral("updated"), QString::number(updated)},
+                        {QStringLiteral("added"), QString::number(added)}}});
 }
 
 } // namespace action_lists

@@ -117,6 +117,9 @@ private:
     bool indexed_ = false;
     bool changed_ = false;
 };
+
+// The one log line of a live sync into a notifier's lists.
+void logItemsSynced(const QString& tag, int updated, int added);
 } // namespace action_lists
 
 } // namespace velquin

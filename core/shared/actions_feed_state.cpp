@@ -188,9 +188,7 @@ void ActionsFeedNotifier::upsertItems(const std::vector<ActionResponse>& items) 
     if (batch.changed()) {
         setState(state().copyWith({.items = batch.result()}));
     }
-    devLog(QStringLiteral("Synced items"), kTag,
-           {.payload = {{QStringLiteral("updated"), QString::number(updated)},
-                        {QStringLiteral("added"), QString::number(added)}}});
+    logItemsSynced(kTag, updated, added);
 }
 
 void ActionsFeedNotifier::removeItem(const QString& id) {

@@ -220,15 +220,15 @@ TEST_F(ActionsFeedTest, ASyncAppliedAtOnceEqualsItsItemsOneByOne) {
             oneByOne->upsertItem(a);
         }
         atOnce->upsertItems(sync);
-        QStringList expected;
-        for (const ActionResponse& a : oneByOne->state().items) {
-            expected.append(a.id + u'=' + a.title);
-        }
-        QStringList got;
-        for (const ActionResponse& a : atOnce->state().items) {
-            got.append(a.id + u'=' + a.title);
-        }
-        EXPECT_EQ(got, expected);
+        const auto listed = [](const ActionsFeedNotifier& n) {
+            QStringList out;
+            for (const ActionResponse& a : n.state().items) {
+                out.append(a.id + u'=' + a.title);
+            }
+            return out;
+        };
+        const QStringList got = listed(*atOnce);
+        EXPECT_EQ(got, listed(*oneByOne));
         EXPECT_EQ(got.first(), QStringLiteral("n3=newest"));
         EXPECT_EQ(got.contains(QStringLiteral("n2=new, dated")), filter.isEmpty());
         oneByOne->dispose();

@@ -334,9 +334,7 @@ void CategorizedActionsNotifier::upsertItems(const std::vector<ActionResponse>& 
     if (updated + added > 0) {
         setState(s.copyWith(std::move(changes)));
     }
-    devLog(QStringLiteral("Synced items"), kTag,
-           {.payload = {{QStringLiteral("updated"), QString::number(updated)},
-                        {QStringLiteral("added"), QString::number(added)}}});
+    logItemsSynced(kTag, updated, added);
 }
 
 void CategorizedActionsNotifier::removeItem(const QString& id) {
