@@ -65,13 +65,8 @@ PagedListAdapter<HistoryEntry>::Presenter historyRowPresenter(QWidget* context) 
     QPointer<QWidget> self(context);
     PagedListAdapter<HistoryEntry>::Presenter presenter;
     presenter.id = entryId;
-    presenter.text = [self](const HistoryEntry& entry) {
-        const AppLocalizations t = localizationsOrEnglish(self.data());
-        const HistoryRowText text = historyRowText(self.data(), t, entry, Clock::instance().now());
-        return ListRowText{text.title, text.subtitle, text.credits};
-    };
-    // The row as drawn: the type's glyph in its kind's tone (neutral for
-    // other types), the texts, the credits at the end.
+    // The row as drawn (its texts are read from it too): the type's glyph in
+    // its kind's tone (neutral for other types), the texts, the credits at the end.
     presenter.rich = [self](const HistoryEntry& entry) {
         const AppLocalizations t = localizationsOrEnglish(self.data());
         const HistoryRowText text = historyRowText(self.data(), t, entry, Clock::instance().now());
