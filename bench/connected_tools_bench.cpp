@@ -1,8 +1,23 @@
+#include "bench/list_bench_support.h"
+#include "core/auth/auth_tokens.h"
+#include "core/providers/app_providers.h"
+#include "core/providers/provider_container.h"
+#include "core/storage/preferences.h"
+#include "core/storage/secure_storage.h"
+#include "core/utils/json.h"
 #include "features/connected_tools/connected_tools.h"
+#include "features/connected_tools/connected_tools_picker_screen.h"
 #include "features/connected_tools/tool_picker_state.h"
 #include "features/inbound_agents/mcp_catalog.h"
+#include "tools/fake_service/fake_service.h"
 
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+
+#include <QElapsedTimer>
+#include <QImage>
 
 namespace velquin {
 namespace {
@@ -66,8 +81,8 @@ void BM_ToolsNamedByOncePerLoad(benchmark::State& state) {
     for (auto _ : state) {
         int named = 0;
         for (const ConnectedToolsAccount& acc : accounts) {
-            for (const ConnectedTool& tool : acc.tools) {
-                named += static_cast<int>(acc.toolsNamedBy(tool.name).size());
+            for (const QStringList& names : acc.toolsNamedByEach()) {
+                named += static_cast<int>(names.size());
             }
         }
         benchmark::DoNotOptimize(named);
@@ -98,6 +113,135 @@ void BM_ToolChoiceTickAndClean(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ToolChoiceTickAndClean)->Unit(benchmark::kMillisecond);
+
+// The picker page over 4 such accounts, every tool chosen with a note: the
+// stand-in answers the catalogue, and the page is timed from its build to
+// its first paint with the catalogue shown.
+Json pickerCatalogue() {
+    Json accounts = Json::array();
+    for (int a = 0; a < 4; ++a) {
+        Json tools = Json::array();
+        for (const ConnectedTool& tool : account(a).tools) {
+            tools.push_back(
+                {{"name", tool.name.toStdString()}, {"description", tool.description.toStdString()}});
+        }
+        accounts.push_back({{"server_id", "server-" + std::to_string(a)},
+                            {"name", "Account " + std::to_string(a)},
+                            {"tools", std::move(tools)}});
+    }
+    return Json{{"accounts", std::move(accounts)}};
+}
+
+std::vector<MCPServerSelection> fullChoice() {
+    std::vector<MCPServerSelection> choice;
+    for (int a = 0; a < 4; ++a) {
+        MCPServerSelection s;
+        s.serverId = QStringLiteral("server-%1").arg(a);
+        for (int t = 0; t < 256; ++t) {
+            s.enabledToolNames << QStringLiteral("tool_%1_%2").arg(a).arg(t);
+            s.toolInstructions.insert(s.enabledToolNames.last(), QStringLiteral("when the caller asks"));
+        }
+        choice.push_back(std::move(s));
+    }
+    return choice;
+}
+
+struct PickerStandIn {
+    PickerStandIn() {
+        // With its parameter the type is not one the stand-in compresses.
+        fake::ScriptedResponse answer = fake::ScriptedResponse::json(200, pickerCatalogue());
+        answer.contentType = "application/json; charset=utf-8";
+        service.onHandler("GET", "/api/v1/me/mcp-tools", [this, answer](const fake::RecordedRequest&) {
+            answeredAt = std::chrono::steady_clock::now();
+            return answer;
+        });
+        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
+        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
+            preferencesProvider.overrideWithValue(prefs),
+            secureStorageProvider.overrideWithValue(secure),
+        });
+    }
+    fake::FakeService service;
+    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
+    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
+    std::unique_ptr<ProviderContainer> container;
+    std::atomic<std::chrono::steady_clock::time_point> answeredAt;
+};
+
+struct PickerPage {
+    QWidget window;
+    ConnectedToolsPickerScreen* screen = nullptr;
+
+    explicit PickerPage(ProviderContainer* container) {
+        bench::prepareWindow(window, {1280, 800});
+        ConnectedToolsPickerParams params;
+        params.initialChoice = fullChoice();
+        screen = new ConnectedToolsPickerScreen(std::move(params), &window);
+        screen->setContainer(container);
+        screen->resize(window.size());
+    }
+    // Shows the page and waits for the catalogue.
+    bool open() {
+        window.show();
+        screen->show();
+        QElapsedTimer timer;
+        timer.start();
+        while (screen->isLoading() && timer.elapsed() < 30000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return !screen->isLoading();
+    }
+    void paint(QImage& frame) {
+        QApplication::processEvents();
+        window.render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+};
+
+void BM_ToolPickerFirstPaint(benchmark::State& state) {
+    PickerStandIn standIn;
+    for (auto _ : state) {
+        auto page = std::make_unique<PickerPage>(standIn.container.get());
+        QImage frame(page->window.size(), QImage::Format_ARGB32_Premultiplied);
+        if (!page->open()) {
+            state.SkipWithError("the catalogue never showed");
+            break;
+        }
+        page->paint(frame);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - standIn.answeredAt.load())
+                .count());
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+// From the catalogue's answer leaving the stand-in to the page painted with it.
+BENCHMARK(BM_ToolPickerFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// A tick on a tool of an open account of 256 chosen tools, to the next paint.
+void BM_ToolPickerTick(benchmark::State& state) {
+    PickerStandIn standIn;
+    PickerPage page(standIn.container.get());
+    if (!page.open()) {
+        state.SkipWithError("the catalogue never showed");
+        return;
+    }
+    page.screen->setMode(QStringLiteral("server-2"), ToolPickerMode::choose);
+    QImage frame(page.window.size(), QImage::Format_ARGB32_Premultiplied);
+    page.paint(frame);
+    bool on = false;
+    for (auto _ : state) {
+        page.screen->toggleTool(QStringLiteral("server-2"), QStringLiteral("tool_2_100"), on);
+        on = !on;
+        page.paint(frame);
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ToolPickerTick)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace velquin

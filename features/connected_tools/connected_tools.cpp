@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -117,6 +118,50 @@ QStringList ConnectedToolsAccount::toolsNamedBy(const QString& toolName) const {
         }
         if (namesToolAsWord(self->description, t.name)) {
             out << t.name;
+        }
+    }
+    return out;
+}
+
+QMap<QString, QStringList> ConnectedToolsAccount::toolsNamedByEach() const {
+    // A name made only of word characters is named exactly when it is one of
+    // the description's maximal runs of them; other names are searched for.
+    std::vector<bool> plain;
+    plain.reserve(tools.size());
+    for (const ConnectedTool& t : tools) {
+        plain.push_back(std::all_of(t.name.cbegin(), t.name.cend(), asciiWordChar));
+    }
+    QMap<QString, QStringList> out;
+    for (const ConnectedTool& self : tools) {
+        if (out.contains(self.name)) {
+            continue;
+        }
+        QStringList& named = out[self.name];
+        if (self.description.isEmpty()) {
+            continue;
+        }
+        QSet<QStringView> runs;
+        const QString& text = self.description;
+        for (qsizetype i = 0; i < text.size();) {
+            if (!asciiWordChar(text.at(i))) {
+                ++i;
+                continue;
+            }
+            qsizetype end = i;
+            while (end < text.size() && asciiWordChar(text.at(end))) {
+                ++end;
+            }
+            runs.insert(QStringView(text).mid(i, end - i));
+            i = end;
+        }
+        for (std::size_t u = 0; u < tools.size(); ++u) {
+            const QString& name = tools[u].name;
+            if (name == self.name || name.size() < 4) {
+                continue;
+            }
+            if (plain[u] ? runs.contains(QStringView(name)) : namesToolAsWord(text, name)) {
+                named << name;
+            }
         }
     }
     return out;

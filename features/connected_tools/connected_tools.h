@@ -8,6 +8,7 @@
 #include "core/providers/provider_container.h"
 #include "core/utils/json.h"
 
+#include <QMap>
 #include <QStringList>
 
 #include <optional>
@@ -37,6 +38,9 @@ struct ConnectedToolsAccount {
     // The other tools of this account that toolName's description names as a
     // whole word (names shorter than 4 never count), in account order.
     QStringList toolsNamedBy(const QString& toolName) const;
+    // toolsNamedBy for every tool at once, keyed by name: each description is
+    // read once rather than searched for every other name.
+    QMap<QString, QStringList> toolsNamedByEach() const;
     bool operator==(const ConnectedToolsAccount&) const = default;
 };
 

@@ -46,6 +46,20 @@ QPushButton* textButton(const QString& label, const QString& name) {
     return b;
 }
 
+// The account's state when it is not plainly usable; empty otherwise.
+QString accountStatus(const AppLocalizations& t, const ConnectedToolsAccount& account) {
+    if (account.status == QLatin1String("reconnect")) {
+        return t.integrationToolsStatusReconnect();
+    }
+    if (account.status == QLatin1String("unreachable")) {
+        return t.integrationToolsStatusUnreachable();
+    }
+    if (account.status == QLatin1String("off")) {
+        return t.integrationToolsStatusOff();
+    }
+    return {};
+}
+
 QWidget* leadingRow(QWidget* button) {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
@@ -115,10 +129,7 @@ void ConnectedToolsPickerScreen::load() {
                 ConnectedToolsCatalog catalog = ConnectedToolsCatalog::fromJson(answer);
                 named_.clear();
                 for (const ConnectedToolsAccount& account : catalog.accounts) {
-                    QMap<QString, QStringList>& names = named_[account.serverId];
-                    for (const ConnectedTool& tool : account.tools) {
-                        names.insert(tool.name, account.toolsNamedBy(tool.name));
-                    }
+                    named_.insert(account.serverId, account.toolsNamedByEach());
                 }
                 catalog_ = std::move(catalog);
                 if (loaded) {
@@ -186,6 +197,8 @@ void ConnectedToolsPickerScreen::render() {
     layout->setSpacing(DesignTokens::kSpace12);
     cards_ = nullptr;
     cardWidgets_.clear();
+    toolRows_.clear();
+    cardHeads_.clear();
     if (loading_) {
         layout->addWidget(new ReceptionistExpansionCardsSkeleton(intro()));
     } else if (error_) {
@@ -270,6 +283,148 @@ QWidget* ConnectedToolsPickerScreen::removedCard(const QString& serverId) {
     return card;
 }
 
+QString ConnectedToolsPickerScreen::cardSummary(const ConnectedToolsAccount& account) const {
+    const AppLocalizations t = l10n();
+    const ToolPickerMode mode = state_.mode(account.serverId);
+    const MCPServerSelection* sel = state_.selection(account.serverId);
+    const QString summary =
+        mode == ToolPickerMode::off ? t.integrationToolsNotUsed()
+        : mode == ToolPickerMode::all
+            ? t.inboundAgentMcpToolsAllAllowed()
+            : t.inboundAgentMcpToolsAllowedCount(sel ? offeredChosenCount(*sel, account) : 0,
+                                                 static_cast<qint64>(account.tools.size()));
+    const QString status = accountStatus(t, account);
+    return status.isEmpty() ? summary : t.profileNumbersStatusPair(summary, status);
+}
+
+// A tick changes the ticked tool's row and the rows of the ticked tools that
+// name it; those are built again in place, and the header recounts. False
+// when the card has to be built again whole.
+bool ConnectedToolsPickerScreen::refreshToolRows(const QString& serverId, const QString& tool) {
+    const ConnectedToolsAccount* account = catalog_ ? catalog_->account(serverId) : nullptr;
+    const auto rows = toolRows_.find(serverId);
+    const QPointer<AppListTile> head = cardHeads_.value(serverId);
+    if (!account || rows == toolRows_.end() || !head || !head->subtitleLabel() ||
+        state_.mode(serverId) != ToolPickerMode::choose || !account->offers(tool)) {
+        return false;
+    }
+    const QMap<QString, QStringList>& named = named_[serverId];
+    for (const ConnectedTool& each : account->tools) {
+        if (each.name != tool && !named.value(each.name).contains(tool)) {
+            continue;
+        }
+        const QPointer<QWidget> old = rows->value(each.name);
+        QVBoxLayout* column =
+            old && old->parentWidget() ? qobject_cast<QVBoxLayout*>(old->parentWidget()->layout()) : nullptr;
+        if (!column) {
+            return false;
+        }
+        const QWidget* focused = old->window()->focusWidget();
+        const bool hadFocus = focused && old->isAncestorOf(focused);
+        QWidget* next = toolRow(*account, each);
+        column->insertWidget(column->indexOf(old), next);
+        old->hide();
+        old->deleteLater();
+        rows->insert(each.name, next);
+        if (hadFocus) {
+            if (auto* tick = next->findChild<QCheckBox*>(QStringLiteral("connectedTools.tick"))) {
+                tick->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
+    head->subtitleLabel()->setText(cardSummary(*account));
+    return true;
+}
+
+QWidget* ConnectedToolsPickerScreen::toolRow(const ConnectedToolsAccount& account,
+                                             const ConnectedTool& tool) {
+    const AppLocalizations t = l10n();
+    const AppTextTheme& text = AppTheme::lightTheme().text;
+    const QString id = account.serverId;
+    const ToolPickerMode mode = state_.mode(id);
+    const MCPServerSelection* sel = state_.selection(id);
+    const QMap<QString, QStringList>& named = named_[id];
+    const bool enabled = sel->enabledToolNames.contains(kAll) || sel->enabledToolNames.contains(tool.name);
+    const QString key = id + QLatin1Char('-') + tool.name;
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("integration-tool-") + key);
+    auto* rowColumn = new QVBoxLayout(row);
+    rowColumn->setContentsMargins(0, 0, 0, 0);
+    rowColumn->setSpacing(DesignTokens::kSpace4);
+    if (mode == ToolPickerMode::choose) {
+        auto* check = new QCheckBox(tool.name);
+        check->setObjectName(QStringLiteral("connectedTools.tick"));
+        check->setChecked(enabled);
+        const QString name = tool.name;
+        connect(check, &QCheckBox::toggled, this, [this, id, name](bool on) {
+            QMetaObject::invokeMethod(
+                this, [this, id, name, on] { toggleTool(id, name, on); }, Qt::QueuedConnection);
+        });
+        rowColumn->addWidget(check);
+    } else {
+        rowColumn->addWidget(new ElidedLabel(tool.name, text.bodyLarge, &AppColors::textPrimary));
+    }
+    if (!tool.description.isEmpty()) {
+        auto* description = new ElidedLabel(tool.description, text.bodySmall, &AppColors::textSecondary);
+        description->setMaxLines(3);
+        rowColumn->addWidget(description);
+    }
+    if (mode == ToolPickerMode::choose && enabled) {
+        for (const QString& needed : named.value(tool.name)) {
+            if (sel->enabledToolNames.contains(needed)) {
+                continue;
+            }
+            auto* needs = new QWidget;
+            needs->setObjectName(QStringLiteral("integration-tool-needs-") + key + QLatin1Char('-') + needed);
+            auto* line = new QHBoxLayout(needs);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->addWidget(new KitGlyph(icon_glyphs::alertOutline, 18, warningColor()));
+            auto* label =
+                new ElidedLabel(t.integrationToolsUsesOff(needed), text.bodySmall, &AppColors::warning);
+            label->setMaxLines(0);
+            line->addWidget(label, 1);
+            auto* turnOn = textButton(t.integrationToolsTurnOn(), QStringLiteral("connectedTools.turnOn"));
+            connect(turnOn, &QPushButton::clicked, this, [this, id, needed] {
+                QMetaObject::invokeMethod(
+                    this, [this, id, needed] { toggleTool(id, needed, true); }, Qt::QueuedConnection);
+            });
+            line->addWidget(turnOn);
+            rowColumn->addWidget(needs);
+        }
+    }
+    if (enabled) {
+        auto* counter = new ElidedLabel(QString(), text.labelSmall, &AppColors::textTertiary);
+        counter->setAlignment(Qt::AlignTrailing);
+        const int limit = instructionLimit();
+        const QString current = sel->toolInstructions.value(tool.name);
+        AppTextFieldOptions o;
+        o.label = t.integrationToolsWhenToUse();
+        o.hint = t.integrationToolsWhenToUseHint();
+        o.capitalization = AppCapitalization::sentences;
+        o.maxLines = 3;
+        o.minLines = 1;
+        const QString name = tool.name;
+        auto* field = new AppTextField(o);
+        field->setObjectName(QStringLiteral("integration-tool-note-") + key);
+        field->controller()->setText(current);
+        counter->setText(QStringLiteral("%1/%2").arg(current.toUcs4().size()).arg(limit));
+        QPointer<AppTextField> guardField = field;
+        connect(field->controller(), &AppTextController::textChanged, this,
+                [this, id, name, limit, counter, guardField](const QString& typed) {
+                    const QString kept = limitCodePoints(typed, limit);
+                    if (kept != typed && guardField) {
+                        guardField->controller()->setText(kept);
+                        return;
+                    }
+                    counter->setText(QStringLiteral("%1/%2").arg(kept.toUcs4().size()).arg(limit));
+                    setInstruction(id, name, kept);
+                });
+        rowColumn->addWidget(field);
+        rowColumn->addWidget(counter);
+    }
+    return row;
+}
+
 QWidget* ConnectedToolsPickerScreen::accountCard(const ConnectedToolsAccount& account) {
     const AppLocalizations t = l10n();
     const AppTextTheme& text = AppTheme::lightTheme().text;
@@ -277,27 +432,15 @@ QWidget* ConnectedToolsPickerScreen::accountCard(const ConnectedToolsAccount& ac
     const ToolPickerMode mode = state_.mode(id);
     const MCPServerSelection* sel = state_.selection(id);
 
-    QString summary = mode == ToolPickerMode::off ? t.integrationToolsNotUsed()
-                      : mode == ToolPickerMode::all
-                          ? t.inboundAgentMcpToolsAllAllowed()
-                          : t.inboundAgentMcpToolsAllowedCount(sel ? offeredChosenCount(*sel, account) : 0,
-                                                               static_cast<qint64>(account.tools.size()));
-    QString status;
-    if (account.status == QLatin1String("reconnect")) {
-        status = t.integrationToolsStatusReconnect();
-    } else if (account.status == QLatin1String("unreachable")) {
-        status = t.integrationToolsStatusUnreachable();
-    } else if (account.status == QLatin1String("off")) {
-        status = t.integrationToolsStatusOff();
-    }
-    if (!status.isEmpty()) {
-        summary = t.profileNumbersStatusPair(summary, status);
-    }
+    const QString summary = cardSummary(account);
+    const QString status = accountStatus(t, account);
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, DesignTokens::kSpace16);
     column->setSpacing(DesignTokens::kSpace8);
+    const bool open = expanded_.contains(id);
+    toolRows_.remove(id);
     if (!status.isEmpty()) {
         auto* line = new ElidedLabel(status, text.bodySmall, &AppColors::warning);
         line->setMaxLines(0);
@@ -310,180 +453,104 @@ QWidget* ConnectedToolsPickerScreen::accountCard(const ConnectedToolsAccount& ac
             column->addWidget(leadingRow(reconnect));
         }
     }
-    const int modeIndex = static_cast<int>(mode);
-    auto* tabs = new AppCapsuleTabs(
-        {{t.integrationToolsModeOff(), QStringLiteral("connectedTools.mode.off")},
-         {t.integrationToolsModeAll(), QStringLiteral("connectedTools.mode.all")},
-         {t.integrationToolsModeChoose(), QStringLiteral("connectedTools.mode.choose")}},
-        modeIndex, [this, id](int index) {
-            // After the tap has been handled: the card is built again.
-            QMetaObject::invokeMethod(
-                this, [this, id, index] { setMode(id, static_cast<ToolPickerMode>(index)); },
-                Qt::QueuedConnection);
-        });
-    tabs->setObjectName(QStringLiteral("connectedTools.modes"));
-    column->addWidget(tabs);
-    if (mode == ToolPickerMode::all) {
-        auto* note = new ElidedLabel(t.integrationToolsAllNote(), text.bodySmall, &AppColors::textSecondary);
-        note->setMaxLines(0);
-        column->addWidget(note);
-    }
-    if (account.refreshing) {
-        column->addWidget(
-            new ElidedLabel(t.integrationToolsRefreshing(), text.bodySmall, &AppColors::textSecondary));
-    }
-    if (mode != ToolPickerMode::off && sel) {
-        if (account.tools.empty()) {
+    // A closed card builds no rows: an account may offer hundreds of tools.
+    if (open) {
+        const int modeIndex = static_cast<int>(mode);
+        auto* tabs = new AppCapsuleTabs(
+            {{t.integrationToolsModeOff(), QStringLiteral("connectedTools.mode.off")},
+             {t.integrationToolsModeAll(), QStringLiteral("connectedTools.mode.all")},
+             {t.integrationToolsModeChoose(), QStringLiteral("connectedTools.mode.choose")}},
+            modeIndex, [this, id](int index) {
+                // After the tap has been handled: the card is built again.
+                QMetaObject::invokeMethod(
+                    this, [this, id, index] { setMode(id, static_cast<ToolPickerMode>(index)); },
+                    Qt::QueuedConnection);
+            });
+        tabs->setObjectName(QStringLiteral("connectedTools.modes"));
+        column->addWidget(tabs);
+        if (mode == ToolPickerMode::all) {
+            auto* note =
+                new ElidedLabel(t.integrationToolsAllNote(), text.bodySmall, &AppColors::textSecondary);
+            note->setMaxLines(0);
+            column->addWidget(note);
+        }
+        if (account.refreshing) {
             column->addWidget(
-                new ElidedLabel(t.mcpServerToolCount(0), text.bodySmall, &AppColors::textSecondary));
+                new ElidedLabel(t.integrationToolsRefreshing(), text.bodySmall, &AppColors::textSecondary));
         }
-        const QMap<QString, QStringList> named = named_.value(id);
-        for (const ConnectedTool& tool : account.tools) {
-            const bool enabled =
-                sel->enabledToolNames.contains(kAll) || sel->enabledToolNames.contains(tool.name);
-            const QString key = id + QLatin1Char('-') + tool.name;
-            auto* row = new QWidget;
-            row->setObjectName(QStringLiteral("integration-tool-") + key);
-            auto* rowColumn = new QVBoxLayout(row);
-            rowColumn->setContentsMargins(0, 0, 0, 0);
-            rowColumn->setSpacing(DesignTokens::kSpace4);
-            if (mode == ToolPickerMode::choose) {
-                auto* check = new QCheckBox(tool.name);
-                check->setObjectName(QStringLiteral("connectedTools.tick"));
-                check->setChecked(enabled);
-                const QString name = tool.name;
-                connect(check, &QCheckBox::toggled, this, [this, id, name](bool on) {
-                    QMetaObject::invokeMethod(
-                        this, [this, id, name, on] { toggleTool(id, name, on); }, Qt::QueuedConnection);
-                });
-                rowColumn->addWidget(check);
-            } else {
-                rowColumn->addWidget(new ElidedLabel(tool.name, text.bodyLarge, &AppColors::textPrimary));
+        if (mode != ToolPickerMode::off && sel) {
+            if (account.tools.empty()) {
+                column->addWidget(
+                    new ElidedLabel(t.mcpServerToolCount(0), text.bodySmall, &AppColors::textSecondary));
             }
-            if (!tool.description.isEmpty()) {
-                auto* description =
-                    new ElidedLabel(tool.description, text.bodySmall, &AppColors::textSecondary);
-                description->setMaxLines(3);
-                rowColumn->addWidget(description);
-            }
-            if (mode == ToolPickerMode::choose && enabled) {
-                for (const QString& needed : named.value(tool.name)) {
-                    if (sel->enabledToolNames.contains(needed)) {
-                        continue;
-                    }
-                    auto* needs = new QWidget;
-                    needs->setObjectName(QStringLiteral("integration-tool-needs-") + key + QLatin1Char('-') +
-                                         needed);
-                    auto* line = new QHBoxLayout(needs);
-                    line->setContentsMargins(0, 0, 0, 0);
-                    line->addWidget(new KitGlyph(icon_glyphs::alertOutline, 18, warningColor()));
-                    auto* label = new ElidedLabel(t.integrationToolsUsesOff(needed), text.bodySmall,
-                                                  &AppColors::warning);
-                    label->setMaxLines(0);
-                    line->addWidget(label, 1);
-                    auto* turnOn =
-                        textButton(t.integrationToolsTurnOn(), QStringLiteral("connectedTools.turnOn"));
-                    connect(turnOn, &QPushButton::clicked, this, [this, id, needed] {
-                        QMetaObject::invokeMethod(
-                            this, [this, id, needed] { toggleTool(id, needed, true); }, Qt::QueuedConnection);
-                    });
-                    line->addWidget(turnOn);
-                    rowColumn->addWidget(needs);
-                }
-            }
-            if (enabled) {
-                auto* counter = new ElidedLabel(QString(), text.labelSmall, &AppColors::textTertiary);
-                counter->setAlignment(Qt::AlignTrailing);
-                const int limit = instructionLimit();
-                const QString current = sel->toolInstructions.value(tool.name);
-                AppTextFieldOptions o;
-                o.label = t.integrationToolsWhenToUse();
-                o.hint = t.integrationToolsWhenToUseHint();
-                o.capitalization = AppCapitalization::sentences;
-                o.maxLines = 3;
-                o.minLines = 1;
-                const QString name = tool.name;
-                auto* field = new AppTextField(o);
-                field->setObjectName(QStringLiteral("integration-tool-note-") + key);
-                field->controller()->setText(current);
-                counter->setText(QStringLiteral("%1/%2").arg(current.toUcs4().size()).arg(limit));
-                QPointer<AppTextField> guardField = field;
-                connect(field->controller(), &AppTextController::textChanged, this,
-                        [this, id, name, limit, counter, guardField](const QString& typed) {
-                            const QString kept = limitCodePoints(typed, limit);
-                            if (kept != typed && guardField) {
-                                guardField->controller()->setText(kept);
-                                return;
-                            }
-                            counter->setText(QStringLiteral("%1/%2").arg(kept.toUcs4().size()).arg(limit));
-                            setInstruction(id, name, kept);
-                        });
-                rowColumn->addWidget(field);
-                rowColumn->addWidget(counter);
-            }
-            column->addWidget(row);
-        }
-        if (mode == ToolPickerMode::choose) {
-            QStringList missing;
-            for (const QString& name : sel->enabledToolNames) {
-                if (!account.offers(name) && !missing.contains(name)) {
-                    missing << name;
-                }
-            }
-            for (const QString& name : missing) {
-                auto* row = new QWidget;
-                row->setObjectName(QStringLiteral("integration-tool-missing-") + id + QLatin1Char('-') +
-                                   name);
-                auto* line = new QHBoxLayout(row);
-                line->setContentsMargins(0, 0, 0, 0);
-                auto* texts = new QVBoxLayout;
-                texts->addWidget(new ElidedLabel(name, text.bodyLarge, &AppColors::textPrimary));
-                texts->addWidget(new ElidedLabel(t.integrationToolsNoLongerOffered(), text.bodySmall,
-                                                 &AppColors::warning));
-                line->addLayout(texts, 1);
-                auto* remove =
-                    textButton(t.mcpServerActionDelete(), QStringLiteral("connectedTools.removeTool"));
-                connect(remove, &QPushButton::clicked, this, [this, id, name] {
-                    QMetaObject::invokeMethod(
-                        this, [this, id, name] { removeTool(id, name); }, Qt::QueuedConnection);
-                });
-                line->addWidget(remove);
+            QMap<QString, QPointer<QWidget>>& rows = toolRows_[id];
+            rows.clear();
+            for (const ConnectedTool& tool : account.tools) {
+                QWidget* row = toolRow(account, tool);
+                rows.insert(tool.name, row);
                 column->addWidget(row);
             }
-        }
-        // The prefix section.
-        auto* prefixBody = new QWidget;
-        auto* prefixColumn = new QVBoxLayout(prefixBody);
-        prefixColumn->setContentsMargins(0, 0, 0, 0);
-        AppTextFieldOptions o;
-        o.label = t.inboundAgentMcpToolsAlias();
-        o.supportingText = t.integrationToolsAliasHelp();
-        o.autocorrect = false;
-        o.maxLength = 32;
-        o.onChanged = [this, id](const QString& prefix) { state_ = state_.setPrefix(id, prefix); };
-        auto* prefix = new AppTextField(o);
-        prefix->setObjectName(QStringLiteral("integration-tools-alias-") + id);
-        prefix->controller()->setText(sel->aliasPrefix);
-        prefixColumn->addWidget(prefix);
-        auto* advanced = new ExpansionPanel(
-            prefixBody, {.title = t.integrationToolsAdvanced(),
-                         .headerPadding = {0, DesignTokens::kSpace8, 0, DesignTokens::kSpace8},
-                         .initiallyExpanded = !sel->aliasPrefix.isEmpty() || advancedOpen_.contains(id)});
-        connect(advanced, &ExpansionPanel::expandedChanged, this, [this, id](bool open) {
-            if (open) {
-                advancedOpen_.insert(id);
-            } else {
-                advancedOpen_.remove(id);
+            if (mode == ToolPickerMode::choose) {
+                QStringList missing;
+                for (const QString& name : sel->enabledToolNames) {
+                    if (!account.offers(name) && !missing.contains(name)) {
+                        missing << name;
+                    }
+                }
+                for (const QString& name : missing) {
+                    auto* row = new QWidget;
+                    row->setObjectName(QStringLiteral("integration-tool-missing-") + id + QLatin1Char('-') +
+                                       name);
+                    auto* line = new QHBoxLayout(row);
+                    line->setContentsMargins(0, 0, 0, 0);
+                    auto* texts = new QVBoxLayout;
+                    texts->addWidget(new ElidedLabel(name, text.bodyLarge, &AppColors::textPrimary));
+                    texts->addWidget(new ElidedLabel(t.integrationToolsNoLongerOffered(), text.bodySmall,
+                                                     &AppColors::warning));
+                    line->addLayout(texts, 1);
+                    auto* remove =
+                        textButton(t.mcpServerActionDelete(), QStringLiteral("connectedTools.removeTool"));
+                    connect(remove, &QPushButton::clicked, this, [this, id, name] {
+                        QMetaObject::invokeMethod(
+                            this, [this, id, name] { removeTool(id, name); }, Qt::QueuedConnection);
+                    });
+                    line->addWidget(remove);
+                    column->addWidget(row);
+                }
             }
-        });
-        column->addWidget(advanced);
+            // The prefix section.
+            auto* prefixBody = new QWidget;
+            auto* prefixColumn = new QVBoxLayout(prefixBody);
+            prefixColumn->setContentsMargins(0, 0, 0, 0);
+            AppTextFieldOptions o;
+            o.label = t.inboundAgentMcpToolsAlias();
+            o.supportingText = t.integrationToolsAliasHelp();
+            o.autocorrect = false;
+            o.maxLength = 32;
+            o.onChanged = [this, id](const QString& prefix) { state_ = state_.setPrefix(id, prefix); };
+            auto* prefix = new AppTextField(o);
+            prefix->setObjectName(QStringLiteral("integration-tools-alias-") + id);
+            prefix->controller()->setText(sel->aliasPrefix);
+            prefixColumn->addWidget(prefix);
+            auto* advanced = new ExpansionPanel(
+                prefixBody, {.title = t.integrationToolsAdvanced(),
+                             .headerPadding = {0, DesignTokens::kSpace8, 0, DesignTokens::kSpace8},
+                             .initiallyExpanded = !sel->aliasPrefix.isEmpty() || advancedOpen_.contains(id)});
+            connect(advanced, &ExpansionPanel::expandedChanged, this, [this, id](bool open) {
+                if (open) {
+                    advancedOpen_.insert(id);
+                } else {
+                    advancedOpen_.remove(id);
+                }
+            });
+            column->addWidget(advanced);
+        }
     }
 
     auto* cardColumn = new QWidget;
     auto* cardLayout = new QVBoxLayout(cardColumn);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->setSpacing(0);
-    const bool open = expanded_.contains(id);
     AppListTileParams hp;
     hp.title = account.label();
     hp.subtitle = summary;
@@ -497,6 +564,7 @@ QWidget* ConnectedToolsPickerScreen::accountCard(const ConnectedToolsAccount& ac
             this, [this, id] { renderCard(id); }, Qt::QueuedConnection);
     };
     auto* head = new AppListTile(hp);
+    cardHeads_.insert(id, head);
     head->setObjectName(QStringLiteral("connectedTools.cardHeader"));
     SurfaceSemantics semantics = head->semantics();
     semantics.expanded = open;
@@ -522,7 +590,9 @@ void ConnectedToolsPickerScreen::setMode(const QString& serverId, ToolPickerMode
 
 void ConnectedToolsPickerScreen::toggleTool(const QString& serverId, const QString& tool, bool on) {
     state_ = state_.toggleTool(serverId, tool, on);
-    renderCard(serverId);
+    if (!refreshToolRows(serverId, tool)) {
+        renderCard(serverId);
+    }
 }
 
 void ConnectedToolsPickerScreen::removeTool(const QString& serverId, const QString& tool) {

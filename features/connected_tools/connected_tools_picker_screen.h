@@ -13,6 +13,10 @@
 class QVBoxLayout;
 
 namespace velquin {
+class AppListTile;
+}
+
+namespace velquin {
 
 struct ConnectedToolsPickerParams {
     std::vector<MCPServerSelection> initialChoice;
@@ -52,6 +56,9 @@ private:
     void render();
     void renderCard(const QString& serverId);
     QWidget* accountCard(const ConnectedToolsAccount& account);
+    QWidget* toolRow(const ConnectedToolsAccount& account, const ConnectedTool& tool);
+    QString cardSummary(const ConnectedToolsAccount& account) const;
+    bool refreshToolRows(const QString& serverId, const QString& tool);
     QWidget* removedCard(const QString& serverId);
     QWidget* intro() const;
     void refreshDone();
@@ -73,6 +80,9 @@ private:
     QPointer<QWidget> body_;
     QPointer<QVBoxLayout> cards_;
     QMap<QString, QPointer<QWidget>> cardWidgets_;
+    // An open card's tool rows and each card's header, for changes in place.
+    QMap<QString, QMap<QString, QPointer<QWidget>>> toolRows_;
+    QMap<QString, QPointer<AppListTile>> cardHeads_;
     QPointer<QPushButton> done_;
 };
 

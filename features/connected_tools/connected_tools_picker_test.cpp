@@ -3,6 +3,7 @@
 #include "features/inbound_agents/look_test_support.h"
 
 #include "core/widgets/app_card.h"
+#include "core/widgets/app_list_tile.h"
 #include "core/widgets/capsule_tabs.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/recovery_views.h"
@@ -13,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QTest>
 
 namespace velquin {
 namespace {
@@ -119,6 +121,41 @@ TEST_F(ConnectedToolsPickerTest, TheIntegrationsStandInServesTheCatalogueAndKeep
     std::lock_guard lock(integrations.mutex);
     EXPECT_EQ(integrations.assistantTools,
               Json::parse(R"([{"server_id": "s1", "enabled_tool_names": ["lookup"]}])"));
+}
+
+// A closed card builds none of its tool rows; a tick in an open one builds
+// only the rows it changes, recounts the header and keeps the focus on the
+// tick, so the keyboard can go on from there.
+TEST_F(ConnectedToolsPickerTest, ATickChangesItsRowsInPlaceAndKeepsTheFocus) {
+    ConnectedToolsPickerScreen* screen = open(Json::parse(
+        R"({"mcp_server_selections": [{"server_id": "s1", "enabled_tool_names": ["lookup", "refund"]}]})"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(keyed(screen, "integration-tool-s1-lookup"), nullptr) << "the card is closed";
+    screen->setMode("s1", ToolPickerMode::choose);
+    QWidget* card = keyed(screen, "integration-tools-s1");
+    ASSERT_NE(card, nullptr);
+    QWidget* lookupRow = keyed(screen, "integration-tool-s1-lookup");
+    QWidget* refundRow = keyed(screen, "integration-tool-s1-refund");
+    ASSERT_NE(refundRow, nullptr);
+    auto* tick = refundRow->findChild<QCheckBox*>("connectedTools.tick");
+    ASSERT_NE(tick, nullptr);
+    tick->setFocus();
+    QTest::keyClick(tick, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen->state().selection("s1")->enabledToolNames == QStringList{"lookup"}; }));
+
+    EXPECT_EQ(keyed(screen, "integration-tools-s1"), card) << "the card itself stays";
+    QWidget* newRefund = keyed(screen, "integration-tool-s1-refund");
+    ASSERT_NE(newRefund, nullptr);
+    auto* newTick = newRefund->findChild<QCheckBox*>("connectedTools.tick");
+    ASSERT_NE(newTick, nullptr);
+    EXPECT_FALSE(newTick->isChecked());
+    EXPECT_EQ(newTick->window()->focusWidget(), newTick);
+    EXPECT_NE(keyed(screen, "integration-tool-s1-lookup"), lookupRow) << "lookup names refund: built again";
+    EXPECT_NE(keyed(screen, "integration-tool-needs-s1-lookup-refund"), nullptr);
+    auto* head = card->findChild<AppListTile*>("connectedTools.cardHeader");
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->subtitleLabel()->text(), en.inboundAgentMcpToolsAllowedCount(1, 2));
 }
 
 TEST_F(ConnectedToolsPickerTest, InstructionTotalAtTheLimitPassesAndOneMoreDoesNot) {

@@ -76,6 +76,27 @@ TEST(ConnectedToolsCatalogTest, ToolsNamedByWholeAsciiWords) {
     EXPECT_TRUE(namesToolAsWord(QString::fromUtf8("élookup"), "lookup")) << "only ASCII letters bind";
 }
 
+// The whole-account reading gives what asking tool by tool gives, names
+// with other characters, repeats and names inside longer words included.
+TEST(ConnectedToolsCatalogTest, ToolsNamedByEachMatchesToolsNamedBy) {
+    ConnectedToolsAccount a;
+    a.tools = {{"main", "Runs lookup-order first, then lookup_order_all, get and getter (lookup)."},
+               {"lookup", "lookup lookup-order order.find main"},
+               {"order", QString::fromUtf8("élookup_order, then order.find; finder")},
+               {"order.find", "main_x main"},
+               {"lookup-order", "getter"},
+               {"lookup", "a second tool of that name"},
+               {"get", "lookup"},
+               {"getter", ""},
+               {"lookup_order", "order.finder and xorder.find"}};
+    const QMap<QString, QStringList> each = a.toolsNamedByEach();
+    EXPECT_EQ(each.size(), 8);
+    for (const ConnectedTool& tool : a.tools) {
+        EXPECT_EQ(each.value(tool.name), a.toolsNamedBy(tool.name)) << tool.name.toStdString();
+    }
+    EXPECT_EQ(each.value("lookup"), QStringList({"main", "order", "order.find", "lookup-order"}));
+}
+
 TEST(ToolPickerStateTest, ModesAndEdits) {
     ConnectedToolsAccount account;
     account.serverId = "s";
