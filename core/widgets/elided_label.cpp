@@ -173,7 +173,29 @@ int ElidedLabel::lineHeight() const {
     return textLineHeight(style_, media_ ? media_->media().textScale : 1.0);
 }
 
-std::vector<ElidedLabel::Line> ElidedLabel::layoutLines(int width) const {
+const std::vector<ElidedLabel::Line>& ElidedLabel::layoutLines(int width) const {
+    width = std::max(width, 1);
+    for (const CachedLines& c : cached_) {
+        if (c.width == width) {
+            return c.lines;
+        }
+    }
+    CachedLines& slot = cached_[nextCached_];
+    nextCached_ = (nextCached_ + 1) % 2;
+    slot.lines = computeLines(width);
+    slot.width = width;
+    return slot.lines;
+}
+
+void ElidedLabel::forgetLayout() const {
+    for (CachedLines& c : cached_) {
+        c.width = -1;
+        c.lines.clear();
+    }
+    naturalWidth_ = -1;
+}
+
+std::vector<ElidedLabel::Line> ElidedLabel::computeLines(int width) const {
     std::vector<Line> lines;
     if (text_.isEmpty()) {
         return lines;
@@ -201,13 +223,16 @@ std::vector<ElidedLabel::Line> ElidedLabel::layoutLines(int width) const {
 }
 
 bool ElidedLabel::isElided() const {
-    const std::vector<Line> lines = layoutLines(width());
+    const std::vector<Line>& lines = layoutLines(width());
     return !lines.empty() && lines.back().elided;
 }
 
 QSize ElidedLabel::sizeHint() const {
-    const QFontMetricsF fm(font());
-    const int natural = static_cast<int>(std::ceil(fm.horizontalAdvance(singleLine(text_))));
+    if (naturalWidth_ < 0) {
+        naturalWidth_ =
+            static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(singleLine(text_))));
+    }
+    const int natural = naturalWidth_;
     if (maxLines_ == 1) {
         return {natural, lineHeight()};
     }
@@ -229,7 +254,7 @@ int ElidedLabel::heightForWidth(int width) const {
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
-    const std::vector<Line> lines = layoutLines(width());
+    const std::vector<Line>& lines = layoutLines(width());
     if (lines.empty()) {
         return;
     }
@@ -255,12 +280,14 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 void ElidedLabel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange) {
+        forgetLayout();
         updateGeometry();
         update();
     }
 }
 
 void ElidedLabel::textChanged() {
+    forgetLayout();
     setAccessibleName(text_);
     updateGeometry();
     refreshToolTip();

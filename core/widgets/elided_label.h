@@ -89,7 +89,11 @@ private:
     };
     QFont font() const;
     int lineHeight() const;
-    std::vector<Line> layoutLines(int width) const;
+    // The lines at a width; the last two widths asked for are kept until
+    // the text, its style or the direction change.
+    const std::vector<Line>& layoutLines(int width) const;
+    std::vector<Line> computeLines(int width) const;
+    void forgetLayout() const;
     void textChanged();
     void refreshToolTip();
 
@@ -100,6 +104,13 @@ private:
     bool heading_ = false;
     Qt::Alignment alignment_ = Qt::AlignLeading;
     MediaWatch* media_ = nullptr;
+    struct CachedLines {
+        int width = -1;
+        std::vector<Line> lines;
+    };
+    mutable CachedLines cached_[2];
+    mutable int nextCached_ = 0;
+    mutable int naturalWidth_ = -1;
 };
 
 } // namespace velquin
