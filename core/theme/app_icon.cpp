@@ -15,12 +15,21 @@ namespace {
 
 class GlyphIconEngine final : public QIconEngine {
 public:
-    GlyphIconEngine(char16_t glyph, AppColorRole role) : glyph_(glyph), role_(role) {}
+    GlyphIconEngine(char16_t glyph, AppColorRole role, bool directional = false)
+        : glyph_(glyph), role_(role), directional_(directional) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         const AppColors& roles = AppStyle::rolesFor(QGuiApplication::palette());
-        paintGlyph(painter, QRectF(rect), glyph_,
-                   mode == QIcon::Disabled ? roles.textDisabled : roles.*role_);
+        const QColor color = mode == QIcon::Disabled ? roles.textDisabled : roles.*role_;
+        if (!directional_ || direction(painter) == Qt::LeftToRight) {
+            paintGlyph(painter, QRectF(rect), glyph_, color);
+            return;
+        }
+        painter->save();
+        painter->translate(rect.left() + rect.right() + 1, 0);
+        painter->scale(-1, 1);
+        paintGlyph(painter, QRectF(rect), glyph_, color);
+        painter->restore();
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -36,13 +45,21 @@ public:
         return pm;
     }
 
-    QIconEngine* clone() const override { return new GlyphIconEngine(glyph_, role_); }
+    QIconEngine* clone() const override { return new GlyphIconEngine(glyph_, role_, directional_); }
     QString key() const override { return QStringLiteral("velquin.glyph"); }
     bool isNull() override { return icon_glyphs::ensureIconFontLoaded().isEmpty(); }
 
 private:
+    static Qt::LayoutDirection direction(const QPainter* painter) {
+        if (const auto* widget = dynamic_cast<const QWidget*>(painter->device())) {
+            return widget->layoutDirection();
+        }
+        return QGuiApplication::layoutDirection();
+    }
+
     char16_t glyph_;
     AppColorRole role_;
+    bool directional_;
 };
 
 } // namespace
@@ -79,6 +96,10 @@ qreal glyphInkOffset(char16_t glyph, qreal size) {
 
 QIcon appIcon(char16_t glyph, AppColorRole role) {
     return QIcon(new GlyphIconEngine(glyph, role));
+}
+
+QIcon appDirectionalIcon(char16_t glyph, AppColorRole role) {
+    return QIcon(new GlyphIconEngine(glyph, role, true));
 }
 
 AppIconLabel::AppIconLabel(char16_t glyph, AppColorRole role, int size, QWidget* parent)

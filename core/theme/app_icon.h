@@ -18,6 +18,10 @@ using AppColorRole = QColor AppColors::*;
 // icon is drawn, from the palette of the application (so the icon follows
 // a theme change); the disabled mode draws in textDisabled.
 QIcon appIcon(char16_t glyph, AppColorRole role = &AppColors::textPrimary);
+// The same, drawn mirrored in right-to-left text (a send arrow points to the
+// end of the line): the direction is the painted widget's, or the
+// application's when the icon is drawn into a pixmap.
+QIcon appDirectionalIcon(char16_t glyph, AppColorRole role = &AppColors::textPrimary);
 
 // The glyph as a square label of the given side: it paints itself from the
 // roles of the theme nearest it, so a theme change repaints it through the

@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 using namespace velquin;
@@ -23,6 +25,20 @@ std::set<QRgb> opaqueColours(const QImage& image) {
             if (qAlpha(p) == 255) {
                 out.insert(p);
             }
+        }
+    }
+    return out;
+}
+
+// Pixels whose coverage differs clearly between two images of one size
+// (a glyph drawn mirrored is not rasterised to the exact mirror image).
+int differingPixels(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int out = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        for (int c = 0; c < x.width(); ++c) {
+            out += std::abs(qAlpha(x.pixel(c, r)) - qAlpha(y.pixel(c, r))) > 96;
         }
     }
     return out;
@@ -75,6 +91,38 @@ TEST_F(AppIconTest, TheIconDrawsInItsRoleAndInTextDisabledWhenDisabled) {
         }
     }
     EXPECT_GT(lit, 20); // light strokes for the dark theme
+}
+
+// A directional icon is the plain one mirrored in right to left: by the
+// painted widget's direction, else by the application's for a pixmap.
+TEST_F(AppIconTest, ADirectionalIconMirrorsInRightToLeft) {
+    const QIcon plain = appIcon(icon_glyphs::send);
+    const QIcon directional = appDirectionalIcon(icon_glyphs::send);
+    const QImage ltr = plain.pixmap(32, 32).toImage();
+    const int asymmetric = differingPixels(ltr, ltr.mirrored(true, false));
+    ASSERT_GT(asymmetric, 40) << "the glyph is not symmetric";
+    EXPECT_EQ(directional.pixmap(32, 32).toImage(), ltr);
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    EXPECT_LT(differingPixels(directional.pixmap(32, 32).toImage(), ltr.mirrored(true, false)),
+              asymmetric / 8);
+    EXPECT_EQ(plain.pixmap(32, 32).toImage(), ltr);
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+
+    struct Canvas : QWidget {
+        QIcon icon;
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            icon.paint(&p, rect());
+        }
+    };
+    Canvas canvas;
+    canvas.icon = directional;
+    canvas.resize(32, 32);
+    canvas.setAttribute(Qt::WA_TranslucentBackground);
+    const QImage widgetLtr = canvas.grab().toImage();
+    EXPECT_GT(differingPixels(widgetLtr, widgetLtr.mirrored(true, false)), 40);
+    canvas.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_LT(differingPixels(canvas.grab().toImage(), widgetLtr.mirrored(true, false)), asymmetric / 8);
 }
 
 } // namespace

@@ -95,6 +95,8 @@ struct RichRow {
     // The icon in one of the theme's icon colours (a conversation's kind)
     // instead of leadingTone's.
     std::optional<AppIconTone> leadingIconTone;
+    // The icon points along the line (a send arrow): mirrored in right to left.
+    bool leadingIconMirrored = false;
     QString title;
     // Neutral: the primary text colour.
     RichRowTone titleTone = RichRowTone::neutral;

@@ -545,7 +545,16 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
         p->setBrush(fill);
         p->drawEllipse(QRectF(g.leading));
         const int inset = (g.leading.width() - T::kLeadingIcon) / 2;
-        paintGlyph(p, QRectF(g.leading).adjusted(inset, inset, -inset, -inset), *row.leadingIcon, glyph);
+        const QRectF box = QRectF(g.leading).adjusted(inset, inset, -inset, -inset);
+        if (row.leadingIconMirrored && o.direction == Qt::RightToLeft) {
+            p->save();
+            p->translate(box.left() + box.right(), 0);
+            p->scale(-1, 1);
+            paintGlyph(p, box, *row.leadingIcon, glyph);
+            p->restore();
+        } else {
+            paintGlyph(p, box, *row.leadingIcon, glyph);
+        }
     }
 
     // The title line.

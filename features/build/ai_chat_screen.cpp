@@ -208,7 +208,7 @@ void AiChatScreen::build() {
     row->addLayout(fieldColumn, 1);
     send_ = new QToolButton;
     send_->setObjectName(QStringLiteral("aiChat.send"));
-    send_->setIcon(appIcon(icon_glyphs::send, &AppColors::onTint));
+    send_->setIcon(appDirectionalIcon(icon_glyphs::send, &AppColors::onTint));
     send_->setIconSize(QSize(20, 20));
     send_->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
     send_->setFocusPolicy(Qt::StrongFocus);

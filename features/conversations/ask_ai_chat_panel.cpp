@@ -250,7 +250,7 @@ void AskAiChatPanel::build() {
     inputRow->addLayout(fieldColumn, 1);
     send_ = new QToolButton;
     send_->setObjectName(QStringLiteral("ask-ai-send"));
-    send_->setIcon(appIcon(icon_glyphs::send, &AppColors::tint));
+    send_->setIcon(appDirectionalIcon(icon_glyphs::send, &AppColors::tint));
     send_->setIconSize(QSize(20, 20));
     send_->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
     send_->setFocusPolicy(Qt::StrongFocus);

@@ -589,7 +589,7 @@ void NumberRequirementsScreen::refreshForm() {
         const bool editable = canEdit();
         submitButton_->setEnabled(editable);
         submitButton_->setText(busy_ ? QString() : l10n().numberRequirementsSubmit());
-        submitButton_->setIcon(busy_ ? QIcon() : appIcon(icon_glyphs::send, &AppColors::onAccent));
+        submitButton_->setIcon(busy_ ? QIcon() : appDirectionalIcon(icon_glyphs::send, &AppColors::onAccent));
         if (QWidget* ring = submitButton_->findChild<QWidget*>(QStringLiteral("requirements.submit.busy"))) {
             ring->setVisible(busy_);
         }

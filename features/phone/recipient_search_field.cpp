@@ -63,6 +63,7 @@ RichRow richRowOf(const RecipientSuggestion& row, const AppLocalizations& t) {
     r.id = QString::number(int(row.matchType)) + QLatin1Char(':') + row.phone;
     if (row.matchType == RecipientMatchType::directNumber) {
         r.leadingIcon = icon_glyphs::send;
+        r.leadingIconMirrored = true;
         r.leadingTone = RichRowTone::tint;
     } else {
         r.avatar = RichRowAvatar{row.contactId ? avatarInitials(row.name) : QString(), QString()};

@@ -273,7 +273,7 @@ void SmsConversationScreen::build() {
     row->addWidget(composer_, 1);
     send_ = new QToolButton;
     send_->setObjectName(QStringLiteral("sms.send"));
-    send_->setIcon(appIcon(icon_glyphs::send, &AppColors::onTint));
+    send_->setIcon(appDirectionalIcon(icon_glyphs::send, &AppColors::onTint));
     send_->setIconSize(QSize(20, 20));
     send_->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
     send_->setFocusPolicy(Qt::StrongFocus);
