@@ -1,16 +1,23 @@
 // The actions rows: every tile state, the actor chip and a collapsible section;
-// the item editor as the detail pane shows it, editing and creating.
+// the item editor as the detail pane shows it, editing and creating; the
+// repeat picker and the dialogs that ask which occurrences a change means.
 
 #include "tools/kit_preview/gallery.h"
+#include "tools/kit_preview/modal_stage.h"
 
 #include "core/constants/icon_glyphs.h"
 #include "core/utils/clock.h"
+#include "core/widgets/app_confirm_dialog.h"
 #include "features/dashboard/action_item_detail_sheet.h"
 #include "features/dashboard/action_item_tile.h"
 #include "features/dashboard/actor_chip.h"
 #include "features/dashboard/collapsible_section.h"
+#include "features/dashboard/recurrence_edit_dialog.h"
+#include "features/dashboard/recurrence_picker.h"
+#include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace velquin::kit_preview {
@@ -108,8 +115,53 @@ void buildActionEditor(QWidget* page) {
     row->addWidget(pane(std::nullopt));
 }
 
+QWidget* dialogStage(QWidget* body, QWidget* page) {
+    auto* frame = new AppDialogFrame(body);
+    QPointer<AppDialogFrame> f(frame);
+    return new ModalStage(
+        frame, [f](const QRect& area) { return f ? f->placeIn(area) : QRect(); }, 360, true, page);
+}
+
+void buildRecurrence(QWidget* page) {
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 16, 0, 0);
+    column->setSpacing(16);
+    const bool rtl = page->layoutDirection() == Qt::RightToLeft;
+    const AppLocalizations t = AppLocalizations::of(page);
+    const QDateTime reference = Clock::instance().now().addDays(1);
+
+    RecurrenceConfig weekly;
+    weekly.frequency = RecurrenceFrequency::weekly;
+    weekly.interval = 2;
+    weekly.byDay = {1, 3};
+    weekly.count = 10;
+    RecurrenceConfig monthly;
+    monthly.frequency = RecurrenceFrequency::monthly;
+    monthly.byMonthDay = reference.date().day();
+    monthly.until = reference.addDays(90);
+    for (const RecurrenceConfig& config : {weekly, monthly}) {
+        auto* picker = new RecurrencePicker(config, reference, [](const RecurrenceConfig&) {});
+        auto* inset = new QHBoxLayout;
+        inset->setContentsMargins(16, 0, 16, 0);
+        inset->addWidget(picker);
+        column->addLayout(inset);
+    }
+
+    RecurrenceDeleteContext occurrence;
+    occurrence.title = rtl ? QStringLiteral("اجتماع الفريق") : QStringLiteral("Team sync");
+    occurrence.occurrenceStart = reference;
+    column->addWidget(dialogStage(buildRecurrenceScopeDialog(page, recurrenceEditBody(t)), page));
+    column->addWidget(
+        dialogStage(buildRecurrenceScopeDialog(page, recurrenceDeleteContextualBody(
+                                                         t, occurrence, occurrence.formattedDateTime(page))),
+                    page));
+    column->addWidget(dialogStage(buildRecurrenceScopeDialog(page, recurrenceDeleteBody(t)), page));
+    column->addWidget(dialogStage(buildRecurrenceCountDialog(page, 10), page));
+}
+
 } // namespace
 
+const SectionRegistration recurrenceSection{QStringLiteral("recurrence"), buildRecurrence};
 const SectionRegistration actions{QStringLiteral("actions"), buildActions};
 const SectionRegistration actionEditor{QStringLiteral("action_editor"), buildActionEditor};
 
