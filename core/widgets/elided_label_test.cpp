@@ -61,6 +61,36 @@ TEST(ElidedLabelTest, ShortensToItsBoxAndKeepsTheFullText) {
     }
 }
 
+// The lines worked out at a width are kept; every change that moves them
+// is seen at that same width.
+TEST(ElidedLabelTest, ItsLinesFollowEveryChangeAtTheSameWidth) {
+    KitWindow kit;
+    const QString longText =
+        QStringLiteral("An exceptionally long settings row title that cannot fit in one line");
+    auto* label = new ElidedLabel(QStringLiteral("Calls"), AppTheme::lightTheme().text.bodyMedium,
+                                  &AppColors::textPrimary, &kit.window);
+    label->setMaxLines(0);
+    label->setFixedWidth(120);
+    kit.show();
+    const int one = label->heightForWidth(120);
+    const int naturalShort = label->sizeHint().width();
+    label->setText(longText);
+    EXPECT_GT(label->heightForWidth(120), one) << "a new text";
+    EXPECT_GT(label->sizeHint().width(), naturalShort);
+    const int wrapped = label->heightForWidth(120);
+    label->setMaxLines(2);
+    EXPECT_EQ(label->heightForWidth(120), 2 * one) << "a line limit";
+    EXPECT_TRUE(label->isElided());
+    label->setTextStyle(AppTheme::lightTheme().text.labelSmall);
+    EXPECT_LT(label->heightForWidth(120), 2 * one) << "a smaller style";
+    label->setMaxLines(0);
+    label->setTextStyle(AppTheme::lightTheme().text.bodyMedium);
+    EXPECT_EQ(label->heightForWidth(120), wrapped);
+    label->setText(QStringLiteral("Calls"));
+    EXPECT_FALSE(label->isElided());
+    EXPECT_EQ(label->heightForWidth(120), one);
+}
+
 TEST(ElidedLabelTest, FollowsTheTextScaleOfTheWindow) {
     KitWindow kit;
     auto* label = new ElidedLabel(QStringLiteral("Calls"), AppTheme::lightTheme().text.bodyMedium,
