@@ -76,6 +76,16 @@ QStringList wrapLines(const QString& text, const QFont& font, qreal width, int m
     return out;
 }
 
+// Whether text of that width and height, set in inner, may reach past the
+// block's rounded edge, which then has to cut it. An elided line can come out
+// a little wider than its room (and a single letter stays whole); up to a
+// pixel more stays inside the block, corners included.
+bool textReachesEdge(const QRectF& block, const QRectF& inner, qreal widest, qreal height) {
+    if (widest <= 0)
+        return false; // nothing shows
+    return widest > inner.width() + 1 || inner.y() + height > block.bottom() - 1;
+}
+
 QString timeText(const QString& tag, bool use24Hour, const CalendarItem& item) {
     const auto clock = [&](const QDateTime& t) {
         return formatTime(calendar_time::toLocal(t), use24Hour, tag);
@@ -256,9 +266,7 @@ void paintCalendarBlock(QPainter& p, const QWidget* context, const QRectF& rect,
         // Wraps to at most `lines` lines, the last one elided.
         const CalendarTextLines title = cache->lines(item.title, titleFont, inner.width(), lines);
         const QStringList& shown = title.lines;
-        // The rounded edge cuts the text only where it reaches past the block.
-        if (title.widest > inner.width() ||
-            inner.y() + static_cast<qreal>(shown.size()) * line > rect.bottom() - 1)
+        if (textReachesEdge(rect, inner, title.widest, static_cast<qreal>(shown.size()) * line))
             p.setClipPath(path);
         for (qsizetype i = 0; i < shown.size(); ++i) {
             const QRectF r(inner.x(), inner.y() + static_cast<qreal>(i) * line, inner.width(), line);
@@ -280,7 +288,7 @@ void paintCalendarBlock(QPainter& p, const QWidget* context, const QRectF& rect,
         if (showLocation)
             widest = std::max(widest, cache->lines(*item.location, captionLine, inner.width()).widest);
         const int shownLines = 1 + (showTime ? 1 : 0) + (showLocation ? 1 : 0);
-        if (widest > inner.width() || inner.y() + shownLines * line > rect.bottom() - 1)
+        if (textReachesEdge(rect, inner, widest, shownLines * line))
             p.setClipPath(path);
         drawLine(p, QRectF(inner.x(), inner.y(), inner.width(), line), item.title, titleFont,
                  colors.textPrimary, false, start, cache);

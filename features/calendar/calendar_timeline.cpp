@@ -406,8 +406,13 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
     } else {
         for (size_t c = 0; c < in.columns.size(); ++c) {
             const qreal x = g.columnX(static_cast<int>(c));
-            if (kind == TimelineKind::schedule)
-                p.fillRect(calendarMirrored(QRectF(x, 0, 1, 24 * g.pixelsPerHour), w, rtl), colors.border);
+            // The start edge hour by hour: one fill of the whole height is
+            // split across threads, which costs more than it saves.
+            if (kind == TimelineKind::schedule) {
+                for (int h = 0; h < 24; ++h)
+                    p.fillRect(calendarMirrored(QRectF(x, h * g.pixelsPerHour, 1, g.pixelsPerHour), w, rtl),
+                               colors.border);
+            }
             for (int h = 0; h < 24; ++h)
                 p.fillRect(calendarMirrored(QRectF(x, h * g.pixelsPerHour, g.column, 1), w, rtl),
                            colors.border);
