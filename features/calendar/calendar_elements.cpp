@@ -104,9 +104,13 @@ const AppTextTheme& calendarTextTheme(const QWidget* context) {
 }
 
 QFont calendarCaptionFont(const QWidget* context) {
-    AppTextStyle style = calendarTextTheme(context).labelSmall;
-    style.weight = calendarTextTheme(context).bodySmall.weight;
-    return styled(context, style);
+    return calendarCaptionFont(calendarTextTheme(context), textScaleOf(context));
+}
+
+QFont calendarCaptionFont(const AppTextTheme& text, qreal textScale) {
+    AppTextStyle style = text.labelSmall;
+    style.weight = text.bodySmall.weight;
+    return scaledFont(style, textScale);
 }
 
 QString calendarHourLabel(const QWidget* context, int hour) {
@@ -243,6 +247,8 @@ void paintCalendarBlock(QPainter& p, const QWidget* context, const QRectF& rect,
     }
     const AppColors& colors = AppColors::of(context);
     const AppTextTheme& text = calendarTextTheme(context);
+    // The text scale once for all the block's fonts and lines.
+    const qreal scale = textScaleOf(context);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
@@ -252,11 +258,10 @@ void paintCalendarBlock(QPainter& p, const QWidget* context, const QRectF& rect,
         p.setPen(QPen(colors.tint, 2));
         p.drawRoundedRect(rect.adjusted(1, 1, -1, -1), 5, 5);
     }
-    const qreal scale = textScaleOf(context);
     const qreal line = (compact ? 12 : 13) * scale * 1.35;
     const qreal room = rect.height() - 6;
     const QRectF inner = rect.adjusted(4, 3, -4, -3);
-    const QFont titleFont = styled(context, compact ? text.labelSmall : text.labelMedium);
+    const QFont titleFont = scaledFont(compact ? text.labelSmall : text.labelMedium, scale);
     const bool rtl = context->layoutDirection() == Qt::RightToLeft;
     const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
     if (compact) {
@@ -273,7 +278,7 @@ void paintCalendarBlock(QPainter& p, const QWidget* context, const QRectF& rect,
             p.drawText(r, static_cast<int>(start | Qt::TextSingleLine), shown[i]);
         }
     } else {
-        const QFont caption = calendarCaptionFont(context);
+        const QFont caption = calendarCaptionFont(text, scale);
         const bool showTime = room >= 2 * line;
         const bool showLocation = room >= 3 * line && item.location && !item.location->isEmpty();
         const QString time = showTime ? cache->timeLabel(item) : QString();

@@ -25,6 +25,7 @@ struct AppTextTheme;
 const AppTextTheme& calendarTextTheme(const QWidget* context);
 
 QFont calendarCaptionFont(const QWidget* context);
+QFont calendarCaptionFont(const AppTextTheme& text, qreal textScale);
 QString calendarHourLabel(const QWidget* context, int hour);
 // The widest label of hours 1 to 23 plus 12, at least the scaled minimum;
 // kept per locale, text scale and font.
