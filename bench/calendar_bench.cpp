@@ -11,8 +11,9 @@ namespace {
 
 const QDate kMarch(2026, 3, 1);
 
-Json hitAt(int i) {
-    const QDateTime start = QDateTime(QDate(2026, 3, 1 + i % 28), QTime(8 + i % 10, 0), Qt::UTC);
+Json hitAt(int i, int shiftSeconds = 0) {
+    const QDateTime start =
+        QDateTime(QDate(2026, 3, 1 + i % 28), QTime(8 + i % 10, 0), Qt::UTC).addSecs(shiftSeconds);
     if (i % 4 == 0) {
         return {{"action_item_id", "a" + std::to_string(i)},
                 {"title", "Action"},
@@ -44,6 +45,30 @@ void BM_ReadAndPlaceHits(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadAndPlaceHits)->Unit(benchmark::kMillisecond);
+
+// The same with times no round has read before (a second later each round),
+// so no local time read in an earlier round is remembered.
+void BM_ReadAndPlaceFreshHits(benchmark::State& state) {
+    static int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Json> hits;
+        ++round;
+        for (int i = 0; i < 2000; ++i) {
+            hits.push_back(hitAt(i, round));
+        }
+        state.ResumeTiming();
+        std::vector<CalendarItem> items;
+        items.reserve(hits.size());
+        for (const Json& hit : hits) {
+            items.push_back(hit.contains("event_id") ? CalendarItem::fromEventSearchResult(hit)
+                                                     : CalendarItem::fromActionSearchResult(hit));
+        }
+        auto days = placeInMonth(items, kMarch);
+        benchmark::DoNotOptimize(days);
+    }
+}
+BENCHMARK(BM_ReadAndPlaceFreshHits)->Unit(benchmark::kMillisecond);
 
 // A notifier whose months are seeded without the service.
 class SeededCalendar : public CalendarNotifier {

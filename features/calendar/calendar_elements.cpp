@@ -7,6 +7,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
+#include "features/calendar/calendar_time.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -16,7 +17,9 @@
 #include <QPainterPath>
 #include <QWidget>
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace velquin {
 
@@ -31,14 +34,66 @@ QColor withAlpha(QColor c, qreal alpha) {
     return c;
 }
 
+// Entries kept beyond this many are swept when no paint used them.
+constexpr qsizetype kTextCacheSweepAbove = 4096;
+
 void drawLine(QPainter& p, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
-              bool strike = false, Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter) {
+              bool strike = false, Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter,
+              CalendarTextCache* cache = nullptr) {
     QFont f = font;
     f.setStrikeOut(strike);
     p.setFont(f);
     p.setPen(color);
+    if (cache) {
+        for (const QString& shown : cache->lines(text, f, rect.width()).lines)
+            p.drawText(rect, static_cast<int>(align | Qt::TextSingleLine), shown);
+        return;
+    }
     const QString shown = QFontMetricsF(f).elidedText(text, Qt::ElideRight, rect.width());
     p.drawText(rect, static_cast<int>(align | Qt::TextSingleLine), shown);
+}
+
+// At most maxLines lines of width, each but the last broken after its last
+// fitting space, the last elided.
+QStringList wrapLines(const QString& text, const QFont& font, qreal width, int maxLines) {
+    const QFontMetricsF m(font);
+    QStringList out;
+    QString rest = text;
+    for (int i = 0; i < maxLines && !rest.isEmpty(); ++i) {
+        if (i == maxLines - 1 || m.horizontalAdvance(rest) <= width) {
+            out << m.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        qsizetype n = rest.size();
+        while (n > 1 && m.horizontalAdvance(rest.left(n)) > width)
+            --n;
+        const qsizetype space = rest.left(n).lastIndexOf(QLatin1Char(' '));
+        if (space > 0)
+            n = space + 1;
+        out << rest.left(n).trimmed();
+        rest = rest.mid(n);
+    }
+    return out;
+}
+
+// Whether text of that width and height, set in inner, may reach past the
+// block's rounded edge, which then has to cut it. An elided line can come out
+// a little wider than its room (and a single letter stays whole); up to a
+// pixel more stays inside the block, corners included.
+bool textReachesEdge(const QRectF& block, const QRectF& inner, qreal widest, qreal height) {
+    if (widest <= 0)
+        return false; // nothing shows
+    return widest > inner.width() + 1 || inner.y() + height > block.bottom() - 1;
+}
+
+QString timeText(const QString& tag, bool use24Hour, const CalendarItem& item) {
+    const auto clock = [&](const QDateTime& t) {
+        return formatTime(calendar_time::toLocal(t), use24Hour, tag);
+    };
+    const std::optional<QDateTime> end = item.endDateTime();
+    if (end && item.durationMinutes.value_or(0) > 0)
+        return clock(item.startTime) + QChar(0x2013) + clock(*end);
+    return clock(item.startTime);
 }
 
 } // namespace
@@ -49,19 +104,34 @@ const AppTextTheme& calendarTextTheme(const QWidget* context) {
 }
 
 QFont calendarCaptionFont(const QWidget* context) {
-    AppTextStyle style = calendarTextTheme(context).labelSmall;
-    style.weight = calendarTextTheme(context).bodySmall.weight;
-    return styled(context, style);
+    return calendarCaptionFont(calendarTextTheme(context), textScaleOf(context));
+}
+
+QFont calendarCaptionFont(const AppTextTheme& text, qreal textScale) {
+    AppTextStyle style = text.labelSmall;
+    style.weight = text.bodySmall.weight;
+    return scaledFont(style, textScale);
 }
 
 QString calendarHourLabel(const QWidget* context, int hour) {
     const QString tag = localeTagOf(context);
-    const QDateTime at(QDate(2000, 1, 1), QTime(hour, 0));
-    const QString format = QLocale(tag).timeFormat(QLocale::ShortFormat);
-    const bool twelveHour = format.contains(QLatin1String("ap"), Qt::CaseInsensitive);
-    if (twelveHour && !MediaData::of(context).alwaysUse24HourFormat)
-        return formatDateBySkeleton(at, "j", tag);
-    return formatTime(at, true, tag);
+    const bool always24 = MediaData::of(context).alwaysUse24HourFormat;
+    // The 24 labels of a locale and clock, formatted once.
+    thread_local QHash<QString, std::array<QString, 24>> labels;
+    const QString key = tag + (always24 ? QStringLiteral("|24") : QStringLiteral("|"));
+    auto it = labels.find(key);
+    if (it == labels.end()) {
+        std::array<QString, 24> all;
+        const QString format = QLocale(tag).timeFormat(QLocale::ShortFormat);
+        const bool twelveHour = format.contains(QLatin1String("ap"), Qt::CaseInsensitive);
+        for (int h = 0; h < 24; ++h) {
+            const QDateTime at(QDate(2000, 1, 1), QTime(h, 0));
+            all[size_t(h)] =
+                twelveHour && !always24 ? formatDateBySkeleton(at, "j", tag) : formatTime(at, true, tag);
+        }
+        it = labels.insert(key, all);
+    }
+    return hour >= 0 && hour < 24 ? (*it)[size_t(hour)] : QString();
 }
 
 qreal calendarGutterWidth(const QWidget* context, qreal minimum) {
@@ -83,10 +153,63 @@ qreal calendarGutterWidth(const QWidget* context, qreal minimum) {
 }
 
 QString calendarItemTimeLabel(const QWidget* context, const CalendarItem& item) {
-    const std::optional<QDateTime> end = item.endDateTime();
-    if (end && item.durationMinutes.value_or(0) > 0)
-        return formatTimeRange(context, item.startTime, *end);
-    return formatClockTime(context, item.startTime);
+    return timeText(localeTagOf(context), use24HourClock(context), item);
+}
+
+size_t qHash(const CalendarTextCache::LinesKey& k, size_t seed) {
+    return qHashMulti(seed, k.text, k.font, k.width, k.maxLines);
+}
+
+size_t qHash(const CalendarTextCache::TimeKey& k, size_t seed) {
+    return qHashMulti(seed, k.tag, k.use24Hour, k.wall, k.dst, k.minutes);
+}
+
+const CalendarTextLines& CalendarTextCache::lines(const QString& text, const QFont& font, qreal width,
+                                                  int maxLines) {
+    LinesKey key{text, font, width, maxLines};
+    auto it = lines_.find(key);
+    if (it == lines_.end())
+        it = lines_.insert(std::move(key), {wrapLines(text, font, width, maxLines)});
+    const QFontMetricsF m(font);
+    for (const QString& line : it->value.lines)
+        it->value.widest = std::max(it->value.widest, m.horizontalAdvance(line));
+    it->used = true;
+    return it->value;
+}
+
+void CalendarTextCache::beginPaint(const QWidget* context) {
+    tag_ = localeTagOf(context);
+    use24Hour_ = use24HourClock(context);
+    if (const quint64 zone = calendar_time::zoneGeneration(); zone != zone_) {
+        zone_ = zone;
+        times_.clear();
+    }
+    if (size() > kTextCacheSweepAbove) {
+        lines_.removeIf([](const auto& e) { return !e.value().used; });
+        times_.removeIf([](const auto& e) { return !e.value().used; });
+    }
+    for (auto& e : lines_)
+        e.used = false;
+    for (auto& e : times_)
+        e.used = false;
+}
+
+QString CalendarTextCache::timeLabel(const CalendarItem& item) {
+    const QDateTime& start = item.startTime;
+    if (start.timeSpec() != Qt::LocalTime || !start.isValid())
+        return timeText(tag_, use24Hour_, item);
+    if (const quint64 zone = calendar_time::zoneGeneration(); zone != zone_) {
+        zone_ = zone;
+        times_.clear();
+    }
+    TimeKey key{tag_, use24Hour_,
+                start.date().toJulianDay() * 86'400'000 + start.time().msecsSinceStartOfDay(),
+                start.isDaylightTime(), item.durationMinutes.value_or(-1)};
+    auto it = times_.find(key);
+    if (it == times_.end())
+        it = times_.insert(std::move(key), {timeText(tag_, use24Hour_, item)});
+    it->used = true;
+    return it->value;
 }
 
 QString calendarBlockAccessibleLabel(const QWidget* context, const CalendarItem& item) {
@@ -114,11 +237,18 @@ QRectF calendarMirrored(const QRectF& rect, qreal width, bool rightToLeft) {
 }
 
 void paintCalendarBlock(QPainter& p, const QWidget* context, const QRectF& rect, const CalendarItem& item,
-                        const QColor& color, bool selected, bool compact) {
+                        const QColor& color, bool selected, bool compact, CalendarTextCache* cache) {
     if (rect.width() <= 0)
         return;
+    std::optional<CalendarTextCache> own;
+    if (!cache) {
+        cache = &own.emplace();
+        cache->beginPaint(context);
+    }
     const AppColors& colors = AppColors::of(context);
     const AppTextTheme& text = calendarTextTheme(context);
+    // The text scale once for all the block's fonts and lines.
+    const qreal scale = textScaleOf(context);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
@@ -128,49 +258,51 @@ void paintCalendarBlock(QPainter& p, const QWidget* context, const QRectF& rect,
         p.setPen(QPen(colors.tint, 2));
         p.drawRoundedRect(rect.adjusted(1, 1, -1, -1), 5, 5);
     }
-    p.setClipPath(path);
-    const qreal scale = textScaleOf(context);
     const qreal line = (compact ? 12 : 13) * scale * 1.35;
     const qreal room = rect.height() - 6;
     const QRectF inner = rect.adjusted(4, 3, -4, -3);
-    const QFont titleFont = styled(context, compact ? text.labelSmall : text.labelMedium);
+    const QFont titleFont = scaledFont(compact ? text.labelSmall : text.labelMedium, scale);
     const bool rtl = context->layoutDirection() == Qt::RightToLeft;
     const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
     if (compact) {
         const int lines = std::clamp(static_cast<int>(std::floor(room / line)), 1, 3);
         p.setFont(titleFont);
         p.setPen(colors.textPrimary);
-        const QFontMetricsF m(titleFont);
         // Wraps to at most `lines` lines, the last one elided.
-        QString rest = item.title;
-        for (int i = 0; i < lines && !rest.isEmpty(); ++i) {
-            const QRectF r(inner.x(), inner.y() + i * line, inner.width(), line);
-            QString shown = rest;
-            if (i == lines - 1 || m.horizontalAdvance(rest) <= r.width()) {
-                shown = m.elidedText(rest, Qt::ElideRight, r.width());
-                rest.clear();
-            } else {
-                int n = rest.size();
-                while (n > 1 && m.horizontalAdvance(rest.left(n)) > r.width())
-                    --n;
-                const int space = rest.left(n).lastIndexOf(QLatin1Char(' '));
-                if (space > 0)
-                    n = space + 1;
-                shown = rest.left(n).trimmed();
-                rest = rest.mid(n);
-            }
-            p.drawText(r, static_cast<int>(start | Qt::TextSingleLine), shown);
+        const CalendarTextLines title = cache->lines(item.title, titleFont, inner.width(), lines);
+        const QStringList& shown = title.lines;
+        if (textReachesEdge(rect, inner, title.widest, static_cast<qreal>(shown.size()) * line))
+            p.setClipPath(path);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const QRectF r(inner.x(), inner.y() + static_cast<qreal>(i) * line, inner.width(), line);
+            p.drawText(r, static_cast<int>(start | Qt::TextSingleLine), shown[i]);
         }
     } else {
+        const QFont caption = calendarCaptionFont(text, scale);
+        const bool showTime = room >= 2 * line;
+        const bool showLocation = room >= 3 * line && item.location && !item.location->isEmpty();
+        const QString time = showTime ? cache->timeLabel(item) : QString();
+        // The fonts drawLine draws with, so that its look-ups find these.
+        QFont titleLine = titleFont;
+        titleLine.setStrikeOut(false);
+        QFont captionLine = caption;
+        captionLine.setStrikeOut(false);
+        qreal widest = cache->lines(item.title, titleLine, inner.width()).widest;
+        if (showTime)
+            widest = std::max(widest, cache->lines(time, captionLine, inner.width()).widest);
+        if (showLocation)
+            widest = std::max(widest, cache->lines(*item.location, captionLine, inner.width()).widest);
+        const int shownLines = 1 + (showTime ? 1 : 0) + (showLocation ? 1 : 0);
+        if (textReachesEdge(rect, inner, widest, shownLines * line))
+            p.setClipPath(path);
         drawLine(p, QRectF(inner.x(), inner.y(), inner.width(), line), item.title, titleFont,
-                 colors.textPrimary, false, start);
-        const QFont caption = calendarCaptionFont(context);
-        if (room >= 2 * line)
-            drawLine(p, QRectF(inner.x(), inner.y() + line, inner.width(), line),
-                     calendarItemTimeLabel(context, item), caption, colors.textSecondary, false, start);
-        if (room >= 3 * line && item.location && !item.location->isEmpty())
+                 colors.textPrimary, false, start, cache);
+        if (showTime)
+            drawLine(p, QRectF(inner.x(), inner.y() + line, inner.width(), line), time, caption,
+                     colors.textSecondary, false, start, cache);
+        if (showLocation)
             drawLine(p, QRectF(inner.x(), inner.y() + 2 * line, inner.width(), line), *item.location, caption,
-                     colors.textSecondary, false, start);
+                     colors.textSecondary, false, start, cache);
     }
     p.restore();
 }
@@ -195,7 +327,8 @@ void paintCalendarDoneToggle(QPainter& p, const QWidget* context, const QRectF& 
 }
 
 void paintCalendarAllDayEntry(QPainter& p, const QWidget* context, const QRectF& rect,
-                              const CalendarItem& item, const QColor& color, bool selected) {
+                              const CalendarItem& item, const QColor& color, bool selected,
+                              CalendarTextCache* cache) {
     const AppColors& colors = AppColors::of(context);
     const bool rtl = context->layoutDirection() == Qt::RightToLeft;
     p.save();
@@ -232,16 +365,16 @@ void paintCalendarAllDayEntry(QPainter& p, const QWidget* context, const QRectF&
     }
     const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     drawLine(p, local(textStart, textWidth - overdueWidth), item.title, titleFont,
-             item.isCompleted() ? colors.textTertiary : colors.textPrimary, item.isCompleted(), align);
+             item.isCompleted() ? colors.textTertiary : colors.textPrimary, item.isCompleted(), align, cache);
     if (overdue)
         drawLine(p, local(textStart + textWidth - overdueWidth + 8, overdueWidth - 8), overdueText,
-                 styled(context, calendarTextTheme(context).labelSmall), colors.errorForeground, false,
-                 align);
+                 styled(context, calendarTextTheme(context).labelSmall), colors.errorForeground, false, align,
+                 cache);
     p.restore();
 }
 
 void paintCalendarChip(QPainter& p, const QWidget* context, const QRectF& rect, const CalendarItem& item,
-                       const QColor& color, bool selected) {
+                       const QColor& color, bool selected, CalendarTextCache* cache) {
     const AppColors& colors = AppColors::of(context);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -251,7 +384,7 @@ void paintCalendarChip(QPainter& p, const QWidget* context, const QRectF& rect, 
     const bool rtl = context->layoutDirection() == Qt::RightToLeft;
     drawLine(p, rect.adjusted(4, 0, -4, 0), item.title, calendarCaptionFont(context),
              item.isOverdue(QDateTime::currentDateTime()) ? colors.errorForeground : colors.textPrimary,
-             item.isCompleted(), (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+             item.isCompleted(), (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, cache);
     p.restore();
 }
 

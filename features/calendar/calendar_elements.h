@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 class QWidget;
@@ -24,6 +25,7 @@ struct AppTextTheme;
 const AppTextTheme& calendarTextTheme(const QWidget* context);
 
 QFont calendarCaptionFont(const QWidget* context);
+QFont calendarCaptionFont(const AppTextTheme& text, qreal textScale);
 QString calendarHourLabel(const QWidget* context, int hour);
 // The widest label of hours 1 to 23 plus 12, at least the scaled minimum;
 // kept per locale, text scale and font.
@@ -39,15 +41,67 @@ QColor calendarItemColor(const CalendarItem& item, const QHash<QString, QColor>&
 // A rectangle measured from the start edge, mirrored in right to left.
 QRectF calendarMirrored(const QRectF& rect, qreal width, bool rightToLeft);
 
+// The lines a text is shown on, worked out once per text, font, width and
+// line count and kept across paints and layouts. Entries that no paint used
+// since the previous sweep are dropped once there are many.
+struct CalendarTextLines {
+    QStringList lines;
+    qreal widest = 0; // a single letter stays whole even when wider than the room
+};
+
+class CalendarTextCache {
+public:
+    // The text on at most maxLines lines of that width, broken after a
+    // space where it can, the last line elided.
+    const CalendarTextLines& lines(const QString& text, const QFont& font, qreal width, int maxLines = 1);
+    // Once before each paint: takes the context's locale and clock, and
+    // sweeps.
+    void beginPaint(const QWidget* context);
+    // An item's time text (calendarItemTimeLabel) in the locale and clock of
+    // the paint, kept while the time zone stays the same.
+    QString timeLabel(const CalendarItem& item);
+    qsizetype size() const { return lines_.size() + times_.size(); }
+
+private:
+    struct LinesKey {
+        QString text;
+        QFont font;
+        qreal width;
+        int maxLines;
+        bool operator==(const LinesKey&) const = default;
+    };
+    struct TimeKey {
+        QString tag;
+        bool use24Hour;
+        qint64 wall;
+        bool dst;
+        qint64 minutes; // -1: none
+        bool operator==(const TimeKey&) const = default;
+    };
+    template <typename V> struct Entry {
+        V value;
+        bool used = true;
+    };
+    friend size_t qHash(const LinesKey& k, size_t seed);
+    friend size_t qHash(const TimeKey& k, size_t seed);
+    QHash<LinesKey, Entry<CalendarTextLines>> lines_;
+    QHash<TimeKey, Entry<QString>> times_;
+    quint64 zone_ = 0;
+    QString tag_;
+    bool use24Hour_ = false;
+};
+
+// A block's texts come from cache when one is given.
 void paintCalendarBlock(QPainter& p, const QWidget* context, const QRectF& rect, const CalendarItem& item,
-                        const QColor& color, bool selected, bool compact);
+                        const QColor& color, bool selected, bool compact, CalendarTextCache* cache = nullptr);
 // The 20-pixel circle centred in box.
 void paintCalendarDoneToggle(QPainter& p, const QWidget* context, const QRectF& box,
                              const CalendarItem& item);
 void paintCalendarAllDayEntry(QPainter& p, const QWidget* context, const QRectF& rect,
-                              const CalendarItem& item, const QColor& color, bool selected);
+                              const CalendarItem& item, const QColor& color, bool selected,
+                              CalendarTextCache* cache = nullptr);
 void paintCalendarChip(QPainter& p, const QWidget* context, const QRectF& rect, const CalendarItem& item,
-                       const QColor& color, bool selected);
+                       const QColor& color, bool selected, CalendarTextCache* cache = nullptr);
 void paintCalendarMore(QPainter& p, const QWidget* context, const QRectF& rect, qint64 count);
 void paintCalendarNowLine(QPainter& p, const QWidget* context, const QRectF& rect, bool dot);
 // An agenda row at least 56 high; its meta line and trailing icons as the row needs.

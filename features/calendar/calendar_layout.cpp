@@ -1,5 +1,7 @@
 #include "features/calendar/calendar_layout.h"
 
+#include "features/calendar/calendar_time.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,7 @@ namespace {
 QDateTime groupEnd(const CalendarItem& item) {
     if (std::optional<QDateTime> end = item.endDateTime())
         return *end;
-    return item.startTime.addSecs(item.durationMinutes ? 0 : 30 * 60);
+    return calendar_time::addSecs(item.startTime, item.durationMinutes ? 0 : 30 * 60);
 }
 
 qreal hourPosition(const QTime& time, qreal pixelsPerHour) {
@@ -41,21 +43,21 @@ std::vector<std::vector<CalendarItem>> computeOverlapGroups(std::vector<Calendar
     return groups;
 }
 
-std::vector<TimelineBlock> layoutTimelineBlocks(const std::vector<CalendarItem>& items, qreal pixelsPerHour,
+std::vector<TimelineBlock> layoutTimelineBlocks(std::vector<CalendarItem> items, qreal pixelsPerHour,
                                                 qreal minHeight, qreal startOffset, qreal width) {
     std::vector<TimelineBlock> blocks;
     blocks.reserve(items.size());
-    for (std::vector<CalendarItem>& group : computeOverlapGroups(items)) {
+    for (std::vector<CalendarItem>& group : computeOverlapGroups(std::move(items))) {
         const qreal column = width / static_cast<qreal>(group.size());
         for (size_t i = 0; i < group.size(); ++i) {
             TimelineBlock b;
-            const QDateTime start = group[i].startTime.toLocalTime();
+            const QDateTime start = calendar_time::toLocal(group[i].startTime);
             b.x = startOffset + static_cast<qreal>(i) * column;
             b.width = std::max<qreal>(0, column - 2);
             b.y = std::max<qreal>(0, hourPosition(start.time(), pixelsPerHour));
             const qint64 minutes = group[i].durationMinutes.value_or(30);
             qreal height = static_cast<qreal>(minutes) / 60.0 * pixelsPerHour;
-            const QDateTime end = start.addSecs(std::max<qint64>(0, minutes) * 60);
+            const QDateTime end = calendar_time::addSecs(start, std::max<qint64>(0, minutes) * 60);
             if (end.date() == start.date())
                 height = hourPosition(end.time(), pixelsPerHour) - b.y;
             b.height = std::max(minHeight, height);

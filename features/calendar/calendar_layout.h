@@ -36,7 +36,7 @@ struct TimelineBlock {
 // One block per item, group by group. A block ending on its start day ends at
 // the wall-clock position of its end, so it agrees with its label on days that
 // are not 24 hours long; one running past midnight keeps its duration.
-std::vector<TimelineBlock> layoutTimelineBlocks(const std::vector<CalendarItem>& items, qreal pixelsPerHour,
+std::vector<TimelineBlock> layoutTimelineBlocks(std::vector<CalendarItem> items, qreal pixelsPerHour,
                                                 qreal minHeight, qreal startOffset, qreal width);
 
 // 0 = Sunday … 6 = Saturday.

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace velquin {
@@ -159,11 +160,25 @@ bool calendarDayOrder(const CalendarItem& a, const CalendarItem& b) {
 
 QMap<int, std::vector<CalendarItem>> placeInMonth(const std::vector<CalendarItem>& items,
                                                   const QDate& month) {
-    QMap<int, std::vector<CalendarItem>> days;
-    for (const CalendarItem& item : items) {
-        const QDate d = item.startTime.toLocalTime().date();
+    // Each day's list is sized first: growing it would copy the items again.
+    std::vector<int> dayOf(items.size(), 0);
+    std::array<size_t, 32> counts{};
+    for (size_t i = 0; i < items.size(); ++i) {
+        const QDate d = items[i].startTime.toLocalTime().date();
         if (d.year() == month.year() && d.month() == month.month()) {
-            days[d.day()].push_back(item);
+            dayOf[i] = d.day();
+            ++counts[size_t(d.day())];
+        }
+    }
+    QMap<int, std::vector<CalendarItem>> days;
+    for (int day = 1; day <= 31; ++day) {
+        if (counts[size_t(day)] > 0) {
+            days[day].reserve(counts[size_t(day)]);
+        }
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (dayOf[i] > 0) {
+            days[dayOf[i]].push_back(items[i]);
         }
     }
     for (auto& list : days) {
@@ -416,17 +431,50 @@ void CalendarNotifier::applyServerItem(const ActionResponse& record) {
 }
 
 void CalendarNotifier::applyServerItems(const std::vector<ActionResponse>& records) {
-    CalendarMonthCache cache = state().monthCache;
-    bool changed = false;
+    // The same as upserting the records one by one, in one walk of the cache:
+    // every id the records name is taken out once, then each id's last item
+    // goes in, in the order of those last records (a day list keeps its order
+    // whatever was inserted and taken out before).
+    std::vector<CalendarItem> items;
+    items.reserve(records.size());
+    QHash<QString, size_t> last;
     bool series = false;
     for (const ActionResponse& record : records) {
         if (auto item = CalendarItem::fromActionResponse(record)) {
-            changed = upsertInto(cache, *item) || changed;
+            last.insert(item->id, items.size());
+            items.push_back(std::move(*item));
         }
         series = series || inSeries(record);
     }
-    if (changed) {
-        setState(withCache(std::move(cache)));
+    if (!items.empty()) {
+        CalendarMonthCache cache = state().monthCache;
+        QSet<QString> ids;
+        ids.reserve(last.size());
+        for (auto it = last.constBegin(); it != last.constEnd(); ++it) {
+            ids.insert(it.key());
+        }
+        bool changed = removeIds(cache, ids);
+        for (size_t i = 0; i < items.size(); ++i) {
+            CalendarItem& item = items[i];
+            const QDate day = item.startTime.toLocalTime().date();
+            CalendarMonthData* month = entryOf(cache, calendarMonthKey(day));
+            if (!month) {
+                continue;
+            }
+            // One by one, an item put into a cached month is a change even
+            // when a later record of its id takes it out again, and leaves
+            // its day as an empty list.
+            changed = true;
+            auto& list = month->itemsByDay[day.day()];
+            if (last.value(item.id) != i) {
+                continue;
+            }
+            const auto at = std::upper_bound(list.begin(), list.end(), item, calendarDayOrder);
+            list.insert(at, std::move(item));
+        }
+        if (changed) {
+            setState(withCache(std::move(cache)));
+        }
     }
     if (series) {
         scheduleSeriesReload();

@@ -52,6 +52,88 @@ TEST(CalendarRulesTest, PlacedByLocalStartTimedFirst) {
     EXPECT_EQ(list[2].id, "allday");
 }
 
+// A notifier holding January and February 2026 without the service.
+class SeededNotifier : public CalendarNotifier {
+public:
+    SeededNotifier() : CalendarNotifier(nullptr) {
+        CalendarState s = state();
+        for (int m = 1; m <= 2; ++m) {
+            const QDate month(2026, m, 1);
+            std::vector<CalendarItem> items;
+            for (int i = 0; i < 4; ++i) {
+                const QByteArray id = QStringLiteral("m%1-%2").arg(m).arg(i).toLatin1();
+                items.push_back(item(id.constData(), QDateTime(month.addDays(4 + i % 2), QTime(9 + i, 0))));
+            }
+            items.push_back(item(m == 1 ? "x1" : "x2", QDateTime(month.addDays(8), QTime(10, 0))));
+            s.monthCache.emplace_back(
+                calendarMonthKey(month),
+                CalendarMonthData{.month = month, .itemsByDay = placeInMonth(items, month)});
+        }
+        setState(std::move(s));
+    }
+};
+
+ActionResponse record(const char* id, std::optional<QDateTime> at, const char* type = "event") {
+    ActionResponse r;
+    r.id = QString::fromLatin1(id);
+    r.type = QString::fromLatin1(type);
+    r.title = r.id;
+    if (at && r.type == QLatin1String("event")) {
+        r.eventTime = at->toSecsSinceEpoch();
+    } else if (at) {
+        r.dueDate = at->toSecsSinceEpoch();
+    }
+    return r;
+}
+
+// A sync of many records ends where applying them one by one ends, with one
+// state change: ids listed twice, moves between days and months, new items
+// at equal starts, records without a date and months that are not cached.
+TEST(CalendarItemsSyncTest, ManyRecordsAtOnceEndAsOneByOne) {
+    ScopedTimeZone zone("America/New_York");
+    const auto at = [](int month, int day, int hour) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, 0));
+    };
+    const std::vector<std::vector<ActionResponse>> syncs = {
+        {record("m1-0", at(1, 8, 10)), record("m1-1", at(5, 3, 9)), record("n1", at(1, 8, 10)),
+         record("n2", at(1, 9, 10)), record("m1-0", at(1, 9, 10)), record("bare", std::nullopt),
+         record("a1", at(2, 2, 12), "action"), record("m2-3", at(1, 9, 10)), record("n1", at(1, 9, 10))},
+        // Into a month that is not cached and back out of it within one sync.
+        {record("m1-2", at(7, 1, 9)), record("m1-2", at(1, 5, 9)), record("m1-2", at(7, 2, 9))},
+        // Only uncached months and unknown ids: nothing changes.
+        {record("z1", at(6, 1, 9)), record("bare", std::nullopt)},
+    };
+    for (size_t k = 0; k < syncs.size(); ++k) {
+        auto batch = std::make_shared<SeededNotifier>();
+        auto single = std::make_shared<SeededNotifier>();
+        int changes = 0;
+        batch->addListener([&changes](const CalendarState&) { ++changes; });
+        const CalendarState before = batch->state();
+        // The second time round the cache already holds the sync: no change.
+        for (int round = 0; round < 2; ++round) {
+            batch->applyServerItems(syncs[k]);
+            for (const ActionResponse& r : syncs[k]) {
+                single->applyServerItem(r);
+            }
+            EXPECT_EQ(batch->state().monthCache, single->state().monthCache) << k << " " << round;
+        }
+        EXPECT_EQ(changes, k == 2 ? 0 : 1) << k;
+        EXPECT_EQ(batch->state() == before, k == 2) << k;
+        batch->dispose();
+        single->dispose();
+    }
+    // The first sync as it reads on 9 January: equal starts in record order after the held one.
+    auto batch = std::make_shared<SeededNotifier>();
+    batch->applyServerItems(syncs[0]);
+    QStringList ninth;
+    for (const CalendarItem& i : batch->state().monthDataFor(QDate(2026, 1, 1))->itemsForDay(9)) {
+        ninth << i.id;
+    }
+    EXPECT_EQ(ninth, QStringList({"x1", "n2", "m1-0", "m2-3", "n1"}));
+    EXPECT_TRUE(batch->state().monthDataFor(QDate(2026, 1, 1))->itemsForDay(8).empty());
+    batch->dispose();
+}
+
 Json eventHit(const char* id, const char* start, bool recurring = false) {
     return {{"event_id", id}, {"title", id}, {"start_time", start}, {"recurring", recurring}};
 }

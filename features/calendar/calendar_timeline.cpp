@@ -311,7 +311,8 @@ void TimelineCanvas::rebuild() {
             minHeight = 20;
             break;
         }
-        for (TimelineBlock& b : layoutTimelineBlocks(timed, g.pixelsPerHour, minHeight, start, width)) {
+        for (TimelineBlock& b :
+             layoutTimelineBlocks(std::move(timed), g.pixelsPerHour, minHeight, start, width)) {
             b.y += g.top;
             blocks_.push_back(std::move(b));
             blockColumn_.push_back(static_cast<int>(c));
@@ -386,6 +387,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
     const qreal labelHeight = QFontMetricsF(caption).height();
     p.setFont(caption);
     const TimelineKind kind = view_->kind();
+    texts_.beginPaint(this);
     // Hour labels in the gutter, end-aligned.
     for (int h = kind == TimelineKind::day ? 0 : 1; h < 24; ++h) {
         const qreal y = g.top + h * g.pixelsPerHour;
@@ -404,8 +406,13 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
     } else {
         for (size_t c = 0; c < in.columns.size(); ++c) {
             const qreal x = g.columnX(static_cast<int>(c));
-            if (kind == TimelineKind::schedule)
-                p.fillRect(calendarMirrored(QRectF(x, 0, 1, 24 * g.pixelsPerHour), w, rtl), colors.border);
+            // The start edge hour by hour: one fill of the whole height is
+            // split across threads, which costs more than it saves.
+            if (kind == TimelineKind::schedule) {
+                for (int h = 0; h < 24; ++h)
+                    p.fillRect(calendarMirrored(QRectF(x, h * g.pixelsPerHour, 1, g.pixelsPerHour), w, rtl),
+                               colors.border);
+            }
             for (int h = 0; h < 24; ++h)
                 p.fillRect(calendarMirrored(QRectF(x, h * g.pixelsPerHour, g.column, 1), w, rtl),
                            colors.border);
@@ -424,7 +431,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
             p.setClipRect(calendarMirrored(col, w, rtl));
         }
         paintCalendarBlock(p, this, calendarMirrored(QRectF(b.x, b.y, b.width, b.height), w, rtl), b.item,
-                           color, isSelected(in, b.item), kind == TimelineKind::week);
+                           color, isSelected(in, b.item), kind == TimelineKind::week, &texts_);
         p.restore();
     }
     if (nowY_) {
@@ -618,6 +625,7 @@ void TimelineBand::paintEvent(QPaintEvent*) {
     const AppColors& colors = AppColors::of(this);
     const CalendarTimelineInputs& in = view_->inputs();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
+    texts_.beginPaint(this);
     for (const CalendarHit& hit : hits()) {
         if (hit.heading) {
             p.setFont(scaledFont(calendarTextTheme(this).labelMedium, textScaleOf(this)));
@@ -632,10 +640,10 @@ void TimelineBand::paintEvent(QPaintEvent*) {
         const QColor color = calendarItemColor(e.item, in.colorByKey, colors);
         switch (e.kind) {
         case EntryKind::entry:
-            paintCalendarAllDayEntry(p, this, r, e.item, color, isSelected(in, e.item));
+            paintCalendarAllDayEntry(p, this, r, e.item, color, isSelected(in, e.item), &texts_);
             break;
         case EntryKind::chip:
-            paintCalendarChip(p, this, r, e.item, color, isSelected(in, e.item));
+            paintCalendarChip(p, this, r, e.item, color, isSelected(in, e.item), &texts_);
             break;
         case EntryKind::more:
             paintCalendarMore(p, this, r, e.count);

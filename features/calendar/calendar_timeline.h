@@ -5,6 +5,7 @@
 // A horizontal fling, Left and Right, Page Up and Page Down step the period.
 
 #include "features/calendar/calendar_canvas.h"
+#include "features/calendar/calendar_elements.h"
 #include "features/calendar/calendar_item.h"
 #include "features/calendar/calendar_layout.h"
 
@@ -139,6 +140,8 @@ private:
     std::vector<TimelineBlock> blocks_;
     std::vector<int> blockColumn_;
     std::optional<qreal> nowY_;
+    // The blocks' laid-out texts, kept across layouts.
+    CalendarTextCache texts_;
 };
 
 class TimelineBand : public CalendarCanvas {
@@ -173,6 +176,7 @@ private:
     std::vector<Entry> entries_;
     qreal height_ = 0;
     qreal headingHeight_ = 0;
+    CalendarTextCache texts_;
 };
 
 class TimelineHeader : public CalendarCanvas {
