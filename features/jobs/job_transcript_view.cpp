@@ -384,21 +384,27 @@ void JobTranscriptView::layOutVisibleRows() {
         return;
     const QScopedValueRollback<bool> busy(layingOut_, true);
     const int width = viewport()->width();
-    const QRect seen = viewport()->visibleRegion().boundingRect();
     bool changed = false;
-    if (width > 0 && !seen.isEmpty()) {
-        int top = 0;
-        for (int row = 0; row < model_->rowCount() && top <= seen.bottom(); ++row) {
-            int h = delegate_->heightOf(row, width);
-            if (top + h > seen.top() && !delegate_->isLaidOut(row, width)) {
-                const int laid = delegate_->geometryOf(row, width).height;
-                changed = changed || laid != h;
-                h = laid;
+    // A new height can bring more rows into view: a few rounds at most.
+    for (int round = 0; round < 3; ++round) {
+        const QRect seen = viewport()->visibleRegion().boundingRect();
+        if (width > 0 && !seen.isEmpty()) {
+            int top = 0;
+            for (int row = 0; row < model_->rowCount() && top <= seen.bottom(); ++row) {
+                int h = delegate_->heightOf(row, width);
+                if (top + h > seen.top() && !delegate_->isLaidOut(row, width)) {
+                    const int laid = delegate_->geometryOf(row, width).height;
+                    changed = changed || laid != h;
+                    h = laid;
+                }
+                top += h;
             }
-            top += h;
         }
+        const int before = height();
+        fitHeight();
+        if (height() == before)
+            break;
     }
-    fitHeight();
     // The list places its rows by the heights it asked for.
     if (changed)
         doItemsLayout();
