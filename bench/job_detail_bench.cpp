@@ -149,7 +149,10 @@ class LargeJobService {
 public:
     LargeJobService() {
         fake::ScriptedResponse answer = fake::ScriptedResponse::text(200, bench::largeJobText());
-        answer.contentType = "application/json";
+        // A JSON type the stand-in does not compress: at its slowest setting
+        // its compression of this answer took far longer than the page, and
+        // that time would be counted as the page's.
+        answer.contentType = "application/json; charset=utf-8";
         service.onHandler("GET", "/api/v1/me/jobs/j-large", [this, answer](const fake::RecordedRequest&) {
             fake::ScriptedResponse r = answer;
             answeredAt = std::chrono::steady_clock::now().time_since_epoch().count();

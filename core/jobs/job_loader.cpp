@@ -9,6 +9,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -25,25 +26,31 @@ struct ReadOutcome {
 } // namespace
 
 QCoro::Task<JobResponse> readJobOffThread(QByteArray text) {
-    auto promise = std::make_shared<QPromise<ReadOutcome>>();
-    QFuture<ReadOutcome> future = promise->future();
+    // The worker fills the outcome; the future only says when. Awaiting a
+    // future of the record itself would copy it on this thread, twice.
+    auto outcome = std::make_shared<ReadOutcome>();
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
     promise->start();
     // Only values cross: the text in, the record out.
-    QThreadPool::globalInstance()->start([promise, text]() {
-        ReadOutcome out;
+    QThreadPool::globalInstance()->start([promise, outcome, text]() {
         try {
-            out.job = JobResponse::fromJsonText(std::string_view(text.constData(), size_t(text.size())));
+            outcome->job = JobResponse::fromJsonText(std::string_view(text.constData(), size_t(text.size())));
         } catch (...) {
-            out.error = std::current_exception();
+            outcome->error = std::current_exception();
         }
-        promise->addResult(std::move(out));
         promise->finish();
     });
-    const ReadOutcome out = co_await future;
-    if (out.error) {
-        std::rethrow_exception(out.error);
+    co_await done;
+    if (outcome->error) {
+        std::rethrow_exception(outcome->error);
     }
-    co_return JobResponse(*out.job);
+    co_return JobResponse(std::move(*outcome->job));
+}
+
+void releaseJobOffThread(JobResponse job) {
+    auto held = std::make_shared<JobResponse>(std::move(job));
+    QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
 }
 
 QCoro::Task<JobResponse> loadJob(std::shared_ptr<ApiClient> api, QString jobId, CancelTokenPtr cancelToken) {

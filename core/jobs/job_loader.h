@@ -22,7 +22,12 @@ namespace velquin::jobs {
 QCoro::Task<JobResponse> loadJob(std::shared_ptr<ApiClient> api, QString jobId,
                                  CancelTokenPtr cancelToken = {});
 
-// A job answer's text read on a worker thread; the caller's thread only waits.
+// A job answer's text read on a worker thread; the caller's thread only
+// waits, and the record reaches it moved, not copied.
 QCoro::Task<JobResponse> readJobOffThread(QByteArray text);
+
+// Lets go of a job on a worker thread: freeing thousands of targets would
+// hold the UI thread.
+void releaseJobOffThread(JobResponse job);
 
 } // namespace velquin::jobs

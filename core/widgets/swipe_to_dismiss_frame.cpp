@@ -65,6 +65,7 @@ bool SwipeToDismissFrame::eventFilter(QObject* watched, QEvent* event) {
         if (mouse->button() == Qt::LeftButton && phase_ == Phase::idle) {
             pressAt_ = mouse->globalPosition();
             pressedOn_ = qobject_cast<QWidget*>(watched);
+            pressDragged_ = false;
         }
         break;
     }
@@ -77,18 +78,21 @@ bool SwipeToDismissFrame::eventFilter(QObject* watched, QEvent* event) {
         if (phase_ == Phase::idle) {
             const qreal across = std::abs(mouse->globalPosition().y() - pressAt_->y());
             if (travel < kSlop || travel < across) {
+                // Any other drag that goes past the platform's drag distance
+                // (toward the end edge, mostly vertical) moves nothing, but
+                // it is no tap either.
+                if (!pressDragged_ && (mouse->globalPosition() - *pressAt_).manhattanLength() >=
+                                          QApplication::startDragDistance()) {
+                    letPressedGo(mouse->globalPosition());
+                    pressDragged_ = true;
+                }
                 break;
             }
-            // The press turns into a swipe: the pressed control lets go
-            // without a click (a release outside it). That release passes
-            // this filter too, before the swipe starts, so it ends nothing.
-            const QPointF pressedAt = *pressAt_;
-            if (pressedOn_) {
-                QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1),
-                                   mouse->globalPosition(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(pressedOn_, &cancel);
+            // The press turns into a swipe.
+            if (!pressDragged_) {
+                letPressedGo(mouse->globalPosition());
+                pressDragged_ = true;
             }
-            pressAt_ = pressedAt;
             phase_ = Phase::dragging;
         }
         if (phase_ == Phase::dragging) {
@@ -107,12 +111,30 @@ bool SwipeToDismissFrame::eventFilter(QObject* watched, QEvent* event) {
             release();
             return true;
         }
+        if (pressDragged_) {
+            // The pressed control already let go.
+            pressDragged_ = false;
+            return true;
+        }
         break;
     }
     default:
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SwipeToDismissFrame::letPressedGo(const QPointF& globalPos) {
+    // The pressed control lets go without a click (a release outside it).
+    // That release passes this filter too; the press position outlives it.
+    if (!pressedOn_) {
+        return;
+    }
+    const QPointF pressedAt = *pressAt_;
+    QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1), globalPos,
+                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(pressedOn_, &cancel);
+    pressAt_ = pressedAt;
 }
 
 bool SwipeToDismissFrame::event(QEvent* event) {

@@ -74,6 +74,7 @@ private:
     // Toward the start edge is positive.
     qreal travelOf(const QPointF& globalPos) const;
     void release();
+    void letPressedGo(const QPointF& globalPos);
     QCoro::Task<void> confirmThenDismiss();
     void animateOffset(qreal to, int ms, std::function<void()> done);
     void closeSpace();
@@ -86,6 +87,8 @@ private:
     qreal heightFactor_ = 1;
     std::optional<QPointF> pressAt_;
     QPointer<QWidget> pressedOn_;
+    // The press moved past the drag distance: its release is no tap.
+    bool pressDragged_ = false;
     QVariantAnimation* motion_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

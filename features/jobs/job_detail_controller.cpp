@@ -1,10 +1,18 @@
 #include "features/jobs/job_detail_controller.h"
 
 #include "core/api/http_types.h"
+#include "core/jobs/job_loader.h"
 #include "core/utils/clock.h"
 #include "core/utils/format_exception.h"
 
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
+
+#include <memory>
 
 namespace velquin::jobs {
 
@@ -92,6 +100,38 @@ QString jobQuoteSignature(const JobResponse& job) {
     return QString::fromStdString(s.dump());
 }
 
+namespace {
+
+struct SignedJob {
+    JobResponse job;
+    QString signature;
+    std::exception_ptr error;
+};
+
+// The signature of a job of thousands of targets is written on a worker
+// thread; the job goes there and back by moving.
+QCoro::Task<SignedJob> signOffThread(JobResponse job) {
+    auto outcome = std::make_shared<SignedJob>();
+    outcome->job = std::move(job);
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, outcome]() {
+        try {
+            outcome->signature = jobQuoteSignature(outcome->job);
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        promise->finish();
+    });
+    co_await done;
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    co_return SignedJob{std::move(outcome->job), std::move(outcome->signature), nullptr};
+}
+
+} // namespace
+
 JobDetailController::JobDetailController(QString jobId, Fetch fetch, Loaded loaded, QObject* parent)
     : QObject(parent), jobId_(std::move(jobId)), fetch_(std::move(fetch)), loaded_(std::move(loaded)) {}
 
@@ -144,13 +184,29 @@ QCoro::Task<void> JobDetailController::loadJob(bool background, bool userInitiat
             co_return;
         if (job.jobId != id)
             throw FormatException(QStringLiteral("Mismatched saved job"));
-        const QString signature = jobQuoteSignature(job);
+        auto signing = signOffThread(std::move(job));
+        SignedJob read = co_await std::move(signing);
+        if (!self || generation != generation_) {
+            releaseJobOffThread(std::move(read.job));
+            co_return;
+        }
+        const QString& signature = read.signature;
+        const bool sameSignature = signature_ && *signature_ == signature;
         JobDetailState done = std::move(state_);
-        if (forceQuoteRefresh_ || (signature_ && *signature_ != signature))
+        if (forceQuoteRefresh_ || (signature_ && !sameSignature))
             ++done.quoteRevision;
         forceQuoteRefresh_ = false;
         signature_ = signature;
-        done.job = std::move(job);
+        // A poll mostly brings the same job: the page keeps its record, and
+        // whichever record goes is freed off the UI thread.
+        if (done.job && sameSignature && *done.job == read.job) {
+            releaseJobOffThread(std::move(read.job));
+        } else {
+            if (done.job)
+                releaseJobOffThread(std::move(*done.job));
+            done.job = std::move(read.job);
+            ++done.jobRevision;
+        }
         done.loading = false;
         done.refreshing = false;
         done.refreshError = nullptr;
@@ -202,6 +258,7 @@ void JobDetailController::clearLoadedJob() {
     JobDetailState next;
     next.loading = false;
     next.quoteRevision = state_.quoteRevision;
+    next.jobRevision = state_.jobRevision + 1;
     editing_ = false;
     publish(std::move(next));
 }

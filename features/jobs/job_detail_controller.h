@@ -37,6 +37,9 @@ struct JobDetailState {
     std::exception_ptr refreshError;
     // Handed to the per-recipient estimates; a new value resets them.
     int quoteRevision = 0;
+    // Raised whenever job is replaced by another record or cleared: an
+    // answer equal to the shown job keeps both.
+    quint64 jobRevision = 0;
 };
 
 // Aggregate results or any attempt still waiting for its cost.

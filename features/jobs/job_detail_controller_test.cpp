@@ -242,6 +242,37 @@ TEST_F(JobDetailControllerTest, TheQuoteRevisionMovesOnlyForChangesAndOnceAfterA
     EXPECT_EQ(controller->state().quoteRevision, 2);
 }
 
+// A poll that brings the shown job again keeps the record (and so the page);
+// any other answer replaces it, also one that changes nothing that prices a
+// call (the status here).
+TEST_F(JobDetailControllerTest, AnEqualAnswerKeepsTheShownRecordAndAnyChangeReplacesIt) {
+    answer({job("in_progress")});
+    make();
+    controller->start();
+    loaded();
+    // The record's identity: its targets' storage, which moves with it.
+    ASSERT_FALSE(controller->state().job->targets.empty());
+    const JobTarget* shown = controller->state().job->targets.data();
+    const quint64 revision = controller->state().jobRevision;
+    run(controller->refresh());
+    ASSERT_TRUE(controller->state().job);
+    EXPECT_EQ(controller->state().job->targets.data(), shown);
+    EXPECT_EQ(controller->state().jobRevision, revision);
+    EXPECT_EQ(loadedCalls, 2);
+
+    answer({job("completed")});
+    run(controller->refresh());
+    ASSERT_TRUE(controller->state().job);
+    EXPECT_EQ(controller->state().job->status, QStringLiteral("completed"));
+    EXPECT_EQ(controller->state().jobRevision, revision + 1);
+    EXPECT_EQ(controller->state().quoteRevision, 0);
+
+    // Forgetting the job is a change too.
+    controller->clearLoadedJob();
+    EXPECT_FALSE(controller->state().job);
+    EXPECT_EQ(controller->state().jobRevision, revision + 2);
+}
+
 TEST_F(JobDetailControllerTest, AStatusEventReloadsQuietly) {
     answer({job("scheduled")});
     make();

@@ -612,12 +612,12 @@ void JobDetailScreen::render(bool force) {
     else if (!s.job)
         next = View::empty;
     // A poll that brought the same job changes nothing on screen.
-    if (!force && renderedOnce_ && next == view_ && next == View::content && renderedJob_ == s.job &&
+    if (!force && renderedOnce_ && next == view_ && next == View::content && renderedJob_ == s.jobRevision &&
         renderedRefreshError_ == s.refreshError)
         return;
     view_ = next;
     renderedOnce_ = true;
-    renderedJob_ = next == View::content ? s.job : std::nullopt;
+    renderedJob_ = next == View::content ? std::optional<quint64>(s.jobRevision) : std::nullopt;
     renderedRefreshError_ = s.refreshError;
     const AppLocalizations t = l10n();
     page_->setTitle(editing_ ? t.jobsJobDetailEditJob() : t.jobsJobDetailJobDetails());

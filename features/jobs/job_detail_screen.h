@@ -102,8 +102,9 @@ private:
     QPointer<JobRecipientsSection> recipients_;
     JobBudgetHub* budgetHub_ = nullptr;
     View view_ = View::loading;
-    // What was rendered last: a poll that changed nothing rebuilds nothing.
-    std::optional<JobResponse> renderedJob_;
+    // What was rendered last (the job by its revision): a poll that changed
+    // nothing rebuilds nothing.
+    std::optional<quint64> renderedJob_;
     std::exception_ptr renderedRefreshError_;
     bool renderedOnce_ = false;
     // The chrome this page hides while scrolling down; shown again when it goes.

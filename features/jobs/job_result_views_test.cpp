@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -99,6 +100,59 @@ TEST_P(ResultViewsTest, TheTranscriptPutsTheAgentAtTheEndAndTakesItsFullHeight) 
     // Every row is laid out inside the view: the page scrolls, not the list.
     EXPECT_EQ(view->height(), view->visualRectOf(4).bottom() + 1);
     EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+}
+
+// A long transcript below the fold in a scrolling page: its rows are wrapped
+// only as they come into view, and once in view they sit where their
+// wrapped height puts them, with the list as tall as its rows.
+TEST_P(ResultViewsTest, ATranscriptOutOfViewIsLaidOutAsItScrollsIn) {
+    JobTarget target;
+    target.name = QStringLiteral("Ana");
+    std::vector<std::string> texts;
+    for (int i = 0; i < 60; ++i)
+        texts.push_back("Turn " + std::to_string(i) + std::string(size_t(20 + (i * 37) % 300), 'w') +
+                        " end.");
+    std::vector<std::pair<const char*, const char*>> turns;
+    for (int i = 0; i < 60; ++i)
+        turns.emplace_back(i % 2 ? "ai" : "user", texts[size_t(i)].c_str());
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* pageColumn = new QVBoxLayout(page);
+    auto* above = new QWidget;
+    above->setFixedHeight(2000);
+    pageColumn->addWidget(above);
+    auto* view = new JobTranscriptView(&window, transcriptOf(turns), target);
+    pageColumn->addWidget(view);
+    scroll->setWidget(page);
+    column->addWidget(scroll);
+    showNow();
+    const int w = view->viewport()->width();
+    JobTranscriptDelegate* d = view->transcriptDelegate();
+    const int rows = view->transcript()->rowCount();
+    for (int row = 0; row < rows; ++row)
+        EXPECT_FALSE(d->isLaidOut(row, w)) << row;
+
+    // Held at the end: rows that grow as they are wrapped push the end down.
+    QScrollBar* bar = scroll->verticalScrollBar();
+    for (int i = 0; i < 10; ++i) {
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+    }
+    // The list's end is in view now, and its rows there are wrapped.
+    EXPECT_TRUE(d->isLaidOut(rows - 1, w));
+    EXPECT_TRUE(d->isLaidOut(rows - 2, w));
+    // Each laid-out row takes its wrapped height in the list; the list is as
+    // tall as all its rows.
+    int total = 0;
+    for (int row = 0; row < rows; ++row) {
+        if (d->isLaidOut(row, w)) {
+            EXPECT_EQ(view->visualRectOf(row).height(), d->geometryOf(row, w).height) << row;
+        }
+        total += d->heightOf(row, w);
+    }
+    EXPECT_EQ(view->height(), total);
+    EXPECT_EQ(view->visualRectOf(rows - 1).bottom() + 1, total);
 }
 
 TEST_P(ResultViewsTest, AnalysisMapsAreIndentedBlocksAndListsAreBullets) {

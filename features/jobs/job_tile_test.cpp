@@ -111,12 +111,11 @@ TEST_P(JobTileTest, ASwipeFromTheEndAsksThenHandsTheDeleteToTheHost) {
     QWidget* card = tile->card();
     const int w = card->width();
 
-    // Toward the end edge: nothing moves, nothing is asked.
+    // Toward the end edge: nothing moves, nothing is asked, nothing opens.
     swipe(card, 20, w - 20);
     EXPECT_EQ(view->currentModal(), nullptr);
     EXPECT_EQ(tile->swipeFrame()->offset(), 0);
-    // That drag was no swipe; from here on only swipes happen, and none is a tap.
-    taps = 0;
+    EXPECT_EQ(taps, 0);
 
     // From the end edge, then cancelled: the tile stays.
     swipe(card, w - 20, 40);
@@ -136,6 +135,68 @@ TEST_P(JobTileTest, ASwipeFromTheEndAsksThenHandsTheDeleteToTheHost) {
     EXPECT_EQ(tile->swipeFrame()->phase(), SwipeToDismissFrame::Phase::dismissed);
     EXPECT_EQ(taps, 0);
     delete tile;
+}
+
+// Presses the card, moves it by a distance in steps and lets go.
+void drag(QWidget* on, QPoint from, QPoint by) {
+    const QPointF origin = on->mapToGlobal(QPointF(from));
+    auto send = [on, origin](QEvent::Type type, QPointF moved, Qt::MouseButton button,
+                             Qt::MouseButtons buttons) {
+        const QPointF global = origin + moved;
+        QMouseEvent event(type, on->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(on, &event);
+    };
+    send(QEvent::MouseButtonPress, {}, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 4; ++i)
+        send(QEvent::MouseMove, QPointF(by) * i / 4, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPointF(by), Qt::LeftButton, Qt::NoButton);
+}
+
+// Only a press that stays within the platform's drag distance opens the job:
+// a drag toward the end edge (which the swipe does not take) or a mostly
+// vertical one is no tap, in either reading direction.
+TEST_P(JobTileTest, ADragPastTheDragDistanceIsNoTapInEitherDirection) {
+    // Short enough to stay on the card, which would end the press by itself.
+    const int far = QApplication::startDragDistance() + 6;
+    const int near = std::max(1, QApplication::startDragDistance() / 2 - 1);
+    struct Case {
+        const char* name;
+        Qt::LayoutDirection direction;
+        QPoint by;
+        bool tap;
+    };
+    const Case cases[] = {
+        {"still, left to right", Qt::LeftToRight, {0, 0}, true},
+        {"a jiggle, left to right", Qt::LeftToRight, {near, 0}, true},
+        {"toward the end edge, left to right", Qt::LeftToRight, {far, 0}, false},
+        {"down, left to right", Qt::LeftToRight, {4, far}, false},
+        {"still, right to left", Qt::RightToLeft, {0, 0}, true},
+        {"a jiggle, right to left", Qt::RightToLeft, {-near, 0}, true},
+        {"toward the end edge, right to left", Qt::RightToLeft, {-far, 0}, false},
+        {"up, right to left", Qt::RightToLeft, {-4, -far}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int taps = 0;
+        auto* tile = new JobTile(
+            {.item = jobItem(QStringLiteral("queued"), 3, 0), .onTap = [&taps] { ++taps; }}, page());
+        tile->setLayoutDirection(c.direction);
+        tile->setGeometry(0, 0, 400, 200);
+        tile->show();
+        QApplication::processEvents();
+        QWidget* card = tile->card();
+        // From the middle, so a drag stays on the card.
+        drag(card, card->rect().center(), c.by);
+        QApplication::processEvents();
+        EXPECT_EQ(taps, c.tap ? 1 : 0);
+        EXPECT_EQ(tile->swipeFrame()->offset(), 0);
+        EXPECT_EQ(tile->swipeFrame()->phase(), SwipeToDismissFrame::Phase::idle);
+        EXPECT_EQ(view->currentModal(), nullptr);
+        // The next plain press still opens it.
+        drag(card, card->rect().center(), {});
+        EXPECT_EQ(taps, c.tap ? 2 : 1);
+        delete tile;
+    }
 }
 
 // Assistive technology and the Delete key reach the same delete as the swipe.

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -104,19 +105,77 @@ const JobTranscriptDelegate::Fonts& JobTranscriptDelegate::fonts() const {
                        scaledFont(type.labelMedium, scale),     scaledFont(type.bodySmall, scale),
                        textLineHeight(type.bodyMedium, scale),  textLineHeight(type.bodySmall, scale),
                        textLineHeight(type.labelMedium, scale), textLineHeight(type.bodySmall, scale)};
+        fonts_->textAdvance = QFontMetricsF(fonts_->text).averageCharWidth();
+        fonts_->noteAdvance = QFontMetricsF(fonts_->note).averageCharWidth();
     }
     return *fonts_;
 }
 
-const JobTranscriptDelegate::Laid& JobTranscriptDelegate::laid(int row, int width) const {
+JobTranscriptDelegate::Laid& JobTranscriptDelegate::slot(int row) const {
     if (cache_.size() != size_t(model_->rowCount()))
         cache_.assign(size_t(model_->rowCount()), Laid{});
-    Laid& l = cache_[size_t(row)];
-    if (l.width == width)
+    return cache_[size_t(row)];
+}
+
+namespace {
+
+// The widest a bubble's text may be in a row of that width.
+int maxBubbleInner(int width) {
+    return std::max(24 + 1, int(std::floor(width * kBubbleShare))) - 24;
+}
+
+// Lines a text is likely to wrap to, from its length alone.
+int estimatedLines(const QString& text, qreal advance, int width) {
+    if (text.isEmpty() || width <= 0)
+        return 1;
+    return std::max(1, int(std::ceil(text.size() * advance / width)));
+}
+
+} // namespace
+
+int JobTranscriptDelegate::estimate(int row, int width) const {
+    const TranscriptLine* line = model_->lineAt(row);
+    if (!line)
+        return 0;
+    const Fonts& fonts = this->fonts();
+    if (line->kind == TranscriptLine::Kind::omitted)
+        return 8 + estimatedLines(model_->omittedNote(), fonts.noteAdvance, width) * fonts.noteLine + 8;
+    const JobTranscriptTurn* turn = model_->turnAt(row);
+    int y = line->topSpacing;
+    if (line->label)
+        y += fonts.labelLine + 4;
+    const int lines = turn ? estimatedLines(turn->text, fonts.textAdvance, maxBubbleInner(width)) : 1;
+    const int offsetH = turn && turn->offset ? 4 + fonts.offsetLine : 0;
+    return y + 8 + lines * fonts.textLine + offsetH + 8;
+}
+
+int JobTranscriptDelegate::heightOf(int row, int width) const {
+    if (row < 0 || row >= model_->rowCount())
+        return 0;
+    Laid& l = slot(row);
+    if (l.width != width) {
+        l = Laid{};
+        l.width = width;
+        l.height = estimate(row, width);
+    }
+    return l.height;
+}
+
+bool JobTranscriptDelegate::isLaidOut(int row, int width) const {
+    if (row < 0 || row >= model_->rowCount())
+        return false;
+    const Laid& l = slot(row);
+    return l.width == width && l.exact;
+}
+
+const JobTranscriptDelegate::Laid& JobTranscriptDelegate::laid(int row, int width) const {
+    Laid& l = slot(row);
+    if (l.width == width && l.exact)
         return l;
     const Fonts& fonts = this->fonts();
     l = Laid{};
     l.width = width;
+    l.exact = true;
     const bool rtl = view_->layoutDirection() == Qt::RightToLeft;
     JobTranscriptRowGeometry& g = l.geometry;
     const TranscriptLine* line = model_->lineAt(row);
@@ -130,6 +189,7 @@ const JobTranscriptDelegate::Laid& JobTranscriptDelegate::laid(int row, int widt
         for (const WrappedTextLine& w : lines)
             l.textLines.emplace_back(w.start, w.length);
         g.height = 8 + h + 8;
+        l.height = g.height;
         return l;
     }
     const JobTranscriptTurn* turn = model_->turnAt(row);
@@ -138,8 +198,7 @@ const JobTranscriptDelegate::Laid& JobTranscriptDelegate::laid(int row, int widt
         g.label = QRect(4, y, std::max(0, width - 8), fonts.labelLine);
         y += fonts.labelLine + 4;
     }
-    const int maxBubble = std::max(24 + 1, int(std::floor(width * kBubbleShare)));
-    const int maxInner = maxBubble - 24;
+    const int maxInner = maxBubbleInner(width);
     const QString text = turn ? turn->text : QString();
     const auto lines = wrapTextLines(text, fonts.text, maxInner, directionOf(text));
     int inner = 0;
@@ -163,16 +222,19 @@ const JobTranscriptDelegate::Laid& JobTranscriptDelegate::laid(int row, int widt
     if (offsetH)
         g.offset = QRect(bx + 12, y + 8 + textH + 4, inner, fonts.offsetLine);
     g.height = y + bh;
+    l.height = g.height;
     return l;
 }
 
 JobTranscriptRowGeometry JobTranscriptDelegate::geometryOf(int row, int width) const {
+    if (row < 0 || row >= model_->rowCount())
+        return {};
     return laid(row, width).geometry;
 }
 
 QSize JobTranscriptDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const int width = view_->viewport()->width();
-    return {width, laid(index.row(), width).geometry.height};
+    return {width, heightOf(index.row(), width)};
 }
 
 void JobTranscriptDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -184,6 +246,10 @@ void JobTranscriptDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     const int width = view_->viewport()->width();
     const Laid& l = laid(row, width);
     const JobTranscriptRowGeometry& g = l.geometry;
+    // A row that came into view without the list noticing: its real height
+    // takes effect after this frame.
+    if (g.height != option.rect.height())
+        Q_EMIT const_cast<JobTranscriptDelegate*>(this)->heightsChanged();
     const AppColors& c = AppColors::of(view_);
     const Fonts& fonts = this->fonts();
     const bool rtl = option.direction == Qt::RightToLeft;
@@ -281,6 +347,14 @@ JobTranscriptView::JobTranscriptView(const QWidget* context, const JobTargetResu
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // A new text scale or theme lays the texts out again.
     new MediaWatch(this, [this] { relayout(); });
+    // Queued: the list is painting when it learns of it.
+    connect(
+        delegate_, &JobTranscriptDelegate::heightsChanged, this,
+        [this] {
+            fitHeight();
+            scheduleDelayedItemsLayout();
+        },
+        Qt::QueuedConnection);
     // Laid out once the page gives it a width.
     setFixedHeight(0);
 }
@@ -295,18 +369,67 @@ QSize JobTranscriptView::minimumSizeHint() const {
 
 void JobTranscriptView::fitHeight() {
     const int width = viewport()->width();
-    if (width == fittedWidth_)
-        return;
-    fittedWidth_ = width;
     int total = 0;
     for (int row = 0; row < model_->rowCount(); ++row)
-        total += delegate_->geometryOf(row, width).height;
+        total += delegate_->heightOf(row, width);
+    if (width == fittedWidth_ && total == fittedHeight_)
+        return;
+    fittedWidth_ = width;
+    fittedHeight_ = total;
     setFixedHeight(total);
+}
+
+void JobTranscriptView::layOutVisibleRows() {
+    if (layingOut_ || !isVisible())
+        return;
+    const QScopedValueRollback<bool> busy(layingOut_, true);
+    const int width = viewport()->width();
+    bool changed = false;
+    // A new height can bring more rows into view: a few rounds at most.
+    for (int round = 0; round < 3; ++round) {
+        const QRect seen = viewport()->visibleRegion().boundingRect();
+        if (width > 0 && !seen.isEmpty()) {
+            int top = 0;
+            for (int row = 0; row < model_->rowCount() && top <= seen.bottom(); ++row) {
+                int h = delegate_->heightOf(row, width);
+                if (top + h > seen.top() && !delegate_->isLaidOut(row, width)) {
+                    const int laid = delegate_->geometryOf(row, width).height;
+                    changed = changed || laid != h;
+                    h = laid;
+                }
+                top += h;
+            }
+        }
+        const int before = height();
+        fitHeight();
+        if (height() == before)
+            break;
+    }
+    // The list places its rows by the heights it asked for.
+    if (changed)
+        doItemsLayout();
+}
+
+void JobTranscriptView::followScrolling() {
+    for (const QMetaObject::Connection& c : scrolling_)
+        disconnect(c);
+    scrolling_.clear();
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+            scrolling_.push_back(connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                                         [this] { layOutVisibleRows(); }));
+    }
 }
 
 void JobTranscriptView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
-    fitHeight();
+    layOutVisibleRows();
+}
+
+void JobTranscriptView::showEvent(QShowEvent* event) {
+    QListView::showEvent(event);
+    followScrolling();
+    layOutVisibleRows();
 }
 
 void JobTranscriptView::changeEvent(QEvent* event) {
@@ -320,6 +443,7 @@ void JobTranscriptView::relayout() {
     delegate_->clearCache();
     fittedWidth_ = -1;
     fitHeight();
+    layOutVisibleRows();
     scheduleDelayedItemsLayout();
 }
 

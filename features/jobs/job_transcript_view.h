@@ -2,9 +2,10 @@
 
 // A recipient's transcript as one list model and a painted delegate: the
 // speaker labels, the agent's bubbles at the end side and the recipient's at
-// the start side, and the omission note. Texts are wrapped once per width
-// and only the rows in view are painted; the list takes its full height, so
-// the page around it scrolls.
+// the start side, and the omission note. The list takes its full height, so
+// the page around it scrolls; a row's height is estimated from its text's
+// length until the row comes into view, and only then is its text wrapped
+// (once per width).
 
 #include "core/jobs/job_response.h"
 #include "features/jobs/job_result_labels.h"
@@ -62,21 +63,35 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // The row laid out at that width (its text wrapped).
     JobTranscriptRowGeometry geometryOf(int row, int width) const;
+    // The laid-out height when the row was laid out at that width, else an
+    // estimate that costs no text layout.
+    int heightOf(int row, int width) const;
+    bool isLaidOut(int row, int width) const;
     void clearCache();
 
     struct Fonts {
         QFont text, offset, label, note;
         int textLine = 0, offsetLine = 0, labelLine = 0, noteLine = 0;
+        qreal textAdvance = 0, noteAdvance = 0; // an average character's
     };
+
+Q_SIGNALS:
+    // A row laid out while painted came out at another height than the list gave it.
+    void heightsChanged();
 
 private:
     struct Laid {
         int width = -1;
+        bool exact = false;
+        int height = 0;
         JobTranscriptRowGeometry geometry;
         std::vector<std::pair<int, int>> textLines; // start and length
     };
+    Laid& slot(int row) const;
     const Laid& laid(int row, int width) const;
+    int estimate(int row, int width) const;
     const Fonts& fonts() const;
 
     JobTranscriptModel* model_;
@@ -101,15 +116,23 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void fitHeight();
     void relayout();
+    // Lays out the rows the page shows of the list, then fits the height.
+    void layOutVisibleRows();
+    // Follows the scroll areas around the list, which move it under the page's viewport.
+    void followScrolling();
 
     JobTranscriptModel* model_;
     JobTranscriptDelegate* delegate_;
     int fittedWidth_ = -1;
+    int fittedHeight_ = -1;
+    bool layingOut_ = false;
+    std::vector<QMetaObject::Connection> scrolling_;
 };
 
 } // namespace velquin::jobs
