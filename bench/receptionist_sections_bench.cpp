@@ -1,11 +1,13 @@
 // The receptionist editor's sections over a large record (100 FAQs, 50
-// services, 20 staff): building and showing them all, one keystroke that
-// reaches every section in place, and the time-zone completion.
+// services, 20 staff): opening to the first paint, opening until every row of
+// the long lists is made, one keystroke as the screen hands it to the
+// sections, and the time-zone completion.
 #include "core/theme/app_theme.h"
 #include "features/inbound_agents/inbound_agent_editor_rules.h"
 #include "features/inbound_agents/sections/receptionist_section_rules.h"
 #include "features/inbound_agents/sections/receptionist_sections.h"
 #include "features/inbound_agents/sections/receptionist_sections_view.h"
+#include "features/inbound_agents/sections/section_fields.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 
@@ -15,6 +17,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace velquin {
 namespace {
@@ -71,13 +76,36 @@ public:
 
     const InboundAgent& agent() const override { return agent_; }
     void set(InboundAgent agent) override {
-        agent_ = std::move(agent);
+        // As the screen does: the first copy reaches every section, an edit
+        // only the sections whose part changed.
+        const bool first = !shown_;
+        const InboundAgent before = std::exchange(agent_, std::move(agent));
+        shown_ = true;
         view->refresh(agent_);
         for (auto& s : sections) {
-            s->update(agent_);
+            if (first) {
+                s->update(agent_);
+            } else {
+                s->edited(before, agent_);
+            }
         }
         // What the screen does per change to know whether it is dirty.
         benchmark::DoNotOptimize(agentComparableJson(agent_));
+    }
+    // Until the long lists have made their rows after the first paint; false
+    // when a list never came to be painted.
+    bool settle() {
+        const auto lists = window.findChildren<SectionEntryList*>();
+        const auto pending = [&] {
+            return std::any_of(lists.begin(), lists.end(),
+                               [](SectionEntryList* l) { return !l->isComplete(); });
+        };
+        for (int turn = 0; turn < 1000 && pending(); ++turn) {
+            QApplication::processEvents();
+        }
+        // The show and paint of the rows that joined last.
+        QApplication::processEvents();
+        return !pending();
     }
     std::optional<QString> fieldError(const QString&) const override { return std::nullopt; }
     void clearFieldError(const QString&) override {}
@@ -88,6 +116,7 @@ public:
     std::vector<std::unique_ptr<InboundAgentSection>> sections;
 
 private:
+    bool shown_ = false;
     InboundAgent agent_;
     std::vector<CalendarSuggestion> suggestions_;
 };
@@ -101,8 +130,25 @@ void BM_ReceptionistEditorOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceptionistEditorOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+void BM_ReceptionistEditorOpenComplete(benchmark::State& state) {
+    const InboundAgent agent = largeAgent();
+    for (auto _ : state) {
+        BenchHost host(agent);
+        if (!host.settle()) {
+            state.SkipWithError("rows never made");
+            return;
+        }
+        benchmark::DoNotOptimize(host.window.sizeHint());
+    }
+}
+BENCHMARK(BM_ReceptionistEditorOpenComplete)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_ReceptionistEditorKeystroke(benchmark::State& state) {
     BenchHost host(largeAgent());
+    if (!host.settle()) {
+        state.SkipWithError("rows never made");
+        return;
+    }
     QLineEdit* name = nullptr;
     for (QLineEdit* e : host.window.findChildren<QLineEdit*>()) {
         if (e->text() == QLatin1String("Salon")) {

@@ -343,6 +343,17 @@ void AppTextField::setLabel(const QString& label) {
     updateGeometry();
 }
 
+void AppTextField::setHint(std::optional<QString> hint) {
+    if (hint == options_.hint) {
+        return;
+    }
+    options_.hint = std::move(hint);
+    AppInputDecoration d = decorator_->decoration();
+    d.hint = options_.hint;
+    decorator_->setDecoration(std::move(d));
+    showHint(editor() && editor()->hasFocus());
+}
+
 void AppTextField::setSupportingText(std::optional<QString> text) {
     if (text == options_.supportingText) {
         return;

@@ -83,6 +83,8 @@ public:
     void setSupportingText(std::optional<QString> text);
     // The label and the editor's accessible name (a change of language).
     void setLabel(const QString& label);
+    // The hint shown under the floating label while the field has focus.
+    void setHint(std::optional<QString> hint);
     // Follows another controller (none: its own).
     void setController(AppTextController* controller);
     void setEnabledField(bool enabled);

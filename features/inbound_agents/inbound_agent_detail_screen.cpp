@@ -52,6 +52,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace velquin {
 
 namespace {
@@ -88,17 +90,24 @@ void InboundAgentDetailScreen::set(InboundAgent agent) {
                            agent.recordCalls == agent_->recordCalls && agent.templateId == agent_->templateId;
     const AppLocalizations t = l10n();
     const bool sameTitle = agent_ && agentRowTitle(*agent_, t) == agentRowTitle(agent, t);
-    agent_ = std::move(agent);
     if (!sameFrame) {
+        agent_ = std::move(agent);
         render();
         return;
     }
+    const InboundAgent before = std::exchange(*agent_, std::move(agent));
     if (sameTitle) {
         save_->setEnabled(!saving_ && !testing_ && isDirty());
     } else {
         renderHeader();
     }
-    ensureSections();
+    if (!sectionsView_) {
+        ensureSections();
+        return;
+    }
+    // Only the sections whose part of the record changed show it again.
+    sectionsView_->refresh(*agent_);
+    updateShownSections(&before);
 }
 
 std::optional<QString> InboundAgentDetailScreen::fieldError(const QString& fieldId) const {
@@ -343,14 +352,8 @@ void InboundAgentDetailScreen::render() {
 }
 
 void InboundAgentDetailScreen::retranslate() {
-    if (sectionsView_) {
-        // The sections set their texts as they build: they are made again in the
-        // new language over the edited copy, which holds every unsaved change.
-        delete sectionsView_;
-        sectionsView_ = nullptr;
-        sections_.clear();
-        sectionsMade_.clear();
-    }
+    // The sections set their own texts again and keep their fields, so what
+    // was typed, the focus and the open rows stay.
     render();
 }
 
@@ -378,12 +381,16 @@ void InboundAgentDetailScreen::ensureSections() {
     updateShownSections();
 }
 
-void InboundAgentDetailScreen::updateShownSections() {
+void InboundAgentDetailScreen::updateShownSections(const InboundAgent* before) {
     // A section in a closed row waits: it makes its fields, or catches up, when the row opens.
     for (auto& [id, section] : sections_) {
         if (sectionsView_->isShowing(id)) {
             const bool first = !sectionsMade_.contains(id);
-            section->update(*agent_);
+            if (before && !first) {
+                section->edited(*before, *agent_);
+            } else {
+                section->update(*agent_);
+            }
             if (first) {
                 sectionsMade_.insert(id);
                 if (sectionsView_->isGuided()) {

@@ -86,7 +86,8 @@ private:
     void renderHeader();
     QWidget* buildEnabledCard();
     void ensureSections();
-    void updateShownSections();
+    // After an edit from before, a section already shown is told only when its part changed.
+    void updateShownSections(const InboundAgent* before = nullptr);
     void markPristine();
     bool validateBeforeSave(bool activating);
     void scrollToField(const QString& fieldId);

@@ -34,6 +34,12 @@ public:
     virtual ~InboundAgentSection() = default;
     virtual QWidget* widget() = 0;
     virtual void update(const InboundAgent& agent) = 0;
+    // A copy after an edit, while the section shows before: a section whose
+    // part of the record is unchanged need not show it again.
+    virtual void edited(const InboundAgent& before, const InboundAgent& after) {
+        (void)before;
+        update(after);
+    }
     // The field with this id, for scrolling to its message; none when not here.
     virtual QWidget* field(const QString& fieldId) const {
         (void)fieldId;

@@ -20,16 +20,13 @@ public:
 
 protected:
     void build() override {
-        const AppLocalizations l = t();
-        name_ = text(l.inboundAgentFieldBusinessName(), AppCapitalization::words,
+        name_ = text(AppCapitalization::words,
                      [](const QString& v) { return BusinessProfile::Changes{.name = v}; });
-        type_ = text(l.inboundAgentFieldBusinessType(), AppCapitalization::sentences,
+        type_ = text(AppCapitalization::sentences,
                      [](const QString& v) { return BusinessProfile::Changes{.type = v}; });
-        address_ = text(l.inboundAgentFieldBusinessAddress(), AppCapitalization::sentences,
+        address_ = text(AppCapitalization::sentences,
                         [](const QString& v) { return BusinessProfile::Changes{.address = v}; });
         AppTextFieldOptions zone;
-        zone.label = l.inboundAgentFieldBusinessTimezone();
-        zone.hint = tzDisplay(l.commonTimezoneHint());
         zone.autocorrect = false;
         zone.onChanged = [this](const QString& typed) { setProfile({.timezone = tzStored(typed)}); };
         timezone_ =
@@ -46,13 +43,25 @@ protected:
             },
             [this](const AppCompletion& chosen) { setProfile({.timezone = chosen.value}); }, 0,
             kZoneListHeight);
-        locale_ = new AppDropdownField(l.inboundAgentFieldLocale());
+        locale_ = new AppDropdownField(QString());
         locale_->setObjectName(QStringLiteral("locale"));
         locale_->setOnChanged(
             [this](const QString& tag) { host_.set(host_.agent().copyWith({.locale = tag})); });
         for (QWidget* w : std::initializer_list<QWidget*>{name_, type_, address_, timezone_, locale_}) {
             column_->addWidget(w);
         }
+        retext(pane_, [this](const AppLocalizations& l) {
+            name_->setLabel(l.inboundAgentFieldBusinessName());
+            type_->setLabel(l.inboundAgentFieldBusinessType());
+            address_->setLabel(l.inboundAgentFieldBusinessAddress());
+            timezone_->setLabel(l.inboundAgentFieldBusinessTimezone());
+            timezone_->setHint(tzDisplay(l.commonTimezoneHint()));
+            locale_->setLabel(l.inboundAgentFieldLocale());
+        });
+    }
+
+    bool showsSame(const InboundAgent& a, const InboundAgent& b) const override {
+        return a.businessProfile == b.businessProfile && a.locale == b.locale;
     }
 
     void refresh(const InboundAgent& agent) override {
@@ -72,10 +81,9 @@ protected:
     }
 
 private:
-    SectionTextField* text(const QString& label, AppCapitalization caps,
+    SectionTextField* text(AppCapitalization caps,
                            std::function<BusinessProfile::Changes(const QString&)> change) {
         AppTextFieldOptions o;
-        o.label = label;
         o.capitalization = caps;
         o.onChanged = [this, change](const QString& typed) { setProfile(change(typed)); };
         return new SectionTextField(o);

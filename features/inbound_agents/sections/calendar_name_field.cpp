@@ -56,6 +56,11 @@ CalendarNameField::CalendarNameField(const QString& label, const QString& helper
     });
 }
 
+void CalendarNameField::setTexts(const QString& label, const QString& helper) {
+    field_->setLabel(label);
+    field_->setSupportingText(helper);
+}
+
 bool CalendarNameField::offersCalendars() const {
     return !calendarOptions(suggestions_, QString()).empty();
 }

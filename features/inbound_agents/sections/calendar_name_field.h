@@ -20,6 +20,8 @@ public:
                       QWidget* parent = nullptr);
     void setValue(const QString& calendarId, const QString& calendarName,
                   const std::vector<CalendarSuggestion>& suggestions);
+    // The label and the helper under the field (a change of language).
+    void setTexts(const QString& label, const QString& helper);
     SectionTextField* field() const { return field_; }
     AppCompletionList* completions() const { return completions_; }
     bool offersCalendars() const;

@@ -76,21 +76,21 @@ public:
 
 protected:
     void build() override {
-        const AppLocalizations l = t();
         column_->setSpacing(0);
-        column_->addWidget(sectionHelperText(l.inboundAgentCalendarInternalDescription()));
-        column_->addWidget(
-            sectionTextButton(icon_glyphs::linkVariant, l.inboundAgentCalendarSyncLink(),
-                              [] { AppRouter::instance().push(QStringLiteral("/settings/integrations")); }),
-            0, Qt::AlignLeading);
+        ElidedLabel* description = sectionHelperText(QString());
+        column_->addWidget(description);
+        QPushButton* sync = sectionTextButton(icon_glyphs::linkVariant, QString(), [] {
+            AppRouter::instance().push(QStringLiteral("/settings/integrations"));
+        });
+        column_->addWidget(sync, 0, Qt::AlignLeading);
         column_->addSpacing(4);
-        name_ = new CalendarNameField(l.inboundAgentCalendarId(), l.inboundAgentCalendarInternalHint(),
-                                      [this](const QString& calName, const QString& calId) {
-                                          change({.provider = QStringLiteral("internal"),
-                                                  .calendarId = calId,
-                                                  .calendarName = calName,
-                                                  .useInternalStore = true});
-                                      });
+        name_ =
+            new CalendarNameField(QString(), QString(), [this](const QString& calName, const QString& calId) {
+                change({.provider = QStringLiteral("internal"),
+                        .calendarId = calId,
+                        .calendarName = calName,
+                        .useInternalStore = true});
+            });
         name_->setObjectName(QStringLiteral("calendar.name"));
         column_->addWidget(name_);
         hours_ = new CustomBookingHours(
@@ -102,15 +102,27 @@ protected:
             [](const QString& typed) { return QString::number(parseWholeNumber(typed, 30)); });
         length_->setObjectName(QStringLiteral("calendar.length"));
         before_ = sectionNumberField(
-            l.inboundAgentCalendarBufferBefore(),
+            QString(),
             [this](const QString& typed) { change({.bufferBeforeMinutes = parseWholeNumber(typed, 0)}); },
             [](const QString& typed) { return QString::number(parseWholeNumber(typed, 0)); });
         after_ = sectionNumberField(
-            l.inboundAgentCalendarBufferAfter(),
+            QString(),
             [this](const QString& typed) { change({.bufferAfterMinutes = parseWholeNumber(typed, 0)}); },
             [](const QString& typed) { return QString::number(parseWholeNumber(typed, 0)); });
         numbers_ = new CalendarNumbers(length_, before_, after_);
         column_->addWidget(numbers_);
+        retext(pane_, [this, description, sync](const AppLocalizations& l) {
+            description->setText(l.inboundAgentCalendarInternalDescription());
+            sync->setText(l.inboundAgentCalendarSyncLink());
+            name_->setTexts(l.inboundAgentCalendarId(), l.inboundAgentCalendarInternalHint());
+            before_->setLabel(l.inboundAgentCalendarBufferBefore());
+            after_->setLabel(l.inboundAgentCalendarBufferAfter());
+        });
+    }
+
+    bool showsSame(const InboundAgent& a, const InboundAgent& b) const override {
+        return a.calendarBindings == b.calendarBindings && a.businessHours == b.businessHours &&
+               a.serviceCatalog.empty() == b.serviceCatalog.empty();
     }
 
     void refresh(const InboundAgent& a) override {
@@ -120,11 +132,7 @@ protected:
         const AppLocalizations l = t();
         const QString lengthLabel = a.serviceCatalog.empty() ? l.inboundAgentCalendarSlotMinutes()
                                                              : l.inboundAgentCalendarDefaultDuration();
-        AppInputDecoration d = length_->decorator()->decoration();
-        if (d.label != lengthLabel) {
-            d.label = lengthLabel;
-            length_->decorator()->setDecoration(d);
-        }
+        length_->setLabel(lengthLabel);
         length_->show(QString::number(b.slotDurationMinutes));
         before_->show(QString::number(b.bufferBeforeMinutes));
         after_->show(QString::number(b.bufferAfterMinutes));

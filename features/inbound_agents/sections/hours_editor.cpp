@@ -176,6 +176,13 @@ void DayHoursRow::setNarrow(bool narrow) {
     }
 }
 
+void DayHoursRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) {
+        retranslate();
+    }
+}
+
 void DayHoursRow::retranslate() {
     const QString tag = localeTagOf(this);
     if (tag == shownTag_) {
@@ -231,15 +238,26 @@ CustomBookingHours::CustomBookingHours(std::function<void(std::vector<DayHours>)
     v->addWidget(switch_);
 }
 
-void CustomBookingHours::setHours(const std::vector<DayHours>& hours, const std::vector<DayHours>& base) {
-    hours_ = hours;
-    base_ = base;
+void CustomBookingHours::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) {
+        retranslate();
+    }
+}
+
+void CustomBookingHours::retranslate() {
     const QString title = localizationsOrEnglish(this).inboundAgentCustomBookingHours();
     if (switch_->params().title != title) {
         AppListTileParams p = switch_->params();
         p.title = title;
         switch_->setParams(p);
     }
+}
+
+void CustomBookingHours::setHours(const std::vector<DayHours>& hours, const std::vector<DayHours>& base) {
+    hours_ = hours;
+    base_ = base;
+    retranslate();
     switch_->setSwitchValue(!hours.empty());
     // The week is made the first time it is needed: most owners follow their base hours.
     if (!week_ && !hours.empty()) {

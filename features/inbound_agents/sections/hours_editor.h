@@ -55,6 +55,9 @@ public:
     TimeChip* openChip() const { return open_; }
     TimeChip* closeChip() const { return close_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void retranslate();
     QString day_;
@@ -101,7 +104,11 @@ public:
     AppListTile* switchRow() const { return switch_; }
     WeekHoursEditor* week() const { return week_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
     std::function<void(std::vector<DayHours>)> onChanged_;
     std::vector<DayHours> hours_, base_;
     AppListTile* switch_;

@@ -21,6 +21,9 @@ protected:
         column_->addWidget(week_);
     }
     void refresh(const InboundAgent& a) override { week_->setHours(a.businessHours); }
+    bool showsSame(const InboundAgent& a, const InboundAgent& b) const override {
+        return a.businessHours == b.businessHours;
+    }
 
 private:
     WeekHoursEditor* week_ = nullptr;

@@ -6,6 +6,7 @@
 #include "features/inbound_agents/sections/section_fields.h"
 
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -17,9 +18,9 @@ public:
 
 protected:
     void build() override {
-        const AppLocalizations l = t();
         column_->setSpacing(0);
-        column_->addWidget(sectionHelperText(l.inboundAgentKBHint()));
+        ElidedLabel* hint = sectionHelperText(QString());
+        column_->addWidget(hint);
         column_->addSpacing(8);
         list_ = new SectionEntryList([this](int index) { return makeRow(index); },
                                      [this](QWidget* row, int index) { showRow(row, index); });
@@ -28,13 +29,17 @@ protected:
         gap_ = new QWidget;
         gap_->setFixedHeight(8);
         column_->addWidget(gap_);
-        column_->addWidget(sectionTextButton(icon_glyphs::plus, l.jobsTemplateQuestionsAdd(),
-                                             [this] {
-                                                 std::vector<FAQEntry> list = host_.agent().knowledgeBase;
-                                                 list.push_back({});
-                                                 host_.set(host_.agent().copyWith({.knowledgeBase = list}));
-                                             }),
-                           0, Qt::AlignLeading);
+        QPushButton* add = sectionTextButton(icon_glyphs::plus, QString(), [this] {
+            std::vector<FAQEntry> list = host_.agent().knowledgeBase;
+            list.push_back({});
+            host_.set(host_.agent().copyWith({.knowledgeBase = list}));
+        });
+        column_->addWidget(add, 0, Qt::AlignLeading);
+        list_->setFollower(add);
+        retext(pane_, [hint, add](const AppLocalizations& l) {
+            hint->setText(l.inboundAgentKBHint());
+            add->setText(l.jobsTemplateQuestionsAdd());
+        });
     }
 
     void refresh(const InboundAgent& a) override {
@@ -42,7 +47,29 @@ protected:
         gap_->setVisible(!a.knowledgeBase.empty());
     }
 
+    // Whether an entry holds the reservation link follows the template.
+    bool showsSame(const InboundAgent& a, const InboundAgent& b) const override {
+        return a.knowledgeBase == b.knowledgeBase && a.templateId == b.templateId;
+    }
+
+    void refreshEdited(const InboundAgent& before, const InboundAgent& after) override {
+        if (before.knowledgeBase.size() != after.knowledgeBase.size() ||
+            before.templateId != after.templateId) {
+            refresh(after);
+            return;
+        }
+        for (size_t i = 0; i < after.knowledgeBase.size(); ++i) {
+            if (before.knowledgeBase[i] != after.knowledgeBase[i]) {
+                list_->updateRow(static_cast<int>(i));
+            }
+        }
+    }
+
 private:
+    static QString answerLabel(const AppLocalizations& l, bool link) {
+        return link ? l.inboundAgentAddReservationLink() : l.inboundAgentKBAnswer();
+    }
+
     struct FaqRow : QWidget {
         SectionTextField* question = nullptr;
         SectionTextField* answer = nullptr;
@@ -50,21 +77,28 @@ private:
     };
 
     QWidget* makeRow(int index) {
-        const AppLocalizations l = t();
         auto* fields = new FaqRow;
         QVBoxLayout* v = sectionColumn(fields, 12);
         AppTextFieldOptions q;
-        q.label = l.jobsTemplateQuestionLabel();
         q.capitalization = AppCapitalization::sentences;
         q.onChanged = [this, index](const QString& v) { replace(index, {.question = v}); };
         fields->question = new SectionTextField(q);
         v->addWidget(fields->question);
-        auto* row = sectionEntryRow(fields, l.jobsTemplateQuestionRemove(), [this, index] {
+        auto* row = sectionEntryRow(fields, QString(), [this, index] {
             if (auto list = withoutEntry(host_.agent().knowledgeBase, index)) {
                 host_.set(host_.agent().copyWith({.knowledgeBase = std::move(*list)}));
             }
         });
         row->setProperty("faqFields", QVariant::fromValue(static_cast<QObject*>(fields)));
+        QToolButton* remove = sectionEntryRemoveButton(row);
+        retext(row, [fields, remove](const AppLocalizations& l) {
+            fields->question->setLabel(l.jobsTemplateQuestionLabel());
+            if (fields->answer) {
+                fields->answer->setLabel(answerLabel(l, fields->link));
+            }
+            remove->setToolTip(l.jobsTemplateQuestionRemove());
+            remove->setAccessibleName(l.jobsTemplateQuestionRemove());
+        });
         return row;
     }
 
@@ -78,7 +112,7 @@ private:
             delete fields->answer;
             const AppLocalizations l = t();
             AppTextFieldOptions o;
-            o.label = link ? l.inboundAgentAddReservationLink() : l.inboundAgentKBAnswer();
+            o.label = answerLabel(l, link);
             o.keyboardType = link ? AppKeyboardType::url : AppKeyboardType::multiline;
             o.capitalization = AppCapitalization::sentences;
             o.minLines = 2;

@@ -13,10 +13,8 @@ QString joined(const QStringList& list) {
     return list.join(QStringLiteral(", "));
 }
 
-AppTextFieldOptions twoLines(const QString& label, const QString& hint) {
+AppTextFieldOptions twoLines() {
     AppTextFieldOptions o;
-    o.label = label;
-    o.hint = hint;
     o.capitalization = AppCapitalization::sentences;
     o.keyboardType = AppKeyboardType::multiline;
     o.minLines = 2;
@@ -34,22 +32,17 @@ public:
 
 protected:
     void build() override {
-        const AppLocalizations l = t();
-        AppTextFieldOptions share =
-            twoLines(l.inboundAgentConstraintsDoNotShare(), l.inboundAgentConstraintsDoNotShareHint());
+        AppTextFieldOptions share = twoLines();
         share.onChanged = [this](const QString& v) {
             change([&](InboundConstraints& c) { c.doNotShare = splitCsv(v); });
         };
         share_ = new SectionTextField(share, csvCanonical);
-        AppTextFieldOptions discuss =
-            twoLines(l.inboundAgentConstraintsDoNotDiscuss(), l.inboundAgentConstraintsDoNotDiscussHint());
+        AppTextFieldOptions discuss = twoLines();
         discuss.onChanged = [this](const QString& v) {
             change([&](InboundConstraints& c) { c.doNotDiscuss = splitCsv(v); });
         };
         discuss_ = new SectionTextField(discuss, csvCanonical);
         AppTextFieldOptions length;
-        length.label = l.inboundAgentConstraintsMaxDuration();
-        length.supportingText = l.inboundAgentConstraintsMaxDurationHint();
         length.keyboardType = AppKeyboardType::number;
         // The error goes at the keystroke; the value is checked again at the next validation.
         duration_ = sectionErrorField(
@@ -66,6 +59,18 @@ protected:
         for (QWidget* w : std::initializer_list<QWidget*>{share_, discuss_, duration_}) {
             column_->addWidget(w);
         }
+        retext(pane_, [this](const AppLocalizations& l) {
+            share_->setLabel(l.inboundAgentConstraintsDoNotShare());
+            share_->setHint(l.inboundAgentConstraintsDoNotShareHint());
+            discuss_->setLabel(l.inboundAgentConstraintsDoNotDiscuss());
+            discuss_->setHint(l.inboundAgentConstraintsDoNotDiscussHint());
+            duration_->setLabel(l.inboundAgentConstraintsMaxDuration());
+            duration_->setSupportingText(l.inboundAgentConstraintsMaxDurationHint());
+        });
+    }
+
+    bool showsSame(const InboundAgent& a, const InboundAgent& b) const override {
+        return a.constraints == b.constraints;
     }
 
     void refresh(const InboundAgent& a) override {
@@ -94,20 +99,16 @@ public:
 
 protected:
     void build() override {
-        const AppLocalizations l = t();
-        onRequest_ = sectionSwitchRow(l.inboundAgentEscalationOnRequest(), [this](bool on) {
-            change([&](EscalationRules& r) { r.escalateOnRequest = on; });
-        });
+        onRequest_ = sectionSwitchRow(
+            QString(), [this](bool on) { change([&](EscalationRules& r) { r.escalateOnRequest = on; }); });
         onRequest_->setObjectName(QStringLiteral("escalation.onRequest"));
-        AppTextFieldOptions words =
-            twoLines(l.inboundAgentEscalationKeywords(), l.inboundAgentEscalationKeywordsHint());
+        AppTextFieldOptions words = twoLines();
         words.onChanged = [this](const QString& v) {
             change([&](EscalationRules& r) { r.urgentKeywords = splitCsv(v); });
         };
         keywords_ = new SectionTextField(words, csvCanonical);
         keywords_->setObjectName(QStringLiteral("escalation.keywords"));
-        AppTextFieldOptions vip = twoLines(l.inboundAgentEscalationVip(), l.inboundAgentEscalationVipHint());
-        vip.supportingText = l.inboundAgentEscalationVipHelper();
+        AppTextFieldOptions vip = twoLines();
         vip.keyboardType = AppKeyboardType::phone;
         vip.capitalization = AppCapitalization::none;
         vip_ = sectionErrorField(
@@ -120,6 +121,18 @@ protected:
         for (QWidget* w : std::initializer_list<QWidget*>{onRequest_, keywords_, vip_}) {
             column_->addWidget(w);
         }
+        retext(pane_, [this](const AppLocalizations& l) {
+            setSectionRowTitle(onRequest_, l.inboundAgentEscalationOnRequest());
+            keywords_->setLabel(l.inboundAgentEscalationKeywords());
+            keywords_->setHint(l.inboundAgentEscalationKeywordsHint());
+            vip_->setLabel(l.inboundAgentEscalationVip());
+            vip_->setHint(l.inboundAgentEscalationVipHint());
+            vip_->setSupportingText(l.inboundAgentEscalationVipHelper());
+        });
+    }
+
+    bool showsSame(const InboundAgent& a, const InboundAgent& b) const override {
+        return a.escalationRules == b.escalationRules;
     }
 
     void refresh(const InboundAgent& a) override {

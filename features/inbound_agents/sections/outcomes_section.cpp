@@ -36,11 +36,9 @@ public:
 
 protected:
     void build() override {
-        const AppLocalizations l = t();
         column_->setSpacing(0);
-        sms_ = sectionSwitchRow(l.inboundAgentOutcomeNotifySms(), [this](bool on) {
-            change([&](OutcomeWiring& w) { w.notifyOwnerSms = on; });
-        });
+        sms_ = sectionSwitchRow(
+            QString(), [this](bool on) { change([&](OutcomeWiring& w) { w.notifyOwnerSms = on; }); });
         sms_->setObjectName(QStringLiteral("outcome.sms"));
         column_->addWidget(sms_);
         owner_ = new QWidget;
@@ -48,14 +46,11 @@ protected:
         ownerColumn_ = sectionColumn(owner_, 8);
         column_->addWidget(owner_);
         addField(QStringLiteral("smsPhone"), owner_);
-        actionItem_ = sectionSwitchRow(l.inboundAgentOutcomeCreateActionItem(), [this](bool on) {
-            change([&](OutcomeWiring& w) { w.createActionItem = on; });
-        });
+        actionItem_ = sectionSwitchRow(
+            QString(), [this](bool on) { change([&](OutcomeWiring& w) { w.createActionItem = on; }); });
         actionItem_->setObjectName(QStringLiteral("outcome.actionItem"));
         column_->addWidget(actionItem_);
         AppTextFieldOptions hook;
-        hook.label = l.inboundAgentOutcomeWebhookLabel();
-        hook.hint = l.inboundAgentOutcomeWebhookHint();
         hook.keyboardType = AppKeyboardType::url;
         webhook_ = sectionErrorField(host_, QStringLiteral("webhook"), hook, [this](const QString& v) {
             change([&](OutcomeWiring& w) { w.webhook = v; });
@@ -63,6 +58,14 @@ protected:
         addField(QStringLiteral("webhook"), webhook_);
         column_->addWidget(webhook_);
         buildSecretRow();
+        retext(pane_, [this](const AppLocalizations& l) {
+            setSectionRowTitle(sms_, l.inboundAgentOutcomeNotifySms());
+            setSectionRowTitle(actionItem_, l.inboundAgentOutcomeCreateActionItem());
+            webhook_->setLabel(l.inboundAgentOutcomeWebhookLabel());
+            webhook_->setHint(l.inboundAgentOutcomeWebhookHint());
+            // The owner's field is made again, in the new language, at the next refresh.
+            ownerKey_.clear();
+        });
         if (ProviderContainer* c = pane_->container()) {
             numbersWatch_ = c->watch(registeredNumbersProvider, pane_,
                                      [this](const AsyncValue<RegisteredNumbersData>& v) {
@@ -80,6 +83,10 @@ protected:
         showFieldError(host_, webhook_, QStringLiteral("webhook"));
         renderOwner();
         renderSecret(w);
+    }
+
+    bool showsSame(const InboundAgent& a, const InboundAgent& b) const override {
+        return a.outcomeWiring == b.outcomeWiring;
     }
 
 private:
@@ -202,27 +209,25 @@ private:
     }
 
     void buildSecretRow() {
-        const AppLocalizations l = t();
         secret_ = new QWidget;
         secret_->setObjectName(QStringLiteral("webhookSecret"));
         QVBoxLayout* v = sectionColumn(secret_, 0);
         v->setContentsMargins(0, 8, 0, 0);
         auto* line = new QHBoxLayout;
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(new ElidedLabel(l.inboundAgentOutcomeWebhookSecret(),
-                                        AppTheme::lightTheme().text.titleSmall, &AppColors::textPrimary),
-                        1);
-        reveal_ = sectionIconButton(icon_glyphs::eye, l.inboundAgentOutcomeWebhookSecretReveal(), [this] {
+        auto* title =
+            new ElidedLabel(QString(), AppTheme::lightTheme().text.titleSmall, &AppColors::textPrimary);
+        line->addWidget(title, 1);
+        reveal_ = sectionIconButton(icon_glyphs::eye, QString(), [this] {
             visible_ = !visible_;
             renderSecret(host_.agent().outcomeWiring.value_or(OutcomeWiring{}));
         });
-        copy_ = sectionIconButton(icon_glyphs::contentCopy, l.inboundAgentOutcomeWebhookSecretCopy(), [this] {
+        copy_ = sectionIconButton(icon_glyphs::contentCopy, QString(), [this] {
             const QString secret = host_.agent().outcomeWiring.value_or(OutcomeWiring{}).webhookSecret;
             QGuiApplication::clipboard()->setText(secret);
             message(t().inboundAgentOutcomeWebhookSecretCopied(), false);
         });
-        regenerate_ = sectionIconButton(icon_glyphs::refresh, l.inboundAgentOutcomeWebhookSecretRegenerate(),
-                                        [this] { confirmRegenerate(); });
+        regenerate_ = sectionIconButton(icon_glyphs::refresh, QString(), [this] { confirmRegenerate(); });
         reveal_->setObjectName(QStringLiteral("webhookSecret.reveal"));
         copy_->setObjectName(QStringLiteral("webhookSecret.copy"));
         regenerate_->setObjectName(QStringLiteral("webhookSecret.regenerate"));
@@ -230,7 +235,8 @@ private:
         line->addWidget(copy_);
         line->addWidget(regenerate_);
         v->addLayout(line);
-        v->addWidget(sectionHelperText(l.inboundAgentOutcomeWebhookSecretHelper()));
+        ElidedLabel* helper = sectionHelperText(QString());
+        v->addWidget(helper);
         v->addSpacing(4);
         secretText_ = new QLabel;
         secretText_->setObjectName(QStringLiteral("webhookSecret.text"));
@@ -238,6 +244,16 @@ private:
         secretText_->setWordWrap(true);
         v->addWidget(secretText_);
         column_->addWidget(secret_);
+        retext(secret_, [this, title, helper](const AppLocalizations& l) {
+            title->setText(l.inboundAgentOutcomeWebhookSecret());
+            helper->setText(l.inboundAgentOutcomeWebhookSecretHelper());
+            copy_->setToolTip(l.inboundAgentOutcomeWebhookSecretCopy());
+            copy_->setAccessibleName(l.inboundAgentOutcomeWebhookSecretCopy());
+            regenerate_->setToolTip(l.inboundAgentOutcomeWebhookSecretRegenerate());
+            regenerate_->setAccessibleName(l.inboundAgentOutcomeWebhookSecretRegenerate());
+            // The reveal button's tip follows its state, at the next refresh.
+            reveal_->setAccessibleName(QString());
+        });
     }
 
     void renderSecret(const OutcomeWiring& w) {

@@ -9,10 +9,8 @@ namespace velquin {
 namespace {
 const QString kService = QStringLiteral("receptionist");
 
-AppTextFieldOptions lines(const QString& label, int count, std::optional<QString> hint = std::nullopt) {
+AppTextFieldOptions lines(int count) {
     AppTextFieldOptions o;
-    o.label = label;
-    o.hint = std::move(hint);
     o.capitalization = AppCapitalization::sentences;
     if (count > 1) {
         o.keyboardType = AppKeyboardType::multiline;
@@ -29,17 +27,13 @@ public:
 protected:
     void build() override {
         const AppLocalizations l = t();
-        greeting_ = sectionErrorField(
-            host_, QStringLiteral("greeting"),
-            lines(l.inboundAgentFieldGreeting(), 2, l.inboundAgentGreetingHint()),
-            [this](const QString& v) { host_.set(host_.agent().copyWith({.greeting = v})); });
+        greeting_ = sectionErrorField(host_, QStringLiteral("greeting"), lines(2), [this](const QString& v) {
+            host_.set(host_.agent().copyWith({.greeting = v}));
+        });
         addField(QStringLiteral("greeting"), greeting_);
-        persona_ = field(lines(l.inboundAgentFieldPersona(), 2),
-                         [](const QString& v) { return InboundAgent::Changes{.persona = v}; });
-        tone_ = field(lines(l.inboundAgentFieldTone(), 1, l.inboundAgentToneHint()),
-                      [](const QString& v) { return InboundAgent::Changes{.tone = v}; });
-        objective_ = field(lines(l.inboundAgentFieldObjective(), 3),
-                           [](const QString& v) { return InboundAgent::Changes{.objective = v}; });
+        persona_ = field(lines(2), [](const QString& v) { return InboundAgent::Changes{.persona = v}; });
+        tone_ = field(lines(1), [](const QString& v) { return InboundAgent::Changes{.tone = v}; });
+        objective_ = field(lines(3), [](const QString& v) { return InboundAgent::Changes{.objective = v}; });
         const InboundAgent& a = host_.agent();
         model_ = new AIModelDropdown({.serviceId = kService,
                                       .label = l.aiVoiceSettingsScreenModelLabel(),
@@ -57,6 +51,21 @@ protected:
              std::initializer_list<QWidget*>{greeting_, persona_, tone_, objective_, model_, voice_}) {
             column_->addWidget(w);
         }
+        retext(pane_, [this](const AppLocalizations& l) {
+            greeting_->setLabel(l.inboundAgentFieldGreeting());
+            greeting_->setHint(l.inboundAgentGreetingHint());
+            persona_->setLabel(l.inboundAgentFieldPersona());
+            tone_->setLabel(l.inboundAgentFieldTone());
+            tone_->setHint(l.inboundAgentToneHint());
+            objective_->setLabel(l.inboundAgentFieldObjective());
+            // The pickers take their labels with their parameters, at the next refresh.
+            shownModel_.reset();
+        });
+    }
+
+    bool showsSame(const InboundAgent& a, const InboundAgent& b) const override {
+        return a.greeting == b.greeting && a.persona == b.persona && a.tone == b.tone &&
+               a.objective == b.objective && a.aiModel == b.aiModel && a.voice == b.voice;
     }
 
     void refresh(const InboundAgent& a) override {
@@ -110,7 +119,8 @@ private:
     SectionTextField* objective_ = nullptr;
     AIModelDropdown* model_ = nullptr;
     AIVoiceDropdown* voice_ = nullptr;
-    QString shownModel_, shownVoice_;
+    std::optional<QString> shownModel_;
+    QString shownVoice_;
 };
 } // namespace
 

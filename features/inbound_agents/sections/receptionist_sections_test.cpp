@@ -6,6 +6,7 @@
 #include "features/inbound_agents/sections/hours_editor.h"
 #include "features/inbound_agents/sections/receptionist_sections.h"
 #include "features/inbound_agents/sections/receptionist_sections_view.h"
+#include "features/inbound_agents/sections/section_fields.h"
 
 #include "core/router/route_table.h"
 #include "core/widgets/app_chip.h"
@@ -29,6 +30,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace velquin {
@@ -293,20 +295,168 @@ TEST_F(ReceptionistSectionsTest, TypingKeepsTheEditorAndCursor) {
     EXPECT_FALSE(callers->isVisibleTo(screen));
 }
 
-// A language change while the editor is open renews every section's texts
-// and keeps what was typed and not yet saved.
-TEST_F(ReceptionistSectionsTest, ALanguageChangeRenewsTheSectionsAndKeepsTheEdits) {
+// A language change while the editor is open sets every text of the sections
+// again in place: the fields stay, with what was typed, and so does the focus.
+TEST_F(ReceptionistSectionsTest, ALanguageChangeRetranslatesTheSectionsInPlace) {
+    Json answer = agentAnswer();
+    answer["knowledge_base"] = Json::array({{{"question", "Q1"}, {"answer", "A1"}}});
+    answer["service_catalog"] = Json::array({{{"name", "Cut"}}});
+    answer["employees"] = Json::array({{{"display_name", "Maria"}, {"employee_id", "emp_maria"}}});
+    serveAgent(answer);
     InboundAgentDetailScreen* screen = open();
     ASSERT_NE(screen, nullptr);
-    type(labelled(screen, en().inboundAgentEscalationKeywords()), QStringLiteral("Flood"));
+    const AppLocalizations t = en();
+    AppTextField* keywords = labelled(screen, t.inboundAgentEscalationKeywords());
+    type(keywords, QStringLiteral("Flood"));
     const AppLocalizations de = lookupAppLocalizations(AppLocale{QStringLiteral("de"), {}, {}});
-    ASSERT_NE(de.inboundAgentEscalationKeywords(), en().inboundAgentEscalationKeywords());
     installLocalizationScope(&window, de);
-    ASSERT_TRUE(waitUntil([&] { return labelled(screen, de.inboundAgentEscalationKeywords()) != nullptr; }));
-    EXPECT_EQ(labelled(screen, en().inboundAgentEscalationKeywords()), nullptr);
-    EXPECT_EQ(labelled(screen, de.inboundAgentEscalationKeywords())->text(), QStringLiteral("Flood"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return keywords->decorator()->decoration().label == de.inboundAgentEscalationKeywords(); }));
+    EXPECT_EQ(keywords->text(), QStringLiteral("Flood"));
+    EXPECT_EQ(window.focusWidget(), keywords->editor());
     EXPECT_EQ(screen->agent().escalationRules->urgentKeywords, QStringList{QStringLiteral("Flood")});
+
+    // Field labels of every kind of section, the rows of the long lists among them.
+    using Text = QString (AppLocalizations::*)() const;
+    for (Text label : std::initializer_list<Text>{
+             &AppLocalizations::inboundAgentFieldBusinessName, &AppLocalizations::inboundAgentFieldGreeting,
+             &AppLocalizations::inboundAgentRoutingBlacklistLabel,
+             &AppLocalizations::inboundAgentCalendarBufferBefore, &AppLocalizations::inboundAgentServiceNotes,
+             &AppLocalizations::profileEditprofilesheetDisplayName,
+             &AppLocalizations::jobsTemplateQuestionLabel, &AppLocalizations::inboundAgentKBAnswer,
+             &AppLocalizations::inboundAgentConstraintsDoNotShare,
+             &AppLocalizations::inboundAgentOutcomeWebhookLabel}) {
+        const QString english = (t.*label)();
+        if ((de.*label)() == english) {
+            continue; // the same word in both says nothing
+        }
+        EXPECT_EQ(labelled(screen, english), nullptr) << english.toStdString();
+        EXPECT_NE(labelled(screen, (de.*label)()), nullptr) << english.toStdString();
+    }
+    // Hints, helpers, switch rows, choices and buttons.
+    AppTextField* greeting = labelled(screen, de.inboundAgentFieldGreeting());
+    ASSERT_NE(greeting, nullptr);
+    EXPECT_EQ(greeting->decorator()->decoration().hint, de.inboundAgentGreetingHint());
+    AppTextField* vip = labelled(screen, de.inboundAgentEscalationVip());
+    ASSERT_NE(vip, nullptr);
+    EXPECT_EQ(vip->decorator()->decoration().helper, de.inboundAgentEscalationVipHelper());
+    EXPECT_EQ(named<AppListTile>(screen, QStringLiteral("escalation.onRequest"))->params().title,
+              de.inboundAgentEscalationOnRequest());
+    EXPECT_EQ(named<QRadioButton>(screen, QStringLiteral("routing.always_ai"))->text(),
+              de.inboundAgentRoutingAlwaysAi());
+    EXPECT_EQ(named<QCheckBox>(screen, QStringLiteral("tool.take_message"))->text(),
+              toolLabel(de, QStringLiteral("take_message")));
+    QStringList tips;
+    for (QToolButton* b : screen->body()->findChildren<QToolButton*>(QStringLiteral("entry.remove"))) {
+        tips << b->toolTip();
+    }
+    tips.sort();
+    QStringList expected = {de.jobsTemplateQuestionRemove(), de.inboundAgentServiceRemove(),
+                            de.inboundAgentEmployeeRemove()};
+    expected.sort();
+    EXPECT_EQ(tips, expected);
+    QStringList buttons;
+    for (QPushButton* b : screen->body()->findChildren<QPushButton*>()) {
+        buttons << b->text();
+    }
+    for (const QString& add :
+         {de.inboundAgentServicesAdd(), de.inboundAgentEmployeesAdd(), de.jobsTemplateQuestionsAdd()}) {
+        EXPECT_TRUE(buttons.contains(add)) << add.toStdString();
+    }
+
     EXPECT_TRUE(saved(screen)["escalation_rules"]["urgent_keywords"] == Json::array({"Flood"}));
+}
+
+// A long list makes its first rows at once and the rest once it is painted;
+// the later rows stand in the focus chain in their order, before the add button.
+TEST_F(ReceptionistSectionsTest, LongListsMakeTheirLaterRowsInTabOrder) {
+    constexpr int kFaqs = SectionEntryList::kFirstRows + 2 * SectionEntryList::kRowsPerBatch + 3;
+    Json answer = agentAnswer();
+    Json faqs = Json::array();
+    for (int i = 0; i < kFaqs; ++i) {
+        faqs.push_back({{"question", "Q" + std::to_string(i)}, {"answer", "A"}});
+    }
+    answer["knowledge_base"] = faqs;
+    serveAgent(answer);
+    InboundAgentDetailScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    auto* list = named<SectionEntryList>(screen, QStringLiteral("faqs"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), kFaqs);
+    if (auto* area = screen->findChild<QScrollArea*>()) {
+        area->ensureWidgetVisible(list);
+    }
+    ASSERT_TRUE(waitUntil([&] { return list->isComplete(); }));
+
+    const AppLocalizations t = en();
+    std::map<QWidget*, QString> questions;
+    for (int i = 0; i < kFaqs; ++i) {
+        AppTextField* q = labelled(screen, t.jobsTemplateQuestionLabel(), i);
+        ASSERT_NE(q, nullptr);
+        questions[q->editor()] = q->text();
+    }
+    QPushButton* add = nullptr;
+    for (QPushButton* b : named(screen, QStringLiteral("section.knowledge"))->findChildren<QPushButton*>()) {
+        add = b;
+    }
+    ASSERT_NE(add, nullptr);
+    QStringList order;
+    QWidget* first = labelled(screen, t.jobsTemplateQuestionLabel(), 0)->editor();
+    QWidget* w = first;
+    for (; w != add && w->nextInFocusChain() != first; w = w->nextInFocusChain()) {
+        if (questions.contains(w)) {
+            order << questions[w];
+        }
+    }
+    EXPECT_EQ(w, add);
+    QStringList inOrder;
+    for (int i = 0; i < kFaqs; ++i) {
+        inOrder << QStringLiteral("Q%1").arg(i);
+    }
+    EXPECT_EQ(order, inOrder);
+
+    // A row made late edits its own entry.
+    type(labelled(screen, t.jobsTemplateQuestionLabel(), kFaqs - 1), QStringLiteral("?"));
+    EXPECT_EQ(screen->agent().knowledgeBase.back().question, QStringLiteral("Q%1?").arg(kFaqs - 1));
+    EXPECT_EQ(screen->agent().knowledgeBase.front().question, QStringLiteral("Q0"));
+}
+
+// An edit in one section reaches the other sections that show the same part of the record.
+TEST_F(ReceptionistSectionsTest, AnEditReachesEverySectionThatShowsIt) {
+    Json answer = agentAnswer();
+    answer["service_catalog"] = Json::array({{{"name", "Cut"}, {"assigned_employee_ids", {"emp_maria"}}}});
+    answer["employees"] = Json::array({{{"display_name", "Maria"}, {"employee_id", "emp_maria"}}});
+    serveAgent(answer);
+    InboundAgentDetailScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const AppLocalizations t = en();
+    const auto chipLabels = [&] {
+        QStringList labels;
+        for (AppChip* c : named(screen, QStringLiteral("services"))->findChildren<AppChip*>()) {
+            if (c->isVisibleTo(screen)) {
+                labels << c->params().label;
+            }
+        }
+        return labels;
+    };
+    EXPECT_EQ(chipLabels(), QStringList{QStringLiteral("Maria")});
+    type(labelled(screen, t.inboundAgentServicePrice()), QStringLiteral("20"));
+    type(labelled(screen, t.profileEditprofilesheetDisplayName()), QStringLiteral(" K"));
+    QApplication::processEvents();
+    EXPECT_EQ(chipLabels(), QStringList{QStringLiteral("Maria K")});
+    EXPECT_EQ(labelled(screen, t.inboundAgentServicePrice())->text(), QStringLiteral("20"));
+
+    // The calendar's length reads as the services' default once there is no service.
+    auto* length = named<AppTextField>(screen, QStringLiteral("calendar.length"));
+    EXPECT_EQ(length->decorator()->decoration().label, t.inboundAgentCalendarDefaultDuration());
+    QToolButton* remove = nullptr;
+    for (QToolButton* b : named(screen, QStringLiteral("services"))
+                              ->findChildren<QToolButton*>(QStringLiteral("entry.remove"))) {
+        remove = b;
+    }
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    EXPECT_EQ(length->decorator()->decoration().label, t.inboundAgentCalendarSlotMinutes());
 }
 
 TEST_F(ReceptionistSectionsTest, RemovingTheFirstOfThreeFaqs) {

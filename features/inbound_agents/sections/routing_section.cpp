@@ -21,12 +21,8 @@ QString joined(const QStringList& list) {
     return list.join(QStringLiteral(", "));
 }
 
-AppTextFieldOptions phoneList(const QString& label, std::optional<QString> hint,
-                              std::optional<QString> helper) {
+AppTextFieldOptions phoneList() {
     AppTextFieldOptions o;
-    o.label = label;
-    o.hint = std::move(hint);
-    o.supportingText = std::move(helper);
     o.keyboardType = AppKeyboardType::phone;
     o.minLines = 2;
     o.maxLines = 8;
@@ -39,11 +35,9 @@ public:
 
 protected:
     void build() override {
-        const AppLocalizations l = t();
         group_ = new QButtonGroup(pane_);
         for (int i = 0; i < kModes.size(); ++i) {
-            auto* radio =
-                new QRadioButton(i == 3 ? l.inboundAgentRoutingRingFirst() : routingModeLabel(l, kModes[i]));
+            auto* radio = new QRadioButton;
             radio->setObjectName(QStringLiteral("routing.") + kModes[i]);
             group_->addButton(radio, i);
             column_->addWidget(radio);
@@ -53,36 +47,49 @@ protected:
                          [this](int id) { change({.mode = kModes.value(id)}); });
 
         callers_ = sectionErrorField(
-            host_, QStringLiteral("aiCallers"),
-            phoneList(l.inboundAgentListedCallerNumbers(), std::nullopt, l.inboundAgentListedCallerHelp()),
+            host_, QStringLiteral("aiCallers"), phoneList(),
             [this](const QString& v) { change({.aiCallerPhones = splitPhoneCsv(latinCommas(v))}); },
             [](const QString& v) { return joined(splitPhoneCsv(latinCommas(v))); });
         addField(QStringLiteral("aiCallers"), callers_);
-        window_ = new AppDropdownField(l.inboundAgentRoutingAnswerWindow());
+        window_ = new AppDropdownField(QString());
         window_->setObjectName(QStringLiteral("routing.window"));
         window_->setOnChanged([this](const QString& v) { change({.answerWindow = v}); });
         ring_ = sectionNumberField(
-            l.inboundAgentRoutingNoAnswerSeconds(),
-            [this](const QString& v) { change({.noAnswerSeconds = parseWholeNumber(v, 0)}); },
+            QString(), [this](const QString& v) { change({.noAnswerSeconds = parseWholeNumber(v, 0)}); },
             [](const QString& v) { return ringText(parseWholeNumber(v, 0)); });
         ring_->setObjectName(QStringLiteral("routing.ring"));
         whitelist_ = sectionErrorField(
-            host_, QStringLiteral("whitelist"),
-            phoneList(l.inboundAgentRoutingWhitelistLabel(), l.inboundAgentRoutingWhitelistHint(),
-                      l.inboundAgentRoutingWhitelistHelper()),
+            host_, QStringLiteral("whitelist"), phoneList(),
             [this](const QString& v) { change({.whitelistPhones = splitPhoneCsv(v)}); },
             [](const QString& v) { return joined(splitPhoneCsv(v)); });
         addField(QStringLiteral("whitelist"), whitelist_);
         blacklist_ = sectionErrorField(
-            host_, QStringLiteral("blacklist"),
-            phoneList(l.inboundAgentRoutingBlacklistLabel(), l.inboundAgentRoutingBlacklistHint(),
-                      std::nullopt),
+            host_, QStringLiteral("blacklist"), phoneList(),
             [this](const QString& v) { change({.blacklistPhones = splitPhoneCsv(v)}); },
             [](const QString& v) { return joined(splitPhoneCsv(v)); });
         addField(QStringLiteral("blacklist"), blacklist_);
         for (QWidget* w : std::initializer_list<QWidget*>{callers_, window_, ring_, whitelist_, blacklist_}) {
             column_->addWidget(w);
         }
+        retext(pane_, [this](const AppLocalizations& l) {
+            for (int i = 0; i < kModes.size(); ++i) {
+                group_->button(i)->setText(i == 3 ? l.inboundAgentRoutingRingFirst()
+                                                  : routingModeLabel(l, kModes[i]));
+            }
+            callers_->setLabel(l.inboundAgentListedCallerNumbers());
+            callers_->setSupportingText(l.inboundAgentListedCallerHelp());
+            window_->setLabel(l.inboundAgentRoutingAnswerWindow());
+            ring_->setLabel(l.inboundAgentRoutingNoAnswerSeconds());
+            whitelist_->setLabel(l.inboundAgentRoutingWhitelistLabel());
+            whitelist_->setHint(l.inboundAgentRoutingWhitelistHint());
+            whitelist_->setSupportingText(l.inboundAgentRoutingWhitelistHelper());
+            blacklist_->setLabel(l.inboundAgentRoutingBlacklistLabel());
+            blacklist_->setHint(l.inboundAgentRoutingBlacklistHint());
+        });
+    }
+
+    bool showsSame(const InboundAgent& a, const InboundAgent& b) const override {
+        return a.routing == b.routing;
     }
 
     void refresh(const InboundAgent& a) override {

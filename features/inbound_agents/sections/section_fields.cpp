@@ -16,6 +16,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace velquin {
 
 namespace {
@@ -92,6 +95,14 @@ AppListTile* sectionSwitchRow(const QString& title, std::function<void(bool)> on
     return new AppListTile(p);
 }
 
+void setSectionRowTitle(AppListTile* row, const QString& title) {
+    if (row->params().title != title) {
+        AppListTileParams p = row->params();
+        p.title = title;
+        row->setParams(std::move(p));
+    }
+}
+
 ElidedLabel* sectionHelperText(const QString& text) {
     auto* label = new ElidedLabel(text, AppTheme::lightTheme().text.bodySmall, &AppColors::textSecondary);
     label->setMaxLines(0);
@@ -128,8 +139,9 @@ QWidget* sectionEntryRow(QWidget* fields, const QString& removeTooltip, std::fun
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(DesignTokens::kSpace4);
     h->addWidget(fields, 1);
-    h->addWidget(sectionIconButton(icon_glyphs::deleteBin, removeTooltip, std::move(onRemove)), 0,
-                 Qt::AlignTop);
+    QToolButton* remove = sectionIconButton(icon_glyphs::deleteBin, removeTooltip, std::move(onRemove));
+    remove->setObjectName(QStringLiteral("entry.remove"));
+    h->addWidget(remove, 0, Qt::AlignTop);
     return row;
 }
 
@@ -146,33 +158,138 @@ void SectionDivider::paintEvent(QPaintEvent*) {
 SectionEntryList::SectionEntryList(Make make, Update update, QWidget* parent)
     : QWidget(parent), make_(std::move(make)), update_(std::move(update)), column_(sectionColumn(this)) {}
 
-void SectionEntryList::setCount(int count) {
-    if (count != static_cast<int>(rows_.size())) {
-        // An entry came or went: the rows are made again, each for its index.
-        clearSectionLayout(column_);
-        rows_.clear();
-        for (int i = 0; i < count; ++i) {
-            if (i > 0) {
-                column_->addWidget(new SectionDivider);
-            }
-            QWidget* row = make_(i);
-            rows_.push_back(row);
-            column_->addWidget(row);
-        }
+SectionEntryList::~SectionEntryList() {
+    delete later_;
+}
+
+void SectionEntryList::clearRows() {
+    clearSectionLayout(column_);
+    if (later_) {
+        later_->deleteLater();
+        later_ = nullptr;
     }
-    for (int i = 0; i < count; ++i) {
+    rows_.clear();
+}
+
+void SectionEntryList::setCount(int count) {
+    if (count != count_) {
+        // An entry came or went: the rows are made again, each for its index.
+        clearRows();
+        count_ = count;
+        makeRows(column_, std::min(count, kFirstRows));
+        if (!rows_.empty()) {
+            chainFocus();
+        }
+        return;
+    }
+    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
         update_(rows_[i], i);
     }
 }
 
+void SectionEntryList::updateRow(int index) {
+    if (index >= 0 && index < static_cast<int>(rows_.size())) {
+        update_(rows_[index], index);
+    }
+}
+
+void SectionEntryList::makeRows(QVBoxLayout* into, int upTo) {
+    for (int i = static_cast<int>(rows_.size()); i < upTo; ++i) {
+        if (i > 0) {
+            into->addWidget(new SectionDivider);
+        }
+        QWidget* row = make_(i);
+        rows_.push_back(row);
+        into->addWidget(row);
+        update_(row, i);
+    }
+}
+
+void SectionEntryList::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!isComplete()) {
+        scheduleMore();
+    }
+}
+
+void SectionEntryList::scheduleMore() {
+    if (scheduled_) {
+        return;
+    }
+    scheduled_ = true;
+    // Queued behind the paint the page was waiting for.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            scheduled_ = false;
+            if (static_cast<int>(rows_.size()) < count_) {
+                if (!later_) {
+                    // Off the page, so no row lays the page out on its own.
+                    later_ = new QWidget;
+                    sectionColumn(later_);
+                }
+                makeRows(static_cast<QVBoxLayout*>(later_->layout()),
+                         std::min(count_, static_cast<int>(rows_.size()) + kRowsPerBatch));
+            }
+            if (static_cast<int>(rows_.size()) < count_) {
+                scheduleMore();
+            } else if (later_) {
+                column_->addWidget(std::exchange(later_, nullptr));
+                chainFocus();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void SectionEntryList::chainFocus() {
+    // A widget added to a placed tree goes to the end of the window's focus
+    // chain: the rows' fields are put back between what stands before the
+    // list and what follows it, row by row.
+    if (!follower_ || !window()->isAncestorOf(follower_)) {
+        return;
+    }
+    std::map<QWidget*, int> rowIndex;
+    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+        rowIndex[rows_[i]] = i;
+    }
+    // In the chain's own order within each row, the rows by index.
+    std::vector<std::pair<int, QWidget*>> inRows;
+    for (QWidget* w = follower_->nextInFocusChain(); w && w != follower_; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !isAncestorOf(w)) {
+            continue;
+        }
+        QWidget* row = w;
+        while (row && row != this && !rowIndex.contains(row)) {
+            row = row->parentWidget();
+        }
+        const auto it = rowIndex.find(row);
+        if (it != rowIndex.end()) {
+            inRows.emplace_back(it->second, w);
+        }
+    }
+    std::stable_sort(inRows.begin(), inRows.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QWidget* before = follower_->previousInFocusChain();
+    while (before && before != follower_ && isAncestorOf(before)) {
+        before = before->previousInFocusChain();
+    }
+    if (!before || before == follower_) {
+        return;
+    }
+    for (const auto& entry : inRows) {
+        QWidget::setTabOrder(before, entry.second);
+        before = entry.second;
+    }
+}
+
 ReceptionistSection::ReceptionistSection(InboundAgentEditorHost& host)
-    : host_(host), pane_(new ScreenBase), column_(sectionColumn(pane_, DesignTokens::kSpace12)) {}
+    : host_(host), pane_(new SectionPane), column_(sectionColumn(pane_, DesignTokens::kSpace12)) {
+    pane_->onRetranslate = [this] { retranslate(); };
+}
 
 ReceptionistSection::~ReceptionistSection() {
-    // The pane belongs to the page once placed; a pane never placed goes with the section.
-    if (pane_ && !pane_->parent()) {
-        delete pane_;
-    }
+    // Its widgets call back into the section, also from queued work: they go with it.
+    delete pane_;
 }
 
 QWidget* ReceptionistSection::widget() {
@@ -190,6 +307,46 @@ void ReceptionistSection::update(const InboundAgent& agent) {
 QWidget* ReceptionistSection::field(const QString& fieldId) const {
     const auto it = fields_.find(fieldId);
     return it == fields_.end() ? nullptr : it->second.data();
+}
+
+void ReceptionistSection::edited(const InboundAgent& before, const InboundAgent& after) {
+    if (!built_) {
+        update(after);
+    } else if (!showsSame(before, after)) {
+        refreshEdited(before, after);
+    }
+}
+
+void ReceptionistSection::retext(QObject* owner, std::function<void(const AppLocalizations&)> apply) {
+    if (retexts_.size() >= 2 * liveRetexts_ + 16) {
+        // Rows made again leave their texts behind.
+        std::erase_if(retexts_, [](const auto& r) { return !r.first; });
+        liveRetexts_ = retexts_.size();
+    }
+    apply(t());
+    retexts_.emplace_back(owner, std::move(apply));
+}
+
+void ReceptionistSection::retranslate() {
+    if (!built_) {
+        return;
+    }
+    const AppLocalizations l = t();
+    std::erase_if(retexts_, [](const auto& r) { return !r.first; });
+    liveRetexts_ = retexts_.size();
+    // By index: a text may make a widget that sets texts of its own.
+    for (size_t i = 0; i < retexts_.size(); ++i) {
+        if (retexts_[i].first) {
+            auto apply = retexts_[i].second;
+            apply(l);
+        }
+    }
+    refresh(host_.agent());
+}
+
+QToolButton* sectionEntryRemoveButton(QWidget* row) {
+    return row ? row->findChild<QToolButton*>(QStringLiteral("entry.remove"), Qt::FindDirectChildrenOnly)
+               : nullptr;
 }
 
 void clearSectionLayout(QLayout* layout) {

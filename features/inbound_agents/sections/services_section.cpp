@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -40,13 +41,33 @@ protected:
         gap_ = new QWidget;
         gap_->setFixedHeight(8);
         column_->addWidget(gap_);
-        column_->addWidget(sectionTextButton(icon_glyphs::plus, t().inboundAgentServicesAdd(),
-                                             [this] {
-                                                 std::vector<ServiceItem> list = host_.agent().serviceCatalog;
-                                                 list.push_back({});
-                                                 host_.set(host_.agent().copyWith({.serviceCatalog = list}));
-                                             }),
-                           0, Qt::AlignLeading);
+        QPushButton* add = sectionTextButton(icon_glyphs::plus, QString(), [this] {
+            std::vector<ServiceItem> list = host_.agent().serviceCatalog;
+            list.push_back({});
+            host_.set(host_.agent().copyWith({.serviceCatalog = list}));
+        });
+        column_->addWidget(add, 0, Qt::AlignLeading);
+        list_->setFollower(add);
+        retext(add, [add](const AppLocalizations& l) { add->setText(l.inboundAgentServicesAdd()); });
+    }
+
+    // A row shows the staff to assign and the hours its own start from.
+    bool showsSame(const InboundAgent& a, const InboundAgent& b) const override {
+        return a.serviceCatalog == b.serviceCatalog && a.employees == b.employees &&
+               bookingHoursBase(a) == bookingHoursBase(b);
+    }
+
+    void refreshEdited(const InboundAgent& before, const InboundAgent& after) override {
+        if (before.serviceCatalog.size() != after.serviceCatalog.size() ||
+            before.employees != after.employees || bookingHoursBase(before) != bookingHoursBase(after)) {
+            refresh(after);
+            return;
+        }
+        for (size_t i = 0; i < after.serviceCatalog.size(); ++i) {
+            if (before.serviceCatalog[i] != after.serviceCatalog[i]) {
+                list_->updateRow(static_cast<int>(i));
+            }
+        }
     }
 
     void refresh(const InboundAgent& a) override {
@@ -59,11 +80,9 @@ protected:
 
 private:
     QWidget* makeRow(int index) {
-        const AppLocalizations l = t();
         auto* r = new ServiceRow;
         QVBoxLayout* v = sectionColumn(r, 12);
         AppTextFieldOptions name;
-        name.label = l.inboundAgentServiceName();
         name.capitalization = AppCapitalization::sentences;
         name.onChanged = [this, index](const QString& text) { change(index, {.name = text}); };
         r->name = new SectionTextField(name);
@@ -71,20 +90,18 @@ private:
         auto* pair = new QHBoxLayout;
         pair->setSpacing(8);
         r->duration = sectionNumberField(
-            l.inboundAgentServiceDuration(),
+            QString(),
             [this, index](const QString& text) {
                 change(index, {.durationMinutes = parseWholeNumber(text, 0)});
             },
             [](const QString& text) { return wholeNumberText(parseWholeNumber(text, 0), true); });
         AppTextFieldOptions price;
-        price.label = l.inboundAgentServicePrice();
         price.onChanged = [this, index](const QString& text) { change(index, {.price = text}); };
         r->price = new SectionTextField(price);
         pair->addWidget(r->duration, 1);
         pair->addWidget(r->price, 1);
         v->addLayout(pair);
         AppTextFieldOptions notes;
-        notes.label = l.inboundAgentServiceNotes();
         notes.capitalization = AppCapitalization::sentences;
         notes.onChanged = [this, index](const QString& text) { change(index, {.notes = text}); };
         r->notes = new SectionTextField(notes);
@@ -95,21 +112,34 @@ private:
         v->addWidget(r->hours);
         r->staffBlock = new QWidget;
         QVBoxLayout* staff = sectionColumn(r->staffBlock);
-        auto* title = new ElidedLabel(l.inboundAgentServiceAssignedTitle(),
-                                      AppTheme::lightTheme().text.titleSmall, &AppColors::textPrimary);
+        auto* title =
+            new ElidedLabel(QString(), AppTheme::lightTheme().text.titleSmall, &AppColors::textPrimary);
         staff->addWidget(title);
-        staff->addWidget(sectionHelperText(l.inboundAgentServiceAssignedHint()));
+        ElidedLabel* hint = sectionHelperText(QString());
+        staff->addWidget(hint);
         staff->addSpacing(8);
         r->chips = new QWidget;
         new FlowLayout(r->chips, 8, 8);
         staff->addWidget(r->chips);
         v->addWidget(r->staffBlock);
         rows_.push_back(r);
-        return sectionEntryRow(r, l.inboundAgentServiceRemove(), [this, index] {
+        QWidget* row = sectionEntryRow(r, QString(), [this, index] {
             if (auto list = withoutEntry(host_.agent().serviceCatalog, index)) {
                 host_.set(host_.agent().copyWith({.serviceCatalog = std::move(*list)}));
             }
         });
+        QToolButton* remove = sectionEntryRemoveButton(row);
+        retext(row, [r, title, hint, remove](const AppLocalizations& l) {
+            r->name->setLabel(l.inboundAgentServiceName());
+            r->duration->setLabel(l.inboundAgentServiceDuration());
+            r->price->setLabel(l.inboundAgentServicePrice());
+            r->notes->setLabel(l.inboundAgentServiceNotes());
+            title->setText(l.inboundAgentServiceAssignedTitle());
+            hint->setText(l.inboundAgentServiceAssignedHint());
+            remove->setToolTip(l.inboundAgentServiceRemove());
+            remove->setAccessibleName(l.inboundAgentServiceRemove());
+        });
+        return row;
     }
 
     void showRow(int index) {

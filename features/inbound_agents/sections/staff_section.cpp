@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -34,9 +35,9 @@ public:
 
 protected:
     void build() override {
-        const AppLocalizations l = t();
         column_->setSpacing(0);
-        column_->addWidget(sectionHelperText(l.inboundAgentEmployeesHint()));
+        ElidedLabel* hint = sectionHelperText(QString());
+        column_->addWidget(hint);
         column_->addSpacing(8);
         list_ = new SectionEntryList([this](int index) { return makeRow(index); },
                                      [this](QWidget*, int index) { showRow(index); });
@@ -45,15 +46,37 @@ protected:
         gap_ = new QWidget;
         gap_->setFixedHeight(8);
         column_->addWidget(gap_);
-        column_->addWidget(sectionTextButton(icon_glyphs::plus, l.inboundAgentEmployeesAdd(),
-                                             [this] {
-                                                 std::vector<EmployeeBinding> list = host_.agent().employees;
-                                                 EmployeeBinding fresh;
-                                                 fresh.active = true;
-                                                 list.push_back(fresh);
-                                                 host_.set(host_.agent().copyWith({.employees = list}));
-                                             }),
-                           0, Qt::AlignLeading);
+        QPushButton* add = sectionTextButton(icon_glyphs::plus, QString(), [this] {
+            std::vector<EmployeeBinding> list = host_.agent().employees;
+            EmployeeBinding fresh;
+            fresh.active = true;
+            list.push_back(fresh);
+            host_.set(host_.agent().copyWith({.employees = list}));
+        });
+        column_->addWidget(add, 0, Qt::AlignLeading);
+        list_->setFollower(add);
+        retext(pane_, [hint, add](const AppLocalizations& l) {
+            hint->setText(l.inboundAgentEmployeesHint());
+            add->setText(l.inboundAgentEmployeesAdd());
+        });
+    }
+
+    // A row's own hours start from the booking hours.
+    bool showsSame(const InboundAgent& a, const InboundAgent& b) const override {
+        return a.employees == b.employees && bookingHoursBase(a) == bookingHoursBase(b);
+    }
+
+    void refreshEdited(const InboundAgent& before, const InboundAgent& after) override {
+        if (before.employees.size() != after.employees.size() ||
+            bookingHoursBase(before) != bookingHoursBase(after)) {
+            refresh(after);
+            return;
+        }
+        for (size_t i = 0; i < after.employees.size(); ++i) {
+            if (before.employees[i] != after.employees[i]) {
+                list_->updateRow(static_cast<int>(i));
+            }
+        }
     }
 
     void refresh(const InboundAgent& a) override {
@@ -66,11 +89,9 @@ protected:
 
 private:
     QWidget* makeRow(int index) {
-        const AppLocalizations l = t();
         auto* r = new StaffRow;
         QVBoxLayout* v = sectionColumn(r, 12);
         AppTextFieldOptions name;
-        name.label = l.profileEditprofilesheetDisplayName();
         name.capitalization = AppCapitalization::words;
         name.onChanged = [this, index](const QString& typed) {
             const EmployeeBinding& e = host_.agent().employees.at(index);
@@ -80,7 +101,7 @@ private:
         };
         r->name = new SectionTextField(name);
         v->addWidget(r->name);
-        r->calendar = new CalendarNameField(l.inboundAgentCalendarId(), l.inboundAgentEmployeeCalendarHint(),
+        r->calendar = new CalendarNameField(QString(), QString(),
                                             [this, index](const QString& calName, const QString& calId) {
                                                 change(index, {.calendarId = calId, .calendarName = calName});
                                             });
@@ -88,13 +109,13 @@ private:
         auto* pair = new QHBoxLayout;
         pair->setSpacing(8);
         r->before = sectionNumberField(
-            l.inboundAgentCalendarBufferBefore(),
+            QString(),
             [this, index](const QString& typed) {
                 change(index, {.bufferBeforeMinutes = parseWholeNumber(typed, 0)});
             },
             minutesText);
         r->after = sectionNumberField(
-            l.inboundAgentCalendarBufferAfter(),
+            QString(),
             [this, index](const QString& typed) {
                 change(index, {.bufferAfterMinutes = parseWholeNumber(typed, 0)});
             },
@@ -102,20 +123,17 @@ private:
         pair->addWidget(r->before, 1);
         pair->addWidget(r->after, 1);
         v->addLayout(pair);
-        r->active = sectionSwitchRow(l.inboundAgentEmployeeActive(),
-                                     [this, index](bool on) { change(index, {.active = on}); });
+        r->active = sectionSwitchRow(QString(), [this, index](bool on) { change(index, {.active = on}); });
         v->addWidget(r->active);
         r->hours = new CustomBookingHours([this, index](std::vector<DayHours> hours) {
             change(index, {.workingHours = std::move(hours)});
         });
         v->addWidget(r->hours);
         AppTextFieldOptions id;
-        id.label = l.inboundAgentEmployeeId();
-        id.supportingText = l.inboundAgentEmployeeIdHint();
         id.autocorrect = false;
         id.onChanged = [this, index](const QString& typed) { change(index, {.employeeId = typed}); };
         r->id = new SectionTextField(id);
-        auto* advanced = new ExpansionPanel(r->id, {.title = l.commonAdvanced(),
+        auto* advanced = new ExpansionPanel(r->id, {.title = QString(),
                                                     .titleColor = {},
                                                     .leadingIcon = std::nullopt,
                                                     .headerPadding = QMargins(0, 8, 0, 8),
@@ -123,11 +141,25 @@ private:
                                                     .initiallyExpanded = false});
         v->addWidget(advanced);
         rows_.push_back(r);
-        return sectionEntryRow(r, l.inboundAgentEmployeeRemove(), [this, index] {
+        QWidget* row = sectionEntryRow(r, QString(), [this, index] {
             if (auto list = withoutEntry(host_.agent().employees, index)) {
                 host_.set(host_.agent().copyWith({.employees = std::move(*list)}));
             }
         });
+        QToolButton* remove = sectionEntryRemoveButton(row);
+        retext(row, [r, advanced, remove](const AppLocalizations& l) {
+            r->name->setLabel(l.profileEditprofilesheetDisplayName());
+            r->calendar->setTexts(l.inboundAgentCalendarId(), l.inboundAgentEmployeeCalendarHint());
+            r->before->setLabel(l.inboundAgentCalendarBufferBefore());
+            r->after->setLabel(l.inboundAgentCalendarBufferAfter());
+            setSectionRowTitle(r->active, l.inboundAgentEmployeeActive());
+            r->id->setLabel(l.inboundAgentEmployeeId());
+            r->id->setSupportingText(l.inboundAgentEmployeeIdHint());
+            advanced->setTitle(l.commonAdvanced());
+            remove->setToolTip(l.inboundAgentEmployeeRemove());
+            remove->setAccessibleName(l.inboundAgentEmployeeRemove());
+        });
+        return row;
     }
 
     void showRow(int index) {

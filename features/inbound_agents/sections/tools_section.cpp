@@ -22,10 +22,9 @@ public:
 
 protected:
     void build() override {
-        const AppLocalizations l = t();
         column_->setSpacing(0);
         for (const QString& id : offeredBuiltInTools()) {
-            auto* box = new QCheckBox(toolLabel(l, id));
+            auto* box = new QCheckBox;
             box->setObjectName(QStringLiteral("tool.") + id);
             QObject::connect(box, &QCheckBox::clicked, pane_, [this, id](bool ticked) {
                 const InboundAgent& a = host_.agent();
@@ -35,17 +34,20 @@ protected:
             });
             boxes_.emplace_back(id, box);
             column_->addWidget(box);
-            std::optional<QString> description;
-            if (id == QLatin1String("take_message")) {
-                description = l.inboundAgentToolTakeMessageDescription();
-            } else if (id == QLatin1String("escalate_to_owner")) {
-                description = l.inboundAgentToolEscalateToOwnerDescription();
-            }
-            if (description) {
-                ElidedLabel* text = sectionHelperText(*description);
+            ElidedLabel* text = nullptr;
+            if (id == QLatin1String("take_message") || id == QLatin1String("escalate_to_owner")) {
+                text = sectionHelperText(QString());
                 text->setContentsMargins(28, 0, 0, 4);
                 column_->addWidget(text);
             }
+            retext(box, [box, text, id](const AppLocalizations& l) {
+                box->setText(toolLabel(l, id));
+                if (text) {
+                    text->setText(id == QLatin1String("take_message")
+                                      ? l.inboundAgentToolTakeMessageDescription()
+                                      : l.inboundAgentToolEscalateToOwnerDescription());
+                }
+            });
         }
         column_->addSpacing(12);
         tile_ = new IntegrationToolsTile({.choice = std::vector<MCPServerSelection>(),
@@ -68,6 +70,10 @@ protected:
             shownChoice_ = choice;
             tile_->setChoice(choice);
         }
+    }
+
+    bool showsSame(const InboundAgent& a, const InboundAgent& b) const override {
+        return a.toolSelection == b.toolSelection && a.mcpServerSelections == b.mcpServerSelections;
     }
 
 private:
