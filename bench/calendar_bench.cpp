@@ -28,20 +28,24 @@ Json hitAt(int i, int shiftSeconds = 0) {
             {"attendees", Json::array({{{"email", "a@example.com"}}})}};
 }
 
+void readAndPlace(const std::vector<Json>& hits) {
+    std::vector<CalendarItem> items;
+    items.reserve(hits.size());
+    for (const Json& hit : hits) {
+        items.push_back(hit.contains("event_id") ? CalendarItem::fromEventSearchResult(hit)
+                                                 : CalendarItem::fromActionSearchResult(hit));
+    }
+    auto days = placeInMonth(items, kMarch);
+    benchmark::DoNotOptimize(days);
+}
+
 void BM_ReadAndPlaceHits(benchmark::State& state) {
     std::vector<Json> hits;
     for (int i = 0; i < 2000; ++i) {
         hits.push_back(hitAt(i));
     }
     for (auto _ : state) {
-        std::vector<CalendarItem> items;
-        items.reserve(hits.size());
-        for (const Json& hit : hits) {
-            items.push_back(hit.contains("event_id") ? CalendarItem::fromEventSearchResult(hit)
-                                                     : CalendarItem::fromActionSearchResult(hit));
-        }
-        auto days = placeInMonth(items, kMarch);
-        benchmark::DoNotOptimize(days);
+        readAndPlace(hits);
     }
 }
 BENCHMARK(BM_ReadAndPlaceHits)->Unit(benchmark::kMillisecond);
@@ -58,14 +62,7 @@ void BM_ReadAndPlaceFreshHits(benchmark::State& state) {
             hits.push_back(hitAt(i, round));
         }
         state.ResumeTiming();
-        std::vector<CalendarItem> items;
-        items.reserve(hits.size());
-        for (const Json& hit : hits) {
-            items.push_back(hit.contains("event_id") ? CalendarItem::fromEventSearchResult(hit)
-                                                     : CalendarItem::fromActionSearchResult(hit));
-        }
-        auto days = placeInMonth(items, kMarch);
-        benchmark::DoNotOptimize(days);
+        readAndPlace(hits);
     }
 }
 BENCHMARK(BM_ReadAndPlaceFreshHits)->Unit(benchmark::kMillisecond);

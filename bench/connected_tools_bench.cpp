@@ -90,20 +90,25 @@ void BM_ToolsNamedByOncePerLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ToolsNamedByOncePerLoad)->Unit(benchmark::kMillisecond);
 
-// A tick on a full choice (4 accounts, every tool named, with notes), then
-// the cleaning and counting that a save or summary runs.
-void BM_ToolChoiceTickAndClean(benchmark::State& state) {
+// The 4 accounts' every tool chosen, each with the note.
+std::vector<MCPServerSelection> fullChoice(const QString& note) {
     std::vector<MCPServerSelection> choice;
     for (int a = 0; a < 4; ++a) {
         MCPServerSelection s;
         s.serverId = QStringLiteral("server-%1").arg(a);
         for (int t = 0; t < 256; ++t) {
             s.enabledToolNames << QStringLiteral("tool_%1_%2").arg(a).arg(t);
-            s.toolInstructions.insert(s.enabledToolNames.last(), QStringLiteral(" when the caller asks "));
+            s.toolInstructions.insert(s.enabledToolNames.last(), note);
         }
         choice.push_back(std::move(s));
     }
-    ToolPickerState picker = ToolPickerState::start(choice);
+    return choice;
+}
+
+// A tick on a full choice (4 accounts, every tool named, with notes), then
+// the cleaning and counting that a save or summary runs.
+void BM_ToolChoiceTickAndClean(benchmark::State& state) {
+    ToolPickerState picker = ToolPickerState::start(fullChoice(QStringLiteral(" when the caller asks ")));
     bool on = false;
     for (auto _ : state) {
         picker = picker.toggleTool(QStringLiteral("server-2"), QStringLiteral("tool_2_100"), on);
@@ -130,20 +135,6 @@ Json pickerCatalogue() {
                             {"tools", std::move(tools)}});
     }
     return Json{{"accounts", std::move(accounts)}};
-}
-
-std::vector<MCPServerSelection> fullChoice() {
-    std::vector<MCPServerSelection> choice;
-    for (int a = 0; a < 4; ++a) {
-        MCPServerSelection s;
-        s.serverId = QStringLiteral("server-%1").arg(a);
-        for (int t = 0; t < 256; ++t) {
-            s.enabledToolNames << QStringLiteral("tool_%1_%2").arg(a).arg(t);
-            s.toolInstructions.insert(s.enabledToolNames.last(), QStringLiteral("when the caller asks"));
-        }
-        choice.push_back(std::move(s));
-    }
-    return choice;
 }
 
 struct PickerStandIn {
@@ -177,7 +168,7 @@ struct PickerPage {
     explicit PickerPage(ProviderContainer* container) {
         bench::prepareWindow(window, {1280, 800});
         ConnectedToolsPickerParams params;
-        params.initialChoice = fullChoice();
+        params.initialChoice = fullChoice(QStringLiteral("when the caller asks"));
         screen = new ConnectedToolsPickerScreen(std::move(params), &window);
         screen->setContainer(container);
         screen->resize(window.size());
@@ -193,11 +184,7 @@ struct PickerPage {
         }
         return !screen->isLoading();
     }
-    void paint(QImage& frame) {
-        QApplication::processEvents();
-        window.render(&frame);
-        benchmark::DoNotOptimize(frame.constBits());
-    }
+    void paint(QImage& frame) { bench::paintWindow(window, frame); }
 };
 
 void BM_ToolPickerFirstPaint(benchmark::State& state) {

@@ -207,11 +207,7 @@ struct LargeJobPage {
         screen->show();
     }
     bool shown() const { return screen->view() == JobDetailScreen::View::content; }
-    void paint(QImage& frame) {
-        QApplication::processEvents();
-        window.render(&frame);
-        benchmark::DoNotOptimize(frame.constBits());
-    }
+    void paint(QImage& frame) { bench::paintWindow(window, frame); }
 };
 
 // From the answer leaving the stand-in to the page painted with the job.

@@ -36,6 +36,13 @@ inline QImage viewportFrame(const QAbstractScrollArea* view) {
     return frame;
 }
 
+// Events run first, so the frame shows what they changed.
+inline void paintWindow(QWidget& window, QImage& frame) {
+    QApplication::processEvents();
+    window.render(&frame);
+    benchmark::DoNotOptimize(frame.constBits());
+}
+
 inline void paintViewport(QAbstractScrollArea* view, QImage& frame) {
     view->viewport()->render(&frame);
 }
