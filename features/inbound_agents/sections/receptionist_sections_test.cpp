@@ -369,6 +369,40 @@ TEST_F(ReceptionistSectionsTest, ALanguageChangeRetranslatesTheSectionsInPlace) 
 
 // A long list makes its first rows at once and the rest once it is painted;
 // the later rows stand in the focus chain in their order, before the add button.
+// A long list not painted yet (below the fold) has only its first rows; the
+// focus coming into it makes the rest at once, so Tab walks every row.
+TEST_F(ReceptionistSectionsTest, TheFocusInALongListMakesItsOtherRowsAtOnce) {
+    constexpr int kFaqs = SectionEntryList::kFirstRows + SectionEntryList::kRowsPerBatch + 1;
+    Json answer = agentAnswer();
+    Json faqs = Json::array();
+    for (int i = 0; i < kFaqs; ++i) {
+        faqs.push_back({{"question", "Q" + std::to_string(i)}, {"answer", "A"}});
+    }
+    answer["knowledge_base"] = faqs;
+    serveAgent(answer);
+    InboundAgentDetailScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    auto* list = named<SectionEntryList>(screen, QStringLiteral("faqs"));
+    ASSERT_NE(list, nullptr);
+    const AppLocalizations t = en();
+    if (list->isComplete()) {
+        GTEST_SKIP() << "the list was painted at once; nothing is left to make";
+    }
+    EXPECT_EQ(labelled(screen, t.jobsTemplateQuestionLabel(), kFaqs - 1), nullptr);
+    labelled(screen, t.jobsTemplateQuestionLabel(), 0)->editor()->setFocus();
+    EXPECT_TRUE(list->isComplete());
+    QWidget* w = labelled(screen, t.jobsTemplateQuestionLabel(), 0)->editor();
+    for (int i = 1; i < kFaqs; ++i) {
+        AppTextField* next = labelled(screen, t.jobsTemplateQuestionLabel(), i);
+        ASSERT_NE(next, nullptr) << i;
+        int steps = 0;
+        while (w != next->editor() && steps++ < 20) {
+            w = w->nextInFocusChain();
+        }
+        EXPECT_EQ(w, next->editor()) << "question " << i << " follows the one before it";
+    }
+}
+
 TEST_F(ReceptionistSectionsTest, LongListsMakeTheirLaterRowsInTabOrder) {
     constexpr int kFaqs = SectionEntryList::kFirstRows + 2 * SectionEntryList::kRowsPerBatch + 3;
     Json answer = agentAnswer();

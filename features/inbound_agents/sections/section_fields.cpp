@@ -1,5 +1,7 @@
 #include "features/inbound_agents/sections/section_fields.h"
 
+#include <QApplication>
+
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
@@ -8,6 +10,7 @@
 #include "core/widgets/elided_label.h"
 #include "features/inbound_agents/inbound_agent_sections.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -156,7 +159,27 @@ void SectionDivider::paintEvent(QPaintEvent*) {
 }
 
 SectionEntryList::SectionEntryList(Make make, Update update, QWidget* parent)
-    : QWidget(parent), make_(std::move(make)), update_(std::move(update)), column_(sectionColumn(this)) {}
+    : QWidget(parent), make_(std::move(make)), update_(std::move(update)), column_(sectionColumn(this)) {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && !isComplete() && isAncestorOf(now)) {
+            completeNow();
+        }
+    });
+}
+
+void SectionEntryList::completeNow() {
+    if (static_cast<int>(rows_.size()) < count_) {
+        if (!later_) {
+            later_ = new QWidget;
+            sectionColumn(later_);
+        }
+        makeRows(static_cast<QVBoxLayout*>(later_->layout()), count_);
+    }
+    if (later_) {
+        column_->addWidget(std::exchange(later_, nullptr));
+        chainFocus();
+    }
+}
 
 SectionEntryList::~SectionEntryList() {
     delete later_;

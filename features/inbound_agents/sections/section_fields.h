@@ -100,6 +100,9 @@ public:
     bool isComplete() const { return static_cast<int>(rows_.size()) == count_ && !later_; }
     // The first focusable widget after the list: rows that join later are put before it in the focus chain.
     void setFollower(QWidget* follower) { follower_ = follower; }
+    // Makes every row not made yet and puts them on the page at once; the
+    // focus coming into the list does it, so Tab walks every row.
+    void completeNow();
 
     // Rows made before the first paint.
     static constexpr int kFirstRows = 4;
