@@ -121,6 +121,8 @@ private:
             fields->answer = new SectionTextField(o);
             fields->link = link;
             static_cast<QVBoxLayout*>(fields->layout())->addWidget(fields->answer);
+            // Made again, it would come last in the focus chain: it follows its question.
+            QWidget::setTabOrder(fields->question->editor(), fields->answer->editor());
         }
         fields->question->show(entry.question);
         fields->answer->show(entry.answer);

@@ -371,6 +371,38 @@ TEST_F(ReceptionistSectionsTest, ALanguageChangeRetranslatesTheSectionsInPlace) 
 // the later rows stand in the focus chain in their order, before the add button.
 // A long list not painted yet (below the fold) has only its first rows; the
 // focus coming into it makes the rest at once, so Tab walks every row.
+// The restaurant's reservation question takes a link for its answer; the
+// answer field made again for the other kind keeps its place after the question.
+TEST_F(ReceptionistSectionsTest, AnAnswerFieldMadeAgainFollowsItsQuestion) {
+    Json answer = agentAnswer();
+    answer["TemplateId"] = "sys_inbound_restaurant_v2";
+    answer["knowledge_base"] = Json::array({{{"question", "Where can I reserve a table?"}, {"answer", ""}},
+                                            {{"question", "Parking?"}, {"answer", "Yes"}}});
+    serveAgent(answer);
+    InboundAgentDetailScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ReceptionistSectionsView* sections = screen->sectionsView();
+    if (sections->isGuided()) {
+        for (SetupSection section : sections->priorities()) {
+            sections->toggle(section);
+        }
+    }
+    QApplication::processEvents();
+    const AppLocalizations t = en();
+    ASSERT_NE(labelled(screen, t.inboundAgentAddReservationLink()), nullptr);
+    AppTextField* question = labelled(screen, t.jobsTemplateQuestionLabel(), 0);
+    ASSERT_NE(question, nullptr);
+    type(question, QStringLiteral(" Now"));
+    ASSERT_TRUE(waitUntil([&] { return labelled(screen, t.inboundAgentAddReservationLink()) == nullptr; }));
+    AppTextField* answerField = labelled(screen, t.inboundAgentKBAnswer(), 0);
+    ASSERT_NE(answerField, nullptr);
+    QWidget* w = question->editor();
+    for (int steps = 0; w != answerField->editor() && steps < 6; ++steps) {
+        w = w->nextInFocusChain();
+    }
+    EXPECT_EQ(w, answerField->editor()) << "the answer follows its question in Tab order";
+}
+
 TEST_F(ReceptionistSectionsTest, TheFocusInALongListMakesItsOtherRowsAtOnce) {
     constexpr int kFaqs = SectionEntryList::kFirstRows + SectionEntryList::kRowsPerBatch + 1;
     Json answer = agentAnswer();
