@@ -95,6 +95,17 @@ protected:
         service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(status, answer));
     }
 
+    // The agent with that many answers "Q0", "Q1", ...
+    InboundAgentDetailScreen* openWithFaqs(int count) {
+        Json answer = agentAnswer();
+        Json faqs = Json::array();
+        for (int i = 0; i < count; ++i) {
+            faqs.push_back({{"question", "Q" + std::to_string(i)}, {"answer", "A"}});
+        }
+        answer["knowledge_base"] = faqs;
+        serveAgent(answer);
+        return open();
+    }
     InboundAgentDetailScreen* open() {
         router.go(QStringLiteral("/inbound-agents"));
         router.push(QStringLiteral("/inbound-agents/a1"));
@@ -367,10 +378,6 @@ TEST_F(ReceptionistSectionsTest, ALanguageChangeRetranslatesTheSectionsInPlace) 
     EXPECT_TRUE(saved(screen)["escalation_rules"]["urgent_keywords"] == Json::array({"Flood"}));
 }
 
-// A long list makes its first rows at once and the rest once it is painted;
-// the later rows stand in the focus chain in their order, before the add button.
-// A long list not painted yet (below the fold) has only its first rows; the
-// focus coming into it makes the rest at once, so Tab walks every row.
 // The restaurant's reservation question takes a link for its answer; the
 // answer field made again for the other kind keeps its place after the question.
 TEST_F(ReceptionistSectionsTest, AnAnswerFieldMadeAgainFollowsItsQuestion) {
@@ -403,16 +410,11 @@ TEST_F(ReceptionistSectionsTest, AnAnswerFieldMadeAgainFollowsItsQuestion) {
     EXPECT_EQ(w, answerField->editor()) << "the answer follows its question in Tab order";
 }
 
+// A long list not painted yet (below the fold) has only its first rows; the
+// focus coming into it makes the rest at once, so Tab walks every row.
 TEST_F(ReceptionistSectionsTest, TheFocusInALongListMakesItsOtherRowsAtOnce) {
     constexpr int kFaqs = SectionEntryList::kFirstRows + SectionEntryList::kRowsPerBatch + 1;
-    Json answer = agentAnswer();
-    Json faqs = Json::array();
-    for (int i = 0; i < kFaqs; ++i) {
-        faqs.push_back({{"question", "Q" + std::to_string(i)}, {"answer", "A"}});
-    }
-    answer["knowledge_base"] = faqs;
-    serveAgent(answer);
-    InboundAgentDetailScreen* screen = open();
+    InboundAgentDetailScreen* screen = openWithFaqs(kFaqs);
     ASSERT_NE(screen, nullptr);
     auto* list = named<SectionEntryList>(screen, QStringLiteral("faqs"));
     ASSERT_NE(list, nullptr);
@@ -435,16 +437,11 @@ TEST_F(ReceptionistSectionsTest, TheFocusInALongListMakesItsOtherRowsAtOnce) {
     }
 }
 
+// A long list makes its first rows at once and the rest once it is painted;
+// the later rows stand in the focus chain in their order, before the add button.
 TEST_F(ReceptionistSectionsTest, LongListsMakeTheirLaterRowsInTabOrder) {
     constexpr int kFaqs = SectionEntryList::kFirstRows + 2 * SectionEntryList::kRowsPerBatch + 3;
-    Json answer = agentAnswer();
-    Json faqs = Json::array();
-    for (int i = 0; i < kFaqs; ++i) {
-        faqs.push_back({{"question", "Q" + std::to_string(i)}, {"answer", "A"}});
-    }
-    answer["knowledge_base"] = faqs;
-    serveAgent(answer);
-    InboundAgentDetailScreen* screen = open();
+    InboundAgentDetailScreen* screen = openWithFaqs(kFaqs);
     ASSERT_NE(screen, nullptr);
     auto* list = named<SectionEntryList>(screen, QStringLiteral("faqs"));
     ASSERT_NE(list, nullptr);
