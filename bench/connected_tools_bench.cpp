@@ -1,20 +1,13 @@
 #include "bench/list_bench_support.h"
-#include "core/auth/auth_tokens.h"
-#include "core/providers/app_providers.h"
-#include "core/providers/provider_container.h"
-#include "core/storage/preferences.h"
-#include "core/storage/secure_storage.h"
+#include "bench/stand_in_bench_support.h"
 #include "core/utils/json.h"
 #include "features/connected_tools/connected_tools.h"
 #include "features/connected_tools/connected_tools_picker_screen.h"
 #include "features/connected_tools/tool_picker_state.h"
 #include "features/inbound_agents/mcp_catalog.h"
-#include "tools/fake_service/fake_service.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <chrono>
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -137,28 +130,10 @@ Json pickerCatalogue() {
     return Json{{"accounts", std::move(accounts)}};
 }
 
-struct PickerStandIn {
-    PickerStandIn() {
-        // With its parameter the type is not one the stand-in compresses.
-        fake::ScriptedResponse answer = fake::ScriptedResponse::json(200, pickerCatalogue());
-        answer.contentType = "application/json; charset=utf-8";
-        service.onHandler("GET", "/api/v1/me/mcp-tools", [this, answer](const fake::RecordedRequest&) {
-            answeredAt = std::chrono::steady_clock::now();
-            return answer;
-        });
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
-            preferencesProvider.overrideWithValue(prefs),
-            secureStorageProvider.overrideWithValue(secure),
-        });
-    }
-    fake::FakeService service;
-    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
-    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    std::unique_ptr<ProviderContainer> container;
-    std::atomic<std::chrono::steady_clock::time_point> answeredAt;
+// The stand-in answering the picker's catalogue.
+struct PickerStandIn : bench::TimedStandIn {
+    PickerStandIn()
+        : TimedStandIn("/api/v1/me/mcp-tools", fake::ScriptedResponse::json(200, pickerCatalogue())) {}
 };
 
 struct PickerPage {
@@ -197,9 +172,7 @@ void BM_ToolPickerFirstPaint(benchmark::State& state) {
             break;
         }
         page->paint(frame);
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - standIn.answeredAt.load())
-                .count());
+        state.SetIterationTime(standIn.secondsSinceAnswer());
         page.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

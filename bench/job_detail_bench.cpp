@@ -6,12 +6,10 @@
 // brings the same job, and a scroll frame.
 #include "bench/large_job_fixture.h"
 #include "bench/list_bench_support.h"
-#include "core/auth/auth_tokens.h"
+#include "bench/stand_in_bench_support.h"
 #include "core/jobs/job_response.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/provider_container.h"
-#include "core/storage/preferences.h"
-#include "core/storage/secure_storage.h"
 #include "core/theme/app_theme.h"
 #include "features/jobs/job_detail_controller.h"
 #include "features/jobs/job_detail_screen.h"
@@ -19,7 +17,6 @@
 #include "features/settings/settings_page.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
-#include "tools/fake_service/fake_service.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,8 +29,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -143,44 +138,13 @@ void BM_JobTranscriptsScrollFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_JobTranscriptsScrollFrame)->Unit(benchmark::kMillisecond);
 
-// The stand-in answers the large job; the time of its last answer is kept
-// (steady clock) so a paint can be timed from it.
-class LargeJobService {
-public:
-    LargeJobService() {
-        fake::ScriptedResponse answer = fake::ScriptedResponse::text(200, bench::largeJobText());
-        // A JSON type the stand-in does not compress: at its slowest setting
-        // its compression of this answer took far longer than the page, and
-        // that time would be counted as the page's.
-        answer.contentType = "application/json; charset=utf-8";
-        service.onHandler("GET", "/api/v1/me/jobs/j-large", [this, answer](const fake::RecordedRequest&) {
-            fake::ScriptedResponse r = answer;
-            answeredAt = std::chrono::steady_clock::now().time_since_epoch().count();
-            return r;
-        });
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
-            preferencesProvider.overrideWithValue(prefs),
-            secureStorageProvider.overrideWithValue(secure),
-        });
+// The stand-in answering the large job, with the container the app's own.
+struct LargeJobService : bench::TimedStandIn {
+    LargeJobService()
+        : TimedStandIn("/api/v1/me/jobs/j-large", fake::ScriptedResponse::text(200, bench::largeJobText())) {
         setAppContainer(container.get());
     }
     ~LargeJobService() { setAppContainer(nullptr); }
-    // Milliseconds since the last answer left the handler.
-    double msSinceAnswer() const {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        return std::chrono::duration<double, std::milli>(
-                   std::chrono::steady_clock::duration(now - answeredAt))
-            .count();
-    }
-
-    fake::FakeService service;
-    std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
-    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
-    std::unique_ptr<ProviderContainer> container;
-    std::atomic<std::chrono::steady_clock::rep> answeredAt{0};
 };
 
 bool spinUntil(const std::function<bool()>& done, int ms = 60000) {
@@ -221,7 +185,7 @@ void BM_LargeJobDetailFirstPaint(benchmark::State& state) {
             break;
         }
         page->paint(frame);
-        state.SetIterationTime(service.msSinceAnswer() / 1000.0);
+        state.SetIterationTime(service.secondsSinceAnswer());
         page.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
