@@ -100,29 +100,6 @@ bool namesToolAsWord(const QString& description, const QString& name) {
     }
 }
 
-QStringList ConnectedToolsAccount::toolsNamedBy(const QString& toolName) const {
-    const ConnectedTool* self = nullptr;
-    for (const ConnectedTool& t : tools) {
-        if (t.name == toolName) {
-            self = &t;
-            break;
-        }
-    }
-    QStringList out;
-    if (!self || self->description.isEmpty()) {
-        return out;
-    }
-    for (const ConnectedTool& t : tools) {
-        if (t.name == toolName || t.name.size() < 4) {
-            continue;
-        }
-        if (namesToolAsWord(self->description, t.name)) {
-            out << t.name;
-        }
-    }
-    return out;
-}
-
 QMap<QString, QStringList> ConnectedToolsAccount::toolsNamedByEach() const {
     // A name made only of word characters is named exactly when it is one of
     // the description's maximal runs of them; other names are searched for.

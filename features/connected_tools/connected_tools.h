@@ -35,11 +35,9 @@ struct ConnectedToolsAccount {
     static ConnectedToolsAccount fromJson(const Json& json);
     QString label() const { return name.isEmpty() ? serverId : name; }
     bool offers(const QString& toolName) const;
-    // The other tools of this account that toolName's description names as a
-    // whole word (names shorter than 4 never count), in account order.
-    QStringList toolsNamedBy(const QString& toolName) const;
-    // toolsNamedBy for every tool at once, keyed by name: each description is
-    // read once rather than searched for every other name.
+    // For each tool by name: the other tools of this account that its
+    // description names as a whole word (names shorter than 4 never count),
+    // in account order. Each description is read once.
     QMap<QString, QStringList> toolsNamedByEach() const;
     bool operator==(const ConnectedToolsAccount&) const = default;
 };

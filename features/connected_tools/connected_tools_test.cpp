@@ -69,16 +69,17 @@ TEST(ConnectedToolsCatalogTest, ToolsNamedByWholeAsciiWords) {
                {"getter", ""},
                {"lookup_order", ""},
                {"Lookup", ""}};
-    EXPECT_EQ(a.toolsNamedBy("main"), QStringList({"lookup", "order", "getter"}));
-    EXPECT_EQ(a.toolsNamedBy("lookup"), QStringList());
-    EXPECT_EQ(a.toolsNamedBy("missing"), QStringList());
+    const QMap<QString, QStringList> named = a.toolsNamedByEach();
+    EXPECT_EQ(named.value("main"), QStringList({"lookup", "order", "getter"}));
+    EXPECT_EQ(named.value("lookup"), QStringList());
+    EXPECT_FALSE(named.contains("missing"));
     EXPECT_TRUE(namesToolAsWord(QString::fromUtf8("é_x lookup"), "lookup"));
     EXPECT_TRUE(namesToolAsWord(QString::fromUtf8("élookup"), "lookup")) << "only ASCII letters bind";
 }
 
-// The whole-account reading gives what asking tool by tool gives, names
-// with other characters, repeats and names inside longer words included.
-TEST(ConnectedToolsCatalogTest, ToolsNamedByEachMatchesToolsNamedBy) {
+// Names with other characters, repeated names and names inside longer
+// words; a repeated tool is read by its first description.
+TEST(ConnectedToolsCatalogTest, ToolsNamedByEachReadsEveryDescription) {
     ConnectedToolsAccount a;
     a.tools = {{"main", "Runs lookup-order first, then lookup_order_all, get and getter (lookup)."},
                {"lookup", "lookup lookup-order order.find main"},
@@ -90,11 +91,16 @@ TEST(ConnectedToolsCatalogTest, ToolsNamedByEachMatchesToolsNamedBy) {
                {"getter", ""},
                {"lookup_order", "order.finder and xorder.find"}};
     const QMap<QString, QStringList> each = a.toolsNamedByEach();
-    EXPECT_EQ(each.size(), 8);
-    for (const ConnectedTool& tool : a.tools) {
-        EXPECT_EQ(each.value(tool.name), a.toolsNamedBy(tool.name)) << tool.name.toStdString();
-    }
-    EXPECT_EQ(each.value("lookup"), QStringList({"main", "order", "order.find", "lookup-order"}));
+    const QMap<QString, QStringList> expected = {
+        {"main", {"lookup", "order", "lookup-order", "lookup", "getter"}},
+        {"lookup", {"main", "order", "order.find", "lookup-order"}},
+        {"order", {"order.find", "lookup_order"}},
+        {"order.find", {"main"}},
+        {"lookup-order", {"getter"}},
+        {"get", {"lookup", "lookup"}},
+        {"getter", {}},
+        {"lookup_order", {"order"}}};
+    EXPECT_EQ(each, expected);
 }
 
 TEST(ToolPickerStateTest, ModesAndEdits) {
