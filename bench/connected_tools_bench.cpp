@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include <QElapsedTimer>
 #include <QImage>
 
