@@ -7,10 +7,47 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
-#include <qcoro/qcoronetworkreply.h>
+#include <coroutine>
+#include <utility>
 
 namespace velquin::http {
+
+namespace {
+
+// A request whose client closed under it: the client's network manager took
+// the reply down, and no hook may run on the client any more.
+HttpFailure clientClosed(const Request& request) {
+    return HttpFailure(request, std::nullopt, FailureKind::Cancel, QStringLiteral("The client was closed."));
+}
+
+// Waits until a reply finishes or is destroyed (a closing client deletes the
+// replies it still has). The wait always ends from the event loop, never
+// inside the signal, so nothing awaiting it runs on inside a destructor.
+class ReplyEnd {
+public:
+    explicit ReplyEnd(QNetworkReply* reply) : reply_(reply) {}
+    bool await_ready() const noexcept { return !reply_ || reply_->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        auto ended = std::make_shared<bool>(false);
+        auto end = [waiting, ended]() {
+            if (std::exchange(*ended, true)) {
+                return;
+            }
+            QTimer::singleShot(0, [waiting]() mutable { waiting.resume(); });
+        };
+        // No context object: both must reach the lambda while the reply dies.
+        QObject::connect(reply_, &QNetworkReply::finished, end);
+        QObject::connect(reply_, &QObject::destroyed, end);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QPointer<QNetworkReply> reply_;
+};
+
+} // namespace
 
 QCoro::Task<RequestStep> Interceptor::onRequest(Request request, HttpClient&) {
     co_return RequestStep::next(std::move(request));
@@ -36,12 +73,16 @@ void HttpClient::addInterceptor(std::shared_ptr<Interceptor> interceptor) {
 }
 
 QCoro::Task<Response> HttpClient::fetch(Request request) {
+    const QPointer<HttpClient> self(this);
     const auto chain = interceptors_;
     std::optional<Response> response;
     std::optional<HttpFailure> failure;
 
     for (const auto& interceptor : chain) {
         RequestStep step = co_await interceptor->onRequest(std::move(request), *this);
+        if (!self) {
+            throw clientClosed(step.request ? *step.request : Request{});
+        }
         if (step.action == RequestStep::Action::Next) {
             request = std::move(*step.request);
             continue;
@@ -60,12 +101,18 @@ QCoro::Task<Response> HttpClient::fetch(Request request) {
         } catch (const HttpFailure& f) {
             failure = f;
         }
+        if (!self) {
+            throw clientClosed(request);
+        }
     }
 
     if (response) {
         bool finished = false;
         for (const auto& interceptor : chain) {
             ResponseStep step = co_await interceptor->onResponse(std::move(*response), *this);
+            if (!self) {
+                throw clientClosed(request);
+            }
             if (step.action == ResponseStep::Action::Reject) {
                 response.reset();
                 failure = std::move(step.failure);
@@ -84,6 +131,9 @@ QCoro::Task<Response> HttpClient::fetch(Request request) {
 
     for (const auto& interceptor : chain) {
         FailureStep step = co_await interceptor->onFailure(std::move(*failure), *this);
+        if (!self) {
+            throw clientClosed(request);
+        }
         if (step.action == FailureStep::Action::Resolve) {
             co_return std::move(*step.response);
         }
@@ -346,8 +396,11 @@ QCoro::Task<Response> HttpClient::send(Request request) {
         });
     }
 
-    if (!raw->isFinished()) {
-        co_await qCoro(raw).waitForFinished();
+    co_await ReplyEnd(raw);
+    if (!guard) {
+        // Gone with its client; the timers were its children.
+        (void)reply.release();
+        throw clientClosed(request);
     }
     for (auto* t : {connectTimer, sendTimer, receiveTimer, totalTimer}) {
         if (t) {

@@ -304,6 +304,34 @@ TEST_F(HttpClientTest, CancelTokenAbortsARequestInFlightAndRefusesAStartedOne) {
     EXPECT_TRUE(service.requests().empty()) << "a cancelled token sends nothing";
 }
 
+// A client closed while its request waits (a sign-out, a quit) ends that
+// request as cancelled, later and from the event loop, and runs no hook on
+// the gone client; before, the request waited for good.
+TEST_F(HttpClientTest, AClientClosedUnderARequestEndsItAsCancelled) {
+    ScriptedResponse stalled = ScriptedResponse::json(200, Json::object());
+    stalled.stall = true;
+    service.on("GET", "/api/v1/slow", stalled);
+    auto closing = std::make_unique<HttpClient>(QUrl(QString::fromStdString(service.apiBase())));
+    std::vector<QString> log;
+    closing->addInterceptor(std::make_shared<Recorder>(log, QStringLiteral("a")));
+    std::optional<HttpFailure> failure;
+    auto send = [&]() -> QCoro::Task<void> {
+        try {
+            co_await closing->fetch(Request{.path = QStringLiteral("/slow")});
+        } catch (const HttpFailure& f) {
+            failure = f;
+        }
+    };
+    auto task = send();
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/slow") == 1; }));
+    closing.reset();
+    EXPECT_FALSE(failure.has_value()) << "never ended inside the destructor";
+    ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
+    EXPECT_EQ(failure->kind(), FailureKind::Cancel);
+    EXPECT_EQ(log, std::vector<QString>{QStringLiteral("a:request")});
+    service.releaseStalled();
+}
+
 TEST_F(HttpClientTest, MultipartUploadNamesMediaTypesByExtension) {
     service.on("POST", "/api/v1/upload", ScriptedResponse::json(200, Json::object()));
     Request r;
