@@ -23,6 +23,7 @@
 #include "features/build/workflow_test_support.h"
 #include "features/onboarding/first_run_outcome_screen.h"
 #include "features/onboarding/first_run_start_screen.h"
+#include "features/profile/profile_screen.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -301,6 +303,48 @@ TEST_P(BuildAssemblyTest, TheAssistantWorkspaceOpensTheChatWhichTalksToTheServic
     QTest::keyClick(chat->composer(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return router.currentLocation().startsWith(QStringLiteral("/build")); }))
         << router.currentLocation().toStdString();
+}
+
+// The home advertises the move to web billing under its heading, in every
+// theme and language, and its action opens the profile's plan tab.
+TEST_P(BuildAssemblyTest, TheHomeAdvertisesTheBillingSwitchAndOpensThePlanTab) {
+    answered = true;
+    service.on("GET", "/api/v1/me/subscriptions/stripe-switch-offer",
+               ScriptedResponse::json(200, {{"eligible", true},
+                                            {"source_provider", "apple"},
+                                            {"state", "turn_off_renewal"},
+                                            {"paid_through", "2027-03-01T10:00:00Z"},
+                                            {"reserved", false},
+                                            {"target_plan_id", "pro"},
+                                            {"target_cadence", "monthly"},
+                                            {"list_amount_minor", 3900},
+                                            {"offer_amount_minor", 3432},
+                                            {"currency", "usd"}}));
+    service.on("POST", "/api/v1/me/subscriptions/stripe-switch-offer/impression",
+               ScriptedResponse::json(200, {{"claimed", true}}));
+    mount();
+    router.go(QStringLiteral("/build"));
+    auto action = [&]() -> QPushButton* {
+        return build() ? build()->findChild<QPushButton*>(QStringLiteral("billing.switch_offer.action"))
+                       : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return action() && action()->isVisible(); }));
+    shot(QStringLiteral("build_offer_light"));
+    themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::dark);
+    shot(QStringLiteral("build_offer_dark"));
+    for (const char* tag : {"de", "ar"}) {
+        container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
+        const AppLocalizations t = lookupAppLocalizations(AppLocale{QString::fromLatin1(tag), {}, {}});
+        ASSERT_TRUE(
+            waitUntil([&] { return action() && action()->accessibleName() == t.stripeSwitchView(); }));
+        shot(QStringLiteral("build_offer_") + QLatin1String(tag));
+    }
+    action()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* profile = shown<ProfileScreen>();
+        return router.currentLocation() == QStringLiteral("/profile?tab=1") && profile &&
+               profile->selectedTab() == 1;
+    })) << router.currentLocation().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, BuildAssemblyTest, ::testing::Values(390, 1280));

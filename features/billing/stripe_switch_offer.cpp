@@ -128,8 +128,9 @@ QUrl stripeOfferCheckoutUrl(const Json& answer, const StripeIntroPrice& price) {
 
 StripeSwitchApi::StripeSwitchApi(std::shared_ptr<ApiClient> api) : api_(std::move(api)) {}
 
-QCoro::Task<std::vector<StripeIntroPrice>> StripeSwitchApi::firstPrices(PlanChangePlatform platform) {
-    auto fetch = api_->httpClient().fetch(request("GET", kFirst, platformQuery(platform)));
+QCoro::Task<std::vector<StripeIntroPrice>> StripeSwitchApi::firstPrices(PlanChangePlatform platform,
+                                                                        CancelTokenPtr cancel) {
+    auto fetch = api_->httpClient().fetch(request("GET", kFirst, platformQuery(platform)), std::move(cancel));
     const http::Response response = co_await fetch;
     std::vector<StripeIntroPrice> prices;
     const std::optional<Json> map = BillingJson::map(response.body);
@@ -152,16 +153,20 @@ QCoro::Task<std::vector<StripeIntroPrice>> StripeSwitchApi::firstPrices(PlanChan
     co_return prices;
 }
 
-QCoro::Task<bool> StripeSwitchApi::claimImpression(PlanChangePlatform platform, bool first) {
+QCoro::Task<bool> StripeSwitchApi::claimImpression(PlanChangePlatform platform, bool first,
+                                                   CancelTokenPtr cancel) {
     auto fetch = api_->httpClient().fetch(
-        request("POST", (first ? kFirst : kSwitch) + QStringLiteral("/impression"), platformQuery(platform)));
+        request("POST", (first ? kFirst : kSwitch) + QStringLiteral("/impression"), platformQuery(platform)),
+        std::move(cancel));
     const http::Response response = co_await fetch;
     const std::optional<Json> map = BillingJson::map(response.body);
     co_return map&& isTrue(*map, "claimed");
 }
 
-QCoro::Task<std::optional<StripeSwitchOffer>> StripeSwitchApi::offer(PlanChangePlatform platform) {
-    auto fetch = api_->httpClient().fetch(request("GET", kSwitch, platformQuery(platform)));
+QCoro::Task<std::optional<StripeSwitchOffer>> StripeSwitchApi::offer(PlanChangePlatform platform,
+                                                                     CancelTokenPtr cancel) {
+    auto fetch =
+        api_->httpClient().fetch(request("GET", kSwitch, platformQuery(platform)), std::move(cancel));
     const http::Response response = co_await fetch;
     co_return StripeSwitchOffer::parse(response.body);
 }
@@ -219,19 +224,21 @@ namespace {
 
 QCoro::Task<std::vector<StripeIntroPrice>> loadFirstPrices(std::shared_ptr<StripeSwitchApi> api,
                                                            ProviderContainer* container,
-                                                           PlanChangePlatform platform) {
+                                                           PlanChangePlatform platform,
+                                                           CancelTokenPtr cancel) {
     auto subscriptions = subscriptionsProvider.future(*container);
     const SubscriptionsData data = co_await subscriptions;
     if (const auto bundle = data.entitled(QStringLiteral("bundle")); bundle && !bundle->isFreePlan()) {
         co_return std::vector<StripeIntroPrice>{};
     }
-    auto prices = api->firstPrices(platform);
+    auto prices = api->firstPrices(platform, std::move(cancel));
     co_return co_await prices;
 }
 
 struct OfferLife {
     bool disposed = false;
     std::optional<Clock::TimerId> timer;
+    CancelTokenPtr cancel = CancelToken::create();
 };
 
 QCoro::Task<std::optional<StripeSwitchOffer>>
@@ -242,7 +249,7 @@ loadOffer(std::shared_ptr<StripeSwitchApi> api, ProviderContainer* container, Pl
     if (life->disposed) {
         co_return std::nullopt;
     }
-    auto asking = api->offer(platform);
+    auto asking = api->offer(platform, life->cancel);
     std::optional<StripeSwitchOffer> offer = co_await asking;
     if (!life->disposed && offer) {
         if (const auto delay = stripeSwitchRereadDelay(*offer, Clock::instance().now())) {
@@ -267,7 +274,9 @@ const ProviderFamily<QString, FutureProvider<std::vector<StripeIntroPrice>>> str
         if (!surface || userId.isEmpty()) {
             return []() -> QCoro::Task<std::vector<StripeIntroPrice>> { co_return {}; }();
         }
-        return loadFirstPrices(ref.watch(stripeSwitchApiProvider), &ref.container(), *surface);
+        const CancelTokenPtr cancel = CancelToken::create();
+        ref.onDispose([cancel] { cancel->cancel(QStringLiteral("first prices dropped")); });
+        return loadFirstPrices(ref.watch(stripeSwitchApiProvider), &ref.container(), *surface, cancel);
     },
     AutoDispose{0});
 
@@ -281,6 +290,7 @@ const ProviderFamily<QString, FutureProvider<std::optional<StripeSwitchOffer>>> 
         auto life = std::make_shared<OfferLife>();
         ref.onDispose([life] {
             life->disposed = true;
+            life->cancel->cancel(QStringLiteral("switch offer dropped"));
             if (life->timer) {
                 Clock::instance().cancel(*life->timer);
             }
@@ -300,7 +310,9 @@ auto impression(bool first) {
         if (!surface || userId.isEmpty()) {
             return []() -> QCoro::Task<bool> { co_return false; }();
         }
-        return ref.watch(stripeSwitchApiProvider)->claimImpression(*surface, first);
+        const CancelTokenPtr cancel = CancelToken::create();
+        ref.onDispose([cancel] { cancel->cancel(QStringLiteral("impression dropped")); });
+        return ref.watch(stripeSwitchApiProvider)->claimImpression(*surface, first, cancel);
     };
 }
 

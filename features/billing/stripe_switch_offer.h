@@ -70,9 +70,13 @@ public:
 
     // The first offer's prices; empty for an ineligible answer or one that
     // names a plan and cadence twice.
-    QCoro::Task<std::vector<StripeIntroPrice>> firstPrices(PlanChangePlatform platform);
-    QCoro::Task<bool> claimImpression(PlanChangePlatform platform, bool first = false);
-    QCoro::Task<std::optional<StripeSwitchOffer>> offer(PlanChangePlatform platform);
+    // A cancelled token calls the request off (the value reading it is gone).
+    QCoro::Task<std::vector<StripeIntroPrice>> firstPrices(PlanChangePlatform platform,
+                                                           CancelTokenPtr cancel = nullptr);
+    QCoro::Task<bool> claimImpression(PlanChangePlatform platform, bool first = false,
+                                      CancelTokenPtr cancel = nullptr);
+    QCoro::Task<std::optional<StripeSwitchOffer>> offer(PlanChangePlatform platform,
+                                                        CancelTokenPtr cancel = nullptr);
     QCoro::Task<std::optional<StripeSwitchOffer>> reserve(PlanChangePlatform platform);
     // StateError "Store term is pending" before the offer is ready.
     QCoro::Task<QUrl> checkout(PlanChangePlatform platform, StripeSwitchOffer offer);

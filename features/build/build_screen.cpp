@@ -26,6 +26,7 @@
 #include "core/widgets/screen_skeletons.h"
 #include "core/widgets/section_labels.h"
 #include "core/widgets/shimmer.h"
+#include "features/billing/stripe_switch_campaign.h"
 #include "features/build/build_sources.h"
 #include "features/build/meeting_audio_setting.h"
 #include "features/build/meeting_recorder_launcher.h"
@@ -326,6 +327,17 @@ QWidget* BuildScreen::catalogBody(const CatalogView& view) {
     }
     layout->addWidget(headingRow);
     layout->addSpacing(DesignTokens::kSpace16 + DesignTokens::kSpace4);
+    if (args_.showBillingOffer) {
+        if (!billingOffer_) {
+            billingOffer_ = column();
+            billingOffer_->setObjectName(QStringLiteral("build.billingOffer"));
+            columnOf(billingOffer_)->addWidget(new StripeSwitchCampaign([] {
+                AppRouter::instance().go(QStringLiteral("/profile?tab=1"));
+            }));
+        }
+        layout->addWidget(billingOffer_);
+        billingOffer_->show();
+    }
 
     if (view.profileLoading) {
         GroupedRowsSkeletonSpec spec;

@@ -121,6 +121,9 @@ private:
     RebuildFocus focus_{this};
     QPointer<WorkflowNextStep> step_;
     QPointer<MeetingAudioSetting> audio_;
+    // The billing offer's holder, kept across redraws (the offer follows the
+    // account and its own state; the holder keeps its visibility).
+    QPointer<QWidget> billingOffer_;
     DuoBarActions* duoActions_ = nullptr;
 };
 

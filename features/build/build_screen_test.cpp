@@ -66,6 +66,67 @@ protected:
     const AppLocalizations en{l10n::CatalogueLocale::En};
 };
 
+// The home advertises the web billing offer under its heading; the offer
+// keeps its card across the page's redraws and leads to the plan tab.
+TEST_P(BuildScreenTest, TheHomeAdvertisesTheBillingOfferAndLeadsToThePlanTab) {
+    service.on("GET", "/api/v1/me/profile", ScriptedResponse::json(200, {{"user_id", "user-1"}}));
+    service.on("GET", "/api/v1/me/subscriptions/stripe-switch-offer",
+               ScriptedResponse::json(200, {{"eligible", true},
+                                            {"source_provider", "apple"},
+                                            {"state", "turn_off_renewal"},
+                                            {"paid_through", "2027-03-01T10:00:00Z"},
+                                            {"reserved", false},
+                                            {"target_plan_id", "pro"},
+                                            {"target_cadence", "monthly"},
+                                            {"list_amount_minor", 3900},
+                                            {"offer_amount_minor", 3432},
+                                            {"currency", "usd"}}));
+    service.on("POST", "/api/v1/me/subscriptions/stripe-switch-offer/impression",
+               ScriptedResponse::json(200, {{"claimed", true}}));
+    container->invalidate(profileProvider);
+    BuildScreen* screen = place({.showBillingOffer = true});
+    const QString action = QStringLiteral("billing.switch_offer.action");
+    auto button = [&] { return screen->findChild<QPushButton*>(action); };
+    ASSERT_TRUE(waitUntil([&] { return button() && button()->isVisible(); }));
+    EXPECT_EQ(button()->accessibleName(), en.stripeSwitchView());
+    auto* offer = screen->findChild<QWidget*>(QStringLiteral("billing.switch_offer"));
+    auto* heading = screen->findChild<QWidget*>(QStringLiteral("build.heading"));
+    ASSERT_TRUE(offer && heading);
+    EXPECT_GT(offer->mapTo(screen, QPoint()).y(), heading->mapTo(screen, QPoint()).y());
+
+    // A redraw of the page (the profile read again) keeps the card shown.
+    service.on("GET", "/api/v1/me/profile",
+               ScriptedResponse::json(200, {{"user_id", "user-1"}, {"preferred_capabilities", {"sms"}}}));
+    container->invalidate(profileProvider);
+    ASSERT_TRUE(
+        waitUntil([&] { return screen->findChild<AppCard*>(QStringLiteral("build.yourWorkflows")); }));
+    ASSERT_TRUE(waitUntil([&] { return button() && button()->isVisible(); }));
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("billing.switch_offer")), offer);
+
+    button()->click();
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/profile?tab=1"); }));
+}
+
+// Without the offer the page keeps no room for it, and a workspace never shows it.
+TEST_P(BuildScreenTest, NoOfferTakesNoRoom) {
+    service.on("GET", "/api/v1/me/profile", ScriptedResponse::json(200, {{"user_id", "user-1"}}));
+    service.on("GET", "/api/v1/me/subscriptions/stripe-switch-offer",
+               ScriptedResponse::json(200, {{"eligible", false}}));
+    container->invalidate(profileProvider);
+    BuildScreen* screen = place({.showBillingOffer = true});
+    ASSERT_TRUE(waitUntil([&] { return screen->findChild<AppCard*>(QStringLiteral("build.workflows")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return service.count("GET", "/api/v1/me/subscriptions/stripe-switch-offer") > 0; }));
+    QApplication::processEvents();
+    auto* holder = screen->findChild<QWidget*>(QStringLiteral("build.billingOffer"));
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->height(), 0);
+    EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("billing.switch_offer.action")), nullptr);
+
+    BuildScreen* workspace = place({.capability = Cap::sms, .showBillingOffer = false});
+    EXPECT_EQ(workspace->findChild<QWidget*>(QStringLiteral("build.billingOffer")), nullptr);
+}
+
 TEST_P(BuildScreenTest, TheCatalogueListsEveryWorkflowWithItsReadiness) {
     service.on("GET", "/api/v1/me/profile",
                ScriptedResponse::json(
