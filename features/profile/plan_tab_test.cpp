@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -327,7 +329,8 @@ TEST_F(PlanTabTest, TheProfileScreenShowsThePlanTabAndOpensOneCreditSheet) {
     closeAppModal(window.findChild<QWidget*>(QStringLiteral("billing.credits.sheet")));
     waitUntil([&] { return view->currentModal() == nullptr; });
 
-    // A pull past the top of the page reads the plans again.
+    // Wheel turns past the top of the page pull, and a full pull reads the
+    // plans again; a turn down only scrolls.
     QScrollArea* scroll = nullptr;
     for (QWidget* up = findButton(QStringLiteral("billing.credits.buy")); up && !scroll;
          up = up->parentWidget()) {
@@ -335,8 +338,20 @@ TEST_F(PlanTabTest, TheProfileScreenShowsThePlanTabAndOpensOneCreditSheet) {
     }
     ASSERT_NE(scroll, nullptr);
     ASSERT_NE(scroll->findChild<PullToRefresh*>(), nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->minimum());
     const int reads = service.count("GET", "/api/v1/me/subscriptions");
-    scroll->findChild<PullToRefresh*>()->trigger();
+    auto turn = [&](int notches) {
+        const QPointF at(scroll->viewport()->width() / 2.0, 20);
+        QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &wheel);
+    };
+    turn(-1);
+    QTest::qWait(50);
+    EXPECT_EQ(service.count("GET", "/api/v1/me/subscriptions"), reads) << "a turn down is no pull";
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->minimum());
+    turn(1);
+    turn(1);
     waitUntil([&] { return service.count("GET", "/api/v1/me/subscriptions") > reads; });
     EXPECT_GT(service.count("GET", "/api/v1/me/subscriptions"), reads);
     delete screen;
