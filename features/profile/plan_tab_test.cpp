@@ -287,8 +287,13 @@ TEST_F(PlanTabTest, RendersInBothThemesWidthsAndDirections) {
         layout->setContentsMargins(16, 16, 16, 16);
         layout->addWidget(plan, 0, Qt::AlignTop);
         ui.show();
+        // The credits and the plans come from separate reads: wait for both.
+        auto planLabel = [&](QString (*id)(const QString&, const QString&)) {
+            return plan->findChild<ElidedLabel*>(id(QStringLiteral("pro"), QStringLiteral("yearly")));
+        };
         waitUntil([&] {
-            return plan->findChild<AuthActionButton*>(QStringLiteral("billing.credits.buy")) != nullptr;
+            return plan->findChild<AuthActionButton*>(QStringLiteral("billing.credits.buy")) != nullptr &&
+                   planLabel(BillingIds::planCard) && planLabel(BillingIds::planPrice);
         });
         QApplication::processEvents();
         if (const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
@@ -297,10 +302,8 @@ TEST_F(PlanTabTest, RendersInBothThemesWidthsAndDirections) {
                 QDir(dir).filePath(QString::fromLatin1(shot.name) + QStringLiteral(".png")));
         }
         EXPECT_TRUE(plan->yearlyView()) << "a yearly account opens on the yearly prices";
-        auto* name = plan->findChild<ElidedLabel*>(
-            BillingIds::planCard(QStringLiteral("pro"), QStringLiteral("yearly")));
-        auto* price = plan->findChild<ElidedLabel*>(
-            BillingIds::planPrice(QStringLiteral("pro"), QStringLiteral("yearly")));
+        auto* name = planLabel(BillingIds::planCard);
+        auto* price = planLabel(BillingIds::planPrice);
         ASSERT_TRUE(name && price) << shot.name;
         EXPECT_EQ(price->text().contains(QStringLiteral("374")), true) << shot.name << " keeps Latin digits";
         const int nameX = name->mapTo(&ui.window, QPoint(0, 0)).x();
@@ -666,9 +669,15 @@ TEST_F(PlanTabTest, TheBannerOfferAndNumberPlansRenderInEveryForm) {
         auto* banner = window.findChild<QWidget*>(QStringLiteral("billing.banner"));
         ASSERT_NE(banner, nullptr);
         if (!dir.isEmpty()) {
+            // The tab at its whole height, as the page's scrolling column holds it.
+            const int w = tab->width();
+            tab->resize(w, std::max(tab->height(), tab->hasHeightForWidth() ? tab->heightForWidth(w)
+                                                                            : tab->sizeHint().height()));
+            QApplication::processEvents();
             QDir().mkpath(dir);
-            window.grab().save(
+            tab->grab().save(
                 QDir(dir).filePath(QStringLiteral("plan-extra-%1.png").arg(QLatin1String(form.name))));
+            tab->resize(w, 900);
         }
         openNumberPlans();
         waitUntil([&] {
