@@ -13,13 +13,20 @@
 #include "core/router/route_table.h"
 #include "core/router/router_view.h"
 #include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/chrome/navigation_rail.h"
+#include "core/widgets/section_labels.h"
 #include "features/connected_tools/connected_tools_picker_screen.h"
 #include "features/connected_tools/integration_tools_tile.h"
 #include "features/inbound_agents/inbound_agent_detail_screen.h"
 #include "features/inbound_agents/inbound_agent_templates_screen.h"
 #include "features/inbound_agents/inbound_agents_list_screen.h"
+#include "features/inbound_agents/sections/calendar_name_field.h"
+#include "features/inbound_agents/sections/hours_editor.h"
 #include "features/inbound_agents/sections/receptionist_section_rules.h"
+#include "features/inbound_agents/sections/receptionist_sections_view.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
 #include "main/app_root.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
@@ -27,6 +34,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -188,6 +196,132 @@ TEST_F(InboundAgentsAssemblyTest, TheListOpensTheEditorWhichSwitchesTheReception
     EXPECT_EQ(choice[0].enabledToolNames, QStringList{QStringLiteral("*")});
     EXPECT_TRUE(editor->isDirty());
     EXPECT_EQ(service.count("PUT", "/api/v1/me/inbound-agents/a1"), saves);
+}
+
+// A receptionist made from a template opens on its priority rows; a user
+// opens them one by one, edits hours, routing, services, staff, calendar and
+// what happens after the call, and one save carries all of it.
+TEST_F(InboundAgentsAssemblyTest, ATemplateMadeReceptionistIsEditedRowByRowAndSaved) {
+    Json agent{{"AgentId", "a1"},
+               {"DIDPhoneE164", "+14155550100"},
+               {"Greeting", "Hello"},
+               {"template_id", "tpl_salon"},
+               {"business_profile", {{"name", "Acme Salon"}}},
+               {"business_hours", Json::array({{{"day", "mon"}, {"open", "09:00"}, {"close", "17:00"}}})},
+               {"tool_selection", {{"built_in", {"book_appointment"}}}},
+               {"routing", {{"mode", "time_based"}}}};
+    service.on("GET", "/api/v1/me/inbound-agents/a1", ScriptedResponse::json(200, agent));
+    service.on("PUT", "/api/v1/me/inbound-agents/a1", ScriptedResponse::json(200, agent));
+    service.on(
+        "GET", "/api/v1/me/inbound-agent-templates",
+        ScriptedResponse::json(200, {{"templates", {{{"template_id", "tpl_salon"}, {"name", "My salon"}}}}}));
+    service.on("GET", "/api/v1/me/calendars",
+               ScriptedResponse::json(200, Json::array({{{"name", "Front desk"}}})));
+    service.on("GET", "/api/v1/me/google/calendars", ScriptedResponse::json(200, Json::array()));
+    service.on("GET", "/api/v1/me/outlook/calendars",
+               ScriptedResponse::json(200, {{"calendars", Json::array()}}));
+    mount({1280, 800});
+    router.go(QStringLiteral("/inbound-agents"));
+    InboundAgentsListScreen* list = listWithRows();
+    ASSERT_NE(list, nullptr);
+    list->rows()[0]->params().onTap();
+    InboundAgentDetailScreen* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (editor = shown<InboundAgentDetailScreen>()) && editor->hasAgent() && editor->sectionsView();
+    }));
+    ReceptionistSectionsView* view = editor->sectionsView();
+    ASSERT_TRUE(view->isGuided());
+    using S = SetupSection;
+    EXPECT_EQ(view->priorities(),
+              (std::vector<SetupSection>{S::services, S::hours, S::staff, S::calendar, S::routing}));
+    ASSERT_TRUE(
+        waitUntil([&] { return view->header()->titleLabel()->text() == QStringLiteral("My salon"); }));
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/outlook/calendars") == 1; }));
+    shot(QStringLiteral("receptionist-guided-1280-light"));
+
+    const AppLocalizations t = lookupAppLocalizations(AppLocale{});
+    auto open = [&](SetupSection section) {
+        AppListTile* row = view->row(section);
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        ASSERT_TRUE(view->isOpen(section));
+    };
+    // A field shows once its row has been laid out: wait for it as a user would.
+    auto labelled = [&](const QString& label) -> AppTextField* {
+        AppTextField* found = nullptr;
+        waitUntil([&] {
+            for (AppTextField* f : editor->body()->findChildren<AppTextField*>()) {
+                if (f->decorator()->decoration().label == label && f->isVisibleTo(editor)) {
+                    found = f;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    };
+    auto type = [](AppTextField* field, const QString& text) {
+        ASSERT_NE(field, nullptr);
+        QWidget* input = field->editor();
+        input->setFocus();
+        QTest::keyClicks(input, text);
+    };
+    // The add button ends the row's section.
+    auto addIn = [&](SetupSection section) {
+        QPushButton* add = nullptr;
+        for (QPushButton* b : view->row(section)->parentWidget()->findChildren<QPushButton*>()) {
+            add = b;
+        }
+        ASSERT_NE(add, nullptr);
+        QTest::mouseClick(add, Qt::LeftButton);
+    };
+
+    open(S::hours);
+    auto* hours = editor->body()->findChild<WeekHoursEditor*>(QStringLiteral("businessHours"));
+    ASSERT_NE(hours, nullptr);
+    hours->row(0)->closeChip()->choose(QTime(18, 30));
+    open(S::routing);
+    auto* always = editor->body()->findChild<QRadioButton*>(QStringLiteral("routing.always_ai"));
+    ASSERT_NE(always, nullptr);
+    // Radios go by keyboard: focus the choice and press Space.
+    always->setFocus();
+    QTest::keyClick(always, Qt::Key_Space);
+    open(S::services);
+    addIn(S::services);
+    type(labelled(t.inboundAgentServiceName()), QStringLiteral("Cut"));
+    open(S::staff);
+    addIn(S::staff);
+    type(labelled(t.profileEditprofilesheetDisplayName()), QStringLiteral("Maria"));
+    open(S::calendar);
+    auto* calendar = editor->body()->findChild<CalendarNameField*>(QStringLiteral("calendar.name"));
+    ASSERT_NE(calendar, nullptr);
+    type(calendar->field(), QStringLiteral("Desk"));
+    // What happens after the call sits under "More settings".
+    QTest::mouseClick(view->moreRow(), Qt::LeftButton, {}, view->moreRow()->rect().center());
+    ASSERT_TRUE(view->moreShown());
+    open(S::outcomes);
+    auto* actionItem = editor->body()->findChild<AppListTile*>(QStringLiteral("outcome.actionItem"));
+    ASSERT_NE(actionItem, nullptr);
+    actionItem->params().onSwitchChanged(true);
+    shot(QStringLiteral("receptionist-guided-edited-1280-light"));
+
+    ASSERT_TRUE(editor->saveButton()->isEnabled());
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return service.count("PUT", "/api/v1/me/inbound-agents/a1") == 1; }));
+    Json body;
+    for (const fake::RecordedRequest& r : service.requests()) {
+        if (r.method == "PUT" && r.path == "/api/v1/me/inbound-agents/a1") {
+            body = r.json();
+        }
+    }
+    EXPECT_EQ(body["business_hours"], Json::parse(R"([{"day":"mon","open":"09:00","close":"18:30"}])"));
+    EXPECT_EQ(body["routing"]["mode"], "always_ai");
+    EXPECT_EQ(body["service_catalog"][0]["name"], "Cut");
+    EXPECT_EQ(body["employees"][0]["display_name"], "Maria");
+    EXPECT_EQ(body["employees"][0]["employee_id"], "emp_maria");
+    EXPECT_EQ(body["calendar_bindings"]["calendar_name"], "Desk");
+    EXPECT_EQ(body["outcome_wiring"]["create_action_item"], true);
+    EXPECT_EQ(body["template_id"], "tpl_salon");
 }
 
 TEST_F(InboundAgentsAssemblyTest, ThePagesInEachThemeWidthAndLanguage) {
