@@ -234,8 +234,13 @@ void DashboardSkeleton::fill(int rows) {
     if (rows == shown_)
         return;
     auto* column = static_cast<QVBoxLayout*>(column_->layout());
+    // A resize can come while a row is being shown (showing settles the
+    // layouts above it): the rows go later, never under their own event.
     while (QLayoutItem* item = column->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
         delete item;
     }
     const AppTextTheme& t = textOf(this);

@@ -5,6 +5,7 @@
 
 #include <QLayout>
 #include <QScrollArea>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,31 @@ TEST(DashboardSkeletonTest, RowsFollowTheAvailableHeight) {
         EXPECT_EQ(DashboardSkeleton::rowCountFor(c.height ? std::optional<qreal>(*c.height) : std::nullopt),
                   c.rows);
     }
+}
+
+// Rows added to a shown skeleton are shown from the event loop; the layouts
+// that showing settles can resize the skeleton to fewer rows. The rows it
+// drops then must outlive the showing (it used to free the row being shown).
+TEST(DashboardSkeletonTest, ARowDroppedWhileItIsBeingShownOutlivesTheShowing) {
+    ThemedWindow shell(Brightness::light, QSize(390, 800));
+    auto* host = new QWidget(&shell.window);
+    host->setGeometry(0, 0, 390, 800);
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* above = new QWidget;
+    above->setFixedHeight(100);
+    column->addWidget(above);
+    auto* skeleton = new DashboardSkeleton;
+    column->addWidget(skeleton, 1);
+    shell.window.show();
+    settle();
+    const int settled = skeleton->rowCount();
+    // More rows at once, then a taller neighbour whose layout has not run yet.
+    skeleton->resize(390, 1600);
+    ASSERT_GT(skeleton->rowCount(), settled);
+    above->setFixedHeight(300);
+    settle();
+    EXPECT_EQ(skeleton->rowCount(), DashboardSkeleton::rowCountFor(skeleton->height()));
 }
 
 TEST(ActionsScreenSkeletonTest, TheSearchFormHasNoHeadersAndStartsLower) {
