@@ -751,7 +751,8 @@ void ConversationDetailScreen::renderContent() {
         auto* l = new QVBoxLayout(block);
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(0);
-        l->addWidget(new AppSectionHeader(t.dashboardConversationdetailscreenTranscript()));
+        transcriptHeader_ = new AppSectionHeader(t.dashboardConversationdetailscreenTranscript());
+        l->addWidget(transcriptHeader_);
         transcript_ = new TranscriptView;
         QPointer<ConversationDetailScreen> self(this);
         connect(transcript_, &TranscriptView::playFromRequested, this, [self](qint64 seconds) {
@@ -761,6 +762,9 @@ void ConversationDetailScreen::renderContent() {
         l->addWidget(transcript_);
         transcriptBlock_ = anchor_->wrap(block, QStringLiteral("transcript"));
         columnLayout_->insertWidget(columnLayout_->count() - 1, transcriptBlock_);
+    } else if (transcriptHeader_) {
+        // Kept across renders: only its words follow a change of language.
+        transcriptHeader_->titleLabel()->setText(t.dashboardConversationdetailscreenTranscript());
     }
     renderTranscript();
 }

@@ -28,6 +28,8 @@ class QVariantAnimation;
 
 namespace velquin {
 
+class AppSectionHeader;
+
 class ActivityListAnchor;
 class AppPageHeader;
 class ConversationDetailNotifier;
@@ -150,6 +152,7 @@ private:
     QPointer<QWidget> summary_;
     QPointer<QWidget> actionsBlock_;
     QPointer<QWidget> transcriptBlock_;
+    QPointer<AppSectionHeader> transcriptHeader_;
     QPointer<TranscriptView> transcript_;
     QPointer<QWidget> transcriptPlaceholder_;
     std::unique_ptr<ActivityListAnchor> anchor_;

@@ -4,12 +4,16 @@
 #include "core/media/recording_player.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_page_header.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/section_labels.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/conversations/ask_ai_chat_panel.h"
 #include "features/conversations/conversations_state.h"
 #include "features/conversations/recording_card.h"
 #include "features/conversations/transcript_view.h"
 #include "features/dashboard/action_item_tile.h"
+#include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -132,6 +136,30 @@ TEST_F(ConversationDetailScreenTest, OpenedByIdShowsLoadingThenTheRecord) {
     EXPECT_FALSE(screen->findChild<ActionItemTile*>(QStringLiteral("item-j1")));
     EXPECT_EQ(screen->transcript()->rowCount(), 2);
     EXPECT_TRUE(screen->menuLabels().contains(QStringLiteral("Ask AI")));
+}
+
+// The transcript block is kept across renders; a change of language still
+// reaches its heading (it stayed in the language it was first built in).
+TEST_F(ConversationDetailScreenTest, ALanguageChangeReachesTheTranscriptHeading) {
+    service.on("GET", "/api/v1/me/conversations/c1", ScriptedResponse::json(200, record("c1")));
+    service.on("GET", "/api/v1/me/conversations/c1/actions", ScriptedResponse::json(200, Json::array()));
+    open({.conversation = {{"ConversationId", "c1"}}});
+    waitUntil(
+        [&] { return screen->view() == ConversationDetailScreen::View::content && screen->actionsLoaded(); });
+    auto heading = [&](const QString& text) {
+        for (AppSectionHeader* h : screen->findChildren<AppSectionHeader*>()) {
+            if (h->titleLabel()->text() == text)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(heading(QStringLiteral("Transcript")));
+    for (const char* tag : {"de", "ar"}) {
+        const AppLocalizations t = lookupAppLocalizations(AppLocale{QString::fromLatin1(tag), {}, {}});
+        installLocalizationScope(&window, t);
+        ASSERT_TRUE(waitUntil([&] { return heading(t.dashboardConversationdetailscreenTranscript()); }))
+            << tag;
+    }
 }
 
 TEST_F(ConversationDetailScreenTest, ARowWithTitleKeepsItsContentWhenTheFetchFails) {
