@@ -18,6 +18,8 @@
 #include "features/conversations/activity_screen.h"
 #include "features/conversations/conversation_detail_screen.h"
 #include "features/conversations/dashboard_screen.h"
+#include "features/conversations/first_use_checks.h"
+#include "features/conversations/first_use_guide.h"
 #include "main/app_root.h"
 #include "main/root_event_callbacks.h"
 #include "main/signed_in_assembly_test_support.h"
@@ -28,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QListView>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -136,6 +139,47 @@ TEST_F(ActivityAssemblyTest, TheActivityDestinationListsTheServicesConversations
     }
     ASSERT_NE(dashboard(), nullptr);
     EXPECT_GE(dashboard()->model()->itemCount(), 20);
+}
+
+// The first run's result lands on the conversations with its banner under
+// the header, in both widths and every form; closing it leaves the list on
+// the hand-off's type and the location without the hand-off.
+TEST_F(ActivityAssemblyTest, AFirstResultArrivesWithItsBannerUnderTheHeader) {
+    FirstResultNotificationStatus::setCachedGranted(false);
+    mount({390, 800});
+    router.go(QStringLiteral("/dashboard?source=ai_talk&first_result=ai_assistant"));
+    FirstResultBanner* banner = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            banner = dashboard() ? dashboard()->findChild<FirstResultBanner*>() : nullptr;
+            return banner && banner->isVisible() && dashboard()->model() &&
+                   dashboard()->model()->itemCount() > 0;
+        },
+        20000))
+        << router.currentLocation().toStdString();
+    EXPECT_TRUE(banner->promptShown());
+    auto* header = dashboard()->findChild<QWidget*>(QStringLiteral("activity.header_block"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->isAncestorOf(banner));
+    shot(QStringLiteral("first-result-390-light"));
+    themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::dark);
+    settle();
+    shot(QStringLiteral("first-result-390-dark"));
+    for (const char* tag : {"de", "ar"}) {
+        container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
+        settle();
+        shot(QStringLiteral("first-result-390-") + QString::fromLatin1(tag));
+        root->resize(1280, 800);
+        settle();
+        shot(QStringLiteral("first-result-1280-") + QString::fromLatin1(tag));
+        root->resize(390, 800);
+        settle();
+    }
+    QTest::mouseClick(banner->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/dashboard"); }))
+        << router.currentLocation().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return dashboard() && !dashboard()->findChild<FirstResultBanner*>(); }));
+    FirstResultNotificationStatus::setCachedGranted(std::nullopt);
 }
 
 TEST_F(ActivityAssemblyTest, AConversationLinkOpensItsDetailAndAskAi) {

@@ -129,6 +129,8 @@ void DashboardScreen::build() {
     headerBlock->setObjectName(QStringLiteral("activity.header_block"));
     auto* headerColumn = new QVBoxLayout(headerBlock);
     headerColumn->setContentsMargins(0, 0, 0, 0);
+    headerColumn->setSpacing(0);
+    headerColumn_ = headerColumn;
 
     stack_ = new QStackedWidget;
     stack_->setObjectName(QStringLiteral("dashboard.bodies"));
@@ -286,6 +288,7 @@ void DashboardScreen::build() {
     // Built once it is inside the page, so it follows the window's size class.
     header_ = new ActivityHeader({});
     headerColumn->addWidget(header_);
+    placeFirstResultBanner();
 
     // Each list follows its notifier; the anchor holds the rows in view first.
     model_->follow(notifier_, [self](const ConversationsState& s) {
@@ -325,10 +328,23 @@ void DashboardScreen::setArgs(DashboardScreenArgs args) {
         return;
     const std::optional<QString> source = dashboardActivitySource(args_);
     if (args_.firstResult != old.firstResult) {
+        placeFirstResultBanner();
         scheduleActivityRefresh(source);
     } else if (source && source != dashboardActivitySource(old)) {
         scheduleActivityRefresh(source);
     }
+}
+
+void DashboardScreen::placeFirstResultBanner() {
+    if (banner_) {
+        banner_->hide();
+        banner_->deleteLater();
+    }
+    if (!headerColumn_ || !args_.firstResult)
+        return;
+    banner_ = new FirstResultBanner(*args_.firstResult);
+    headerColumn_->addWidget(banner_);
+    banner_->start();
 }
 
 void DashboardScreen::retranslate() {

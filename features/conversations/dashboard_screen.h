@@ -18,10 +18,12 @@
 #include <optional>
 
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace velquin {
 
 class ActivityHeader;
+class FirstResultBanner;
 class ActivityListAnchor;
 class MasterDetailLayout;
 class PaginatedListView;
@@ -89,11 +91,15 @@ private:
     bool wide() const;
     bool searching() const;
     void showDetail(const std::optional<Json>& selected);
+    // The first-result banner under the header, for the hand-off the page has.
+    void placeFirstResultBanner();
 
     DashboardScreenArgs args_;
     std::shared_ptr<ConversationsNotifier> notifier_;
     Body body_ = Body::skeleton;
     ActivityHeader* header_ = nullptr;
+    QVBoxLayout* headerColumn_ = nullptr;
+    QPointer<FirstResultBanner> banner_;
     MasterDetailLayout* masterDetail_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     PaginatedListView* list_ = nullptr;

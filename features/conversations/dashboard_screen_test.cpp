@@ -7,11 +7,13 @@
 #include "features/conversations/activity_header.h"
 #include "features/conversations/activity_screen.h"
 #include "features/conversations/dashboard_screen.h"
+#include "features/conversations/first_use_checks.h"
 #include "features/conversations/first_use_guide.h"
 
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 
 namespace velquin {
 namespace {
@@ -111,6 +113,45 @@ TEST_P(DashboardScreenTest, TheFirstRowStartsBelowTheFloatingHeader) {
     const int rowTop = rows()->viewport()->mapTo(screen, first.topLeft()).y();
     const int headerBottom = header->mapTo(screen, QPoint(0, header->height())).y();
     EXPECT_GE(rowTop, headerBottom);
+}
+
+// Arriving from a first run's result, the page confirms it under the header,
+// above the first row, offers notifications while they are off, and the close
+// button takes the hand-off out of the location for good.
+TEST_P(DashboardScreenTest, TheFirstResultBannerStandsUnderTheHeaderUntilClosed) {
+    serveConversations(5);
+    FirstResultNotificationStatus::setCachedGranted(false);
+    open(GetParam(), {.firstResult = FirstResultHandoff::aiAssistant});
+    ASSERT_TRUE(listed(5));
+    auto* header = screen->findChild<QWidget*>(QStringLiteral("activity.header_block"));
+    auto* banner = screen->findChild<FirstResultBanner*>();
+    ASSERT_TRUE(header && banner);
+    EXPECT_TRUE(header->isAncestorOf(banner));
+    ASSERT_TRUE(banner->promptShown()) << "a last answer of not granted shows the prompt at once";
+    ASSERT_NE(banner->enableButton(), nullptr);
+    ASSERT_TRUE(
+        waitUntil([&] { return banner->isVisible() && rows()->isVisible() && header->height() > 0; }));
+    QApplication::processEvents();
+    // The banner keeps its whole height, and the list starts below it.
+    const int needed =
+        banner->hasHeightForWidth() ? banner->heightForWidth(banner->width()) : banner->sizeHint().height();
+    EXPECT_GE(banner->height(), needed);
+    const QRect first = rows()->visualRect(screen->model()->index(0));
+    EXPECT_GE(rows()->viewport()->mapTo(screen, first.topLeft()).y(),
+              banner->mapTo(screen, QPoint(0, banner->height())).y());
+    for (QWidget* w :
+         {static_cast<QWidget*>(banner->enableButton()), static_cast<QWidget*>(banner->closeButton())}) {
+        EXPECT_LE(w->mapTo(screen, QPoint(w->width(), 0)).x(), screen->width()) << "nothing cut at the end";
+    }
+
+    QTest::mouseClick(banner->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(banner->isVisible()) << "gone at once";
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/dashboard"); }));
+    screen->setArgs({});
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(screen->findChild<FirstResultBanner*>(), nullptr);
+    FirstResultNotificationStatus::setCachedGranted(std::nullopt);
 }
 
 TEST_P(DashboardScreenTest, AContactFilterReachesTheServiceIntact) {

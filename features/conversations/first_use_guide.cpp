@@ -8,16 +8,20 @@
 #include "core/services/ai_numbers_cache.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_notification_overlay.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/screen_skeletons.h"
 #include "core/widgets/section_labels.h"
+#include "features/auth/auth_action_button.h"
 #include "features/conversations/first_use_checks.h"
 #include "features/onboarding/first_run_telemetry.h"
 #include "features/profile/profile_blocks.h"
@@ -319,18 +323,23 @@ void FirstResultBanner::rebuild() {
         return;
     clearColumn(column_, false);
     const AppLocalizations t = l10n();
+    const AppTextTheme& text = AppTheme::lightTheme().text;
     auto* content = new QWidget;
     auto* inner = new QVBoxLayout(content);
     inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(DesignTokens::kSpace8);
     auto* row = new QHBoxLayout;
+    row->setSpacing(DesignTokens::kSpace12);
     row->addWidget(new KitGlyph(icon_glyphs::checkCircle, 24, [](const AppColors& c) { return c.success; }));
-    auto* title = new QLabel(t.firstRunResultReadyTitle());
-    title->setWordWrap(true);
+    auto* title = new ElidedLabel(t.firstRunResultReadyTitle(), text.titleSmall, &AppColors::textPrimary);
+    title->setObjectName(QStringLiteral("first_result.title"));
+    title->setMaxLines(0);
     title->setAccessibleName(t.firstRunResultReadyTitle());
     row->addWidget(title, 1);
-    auto* close = new QPushButton(t.commonClose());
-    close->setObjectName(QStringLiteral("first_result.close"));
-    close->setFlat(true);
+    auto* close = new AuthActionButton(AuthActionButton::Kind::text, QStringLiteral("first_result.close"),
+                                       icon_glyphs::close);
+    close->setToolTip(t.commonClose());
+    close->setAccessibleName(t.commonClose());
     close_ = close;
     QPointer<FirstResultBanner> self(this);
     connect(close, &QPushButton::clicked, this, [self] {
@@ -340,17 +349,22 @@ void FirstResultBanner::rebuild() {
         self->showPrompt_ = false;
         AppRouter::instance().replace(QStringLiteral("/dashboard"));
     });
-    row->addWidget(close);
+    row->addWidget(close, 0, Qt::AlignTop);
     inner->addLayout(row);
     enable_ = nullptr;
     if (showPrompt_) {
-        auto* prompt = new QHBoxLayout;
-        auto* text = new QLabel(t.firstRunNotificationsPrompt());
-        text->setWordWrap(true);
-        prompt->addWidget(text, 1);
-        enable_ = new QPushButton(t.firstRunNotificationsEnable());
-        enable_->setObjectName(QStringLiteral("first_result.notifications.enable"));
-        enable_->setEnabled(!requesting_);
+        // Text and button share a line while both fit, else the button goes below.
+        auto* prompt = new FlowLayout(nullptr, DesignTokens::kSpace12, DesignTokens::kSpace8);
+        auto* says =
+            new ElidedLabel(t.firstRunNotificationsPrompt(), text.bodyMedium, &AppColors::textSecondary);
+        says->setObjectName(QStringLiteral("first_result.notifications.text"));
+        says->setMaxLines(0);
+        prompt->addWidget(says);
+        auto* enable = new AuthActionButton(AuthActionButton::Kind::outlined,
+                                            QStringLiteral("first_result.notifications.enable"));
+        enable->setLabel(t.firstRunNotificationsEnable());
+        enable->setEnabled(!requesting_);
+        enable_ = enable;
         connect(enable_, &QPushButton::clicked, this, [self] {
             if (self)
                 self->requestNotifications();

@@ -56,7 +56,7 @@ public:
 
     bool promptShown() const { return showPrompt_; }
     QPushButton* enableButton() const { return enable_; }
-    QWidget* closeButton() const { return close_; }
+    QPushButton* closeButton() const { return close_; }
     // Records the arrival and checks the permission.
     void start();
 
@@ -74,7 +74,7 @@ private:
     QVBoxLayout* column_ = nullptr;
     QWidget* card_ = nullptr;
     QPushButton* enable_ = nullptr;
-    QWidget* close_ = nullptr;
+    QPushButton* close_ = nullptr;
 };
 
 } // namespace velquin
