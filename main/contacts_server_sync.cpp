@@ -90,8 +90,12 @@ QCoro::Task<void> syncContactsWithServer(ProviderContainer* container) {
             co_return;
         }
 
-        ContactPages pages =
-            co_await fetchAllPages(api, cache, incremental ? state.serverLastUpdated : std::nullopt);
+        // Chosen before the co_await: GCC 12 destroys a ?: result inside it twice.
+        std::optional<QDateTime> since;
+        if (incremental) {
+            since = state.serverLastUpdated;
+        }
+        ContactPages pages = co_await fetchAllPages(api, cache, since);
         if (incremental && pages.contacts.empty()) {
             devLog(QStringLiteral("No new contacts from server (incremental sync)"), kTag);
             if (pages.lastUpdated) {

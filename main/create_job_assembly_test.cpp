@@ -4,6 +4,8 @@
 // back on reopening.
 #include "main/app_assembly.h"
 
+#include "core/apm/apm_service.h"
+#include "core/apm/remote_log_service.h"
 #include "core/auth/auth_service.h"
 #include "core/auth/session_presence.h"
 #include "core/router/app_router.h"
@@ -191,6 +193,22 @@ TEST_F(CreateJobAssemblyTest, TheToolPickerHandsItsChoiceBackToTheDraft) {
     EXPECT_EQ(chosen[0].serverId, QStringLiteral("srv-cal"));
     EXPECT_EQ(chosen[0].enabledToolNames, QStringList{QStringLiteral("*")});
     EXPECT_EQ(screen->controller()->section(), jobs::TaskSection::plan) << "back where it was";
+}
+
+// One run signs in, opens the wizard (which reads the signed-in id off the
+// session), signs out and signs in again: the id text the session shared with
+// telemetry is still whole when telemetry lets go of it and takes the new one.
+TEST_F(CreateJobAssemblyTest, SigningOutAndInAgainAfterTheWizardHandsTelemetryTheUser) {
+    ASSERT_NE(openWizard(), nullptr);
+    router.go(QStringLiteral("/jobs"));
+    std::shared_ptr<AuthService> auth = container->read(authServiceProvider);
+    service.on("POST", "/api/v1/auth/logout", ScriptedResponse::json(200, Json::object()));
+    run(auth->logout());
+    EXPECT_FALSE(APMService::instance().userId().has_value());
+    EXPECT_FALSE(RemoteLogService::instance().userId().has_value());
+    run(auth->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
+    EXPECT_EQ(APMService::instance().userId(), QStringLiteral("u1"));
+    EXPECT_EQ(RemoteLogService::instance().userId(), QStringLiteral("u1"));
 }
 
 TEST_F(CreateJobAssemblyTest, AnUnansweredSendBringsTheRecoveryPanelOnReopening) {

@@ -53,7 +53,11 @@ std::optional<QString> eitherText(const Json& data, const char* snake, const cha
 }
 
 QCoro::Task<void> onDeviceRemoved(RootEventContext context, QString removed) {
-    const QString current = context.deviceId ? co_await context.deviceId() : QString();
+    // An if, not a ?: around the co_await: GCC 12 destroys the ?: result twice.
+    QString current;
+    if (context.deviceId) {
+        current = co_await context.deviceId();
+    }
     if (!removed.isEmpty() && removed == current) {
         devLog(QStringLiteral("SSE: This device was removed, logging out"), kTag);
         std::shared_ptr<AuthService> auth = context.container->read(authServiceProvider);
@@ -68,7 +72,11 @@ QCoro::Task<void> onDeviceRemoved(RootEventContext context, QString removed) {
 }
 
 QCoro::Task<void> onTokenRevoked(RootEventContext context, QString device, std::optional<QString> reason) {
-    const QString current = context.deviceId ? co_await context.deviceId() : QString();
+    // An if, not a ?: around the co_await: GCC 12 destroys the ?: result twice.
+    QString current;
+    if (context.deviceId) {
+        current = co_await context.deviceId();
+    }
     if (device.isEmpty() || device != current) {
         co_return;
     }

@@ -28,6 +28,7 @@
 #include "main/desktop_integration_real.h"
 #include "tools/testing/paged_fixtures.h"
 #include "tools/testing/service_test.h"
+#include "tools/testing/string_sharing.h"
 #include "tools/testing/test_support.h"
 
 #include <QDBusConnection>
@@ -465,6 +466,26 @@ TEST_F(RootEventCallbacksTest, OnlyThisDevicesRemovalEndsTheSession) {
     ASSERT_TRUE(testing::waitUntil([&] { return !went.isEmpty(); }));
     EXPECT_EQ(went, QStringList{QStringLiteral("/login")});
     EXPECT_FALSE(secure->values.contains(auth_keys::token)) << "the local session is gone";
+}
+
+// This installation's id as the device-id store hands it out: heap text that
+// telemetry shares. Events naming another device give back every reference
+// to it that they took.
+TEST_F(RootEventCallbacksTest, EventsForAnotherDeviceLeaveThisDevicesIdWhole) {
+    const QString stored = QString::fromLatin1("dev-1");
+    RootEventContext context;
+    context.container = container.get();
+    context.deviceId = [stored]() -> QCoro::Task<QString> { co_return QString(stored); };
+    context.go = [this](const QString& location) { went << location; };
+    installRootEventCallbacks(*container->read(sseServiceProvider), context);
+    const int sharers = testing::sharersOf(stored);
+    ASSERT_GT(sharers, 1) << "counted text, held here and by the callbacks";
+    callbacks().onDeviceRemoved({{"device_id", "dev-2"}});
+    callbacks().onTokenRevoked({{"device_id", "dev-2"}, {"reason", "revoked_by_admin"}});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(went.isEmpty());
+    EXPECT_TRUE(secure->values.contains(auth_keys::token));
+    EXPECT_EQ(testing::sharersOf(stored), sharers);
 }
 
 TEST_F(RootEventCallbacksTest, AContactEventAheadOfTheCacheRefreshesIt) {

@@ -270,7 +270,11 @@ QCoro::Task<void> CreateJobController::loadPendingSubmission() {
     std::optional<PendingJobSubmission> record;
     bool read = false;
     try {
-        const std::optional<QString> user = env_.userId ? co_await env_.userId() : std::nullopt;
+        // Not a ?: around the co_await: GCC 12 destroys its result twice, one reference too
+        // many on the id string that the session and telemetry share.
+        std::optional<QString> user;
+        if (env_.userId)
+            user = co_await env_.userId();
         if (!self)
             co_return;
         if (user && !user->isEmpty()) {

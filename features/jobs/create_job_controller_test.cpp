@@ -6,6 +6,7 @@
 #include "core/providers/app_providers.h"
 #include "core/storage/record_storage_test_support.h"
 #include "tools/testing/service_test.h"
+#include "tools/testing/string_sharing.h"
 #include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +322,18 @@ TEST_F(CreateJobControllerTest, StorageFailureShowsTheRecoveryPanel) {
     EXPECT_EQ(c->mode(), CreateJobMode::recovery) << "the journal read already fails";
     EXPECT_TRUE(c->status().recoveryError);
     EXPECT_FALSE(c->status().pending);
+}
+
+// The signed-in id comes off the wire as heap text that the session and
+// telemetry share: looking for a pending send gives back every reference to it
+// that it took.
+TEST_F(CreateJobControllerTest, LookingForAPendingSendLeavesTheSharedIdWhole) {
+    const QString wireId = QString::fromLatin1("u-wire-1");
+    secure->values.insert(auth_keys::userId, wireId);
+    const int sharers = velquin::testing::sharersOf(wireId);
+    ASSERT_GT(sharers, 1) << "counted text, held here and by the session";
+    EXPECT_EQ(make()->mode(), CreateJobMode::editing);
+    EXPECT_EQ(velquin::testing::sharersOf(wireId), sharers);
 }
 
 TEST_F(CreateJobControllerTest, AnotherPendingRecordIsAdopted) {
