@@ -404,6 +404,9 @@ void RegulatoryRecoveryPanel::render() {
             return;
         }
         auto* b = button(label, "text", QStringLiteral("requirements.panel.") + QLatin1String(name));
+        // A long label in a narrow window is cut (the tooltip keeps it whole); it never widens the page.
+        b->setMinimumWidth(DesignTokens::kMinTapTarget);
+        b->setToolTip(label);
         b->setEnabled(!loading_ && !busy_);
         connect(b, &QPushButton::clicked, this, [run] {
             if (run) {
