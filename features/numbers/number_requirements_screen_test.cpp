@@ -2,6 +2,7 @@
 // before anything is sent, the submission through to the recovery panel and
 // the two final results.
 #include "core/storage/record_storage_test_support.h"
+#include "core/utils/format_exception.h"
 #include "core/widgets/app_input_decoration.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
@@ -369,6 +370,47 @@ TEST_P(NumberRequirementsScreenTest, RepeatedRequirementIdsShareOneFieldAndAreNe
     EXPECT_FALSE(screen->panel()->shown());
     EXPECT_EQ(part<AppTextField>(QStringLiteral("requirements.field.r_name"))->text(),
               QStringLiteral("Ada Lovelace"));
+}
+
+TEST(RegulatoryRecoveryPanelTest, KeepsItsSnapshotWhileTheJournalIsRead) {
+    testing::ScopedAppDataHome home;
+    std::optional<QString> user;
+    auto submission = std::make_shared<RegulatorySubmission>(
+        createRegulatorySubmissionStore(QStringLiteral("https://api.example.com/api/v1")),
+        QStringLiteral("DE"), [&user]() -> QCoro::Task<std::optional<QString>> { co_return user; });
+    int reloads = 0;
+    RegulatoryRecoveryPanel panel(submission, {.reload = [&] { ++reloads; }});
+    panel.show();
+    const auto reload = [&]() -> QPushButton* {
+        QCoreApplication::processEvents();
+        for (QPushButton* b : panel.findChildren<QPushButton*>(QStringLiteral("requirements.panel.reload"))) {
+            if (b->isVisibleTo(&panel)) {
+                return b;
+            }
+        }
+        return nullptr;
+    };
+
+    panel.update(true, false);
+    EXPECT_FALSE(panel.shown()) << "nothing before the first reading";
+    // The reading failed without a known request: only "Retry".
+    EXPECT_THROW(testing::run(submission->load()), StateError);
+    panel.update(false, false);
+    ASSERT_TRUE(panel.shown());
+    ASSERT_NE(reload(), nullptr);
+    EXPECT_TRUE(reload()->isEnabled());
+    EXPECT_EQ(panel.findChildren<QPushButton*>().size(), 1);
+    reload()->click();
+    EXPECT_EQ(reloads, 1);
+    // Read again, now cleanly: the old card stays, disabled, until the reading ends.
+    user = QStringLiteral("u1");
+    testing::run(submission->load());
+    panel.update(true, false);
+    EXPECT_TRUE(panel.shown());
+    ASSERT_NE(reload(), nullptr);
+    EXPECT_FALSE(reload()->isEnabled());
+    panel.update(false, false);
+    EXPECT_FALSE(panel.shown());
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, NumberRequirementsScreenTest, ::testing::Values(390, 1280));
