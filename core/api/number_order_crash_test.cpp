@@ -96,6 +96,10 @@ TEST_P(NumberOrderCrashTest, KilledOrderResumesWithTheSameKeyAndIsPlacedOnce) {
     EXPECT_EQ(keys.size(), 1u) << "every request of the order carries the one journaled key";
     EXPECT_TRUE(isLowerUuidV7(QString::fromStdString(*keys.begin())));
     EXPECT_EQ(posts, 1) << "the order is placed exactly once";
+    // Its record has a shape of its own: it never lands in the program's order journal.
+    const QString probeData = home.path() + "/VelquinJournalProbe/VelquinJournalProbe/";
+    EXPECT_TRUE(QFileInfo::exists(probeData + "journal_probe_orders_v1.db"));
+    EXPECT_FALSE(QFileInfo::exists(probeData + "velquin_number_orders_v1.db"));
 
     const std::string step = GetParam();
     if (step == "before-send") {

@@ -162,6 +162,34 @@ TEST_F(NumberOrderStoreTest, ThirtyTwoAttemptsCannotBeResentButCanBeResolved) {
     EXPECT_FALSE(raw().has_value());
 }
 
+TEST_F(NumberOrderStoreTest, AnotherOrderOrServiceNeverTouchesTheStoredOne) {
+    const NumberOrderRequest stored = run(store->start(run(store->prepare(kUser, kPhone))));
+    const QString before = *raw();
+    const NumberOrderRequest other(kBase, stored.createdAt(), kPhone,
+                                   QStringLiteral("018f3c2a-7b4d-7a1e-9f00-000000000001"), kUser, 1);
+    const NumberOrderRequest elsewhere(QStringLiteral("https://api.example.org/api/v1"), stored.createdAt(),
+                                       kPhone, stored.requestId(), kUser, 1);
+    const auto carriesStored = [&](auto&& operation) {
+        try {
+            operation();
+            ADD_FAILURE() << "no refusal";
+        } catch (const PendingNumberOrderExists& pending) {
+            EXPECT_TRUE(pending.stored().same(stored));
+        }
+    };
+    carriesStored([&] { run(store->start(other)); });
+    carriesStored([&] { run(store->resolve(result(other, QStringLiteral("failed")))); });
+    EXPECT_FALSE(run(store->rejectFirst(other)));
+    EXPECT_THROW(run(store->start(elsewhere)), RecordStorageException);
+    EXPECT_THROW(run(store->resolve(result(elsewhere, QStringLiteral("failed")))), RecordStorageException);
+    EXPECT_FALSE(run(store->rejectFirst(elsewhere)));
+    EXPECT_EQ(raw(), before);
+    // A number that is not E.164 is a storage failure and writes nothing.
+    EXPECT_THROW(run(store->prepare(QStringLiteral("u3"), QStringLiteral("4155550100"))),
+                 RecordStorageException);
+    EXPECT_FALSE(raw(QStringLiteral("u3")).has_value());
+}
+
 class NumberOrderSubmissionTest : public NumberOrderStoreTest {
 protected:
     std::optional<QString> user = kUser;
@@ -238,6 +266,39 @@ TEST_F(NumberOrderSubmissionTest, RefusalsAndMissingOrders) {
     EXPECT_THROW(run(other.submit(answering(QStringLiteral("pending")), QStringLiteral("+15550100999"))),
                  PendingNumberOrderExists);
     EXPECT_EQ(other.request()->phoneNumber(), kPhone);
+}
+
+TEST_F(NumberOrderSubmissionTest, ARefusalOrAnAcknowledgementThatDoesNotFitKeepsTheOrder) {
+    // A refusal naming another order is no refusal of this one: the record stays.
+    auto refuseOther = [](NumberOrderRequest r) -> QCoro::Task<NumberOrderResult> {
+        throw NumberOrderRejected(NumberOrderRequest(r.apiBaseUrl(), r.createdAt(), r.phoneNumber(),
+                                                     QStringLiteral("018f3c2a-7b4d-7a1e-9f00-000000000001"),
+                                                     r.userId(), r.attempts()),
+                                  QStringLiteral("did_limit_reached"), std::nullopt, std::nullopt);
+        co_return result(r, QString());
+    };
+    try {
+        (void)run(submission.submit(refuseOther, kPhone));
+        ADD_FAILURE() << "no failure";
+    } catch (const FormatException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Rejected order identity changed"));
+    }
+    ASSERT_TRUE(submission.request().has_value());
+    EXPECT_EQ(run(store->read(kUser))->attempts(), 1);
+
+    // A final result in hand, but the journal now holds another order: nothing is cleared.
+    auto status = [](NumberOrderRequest r) -> QCoro::Task<std::optional<NumberOrderResult>> {
+        co_return result(r, QStringLiteral("failed"));
+    };
+    (void)run(submission.check(status));
+    const NumberOrderRequest inHand = *submission.request();
+    const QString other = encodeNumberOrderRecord(request(1));
+    plant(other);
+    EXPECT_THROW(run(submission.acknowledge()), PendingNumberOrderExists);
+    EXPECT_TRUE(submission.request()->same(inHand));
+    EXPECT_EQ(submission.result()->status, QStringLiteral("failed"));
+    EXPECT_EQ(raw(), other);
+    EXPECT_FALSE(submission.busy());
 }
 
 TEST_F(NumberOrderSubmissionTest, OneOperationAtATime) {

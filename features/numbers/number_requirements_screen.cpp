@@ -124,6 +124,14 @@ public:
         saveText_ = t.numberRequirementsSaveAddress();
         savingText_ = t.numberRequirementsSavingAddress();
         saveButton_ = button(saveText_, "filled", QStringLiteral("requirements.address.save"));
+        // The ring stands at the start edge, beside the centred "Saving…".
+        savingRing_ = new AuthButtonSpinner(20, saveButton_);
+        savingRing_->setObjectName(QStringLiteral("requirements.address.saving"));
+        savingRing_->hide();
+        auto* ringLine = new QHBoxLayout(saveButton_);
+        ringLine->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, 0);
+        ringLine->addWidget(savingRing_, 0, Qt::AlignVCenter);
+        ringLine->addStretch(1);
         connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
         column->addWidget(saveButton_);
     }
@@ -181,12 +189,14 @@ private:
         saving_ = saving;
         saveButton_->setEnabled(!saving);
         saveButton_->setText(saving ? savingText_ : saveText_);
+        savingRing_->setVisible(saving);
     }
 
     std::shared_ptr<ApiClient> client_;
     QString country_;
     std::vector<Field> fields_;
     QPushButton* saveButton_ = nullptr;
+    AuthButtonSpinner* savingRing_ = nullptr;
     QString required_, saveText_, savingText_;
     bool saving_ = false;
     TaskScope tasks_{QStringLiteral("Address form")};
@@ -394,6 +404,9 @@ void RegulatoryRecoveryPanel::render() {
             return;
         }
         auto* b = button(label, "text", QStringLiteral("requirements.panel.") + QLatin1String(name));
+        // A long label in a narrow window is cut (the tooltip keeps it whole); it never widens the page.
+        b->setMinimumWidth(DesignTokens::kMinTapTarget);
+        b->setToolTip(label);
         b->setEnabled(!loading_ && !busy_);
         connect(b, &QPushButton::clicked, this, [run] {
             if (run) {

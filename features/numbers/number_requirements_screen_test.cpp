@@ -2,6 +2,7 @@
 // before anything is sent, the submission through to the recovery panel and
 // the two final results.
 #include "core/storage/record_storage_test_support.h"
+#include "core/utils/format_exception.h"
 #include "core/widgets/app_input_decoration.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
@@ -276,6 +277,140 @@ TEST_P(NumberRequirementsScreenTest, ARefusedSignInKeepsTheSkeleton) {
     settle();
     EXPECT_EQ(part(QStringLiteral("requirements.load_error")), nullptr);
     EXPECT_NE(part(QStringLiteral("requirements.skeleton")), nullptr);
+}
+
+TEST_P(NumberRequirementsScreenTest, AnUploadOrAddressSaveUnderWayBlocksOnlyItsOwnControls) {
+    Json answer = requirementsAnswer();
+    answer["requirements"].push_back(
+        {{"id", "r_proof"}, {"name", "Proof of address"}, {"field_type", "document"}});
+    service.on("GET", kRequirements, ScriptedResponse::json(200, answer));
+    ScriptedResponse slowUpload = ScriptedResponse::json(201, {{"document_id", "doc_1"}});
+    slowUpload.stall = true;
+    service.on("POST", kDocuments, slowUpload);
+    open();
+    ASSERT_TRUE(formReady());
+
+    // One upload at a time: every upload waits, the address and the text stay usable.
+    click(cardAction("r_id"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", kDocuments) == 1; }));
+    EXPECT_EQ(cardAction("r_id")->text(), QStringLiteral("Uploading…"));
+    EXPECT_FALSE(cardAction("r_id")->isEnabled());
+    EXPECT_FALSE(cardAction("r_proof")->isEnabled());
+    EXPECT_TRUE(cardAction("r_home")->isEnabled());
+    EXPECT_TRUE(part<AppTextField>(QStringLiteral("requirements.field.r_tax"))->lineEdit()->isEnabled());
+    cardAction("r_proof")->click();
+    EXPECT_EQ(pickerCalls, 1) << "a second upload does not even open the selector";
+    service.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return cardAction("r_proof")->isEnabled(); }));
+    EXPECT_EQ(screen->collected().at(QStringLiteral("r_id")), QStringLiteral("doc_1"));
+
+    // The address sheet: "Saving…" with its ring while the save runs, a failed save keeps
+    // the sheet and its input, an answer without an address id closes it and collects nothing.
+    ScriptedResponse slowFailure = ScriptedResponse::json(500, {{"error", "down"}});
+    slowFailure.stall = true;
+    service.onSequence("POST", kAddresses, {slowFailure, ScriptedResponse::json(201, Json::object())});
+    click(cardAction("r_home"));
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = view->currentModal()
+                    ? view->currentModal()->findChild<QWidget*>(QStringLiteral("requirements.address"))
+                    : nullptr;
+        return sheet != nullptr;
+    }));
+    type(sheet, QStringLiteral("requirements.address.first_name"), QStringLiteral("Ada"));
+    type(sheet, QStringLiteral("requirements.address.last_name"), QStringLiteral("Lovelace"));
+    type(sheet, QStringLiteral("requirements.address.street_address"), QStringLiteral("Unter den Linden 1"));
+    type(sheet, QStringLiteral("requirements.address.locality"), QStringLiteral("Berlin"));
+    auto* save = sheet->findChild<QPushButton*>(QStringLiteral("requirements.address.save"));
+    click(save);
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", kAddresses) == 1; }));
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(save->text(), QStringLiteral("Saving…"));
+    QWidget* ring = save->findChild<QWidget*>(QStringLiteral("requirements.address.saving"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_TRUE(cardAction("r_id")->isEnabled()) << "uploads go on while an address is saved";
+    service.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return save->isEnabled(); }));
+    EXPECT_EQ(save->text(), QStringLiteral("Save address"));
+    EXPECT_FALSE(ring->isVisible());
+    ASSERT_NE(view->currentModal(), nullptr) << "the sheet stays open";
+    EXPECT_EQ(sheet->findChild<AppTextField*>(QStringLiteral("requirements.address.locality"))->text(),
+              QStringLiteral("Berlin"));
+    click(save);
+    ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr; }));
+    EXPECT_EQ(service.count("POST", kAddresses), 2);
+    EXPECT_EQ(screen->collected().count(QStringLiteral("r_home")), 0u);
+    EXPECT_EQ(cardAction("r_home")->text(), QStringLiteral("Add address"));
+}
+
+TEST_P(NumberRequirementsScreenTest, RepeatedRequirementIdsShareOneFieldAndAreNeverSent) {
+    service.on("GET", kRequirements,
+               ScriptedResponse::json(200, {{"requirements",
+                                             {{{"id", "r_name"}, {"name", "Full name"}},
+                                              {{"id", "r_name"}, {"name", "Name as on the passport"}}}}}));
+    open();
+    ASSERT_TRUE(formReady());
+    type(screen, QStringLiteral("requirements.field.r_name"), QStringLiteral("Ada Lovelace"));
+    for (AppTextField* f : screen->findChildren<AppTextField*>(QStringLiteral("requirements.field.r_name"))) {
+        EXPECT_EQ(f->text(), QStringLiteral("Ada Lovelace")) << "one editor for both cards";
+    }
+    click(part<QPushButton>(QStringLiteral("requirements.submit")));
+    ASSERT_TRUE(waitUntil([&] {
+        return screen->panel()->findChild<QPushButton*>(QStringLiteral("requirements.panel.reload")) !=
+               nullptr;
+    }));
+    EXPECT_EQ(groups.posts(), 0) << "the repeated id fails before anything leaves";
+    EXPECT_EQ(service.count("GET", testing::RegulatoryGroupsStandIn::kGroups), 0);
+    EXPECT_NE(screen->panel()->findChild<QWidget*>(QStringLiteral("requirements.panel.error")), nullptr);
+    EXPECT_FALSE(screen->canEdit());
+    // Reading the journal again finds nothing and no error: editable again, the input kept.
+    click(screen->panel()->findChild<QPushButton*>(QStringLiteral("requirements.panel.reload")));
+    ASSERT_TRUE(waitUntil([&] { return screen->canEdit(); }));
+    EXPECT_FALSE(screen->panel()->shown());
+    EXPECT_EQ(part<AppTextField>(QStringLiteral("requirements.field.r_name"))->text(),
+              QStringLiteral("Ada Lovelace"));
+}
+
+TEST(RegulatoryRecoveryPanelTest, KeepsItsSnapshotWhileTheJournalIsRead) {
+    testing::ScopedAppDataHome home;
+    std::optional<QString> user;
+    auto submission = std::make_shared<RegulatorySubmission>(
+        createRegulatorySubmissionStore(QStringLiteral("https://api.example.com/api/v1")),
+        QStringLiteral("DE"), [&user]() -> QCoro::Task<std::optional<QString>> { co_return user; });
+    int reloads = 0;
+    RegulatoryRecoveryPanel panel(submission, {.reload = [&] { ++reloads; }});
+    panel.show();
+    const auto reload = [&]() -> QPushButton* {
+        QCoreApplication::processEvents();
+        for (QPushButton* b : panel.findChildren<QPushButton*>(QStringLiteral("requirements.panel.reload"))) {
+            if (b->isVisibleTo(&panel)) {
+                return b;
+            }
+        }
+        return nullptr;
+    };
+
+    panel.update(true, false);
+    EXPECT_FALSE(panel.shown()) << "nothing before the first reading";
+    // The reading failed without a known request: only "Retry".
+    EXPECT_THROW(testing::run(submission->load()), StateError);
+    panel.update(false, false);
+    ASSERT_TRUE(panel.shown());
+    ASSERT_NE(reload(), nullptr);
+    EXPECT_TRUE(reload()->isEnabled());
+    EXPECT_EQ(panel.findChildren<QPushButton*>().size(), 1);
+    reload()->click();
+    EXPECT_EQ(reloads, 1);
+    // Read again, now cleanly: the old card stays, disabled, until the reading ends.
+    user = QStringLiteral("u1");
+    testing::run(submission->load());
+    panel.update(true, false);
+    EXPECT_TRUE(panel.shown());
+    ASSERT_NE(reload(), nullptr);
+    EXPECT_FALSE(reload()->isEnabled());
+    panel.update(false, false);
+    EXPECT_FALSE(panel.shown());
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, NumberRequirementsScreenTest, ::testing::Values(390, 1280));

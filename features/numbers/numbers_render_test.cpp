@@ -112,6 +112,19 @@ protected:
         };
         testing::run(storage->transaction<bool>(key, action));
     }
+    void plantOrder(bool pending) {
+        std::optional<QString> text;
+        if (pending) {
+            text = encodeNumberOrderRecord(NumberOrderRequest(
+                base(), 1767000000000, QStringLiteral("+14155550100"), uuidV7(), QStringLiteral("u1"), 1));
+        }
+        auto storage = createRecordStorage(QStringLiteral("velquin_number_orders_v1"));
+        auto action = [text](const std::optional<QString>&, const RecordWrite& write) {
+            write(text);
+            return true;
+        };
+        testing::run(storage->transaction<bool>(numberOrderRecordKey(base(), QStringLiteral("u1")), action));
+    }
     testing::ScopedAppDataHome dataHome;
     const QPalette appPalette = QApplication::palette();
     const QPalette tipPalette = QToolTip::palette();
@@ -143,15 +156,18 @@ TEST_F(NumbersRenderTest, BothScreensFitInEveryForm) {
                                                                                            : Qt::LeftToRight);
         window.resize(form.width, 900);
         view->setGeometry(window.rect());
-        for (int which = 0; which < 4; ++which) {
+        for (int which = 0; which < 5; ++which) {
             // 2: the documents form after a send with nothing filled in; 3: the same
-            // form read-only under a submission found in the journal.
+            // form read-only under a submission found in the journal; 4: "Get a number"
+            // with an order left in the journal, in its recovery panel.
             const QString key = regulatoryRecordKey(base(), QStringLiteral("u1"), QStringLiteral("DE"));
             plantSubmission(key, which == 3);
+            plantOrder(which == 4);
             QPointer<QWidget> screen =
-                which == 0   ? static_cast<QWidget*>(new ProfileScreen({.tab = 2}))
-                : which == 1 ? static_cast<QWidget*>(new SelectNumberScreen)
-                             : static_cast<QWidget*>(new NumberRequirementsScreen(QStringLiteral("DE")));
+                which == 0 ? static_cast<QWidget*>(new ProfileScreen({.tab = 2}))
+                : which == 1 || which == 4
+                    ? static_cast<QWidget*>(new SelectNumberScreen)
+                    : static_cast<QWidget*>(new NumberRequirementsScreen(QStringLiteral("DE")));
             screen->setParent(&window);
             screen->setGeometry(window.rect());
             screen->show();
@@ -165,7 +181,14 @@ TEST_F(NumbersRenderTest, BothScreensFitInEveryForm) {
                     return banner && banner->isVisible();
                 }));
             }
-            if (which >= 2) {
+            if (which == 4) {
+                EXPECT_TRUE(waitUntil([&] {
+                    auto* retry =
+                        screen->findChild<QPushButton*>(QStringLiteral("numbers.order_panel.retry"));
+                    return retry && retry->isVisible();
+                }));
+            }
+            if (which == 2 || which == 3) {
                 ASSERT_TRUE(waitUntil([&] {
                     auto* submit = screen->findChild<QPushButton*>(QStringLiteral("requirements.submit"));
                     return submit && (which == 3 || submit->isEnabled());
@@ -181,7 +204,8 @@ TEST_F(NumbersRenderTest, BothScreensFitInEveryForm) {
             waitUntil([] { return false; }, 300);
             EXPECT_EQ(overflowing(), QStringList()) << which;
             if (!dir.isEmpty()) {
-                const char* names[] = {"/numbers-", "/select-", "/requirements-", "/requirements-pending-"};
+                const char* names[] = {"/numbers-", "/select-", "/requirements-", "/requirements-pending-",
+                                       "/select-order-"};
                 window.grab().save(dir + QLatin1String(names[which]) + QString::fromLatin1(form.name) +
                                    QStringLiteral(".png"));
             }

@@ -5,6 +5,8 @@
 #include "l10n/localization_scope.h"
 #include "tools/testing/test_support.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 namespace velquin {
@@ -141,9 +143,54 @@ TEST(SelectNumberRulesTest, RefusalSentences) {
         return std::make_exception_ptr(http::HttpFailure(
             http::Request{}, response, http::FailureKind::BadResponse, QStringLiteral("refused")));
     };
-    EXPECT_EQ(localizedOrderError(httpFailure(400, {{"code", "TOLL_FREE_NOT_SUPPORTED"}}), nullptr),
-              QStringLiteral("Toll-free numbers aren’t supported."));
-    EXPECT_EQ(localizedOrderError(httpFailure(400, {{"code", "SOMETHING_ELSE"}}), nullptr), std::nullopt);
+    // Every code of an HTTP refusal that has a sentence of its own; others have none.
+    const struct {
+        Json body;
+        std::optional<QString> text;
+    } http[] = {
+        {{{"code", "REGULATORY_REQUIREMENTS_NOT_MET"}}, english().selectNumberScreenErrorDocsRequired()},
+        {{{"code", "TOLL_FREE_NOT_SUPPORTED"}}, QStringLiteral("Toll-free numbers aren’t supported.")},
+        {{{"code", "UNSUPPORTED_COUNTRY"}}, english().selectNumberScreenErrorUnsupportedCountry()},
+        {{{"code", "REGULATORY_CHECK_FAILED"}}, english().selectNumberScreenErrorRegulatoryCheckFailed()},
+        {{{"code", "REGULATORY_APPROVAL_PENDING"}}, english().selectNumberScreenErrorApprovalPending()},
+        {{{"code", "MONTHLY_ATTEMPT_LIMIT"}}, english().selectNumberScreenErrorMonthlyAttemptLimit()},
+        {{{"code", "DID_LIMIT_REACHED"}}, english().selectNumberScreenErrorNumberLimit()},
+        {{{"code", "did_slot_cooldown"}}, english().numberRentalSlotRule()},
+        {{{"code", "did_slot_cooldown"}, {"did_next_slot_available_at", 1767000000}},
+         english().numberRentalSlotRule()},
+        {{{"code", "toll_free_not_supported"}}, std::nullopt},
+        {{{"code", "SOMETHING_ELSE"}}, std::nullopt},
+        {{{"code", 7}}, std::nullopt},
+        {Json::array({"TOLL_FREE_NOT_SUPPORTED"}), std::nullopt},
+    };
+    for (const auto& row : http) {
+        EXPECT_EQ(localizedOrderError(httpFailure(400, row.body), nullptr), row.text) << row.body.dump();
+    }
+    // A cooldown names the next free slot when the refusal gives its time.
+    const QString nextSlot = english().numberRentalNextSlot(QString());
+    ASSERT_TRUE(nextSlot.startsWith(QStringLiteral("Next slot available")));
+    const std::optional<QString> httpCooldown =
+        localizedOrderError(httpFailure(403, {{"code", "did_slot_cooldown"},
+                                              {"did_next_slot_available_at", "2026-02-01T09:00:00Z"}}),
+                            nullptr);
+    ASSERT_TRUE(httpCooldown.has_value());
+    EXPECT_TRUE(httpCooldown->startsWith(nextSlot.trimmed())) << httpCooldown->toStdString();
+    const std::optional<QString> rejectedCooldown =
+        localizedOrderError(std::make_exception_ptr(NumberOrderRejected(
+                                r, QStringLiteral("did_slot_cooldown"), std::nullopt,
+                                QDateTime::fromSecsSinceEpoch(1769936400, QTimeZone::utc()))),
+                            nullptr);
+    ASSERT_TRUE(rejectedCooldown.has_value());
+    EXPECT_TRUE(rejectedCooldown->startsWith(nextSlot.trimmed())) << rejectedCooldown->toStdString();
+    EXPECT_EQ(localizedOrderError(std::make_exception_ptr(NumberOrderRejected(
+                                      r, QStringLiteral("did_slot_cooldown"), std::nullopt, std::nullopt)),
+                                  nullptr),
+              english().numberRentalSlotRule());
+    EXPECT_EQ(localizedOrderError(std::make_exception_ptr(
+                                      NumberOrderRejected(r, QStringLiteral("funds_reserved"),
+                                                          QStringLiteral("concurrency_limit"), std::nullopt)),
+                                  nullptr),
+              english().prepaidBusy());
     EXPECT_EQ(orderErrorCode(httpFailure(403, {{"code", "did_slot_cooldown"}})),
               QStringLiteral("did_slot_cooldown"));
     EXPECT_EQ(localizedOrderError(std::make_exception_ptr(std::runtime_error("x")), nullptr), std::nullopt);

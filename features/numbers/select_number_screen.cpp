@@ -26,6 +26,7 @@
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/expansion_panel.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/linear_progress_bar.h"
 #include "core/widgets/phone_number_text.h"
@@ -87,6 +88,15 @@ QWidget* noticeCard(const QString& text, QPushButton* action, const QString& nam
     auto* card = new AppCard(body);
     card->setObjectName(name);
     return card;
+}
+
+// A button of the recovery panel: a long label in a narrow window is cut
+// (the tooltip keeps it whole); it never widens the page.
+QPushButton* panelButton(const QString& text, const char* variant, const QString& name) {
+    QPushButton* b = button(text, variant, name);
+    b->setMinimumWidth(DesignTokens::kMinTapTarget);
+    b->setToolTip(text);
+    return b;
 }
 
 // Covers the content while an order is placed; takes every tap.
@@ -297,8 +307,8 @@ void NumberOrderRecoveryPanel::render() {
         }
     }
     auto* buttons = new QWidget;
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
+    // Side by side, wrapping when a language's labels do not fit one line.
+    auto* row = new FlowLayout(buttons, DesignTokens::kSpace8, DesignTokens::kSpace8);
     if (order) {
         lines->addWidget(new PhoneNumberText(PhoneNumberService::formatForDisplay(order->phoneNumber()),
                                              &AppTextTheme::titleMedium));
@@ -327,7 +337,8 @@ void NumberOrderRecoveryPanel::render() {
 
         std::shared_ptr<NumberOrderSubmission> submission = params_.submission;
         QPointer<NumberOrderRecoveryPanel> self(this);
-        auto* check = button(t.numberOrderCheck(), "outlined", QStringLiteral("numbers.order_panel.check"));
+        auto* check =
+            panelButton(t.numberOrderCheck(), "outlined", QStringLiteral("numbers.order_panel.check"));
         check->setEnabled(!loading_ && !busy_);
         connect(check, &QPushButton::clicked, this, [this, submission, self] {
             NumberOrderSubmission::Status status = params_.statusReader;
@@ -342,7 +353,7 @@ void NumberOrderRecoveryPanel::render() {
         row->addWidget(check);
         if (!result && order->attempts() < kMaxAttempts) {
             auto* retry =
-                button(t.numberOrderRetry(), "outlined", QStringLiteral("numbers.order_panel.retry"));
+                panelButton(t.numberOrderRetry(), "outlined", QStringLiteral("numbers.order_panel.retry"));
             retry->setEnabled(!loading_ && !busy_ && !storageFailure);
             connect(retry, &QPushButton::clicked, this, [this, submission, self] {
                 NumberOrderSubmission::Send send = params_.orderSender;
@@ -357,12 +368,15 @@ void NumberOrderRecoveryPanel::render() {
             row->addWidget(retry);
         }
         if (result && result->isTerminal()) {
-            auto* ack = button(t.numberOrderAcknowledge(), "filled",
-                               QStringLiteral("numbers.order_panel.acknowledge"));
+            auto* ack = panelButton(t.numberOrderAcknowledge(), "filled",
+                                    QStringLiteral("numbers.order_panel.acknowledge"));
             ack->setEnabled(!loading_ && !busy_);
             connect(ack, &QPushButton::clicked, this, [this, submission, self] {
                 auto finished = params_.onFinished;
                 run([submission, finished, self]() -> QCoro::Task<void> {
+                    if (!submission->result() || !submission->result()->isTerminal()) {
+                        co_return;
+                    }
                     const NumberOrderResult done = *submission->result();
                     auto acknowledging = submission->acknowledge();
                     co_await acknowledging;
@@ -377,7 +391,7 @@ void NumberOrderRecoveryPanel::render() {
             row->addWidget(ack);
         }
     } else if (shownFailure && !loading_ && !busy_) {
-        auto* retry = button(t.commonRetry(), "outlined", QStringLiteral("numbers.order_panel.reload"));
+        auto* retry = panelButton(t.commonRetry(), "outlined", QStringLiteral("numbers.order_panel.reload"));
         connect(retry, &QPushButton::clicked, this, [this] {
             loading_ = true;
             reloading_ = true;
@@ -387,7 +401,6 @@ void NumberOrderRecoveryPanel::render() {
         });
         row->addWidget(retry);
     }
-    row->addStretch(1);
     lines->addWidget(buttons);
     auto* card = new AppCard(body);
     column->addWidget(card);

@@ -1,4 +1,5 @@
-// One journaled number order, as the number-order journal runs it, against
+// One journaled number order, kept in a record store of the probe's own
+// ("journal_probe_orders_v1", never the program's order journal), against
 // the service at --api. --abort-at kills the process with SIGKILL at a step:
 //   before-send   the order is journaled, nothing has been sent
 //   after-send    the service answered the order, the answer is not stored
@@ -99,7 +100,8 @@ struct Journaled {
 };
 
 QCoro::Task<int> runOrder(QString api, QString user, QString phone) {
-    auto store = createRecordStorage(QStringLiteral("velquin_number_orders_v1"));
+    // This mode's own record shape; the program's order journal is never its store.
+    auto store = createRecordStorage(QStringLiteral("journal_probe_orders_v1"));
     const QString account = api + QLatin1Char('|') + user;
 
     // Journal the order (or find the one a previous run left) and count the attempt.
