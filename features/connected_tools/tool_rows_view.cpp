@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOption>
@@ -60,6 +61,12 @@ std::vector<QString> wrapped(const QString& text, const QFont& font, int width, 
         lines.push_back(text.mid(line.start, line.length).trimmed());
     }
     return lines;
+}
+
+// A text's own reading direction: an English description in an Arabic
+// window keeps its full stop at its end.
+Qt::LayoutDirection directionOf(const QString& text) {
+    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
 int lineCount(const std::vector<QString>& lines) {
@@ -109,6 +116,7 @@ const ToolRowDelegate::Metrics& ToolRowDelegate::metrics() const {
     metrics_ = m;
     metricsScale_ = scale;
     cache_.clear();
+    heights_.clear();
     return *metrics_;
 }
 
@@ -136,7 +144,7 @@ ToolRowGeometry ToolRowDelegate::layout(const ToolRow& row, int width) const {
 
     if (!row.description.isEmpty()) {
         y += kGap;
-        g.descriptionLines = wrapped(row.description, m.description, inner, direction, 3);
+        g.descriptionLines = wrapped(row.description, m.description, inner, directionOf(row.description), 3);
         g.description = QRect(x0, y, inner, lineCount(g.descriptionLines) * m.descriptionLine);
         y += g.description.height();
     }
@@ -147,7 +155,7 @@ ToolRowGeometry ToolRowDelegate::layout(const ToolRow& row, int width) const {
         ToolRowGeometry::Need need;
         const QString text = model ? model->texts().integrationToolsUsesOff(needed) : needed;
         const int textWidth = std::max(1, inner - kGlyph - 2 * DesignTokens::kSpace8 - m.turnOnWidth);
-        need.lines = wrapped(text, m.need, textWidth, direction, 0);
+        need.lines = wrapped(text, m.need, textWidth, directionOf(text), 0);
         const int textHeight = lineCount(need.lines) * m.needLine;
         const int line = std::max(DesignTokens::kMinTapTarget, textHeight);
         need.glyph = QRect(x0, y + (line - kGlyph) / 2, kGlyph, kGlyph);
@@ -206,14 +214,48 @@ const ToolRowGeometry& ToolRowDelegate::geometryOf(int row, int width) const {
     return slot;
 }
 
+int ToolRowDelegate::heightOf(int row, int width) const {
+    const auto* model = qobject_cast<const ToolRowsModel*>(view_->model());
+    const ToolRow* data = model ? model->rowAt(row) : nullptr;
+    if (!data) {
+        return 0;
+    }
+    metrics(); // clears the caches when the text scale changed
+    if (size_t(row) < cache_.size() && cache_[size_t(row)].width == width) {
+        return cache_[size_t(row)].height;
+    }
+    // A layout asks a few widths in turn; more than that is a resize going on.
+    if (!heights_.contains(width) && heights_.size() >= 4) {
+        heights_.clear();
+    }
+    std::vector<int>& heights = heights_[width];
+    if (heights.size() != model->rows().size()) {
+        heights.assign(model->rows().size(), -1);
+    }
+    int& height = heights[size_t(row)];
+    if (height < 0) {
+        height =
+            width == view_->viewport()->width() ? geometryOf(row, width).height : layout(*data, width).height;
+    }
+    return height;
+}
+
 void ToolRowDelegate::forget(int first, int last) {
-    for (int row = std::max(0, first); row <= last && size_t(row) < cache_.size(); ++row) {
-        cache_[size_t(row)] = ToolRowGeometry{};
+    for (int row = std::max(0, first); row <= last; ++row) {
+        if (size_t(row) < cache_.size()) {
+            cache_[size_t(row)] = ToolRowGeometry{};
+        }
+        for (std::vector<int>& heights : heights_) {
+            if (size_t(row) < heights.size()) {
+                heights[size_t(row)] = -1;
+            }
+        }
     }
 }
 
 void ToolRowDelegate::clearCache() {
     cache_.clear();
+    heights_.clear();
     metrics_.reset();
 }
 
@@ -288,16 +330,17 @@ void ToolRowDelegate::paintNote(QPainter* p, const ToolRowGeometry& g, const Too
     p->setPen(c.textSecondary);
     if (floats) {
         p->setFont(m.noteLabel);
+        p->setLayoutDirection(directionOf(label));
         p->drawText(QRect(gap.left() + 4, g.note.top(), gap.width() - 8, labelMetrics.height()), int(leading),
                     label);
         p->setFont(m.noteText);
         p->setPen(c.textPrimary);
         const QString shown = textMetrics.elidedText(singleLine(row.note), Qt::ElideRight, text.width());
-        p->setLayoutDirection(shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        p->setLayoutDirection(directionOf(shown));
         p->drawText(firstLine, int(leading), shown);
-        p->setLayoutDirection(view_->layoutDirection());
     } else {
         p->setFont(m.noteText);
+        p->setLayoutDirection(directionOf(label));
         p->drawText(firstLine, int(leading), textMetrics.elidedText(label, Qt::ElideRight, text.width()));
     }
 }
@@ -331,12 +374,14 @@ void ToolRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     }
     p->setFont(row->tickable ? m.tickName : m.plainName);
     p->setPen(c.textPrimary);
+    p->setLayoutDirection(directionOf(row->name));
     p->drawText(g.name, int(leading),
                 QFontMetrics(p->font()).elidedText(singleLine(row->name), Qt::ElideRight, g.name.width()));
 
     if (!g.descriptionLines.empty()) {
         p->setFont(m.description);
         p->setPen(c.textSecondary);
+        p->setLayoutDirection(directionOf(row->description));
         int y = g.description.top();
         for (const QString& line : g.descriptionLines) {
             p->drawText(QRect(g.description.left(), y, g.description.width(), m.descriptionLine),
@@ -353,6 +398,7 @@ void ToolRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         paintGlyph(p, QRectF(need.glyph), icon_glyphs::alertOutline, c.warning);
         p->setFont(m.need);
         p->setPen(c.warning);
+        p->setLayoutDirection(directionOf(need.lines.empty() ? QString() : need.lines.front()));
         int y = need.text.top();
         for (const QString& line : need.lines) {
             p->drawText(QRect(need.text.left(), y, need.text.width(), m.needLine), int(leading), line);
@@ -360,6 +406,7 @@ void ToolRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         }
         p->setFont(m.turnOn);
         p->setPen(theme ? theme->accentText : c.tint);
+        p->setLayoutDirection(directionOf(model->texts().integrationToolsTurnOn()));
         p->drawText(need.turnOn, int(Qt::AlignCenter | Qt::TextSingleLine),
                     model->texts().integrationToolsTurnOn());
         if (focused && keyboardNeed_ == static_cast<int>(i)) {
@@ -503,47 +550,42 @@ ToolRowsView::ToolRowsView(ToolRowsModel* model, QWidget* parent) : QListView(pa
     setResizeMode(QListView::Adjust);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as its rows at the width it gets, in the same layout pass.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     // A new text scale lays the rows out again.
     new MediaWatch(this, [this] { relayout(); });
-    // Laid out once the card gives it a width.
-    setFixedHeight(0);
+}
+
+int ToolRowsView::heightForWidth(int width) const {
+    const int inner = width - 2 * frameWidth();
+    int total = 0;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        total += delegate_->heightOf(row, inner);
+    }
+    return total;
 }
 
 QSize ToolRowsView::sizeHint() const {
-    return {QListView::sizeHint().width(), height()};
+    return {QListView::sizeHint().width(), heightForWidth(width())};
 }
 
 QSize ToolRowsView::minimumSizeHint() const {
-    return {0, height()};
+    return {0, 0};
 }
 
 QRect ToolRowsView::visualRectOf(const QString& tool) const {
     return visualRect(model_->indexOf(tool));
 }
 
-void ToolRowsView::fitHeight() {
-    const int width = viewport()->width();
-    if (width <= 0) {
-        return;
-    }
-    int total = 0;
-    for (int row = 0; row < model_->rowCount(); ++row) {
-        total += delegate_->geometryOf(row, width).height;
-    }
-    fittedWidth_ = width;
-    if (total != height()) {
-        setFixedHeight(total);
-    }
-}
-
 void ToolRowsView::rowsChanged(int first, int last) {
     const int width = viewport()->width();
     bool resized = false;
     for (int row = first; row <= last; ++row) {
-        const int before = delegate_->geometryOf(row, width).height;
+        const int before = delegate_->heightOf(row, width);
         delegate_->forget(row, row);
-        resized = resized || delegate_->geometryOf(row, width).height != before;
+        resized = resized || delegate_->heightOf(row, width) != before;
     }
     const QModelIndex current = currentIndex();
     if (current.isValid() && current.row() >= first && current.row() <= last) {
@@ -560,22 +602,20 @@ void ToolRowsView::rowsChanged(int first, int last) {
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
     if (resized) {
-        fitHeight();
+        updateGeometry();
         doItemsLayout();
     }
 }
 
 void ToolRowsView::relayout() {
     delegate_->clearCache();
-    fittedWidth_ = -1;
-    fitHeight();
+    updateGeometry();
     scheduleDelayedItemsLayout();
 }
 
 void ToolRowsView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
-    if (viewport()->width() != fittedWidth_) {
-        fitHeight();
+    if (event->size().width() != event->oldSize().width()) {
         doItemsLayout();
     }
 }

@@ -13,6 +13,7 @@
 
 #include "features/connected_tools/tool_rows_model.h"
 
+#include <QHash>
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -73,6 +74,8 @@ public:
 
     // The row laid out at the width (kept until its data or the metrics change).
     const ToolRowGeometry& geometryOf(int row, int width) const;
+    // Its height at the width, kept per width for the few widths a layout asks.
+    int heightOf(int row, int width) const;
     void forget(int first, int last);
     void clearCache();
 
@@ -112,6 +115,7 @@ private:
 
     QListView* view_;
     mutable std::vector<ToolRowGeometry> cache_;
+    mutable QHash<int, std::vector<int>> heights_;
     mutable std::optional<Metrics> metrics_;
     mutable qreal metricsScale_ = -1;
     mutable QPointer<AppTextField> editor_;
@@ -134,6 +138,8 @@ public:
     AppTextField* noteEditor() const { return delegate_->noteEditor(); }
     int keyboardNeed() const { return keyboardNeed_; }
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -153,7 +159,6 @@ protected:
 
 private:
     void rowsChanged(int first, int last);
-    void fitHeight();
     void relayout();
     void setKeyboardNeed(int need);
     // Ticks the row, or runs the "Turn on" at need.
@@ -163,7 +168,6 @@ private:
 
     ToolRowsModel* model_;
     ToolRowDelegate* delegate_;
-    int fittedWidth_ = -1;
     int keyboardNeed_ = -1;
     QPersistentModelIndex pressedIndex_;
     ToolRowDelegate::Hit pressed_;
