@@ -575,10 +575,6 @@ QSize ToolRowsView::minimumSizeHint() const {
     return {0, 0};
 }
 
-QRect ToolRowsView::visualRectOf(const QString& tool) const {
-    return visualRect(model_->indexOf(tool));
-}
-
 void ToolRowsView::rowsChanged(int first, int last) {
     const int width = viewport()->width();
     bool resized = false;

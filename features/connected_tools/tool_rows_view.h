@@ -131,8 +131,6 @@ public:
 
     ToolRowsModel* toolRows() const { return model_; }
     ToolRowDelegate* rowDelegate() const { return delegate_; }
-    // A row's place in the view's viewport.
-    QRect visualRectOf(const QString& tool) const;
     // Opens the row's note editor; false when the row has no note.
     bool editNote(const QModelIndex& index);
     AppTextField* noteEditor() const { return delegate_->noteEditor(); }

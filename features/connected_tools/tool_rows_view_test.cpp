@@ -236,6 +236,12 @@ TEST_F(ToolRowsViewTest, AClickOnTheNoteOpensTheFieldWhereItIsPainted) {
     const QRect painted = g.note.translated(view->visualRect(row("lookup")).topLeft());
     EXPECT_EQ(editor->geometry(), painted);
     EXPECT_EQ(editor->heightForWidth(painted.width()), painted.height());
+
+    // Unticked elsewhere, the row loses its note and the field goes with it.
+    model->setRows(rowsFor(chosen({"refund"})));
+    settle();
+    EXPECT_EQ(view->noteEditor(), nullptr);
+    EXPECT_EQ(view->findChild<AppTextField*>(), nullptr);
 }
 
 TEST_F(ToolRowsViewTest, ClicksTickAndTurnOn) {
