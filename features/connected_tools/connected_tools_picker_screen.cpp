@@ -33,7 +33,6 @@ namespace velquin {
 
 namespace {
 const QString kTag = QStringLiteral("connected_tools_picker_screen");
-const QString kAll = QStringLiteral("*");
 
 QPushButton* textButton(const QString& label, const QString& name) {
     auto* b = new QPushButton(label);
