@@ -455,16 +455,16 @@ QWidget* ToolRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     const QString name = row->name;
     const int limit = model->noteLimit();
     QPointer<AppTextField> guard = field;
-    connect(field->controller(), &AppTextController::textChanged, this,
-            [this, name, limit, guard](const QString& typed) {
-                const QString kept = limitCodePoints(typed, limit);
-                if (kept != typed && guard) {
-                    guard->controller()->setText(kept);
-                    return;
-                }
-                view_->viewport()->update(); // the counter
-                Q_EMIT const_cast<ToolRowDelegate*>(this)->noteEdited(name, kept);
-            });
+    editorTyping_ = connect(field->controller(), &AppTextController::textChanged, this,
+                            [this, name, limit, guard](const QString& typed) {
+                                const QString kept = limitCodePoints(typed, limit);
+                                if (kept != typed && guard) {
+                                    guard->controller()->setText(kept);
+                                    return;
+                                }
+                                view_->viewport()->update(); // the counter
+                                Q_EMIT const_cast<ToolRowDelegate*>(this)->noteEdited(name, kept);
+                            });
     if (QWidget* editor = field->editor()) {
         editor->installEventFilter(const_cast<ToolRowDelegate*>(this));
     }
@@ -477,6 +477,17 @@ void ToolRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionVi
                                            const QModelIndex& index) const {
     const ToolRowGeometry& g = geometryOf(index.row(), view_->viewport()->width());
     editor->setGeometry(g.note.translated(option.rect.topLeft()));
+}
+
+void ToolRowDelegate::detach() {
+    if (AppTextField* field = editor_) {
+        if (QWidget* editor = field->editor()) {
+            editor->removeEventFilter(this);
+        }
+    }
+    disconnect(editorTyping_);
+    editor_.clear();
+    editing_ = QPersistentModelIndex();
 }
 
 void ToolRowDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
@@ -565,6 +576,12 @@ int ToolRowsView::heightForWidth(int width) const {
         total += delegate_->heightOf(row, inner);
     }
     return total;
+}
+
+ToolRowsView::~ToolRowsView() {
+    // The editor goes with the viewport, after this: it must not reach the
+    // view through the delegate any more (its focus leaving, its last text).
+    delegate_->detach();
 }
 
 QSize ToolRowsView::sizeHint() const {

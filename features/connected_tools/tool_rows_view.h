@@ -92,6 +92,8 @@ public:
     void setKeyboardNeed(int need) { keyboardNeed_ = need; }
     AppTextField* noteEditor() const { return editor_; }
     QModelIndex editedIndex() const { return editing_; }
+    // Lets go of the open editor without closing it (the view is going).
+    void detach();
 
 Q_SIGNALS:
     // The note's text as typed, cut to the model's limit.
@@ -120,6 +122,7 @@ private:
     mutable qreal metricsScale_ = -1;
     mutable QPointer<AppTextField> editor_;
     mutable QPersistentModelIndex editing_;
+    mutable QMetaObject::Connection editorTyping_;
     int keyboardNeed_ = -1;
 };
 
@@ -128,6 +131,7 @@ class ToolRowsView : public QListView {
 public:
     // Takes the model as its child.
     explicit ToolRowsView(ToolRowsModel* model, QWidget* parent = nullptr);
+    ~ToolRowsView() override;
 
     ToolRowsModel* toolRows() const { return model_; }
     ToolRowDelegate* rowDelegate() const { return delegate_; }

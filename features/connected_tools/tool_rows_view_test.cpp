@@ -226,6 +226,20 @@ TEST_F(ToolRowsViewTest, TypingOnARowWritesItsNoteUpToTheLimit) {
     EXPECT_EQ(view->noteEditor(), nullptr);
 }
 
+// A card built again takes its list with an open, focused field: the field
+// leaving reports nothing to the list that is going.
+TEST_F(ToolRowsViewTest, AListGoingWithItsFieldOpenReportsNothing) {
+    int reported = 0;
+    QObject::connect(view, &ToolRowsView::noteChanged, &themed.window, [&] { ++reported; });
+    QObject::connect(view, &ToolRowsView::tickRequested, &themed.window, [&] { ++reported; });
+    ASSERT_TRUE(view->editNote(row("lookup")));
+    ASSERT_TRUE(view->noteEditor()->editor()->hasFocus());
+    delete view;
+    settle();
+    EXPECT_EQ(reported, 0);
+    EXPECT_EQ(themed.window.findChild<AppTextField*>(), nullptr);
+}
+
 // The field opens over the painted one, at its height: nothing jumps when
 // a click turns the painting into the editor.
 TEST_F(ToolRowsViewTest, AClickOnTheNoteOpensTheFieldWhereItIsPainted) {
