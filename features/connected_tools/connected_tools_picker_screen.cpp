@@ -19,11 +19,11 @@
 #include "core/widgets/expansion_panel.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/recovery_views.h"
+#include "features/connected_tools/tool_rows_view.h"
 #include "features/inbound_agents/receptionist_page.h"
 #include "features/inbound_agents/receptionist_skeletons.h"
 #include "l10n/app_localizations.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -33,11 +33,6 @@ namespace velquin {
 
 namespace {
 const QString kTag = QStringLiteral("connected_tools_picker_screen");
-const QString kAll = QStringLiteral("*");
-
-ThemedColor warningColor() {
-    return [](const AppColors& c) { return c.warning; };
-}
 
 QPushButton* textButton(const QString& label, const QString& name) {
     auto* b = new QPushButton(label);
@@ -197,7 +192,7 @@ void ConnectedToolsPickerScreen::render() {
     layout->setSpacing(DesignTokens::kSpace12);
     cards_ = nullptr;
     cardWidgets_.clear();
-    toolRows_.clear();
+    toolViews_.clear();
     cardHeads_.clear();
     if (loading_) {
         layout->addWidget(new ReceptionistExpansionCardsSkeleton(intro()));
@@ -297,132 +292,44 @@ QString ConnectedToolsPickerScreen::cardSummary(const ConnectedToolsAccount& acc
     return status.isEmpty() ? summary : t.profileNumbersStatusPair(summary, status);
 }
 
-// A tick changes the ticked tool's row and the rows of the ticked tools that
-// name it; those are built again in place, and the header recounts. False
-// when the card has to be built again whole.
+// A tick changes the model data of the ticked tool's row and of the rows of
+// the tools that name it, and the header recounts. False when the card has
+// to be built again whole.
 bool ConnectedToolsPickerScreen::refreshToolRows(const QString& serverId, const QString& tool) {
     const ConnectedToolsAccount* account = catalog_ ? catalog_->account(serverId) : nullptr;
-    const auto rows = toolRows_.find(serverId);
     const QPointer<AppListTile> head = cardHeads_.value(serverId);
-    if (!account || rows == toolRows_.end() || !head || !head->subtitleLabel() ||
+    if (!account || !toolViews_.value(serverId) || !head || !head->subtitleLabel() ||
         state_.mode(serverId) != ToolPickerMode::choose || !account->offers(tool)) {
         return false;
     }
-    const QMap<QString, QStringList>& named = named_[serverId];
-    for (const ConnectedTool& each : account->tools) {
-        if (each.name != tool && !named.value(each.name).contains(tool)) {
-            continue;
-        }
-        const QPointer<QWidget> old = rows->value(each.name);
-        QVBoxLayout* column =
-            old && old->parentWidget() ? qobject_cast<QVBoxLayout*>(old->parentWidget()->layout()) : nullptr;
-        if (!column) {
-            return false;
-        }
-        const QWidget* focused = old->window()->focusWidget();
-        const bool hadFocus = focused && old->isAncestorOf(focused);
-        QWidget* next = toolRow(*account, each);
-        column->insertWidget(column->indexOf(old), next);
-        old->hide();
-        old->deleteLater();
-        rows->insert(each.name, next);
-        if (hadFocus) {
-            if (auto* tick = next->findChild<QCheckBox*>(QStringLiteral("connectedTools.tick"))) {
-                tick->setFocus(Qt::OtherFocusReason);
-            }
-        }
-    }
+    refreshToolModel(serverId);
     head->subtitleLabel()->setText(cardSummary(*account));
     return true;
 }
 
-QWidget* ConnectedToolsPickerScreen::toolRow(const ConnectedToolsAccount& account,
-                                             const ConnectedTool& tool) {
-    const AppLocalizations t = l10n();
-    const AppTextTheme& text = AppTheme::lightTheme().text;
+void ConnectedToolsPickerScreen::refreshToolModel(const QString& serverId) {
+    const QPointer<ToolRowsView> view = toolViews_.value(serverId);
+    const ConnectedToolsAccount* account = catalog_ ? catalog_->account(serverId) : nullptr;
+    if (view && account) {
+        view->toolRows()->setRows(
+            toolRowsOf(*account, state_.selection(serverId), state_.mode(serverId), named_[serverId]));
+    }
+}
+
+ToolRowsView* ConnectedToolsPickerScreen::toolList(const ConnectedToolsAccount& account) {
     const QString id = account.serverId;
-    const ToolPickerMode mode = state_.mode(id);
-    const MCPServerSelection* sel = state_.selection(id);
-    const QMap<QString, QStringList>& named = named_[id];
-    const bool enabled = sel->enabledToolNames.contains(kAll) || sel->enabledToolNames.contains(tool.name);
-    const QString key = id + QLatin1Char('-') + tool.name;
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("integration-tool-") + key);
-    auto* rowColumn = new QVBoxLayout(row);
-    rowColumn->setContentsMargins(0, 0, 0, 0);
-    rowColumn->setSpacing(DesignTokens::kSpace4);
-    if (mode == ToolPickerMode::choose) {
-        auto* check = new QCheckBox(tool.name);
-        check->setObjectName(QStringLiteral("connectedTools.tick"));
-        check->setChecked(enabled);
-        const QString name = tool.name;
-        connect(check, &QCheckBox::toggled, this, [this, id, name](bool on) {
-            QMetaObject::invokeMethod(
-                this, [this, id, name, on] { toggleTool(id, name, on); }, Qt::QueuedConnection);
-        });
-        rowColumn->addWidget(check);
-    } else {
-        rowColumn->addWidget(new ElidedLabel(tool.name, text.bodyLarge, &AppColors::textPrimary));
-    }
-    if (!tool.description.isEmpty()) {
-        auto* description = new ElidedLabel(tool.description, text.bodySmall, &AppColors::textSecondary);
-        description->setMaxLines(3);
-        rowColumn->addWidget(description);
-    }
-    if (mode == ToolPickerMode::choose && enabled) {
-        for (const QString& needed : named.value(tool.name)) {
-            if (sel->enabledToolNames.contains(needed)) {
-                continue;
-            }
-            auto* needs = new QWidget;
-            needs->setObjectName(QStringLiteral("integration-tool-needs-") + key + QLatin1Char('-') + needed);
-            auto* line = new QHBoxLayout(needs);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->addWidget(new KitGlyph(icon_glyphs::alertOutline, 18, warningColor()));
-            auto* label =
-                new ElidedLabel(t.integrationToolsUsesOff(needed), text.bodySmall, &AppColors::warning);
-            label->setMaxLines(0);
-            line->addWidget(label, 1);
-            auto* turnOn = textButton(t.integrationToolsTurnOn(), QStringLiteral("connectedTools.turnOn"));
-            connect(turnOn, &QPushButton::clicked, this, [this, id, needed] {
-                QMetaObject::invokeMethod(
-                    this, [this, id, needed] { toggleTool(id, needed, true); }, Qt::QueuedConnection);
-            });
-            line->addWidget(turnOn);
-            rowColumn->addWidget(needs);
-        }
-    }
-    if (enabled) {
-        auto* counter = new ElidedLabel(QString(), text.labelSmall, &AppColors::textTertiary);
-        counter->setAlignment(Qt::AlignTrailing);
-        const int limit = instructionLimit();
-        const QString current = sel->toolInstructions.value(tool.name);
-        AppTextFieldOptions o;
-        o.label = t.integrationToolsWhenToUse();
-        o.hint = t.integrationToolsWhenToUseHint();
-        o.capitalization = AppCapitalization::sentences;
-        o.maxLines = 3;
-        o.minLines = 1;
-        const QString name = tool.name;
-        auto* field = new AppTextField(o);
-        field->setObjectName(QStringLiteral("integration-tool-note-") + key);
-        field->controller()->setText(current);
-        counter->setText(QStringLiteral("%1/%2").arg(current.toUcs4().size()).arg(limit));
-        QPointer<AppTextField> guardField = field;
-        connect(field->controller(), &AppTextController::textChanged, this,
-                [this, id, name, limit, counter, guardField](const QString& typed) {
-                    const QString kept = limitCodePoints(typed, limit);
-                    if (kept != typed && guardField) {
-                        guardField->controller()->setText(kept);
-                        return;
-                    }
-                    counter->setText(QStringLiteral("%1/%2").arg(kept.toUcs4().size()).arg(limit));
-                    setInstruction(id, name, kept);
-                });
-        rowColumn->addWidget(field);
-        rowColumn->addWidget(counter);
-    }
-    return row;
+    auto* model = new ToolRowsModel(id, instructionLimit(), l10n());
+    model->setRows(toolRowsOf(account, state_.selection(id), state_.mode(id), named_[id]));
+    auto* view = new ToolRowsView(model);
+    // The view stays through a tick; a card built again replaces it later.
+    connect(view, &ToolRowsView::tickRequested, this,
+            [this, id](const QString& tool, bool on) { toggleTool(id, tool, on); });
+    connect(view, &ToolRowsView::turnOnRequested, this,
+            [this, id](const QString& tool) { toggleTool(id, tool, true); });
+    connect(view, &ToolRowsView::noteChanged, this,
+            [this, id](const QString& tool, const QString& text) { setInstruction(id, tool, text); });
+    toolViews_.insert(id, view);
+    return view;
 }
 
 QWidget* ConnectedToolsPickerScreen::accountCard(const ConnectedToolsAccount& account) {
@@ -435,12 +342,18 @@ QWidget* ConnectedToolsPickerScreen::accountCard(const ConnectedToolsAccount& ac
     const QString summary = cardSummary(account);
     const QString status = accountStatus(t, account);
 
+    // The tool list reaches nearer the card's edges than the rest: its rows
+    // keep room for the focus ring.
     auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, DesignTokens::kSpace16);
+    auto* sections = new QVBoxLayout(body);
+    sections->setContentsMargins(0, 0, 0, DesignTokens::kSpace16);
+    sections->setSpacing(DesignTokens::kSpace8);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, 0);
     column->setSpacing(DesignTokens::kSpace8);
+    sections->addLayout(column);
     const bool open = expanded_.contains(id);
-    toolRows_.remove(id);
+    toolViews_.remove(id);
     if (!status.isEmpty()) {
         auto* line = new ElidedLabel(status, text.bodySmall, &AppColors::warning);
         line->setMaxLines(0);
@@ -483,12 +396,15 @@ QWidget* ConnectedToolsPickerScreen::accountCard(const ConnectedToolsAccount& ac
                 column->addWidget(
                     new ElidedLabel(t.mcpServerToolCount(0), text.bodySmall, &AppColors::textSecondary));
             }
-            QMap<QString, QPointer<QWidget>>& rows = toolRows_[id];
-            rows.clear();
-            for (const ConnectedTool& tool : account.tools) {
-                QWidget* row = toolRow(account, tool);
-                rows.insert(tool.name, row);
-                column->addWidget(row);
+            if (!account.tools.empty()) {
+                auto* list = new QVBoxLayout;
+                list->setContentsMargins(DesignTokens::kSpace8, 0, DesignTokens::kSpace8, 0);
+                list->addWidget(toolList(account));
+                sections->addLayout(list);
+                column = new QVBoxLayout;
+                column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, 0);
+                column->setSpacing(DesignTokens::kSpace8);
+                sections->addLayout(column);
             }
             if (mode == ToolPickerMode::choose) {
                 QStringList missing;
@@ -603,6 +519,7 @@ void ConnectedToolsPickerScreen::removeTool(const QString& serverId, const QStri
 void ConnectedToolsPickerScreen::setInstruction(const QString& serverId, const QString& tool,
                                                 const QString& text) {
     state_ = state_.setInstruction(serverId, tool, text);
+    refreshToolModel(serverId);
 }
 
 void ConnectedToolsPickerScreen::done() {

@@ -14,7 +14,8 @@ class QVBoxLayout;
 
 namespace velquin {
 class AppListTile;
-}
+class ToolRowsView;
+} // namespace velquin
 
 namespace velquin {
 
@@ -56,9 +57,12 @@ private:
     void render();
     void renderCard(const QString& serverId);
     QWidget* accountCard(const ConnectedToolsAccount& account);
-    QWidget* toolRow(const ConnectedToolsAccount& account, const ConnectedTool& tool);
+    // The open card's tools as a painted list, kept in toolViews_.
+    ToolRowsView* toolList(const ConnectedToolsAccount& account);
     QString cardSummary(const ConnectedToolsAccount& account) const;
     bool refreshToolRows(const QString& serverId, const QString& tool);
+    // The open card's rows from the working choice (rows that differ change).
+    void refreshToolModel(const QString& serverId);
     QWidget* removedCard(const QString& serverId);
     QWidget* intro() const;
     void refreshDone();
@@ -80,8 +84,8 @@ private:
     QPointer<QWidget> body_;
     QPointer<QVBoxLayout> cards_;
     QMap<QString, QPointer<QWidget>> cardWidgets_;
-    // An open card's tool rows and each card's header, for changes in place.
-    QMap<QString, QMap<QString, QPointer<QWidget>>> toolRows_;
+    // An open card's tool list and each card's header, for changes in place.
+    QMap<QString, QPointer<ToolRowsView>> toolViews_;
     QMap<QString, QPointer<AppListTile>> cardHeads_;
     QPointer<QPushButton> done_;
 };

@@ -1,9 +1,11 @@
 #include "features/connected_tools/connected_tools_picker_screen.h"
+#include "features/connected_tools/tool_rows_view.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/inbound_agents/look_test_support.h"
 
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/capsule_tabs.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/recovery_views.h"
@@ -12,9 +14,11 @@
 #include "tools/testing/integrations_stand_in.h"
 #include "tools/testing/settings_stand_in.h"
 
-#include <QCheckBox>
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <set>
 
 namespace velquin {
 namespace {
@@ -59,6 +63,14 @@ protected:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return screen->body() ? screen->body()->findChild<QWidget*>(name) : nullptr;
     }
+    // The open card's tool list.
+    static ToolRowsView* toolList(ConnectedToolsPickerScreen* screen, const QString& serverId) {
+        QWidget* card = keyed(screen, QStringLiteral("integration-tools-") + serverId);
+        return card ? card->findChild<ToolRowsView*>() : nullptr;
+    }
+    static QModelIndex toolRow(ToolRowsView* list, const QString& tool) {
+        return list ? list->toolRows()->indexOf(tool) : QModelIndex();
+    }
     Json sentChoice() {
         const auto sent = service.requests("PUT", kAssistant);
         return sent.empty() ? Json() : sent.back().json();
@@ -79,7 +91,8 @@ TEST_F(ConnectedToolsPickerTest, StartsFromTheSavedChoiceAndSavesItCleaned) {
     EXPECT_EQ(screen->state().selection("s1")->enabledToolNames, QStringList({"lookup", "refund"}));
     screen->toggleTool("s1", "refund", false);
     // The ticked tool names one that is off: the card offers to turn it on.
-    EXPECT_NE(keyed(screen, "integration-tool-needs-s1-lookup-refund"), nullptr);
+    EXPECT_EQ(toolRow(toolList(screen, "s1"), "lookup").data(ToolRowsModel::NeedsRole).toStringList(),
+              QStringList{"refund"});
     screen->setInstruction("s1", "lookup", "  asks ");
     screen->setMode("s2", ToolPickerMode::choose);
     screen->done();
@@ -123,39 +136,83 @@ TEST_F(ConnectedToolsPickerTest, TheIntegrationsStandInServesTheCatalogueAndKeep
               Json::parse(R"([{"server_id": "s1", "enabled_tool_names": ["lookup"]}])"));
 }
 
-// A closed card builds none of its tool rows; a tick in an open one builds
-// only the rows it changes, recounts the header and keeps the focus on the
-// tick, so the keyboard can go on from there.
+// A closed card builds none of its tool rows; a tick in an open one changes
+// only the model data of the rows it changes, recounts the header and keeps
+// the focus on the list, so the keyboard can go on from there.
 TEST_F(ConnectedToolsPickerTest, ATickChangesItsRowsInPlaceAndKeepsTheFocus) {
     ConnectedToolsPickerScreen* screen = open(Json::parse(
         R"({"mcp_server_selections": [{"server_id": "s1", "enabled_tool_names": ["lookup", "refund"]}]})"));
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(keyed(screen, "integration-tool-s1-lookup"), nullptr) << "the card is closed";
+    EXPECT_EQ(toolList(screen, "s1"), nullptr) << "the card is closed";
     screen->setMode("s1", ToolPickerMode::choose);
     QWidget* card = keyed(screen, "integration-tools-s1");
     ASSERT_NE(card, nullptr);
-    QWidget* lookupRow = keyed(screen, "integration-tool-s1-lookup");
-    QWidget* refundRow = keyed(screen, "integration-tool-s1-refund");
-    ASSERT_NE(refundRow, nullptr);
-    auto* tick = refundRow->findChild<QCheckBox*>("connectedTools.tick");
-    ASSERT_NE(tick, nullptr);
-    tick->setFocus();
-    QTest::keyClick(tick, Qt::Key_Space);
+    ToolRowsView* list = toolList(screen, "s1");
+    ASSERT_NE(list, nullptr);
+    const QModelIndex lookup = toolRow(list, "lookup");
+    const QModelIndex refund = toolRow(list, "refund");
+    ASSERT_TRUE(refund.isValid());
+    EXPECT_EQ(refund.data(ToolRowsModel::KeyRole).toString(), QStringLiteral("integration-tool-s1-refund"));
+    EXPECT_EQ(refund.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(refund);
+    QSignalSpy changed(list->toolRows(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(list->toolRows(), &QAbstractItemModel::modelReset);
+    QTest::keyClick(list, Qt::Key_Space);
     ASSERT_TRUE(waitUntil(
         [&] { return screen->state().selection("s1")->enabledToolNames == QStringList{"lookup"}; }));
 
     EXPECT_EQ(keyed(screen, "integration-tools-s1"), card) << "the card itself stays";
-    QWidget* newRefund = keyed(screen, "integration-tool-s1-refund");
-    ASSERT_NE(newRefund, nullptr);
-    auto* newTick = newRefund->findChild<QCheckBox*>("connectedTools.tick");
-    ASSERT_NE(newTick, nullptr);
-    EXPECT_FALSE(newTick->isChecked());
-    EXPECT_EQ(newTick->window()->focusWidget(), newTick);
-    EXPECT_NE(keyed(screen, "integration-tool-s1-lookup"), lookupRow) << "lookup names refund: built again";
-    EXPECT_NE(keyed(screen, "integration-tool-needs-s1-lookup-refund"), nullptr);
+    EXPECT_EQ(toolList(screen, "s1"), list) << "and so does its list";
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(refund.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+    EXPECT_FALSE(refund.data(ToolRowsModel::NoteRole).isValid()) << "an unticked tool has no note";
+    EXPECT_EQ(list->window()->focusWidget(), list);
+    EXPECT_EQ(list->currentIndex(), refund);
+    std::set<int> rows;
+    for (const QList<QVariant>& call : changed) {
+        for (int r = call[0].toModelIndex().row(); r <= call[1].toModelIndex().row(); ++r) {
+            rows.insert(r);
+        }
+    }
+    EXPECT_EQ(rows, (std::set<int>{lookup.row(), refund.row()}))
+        << "lookup names refund: its row changes too";
+    EXPECT_EQ(lookup.data(ToolRowsModel::NeedsRole).toStringList(), QStringList{"refund"});
     auto* head = card->findChild<AppListTile*>("connectedTools.cardHeader");
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->subtitleLabel()->text(), en.inboundAgentMcpToolsAllowedCount(1, 2));
+}
+
+// The note's field is made when the note is edited and writes every change
+// into the choice, cut at the catalogue's limit; the painted note shows it
+// once the field is gone.
+TEST_F(ConnectedToolsPickerTest, TheNoteEditorWritesTheInstructionAsTyped) {
+    ConnectedToolsPickerScreen* screen =
+        open(Json::parse(R"({"mcp_server_selections": [{"server_id": "s1", "enabled_tool_names": ["*"]}]})"));
+    ASSERT_NE(screen, nullptr);
+    screen->setMode("s1", ToolPickerMode::all);
+    ToolRowsView* list = toolList(screen, "s1");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(keyed(screen, "integration-tool-note-s1-lookup"), nullptr) << "no field until it is edited";
+    const QModelIndex lookup = toolRow(list, "lookup");
+    ASSERT_TRUE(list->editNote(lookup));
+    AppTextField* field = list->noteEditor();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->objectName(), QStringLiteral("integration-tool-note-s1-lookup"));
+    QTest::keyClicks(field->editor(), "  ");
+    EXPECT_EQ(field->text(), QStringLiteral("  ")) << "what is typed stays in the field";
+    EXPECT_FALSE(screen->state().selection("s1")->toolInstructions.contains("lookup")) << "blank: no note";
+    QTest::keyClicks(field->editor(), "asks when");
+    EXPECT_EQ(field->text(), QStringLiteral("  asks w")) << "8 characters at most";
+    EXPECT_EQ(screen->state().selection("s1")->toolInstructions.value("lookup"), QStringLiteral("  asks w"));
+    QTest::keyClick(field->editor(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(list->noteEditor(), nullptr);
+    EXPECT_EQ(lookup.data(ToolRowsModel::NoteRole).toString(), QStringLiteral("  asks w"));
+    screen->done();
+    ASSERT_TRUE(waitUntil([&] { return service.count("PUT", kAssistant) == 1; }));
+    EXPECT_EQ(sentChoice()["mcp_server_selections"][0]["tool_instructions"],
+              Json::parse(R"({"lookup": "asks w"})"));
 }
 
 TEST_F(ConnectedToolsPickerTest, InstructionTotalAtTheLimitPassesAndOneMoreDoesNot) {
