@@ -79,6 +79,10 @@ int lineCount(const std::vector<QString>& lines) {
 
 ToolRowDelegate::ToolRowDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
 
+AppTextField* ToolRowDelegate::noteEditor() const {
+    return editor_;
+}
+
 const ToolRowDelegate::Metrics& ToolRowDelegate::metrics() const {
     const qreal scale = textScaleOf(view_);
     if (metrics_ && scale == metricsScale_) {

@@ -90,7 +90,7 @@ public:
 
     // The "Turn on" the keyboard is on in the current row, or -1 for the row.
     void setKeyboardNeed(int need) { keyboardNeed_ = need; }
-    AppTextField* noteEditor() const { return editor_; }
+    AppTextField* noteEditor() const;
     QModelIndex editedIndex() const { return editing_; }
     // Lets go of the open editor without closing it (the view is going).
     void detach();
