@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace velquin::jobs {
 
@@ -286,12 +287,19 @@ void JobRecipientExtras::sync() {
         top += after + kBlockGap;
     }
     const int total = entries_.empty() ? 0 : top - kBlockGap;
-    if (height() != total)
+    QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
+    // A page scrolled to its end stays at its end.
+    const bool atEnd = bar && bar->maximum() > 0 && bar->value() == bar->maximum();
+    if (height() != total) {
         setFixedHeight(total);
+        if (atEnd) {
+            pendingScroll_ = std::numeric_limits<int>::max();
+            shift = 0;
+        }
+    }
     place();
     orderFocus();
-    if (shift != 0 && area) {
-        QScrollBar* bar = area->verticalScrollBar();
+    if (shift != 0 && bar) {
         const int target = bar->value() + shift;
         // The page takes the new height on its next layout: a target past
         // its end waits for the range.
