@@ -300,13 +300,16 @@ void JobRecipientExtras::sync() {
     place();
     orderFocus();
     if (shift != 0 && bar) {
-        const int target = bar->value() + shift;
+        // A shift still waiting for the range adds to this one.
+        const int target = pendingScroll_.value_or(bar->value()) + shift;
         // The page takes the new height on its next layout: a target past
         // its end waits for the range.
-        if (target <= bar->maximum())
+        if (target <= bar->maximum()) {
+            pendingScroll_.reset();
             bar->setValue(target);
-        else
+        } else {
             pendingScroll_ = target;
+        }
     }
 }
 
