@@ -24,9 +24,11 @@
 #include "features/build/workflow_test_support.h"
 #include "features/jobs/job_detail_screen.h"
 #include "features/jobs/job_detail_sections.h"
+#include "features/jobs/job_recipient_extras.h"
 #include "features/jobs/job_target_budget.h"
 #include "features/jobs/jobs_home_screen.h"
 #include "features/jobs/jobs_list_view.h"
+#include "features/settings/settings_page.h"
 #include "main/app_root.h"
 #include "tools/testing/job_fixtures.h"
 #include "tools/testing/service_test.h"
@@ -34,6 +36,7 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -194,7 +197,11 @@ TEST_F(JobsAssemblyTest, ARunningRecipientShowsItsCreditLimitFromTheServiceAndTh
     jobs::JobTargetBudget* limit = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         page = shown<jobs::JobDetailScreen>();
-        limit = page && page->recipients() ? page->recipients()->budgetFor(QStringLiteral("t3")) : nullptr;
+        if (!page || !page->recipients())
+            return false;
+        // The budgets are built as they come into view.
+        page->page()->scrollArea()->ensureWidgetVisible(page->recipients()->extras());
+        limit = page->recipients()->budgetFor(QStringLiteral("t3"));
         return limit && limit->view().timeLeft && limit->state()->snapshot().status;
     })) << router.currentLocation().toStdString();
     EXPECT_TRUE(limit->isVisible());

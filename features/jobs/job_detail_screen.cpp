@@ -498,9 +498,9 @@ void JobDetailScreen::reloadSharedLists() {
     }
 }
 
-void JobDetailScreen::syncActions() {
+bool JobDetailScreen::refreshMenu() {
     if (!page_ || !controller_ || !actions_)
-        return;
+        return false;
     const std::optional<JobResponse>& job = controller_->state().job;
     const bool content = view_ == View::content && job;
     const AppLocalizations t = l10n();
@@ -562,23 +562,34 @@ void JobDetailScreen::syncActions() {
             }
         }
     }
+    // The header takes its menu when built: a new menu is a new header.
+    QStringList key;
+    for (const AppHeaderAction& a : menu)
+        key << a.label + (a.onPressed ? QStringLiteral("+") : QStringLiteral("-"));
+    if (editing_ || key == menuKey_)
+        return false;
+    menuKey_ = key;
+    menu_ = menu;
+    installPage();
+    return true;
+}
+
+void JobDetailScreen::syncActions() {
+    if (!page_ || !controller_ || !actions_)
+        return;
+    if (refreshMenu()) {
+        render(true);
+        return;
+    }
+    const std::optional<JobResponse>& job = controller_->state().job;
+    const bool content = view_ == View::content && job;
+    const AppLocalizations t = l10n();
     if (saveButton_) {
         saveButton_->setBusy(actions_->saving());
         saveButton_->setEnabled(dirty_ && !actions_->saving());
     }
     if (cancelButton_)
         cancelButton_->setEnabled(!actions_->saving());
-    // The header takes its menu when built: a new menu is a new header.
-    QStringList key;
-    for (const AppHeaderAction& a : menu)
-        key << a.label + (a.onPressed ? QStringLiteral("+") : QStringLiteral("-"));
-    if (!editing_ && key != menuKey_) {
-        menuKey_ = key;
-        menu_ = menu;
-        installPage();
-        render(true);
-        return;
-    }
 
     const JobPrimaryAction primary = content ? jobPrimaryAction(*job, editing_) : JobPrimaryAction::none;
     switch (primary) {
@@ -619,6 +630,8 @@ void JobDetailScreen::render(bool force) {
     renderedOnce_ = true;
     renderedJob_ = next == View::content ? std::optional<quint64>(s.jobRevision) : std::nullopt;
     renderedRefreshError_ = s.refreshError;
+    // A new menu is a new header: the page comes first, so the content is built once.
+    refreshMenu();
     const AppLocalizations t = l10n();
     page_->setTitle(editing_ ? t.jobsJobDetailEditJob() : t.jobsJobDetailJobDetails());
     if (editForm_)

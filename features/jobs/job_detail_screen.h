@@ -73,6 +73,8 @@ private:
     QWidget* contentFor(QWidget* column);
     void back();
     void syncActions();
+    // Rebuilds the page's header when the job's menu changed; true when it did.
+    bool refreshMenu();
     void installPage();
     void editContentFor(QWidget* column);
     void endEdit();

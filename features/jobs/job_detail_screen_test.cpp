@@ -22,6 +22,7 @@
 #include "features/jobs/job_detail_sections.h"
 #include "features/jobs/job_edit_form.h"
 #include "features/jobs/job_edit_sections.h"
+#include "features/jobs/job_recipient_extras.h"
 #include "features/jobs/job_target_budget.h"
 #include "features/jobs/job_target_estimate.h"
 #include "features/jobs/job_transcript_view.h"
@@ -365,6 +366,9 @@ TEST_F(JobDetailScreenTest, ARunningRecipientShowsItsCreditLimitAndFailedOnesAnE
     service.on("GET", "/api/v1/me/jobs/job-running/targets/t3/budget", ScriptedResponse::json(200, status));
     JobDetailScreen* s = open(QStringLiteral("job-running"));
     ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content && s->recipients(); }));
+    // Built as they come into view.
+    settle();
+    s->page()->scrollArea()->ensureWidgetVisible(s->recipients()->extras());
     JobTargetBudget* limit = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         limit = s->recipients()->budgetFor(QStringLiteral("t3"));
@@ -393,6 +397,9 @@ TEST_F(JobDetailScreenTest, ARunningRecipientShowsItsCreditLimitAndFailedOnesAnE
     JobDetailScreen* done = open(QStringLiteral("job-multi"));
     ASSERT_TRUE(
         waitUntil([&] { return done->view() == JobDetailScreen::View::content && done->recipients(); }));
+    settle();
+    done->page()->scrollArea()->ensureWidgetVisible(done->recipients()->extras());
+    settle();
     EXPECT_EQ(done->recipients()->estimateFor(QStringLiteral("t2")), nullptr);
     SessionPresence::instance().resetForTests();
 }

@@ -22,6 +22,7 @@
 #include "core/widgets/section_labels.h"
 #include "features/jobs/job_detail_controller.h"
 #include "features/jobs/job_labels.h"
+#include "features/jobs/job_recipient_extras.h"
 #include "features/jobs/job_result_cards.h"
 #include "features/jobs/job_result_labels.h"
 #include "features/jobs/job_status_badge.h"
@@ -620,11 +621,7 @@ JobRecipientsSection::JobRecipientsSection(const QWidget* context, Filter filter
     noMatch_->setObjectName(QStringLiteral("jobs.detail.recipients.noMatch"));
     noMatch_->hide();
     column->addWidget(noMatch_);
-    extrasHost_ = new QWidget(this);
-    extrasHost_->setObjectName(QStringLiteral("jobs.detail.recipients.extras"));
-    auto* extras = new QVBoxLayout(extrasHost_);
-    extras->setContentsMargins(0, 0, 0, 0);
-    extras->setSpacing(DesignTokens::kSpace8);
+    extrasHost_ = new JobRecipientExtras(this);
     extrasHost_->hide();
     column->addWidget(extrasHost_);
 }

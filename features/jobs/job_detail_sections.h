@@ -52,6 +52,7 @@ bool hasRecipientOpener();
 void openRecipient(QWidget* context, const JobResponse& job, int targetNumber);
 
 class JobBudgetHub;
+class JobRecipientExtras;
 class JobTargetBudget;
 class JobTargetEstimate;
 
@@ -92,6 +93,8 @@ public:
     void setExtras(Extras extras);
     JobTargetBudget* budgetFor(const QString& targetId) const;
     JobTargetEstimate* estimateFor(const QString& targetId) const;
+    // The budgets and estimates, built as they come near the view.
+    JobRecipientExtras* extras() const;
     QListView* listView() const { return list_; }
     int rowCount() const;
     const RecipientRow* rowAt(int row) const;
@@ -115,7 +118,6 @@ private:
     std::optional<JobResponse> job_;
     Extras extras_;
     QWidget* extrasHost_ = nullptr;
-    std::map<QString, QPointer<QWidget>> extraBlocks_;
 };
 
 } // namespace velquin::jobs

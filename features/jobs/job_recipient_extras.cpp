@@ -1,17 +1,27 @@
 // The live budgets and price estimates that the recipients section shows
 // under its painted rows.
 
+#include "features/jobs/job_recipient_extras.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/elided_label.h"
+
 #include "features/jobs/job_detail_sections.h"
 #include "features/jobs/job_target_budget.h"
 #include "features/jobs/job_target_estimate.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
-#include <set>
+#include <algorithm>
+#include <limits>
 
 namespace velquin::jobs {
 
@@ -20,6 +30,30 @@ namespace {
 // Past this many, further finished recipients get no block of their own
 // (their sheet still prices them); running calls always keep theirs.
 constexpr int kMaxExtraBlocks = 50;
+constexpr int kBlockGap = DesignTokens::kSpace8;
+// Blocks within this many view heights are built; past four times it they go.
+constexpr int kBuildViews = 1;
+constexpr int kKeepViews = 4;
+
+bool tabbable(const QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->isHidden();
+}
+
+// The block's controls that Tab reaches, in their order.
+std::vector<QWidget*> tabStops(QWidget* block) {
+    std::vector<QWidget*> out;
+    if (!block)
+        return out;
+    for (QWidget* w : block->findChildren<QWidget*>()) {
+        if (tabbable(w) && w->isVisibleTo(block))
+            out.push_back(w);
+    }
+    // Top to bottom, whenever each was made.
+    std::stable_sort(out.begin(), out.end(), [block](QWidget* a, QWidget* b) {
+        return a->mapTo(block, QPoint(0, 0)).y() < b->mapTo(block, QPoint(0, 0)).y();
+    });
+    return out;
+}
 
 } // namespace
 
@@ -38,20 +72,25 @@ void JobRecipientsSection::setExtras(Extras extras) {
 }
 
 JobTargetBudget* JobRecipientsSection::budgetFor(const QString& targetId) const {
-    return extrasHost_->findChild<JobTargetBudget*>(QStringLiteral("job-budget-") + targetId);
+    QWidget* block = extras()->blockFor(targetId);
+    return block ? block->findChild<JobTargetBudget*>(QStringLiteral("job-budget-") + targetId) : nullptr;
 }
 
 JobTargetEstimate* JobRecipientsSection::estimateFor(const QString& targetId) const {
-    return extrasHost_->findChild<JobTargetEstimate*>(QStringLiteral("job-quote-") + targetId);
+    QWidget* block = extras()->blockFor(targetId);
+    return block ? block->findChild<JobTargetEstimate*>(QStringLiteral("job-quote-") + targetId) : nullptr;
+}
+
+JobRecipientExtras* JobRecipientsSection::extras() const {
+    return static_cast<JobRecipientExtras*>(extrasHost_);
 }
 
 void JobRecipientsSection::syncExtras() {
-    auto* layout = static_cast<QVBoxLayout*>(extrasHost_->layout());
-    std::set<QString> wanted;
+    std::vector<JobRecipientExtras::Entry> entries;
     if (job_ && extras_.container) {
         const JobResponse& job = *job_;
         int blocks = 0;
-        int shown = model_->itemCount();
+        const int shown = model_->itemCount();
         for (int row = 0; row < shown; ++row) {
             const JobTarget& target = model_->itemAt(row)->target;
             const bool budget = recipientShowsBudget(target);
@@ -61,63 +100,373 @@ void JobRecipientsSection::syncExtras() {
             if (blocks >= kMaxExtraBlocks && !target.isInProgress())
                 continue;
             ++blocks;
-            wanted.insert(target.targetId);
-            QPointer<QWidget>& block = extraBlocks_[target.targetId];
-            if (!block) {
-                block = new QWidget(extrasHost_);
-                block->setObjectName(QStringLiteral("jobs.detail.recipients.extra.") + target.targetId);
-                auto* column = new QVBoxLayout(block);
-                column->setContentsMargins(16, 0, 16, 0);
-                column->setSpacing(0);
-                // Under the card the block names its recipient.
-                auto* name = new ElidedLabel(targetDisplayName(target),
-                                             AppTheme::lightTheme().text.titleSmall, &AppColors::textPrimary);
-                name->setObjectName(QStringLiteral("jobs.extra.name"));
-                column->addWidget(name);
-            }
-            auto* column = static_cast<QVBoxLayout*>(block->layout());
-            auto* name = block->findChild<ElidedLabel*>(QStringLiteral("jobs.extra.name"));
-            name->setText(targetDisplayName(target));
-            JobTargetBudget* b = block->findChild<JobTargetBudget*>();
-            if (budget && !b) {
-                b = new JobTargetBudget(extras_.container, extras_.hub, job.jobId, target.targetId,
-                                        target.isInProgress(), block);
-                column->insertWidget(1, b);
-            } else if (budget) {
-                b->setTarget(job.jobId, target.targetId, target.isInProgress());
-            } else if (b) {
-                b->deleteLater();
-                b->setParent(nullptr);
-            }
-            JobTargetEstimate* e = block->findChild<JobTargetEstimate*>();
-            if (estimate && !e) {
-                e = new JobTargetEstimate(extras_.container, job.jobId, target.targetId,
-                                          extras_.quoteRevision, !extras_.saving, block);
-                e->setObjectName(QStringLiteral("job-quote-") + target.targetId);
-                column->addWidget(e, 0, Qt::AlignLeading);
-            } else if (estimate) {
-                e->setTarget(job.jobId, target.targetId, extras_.quoteRevision);
-                e->setEnabledButton(!extras_.saving);
-            } else if (e) {
-                e->deleteLater();
-                e->setParent(nullptr);
-            }
-            layout->removeWidget(block);
-            layout->addWidget(block);
+            entries.push_back({target, budget, estimate});
         }
     }
-    for (auto it = extraBlocks_.begin(); it != extraBlocks_.end();) {
-        if (!wanted.count(it->first)) {
-            if (it->second) {
-                it->second->hide();
-                it->second->deleteLater();
-            }
-            it = extraBlocks_.erase(it);
+    extrasHost_->setVisible(!entries.empty());
+    extras()->setEntries(std::move(entries), {.container = extras_.container,
+                                              .hub = extras_.hub,
+                                              .jobId = job_ ? job_->jobId : QString(),
+                                              .saving = extras_.saving,
+                                              .quoteRevision = extras_.quoteRevision});
+}
+
+JobRecipientExtras::JobRecipientExtras(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("jobs.detail.recipients.extras"));
+    // A stop of its own: Tab into blocks not built yet builds the first.
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(0);
+    const AppTextTheme& text = AppTheme::lightTheme().text;
+    // A block of its name alone until it has been measured.
+    estimate_ = QFontMetrics(text.titleSmall.font()).height();
+}
+
+void JobRecipientExtras::setEntries(std::vector<Entry> entries, Context context) {
+    std::map<QString, int> heights;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        heights[entries_[i].target.targetId] = slots_[i].height;
+    entries_ = std::move(entries);
+    context_ = std::move(context);
+    slots_.assign(entries_.size(), Slot{});
+    std::map<QString, QPointer<QWidget>> kept;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const QString& id = entries_[i].target.targetId;
+        if (auto h = heights.find(id); h != heights.end())
+            slots_[i].height = h->second;
+        auto it = blocks_.find(id);
+        if (it == blocks_.end() || !it->second)
+            continue;
+        update(it->second, entries_[i]);
+        kept[id] = it->second;
+        blocks_.erase(it);
+    }
+    for (auto& [id, block] : blocks_) {
+        if (block) {
+            block->hide();
+            block->deleteLater();
+        }
+    }
+    blocks_ = std::move(kept);
+    sync();
+    requestSync();
+}
+
+QWidget* JobRecipientExtras::blockFor(const QString& targetId) const {
+    auto it = blocks_.find(targetId);
+    return it == blocks_.end() ? nullptr : it->second.data();
+}
+
+int JobRecipientExtras::builtCount() const {
+    return int(
+        std::count_if(blocks_.begin(), blocks_.end(), [](const auto& b) { return !b.second.isNull(); }));
+}
+
+QRect JobRecipientExtras::entryRect(int index) const {
+    int top = 0;
+    for (int i = 0; i < index && i < int(entries_.size()); ++i)
+        top += heightOf(i) + kBlockGap;
+    return {0, top, width(), index < int(entries_.size()) ? heightOf(index) : 0};
+}
+
+int JobRecipientExtras::heightOf(int index) const {
+    const int h = slots_[size_t(index)].height;
+    return h >= 0 ? h : estimate_;
+}
+
+int JobRecipientExtras::measure(QWidget* block) const {
+    QLayout* l = block->layout();
+    const int w = std::max(1, width());
+    return l->hasHeightForWidth() ? l->totalHeightForWidth(w) : l->totalSizeHint().height();
+}
+
+QWidget* JobRecipientExtras::build(int index) {
+    const Entry& entry = entries_[size_t(index)];
+    auto* block = new QWidget(this);
+    block->setObjectName(QStringLiteral("jobs.detail.recipients.extra.") + entry.target.targetId);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(16, 0, 16, 0);
+    column->setSpacing(0);
+    // Under the card the block names its recipient.
+    auto* name = new ElidedLabel(targetDisplayName(entry.target), AppTheme::lightTheme().text.titleSmall,
+                                 &AppColors::textPrimary);
+    name->setObjectName(QStringLiteral("jobs.extra.name"));
+    column->addWidget(name);
+    update(block, entry);
+    // A block whose lines change asks for its new height.
+    block->installEventFilter(this);
+    blocks_[entry.target.targetId] = block;
+    block->show();
+    return block;
+}
+
+void JobRecipientExtras::update(QWidget* block, const Entry& entry) {
+    const JobTarget& target = entry.target;
+    auto* column = static_cast<QVBoxLayout*>(block->layout());
+    auto* name = block->findChild<ElidedLabel*>(QStringLiteral("jobs.extra.name"));
+    name->setText(targetDisplayName(target));
+    JobTargetBudget* b = block->findChild<JobTargetBudget*>();
+    if (entry.budget && !b) {
+        b = new JobTargetBudget(context_.container, context_.hub, context_.jobId, target.targetId,
+                                target.isInProgress(), block);
+        column->insertWidget(1, b);
+    } else if (entry.budget) {
+        b->setTarget(context_.jobId, target.targetId, target.isInProgress());
+    } else if (b) {
+        b->deleteLater();
+        b->setParent(nullptr);
+    }
+    JobTargetEstimate* e = block->findChild<JobTargetEstimate*>();
+    if (entry.estimate && !e) {
+        e = new JobTargetEstimate(context_.container, context_.jobId, target.targetId, context_.quoteRevision,
+                                  !context_.saving, block);
+        e->setObjectName(QStringLiteral("job-quote-") + target.targetId);
+        column->addWidget(e, 0, Qt::AlignLeading);
+    } else if (entry.estimate) {
+        e->setTarget(context_.jobId, target.targetId, context_.quoteRevision);
+        e->setEnabledButton(!context_.saving);
+    } else if (e) {
+        e->deleteLater();
+        e->setParent(nullptr);
+    }
+}
+
+QScrollBar* JobRecipientExtras::pageBar() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+            return area->verticalScrollBar();
+    }
+    return nullptr;
+}
+
+void JobRecipientExtras::sync() {
+    if (syncing_)
+        return;
+    const QScopedValueRollback<bool> busy(syncing_, true);
+    if (width() != measuredWidth_) {
+        // Heights measured at another width are estimates again.
+        measuredWidth_ = width();
+        for (Slot& s : slots_)
+            s.height = -1;
+    }
+    // The page's view in this widget's coordinates; without a scroll area around, all of it.
+    QRect view = rect();
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(w);
+    if (area)
+        view = QRect(mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
+    const bool live = isVisible() && width() > 0;
+    const int reach = std::max(view.height(), 1);
+    const QRect near = view.adjusted(0, -kBuildViews * reach, 0, kBuildViews * reach);
+    const QRect keep = view.adjusted(0, -kKeepViews * reach, 0, kKeepViews * reach);
+    const int focused = focusedIndex();
+    int top = 0;
+    int shift = 0;
+    for (int i = 0; i < int(entries_.size()); ++i) {
+        const int before = heightOf(i);
+        const QString& id = entries_[size_t(i)].target.targetId;
+        QPointer<QWidget>* block = nullptr;
+        if (auto it = blocks_.find(id); it != blocks_.end() && it->second)
+            block = &it->second;
+        const bool isNear = top + before > near.top() && top < near.bottom();
+        if (live && !block && isNear)
+            build(i), block = &blocks_[id];
+        if (block && live && i != focused && (top + before <= keep.top() || top >= keep.bottom())) {
+            (*block)->hide();
+            (*block)->deleteLater();
+            blocks_.erase(id);
+            block = nullptr;
+        }
+        if (block)
+            slots_[size_t(i)].height = measure(*block);
+        const int after = heightOf(i);
+        // A block wholly above the view moves what is in view by its change.
+        if (top + before <= view.top())
+            shift += after - before;
+        top += after + kBlockGap;
+    }
+    const int total = entries_.empty() ? 0 : top - kBlockGap;
+    QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
+    // A page scrolled to its end stays at its end.
+    const bool atEnd = bar && bar->maximum() > 0 && bar->value() == bar->maximum();
+    if (height() != total) {
+        setFixedHeight(total);
+        if (atEnd) {
+            pendingScroll_ = std::numeric_limits<int>::max();
+            shift = 0;
+        }
+    }
+    place();
+    orderFocus();
+    if (shift != 0 && bar) {
+        // A shift still waiting for the range adds to this one.
+        const int target = pendingScroll_.value_or(bar->value()) + shift;
+        // The page takes the new height on its next layout: a target past
+        // its end waits for the range.
+        if (target <= bar->maximum()) {
+            pendingScroll_.reset();
+            bar->setValue(target);
         } else {
-            ++it;
+            pendingScroll_ = target;
         }
     }
-    extrasHost_->setVisible(!wanted.empty());
+}
+
+void JobRecipientExtras::requestSync() {
+    if (syncQueued_)
+        return;
+    syncQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        syncQueued_ = false;
+        sync();
+    });
+}
+
+void JobRecipientExtras::place() {
+    int top = 0;
+    for (int i = 0; i < int(entries_.size()); ++i) {
+        const int h = heightOf(i);
+        if (QWidget* block = blockFor(entries_[size_t(i)].target.targetId))
+            block->setGeometry(0, top, width(), h);
+        top += h + kBlockGap;
+    }
+}
+
+void JobRecipientExtras::orderFocus() {
+    // Built at any time, the blocks' controls still follow this stop in reading order.
+    QWidget* previous = this;
+    for (const Entry& entry : entries_) {
+        QWidget* block = blockFor(entry.target.targetId);
+        if (!block)
+            continue;
+        for (QWidget* stop : tabStops(block)) {
+            QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
+}
+
+int JobRecipientExtras::focusedIndex() const {
+    QWidget* f = QApplication::focusWidget();
+    if (!f || !isAncestorOf(f))
+        return -1;
+    for (int i = 0; i < int(entries_.size()); ++i) {
+        QWidget* block = blockFor(entries_[size_t(i)].target.targetId);
+        if (block && block->isAncestorOf(f))
+            return i;
+    }
+    return -1;
+}
+
+bool JobRecipientExtras::focusEntry(int from, int step) {
+    for (int i = from; i >= 0 && i < int(entries_.size()); i += step) {
+        QWidget* block = blockFor(entries_[size_t(i)].target.targetId);
+        if (!block)
+            block = build(i);
+        const std::vector<QWidget*> stops = tabStops(block);
+        if (stops.empty())
+            continue;
+        slots_[size_t(i)].height = measure(block);
+        place();
+        orderFocus();
+        QWidget* stop = step > 0 ? stops.front() : stops.back();
+        stop->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+                scroll->ensureWidgetVisible(stop);
+                break;
+            }
+        }
+        sync();
+        return true;
+    }
+    sync();
+    return false;
+}
+
+bool JobRecipientExtras::focusNextPrevChild(bool next) {
+    const int i = focusedIndex();
+    if (i >= 0) {
+        QWidget* f = QApplication::focusWidget();
+        const std::vector<QWidget*> stops = tabStops(blockFor(entries_[size_t(i)].target.targetId));
+        // Leaving a block: the next (or previous) block in reading order, built if need be.
+        const bool leaving = !stops.empty() && (next ? f == stops.back() : f == stops.front());
+        if (leaving && focusEntry(i + (next ? 1 : -1), next ? 1 : -1))
+            return true;
+        if (leaving && !next) {
+            // Before the first block: whatever precedes this stop.
+            setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void JobRecipientExtras::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (event->reason() == Qt::BacktabFocusReason) {
+        QWidget::focusNextPrevChild(false);
+        return;
+    }
+    if (event->reason() == Qt::TabFocusReason && !focusEntry(0, 1))
+        QWidget::focusNextPrevChild(true);
+}
+
+bool JobRecipientExtras::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        sync();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool JobRecipientExtras::eventFilter(QObject* watched, QEvent* event) {
+    // A block's lines changed: measured again once its own layout has run.
+    if (event->type() == QEvent::LayoutRequest && watched->parent() == this)
+        QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    return QWidget::eventFilter(watched, event);
+}
+
+void JobRecipientExtras::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    sync();
+    // The page around may still be placing this widget.
+    requestSync();
+}
+
+void JobRecipientExtras::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    requestSync();
+}
+
+void JobRecipientExtras::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followScrolling();
+    requestSync();
+}
+
+void JobRecipientExtras::followScrolling() {
+    for (const QMetaObject::Connection& c : scrolling_)
+        disconnect(c);
+    scrolling_.clear();
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(w);
+        if (!area)
+            continue;
+        QScrollBar* bar = area->verticalScrollBar();
+        scrolling_.push_back(connect(bar, &QScrollBar::valueChanged, this, [this] { sync(); }));
+        scrolling_.push_back(connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
+            if (pendingScroll_) {
+                const int target = *pendingScroll_;
+                pendingScroll_.reset();
+                bar->setValue(target);
+            }
+            // The page grew or shrank around this widget.
+            requestSync();
+        }));
+        break;
+    }
 }
 
 } // namespace velquin::jobs

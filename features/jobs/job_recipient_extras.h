@@ -1,0 +1,99 @@
+#pragma once
+
+// The column of live budgets and price estimates under the recipients card.
+// A running job of thousands of recipients has a block for each running
+// call, so a block is built only once it comes near the page's view and let
+// go once it is far from it; a block not built yet takes an estimated
+// height. When a block above the view gets its real height, the page's
+// scroll moves by the difference, so what is in view stays where it is.
+
+#include "core/jobs/job_response.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+class QScrollBar;
+
+namespace velquin {
+class ProviderContainer;
+}
+
+namespace velquin::jobs {
+
+class JobBudgetHub;
+class JobTargetBudget;
+class JobTargetEstimate;
+
+class JobRecipientExtras : public QWidget {
+    Q_OBJECT
+public:
+    struct Entry {
+        JobTarget target;
+        bool budget = false;
+        bool estimate = false;
+    };
+    struct Context {
+        ProviderContainer* container = nullptr;
+        JobBudgetHub* hub = nullptr;
+        QString jobId;
+        bool saving = false;
+        int quoteRevision = 0;
+    };
+
+    explicit JobRecipientExtras(QWidget* parent = nullptr);
+
+    // Blocks of targets still listed keep their state; others go.
+    void setEntries(std::vector<Entry> entries, Context context);
+    int entryCount() const { return int(entries_.size()); }
+    // Null while the target's block is not built.
+    QWidget* blockFor(const QString& targetId) const;
+    int builtCount() const;
+    // Where an entry's block sits (or would sit) in this widget.
+    QRect entryRect(int index) const;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    struct Slot {
+        int height = -1; // -1: not measured at this width
+    };
+    QWidget* build(int index);
+    void update(QWidget* block, const Entry& entry);
+    int heightOf(int index) const;
+    int measure(QWidget* block) const;
+    // Builds the blocks near the view, lets the far ones go, places them.
+    void sync();
+    // The same once this event's layouts have run.
+    void requestSync();
+    void place();
+    void orderFocus();
+    void followScrolling();
+    QScrollBar* pageBar() const;
+    // The index of the block holding the focus widget, or -1.
+    int focusedIndex() const;
+    bool focusEntry(int from, int step);
+
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;
+    Context context_;
+    std::map<QString, QPointer<QWidget>> blocks_;
+    int estimate_ = 0;
+    int measuredWidth_ = -1;
+    bool syncing_ = false;
+    bool syncQueued_ = false;
+    std::vector<QMetaObject::Connection> scrolling_;
+    std::optional<int> pendingScroll_;
+};
+
+} // namespace velquin::jobs
