@@ -23,6 +23,7 @@
 #include "features/build/workflow_test_support.h"
 #include "features/onboarding/first_run_outcome_screen.h"
 #include "features/onboarding/first_run_start_screen.h"
+#include "features/profile/plan_tab_test_support.h"
 #include "features/profile/profile_screen.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
@@ -310,16 +311,7 @@ TEST_P(BuildAssemblyTest, TheAssistantWorkspaceOpensTheChatWhichTalksToTheServic
 TEST_P(BuildAssemblyTest, TheHomeAdvertisesTheBillingSwitchAndOpensThePlanTab) {
     answered = true;
     service.on("GET", "/api/v1/me/subscriptions/stripe-switch-offer",
-               ScriptedResponse::json(200, {{"eligible", true},
-                                            {"source_provider", "apple"},
-                                            {"state", "turn_off_renewal"},
-                                            {"paid_through", "2027-03-01T10:00:00Z"},
-                                            {"reserved", false},
-                                            {"target_plan_id", "pro"},
-                                            {"target_cadence", "monthly"},
-                                            {"list_amount_minor", 3900},
-                                            {"offer_amount_minor", 3432},
-                                            {"currency", "usd"}}));
+               ScriptedResponse::json(200, testing::eligibleSwitchOffer()));
     service.on("POST", "/api/v1/me/subscriptions/stripe-switch-offer/impression",
                ScriptedResponse::json(200, {{"claimed", true}}));
     mount();

@@ -8,6 +8,7 @@
 #include "features/build/sms_connection_sheet.h"
 #include "features/build/workflow_next_step.h"
 #include "features/build/workflow_test_support.h"
+#include "features/profile/plan_tab_test_support.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -71,16 +72,7 @@ protected:
 TEST_P(BuildScreenTest, TheHomeAdvertisesTheBillingOfferAndLeadsToThePlanTab) {
     service.on("GET", "/api/v1/me/profile", ScriptedResponse::json(200, {{"user_id", "user-1"}}));
     service.on("GET", "/api/v1/me/subscriptions/stripe-switch-offer",
-               ScriptedResponse::json(200, {{"eligible", true},
-                                            {"source_provider", "apple"},
-                                            {"state", "turn_off_renewal"},
-                                            {"paid_through", "2027-03-01T10:00:00Z"},
-                                            {"reserved", false},
-                                            {"target_plan_id", "pro"},
-                                            {"target_cadence", "monthly"},
-                                            {"list_amount_minor", 3900},
-                                            {"offer_amount_minor", 3432},
-                                            {"currency", "usd"}}));
+               ScriptedResponse::json(200, testing::eligibleSwitchOffer()));
     service.on("POST", "/api/v1/me/subscriptions/stripe-switch-offer/impression",
                ScriptedResponse::json(200, {{"claimed", true}}));
     container->invalidate(profileProvider);

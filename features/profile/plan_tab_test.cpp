@@ -545,22 +545,15 @@ TEST_F(PlanTabTest, RestoreModeListsOnlyMoreNumbersAndChecksTheSlotFirst) {
     EXPECT_EQ(service.count("POST", kCheckout), 0) << "a number that no longer needs a slot buys nothing";
 }
 
-Json introOffer(const char* plan, qint64 list, qint64 offer) {
-    return {{"target_plan_id", plan},
-            {"target_cadence", "monthly"},
-            {"list_amount_minor", list},
-            {"offer_amount_minor", offer},
-            {"currency", "usd"}};
-}
-
 TEST_F(PlanTabTest, AnIntroductoryPriceReadsSubscribeAndOpensTheIntroCheckout) {
     serveProfile({{"user_id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
     const char* first = "/api/v1/me/subscriptions/stripe-first-offer";
     // The plus price is right, the starter one is not: starter keeps its usual card.
     service.on("GET", first,
-               ScriptedResponse::json(
-                   200, {{"eligible", true},
-                         {"offers", {introOffer("plus", 1900, 1672), introOffer("starter", 900, 800)}}}));
+               ScriptedResponse::json(200, {{"eligible", true},
+                                            {"offers",
+                                             {testing::introOffer("plus", 1900, 1672),
+                                              testing::introOffer("starter", 900, 800)}}}));
     open(1280);
     const QString plus = BillingIds::planButton("plus", "monthly", PlanCardAction::buy);
     waitUntil([&] {
@@ -603,7 +596,7 @@ TEST_F(PlanTabTest, AnIntroductoryPriceReadsSubscribeAndOpensTheIntroCheckout) {
 
 TEST_F(PlanTabTest, TheSwitchOfferIsReservedThenLeadsToTheStore) {
     serveProfile({{"user_id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
-    Json offer = introOffer("pro", 3900, 3432);
+    Json offer = testing::introOffer("pro", 3900, 3432);
     offer.update({{"eligible", true},
                   {"source_provider", "apple"},
                   {"state", "turn_off_renewal"},
@@ -639,7 +632,7 @@ TEST_F(PlanTabTest, TheSwitchOfferIsReservedThenLeadsToTheStore) {
 TEST_F(PlanTabTest, TheBannerOfferAndNumberPlansRenderInEveryForm) {
     const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
     serveProfile({{"user_id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
-    Json offer = introOffer("pro", 3900, 3432);
+    Json offer = testing::introOffer("pro", 3900, 3432);
     offer.update({{"eligible", true},
                   {"source_provider", "google"},
                   {"state", "waiting_for_expiry"},

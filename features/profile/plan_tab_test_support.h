@@ -50,6 +50,27 @@ inline nlohmann::json billingRates() {
               {{"service_type", "meeting_reminder"}, {"credits_per_minute", 0}, {"credits_per_event", 3}}}}};
 }
 
+// One plan's price under an offer, as the offer answers name it.
+inline nlohmann::json introOffer(const char* plan, long long list, long long offer) {
+    return {{"target_plan_id", plan},
+            {"target_cadence", "monthly"},
+            {"list_amount_minor", list},
+            {"offer_amount_minor", offer},
+            {"currency", "usd"}};
+}
+
+// The web billing offer to an account billed by the App Store: Pro monthly,
+// 12 % off, not reserved yet.
+inline nlohmann::json eligibleSwitchOffer() {
+    nlohmann::json offer = introOffer("pro", 3900, 3432);
+    offer.update({{"eligible", true},
+                  {"source_provider", "apple"},
+                  {"state", "turn_off_renewal"},
+                  {"paid_through", "2027-03-01T10:00:00Z"},
+                  {"reserved", false}});
+    return offer;
+}
+
 // A free account, or one on a Stripe-billed paid plan.
 inline nlohmann::json billingSubscriptions(const std::string& plan = "free",
                                            const std::string& period = "monthly", int used = 250,
