@@ -23,6 +23,7 @@
 #include "core/widgets/chrome/app_glass_container.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/paginated_list_view.h"
+#include "core/widgets/painted_list.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/root_frame.h"
 #include "core/widgets/scroll_glide.h"
@@ -127,12 +128,8 @@ void AiChatScreen::build() {
     list_->setNearEndDistance(-1);
     list_->setModel(model_.get());
     QListView* view = list_->listView();
-    view->setSelectionMode(QAbstractItemView::NoSelection);
-    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view->setResizeMode(QListView::Adjust);
-    view->setFrameShape(QFrame::NoFrame);
     // The rows sit on the page, not on a field.
-    view->viewport()->setAutoFillBackground(false);
+    setUpPaintedList(view);
     QPalette listPalette = view->palette();
     listPalette.setColor(QPalette::Base, Qt::transparent);
     view->setPalette(listPalette);

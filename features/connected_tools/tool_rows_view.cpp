@@ -9,6 +9,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/media_watch.h"
+#include "core/widgets/painted_list.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -555,16 +556,11 @@ ToolRowsView::ToolRowsView(ToolRowsModel* model, QWidget* parent) : QListView(pa
     setModel(model_);
     setItemDelegate(delegate_);
     connect(delegate_, &ToolRowDelegate::noteEdited, this, &ToolRowsView::noteChanged);
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    setUpPaintedList(this);
     setEditTriggers(QAbstractItemView::AnyKeyPressed);
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setResizeMode(QListView::Adjust);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
     // As tall as its rows at the width it gets, in the same layout pass.
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

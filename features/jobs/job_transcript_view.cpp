@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/media_watch.h"
+#include "core/widgets/painted_list.h"
 #include "features/jobs/job_detail_sections.h"
 #include "features/jobs/job_view_parts.h"
 #include "l10n/app_localizations.h"
@@ -335,15 +336,10 @@ JobTranscriptView::JobTranscriptView(const QWidget* context, const JobTargetResu
     setModel(model_);
     delegate_ = new JobTranscriptDelegate(model_, this);
     setItemDelegate(delegate_);
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    setUpPaintedList(this);
     setFocusPolicy(Qt::NoFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setResizeMode(QListView::Adjust);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // A new text scale or theme lays the texts out again.
     new MediaWatch(this, [this] { relayout(); });

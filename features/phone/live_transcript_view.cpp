@@ -5,6 +5,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/painted_list.h"
 #include "core/widgets/role_label.h"
 #include "core/widgets/text_action.h"
 #include "l10n/app_localizations.h"
@@ -181,15 +182,10 @@ void LiveTranscriptDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
 
 LiveTranscriptList::LiveTranscriptList(QWidget* parent) : QListView(parent) {
     setObjectName(QStringLiteral("liveTranscript.list"));
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setUpPaintedList(this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(false);
     setWordWrap(true);
-    setResizeMode(QListView::Adjust);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
     QScrollBar* bar = verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this,
             [this, bar](int value) { followNewest_ = value >= bar->maximum() - 2; });

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QListView>
+
+namespace velquin {
+
+// A list whose delegate paints its rows straight onto the page: no frame and
+// no background of its own, no selection, pixel scrolling, and rows laid out
+// again whenever the width changes.
+inline void setUpPaintedList(QListView* view) {
+    view->setFrameShape(QFrame::NoFrame);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setResizeMode(QListView::Adjust);
+    view->setAutoFillBackground(false);
+    view->viewport()->setAutoFillBackground(false);
+}
+
+} // namespace velquin
