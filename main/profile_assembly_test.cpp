@@ -36,6 +36,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
+
 namespace velquin {
 namespace {
 
@@ -176,6 +179,89 @@ TEST_F(ProfileAssemblyTest, TheNumbersTabListsTheNumbersAndLeadsToGetANumber) {
     QTest::mouseClick(rent, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return root->findChild<SelectNumberScreen*>() != nullptr; }));
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/profile/select-number"));
+}
+
+// The assembled client rents a number: search, "Get", the confirmation, a
+// pending first answer held in the panel, the check and the acknowledgement,
+// with one purchase under one key.
+TEST_F(ProfileAssemblyTest, GetANumberRentsOneFromTheServiceUnderOneKey) {
+    const std::string phone = "+15105550123";
+    service.on("GET", "/api/v1/me/numbers",
+               ScriptedResponse::json(200, {{"user_id", "u1"},
+                                            {"did_limit", 2},
+                                            {"did_orderable_slots", 2},
+                                            {"registered_numbers", Json::array()}}));
+    service.on(
+        "GET", "/api/v1/me/numbers/countries",
+        ScriptedResponse::json(200, {{"countries", {{{"code", "US"}, {"requires_documents", false}}}}}));
+    service.on("GET", "/api/v1/me/numbers/available",
+               ScriptedResponse::json(
+                   200, {{"numbers", {{{"phone_number", phone}, {"city", "Oakland"}}}}, {"total", 1}}));
+    // The order service: its first answer is pending, the later ones acquired.
+    std::mutex mutex;
+    std::set<std::string> ordered;
+    int answers = 0;
+    service.onUnmatched([&](const fake::RecordedRequest& r) {
+        std::lock_guard lock(mutex);
+        const std::string key = r.header("idempotency-key").value_or("");
+        const std::vector<std::pair<std::string, std::string>> headers = {
+            {"X-Number-Order-Protocol", "prepaid-v1"}, {"Idempotency-Key", key}};
+        if (r.method == "POST" && r.path == "/api/v1/me/numbers/order") {
+            ordered.insert(key);
+        } else if (r.method != "GET" || r.path.rfind("/api/v1/me/numbers/orders/", 0) != 0 ||
+                   ordered.count(key) == 0) {
+            auto none = ScriptedResponse::json(404, {{"code", "number_order_not_found"}});
+            none.headers = headers;
+            return none;
+        }
+        const bool pending = answers++ == 0;
+        auto answer = ScriptedResponse::json(pending ? 202 : 200,
+                                             {{"request_id", key},
+                                              {"phone_number", phone},
+                                              {"purchase_id", "019bc186-de00-7579-a7f3-0123456789ab"},
+                                              {"status", pending ? "pending" : "acquired"},
+                                              {"code", pending ? "order_preparing" : ""},
+                                              {"start_before", "2026-01-15T12:30:00Z"},
+                                              {"replayed", false}});
+        answer.headers = headers;
+        return answer;
+    });
+    mount({1280, 800});
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/build"); }, 20000))
+        << router.currentLocation().toStdString();
+    router.go(QStringLiteral("/profile/select-number"));
+    auto button = [&](const char* name) -> QPushButton* {
+        for (QPushButton* b : root->findChildren<QPushButton*>(QString::fromLatin1(name))) {
+            if (b->isVisible() && b->isEnabled())
+                return b;
+        }
+        return nullptr;
+    };
+    auto press = [&](const char* name) {
+        QPushButton* b = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (b = button(name)) != nullptr; }, 20000)) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    press("numbers.search");
+    press("numbers.result.get");
+    press("appDialogConfirm");
+    ASSERT_TRUE(waitUntil([&] {
+        auto* status = root->findChild<ElidedLabel*>(QStringLiteral("numbers.order_panel.status"));
+        return status && status->isVisible() &&
+               status->text() == QStringLiteral("Order pending. The number isn’t ready yet.");
+    }));
+    press("numbers.order_panel.check");
+    press("numbers.order_panel.acknowledge");
+    ASSERT_TRUE(waitUntil([&] {
+        return router.currentLocation() == QStringLiteral("/onboarding/voice-recognition");
+    })) << router.currentLocation().toStdString();
+    std::set<std::string> keys;
+    for (const fake::RecordedRequest& r : service.requests()) {
+        if (r.path.rfind("/api/v1/me/numbers/order", 0) == 0)
+            keys.insert(r.header("idempotency-key").value_or(""));
+    }
+    EXPECT_EQ(service.count("POST", "/api/v1/me/numbers/order"), 1);
+    EXPECT_EQ(keys.size(), 1u);
 }
 
 TEST_F(ProfileAssemblyTest, AddDocumentsOpensTheCountrysRequirementsForm) {
