@@ -61,7 +61,7 @@ QStringList wrapLines(const QString& text, const QFont& font, qreal width, int m
     QString rest = text;
     for (int i = 0; i < maxLines && !rest.isEmpty(); ++i) {
         if (i == maxLines - 1 || m.horizontalAdvance(rest) <= width) {
-            out << m.elidedText(rest, Qt::ElideRight, width);
+            out << m.elidedText(rest.trimmed(), Qt::ElideRight, width);
             break;
         }
         qsizetype n = rest.size();
@@ -488,18 +488,11 @@ void paintCalendarAgendaRow(QPainter& p, const QWidget* context, const QRectF& r
     if (titleLines == 1) {
         p.drawText(titleRect, static_cast<int>(align | Qt::TextSingleLine), item.title);
     } else {
-        QString first = item.title;
-        int n = first.size();
-        while (n > 1 && tm.horizontalAdvance(first.left(n)) > textWidth)
-            --n;
-        const int space = first.left(n).lastIndexOf(QLatin1Char(' '));
-        if (space > 0)
-            n = space + 1;
+        const QStringList lines = wrapLines(item.title, tf, textWidth, 2);
         const QRectF a(titleRect.x(), titleRect.y(), titleRect.width(), titleLine);
         const QRectF b(titleRect.x(), titleRect.y() + titleLine, titleRect.width(), titleLine);
-        p.drawText(a, static_cast<int>(align | Qt::TextSingleLine), first.left(n).trimmed());
-        p.drawText(b, static_cast<int>(align | Qt::TextSingleLine),
-                   tm.elidedText(first.mid(n).trimmed(), Qt::ElideRight, textWidth));
+        p.drawText(a, static_cast<int>(align | Qt::TextSingleLine), lines.value(0));
+        p.drawText(b, static_cast<int>(align | Qt::TextSingleLine), lines.value(1));
     }
     if (hasMeta) {
         const QRectF metaRect = local(60, top + titleLines * titleLine, textWidth, metaLine);
