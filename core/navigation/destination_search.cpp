@@ -5,6 +5,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/chrome/app_glass_container.h"
@@ -27,11 +28,6 @@
 namespace velquin {
 
 namespace {
-
-const AppTextTheme& textOf(const QWidget* w) {
-    const AppThemeData* theme = AppTheme::of(w);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
 
 // A glyph button of the search page's bar.
 class BarIconButton : public InteractiveSurface {
@@ -84,7 +80,7 @@ DestinationSearchPage::DestinationSearchPage(std::vector<AppDestination> destina
     query_->setFrame(false);
     query_->setPlaceholderText(c.navigationSearchHint());
     query_->setAccessibleName(c.navigationSearchHint());
-    query_->setFont(scaledFont(textOf(parent).bodyLarge, textScaleOf(parent)));
+    query_->setFont(scaledFont(textThemeOf(parent).bodyLarge, textScaleOf(parent)));
     barRow->addWidget(query_, 1);
     auto* clear = new BarIconButton(icon_glyphs::close);
     clear->setObjectName(QStringLiteral("search.clear"));
@@ -108,7 +104,7 @@ DestinationSearchPage::DestinationSearchPage(std::vector<AppDestination> destina
     scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
 
-    noResults_ = new ElidedLabel(QString(), textOf(parent).bodyMedium, &AppColors::textSecondary);
+    noResults_ = new ElidedLabel(QString(), textThemeOf(parent).bodyMedium, &AppColors::textSecondary);
     noResults_->setObjectName(QStringLiteral("search.noResults"));
     noResults_->setMaxLines(0);
     auto* empty = new QWidget;

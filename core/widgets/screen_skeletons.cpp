@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -15,11 +16,6 @@
 namespace velquin {
 
 namespace {
-
-const AppTextTheme& textOf(const QWidget* w) {
-    const AppThemeData* theme = AppTheme::of(w);
-    return (theme ? *theme : AppTheme::lightTheme()).text;
-}
 
 QColor withOpacity(QColor c, qreal opacity) {
     c.setAlphaF(c.alphaF() * opacity);
@@ -152,7 +148,7 @@ QWidget* sectionTitle(const AppTextTheme& t, QWidget* parent) {
 
 ActionsScreenSkeleton::ActionsScreenSkeleton(ActionsSkeletonLayout layout, int topInset, QWidget* parent)
     : ShimmerLoading(nullptr, true, parent), layout_(layout) {
-    const AppTextTheme& t = textOf(parent);
+    const AppTextTheme& t = textThemeOf(parent);
     auto* content = new QWidget;
     const bool search = layout == ActionsSkeletonLayout::search;
     auto* column = newColumn(content, QMargins(16, topInset + (search ? 8 : 0), 16, 0));
@@ -243,7 +239,7 @@ void DashboardSkeleton::fill(int rows) {
         }
         delete item;
     }
-    const AppTextTheme& t = textOf(this);
+    const AppTextTheme& t = textThemeOf(this);
     for (int i = 0; i < rows; ++i)
         column->addWidget(conversationRow(t, column_));
     column->addStretch();
@@ -254,7 +250,7 @@ void DashboardSkeleton::fill(int rows) {
 
 GroupedRowsSkeleton::GroupedRowsSkeleton(GroupedRowsSkeletonSpec spec, QWidget* parent)
     : ShimmerLoading(nullptr, true, parent), spec_(std::move(spec)) {
-    const AppTextTheme& t = textOf(parent);
+    const AppTextTheme& t = textThemeOf(parent);
     auto* content = new QWidget;
     auto* column = newColumn(content, spec_.padding);
     bool first = true;
@@ -304,7 +300,7 @@ GroupedRowsSkeleton::GroupedRowsSkeleton(GroupedRowsSkeletonSpec spec, QWidget* 
 ListRowSkeleton::ListRowSkeleton(int rowCount, bool twoLines, QMargins padding, int leadingDiameter,
                                  int dividerIndent, QWidget* parent)
     : ShimmerLoading(nullptr, true, parent) {
-    const AppTextTheme& t = textOf(parent);
+    const AppTextTheme& t = textThemeOf(parent);
     auto* content = new QWidget;
     auto* column = newColumn(content, padding);
     std::vector<QWidget*> built;

@@ -4,6 +4,7 @@
 // bare column and a wrapping text.
 
 #include "core/theme/app_theme.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/elided_label.h"
 
 #include <QVBoxLayout>
@@ -12,8 +13,7 @@
 namespace velquin::billing_blocks {
 
 inline const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return theme ? theme->text : AppTheme::lightTheme().text;
+    return textThemeOf(context);
 }
 
 inline QWidget* column(int spacing = 0) {

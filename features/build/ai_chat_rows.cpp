@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/resource_free_document.h"
 #include "l10n/app_localizations.h"
@@ -39,11 +40,6 @@ constexpr int kEarlier = 48;
 constexpr int kDot = 8;
 constexpr int kDotGap = 6;
 constexpr int kBubbleRadius = 20;
-
-const AppTextTheme& typeOf(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return (theme ? theme : &AppTheme::lightTheme())->text;
-}
 
 constexpr auto kMarkdown =
     QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML);
@@ -164,7 +160,7 @@ std::shared_ptr<QTextDocument> ChatRowDelegate::documentOf(const ChatMessage& me
     Doc& entry = docs_[message.id];
     if (!entry.doc) {
         auto doc = std::make_shared<ResourceFreeDocument>();
-        doc->setDefaultFont(typeOf(view_).bodyMedium.font());
+        doc->setDefaultFont(textThemeOf(view_).bodyMedium.font());
         doc->setDocumentMargin(0);
         if (message.fromUser || message.notice)
             doc->setPlainText(message.text);
@@ -190,7 +186,7 @@ std::shared_ptr<QTextDocument> ChatRowDelegate::documentOf(const ChatMessage& me
 }
 
 int ChatRowDelegate::smallHeight(const QString& text, int width) const {
-    const QFontMetrics fm(typeOf(view_).bodySmall.font());
+    const QFontMetrics fm(textThemeOf(view_).bodySmall.font());
     return fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
 }
 
@@ -272,7 +268,7 @@ void ChatRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     const int width = rowWidth(option);
     const ChatRowGeometry g = geometryOf(*row, width);
     const AppColors& c = AppColors::of(view_);
-    const AppTextTheme& type = typeOf(view_);
+    const AppTextTheme& type = textThemeOf(view_);
     const bool live = view_->indexWidget(index) != nullptr;
     auto at = [&](const QRect& r) {
         return mirrored(view_, width, g.height, r).translated(option.rect.topLeft());
@@ -398,7 +394,7 @@ QWidget* ChatRowDelegate::controlsFor(const QModelIndex& index, QWidget* parent,
     if (row->last)
         box->setProperty("liveRegion", true);
     auto* text =
-        new LiveText(m, typeOf(view_).bodyMedium.font(), c.textPrimary, c.accent, actions.openLink, box);
+        new LiveText(m, textThemeOf(view_).bodyMedium.font(), c.textPrimary, c.accent, actions.openLink, box);
     text->setObjectName(QStringLiteral("aiChat.text"));
     place(text, g.text);
     if (!m.notice && !m.fromUser) {

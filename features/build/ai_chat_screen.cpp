@@ -14,6 +14,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/utils/uuid.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_confirm_dialog.h"
@@ -54,11 +55,6 @@ namespace {
 const QString kTag = QStringLiteral("AIChat");
 const QString kBackLocation = QStringLiteral("/build/ai_assistant");
 constexpr int kMaxContent = 752;
-
-const AppTextTheme& typeOf(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return (theme ? theme : &AppTheme::lightTheme())->text;
-}
 
 } // namespace
 
@@ -284,7 +280,7 @@ void AiChatScreen::retheme() {
     if (!composer_)
         return;
     const AppColors& c = colors();
-    const AppTextTheme& type = typeOf(this);
+    const AppTextTheme& type = textThemeOf(this);
     composer_->setFont(type.bodyMedium.font());
     const int line = QFontMetrics(composer_->font()).lineSpacing();
     composer_->setMinimumHeight(line + 12);
@@ -411,7 +407,7 @@ void AiChatScreen::renderEmpty() {
     v->setContentsMargins(16, 16, 16, 16);
     v->setSpacing(8);
     v->addStretch(1);
-    auto* heading = new ElidedLabel(t.chatAichatscreenHowCanIHelpYouToday(), typeOf(this).titleLarge,
+    auto* heading = new ElidedLabel(t.chatAichatscreenHowCanIHelpYouToday(), textThemeOf(this).titleLarge,
                                     &AppColors::textPrimary);
     heading->setObjectName(QStringLiteral("aiChat.emptyHeading"));
     heading->setMaxLines(0);
@@ -455,7 +451,7 @@ void AiChatScreen::renderComposer() {
         const AppColors& c = colors();
         p.setColor(QPalette::WindowText, counter->atLimit ? c.error : c.textSecondary);
         counter_->setPalette(p);
-        counter_->setFont(typeOf(this).bodySmall.font());
+        counter_->setFont(textThemeOf(this).bodySmall.font());
     }
 }
 

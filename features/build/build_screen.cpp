@@ -13,6 +13,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_list_tile.h"
@@ -53,11 +54,6 @@ constexpr int kRowDividerIndent = 60;
 constexpr int kRowIconSize = 24;
 const QString kChooseWorkflowsId = QStringLiteral("build.chooseWorkflows");
 const QString kChooseWorkflowsRoute = QStringLiteral("/onboarding/outcomes?edit=1");
-
-const AppTextTheme& textTheme(const QWidget* w) {
-    const AppThemeData* theme = AppTheme::of(w);
-    return (theme ? theme : &AppTheme::lightTheme())->text;
-}
 
 QWidget* column(QWidget* parent = nullptr) {
     auto* w = new QWidget(parent);
@@ -299,7 +295,7 @@ AppListTile* BuildScreen::workflowRow(VelquinCapability capability, BuildCatalog
 
 QWidget* BuildScreen::catalogBody(const CatalogView& view) {
     const AppLocalizations t = l10n();
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = textThemeOf(this);
     QWidget* body = column();
     QVBoxLayout* layout = columnOf(body);
 
@@ -377,7 +373,7 @@ QWidget* BuildScreen::catalogBody(const CatalogView& view) {
 
 QWidget* BuildScreen::checkingPlaceholder(VelquinCapability capability) {
     const AppLocalizations t = l10n();
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = textThemeOf(this);
     QWidget* box = column();
     box->setObjectName(QStringLiteral("build.workspace.checking"));
     auto* button = new QPushButton(t.workflowChecking());
@@ -485,7 +481,7 @@ QWidget* BuildScreen::linkRow(VelquinCapability capability, BuildLink link,
 
 QWidget* BuildScreen::workspaceBody(const WorkspaceView& view) {
     const AppLocalizations t = l10n();
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = textThemeOf(this);
     QWidget* body = column();
     QVBoxLayout* layout = columnOf(body);
 

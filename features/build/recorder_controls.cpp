@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/utils/task_scope.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_confirm_dialog.h"
@@ -31,11 +32,6 @@ namespace {
 
 constexpr int kDialogWidth = 400;
 constexpr int kSpinnerSize = 16;
-
-const AppTextTheme& textTheme(const QWidget* w) {
-    const AppThemeData* theme = AppTheme::of(w);
-    return (theme ? theme : &AppTheme::lightTheme())->text;
-}
 
 RecorderSettingsOpener& settingsOpener() {
     static RecorderSettingsOpener opener;
@@ -152,7 +148,7 @@ void RecorderControls::render() {
         return;
     }
     const AppLocalizations t = l10n();
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = textThemeOf(this);
     const RecorderControlsValues v = values();
     RebuildFocus::Pass keepFocus(focus_);
     if (body_) {
@@ -219,7 +215,7 @@ QWidget* RecorderControls::microphoneRow(const RecorderControlsValues& v) {
 
 QWidget* RecorderControls::computerAudioPart(const RecorderControlsValues& v) {
     const AppLocalizations t = l10n();
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = textThemeOf(this);
     auto* part = new QWidget;
     auto* column = new QVBoxLayout(part);
     column->setContentsMargins(0, 0, 0, 0);
@@ -269,7 +265,7 @@ QWidget* RecorderControls::computerAudioPart(const RecorderControlsValues& v) {
 
 QWidget* RecorderControls::startPart(const RecorderControlsValues& v) {
     const AppLocalizations t = l10n();
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = textThemeOf(this);
     auto* part = new QWidget;
     auto* column = new QVBoxLayout(part);
     column->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/app_bottom_sheet.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_dialog.h"
@@ -35,11 +36,6 @@ namespace velquin {
 namespace {
 
 constexpr qreal kSheetHeightFactor = 0.9;
-
-const AppTextTheme& textTheme(const QWidget* w) {
-    const AppThemeData* theme = AppTheme::of(w);
-    return (theme ? theme : &AppTheme::lightTheme())->text;
-}
 
 ElidedLabel* paragraph(const QString& text, const AppTextStyle& style, AppColorRole role,
                        const QString& name) {
@@ -115,7 +111,7 @@ void SMSConnectionSheet::render() {
         return;
     }
     const AppLocalizations t = l10n();
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = textThemeOf(this);
     RebuildFocus::Pass keepFocus(focus_);
     if (body_) {
         retireWidget(body_);
@@ -240,7 +236,7 @@ void SMSConnectionSheet::render() {
 
 QWidget* SMSConnectionSheet::grantsPart() {
     const AppLocalizations t = l10n();
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = textThemeOf(this);
     auto* part = new QWidget;
     part->setObjectName(QStringLiteral("workflow.sms.grants"));
     auto* column = new QVBoxLayout(part);

@@ -3,6 +3,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/elided_label.h"
 #include "features/build/workflow_readiness_provider.h"
@@ -16,11 +17,6 @@
 namespace velquin {
 
 namespace {
-
-const AppTextTheme& textTheme(const QWidget* w) {
-    const AppThemeData* theme = AppTheme::of(w);
-    return (theme ? theme : &AppTheme::lightTheme())->text;
-}
 
 ElidedLabel* paragraph(const QString& text, const AppTextStyle& style, AppColorRole role, const char* name) {
     auto* label = new ElidedLabel(text, style, role);
@@ -80,7 +76,7 @@ void WorkflowNextStep::render(bool force) {
 }
 
 QWidget* WorkflowNextStep::makeBody() {
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = textThemeOf(this);
     const bool ready = params_.stage == WorkflowStage::ready;
 
     auto* column = new QWidget;

@@ -6,6 +6,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/elided_label.h"
 #include "features/calendar/calendar_time.h"
 #include "l10n/app_localizations.h"
@@ -99,8 +100,7 @@ QString timeText(const QString& tag, bool use24Hour, const CalendarItem& item) {
 } // namespace
 
 const AppTextTheme& calendarTextTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return (theme ? *theme : AppTheme::lightTheme()).text;
+    return textThemeOf(context);
 }
 
 QFont calendarCaptionFont(const QWidget* context) {

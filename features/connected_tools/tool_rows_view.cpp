@@ -6,6 +6,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/media_watch.h"
@@ -32,11 +33,6 @@ constexpr int kPadH = DesignTokens::kSpace8;
 constexpr int kPadV = DesignTokens::kSpace4;
 constexpr int kGap = DesignTokens::kSpace4;
 constexpr int kGlyph = 18;
-
-const AppTextTheme& textThemeOf(const QWidget* view) {
-    const AppThemeData* theme = AppTheme::of(view);
-    return (theme ? *theme : AppTheme::lightTheme()).text;
-}
 
 // Line breaks become spaces where the text gets one line.
 QString singleLine(QString text) {

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/auth_fields.h"
@@ -18,20 +19,13 @@
 
 namespace velquin {
 
-namespace {
-
-const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
-
-} // namespace
+namespace {} // namespace
 
 // ---- ConsentCheckboxTile ---------------------------------------------------
 
 ConsentCheckboxTile::ConsentCheckboxTile(ConsentCheckboxTileParams params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)) {
-    const AppTextTheme& text = textTheme(parent);
+    const AppTextTheme& text = textThemeOf(parent);
     box_ = new QCheckBox(this);
     title_ = new ElidedLabel(QString(), text.bodyMedium, &AppColors::textPrimary, this);
     title_->setMaxLines(0);
@@ -110,7 +104,7 @@ void ConsentStatementsCard::setParams(ConsentStatementsCardParams params) {
 }
 
 void ConsentStatementsCard::apply() {
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = textThemeOf(this);
     while (statements_.size() > params_.statements.size()) {
         delete statements_.takeLast();
     }
@@ -167,7 +161,7 @@ void BusyButton::placeSpinner() {
 // ---- ConsentPage ---------------------------------------------------------------
 
 ConsentPage::ConsentPage(ConsentPageParams params, QWidget* parent) : QWidget(parent) {
-    const AppTextTheme& text = textTheme(parent);
+    const AppTextTheme& text = textThemeOf(parent);
     auto* column = new QWidget;
     auto* content = new QVBoxLayout(column);
     content->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace24, DesignTokens::kSpace16,

@@ -7,6 +7,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_page_header.h"
@@ -25,11 +26,6 @@
 namespace velquin {
 
 namespace {
-
-const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
 
 // An icon (or none) beside a text, read out when it appears.
 QWidget* statusLine(std::optional<char16_t> icon, ThemedColor color, QWidget* text) {
@@ -82,7 +78,7 @@ void DataExportScreen::build() {
     content->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16,
                                 DesignTokens::kSpace24);
     content->setSpacing(DesignTokens::kSpace24);
-    intro_ = new ElidedLabel(QString(), textTheme(this).bodyLarge, &AppColors::textSecondary);
+    intro_ = new ElidedLabel(QString(), textThemeOf(this).bodyLarge, &AppColors::textSecondary);
     intro_->setMaxLines(0);
     content->addWidget(intro_);
     statusHost_ = new QVBoxLayout;
@@ -109,7 +105,7 @@ void DataExportScreen::render() {
         return;
     }
     const AppLocalizations t = l10n();
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = textThemeOf(this);
     const DataExportState& s = state();
     intro_->setText(t.dataExportIntro());
 

@@ -3,6 +3,7 @@
 // Small building helpers of the job detail's sections and cards.
 
 #include "core/theme/app_theme.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/elided_label.h"
 
 #include <QVBoxLayout>
@@ -11,8 +12,7 @@ namespace velquin::jobs {
 
 // The type scale of the theme the widget sees (the light one before it has one).
 inline const AppTextTheme& textTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return (theme ? *theme : AppTheme::lightTheme()).text;
+    return textThemeOf(context);
 }
 
 // A column without margins.

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/root_frame.h"
@@ -18,11 +19,6 @@ namespace {
 constexpr int kContentWidth = 600;
 constexpr int kIntroIconSize = 40;
 constexpr int kStatusIconSize = 20;
-
-const AppTextTheme& textTheme(const QWidget* w) {
-    const AppThemeData* theme = AppTheme::of(w);
-    return (theme ? theme : &AppTheme::lightTheme())->text;
-}
 
 } // namespace
 
@@ -51,7 +47,7 @@ OnboardingScrollBody::OnboardingScrollBody(QList<QWidget*> children, int topInse
 }
 
 OnboardingIntro::OnboardingIntro(const OnboardingIntroParams& params, QWidget* parent) : QWidget(parent) {
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = textThemeOf(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -86,7 +82,7 @@ OnboardingStatusLine::OnboardingStatusLine(const QString& text, char16_t icon, Q
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(DesignTokens::kSpace8);
     row->addWidget(new KitGlyph(icon, kStatusIconSize, &AppColors::success));
-    text_ = new ElidedLabel(text, textTheme(this).bodyMedium, &AppColors::textPrimary);
+    text_ = new ElidedLabel(text, textThemeOf(this).bodyMedium, &AppColors::textPrimary);
     text_->setMaxLines(0);
     row->addWidget(text_, 1);
     setAccessibleName(text);

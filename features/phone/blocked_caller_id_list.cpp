@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/phone_number_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -15,11 +16,6 @@
 namespace velquin {
 
 namespace {
-
-const AppTextTheme& textTheme(const QWidget* view) {
-    const AppThemeData* theme = AppTheme::of(view);
-    return (theme ? *theme : AppTheme::lightTheme()).text;
-}
 
 int lineOf(const AppTextStyle& style) {
     return qCeil(style.lineHeight());
@@ -71,7 +67,7 @@ Qt::ItemFlags BlockedCallerIdModel::flags(const QModelIndex&) const {
 }
 
 QSize BlockedCallerIdDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    const AppTextTheme& t = textTheme(option.widget);
+    const AppTextTheme& t = textThemeOf(option.widget);
     const int lines = lineOf(t.bodyMedium) + lineOf(t.bodyMedium) + lineOf(t.bodySmall);
     const int height = 2 * DesignTokens::kSpace12 + lines + 2 * DesignTokens::kSpace2;
     return {option.rect.width(), std::max(DesignTokens::kMinRowHeight, height)};
@@ -80,7 +76,7 @@ QSize BlockedCallerIdDelegate::sizeHint(const QStyleOptionViewItem& option, cons
 void BlockedCallerIdDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
     const QWidget* view = option.widget;
-    const AppTextTheme& t = textTheme(view);
+    const AppTextTheme& t = textThemeOf(view);
     const AppColors& colors = AppColors::of(view);
     const QRect inner = option.rect.adjusted(DesignTokens::kSpace16, DesignTokens::kSpace12,
                                              -DesignTokens::kSpace16, -DesignTokens::kSpace12);

@@ -3,6 +3,7 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/text_action.h"
@@ -20,11 +21,6 @@
 namespace velquin {
 
 namespace {
-
-const AppTextTheme& textTheme(const QWidget* w) {
-    const AppThemeData* theme = AppTheme::of(w);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
 
 QFont iconFont(int pixels) {
     QFont font(icon_glyphs::ensureIconFontLoaded());
@@ -92,7 +88,7 @@ QSize InCallControlButton::sizeHint() const {
     if (!params_.labelShown) {
         return {d, d};
     }
-    const QFontMetrics fm(scaledFont(textTheme(this).labelSmall, textScaleOf(this)));
+    const QFontMetrics fm(scaledFont(textThemeOf(this).labelSmall, textScaleOf(this)));
     return {std::max(d, 88), d + kLabelGap + 2 * fm.lineSpacing()};
 }
 
@@ -158,7 +154,7 @@ void InCallControlButton::paintEvent(QPaintEvent*) {
     if (!params_.labelShown || params_.label.isEmpty()) {
         return;
     }
-    const QFont font = scaledFont(textTheme(this).labelSmall, textScaleOf(this));
+    const QFont font = scaledFont(textThemeOf(this).labelSmall, textScaleOf(this));
     const QFontMetricsF fm(font);
     p.setFont(font);
     p.setPen(params_.onTap ? c.textSecondary : c.textTertiary);

@@ -4,6 +4,7 @@
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/elided_label.h"
 #include "l10n/localization_scope.h"
 
@@ -21,11 +22,6 @@
 namespace velquin {
 
 namespace {
-
-const AppTextTheme& textTheme(const QWidget* w) {
-    const AppThemeData* theme = AppTheme::of(w);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
 
 // The number line reads its text and offers Paste as its one action.
 class NumberLineAccessible final : public QAccessibleWidget {
@@ -108,7 +104,7 @@ void KeypadNumberLine::contextMenuEvent(QContextMenuEvent* event) {
 void KeypadNumberLine::paintEvent(QPaintEvent*) {
     const AppColors& c = AppColors::of(this);
     QPainter p(this);
-    const AppTextTheme& text = textTheme(this);
+    const AppTextTheme& text = textThemeOf(this);
     const qreal scale = textScaleOf(this);
     QFont font = scaledFont(
         kind_ == Kind::number ? AppTextStyles::tabular(text.displaySmall) : text.headlineMedium, scale);
@@ -176,7 +172,7 @@ void KeypadSuggestions::show(const std::vector<KeypadSuggestion>& list) {
 void KeypadSuggestions::paintEvent(QPaintEvent* event) {
     InteractiveSurface::paintEvent(event);
     QPainter p(this);
-    const QFont font = scaledFont(textTheme(this).bodyMedium, textScaleOf(this));
+    const QFont font = scaledFont(textThemeOf(this).bodyMedium, textScaleOf(this));
     p.setFont(font);
     p.setPen(AppColors::of(this).tint);
     const QRect box = rect().adjusted(12, 0, -12, 0);

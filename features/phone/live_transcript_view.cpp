@@ -3,6 +3,7 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/painted_list.h"
@@ -24,11 +25,6 @@ namespace {
 constexpr int kInner = 12;
 constexpr int kGlyph = 16;
 constexpr int kGlyphGap = 6;
-
-const AppTextTheme& textTheme(const QWidget* w) {
-    const AppThemeData* theme = w ? AppTheme::of(w) : nullptr;
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
 
 } // namespace
 
@@ -99,7 +95,7 @@ void LiveTranscriptModel::setLines(std::vector<TranscriptLine> next) {
 // ---- delegate ----
 
 QFont LiveTranscriptDelegate::fontFor(const QWidget* view, TranscriptLine::Kind kind, bool italic) const {
-    const AppTextTheme& text = textTheme(view);
+    const AppTextTheme& text = textThemeOf(view);
     const AppTextStyle& style = kind == TranscriptLine::Kind::label || kind == TranscriptLine::Kind::activity
                                     ? text.labelMedium
                                     : text.bodyMedium;

@@ -5,6 +5,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/auth_fields.h"
@@ -163,8 +164,7 @@ bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 const AppTextTheme& settingsTextTheme(const QWidget* context) {
-    const AppThemeData* theme = AppTheme::of(context);
-    return theme ? theme->text : AppTheme::lightTheme().text;
+    return textThemeOf(context);
 }
 
 QWidget* settingsRowPlaceholder() {

@@ -5,6 +5,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/widgets/chrome/app_glass_container.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/velquin_logo.h"
@@ -54,11 +55,6 @@ const EntrySpec kProfileSubItems[] = {
     {icon_glyphs::creditCard, "glassNavigationRailPlan", "nav.profile.plan"},
 };
 
-const AppTextTheme& textOf(const QWidget* w) {
-    const AppThemeData* theme = AppTheme::of(w);
-    return theme ? theme->text : AppTheme::lightTheme().text;
-}
-
 QRectF mirrored(const QWidget* w, QRectF box) {
     if (w->layoutDirection() == Qt::RightToLeft) {
         box.moveLeft(w->width() - box.right());
@@ -97,7 +93,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        AppTextStyle style = textOf(this).titleMedium;
+        AppTextStyle style = textThemeOf(this).titleMedium;
         style.weight = 700;
         const QFont font = scaledFont(style, textScaleOf(this));
         const QFontMetricsF metrics(font);
@@ -294,7 +290,7 @@ void RailEntry::paintBackground(QPainter* p) {
 void RailEntry::paintEvent(QPaintEvent* event) {
     InteractiveSurface::paintEvent(event);
     const AppColors& colors = AppColors::of(this);
-    const AppTextTheme& text = textOf(this);
+    const AppTextTheme& text = textThemeOf(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
