@@ -82,6 +82,17 @@ CallFlowHooks withWindowCallFlowHooks(CallFlowHooks base, ProviderContainer& con
     return base;
 }
 
+bool budgetChangeRefreshesPlans(const std::optional<CallBudget>& before,
+                                const std::optional<CallBudget>& after) {
+    if (before.has_value() != after.has_value()) {
+        return true;
+    }
+    if (!before) {
+        return false;
+    }
+    return before->reservationId != after->reservationId || before->isStopped() != after->isStopped();
+}
+
 CallWindow::CallWindow(ProviderContainer& container, AppRouter& router, QWidget* area, QObject* parent)
     : QObject(parent), container_(container), router_(router), area_(area) {
     ProviderContainer* c = &container_;
@@ -135,6 +146,14 @@ void CallWindow::watchEngine() {
     engineWatched_ = true;
     watch_ = container_.watch(voipServiceProvider, this, [this](const VoIPState& state) {
         onEngine(voipServiceProvider.notifier(container_));
+        if (state.status != lastStatus_) {
+            lastStatus_ = state.status;
+            devLog(QStringLiteral("VelquinApp build - overlay visibility check"),
+                   QStringLiteral("VelquinApp"),
+                   {.payload = {
+                        {QStringLiteral("voipStatus"), voipCallStatusText(state.status)},
+                        {QStringLiteral("hasActiveCall"), state.status != VoIPCallStatus::disconnected}}});
+        }
         if (layer_) {
             layer_->setCallActive(state.status != VoIPCallStatus::disconnected);
             layer_->setStartTime(state.callStartTime);
@@ -144,6 +163,21 @@ void CallWindow::watchEngine() {
             openCallerIdDialog();
         }
     });
+    if (const auto& budget = container_.read(callBudgetProvider); budget.value) {
+        lastBudget_ = *budget.value;
+    }
+    budgetWatch_ = container_.listen(callBudgetProvider, this,
+                                     [this](const AsyncValue<std::optional<CallBudget>>& value) {
+                                         if (!value.value) {
+                                             return;
+                                         }
+                                         const std::optional<CallBudget> next = *value.value;
+                                         const bool refresh = budgetChangeRefreshesPlans(lastBudget_, next);
+                                         lastBudget_ = next;
+                                         if (refresh) {
+                                             container_.invalidate(subscriptionsProvider);
+                                         }
+                                     });
 }
 
 CallWindow::~CallWindow() {

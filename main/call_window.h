@@ -7,6 +7,8 @@
 // the engine reports one.
 
 #include "core/calling/voip_call_flow.h"
+#include "core/calling/voip_state.h"
+#include "core/models/call_budget.h"
 #include "core/providers/provider_container.h"
 #include "features/billing/call_layer.h"
 
@@ -14,6 +16,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -28,6 +31,12 @@ class VoIPService;
 // the next frame, the trace. The rest of base is kept.
 CallFlowHooks withWindowCallFlowHooks(CallFlowHooks base, ProviderContainer& container,
                                       std::weak_ptr<VoIPService> engine, QPointer<QWidget> context);
+
+// Whether a new call budget changes the plan and credit figures: a
+// reservation that starts, changes, stops or ends does; a budget of the same
+// reservation that only shrinks does not.
+bool budgetChangeRefreshesPlans(const std::optional<CallBudget>& before,
+                                const std::optional<CallBudget>& after);
 
 class CallWindow : public QObject {
     Q_OBJECT
@@ -60,6 +69,10 @@ private:
     bool engineWatched_ = false;
     ProviderSubscription watch_;
     ProviderSubscription topUpWatch_;
+    // Refreshes the plan figures when a call's reservation changes.
+    ProviderSubscription budgetWatch_;
+    std::optional<CallBudget> lastBudget_;
+    std::optional<VoIPCallStatus> lastStatus_;
 };
 
 } // namespace velquin

@@ -9,6 +9,7 @@
 #include "core/router/app_router.h"
 #include "core/router/route_table.h"
 #include "core/services/sse_service.h"
+#include "core/shared/shared_providers.h"
 #include "core/theme/app_theme.h"
 #include "features/billing/call_layer.h"
 #include "features/phone/active_call_view.h"
@@ -183,6 +184,51 @@ TEST_F(CallWindowTest, AnAiCallThatConnectsShowsTheAiViewWithItsOrbAndControls) 
     shot(QStringLiteral("ai_connected"));
     run(voip()->hangup());
     ASSERT_TRUE(waitUntil([&] { return !calls->layer()->isVisible(); }, 3000));
+}
+
+CallBudget budgetOf(const QString& reservation, qint64 seconds, std::optional<QString> stop = std::nullopt) {
+    CallBudget b;
+    b.callId = QStringLiteral("call-1");
+    b.reservationId = reservation;
+    b.maxDurationSeconds = seconds;
+    b.stopReason = std::move(stop);
+    return b;
+}
+
+TEST(CallBudgetRefreshTest, OnlyANewStoppedOrEndedReservationRefreshesThePlans) {
+    const struct {
+        const char* name;
+        std::optional<CallBudget> before, after;
+        bool refresh;
+    } cases[] = {
+        {"none to none", std::nullopt, std::nullopt, false},
+        {"a reservation starts", std::nullopt, budgetOf("r1", 600), true},
+        {"it ends", budgetOf("r1", 600), std::nullopt, true},
+        {"the same one shrinks", budgetOf("r1", 600), budgetOf("r1", 300), false},
+        {"another reservation", budgetOf("r1", 600), budgetOf("r2", 600), true},
+        {"it stops", budgetOf("r1", 600), budgetOf("r1", 600, QStringLiteral("out_of_credits")), true},
+        {"an empty stop reason is no stop", budgetOf("r1", 600), budgetOf("r1", 600, QString()), false},
+        {"stopped, then shrinks", budgetOf("r1", 600, QStringLiteral("x")),
+         budgetOf("r1", 0, QStringLiteral("x")), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(budgetChangeRefreshesPlans(c.before, c.after), c.refresh) << c.name;
+    }
+}
+
+TEST_F(CallWindowTest, ACallsReservationRefreshesThePlanFiguresWhenItStartsAndEnds) {
+    service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, Json::array()));
+    ProviderSubscription plans = container->watch(subscriptionsProvider, window, [](const auto&) {});
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/subscriptions") == 1; }, 3000));
+
+    run(voip()->makeCall(QStringLiteral("ai")));
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/subscriptions") == 2; }, 3000))
+        << "the call's reservation started";
+    run(voip()->hangup());
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/subscriptions") == 3; }, 3000))
+        << "the reservation ended";
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(service.count("GET", "/api/v1/me/subscriptions"), 3);
 }
 
 TEST_F(CallWindowTest, TheKeypadPlacesACallThatTheCallLayerShows) {
