@@ -18,6 +18,7 @@
 #include "core/widgets/elided_label.h"
 #include "features/build/workflow_return_banner.h"
 #include "features/build/workflow_setup_flow.h"
+#include "features/numbers/number_order_test_support.h"
 #include "features/numbers/number_requirements_screen.h"
 #include "features/numbers/select_number_screen.h"
 #include "features/profile/edit_profile_sheet.h"
@@ -36,7 +37,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <set>
 
 namespace velquin {
@@ -186,46 +186,11 @@ TEST_F(ProfileAssemblyTest, TheNumbersTabListsTheNumbersAndLeadsToGetANumber) {
 // with one purchase under one key.
 TEST_F(ProfileAssemblyTest, GetANumberRentsOneFromTheServiceUnderOneKey) {
     const std::string phone = "+15105550123";
-    service.on("GET", "/api/v1/me/numbers",
-               ScriptedResponse::json(200, {{"user_id", "u1"},
-                                            {"did_limit", 2},
-                                            {"did_orderable_slots", 2},
-                                            {"registered_numbers", Json::array()}}));
-    service.on(
-        "GET", "/api/v1/me/numbers/countries",
-        ScriptedResponse::json(200, {{"countries", {{{"code", "US"}, {"requires_documents", false}}}}}));
-    service.on("GET", "/api/v1/me/numbers/available",
-               ScriptedResponse::json(
-                   200, {{"numbers", {{{"phone_number", phone}, {"city", "Oakland"}}}}, {"total", 1}}));
+    testing::serveEmptyNumberAccount(service);
+    testing::serveNumberSearch(service, phone);
     // The order service: its first answer is pending, the later ones acquired.
-    std::mutex mutex;
-    std::set<std::string> ordered;
-    int answers = 0;
-    service.onUnmatched([&](const fake::RecordedRequest& r) {
-        std::lock_guard lock(mutex);
-        const std::string key = r.header("idempotency-key").value_or("");
-        const std::vector<std::pair<std::string, std::string>> headers = {
-            {"X-Number-Order-Protocol", "prepaid-v1"}, {"Idempotency-Key", key}};
-        if (r.method == "POST" && r.path == "/api/v1/me/numbers/order") {
-            ordered.insert(key);
-        } else if (r.method != "GET" || r.path.rfind("/api/v1/me/numbers/orders/", 0) != 0 ||
-                   ordered.count(key) == 0) {
-            auto none = ScriptedResponse::json(404, {{"code", "number_order_not_found"}});
-            none.headers = headers;
-            return none;
-        }
-        const bool pending = answers++ == 0;
-        auto answer = ScriptedResponse::json(pending ? 202 : 200,
-                                             {{"request_id", key},
-                                              {"phone_number", phone},
-                                              {"purchase_id", "019bc186-de00-7579-a7f3-0123456789ab"},
-                                              {"status", pending ? "pending" : "acquired"},
-                                              {"code", pending ? "order_preparing" : ""},
-                                              {"start_before", "2026-01-15T12:30:00Z"},
-                                              {"replayed", false}});
-        answer.headers = headers;
-        return answer;
-    });
+    testing::NumberOrderStandIn orders(phone, true);
+    service.onUnmatched([&](const fake::RecordedRequest& r) { return orders.answer(r); });
     mount({1280, 800});
     ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/build"); }, 20000))
         << router.currentLocation().toStdString();

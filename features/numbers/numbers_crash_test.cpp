@@ -7,6 +7,7 @@
 #include "core/utils/uuid.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/numbers/number_order_store.h"
+#include "features/numbers/number_order_test_support.h"
 #include "features/numbers/number_requirements_screen.h"
 #include "features/numbers/regulatory_groups_test_support.h"
 #include "features/numbers/regulatory_submission_store.h"
@@ -14,9 +15,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-
-#include <mutex>
-#include <set>
 
 namespace velquin {
 namespace {
@@ -31,58 +29,20 @@ const QString kUser = QStringLiteral("u1");
 class NumbersCrashTest : public testing::ScreenFlowTest {
 protected:
     testing::ScopedAppDataHome probeHome;
-    std::mutex mutex;
-    std::set<std::string> orderedKeys;
-    std::map<std::string, std::string> purchases;
-    int orderPosts = 0;
+    testing::NumberOrderStandIn orders{"+14155550100"};
     testing::RegulatoryGroupsStandIn groups;
 
     void SetUp() override {
         ScreenFlowTest::SetUp();
         serveProfile({{"id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
-        service.on("GET", "/api/v1/me/numbers",
-                   ScriptedResponse::json(200, {{"user_id", "u1"},
-                                                {"did_limit", 2},
-                                                {"did_orderable_slots", 2},
-                                                {"registered_numbers", Json::array()}}));
-        service.on(
-            "GET", "/api/v1/me/numbers/countries",
-            ScriptedResponse::json(200, {{"countries", {{{"code", "US"}, {"requires_documents", false}}}}}));
+        testing::serveEmptyNumberAccount(service);
         service.on(
             "GET", "/api/v1/me/numbers/requirements",
             ScriptedResponse::json(200, {{"requirements", {{{"id", "req_name"}, {"name", "Full name"}}}}}));
         service.onUnmatched([this](const RecordedRequest& r) {
-            return r.path.find("/requirement-groups") != std::string::npos ? groups.answer(r) : orders(r);
+            return r.path.find("/requirement-groups") != std::string::npos ? groups.answer(r)
+                                                                           : orders.answer(r);
         });
-    }
-
-    // The order service: unknown until ordered, then the one acquired number.
-    ScriptedResponse orders(const RecordedRequest& r) {
-        std::lock_guard lock(mutex);
-        const std::string key = r.header("idempotency-key").value_or("");
-        const std::vector<std::pair<std::string, std::string>> headers = {
-            {"X-Number-Order-Protocol", "prepaid-v1"}, {"Idempotency-Key", key}};
-        const bool isStatus = r.method == "GET" && r.path.rfind("/api/v1/me/numbers/orders/", 0) == 0;
-        if (r.method == "POST" && r.path == "/api/v1/me/numbers/order") {
-            ++orderPosts;
-            if (orderedKeys.insert(key).second) {
-                purchases[key] = uuidV7().toStdString();
-            }
-        } else if (!isStatus) {
-            return ScriptedResponse::json(404, {{"code", "unexpected"}});
-        } else if (orderedKeys.count(key) == 0) {
-            auto nf = ScriptedResponse::json(404, {{"code", "number_order_not_found"}});
-            nf.headers = headers;
-            return nf;
-        }
-        auto ok = ScriptedResponse::json(200, {{"request_id", key},
-                                               {"phone_number", "+14155550100"},
-                                               {"purchase_id", purchases[key]},
-                                               {"status", "acquired"},
-                                               {"start_before", "2026-01-15T12:30:00Z"},
-                                               {"replayed", false}});
-        ok.headers = headers;
-        return ok;
     }
 
     QString base() const { return ApiClient::apiBaseUrlFrom(QString::fromStdString(service.apiBase())); }
@@ -151,7 +111,7 @@ TEST_P(NumberOrderCrashTest, AKilledOrderResumesInThePanelAndBuysOnce) {
         const NumberOrderRequest stored = decodeNumberOrderRecord(*survived, base(), kUser);
         EXPECT_EQ(stored.attempts(), step == "after-prepare" ? 0 : 1);
     }
-    EXPECT_EQ(orderPosts, step == "after-prepare" || step == "after-start" ? 0 : 1);
+    EXPECT_EQ(orders.posts(), step == "after-prepare" || step == "after-start" ? 0 : 1);
 
     // The client restarted with this journal: the panel holds the order and "Get" waits.
     adopt("velquin_number_orders_v1", key, survived);
@@ -174,15 +134,16 @@ TEST_P(NumberOrderCrashTest, AKilledOrderResumesInThePanelAndBuysOnce) {
     if (step == "after-resolve") {
         EXPECT_EQ(restarted.output.toStdString(), "none");
     } else {
-        ASSERT_EQ(purchases.size(), 1u);
-        EXPECT_EQ(restarted.output.toStdString(), "result acquired " + purchases.begin()->second);
+        ASSERT_EQ(orders.orderedKeys().size(), 1u);
+        EXPECT_EQ(restarted.output.toStdString(),
+                  "result acquired " + orders.purchaseOf(*orders.orderedKeys().begin()));
     }
     EXPECT_FALSE(probeRecord("velquin_number_orders_v1", key).has_value());
-    EXPECT_EQ(orderPosts, 1) << "one POST";
+    EXPECT_EQ(orders.posts(), 1) << "one POST";
     const std::set<std::string> keys = keysOf("/me/numbers/order");
     ASSERT_EQ(keys.size(), 1u) << "every request of the order carries the one key";
     EXPECT_TRUE(isLowerUuidV7(QString::fromStdString(*keys.begin())));
-    EXPECT_EQ(orderedKeys.size(), 1u) << "one purchase";
+    EXPECT_EQ(orders.orderedKeys().size(), 1u) << "one purchase";
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, NumberOrderCrashTest,

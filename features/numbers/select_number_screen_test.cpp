@@ -9,14 +9,12 @@
 #include "core/widgets/expansion_panel.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/numbers/number_order_store.h"
+#include "features/numbers/number_order_test_support.h"
 #include "features/numbers/select_number_screen.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
-#include <mutex>
-#include <set>
 
 namespace velquin {
 namespace {
@@ -33,49 +31,13 @@ protected:
     void SetUp() override {
         ScreenFlowTest::SetUp();
         serveProfile({{"id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
-        service.on("GET", "/api/v1/me/numbers",
-                   ScriptedResponse::json(200, {{"user_id", "u1"},
-                                                {"did_limit", 2},
-                                                {"did_orderable_slots", 2},
-                                                {"registered_numbers", Json::array()}}));
-        service.on(
-            "GET", "/api/v1/me/numbers/countries",
-            ScriptedResponse::json(200, {{"countries", {{{"code", "US"}, {"requires_documents", false}}}}}));
-        service.on("GET", "/api/v1/me/numbers/available",
-                   ScriptedResponse::json(
-                       200, {{"numbers", {{{"phone_number", kPhone}, {"city", "Oakland"}}}}, {"total", 1}}));
-        service.onUnmatched([this](const RecordedRequest& r) { return orders(r); });
+        testing::serveEmptyNumberAccount(service);
+        testing::serveNumberSearch(service, kPhone);
+        service.onUnmatched([this](const RecordedRequest& r) { return orders.answer(r); });
     }
     void TearDown() override {
         delete screen;
         ScreenFlowTest::TearDown();
-    }
-    // The order service: unknown until ordered, then pending once, then acquired.
-    ScriptedResponse orders(const RecordedRequest& r) {
-        std::lock_guard lock(mutex);
-        const std::string key = r.header("idempotency-key").value_or("");
-        const std::vector<std::pair<std::string, std::string>> headers = {
-            {"X-Number-Order-Protocol", "prepaid-v1"}, {"Idempotency-Key", key}};
-        const bool isStatus = r.method == "GET" && r.path.rfind("/api/v1/me/numbers/orders/", 0) == 0;
-        if (r.method == "POST" && r.path == "/api/v1/me/numbers/order") {
-            orderedKeys.insert(key);
-        } else if (!isStatus) {
-            return ScriptedResponse::json(404, {{"code", "unexpected"}});
-        } else if (orderedKeys.count(key) == 0) {
-            auto nf = ScriptedResponse::json(404, {{"code", "number_order_not_found"}});
-            nf.headers = headers;
-            return nf;
-        }
-        const bool pending = answers++ == 0 && firstPending;
-        auto ok = ScriptedResponse::json(pending ? 202 : 200, {{"request_id", key},
-                                                               {"phone_number", kPhone},
-                                                               {"purchase_id", purchaseId},
-                                                               {"status", pending ? "pending" : "acquired"},
-                                                               {"code", pending ? "order_preparing" : ""},
-                                                               {"start_before", "2026-01-15T12:30:00Z"},
-                                                               {"replayed", false}});
-        ok.headers = headers;
-        return ok;
     }
     SelectNumberScreen* open(int width) {
         window.resize(width, 900);
@@ -109,19 +71,15 @@ protected:
     }
 
     testing::ScopedAppDataHome dataHome;
-    std::mutex mutex;
-    std::set<std::string> orderedKeys;
-    const std::string purchaseId = uuidV7().toStdString();
-    int answers = 0;
-    bool firstPending = true;
+    // Pending once, then acquired.
+    testing::NumberOrderStandIn orders{kPhone, true};
     QPointer<SelectNumberScreen> screen;
 };
 
 TEST_F(SelectNumberScreenTest, SearchOrderCheckAndAcknowledgeLeadToOnboarding) {
     for (int width : {390, 1280}) {
         SCOPED_TRACE(width);
-        answers = 0;
-        orderedKeys.clear();
+        orders.reset();
         service.clearRequests();
         open(width);
         ASSERT_TRUE(waitUntil([&] { return !container->read(registeredNumbersProvider).isLoading(); }));
@@ -196,10 +154,10 @@ TEST_F(SelectNumberScreenTest, TheDocumentsNoticeWaitsForItsReadsAndNamesTheRequ
 
 TEST_F(SelectNumberScreenTest, AnInterruptedOrderResumesInThePanelWithoutASecondPurchase) {
     // An earlier run journaled and sent the order, then stopped before its answer.
-    firstPending = false;
+    orders.setFirstAnswerPending(false);
     const NumberOrderRequest left =
         run(journal()->start(run(journal()->prepare(QStringLiteral("u1"), QString::fromStdString(kPhone)))));
-    orderedKeys.insert(left.requestId().toStdString());
+    orders.markOrdered(left.requestId().toStdString());
     open(390);
     ASSERT_TRUE(waitUntil([&] { return visibleButton("numbers.order_panel.retry") != nullptr; }));
     click(waitButton("numbers.search"));
