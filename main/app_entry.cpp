@@ -309,6 +309,8 @@ extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const Vel
     m.host = host;
     watchStartupMilestonesFromEnvironment();
     HostBridge::instance().attach(host);
+    // Parsed while the stored session and the telemetry start.
+    PhoneNumberService::preload();
     (void)processContainer();
     // The view the host shows at once; the root joins it when start-up built it.
     auto* shell = new QWidget;
