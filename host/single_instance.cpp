@@ -25,7 +25,8 @@ constexpr qint32 kMaxLinkBytes = 64 * 1024;
 
 } // namespace
 
-SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {}
+SingleInstance::SingleInstance(QString folder, QObject* parent)
+    : QObject(parent), folder_(std::move(folder)) {}
 
 SingleInstance::~SingleInstance() {
     if (server_) {

@@ -229,8 +229,8 @@ void buildRoot() {
 // the splash screen) takes its place.
 QWidget* makeLaunchView(ProviderContainer& container) {
     themeModeProvider.notifier(container)->loadStored();
-    const Brightness brightness =
-        AppRoot::brightnessFor(container.read(themeModeProvider), PlatformSettings::instance().appearance().dark);
+    const Brightness brightness = AppRoot::brightnessFor(container.read(themeModeProvider),
+                                                         PlatformSettings::instance().appearance().dark);
     auto* view = new SplashView;
     view->setObjectName(QStringLiteral("splash"));
     AppTheme::apply(view, AppTheme::forBrightness(brightness));

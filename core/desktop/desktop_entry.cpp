@@ -42,8 +42,8 @@ bool writeDesktopFile(const QString& path, const QString& contents) {
     const QByteArray bytes = contents.toUtf8();
     // Every start registers again; a file that already says this is left
     // alone rather than synced to disk anew.
-    if (QFile current(path); current.open(QIODevice::ReadOnly) && current.size() == bytes.size() &&
-                             current.readAll() == bytes) {
+    if (QFile current(path);
+        current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes) {
         return true;
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
