@@ -70,15 +70,17 @@ void HostWindow::setRootView(QWidget* root) {
 }
 
 void HostWindow::requestFrame() {
-    // A hidden window is never painted by the system, so the first frame is
-    // drawn off-screen; the paint it sends to the root is what shows the window.
+    // A hidden window is never painted by the system, so the root is drawn
+    // off-screen; the paint it sends to the root is what shows the window.
+    // One pixel of it tells that the root draws (laid out and polished); the
+    // whole frame is then painted once, on screen.
     QTimer::singleShot(0, this, [this] {
         if (firstFrameDrawn_ || !root_) {
             return;
         }
         centralWidget()->resize(size());
-        QImage frame(root_->size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        root_->render(&frame);
+        QImage frame(1, 1, QImage::Format_ARGB32_Premultiplied);
+        root_->render(&frame, QPoint(), QRegion(0, 0, 1, 1));
     });
 }
 

@@ -3,11 +3,17 @@
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 namespace velquin::host {
@@ -20,18 +26,14 @@ constexpr qint32 kMaxLinkBytes = 64 * 1024;
 } // namespace
 
 SingleInstance::SingleInstance(QString folder, QObject* parent)
-    : QObject(parent), folder_(std::move(folder)),
-      lock_(QDir(folder_).filePath(QStringLiteral("velquin.lock"))) {
-    // A lock whose holder has died is taken over at once; a live holder keeps it.
-    lock_.setStaleLockTime(0);
-}
+    : QObject(parent), folder_(std::move(folder)) {}
 
 SingleInstance::~SingleInstance() {
     if (server_) {
         server_->close();
     }
-    if (lock_.isLocked()) {
-        lock_.unlock();
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
     }
 }
 
@@ -53,10 +55,11 @@ SingleInstance::Role SingleInstance::claim(const QString& link, int handOverMs) 
     }
     const QDeadlineTimer deadline(handOverMs);
     for (;;) {
-        if (lock_.tryLock(0)) {
+        const Lock lock = tryLock();
+        if (lock == Lock::Taken) {
             return listen() ? Role::First : Role::Unguarded;
         }
-        if (lock_.error() != QLockFile::LockFailedError) {
+        if (lock == Lock::Failed) {
             return Role::Unguarded;
         }
         // Another instance holds the lock; it may not be listening yet.
@@ -70,6 +73,25 @@ SingleInstance::Role SingleInstance::claim(const QString& link, int handOverMs) 
     }
 }
 
+SingleInstance::Lock SingleInstance::tryLock() {
+    // The kernel drops the lock with its holder, so a file left by a crashed
+    // instance is no obstacle and nothing needs to reach the disk. The file
+    // stays: removing it would let a later start lock a new file while an
+    // earlier one still waits on the old.
+    const QByteArray path = QFile::encodeName(lockPath());
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return Lock::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        lockFd_ = fd;
+        return Lock::Taken;
+    }
+    const int error = errno;
+    ::close(fd);
+    return error == EWOULDBLOCK ? Lock::Held : Lock::Failed;
+}
+
 bool SingleInstance::listen() {
     // Holding the lock means no live instance listens: a socket file left by
     // a crashed one is stale.
@@ -80,7 +102,8 @@ bool SingleInstance::listen() {
         std::fprintf(stderr, "Velquin: cannot listen for later starts: %s\n",
                      qPrintable(server_->errorString()));
         server_.reset();
-        lock_.unlock();
+        ::close(lockFd_);
+        lockFd_ = -1;
         return false;
     }
     connect(server_.get(), &QLocalServer::newConnection, this, [this] {

@@ -6,7 +6,6 @@
 // The lock makes the test and the listen one step, so two starts at the same
 // moment cannot both become the first.
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -47,12 +46,15 @@ signals:
     void linkReceived(const QString& link);
 
 private:
+    enum class Lock { Taken, Held, Failed };
+    Lock tryLock();
     bool listen();
     bool handOver(const QString& link, int timeoutMs);
     void readLink(QLocalSocket* socket);
 
     QString folder_;
-    QLockFile lock_;
+    // An advisory lock on the lock file, held while the descriptor is open.
+    int lockFd_ = -1;
     std::unique_ptr<QLocalServer> server_;
 };
 

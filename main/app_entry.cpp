@@ -10,6 +10,7 @@
 #include "core/logging/telemetry_auth.h"
 #include "core/navigation/desktop_title_bar_binding.h"
 #include "core/navigation/external_links.h"
+#include "core/navigation/shell_state.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
 #include "core/router/router_view.h"
@@ -19,6 +20,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/platform_settings.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
+#include "features/auth/splash_view.h"
+#include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_assembly.h"
 #include "main/app_root.h"
@@ -61,6 +64,8 @@ ProviderContainer& processContainer() {
 struct ModuleState {
     const VelquinHostServices* host = nullptr;
     QPointer<QWidget> shell;
+    // What the shell shows until the root joins it.
+    QPointer<QWidget> launchView;
     QPointer<AppTray> tray;
     QPointer<RootState> root;
     QStringList arguments;
@@ -206,6 +211,7 @@ void buildRoot() {
     // The call layer covers the routed pages only: the title bar stays usable during a call.
     new CallWindow(container, router, view->routerView(), view);
     if (m.shell) {
+        delete m.launchView;
         m.shell->layout()->addWidget(view);
     }
     const VelquinHostServices* host = m.host;
@@ -216,6 +222,20 @@ void buildRoot() {
     if (const QString link = startLinkOf(m.arguments); !link.isEmpty()) {
         root->handleAppLink(link);
     }
+}
+
+// The first frame shows the splash: its view stands in the shell, in the
+// theme and language the root will start in, until the root (which opens on
+// the splash screen) takes its place.
+QWidget* makeLaunchView(ProviderContainer& container) {
+    themeModeProvider.notifier(container)->loadStored();
+    const Brightness brightness = AppRoot::brightnessFor(container.read(themeModeProvider),
+                                                         PlatformSettings::instance().appearance().dark);
+    auto* view = new SplashView;
+    view->setObjectName(QStringLiteral("splash"));
+    AppTheme::apply(view, AppTheme::forBrightness(brightness));
+    view->progress()->setAccessibleName(container.read(appLocalizationsProvider)->splashLoadingLabel());
+    return view;
 }
 
 ModuleStartSteps realSteps() {
@@ -289,6 +309,8 @@ extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const Vel
     m.host = host;
     watchStartupMilestonesFromEnvironment();
     HostBridge::instance().attach(host);
+    // Parsed while the stored session and the telemetry start.
+    PhoneNumberService::preload();
     (void)processContainer();
     // The view the host shows at once; the root joins it when start-up built it.
     auto* shell = new QWidget;
@@ -296,6 +318,8 @@ extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const Vel
     auto* layout = new QVBoxLayout(shell);
     layout->setContentsMargins(0, 0, 0, 0);
     m.shell = shell;
+    m.launchView = makeLaunchView(processContainer());
+    layout->addWidget(m.launchView);
     desktopIntegration() = realDesktopIntegration(&hostWindow, [] { return moduleState().shell.data(); });
     runModuleStart(realSteps());
     return shell;

@@ -39,6 +39,13 @@ QString runningProgramPath() {
 }
 
 bool writeDesktopFile(const QString& path, const QString& contents) {
+    const QByteArray bytes = contents.toUtf8();
+    // Every start registers again; a file that already says this is left
+    // alone rather than synced to disk anew.
+    if (QFile current(path);
+        current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes) {
+        return true;
+    }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         return false;
     }
@@ -46,7 +53,7 @@ bool writeDesktopFile(const QString& path, const QString& contents) {
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
-    file.write(contents.toUtf8());
+    file.write(bytes);
     return file.commit();
 }
 

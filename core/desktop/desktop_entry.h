@@ -15,7 +15,8 @@ std::optional<QString> desktopExecProgram(const QString& programPath);
 // The running program (the host executable).
 QString runningProgramPath();
 
-// Writes the whole file or nothing (atomic rename); false on any failure.
+// Writes the whole file or nothing (atomic rename), and nothing when it holds
+// these contents already; false on any failure.
 bool writeDesktopFile(const QString& path, const QString& contents);
 
 // mimeapps.list with the default handler of one MIME type set to a desktop

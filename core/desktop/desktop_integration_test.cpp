@@ -3,8 +3,10 @@
 
 #include "tools/testing/test_support.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -80,6 +82,36 @@ TEST_F(DesktopIntegrationTest, SchemeEntryHandlesTheSchemeAndIsTheDefault) {
     EXPECT_EQ(readAll(config("mimeapps.list")),
               QStringLiteral("[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
                              "text/html=browser.desktop;\nx-scheme-handler/velquin=velquin.desktop;\n"));
+}
+
+TEST_F(DesktopIntegrationTest, ARegistrationThatChangesNothingLeavesTheFilesAsTheyAre) {
+    const QString program = QStringLiteral("/usr/bin/velquin");
+    ASSERT_TRUE(DesktopDeepLinkService::registerDesktopDeepLinkScheme(QStringLiteral("Velquin"),
+                                                                      QStringLiteral("velquin"), program));
+    const QDateTime earlier = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QString entry = data("applications/velquin.desktop");
+    const QString list = config("mimeapps.list");
+    for (const QString& path : {entry, list}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(earlier, QFileDevice::FileModificationTime));
+    }
+    const QString entryBefore = readAll(entry);
+    const QString listBefore = readAll(list);
+
+    ASSERT_TRUE(DesktopDeepLinkService::registerDesktopDeepLinkScheme(QStringLiteral("Velquin"),
+                                                                      QStringLiteral("velquin"), program));
+    EXPECT_EQ(QFileInfo(entry).lastModified().toUTC(), earlier);
+    EXPECT_EQ(QFileInfo(list).lastModified().toUTC(), earlier);
+    EXPECT_EQ(readAll(entry), entryBefore);
+    EXPECT_EQ(readAll(list), listBefore);
+
+    // Another program path is written, and only the file it changes.
+    ASSERT_TRUE(DesktopDeepLinkService::registerDesktopDeepLinkScheme(
+        QStringLiteral("Velquin"), QStringLiteral("velquin"), QStringLiteral("/opt/velquin")));
+    EXPECT_NE(QFileInfo(entry).lastModified().toUTC(), earlier);
+    EXPECT_TRUE(readAll(entry).contains(QStringLiteral("Exec=\"/opt/velquin\" %u\n")));
+    EXPECT_EQ(QFileInfo(list).lastModified().toUTC(), earlier);
 }
 
 TEST_F(DesktopIntegrationTest, RefusesSchemesAndProgramsThatAnExecLineCannotCarry) {

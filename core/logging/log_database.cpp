@@ -117,6 +117,10 @@ sqlite3* openLogDatabaseFile(const QString& path) {
         throw std::runtime_error(text);
     }
     try {
+        // The store is emptied at every start: a commit need not wait for the
+        // disk, and a write-ahead log keeps the file whole when one is lost.
+        exec(db, "PRAGMA journal_mode = WAL");
+        exec(db, "PRAGMA synchronous = NORMAL");
         exec(db, "BEGIN IMMEDIATE");
         const int version = userVersion(db);
         if (version == 0) {

@@ -2,8 +2,13 @@
 
 #include "core/utils/json.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QLocale>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
 
 #include <phonenumbers/asyoutypeformatter.h>
 #include <phonenumbers/phonenumber.pb.h>
@@ -20,12 +25,27 @@ namespace {
 
 namespace pn = i18n::phonenumbers;
 
+// GetInstance parses the compiled-in country data on first use (some 15 ms),
+// once per process: on a worker thread, so the UI thread goes on meanwhile.
+QFuture<void> countryData() {
+    static const QFuture<void> loading = [] {
+        auto promise = std::make_shared<QPromise<void>>();
+        QFuture<void> future = promise->future();
+        promise->start();
+        QThreadPool::globalInstance()->start([promise] {
+            pn::PhoneNumberUtil::GetInstance();
+            promise->finish();
+        });
+        return future;
+    }();
+    return loading;
+}
+
 class LibPhoneNumberLibrary final : public PhoneNumberLibrary {
 public:
     QCoro::Task<void> start() override {
-        // GetInstance loads the compiled-in country data on first use.
-        pn::PhoneNumberUtil::GetInstance();
-        co_return;
+        QFuture<void> loading = countryData();
+        co_await loading;
     }
 
     QString formatAsTyped(const QString& number, const QString& region) override {
@@ -113,6 +133,10 @@ void PhoneNumberService::setLibraryForTesting(std::shared_ptr<PhoneNumberLibrary
     holder().ready = false;
     std::lock_guard lock(holder().displayMutex);
     holder().displayForms.clear();
+}
+
+void PhoneNumberService::preload() {
+    (void)countryData();
 }
 
 bool PhoneNumberService::isReady() {

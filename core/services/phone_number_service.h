@@ -47,6 +47,9 @@ public:
 
     // Starts the library once; passes its start failure on (a later call tries again).
     static QCoro::Task<void> init();
+    // Begins parsing the library's country data on a worker thread, so that
+    // the start-up's init finds it ready; init works without it.
+    static void preload();
     static bool isReady();
 
     static bool isNumberLike(const QString& text);

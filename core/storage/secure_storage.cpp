@@ -4,13 +4,84 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QMutex>
+
+#include <map>
 #include <memory>
+#include <utility>
 
 namespace velquin {
+
+namespace {
+
+// A key this process has read, written or removed is answered from memory
+// afterwards: the start-up reads the same few keys several times, each a
+// round trip to the Secret Service, and only this process writes them (one
+// instance per user). A read that a write or removal overtook keeps nothing.
+struct KnownValue {
+    std::optional<QString> value;
+    bool known = false;
+    quint64 generation = 0;
+};
+
+struct KnownValues {
+    QMutex mutex;
+    std::map<std::pair<QString, QString>, KnownValue> byKey;
+};
+
+KnownValues& knownValues() {
+    static KnownValues values;
+    return values;
+}
+
+std::optional<std::optional<QString>> knownValue(const QString& service, const QString& key,
+                                                 quint64* generation) {
+    KnownValues& all = knownValues();
+    QMutexLocker lock(&all.mutex);
+    const KnownValue& known = all.byKey[{service, key}];
+    *generation = known.generation;
+    return known.known ? std::optional<std::optional<QString>>(known.value) : std::nullopt;
+}
+
+// A read keeps its value only when nothing changed the key since it began.
+void keepRead(const QString& service, const QString& key, quint64 generation, std::optional<QString> value) {
+    KnownValues& all = knownValues();
+    QMutexLocker lock(&all.mutex);
+    KnownValue& known = all.byKey[{service, key}];
+    if (known.generation == generation) {
+        known.value = std::move(value);
+        known.known = true;
+    }
+}
+
+// A write or removal: the copy follows it once it succeeded, and is dropped
+// while it is under way or when it failed.
+void changing(const QString& service, const QString& key) {
+    KnownValues& all = knownValues();
+    QMutexLocker lock(&all.mutex);
+    KnownValue& known = all.byKey[{service, key}];
+    ++known.generation;
+    known.known = false;
+}
+
+void changed(const QString& service, const QString& key, std::optional<QString> value) {
+    KnownValues& all = knownValues();
+    QMutexLocker lock(&all.mutex);
+    KnownValue& known = all.byKey[{service, key}];
+    ++known.generation;
+    known.value = std::move(value);
+    known.known = true;
+}
+
+} // namespace
 
 KeychainSecureStorage::KeychainSecureStorage(QString service) : service_(std::move(service)) {}
 
 QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key) {
+    quint64 generation = 0;
+    if (std::optional<std::optional<QString>> known = knownValue(service_, key, &generation)) {
+        co_return *known;
+    }
     auto* job = new QKeychain::ReadPasswordJob(service_);
     job->setKey(key);
     job->setAutoDelete(false);
@@ -19,12 +90,15 @@ QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key) {
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
     if (job->error() == QKeychain::EntryNotFound) {
+        keepRead(service_, key, generation, std::nullopt);
         co_return std::nullopt;
     }
     if (job->error() != QKeychain::NoError) {
         throw SecureStorageError(job->errorString());
     }
-    co_return job->textData();
+    const QString value = job->textData();
+    keepRead(service_, key, generation, value);
+    co_return value;
 }
 
 QCoro::Task<void> KeychainSecureStorage::write(QString key, QString value) {
@@ -34,11 +108,13 @@ QCoro::Task<void> KeychainSecureStorage::write(QString key, QString value) {
     job->setAutoDelete(false);
     std::unique_ptr<QKeychain::WritePasswordJob, void (*)(QKeychain::WritePasswordJob*)> owner(
         job, [](QKeychain::WritePasswordJob* j) { j->deleteLater(); });
+    changing(service_, key);
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
     if (job->error() != QKeychain::NoError) {
         throw SecureStorageError(job->errorString());
     }
+    changed(service_, key, value);
 }
 
 QCoro::Task<void> KeychainSecureStorage::remove(QString key) {
@@ -47,11 +123,13 @@ QCoro::Task<void> KeychainSecureStorage::remove(QString key) {
     job->setAutoDelete(false);
     std::unique_ptr<QKeychain::DeletePasswordJob, void (*)(QKeychain::DeletePasswordJob*)> owner(
         job, [](QKeychain::DeletePasswordJob* j) { j->deleteLater(); });
+    changing(service_, key);
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
         throw SecureStorageError(job->errorString());
     }
+    changed(service_, key, std::nullopt);
 }
 
 QCoro::Task<std::optional<QString>> InMemorySecureStorage::read(QString key) {

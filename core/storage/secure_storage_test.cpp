@@ -3,8 +3,11 @@
 #include "core/storage/preferences.h"
 #include "tools/testing/test_support.h"
 
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include <qt6keychain/keychain.h>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,41 @@ TEST(KeychainSecureStorage, WritesReadsAndDeletesThroughTheSecretService) {
     run(storage.remove(key));
     EXPECT_EQ(run(storage.read(key)), std::nullopt);
     run(storage.remove(key)); // deleting what is gone is not a failure
+}
+
+// Writes the key past the storage, as another program would.
+void writeBehind(const QString& service, const QString& key, const QString& value) {
+    QKeychain::WritePasswordJob job(service);
+    job.setAutoDelete(false);
+    job.setKey(key);
+    job.setTextData(value);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+    ASSERT_EQ(job.error(), QKeychain::NoError) << job.errorString().toStdString();
+}
+
+TEST(KeychainSecureStorage, AKeyGoesToTheServiceOnceAndFollowsWhatThisProcessChanges) {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        GTEST_SKIP() << "no D-Bus session (run the suite through scripts/test.sh)";
+    }
+    const QString service = QStringLiteral("VelquinTests");
+    const QString key = QStringLiteral("test_") + QUuid::createUuid().toString(QUuid::Id128);
+    KeychainSecureStorage first(service);
+    KeychainSecureStorage second(service);
+
+    writeBehind(service, key, QStringLiteral("stored"));
+    EXPECT_EQ(run(first.read(key)), QStringLiteral("stored"));
+    writeBehind(service, key, QStringLiteral("changed elsewhere"));
+    EXPECT_EQ(run(second.read(key)), QStringLiteral("stored")) << "read once per process";
+
+    run(first.write(key, QStringLiteral("new")));
+    EXPECT_EQ(run(second.read(key)), QStringLiteral("new"));
+    run(second.remove(key));
+    EXPECT_EQ(run(first.read(key)), std::nullopt);
+    // Another service keeps its own values.
+    EXPECT_EQ(run(KeychainSecureStorage(QStringLiteral("VelquinTestsOther")).read(key)), std::nullopt);
 }
 
 TEST(InMemorySecureStorage, FailsOnDemand) {
