@@ -15,12 +15,14 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/chrome/navigation_rail.h"
+#include "core/widgets/extended_fab.h"
 #include "core/widgets/section_labels.h"
 #include "features/connected_tools/connected_tools_picker_screen.h"
 #include "features/connected_tools/integration_tools_tile.h"
 #include "features/inbound_agents/inbound_agent_detail_screen.h"
 #include "features/inbound_agents/inbound_agent_templates_screen.h"
 #include "features/inbound_agents/inbound_agents_list_screen.h"
+#include "features/inbound_agents/recording_opt_outs_screen.h"
 #include "features/inbound_agents/sections/calendar_name_field.h"
 #include "features/inbound_agents/sections/hours_editor.h"
 #include "features/inbound_agents/sections/receptionist_section_rules.h"
@@ -324,30 +326,199 @@ TEST_F(InboundAgentsAssemblyTest, ATemplateMadeReceptionistIsEditedRowByRowAndSa
     EXPECT_EQ(body["template_id"], "tpl_salon");
 }
 
-TEST_F(InboundAgentsAssemblyTest, ThePagesInEachThemeWidthAndLanguage) {
-    mount({390, 800});
+// A new receptionist from the list's add button: cloned without a number,
+// given one of the ready numbers that no other receptionist answers, then
+// switched on after the credit quote.
+TEST_F(InboundAgentsAssemblyTest, ANewReceptionistIsClonedGivenANumberAndSwitchedOn) {
+    const std::string checkedAt = clock.now().toUTC().toString(Qt::ISODate).toStdString();
+    Json numbers = Json::array();
+    for (const char* phone : {"+14155550101", "+14155550102"}) {
+        numbers.push_back({{"phone", phone},
+                           {"label", ""},
+                           {"purchased", true},
+                           {"caller_ready", true},
+                           {"did_ready", true}});
+    }
+    service.on("GET", "/api/v1/me/workflows/readiness",
+               ScriptedResponse::json(200, {{"user_id", "u1"},
+                                            {"checked_at", checkedAt},
+                                            {"available_credits", 80},
+                                            {"reserved_credits", 0},
+                                            {"did_capacity", 3},
+                                            {"numbers", numbers},
+                                            {"service_eligibility", {{"receptionist", {{"eligible", true}}}}},
+                                            {"service_availability", {{"receptionist", true}}}}));
+    service.on("GET", "/api/v1/me/inbound-agent-templates",
+               ScriptedResponse::json(200, {{"templates",
+                                             {{{"TemplateId", "sys_inbound_salon_v1"},
+                                               {"UserId", "SYSTEM"},
+                                               {"Name", "Salon"},
+                                               {"Tags", {"common_request"}},
+                                               {"Icon", "scissors"}}}}}));
+    // One of the ready numbers already has a receptionist.
+    service.on("GET", "/api/v1/me/inbound-agents",
+               ScriptedResponse::json(200, {{"agents",
+                                             {{{"AgentId", "a1"},
+                                               {"DIDPhoneE164", "+14155550101"},
+                                               {"Greeting", "Hello"},
+                                               {"BusinessProfile", {{"name", "Acme Salon"}}}},
+                                              {{"agent_id", "a2"}, {"greeting", "Hi"}}}}}));
+    const Json made{{"AgentId", "a3"}, {"TemplateId", "sys_inbound_salon_v1"}, {"Greeting", "Welcome"}};
+    service.on("POST", "/api/v1/me/inbound-agent-templates/sys_inbound_salon_v1/clone",
+               ScriptedResponse::json(200, made));
+    service.on("GET", "/api/v1/me/inbound-agents/a3", ScriptedResponse::json(200, made));
+    // The stand-in keeps what it was sent, as the service does.
+    service.onHandler("PUT", "/api/v1/me/inbound-agents/a3", [](const fake::RecordedRequest& r) {
+        Json saved = r.json();
+        saved["agent_id"] = "a3";
+        return ScriptedResponse::json(200, saved);
+    });
+    service.on("GET", "/api/v1/me/inbound-agents/a3/activation-quote",
+               ScriptedResponse::json(402, {{"minimum_required_credits", 30}, {"available_credits", 80}}));
+    service.on("PATCH", "/api/v1/me/inbound-agents/a3/enabled", ScriptedResponse::json(200, {}));
+
+    mount({1280, 800});
     router.go(QStringLiteral("/inbound-agents"));
-    ASSERT_NE(listWithRows(), nullptr);
-    shot(QStringLiteral("receptionists-390-light"));
-    themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::dark);
-    settle();
-    shot(QStringLiteral("receptionists-390-dark"));
-    for (const char* tag : {"de", "ar"}) {
-        container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
-        ASSERT_NE(listWithRows(), nullptr);
-        shot(QStringLiteral("receptionists-390-") + QString::fromLatin1(tag));
-        root->resize(1280, 800);
-        settle();
-        shot(QStringLiteral("receptionists-1280-") + QString::fromLatin1(tag));
-        router.push(QStringLiteral("/inbound-agents/a1"));
-        ASSERT_TRUE(waitUntil([&] {
-            auto* e = shown<InboundAgentDetailScreen>();
-            return e && e->hasAgent();
-        }));
-        shot(QStringLiteral("receptionist-editor-1280-") + QString::fromLatin1(tag));
-        router.pop();
-        root->resize(390, 800);
-        settle();
+    InboundAgentsListScreen* list = listWithRows();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->addButton()->isVisible());
+    QTest::mouseClick(list->addButton(), Qt::LeftButton, {}, list->addButton()->rect().center());
+    InboundAgentTemplatesScreen* templates = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (templates = shown<InboundAgentTemplatesScreen>()) && templates->rows().size() == 1; }));
+    shot(QStringLiteral("receptionist-templates-1280-light"));
+    QTest::mouseClick(templates->rows()[0], Qt::LeftButton, {}, templates->rows()[0]->rect().center());
+    QPushButton* create = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* modal = root->routerView()->currentModal();
+        return modal &&
+               (create = modal->findChild<QPushButton*>(QStringLiteral("inboundAgentTemplates.create")));
+    }));
+    shot(QStringLiteral("receptionist-clone-sheet-1280-light"));
+    // Two ready numbers: "Assign a number later" is the choice the sheet starts with.
+    QTest::mouseClick(create, Qt::LeftButton);
+    InboundAgentDetailScreen* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (editor = shown<InboundAgentDetailScreen>()) && editor->hasAgent() && editor->assignButton();
+    }));
+    EXPECT_EQ(router.currentLocation(), "/inbound-agents/a3");
+    for (const fake::RecordedRequest& r : service.requests("POST", "/api/v1/me/inbound-agent-templates/"
+                                                                   "sys_inbound_salon_v1/clone")) {
+        EXPECT_EQ(r.body, R"({"did_phone_e164":""})");
+    }
+    EXPECT_FALSE(editor->enabledRow()->switchReacts()) << "no number yet";
+
+    QTest::mouseClick(editor->assignButton(), Qt::LeftButton);
+    AppListTile* free = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* modal = root->routerView()->currentModal();
+        return modal && (free = modal->findChild<AppListTile*>(
+                             QStringLiteral("inboundAgentDetail.number.+14155550102")));
+    }));
+    EXPECT_EQ(root->routerView()->currentModal()->findChild<AppListTile*>(
+                  QStringLiteral("inboundAgentDetail.number.+14155550101")),
+              nullptr)
+        << "a1 answers that number";
+    shot(QStringLiteral("receptionist-assign-sheet-1280-light"));
+    QTest::mouseClick(free, Qt::LeftButton, {}, free->rect().center());
+    ASSERT_TRUE(waitUntil([&] {
+        return editor->agent().didPhoneE164 == QStringLiteral("+14155550102") && !editor->isSaving() &&
+               editor->enabledRow() && editor->enabledRow()->switchReacts();
+    }));
+    EXPECT_EQ(editor->assignButton(), nullptr);
+    EXPECT_FALSE(editor->agent().enabled) << "a number alone does not switch it on";
+
+    // Switched on: saved off, quoted (402 is an answer), confirmed, then switched.
+    editor->enabledRow()->params().onSwitchChanged(true);
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* modal = root->routerView()->currentModal();
+        return modal && (confirm = modal->findChild<QPushButton*>(QStringLiteral("appDialogConfirm")));
+    }));
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return editor->agent().enabled && !editor->isSaving(); }));
+    std::vector<std::string> order;
+    for (const fake::RecordedRequest& r : service.requests()) {
+        if (r.path.starts_with("/api/v1/me/inbound-agents/a3") && r.method != "GET") {
+            order.push_back(r.method + " " +
+                            r.path.substr(std::string("/api/v1/me/inbound-agents/a3").size()));
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"PUT ", "PUT ", "PATCH /enabled"}));
+    const std::vector<fake::RecordedRequest> puts = service.requests("PUT", "/api/v1/me/inbound-agents/a3");
+    ASSERT_EQ(puts.size(), 2u);
+    EXPECT_EQ(puts[1].json()["did_phone_e164"], "+14155550102");
+    EXPECT_EQ(puts[1].json()["enabled"], false) << "saved off before the quote";
+    EXPECT_EQ(service.count("GET", "/api/v1/me/inbound-agents/a3/activation-quote"), 1);
+    EXPECT_EQ(service.requests("PATCH", "/api/v1/me/inbound-agents/a3/enabled").at(0).json(),
+              Json({{"enabled", true}}));
+    shot(QStringLiteral("receptionist-switched-on-1280-light"));
+}
+
+TEST_F(InboundAgentsAssemblyTest, ThePagesInEachThemeWidthAndLanguage) {
+    service.on(
+        "GET", "/api/v1/me/inbound-agent-templates",
+        ScriptedResponse::json(200, {{"templates",
+                                      {{{"TemplateId", "sys_inbound_salon_v1"},
+                                        {"UserId", "SYSTEM"},
+                                        {"Name", "Salon"},
+                                        {"Tags", {"common_request"}},
+                                        {"Icon", "scissors"}},
+                                       {{"template_id", "mine"}, {"user_id", "u1"}, {"name", "Front desk"}},
+                                       {{"TemplateId", "sys_inbound_after_hours_v1"},
+                                        {"UserId", "SYSTEM"},
+                                        {"Name", "After hours"}}}}}));
+    service.on("GET", "/api/v1/me/recording-optouts",
+               ScriptedResponse::json(200, {{"entries",
+                                             {{{"phone", "+14155550177"},
+                                               {"note", "Asked on the call"},
+                                               {"created_at", "2026-03-02T10:00:00Z"}},
+                                              {{"phone", "+442071838750"}}}}}));
+    mount({390, 800});
+    // Each page at both widths, in light and dark, in English, German and Arabic.
+    const struct {
+        ThemeMode theme;
+        const char* locale;
+    } looks[] = {{ThemeMode::light, "en"}, {ThemeMode::dark, "en"},  {ThemeMode::light, "de"},
+                 {ThemeMode::dark, "de"},  {ThemeMode::light, "ar"}, {ThemeMode::dark, "ar"}};
+    for (const auto& look : looks) {
+        const QString tag =
+            QString::fromLatin1(look.locale) +
+            (look.theme == ThemeMode::dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+        SCOPED_TRACE(tag.toStdString());
+        themeModeProvider.notifier(*container)->setThemeMode(look.theme);
+        container->read(localeNotifierProvider)
+            ->setUserLocale(AppLocale{QString::fromLatin1(look.locale), {}, {}});
+        for (const int width : {390, 1280}) {
+            root->resize(width, 800);
+            const QString suffix = QStringLiteral("-%1-").arg(width) + tag;
+            router.go(QStringLiteral("/inbound-agents"));
+            ASSERT_NE(listWithRows(), nullptr);
+            shot(QStringLiteral("receptionists") + suffix);
+            router.push(QStringLiteral("/inbound-agent-templates"));
+            ASSERT_TRUE(waitUntil([&] {
+                auto* t = shown<InboundAgentTemplatesScreen>();
+                return t && t->rows().size() == 3;
+            }));
+            shot(QStringLiteral("receptionist-templates") + suffix);
+            router.pop();
+            // The editor as a try-out opens it: the test call card above the on/off card.
+            router.push(QStringLiteral("/inbound-agents/a1?preview=1"));
+            InboundAgentDetailScreen* editor = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                return (editor = shown<InboundAgentDetailScreen>()) && editor->hasAgent() &&
+                       editor->previewCardButton() && editor->enabledRow();
+            }));
+            shot(QStringLiteral("receptionist-editor") + suffix);
+            router.pop();
+            router.push(QStringLiteral("/inbound-agents/recording-optouts"));
+            ASSERT_TRUE(waitUntil([&] {
+                auto* o = shown<RecordingOptOutsScreen>();
+                return o && o->rows().size() == 2;
+            }));
+            shot(QStringLiteral("receptionist-optouts") + suffix);
+            router.pop();
+        }
     }
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
 }

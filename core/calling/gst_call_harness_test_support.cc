@@ -6,6 +6,7 @@
 #include "core/calling/caller_id_prefs.h"
 #include "core/providers/app_providers.h"
 #include "core/services/device_id_manager.h"
+#include "core/storage/record_storage.h"
 #include "tools/testing/test_support.h"
 
 #include <QCoreApplication>
@@ -77,12 +78,18 @@ TwoPeerCall::TwoPeerCall(GstMediaEngineOptions clientOptions, GstFarEnd::Options
         return ScriptedResponse::json(200, Json::object());
     });
     dispatcher.callbacks().onServerIceCandidate = [this](const Json& e) { appIce.push_back(e); };
+    previewStore = std::make_shared<ReceptionistPreviewRecoveryStore>(
+        std::shared_ptr<TransactionalRecordStorage>(
+            createRecordStorage(ReceptionistPreviewRecoveryStore::storeName)),
+        QString::fromStdString(service.apiBase()));
     media = std::make_unique<WebRTCCallService>(WebRTCCallService::Dependencies{
         .http = &container->read(apiClientProvider)->httpClient(),
         .callbacks = &dispatcher.callbacks(),
         .budgetEvents = &dispatcher.callBudgetEvents(),
         .engine = client,
         .breadcrumbs = CallBreadcrumbs(dir.filePath("crumbs.log")),
+        .signedInUserId = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("u1"); },
+        .previewStore = previewStore,
         .fallbackStunUri = QString(), // no STUN inside the namespace
     });
     media->stateStream().listen([this](const WebRTCCallStateEvent& e) {

@@ -14,6 +14,7 @@
 #include "core/calling/voip_service.h"
 #include "core/calling/webrtc_call_service.h"
 #include "core/providers/provider_container.h"
+#include "core/services/receptionist_preview_recovery_store.h"
 #include "core/services/sse_event_dispatcher.h"
 #include "core/storage/preferences.h"
 #include "core/storage/secure_storage.h"
@@ -94,6 +95,8 @@ public:
     AudioLevels levels;
     std::vector<Json> appIce;
     std::shared_ptr<CountingCallAlerts> alerts = std::make_shared<CountingCallAlerts>();
+    // The records of receptionist test calls, kept for the signed-in "u1" as the device does.
+    std::shared_ptr<ReceptionistPreviewRecoveryStore> previewStore;
     std::shared_ptr<VoIPService> voip;
 
 private:

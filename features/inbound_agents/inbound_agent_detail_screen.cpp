@@ -5,6 +5,7 @@
 #include "core/auth/auth_tokens.h"
 #include "core/calling/calling_providers.h"
 #include "core/calling/voip_service.h"
+#include "core/calling/webrtc_call_service.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/error_messages.h"
 #include "core/errors/error_utils.h"
@@ -37,6 +38,8 @@
 #include "features/inbound_agents/receptionist_preview_recovery_panel.h"
 #include "features/inbound_agents/receptionist_skeletons.h"
 #include "features/inbound_agents/sections/receptionist_sections_view.h"
+#include "features/jobs/widgets/prepaid_notice.h"
+#include "features/onboarding/first_run_telemetry.h"
 #include "features/permissions/microphone_permission_page.h"
 #include "features/settings/ai_model_options.h"
 #include "l10n/app_localizations.h"
@@ -279,12 +282,7 @@ void InboundAgentDetailScreen::render() {
     assign_ = nullptr;
     previewCardButton_ = nullptr;
     if (!previewAvailable_ || !receptionistAvailable_) {
-        auto* text = new ElidedLabel(t.prepaidServiceUnavailable(), AppTheme::lightTheme().text.bodyMedium,
-                                     &AppColors::textPrimary);
-        text->setMaxLines(0);
-        text->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace12, DesignTokens::kSpace16,
-                                 DesignTokens::kSpace12);
-        notice_ = AppCard::group({text}, 0);
+        notice_ = new jobs::PrepaidNotice(t.prepaidServiceUnavailable());
         notice_->setObjectName(QStringLiteral("inboundAgentDetail.unavailable"));
         content_->insertWidget(0, notice_);
     }
@@ -506,7 +504,8 @@ void InboundAgentDetailScreen::test() {
     if (!agent_ || !c || !canPreview() || !validateBeforeSave(false)) {
         return;
     }
-    tasks().start([this, c, api = c->read(apiClientProvider)](TaskScope::Guard guard) -> QCoro::Task<void> {
+    tasks().start([this, c, firstRun = args_.firstRun,
+                   api = c->read(apiClientProvider)](TaskScope::Guard guard) -> QCoro::Task<void> {
         auto asking = ensureMicrophonePermission(MicrophonePermissionContext::phoneCall);
         const bool allowed = co_await std::move(asking);
         if (!guard || !allowed || !agent_) {
@@ -515,6 +514,7 @@ void InboundAgentDetailScreen::test() {
         testing_ = true;
         render();
         const InboundAgent copy = *agent_;
+        const std::vector<VelquinCapability> capabilities{VelquinCapability::aiReceptionist};
         try {
             co_await api->updateInboundAgent(copy.agentId, copy.toUpdateText());
             c->invalidate(inboundAgentProvider(copy.agentId));
@@ -525,28 +525,34 @@ void InboundAgentDetailScreen::test() {
             markPristine();
             MakeCallOptions options;
             options.inboundAgentId = copy.agentId;
-            if (args_.firstRun) {
+            if (firstRun) {
                 options.postCallHandoff = FirstResultHandoff::aiReceptionist;
             }
             options.surfaceStartupErrors = true;
             std::shared_ptr<VoIPService> voip = voipServiceProvider.notifier(*c);
             auto calling = voip->makeCall(QStringLiteral("inbound_agent_test"), options);
             co_await std::move(calling);
-            if (!guard) {
-                co_return;
-            }
-            if (args_.firstRun && voip->state().status == VoIPCallStatus::disconnected) {
-                throw std::runtime_error("Receptionist preview did not start");
+            if (firstRun) {
+                // The engine may end a call that never started without raising.
+                if (voip->state().status == VoIPCallStatus::disconnected) {
+                    throw CallStateError(QStringLiteral("Receptionist preview did not start"));
+                }
+                FirstRunTelemetry::record(FirstRunEvent::firstResultStarted,
+                                          VelquinCapability::aiReceptionist, capabilities);
             }
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
             devError(QStringLiteral("Request failed"), kTag, LogError::of(failure));
             if (guard) {
                 invalidateAIModelOptionsOnRefusal(*c, failure);
-                // The calling engine reports prepaid refusals itself.
-                if (!PrepaidRefusal::fromError(failure)) {
-                    showMessage(getPublicErrorMessage(failure, l10n()), true);
-                }
+            }
+            if (firstRun) {
+                FirstRunTelemetry::record(FirstRunEvent::firstResultFailed, VelquinCapability::aiReceptionist,
+                                          capabilities);
+            }
+            // The calling engine's refusal reporter shows prepaid refusals.
+            if (guard && callStartErrorNeedsOwnMessage(failure)) {
+                showMessage(getPublicErrorMessage(failure, l10n()), true);
             }
         }
         if (guard) {

@@ -5,10 +5,13 @@
 #include "core/calling/calling_providers.h"
 #include "core/calling/fake_media_engine_test_support.h"
 #include "core/calling/voip_service.h"
+#include "core/logging/dev_log.h"
 #include "core/router/route_table.h"
 #include "core/shared/shared_providers.h"
+#include "core/widgets/app_dialog.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_notification_overlay.h"
+#include "features/inbound_agents/receptionist_preview_recovery_panel.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
@@ -32,6 +35,27 @@ Json agentAnswer(bool enabled = false, const char* number = "+14155550100") {
             {"DIDPhoneE164", number}, {"Enabled", enabled},
             {"Greeting", "Hello"},    {"CreatedAt", 1767225600},
             {"Revision", 7},          {"outcome_wiring", {{"webhook_secret", "whsec"}}}};
+}
+
+// Readiness with a number capacity and the numbers ready to answer calls.
+Json readinessAnswer(qint64 nowMs, int capacity, const std::vector<const char*>& ready) {
+    Json numbers = Json::array();
+    for (const char* phone : ready) {
+        numbers.push_back({{"phone", phone},
+                           {"label", ""},
+                           {"purchased", true},
+                           {"caller_ready", true},
+                           {"did_ready", true}});
+    }
+    return {
+        {"user_id", "u1"},
+        {"checked_at", QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).toString(Qt::ISODate).toStdString()},
+        {"available_credits", 10},
+        {"reserved_credits", 0},
+        {"did_capacity", capacity},
+        {"numbers", numbers},
+        {"service_eligibility", {{"receptionist", {{"eligible", true}}}}},
+        {"service_availability", {{"receptionist", true}}}};
 }
 
 // A greeting field standing in for the persona section.
@@ -257,6 +281,121 @@ TEST_P(InboundAgentDetailTest, AssigningANumberSkipsOtherReceptionistsNumbers) {
     EXPECT_TRUE(screen->enabledRow()->switchReacts());
 }
 
+// Before the sheet: the plan tab without number capacity, the number search
+// without a ready number, each read again on return; all numbers taken ends
+// with a message.
+TEST_P(InboundAgentDetailTest, AssigningANumberSetsUpWhatIsMissingFirst) {
+    bindRouteBuilder(QStringLiteral("/profile/select-number"), [](const RouteState&) { return new QWidget; });
+    struct Reading {
+        int capacity;
+        std::vector<const char*> ready;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Reading> readings; // before and after each set-up page
+        std::vector<QString> pages;    // the set-up pages opened, in order
+        bool sheet;
+        bool allTaken;
+    };
+    const std::vector<Case> cases{
+        {"no capacity, still none on return", {{0, {}}, {0, {}}}, {"/profile?tab=1"}, false, false},
+        {"no ready number, still none on return",
+         {{2, {}}, {2, {}}},
+         {"/profile/select-number"},
+         false,
+         false},
+        {"capacity bought, then a number ordered",
+         {{0, {}}, {2, {}}, {2, {"+14155550102"}}},
+         {"/profile?tab=1", "/profile/select-number"},
+         true,
+         false},
+        {"every ready number has a receptionist", {{2, {"+14155550101"}}}, {}, false, true},
+    };
+    service.on("GET", kAgent, ScriptedResponse::json(200, agentAnswer(false, "")));
+    service.on("GET", "/api/v1/me/inbound-agents",
+               ScriptedResponse::json(
+                   200, {{"agents", {{{"agent_id", "a2"}, {"did_phone_e164", "+14155550101"}}}}}));
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto served = std::make_shared<std::atomic<int>>(0);
+        const qint64 now = clock.now().toMSecsSinceEpoch();
+        service.onHandler("GET", "/api/v1/me/workflows/readiness",
+                          [served, now, readings = c.readings](const fake::RecordedRequest&) {
+                              const size_t at = std::min<size_t>(served->fetch_add(1), readings.size() - 1);
+                              return ScriptedResponse::json(
+                                  200, readinessAnswer(now, readings[at].capacity, readings[at].ready));
+                          });
+        InboundAgentDetailScreen* screen = open();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_NE(screen->assignButton(), nullptr);
+        QTest::mouseClick(screen->assignButton(), Qt::LeftButton);
+        for (const QString& page : c.pages) {
+            ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == page; })) << page.toStdString();
+            router.pop();
+        }
+        if (c.sheet) {
+            AppListTile* offered = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                QWidget* modal = view->currentModal();
+                return modal &&
+                       (offered = modal->findChild<AppListTile*>("inboundAgentDetail.number.+14155550102"));
+            }));
+            // Dismissed without a choice.
+            EXPECT_TRUE(closeAppModal(offered));
+        } else if (c.allTaken) {
+            ASSERT_TRUE(waitUntil([&] { return notices().contains(en.workflowNumberAssigned()); }))
+                << notices().join(" | ").toStdString();
+        } else {
+            // Nothing further: the readiness read on return was the last request of the flow.
+            ASSERT_TRUE(waitUntil([&] { return *served >= int(c.readings.size()); }));
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(router.currentLocation(), "/inbound-agents/a1");
+        EXPECT_GE(*served, int(c.readings.size()));
+        EXPECT_EQ(service.count("PUT", kAgent), 0) << "a dismissed or missing choice saves nothing";
+        EXPECT_FALSE(screen->isSaving());
+        clock.advance(AppNotificationOverlay::kLifeMs + 1000);
+        router.go(QStringLiteral("/inbound-agents"));
+        ASSERT_TRUE(waitUntil([] { return !AppNotificationOverlay::currentBar(); }));
+    }
+}
+
+// The service refuses a summary number that local checks let through: the
+// field shows why, the numbers are read again, and the editor keeps the edit.
+TEST_P(InboundAgentDetailTest, ASaveRefusedForTheOwnerNumberMarksItsField) {
+    service.on("PUT", kAgent, ScriptedResponse::json(400, {{"code", "OWNER_SMS_PHONE_NOT_VERIFIED"}}));
+    InboundAgentDetailScreen* screen = open();
+    const int numberReads = service.count("GET", "/api/v1/me/numbers");
+    QTest::keyClicks(greeting(screen), "!");
+    QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return service.count("PUT", kAgent) == 1 && !screen->isSaving(); }));
+    const QString why = lookupAppLocalizations(AppLocale{}).inboundAgentOutcomeSmsPhoneNotVerified();
+    EXPECT_EQ(screen->fieldError("smsPhone"), why);
+    EXPECT_TRUE(screen->isDirty());
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    EXPECT_EQ(router.currentLocation(), "/inbound-agents/a1") << "a failed save stays";
+    EXPECT_TRUE(waitUntil([&] { return notices().contains(why); })) << notices().join(" | ").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/numbers") > numberReads; }))
+        << "the user's numbers are read again";
+}
+
+// Switching off sends only the switch; edits made before stay unsaved.
+TEST_P(InboundAgentDetailTest, SwitchingOffKeepsUnsavedEdits) {
+    service.on("GET", kAgent, ScriptedResponse::json(200, agentAnswer(true)));
+    InboundAgentDetailScreen* screen = open();
+    QTest::keyClicks(greeting(screen), " there");
+    ASSERT_TRUE(screen->isDirty());
+    screen->enabledRow()->params().onSwitchChanged(false);
+    ASSERT_TRUE(waitUntil([&] { return !screen->agent().enabled && !screen->isSaving(); }));
+    EXPECT_EQ(lastBody("PATCH", kEnabled), Json({{"enabled", false}}));
+    EXPECT_EQ(service.count("PUT", kAgent), 0);
+    EXPECT_EQ(service.count("GET", "/api/v1/me/inbound-agents/a1/activation-quote"), 0);
+    EXPECT_TRUE(screen->isDirty());
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    EXPECT_EQ(screen->agent().greeting, QStringLiteral("Hello there"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, InboundAgentDetailTest, ::testing::Values(390, 1280));
 
 } // namespace
@@ -317,8 +456,99 @@ TEST_P(InboundAgentPreviewCallTest, SavesThenCallsTheReceptionist) {
     EXPECT_EQ(order, (std::vector<std::string>{"PUT", "POST"}));
     EXPECT_EQ(lastBody("PUT", kAgent)["greeting"], "Hello!");
     const Json call = lastBody("POST", "/api/v1/me/webrtc/calls");
+    EXPECT_EQ(call["destination"], "inbound_agent_test");
     EXPECT_EQ(call["inbound_agent_id"], "a1");
     EXPECT_FALSE(screen->isDirty());
+    // The call went out under the key of the record this device kept, and the panel shows that record.
+    std::optional<std::string> key;
+    for (const auto& r : service.requests("POST", "/api/v1/me/webrtc/calls")) {
+        key = r.header("idempotency-key");
+    }
+    ASSERT_TRUE(key.has_value());
+    ASSERT_TRUE(waitUntil([&] {
+        const PreviewRecoveryState& panel = screen->recoveryPanel()->controller()->state();
+        return !panel.loading && panel.selection && panel.selection->requestId().toStdString() == *key;
+    }));
+    EXPECT_TRUE(screen->recoveryPanel()->controller()->state().selection->attempted());
+}
+
+// How a test call that fails or never starts reaches the user and the first-run events.
+TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    enum class Start { placed, endedSilently, prepaidRefusal, serviceError };
+    struct Case {
+        const char* name;
+        bool firstRun;
+        Start start;
+        std::vector<QString> events;
+        std::optional<QString> message;
+    };
+    const QString started = QStringLiteral("first_run.first_result_started");
+    const QString failed = QStringLiteral("first_run.first_result_failed");
+    // The engine registers the device once: the cases that fail its registration come first.
+    const std::vector<Case> cases{
+        {"ended at once in the first run", true, Start::endedSilently, {failed}, en.coreErrorUnexpected()},
+        {"ended at once outside it", false, Start::endedSilently, {}, std::nullopt},
+        {"placed in the first run", true, Start::placed, {started}, std::nullopt},
+        {"placed outside it", false, Start::placed, {}, std::nullopt},
+        {"prepaid refusal in the first run", true, Start::prepaidRefusal, {failed}, std::nullopt},
+        {"service error outside it", false, Start::serviceError, {}, en.coreErrorUnexpected()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The device registration fails: the engine gives up quietly, in "disconnected".
+        service.on("PUT", "/api/v1/me/device",
+                   c.start == Start::endedSilently ? ScriptedResponse::json(500, {{"error", "down"}})
+                                                   : ScriptedResponse::json(200, Json::object()));
+        if (c.start == Start::prepaidRefusal) {
+            service.on("POST", "/api/v1/me/webrtc/calls",
+                       ScriptedResponse::json(402, {{"code", "insufficient_credits"}}));
+        } else if (c.start == Start::serviceError) {
+            service.on("POST", "/api/v1/me/webrtc/calls", ScriptedResponse::json(500, {{"error", "x"}}));
+        }
+        std::vector<QString> events;
+        QStringList failures;
+        setLocalDevLogWriter([&](const LocalLogEntry& e) {
+            for (const QString& id : {started, failed}) {
+                if (e.line.contains(id)) {
+                    events.push_back(id);
+                }
+            }
+            if (e.line.contains(QStringLiteral("Request failed"))) {
+                failures << e.line;
+            }
+        });
+        router.go(QStringLiteral("/inbound-agents"));
+        router.push(c.firstRun ? QStringLiteral("/inbound-agents/a1?first_run=1")
+                               : QStringLiteral("/inbound-agents/a1"));
+        InboundAgentDetailScreen* screen = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return (screen = shown<InboundAgentDetailScreen>()) && screen->hasAgent() &&
+                   screen->testButton() && screen->testButton()->isEnabled();
+        }));
+        QTest::mouseClick(screen->testButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return screen->previewRuns() == 1 && !screen->isTesting(); }));
+        QApplication::processEvents();
+        setLocalDevLogWriter({});
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(failures.isEmpty(),
+                  c.start == Start::placed || (c.start == Start::endedSilently && !c.firstRun));
+        if (c.message) {
+            EXPECT_TRUE(waitUntil([&] { return notices().contains(*c.message); }))
+                << notices().join(" | ").toStdString();
+        } else {
+            EXPECT_TRUE(notices().isEmpty()) << notices().join(" | ").toStdString();
+        }
+        testing::run(voipServiceProvider.notifier(*container)->hangup());
+        router.go(QStringLiteral("/inbound-agents"));
+        QApplication::processEvents();
+        // The 4 s messages run on the test clock; let them go before the next case.
+        clock.advance(AppNotificationOverlay::kLifeMs + 1000);
+        ASSERT_TRUE(waitUntil([] {
+            return !AppNotificationOverlay::currentBar() && AppNotificationOverlay::queuedBars() == 0 &&
+                   AppNotificationOverlay::toasts().isEmpty();
+        }));
+    }
 }
 
 TEST_P(InboundAgentPreviewCallTest, UnavailablePreviewShowsTheNoticeAndPlacesNoCall) {

@@ -27,6 +27,7 @@
 #include "features/inbound_agents/inbound_agent_providers.h"
 #include "features/inbound_agents/receptionist_page.h"
 #include "features/inbound_agents/receptionist_skeletons.h"
+#include "features/jobs/job_form_pieces.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -97,7 +98,8 @@ char16_t templateIcon(const QString& key) {
     if (key == QLatin1String("shield")) {
         return icon_glyphs::shield;
     }
-    return icon_glyphs::briefcase;
+    // Every other key is one of the job templates' icons.
+    return jobs::iconForTemplate(key);
 }
 
 QWidget* buildCloneSheet(const InboundAgentTemplate& t, const QStringList& offered,

@@ -34,6 +34,7 @@ bool isCommonRequestTemplate(const InboundAgentTemplate& t);
 QString templateServiceLine(const ServiceItem& item, const AppLocalizations& l10n);
 // The editor's location for a new receptionist, carrying the first-run or preview flag.
 QString clonedAgentRoute(const QString& agentId, bool firstRun, bool preview);
+// Four keys of the receptionist templates have a glyph of their own; the rest are job template icons.
 char16_t templateIcon(const QString& iconKey);
 
 // The clone sheet's content; closes its modal with a QVariantMap {"did", "businessName"}.

@@ -2,11 +2,13 @@
 #include "features/inbound_agents/inbound_agent_screens.h"
 #include "features/inbound_agents/inbound_agent_templates_screen.h"
 
+#include "core/constants/icon_glyphs.h"
 #include "core/router/route_table.h"
 #include "core/widgets/app_dropdown_field.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
+#include "features/jobs/job_form_pieces.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
@@ -38,6 +40,28 @@ TEST(InboundAgentTemplateRulesTest, GroupsServiceLinesAndRoutes) {
     EXPECT_EQ(clonedAgentRoute("a 1", true, true), "/inbound-agents/a%201?first_run=1");
     EXPECT_EQ(clonedAgentRoute("a1", false, true), "/inbound-agents/a1?preview=1");
     EXPECT_EQ(clonedAgentRoute("a1", false, false), "/inbound-agents/a1");
+}
+
+TEST(InboundAgentTemplateRulesTest, IconsOwnFourKeysAndShareTheJobTemplatesTable) {
+    const struct {
+        const char* key;
+        char16_t glyph;
+    } cases[] = {
+        {"message", icon_glyphs::message},
+        {"scissors", icon_glyphs::contentCut},
+        {"moon", icon_glyphs::weatherNight},
+        {"shield", icon_glyphs::shield},
+        {"stethoscope", jobs::iconForTemplate(QStringLiteral("stethoscope"))},
+        {"utensils", jobs::iconForTemplate(QStringLiteral("utensils"))},
+        // No key and an unknown one: the job templates' default.
+        {"", jobs::iconForTemplate(std::nullopt)},
+        {"no-such-icon", jobs::iconForTemplate(std::nullopt)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(templateIcon(QString::fromLatin1(c.key)), c.glyph) << c.key;
+    }
+    EXPECT_NE(templateIcon(QStringLiteral("stethoscope")), templateIcon(QString()))
+        << "a job icon of its own";
 }
 
 Json templatesAnswer() {

@@ -12,6 +12,7 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/extended_fab.h"
 #include "core/widgets/painted_switch.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/root_frame.h"
@@ -21,7 +22,6 @@
 #include "features/inbound_agents/receptionist_skeletons.h"
 #include "l10n/app_localizations.h"
 
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
@@ -57,11 +57,10 @@ void InboundAgentsListScreen::build() {
     scroll_ = receptionistPageScroll(column);
     page_->addWidget(scroll_, 1);
 
-    add_ = new QPushButton(this);
+    add_ = new ExtendedFab(
+        icon_glyphs::plus, QString(), [this] { openTemplates(); }, this);
     add_->setObjectName(QStringLiteral("inboundAgents.add"));
-    add_->setProperty("variant", QStringLiteral("filled"));
-    add_->setMinimumHeight(DesignTokens::kMinTapTarget);
-    connect(add_, &QPushButton::clicked, this, [this] { openTemplates(); });
+    add_->hide();
 
     auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
     refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
@@ -100,7 +99,7 @@ void InboundAgentsListScreen::retranslate() {
     }
     buildHeader();
     const AppLocalizations t = l10n();
-    add_->setText(t.inboundAgentsAddFromTemplate());
+    add_->setLabel(t.inboundAgentsAddFromTemplate());
     render();
 }
 
@@ -178,7 +177,9 @@ void InboundAgentsListScreen::render() {
         rowStates_ = kept;
         layout->addWidget(AppCard::group(tiles, DesignTokens::kSpace16));
     }
-    layout->addSpacing(DesignTokens::kSpace24 + (showAdd() ? kAddButtonRoom : 0));
+    // The floating button stands above the window's inset and the island, so the last row clears both.
+    const int room = showAdd() ? kAddButtonRoom + int(DesignTokens::fabBottomOffset(this)) : 0;
+    layout->addSpacing(DesignTokens::kSpace24 + room);
     if (body_) {
         body_->hide();
         body_->deleteLater();
@@ -198,12 +199,12 @@ void InboundAgentsListScreen::placeAddButton() {
     if (!add_) {
         return;
     }
-    add_->adjustSize();
-    const QSize size = add_->sizeHint().expandedTo(QSize(0, DesignTokens::kMinTapTarget));
     const int margin = DesignTokens::kSpace16;
+    const QSize size = add_->sizeHint().boundedTo(QSize(width() - 2 * margin, ExtendedFab::kHeight));
+    const int bottom = height() - size.height() - int(DesignTokens::fabBottomOffset(this)) - margin;
     // The end corner: right in left-to-right windows, left in right-to-left ones.
     const int x = isRightToLeft() ? margin : width() - margin - size.width();
-    add_->setGeometry(QRect(QPoint(x, height() - margin - size.height()), size));
+    add_->setGeometry(QRect(QPoint(x, std::max(0, bottom)), size));
     add_->raise();
 }
 

@@ -10,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -18,6 +17,7 @@ namespace velquin {
 
 class AppListTile;
 class AppPageHeader;
+class ExtendedFab;
 
 // "/inbound-agents": the user's receptionists, a switch on each row. Switching
 // one off is a request from here; switching one on opens its editor, where
@@ -29,7 +29,7 @@ public:
 
     // The rows shown now, in the list's order.
     QList<AppListTile*> rows() const;
-    QPushButton* addButton() const { return add_; }
+    ExtendedFab* addButton() const { return add_; }
     AppPageHeader* header() const { return header_; }
     QWidget* body() const { return body_; }
     void reload();
@@ -61,7 +61,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* bodyHost_ = nullptr;
     QPointer<QWidget> body_;
-    QPushButton* add_ = nullptr;
+    ExtendedFab* add_ = nullptr;
 };
 
 } // namespace velquin

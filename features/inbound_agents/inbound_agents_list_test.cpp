@@ -4,10 +4,12 @@
 #include "features/inbound_agents/inbound_agents_list_screen.h"
 
 #include "core/services/phone_number_service.h"
+#include "core/shared/shared_providers.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/extended_fab.h"
 #include "core/widgets/painted_switch.h"
 #include "core/widgets/recovery_views.h"
 #include "features/inbound_agents/receptionist_skeletons.h"
@@ -160,6 +162,29 @@ TEST_P(InboundAgentsListTest, EmptyPanelFollowsAvailabilityAndErrorsOfferRetry) 
     service.on("GET", kAgents, ScriptedResponse::json(200, agentList()));
     QTest::mouseClick(screen->body()->findChild<RecoveryErrorView*>()->retryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return screen->rows().size() == 2; }));
+}
+
+TEST_P(InboundAgentsListTest, TheFloatingAddButtonNeedsReceptionistsAndTheService) {
+    service.on("GET", kAgents, ScriptedResponse::json(200, agentList()));
+    InboundAgentsListScreen* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->rows().size() == 2 && screen->addButton()->isVisible(); }));
+    ExtendedFab* add = screen->addButton();
+    EXPECT_EQ(add->label(), lookupAppLocalizations(AppLocale{}).inboundAgentsAddFromTemplate());
+    // The end corner, clear of the window's edges.
+    const QRect at = add->geometry();
+    EXPECT_EQ(at.right(), screen->width() - 1 - 16);
+    EXPECT_LE(at.bottom(), screen->height() - 16);
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == "/inbound-agent-templates"; }));
+    router.pop();
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == "/inbound-agents"; }));
+
+    // With receptionists listed but the service unavailable, nothing new can be made.
+    service.on("GET", "/api/v1/me/billing/wallet",
+               ScriptedResponse::json(200, {{"service_availability", {{"receptionist", false}}}}));
+    container->invalidate(walletServiceAvailabilityProvider);
+    ASSERT_TRUE(waitUntil([&] { return !add->isVisible(); }));
+    EXPECT_EQ(screen->rows().size(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, InboundAgentsListTest, ::testing::Values(390, 1280));

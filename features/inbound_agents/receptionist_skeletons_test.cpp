@@ -1,7 +1,9 @@
 #include "features/inbound_agents/receptionist_skeletons.h"
 
 #include "core/widgets/painted_switch.h"
+#include "core/widgets/shimmer.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -21,6 +23,30 @@ TEST(ReceptionistSkeletonsTest, RowsFollowTheirSpec) {
     // The list's own form reserves a switch at the end of each row.
     ReceptionistRowsSkeleton list(4);
     EXPECT_EQ(list.findChildren<PaintedSwitch*>().size(), 4);
+}
+
+// Per row: the title line 0.55 of the width, then the lines under it 0.85
+// each, the last 0.35.
+TEST(ReceptionistSkeletonsTest, LineWidthsUnderTheTitle) {
+    const struct {
+        int lines;
+        std::vector<qreal> fractions;
+    } cases[] = {{1, {0.55, 0.35}}, {2, {0.55, 0.85, 0.35}}, {3, {0.55, 0.85, 0.85, 0.35}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        ReceptionistRowsSkeleton skeleton(ReceptionistRowsSkeletonSpec{.rowCount = 2, .lineCount = c.lines});
+        skeleton.resize(600, 800);
+        skeleton.show();
+        QApplication::processEvents();
+        const QList<PlaceholderLine*> lines = skeleton.findChildren<PlaceholderLine*>();
+        ASSERT_EQ(lines.size(), qsizetype(2 * c.fractions.size()));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const PlaceholderLine* line = lines[i];
+            ASSERT_GT(line->width(), 0);
+            const qreal shown = qreal(line->barRect().width()) / line->width();
+            EXPECT_NEAR(shown, c.fractions[size_t(i) % c.fractions.size()], 0.01) << "line " << i;
+        }
+    }
 }
 
 TEST(ReceptionistSkeletonsTest, EditorOutlinesThePreviewButtonOnlyWhenAsked) {

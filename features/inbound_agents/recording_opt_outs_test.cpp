@@ -5,6 +5,7 @@
 #include "core/i18n/formats.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/recovery_views.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
@@ -60,6 +61,33 @@ TEST_P(RecordingOptOutsTest, RemovesTheStoredPhoneOnlyAfterConfirming) {
     ASSERT_TRUE(waitUntil([&] { return screen->body() && screen->body()->findChild<EmptyState*>(); }));
     EXPECT_EQ(service.count("DELETE", "/api/v1/me/recording-optouts/+15550100"), 1);
     EXPECT_TRUE(notices().contains(lookupAppLocalizations(AppLocale{}).recordingOptOutRemovedSnack()));
+}
+
+TEST_P(RecordingOptOutsTest, AFailedRemovalKeepsTheRowAndALoadErrorOffersRetry) {
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    service.on("GET", kOptOuts, ScriptedResponse::json(500, {{"error", "down"}}));
+    RecordingOptOutsScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    RecoveryErrorView* error = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return screen->body() && (error = screen->body()->findChild<RecoveryErrorView*>()) != nullptr;
+    }));
+    service.on("GET", kOptOuts,
+               ScriptedResponse::json(200, {{"entries", {{{"phone", "+1 555 0100"}, {"note", "asked"}}}}}));
+    QTest::mouseClick(error->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen->rows().size() == 1; }));
+
+    service.on("DELETE", "/api/v1/me/recording-optouts/+1 555 0100",
+               ScriptedResponse::json(403, {{"error", "forbidden"}}));
+    const int loads = service.count("GET", kOptOuts);
+    QTest::mouseClick(screen->body()->findChild<QPushButton*>("recordingOptOuts.remove"), Qt::LeftButton);
+    ASSERT_TRUE(answerDialog(true));
+    ASSERT_TRUE(
+        waitUntil([&] { return service.count("DELETE", "/api/v1/me/recording-optouts/+1 555 0100") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
+    EXPECT_FALSE(notices().contains(en.recordingOptOutRemovedSnack()));
+    EXPECT_EQ(screen->rows().size(), 1) << "the row stays";
+    EXPECT_EQ(service.count("GET", kOptOuts), loads) << "nothing reloads after a failure";
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, RecordingOptOutsTest, ::testing::Values(390, 1280));

@@ -1,0 +1,98 @@
+// A receptionist test call on the real media stack: the calling engine keeps
+// the record on this device, places the call under the record's key, audio
+// flows both ways with the far end, and the recent test calls panel then
+// shows the call and its saved result. Runs with the two-peer tests in their
+// network namespace (see cmake/areas/calling.cmake).
+
+#include "core/calling/gst_call_harness_test_support.h"
+#include "core/server_kit/receptionist_result_check.h"
+#include "features/inbound_agents/receptionist_preview_recovery_panel.h"
+#include "tools/testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+namespace velquin {
+namespace {
+
+using fake::ScriptedResponse;
+using velquin::testing::kWebRTCCalls;
+using velquin::testing::run;
+using velquin::testing::TwoPeerCall;
+using velquin::testing::waitUntil;
+
+constexpr int kCaseMs = 10000;
+constexpr double kHeard = 0.05;
+constexpr double kSpeaking = 0.008;
+
+class ReceptionistPreviewMediaTest : public ::testing::Test, protected TwoPeerCall {
+protected:
+    void SetUp() override { startCallingEngine(); }
+    void TearDown() override { run(voip->hangup()); }
+};
+
+TEST_F(ReceptionistPreviewMediaTest, ATestCallIsHeardAndThenShownInRecentTestCalls) {
+    answerOutboundCalls(600);
+    run(voip->makeCall(QStringLiteral("inbound_agent_test"),
+                       {.inboundAgentId = QStringLiteral("a1"), .surfaceStartupErrors = true}));
+    const std::vector<fake::RecordedRequest> posted = service.requests("POST", kWebRTCCalls);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].json()["destination"], "inbound_agent_test");
+    EXPECT_EQ(posted[0].json()["inbound_agent_id"], "a1");
+    EXPECT_FALSE(posted[0].json().contains("caller_id")) << "the service answers it in the app";
+    const std::optional<std::string> key = posted[0].header("idempotency-key");
+    ASSERT_TRUE(key.has_value());
+
+    ASSERT_TRUE(connectedWithin(kCaseMs));
+    EXPECT_TRUE(waitUntil([&] { return farEnd()->heard() > kHeard; }, kCaseMs)) << "the receptionist hears";
+    EXPECT_TRUE(waitUntil([&] { return levels.speakerLevel > kSpeaking; }, kCaseMs)) << "and is heard";
+    run(voip->hangup());
+    EXPECT_EQ(voip->state().status, VoIPCallStatus::disconnected);
+
+    // The service saved the call's result under the record's request id.
+    const std::string id = *key;
+    service.on("GET", "/api/v1/me/receptionist/previews/" + id + "/result",
+               ScriptedResponse::json(200, {{"call_id", "call-1"},
+                                            {"preview_request_id", id},
+                                            {"revision", 1},
+                                            {"state", "completed"},
+                                            {"result",
+                                             {{"agent_id", "a1"},
+                                              {"service", "receptionist_preview"},
+                                              {"answered", true},
+                                              {"human_answered", false},
+                                              {"termination_confirmed", true},
+                                              {"reconciliation_required", false},
+                                              {"billing_pending_as_recorded", false},
+                                              {"capture_incomplete", false},
+                                              {"outcome_incomplete", false}}}}));
+
+    ReceptionistPreviewRecoveryPanel panel(
+        previewStore.get(), []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("u1"); },
+        QStringLiteral("a1"));
+    panel.resize(600, 400);
+    panel.show();
+    PreviewRecoveryController* records = panel.controller();
+    ASSERT_TRUE(waitUntil([&] { return !records->state().loading; }, kCaseMs));
+    ASSERT_EQ(records->state().entries.size(), 1);
+    const ReceptionistPreviewReference& shown = *records->state().selection;
+    EXPECT_EQ(shown.requestId().toStdString(), id);
+    EXPECT_EQ(shown.agentId(), QStringLiteral("a1"));
+    EXPECT_TRUE(shown.attempted()) << "sent, so its result is looked up";
+
+    // The saved result is read when the user asks for it.
+    ReceptionistResultCheck* check = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        check = panel.findChild<ReceptionistResultCheck*>();
+        return check && check->checkButton() && check->checkButton()->isEnabled();
+    }));
+    QTest::mouseClick(check->checkButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return records->state().latestResult.has_value(); }, kCaseMs));
+    EXPECT_EQ(records->state().latestResult->state, QStringLiteral("completed"));
+    EXPECT_TRUE(records->state().canForget()) << "a final result may be removed from this device";
+}
+
+} // namespace
+} // namespace velquin
