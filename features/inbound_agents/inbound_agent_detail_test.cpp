@@ -318,11 +318,15 @@ TEST_P(InboundAgentDetailTest, AssigningANumberSetsUpWhatIsMissingFirst) {
     const AppLocalizations en = lookupAppLocalizations(AppLocale{});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The readiness a page leaves behind holds until the user is back from
+        // it, however often it is read meanwhile.
         auto served = std::make_shared<std::atomic<int>>(0);
+        auto visited = std::make_shared<std::atomic<int>>(0);
         const qint64 now = clock.now().toMSecsSinceEpoch();
         service.onHandler("GET", "/api/v1/me/workflows/readiness",
-                          [served, now, readings = c.readings](const fake::RecordedRequest&) {
-                              const size_t at = std::min<size_t>(served->fetch_add(1), readings.size() - 1);
+                          [served, visited, now, readings = c.readings](const fake::RecordedRequest&) {
+                              served->fetch_add(1);
+                              const size_t at = std::min<size_t>(visited->load(), readings.size() - 1);
                               return ScriptedResponse::json(
                                   200, readinessAnswer(now, readings[at].capacity, readings[at].ready));
                           });
@@ -332,6 +336,7 @@ TEST_P(InboundAgentDetailTest, AssigningANumberSetsUpWhatIsMissingFirst) {
         QTest::mouseClick(screen->assignButton(), Qt::LeftButton);
         for (const QString& page : c.pages) {
             ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == page; })) << page.toStdString();
+            visited->fetch_add(1);
             router.pop();
         }
         if (c.sheet) {
