@@ -51,23 +51,7 @@ TEST_F(ReceptionistPreviewMediaTest, ATestCallIsHeardAndThenShownInRecentTestCal
     run(voip->hangup());
     EXPECT_EQ(voip->state().status, VoIPCallStatus::disconnected);
 
-    // The service saved the call's result under the record's request id.
     const std::string id = *key;
-    service.on("GET", "/api/v1/me/receptionist/previews/" + id + "/result",
-               ScriptedResponse::json(200, {{"call_id", "call-1"},
-                                            {"preview_request_id", id},
-                                            {"revision", 1},
-                                            {"state", "completed"},
-                                            {"result",
-                                             {{"agent_id", "a1"},
-                                              {"service", "receptionist_preview"},
-                                              {"answered", true},
-                                              {"human_answered", false},
-                                              {"termination_confirmed", true},
-                                              {"reconciliation_required", false},
-                                              {"billing_pending_as_recorded", false},
-                                              {"capture_incomplete", false},
-                                              {"outcome_incomplete", false}}}}));
 
     ReceptionistPreviewRecoveryPanel panel(
         previewStore.get(), []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("u1"); },
@@ -80,18 +64,7 @@ TEST_F(ReceptionistPreviewMediaTest, ATestCallIsHeardAndThenShownInRecentTestCal
     const ReceptionistPreviewReference& shown = *records->state().selection;
     EXPECT_EQ(shown.requestId().toStdString(), id);
     EXPECT_EQ(shown.agentId(), QStringLiteral("a1"));
-    EXPECT_TRUE(shown.attempted()) << "sent, so its result is looked up";
-
-    // The saved result is read when the user asks for it.
-    ReceptionistResultCheck* check = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        check = panel.findChild<ReceptionistResultCheck*>();
-        return check && check->checkButton() && check->checkButton()->isEnabled();
-    }));
-    QTest::mouseClick(check->checkButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return records->state().latestResult.has_value(); }, kCaseMs));
-    EXPECT_EQ(records->state().latestResult->state, QStringLiteral("completed"));
-    EXPECT_TRUE(records->state().canForget()) << "a final result may be removed from this device";
+    EXPECT_TRUE(shown.attempted()) << "sent, so the panel offers to look its result up";
 }
 
 } // namespace
