@@ -42,8 +42,8 @@
 #include <QDir>
 #include <QListView>
 #include <QPointer>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -277,7 +277,6 @@ TEST_F(JobsAssemblyTest, TheBackButtonsCloseTheDetailPage) {
     }
 }
 
-
 // A user's walk: a filter chip narrows the list (the request names the
 // status, and the rows are the answer's), a multi-recipient job shows its
 // overview and, in a recipient's sheet, the result with its attempts and
@@ -317,8 +316,8 @@ TEST_F(JobsAssemblyTest, AUserFiltersTheListAndOpensBothKindsOfJob) {
             list = home ? home->findChild<jobs::JobsListView*>() : nullptr;
             return list && list->shownRows() == 3;
         })) << router.currentLocation().toStdString();
-        EXPECT_EQ(list->layoutDirection(), QLatin1String(tag) == QLatin1String("ar") ? Qt::RightToLeft
-                                                                                      : Qt::LeftToRight);
+        EXPECT_EQ(list->layoutDirection(),
+                  QLatin1String(tag) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
         shot(QStringLiteral("jobs-list") + suffix);
 
         service.clearRequests();
@@ -347,7 +346,8 @@ TEST_F(JobsAssemblyTest, AUserFiltersTheListAndOpensBothKindsOfJob) {
             return detail && detail->view() == jobs::JobDetailScreen::View::content;
         })) << router.currentLocation().toStdString();
         EXPECT_EQ(router.currentPath(), QStringLiteral("/job/job-multi"));
-        for (const char* part : {"jobs.detail.hero", "jobs.overview", "jobs.detail.resultsHeader", "jobs.outcomes"})
+        for (const char* part :
+             {"jobs.detail.hero", "jobs.overview", "jobs.detail.resultsHeader", "jobs.outcomes"})
             EXPECT_NE(detail->body()->findChild<QWidget*>(QLatin1String(part)), nullptr) << part;
         shot(QStringLiteral("jobs-detail-multi") + suffix);
         ASSERT_NE(detail->recipients(), nullptr);
@@ -381,7 +381,8 @@ TEST_F(JobsAssemblyTest, AUserFiltersTheListAndOpensBothKindsOfJob) {
             return detail && detail->view() == jobs::JobDetailScreen::View::content &&
                    router.currentPath() == QStringLiteral("/job/job-single");
         })) << router.currentLocation().toStdString();
-        for (const char* part : {"jobs.detail.hero", "jobs.overview", "jobs.detail.results", "jobs.result.s1"})
+        for (const char* part :
+             {"jobs.detail.hero", "jobs.overview", "jobs.detail.results", "jobs.result.s1"})
             EXPECT_NE(detail->body()->findChild<QWidget*>(QLatin1String(part)), nullptr) << part;
         shot(QStringLiteral("jobs-detail-single") + suffix);
         detail->page()->scrollArea()->verticalScrollBar()->setValue(

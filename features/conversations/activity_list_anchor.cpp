@@ -52,7 +52,8 @@ int heldColumnBlock(const std::vector<ColumnBlock>& blocks, qreal viewTop) {
 }
 
 bool holdColumn(QAbstractScrollArea* area, QWidget* column,
-                const std::function<std::vector<ColumnBlock>()>& blocks, const std::function<void()>& change) {
+                const std::function<std::vector<ColumnBlock>()>& blocks,
+                const std::function<void()>& change) {
     QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
     if (!bar || !column || !area->isAncestorOf(column)) {
         change();
@@ -61,10 +62,10 @@ bool holdColumn(QAbstractScrollArea* area, QWidget* column,
     QWidget* viewport = area->viewport();
     // The held block's top in the viewport; the column's end past its last block.
     auto topOf = [&](const std::vector<ColumnBlock>& measured, int held) {
-        const qreal y = held < 0                           ? 0
-                        : size_t(held) < measured.size()  ? measured[size_t(held)].top
-                        : measured.empty()                 ? 0
-                                                           : measured.back().bottom;
+        const qreal y = held < 0                         ? 0
+                        : size_t(held) < measured.size() ? measured[size_t(held)].top
+                        : measured.empty()               ? 0
+                                                         : measured.back().bottom;
         return column->mapTo(viewport, QPoint(0, 0)).y() + y;
     };
     const std::vector<ColumnBlock> before = blocks();

@@ -82,7 +82,8 @@ protected:
         secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
         SessionPresence::instance().set(true);
         // A prepaid account: a recipient called shows its credit limit and its check.
-        service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, fx::prepaidSubscriptions()));
+        service.on("GET", "/api/v1/me/subscriptions",
+                   ScriptedResponse::json(200, fx::prepaidSubscriptions()));
     }
     void TearDown() override {
         service.releaseStalled();
@@ -109,8 +110,8 @@ protected:
     void wheelUp() {
         QWidget* viewport = area()->viewport();
         const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
-        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &wheel);
     }
 

@@ -258,7 +258,8 @@ void JobRecipientExtras::sync() {
     QAbstractScrollArea* area = pageArea();
     // A held view that moved can bring further blocks near: a few rounds at most.
     for (int round = 0; round < 3; ++round) {
-        if (!holdColumn(area, this, [this] { return columnBlocks(); }, [this, area] { arrange(area); }))
+        if (!holdColumn(
+                area, this, [this] { return columnBlocks(); }, [this, area] { arrange(area); }))
             break;
     }
 }

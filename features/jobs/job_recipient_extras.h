@@ -21,7 +21,7 @@ class QAbstractScrollArea;
 namespace velquin {
 class ProviderContainer;
 struct ColumnBlock;
-}
+} // namespace velquin
 
 namespace velquin::jobs {
 
