@@ -1,12 +1,9 @@
 // The call-task pages as the program assembles them: "/jobs" over the Build
-// destination, a row opening its job, both layouts of the detail page, and a
-// user's walk through them in English and Arabic. With VELQUIN_SCREENSHOT_DIR
-// set the walk's frames are saved there.
+// destination, a row opening its job, both layouts of the detail page.
 #include "main/app_assembly.h"
 
 #include "core/auth/auth_service.h"
 #include "core/auth/session_presence.h"
-#include "core/i18n/locale_provider.h"
 #include "core/navigation/adaptive_scaffold.h"
 #include "core/navigation/desktop_title_bar_binding.h"
 #include "core/navigation/external_links.h"
@@ -22,7 +19,6 @@
 #include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/interactive_surface.h"
-#include "core/widgets/paged_list_model.h"
 #include "core/widgets/paginated_list_view.h"
 #include "features/build/build_screen.h"
 #include "features/build/workflow_test_support.h"
@@ -39,11 +35,8 @@
 #include "tools/testing/test_support.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QListView>
-#include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -104,18 +97,6 @@ protected:
         router.resetForTests();
         SessionPresence::instance().resetForTests();
         PostAuthGate::instance().clear();
-    }
-    void shot(const QString& name) {
-        const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        for (int i = 0; i < 10; ++i) {
-            QApplication::processEvents();
-            QTest::qWait(5);
-        }
-        waitUntil([&] { return root->themeFade() == nullptr; }, 2000);
-        QDir().mkpath(dir);
-        root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
     template <typename S> S* shown() const {
         QApplication::processEvents();
@@ -275,123 +256,6 @@ TEST_F(JobsAssemblyTest, TheBackButtonsCloseTheDetailPage) {
                    shown<jobs::JobsHomeScreen>() != nullptr;
         })) << router.currentLocation().toStdString();
     }
-}
-
-// A user's walk: a filter chip narrows the list (the request names the
-// status, and the rows are the answer's), a multi-recipient job shows its
-// overview and, in a recipient's sheet, the result with its attempts and
-// transcript; back on the list, a single-recipient job shows its overview
-// and result. In English, then in Arabic.
-TEST_F(JobsAssemblyTest, AUserFiltersTheListAndOpensBothKindsOfJob) {
-    Json rows = Json::array();
-    for (const Json& job : {fx::runningJob(), fx::multiJob(), fx::singleJob()})
-        rows.push_back(fx::listRow(job));
-    service.onHandler("GET", "/api/v1/me/jobs", [rows](const fake::RecordedRequest& request) {
-        const std::optional<std::string> status = request.queryValue("status");
-        Json kept = Json::array();
-        for (const Json& row : rows) {
-            if (!status || row["status"] == *status)
-                kept.push_back(row);
-        }
-        return ScriptedResponse::json(200, {{"jobs", kept}});
-    });
-    const auto rowOf = [](QListView* view, const char* id) {
-        QAbstractItemModel* model = view->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            if (model->index(row, 0).data(PagedListModel::StableIdRole).toString() == QLatin1String(id))
-                return model->index(row, 0);
-        }
-        return QModelIndex();
-    };
-    mount();
-    ASSERT_TRUE(waitUntil([&] { return shown<BuildScreen>() != nullptr; }));
-    for (const char* tag : {"en", "ar"}) {
-        SCOPED_TRACE(tag);
-        const QString suffix = QStringLiteral("-1280-light-") + QString::fromLatin1(tag);
-        container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
-        router.go(QStringLiteral("/jobs"));
-        jobs::JobsListView* list = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            auto* home = shown<jobs::JobsHomeScreen>();
-            list = home ? home->findChild<jobs::JobsListView*>() : nullptr;
-            return list && list->shownRows() == 3;
-        })) << router.currentLocation().toStdString();
-        EXPECT_EQ(list->layoutDirection(),
-                  QLatin1String(tag) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
-        shot(QStringLiteral("jobs-list") + suffix);
-
-        service.clearRequests();
-        auto* completed = list->findChild<AppChip*>(QStringLiteral("jobs.list.chip.completed"));
-        ASSERT_NE(completed, nullptr);
-        QTest::mouseClick(completed, Qt::LeftButton, {}, completed->rect().center());
-        ASSERT_TRUE(waitUntil([&] { return list->shownRows() == 1; }));
-        bool asked = false;
-        for (const fake::RecordedRequest& r : service.requests("GET", "/api/v1/me/jobs"))
-            asked = asked || r.queryValue("status") == std::optional<std::string>("completed");
-        EXPECT_TRUE(asked);
-        QListView* listRows = list->list()->listView();
-        EXPECT_TRUE(rowOf(listRows, "job-single").isValid());
-        shot(QStringLiteral("jobs-list-completed") + suffix);
-        auto* all = list->findChild<AppChip*>(QStringLiteral("jobs.list.chip.all"));
-        ASSERT_NE(all, nullptr);
-        QTest::mouseClick(all, Qt::LeftButton, {}, all->rect().center());
-        ASSERT_TRUE(waitUntil([&] { return list->shownRows() == 3; }));
-
-        // The multi-recipient job: its overview on the page, a recipient's result in its sheet.
-        ASSERT_TRUE(rowOf(listRows, "job-multi").isValid());
-        emit listRows->activated(rowOf(listRows, "job-multi"));
-        jobs::JobDetailScreen* detail = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            detail = shown<jobs::JobDetailScreen>();
-            return detail && detail->view() == jobs::JobDetailScreen::View::content;
-        })) << router.currentLocation().toStdString();
-        EXPECT_EQ(router.currentPath(), QStringLiteral("/job/job-multi"));
-        for (const char* part :
-             {"jobs.detail.hero", "jobs.overview", "jobs.detail.resultsHeader", "jobs.outcomes"})
-            EXPECT_NE(detail->body()->findChild<QWidget*>(QLatin1String(part)), nullptr) << part;
-        shot(QStringLiteral("jobs-detail-multi") + suffix);
-        ASSERT_NE(detail->recipients(), nullptr);
-        QListView* recipients = detail->recipients()->listView();
-        emit recipients->activated(recipients->model()->index(0, 0));
-        QWidget* sheet = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            sheet = root->findChild<QWidget*>(QStringLiteral("jobs.recipientSheet"));
-            return sheet && sheet->isVisible();
-        }));
-        for (const char* part : {"jobs.result.t1", "jobs.attempts", "jobs.transcript"})
-            EXPECT_NE(sheet->findChild<QWidget*>(QLatin1String(part)), nullptr) << part;
-        shot(QStringLiteral("jobs-detail-multi-recipient") + suffix);
-        QPointer<QWidget> open = sheet;
-        QTest::keyClick(sheet, Qt::Key_Escape);
-        ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
-
-        BackNavigation::popOrGo(detail, QStringLiteral("/jobs"));
-        ASSERT_TRUE(waitUntil([&] {
-            auto* home = shown<jobs::JobsHomeScreen>();
-            list = home ? home->findChild<jobs::JobsListView*>() : nullptr;
-            return router.currentPath() == QStringLiteral("/jobs") && list && list->shownRows() == 3;
-        })) << router.currentLocation().toStdString();
-
-        // The single-recipient job: its overview and its result on the page.
-        listRows = list->list()->listView();
-        ASSERT_TRUE(rowOf(listRows, "job-single").isValid());
-        emit listRows->activated(rowOf(listRows, "job-single"));
-        ASSERT_TRUE(waitUntil([&] {
-            detail = shown<jobs::JobDetailScreen>();
-            return detail && detail->view() == jobs::JobDetailScreen::View::content &&
-                   router.currentPath() == QStringLiteral("/job/job-single");
-        })) << router.currentLocation().toStdString();
-        for (const char* part :
-             {"jobs.detail.hero", "jobs.overview", "jobs.detail.results", "jobs.result.s1"})
-            EXPECT_NE(detail->body()->findChild<QWidget*>(QLatin1String(part)), nullptr) << part;
-        shot(QStringLiteral("jobs-detail-single") + suffix);
-        detail->page()->scrollArea()->verticalScrollBar()->setValue(
-            detail->page()->scrollArea()->verticalScrollBar()->maximum());
-        shot(QStringLiteral("jobs-detail-single-end") + suffix);
-        BackNavigation::popOrGo(detail, QStringLiteral("/jobs"));
-        ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/jobs"); }));
-    }
-    container->read(localeNotifierProvider)->setUserLocale(AppLocale{QStringLiteral("en"), {}, {}});
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "features/conversations/activity_list_anchor.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -35,66 +34,6 @@ std::optional<qreal> anchoredOffset(const std::vector<AnchorBlock>& candidates,
         return next;
     }
     return std::nullopt;
-}
-
-namespace {
-constexpr const char* kHeldCorrection = "heldScrollCorrection";
-} // namespace
-
-int heldColumnBlock(const std::vector<ColumnBlock>& blocks, qreal viewTop) {
-    if (viewTop <= 0)
-        return -1;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        if (blocks[i].real && blocks[i].bottom > viewTop)
-            return int(i);
-    }
-    return int(blocks.size());
-}
-
-bool holdColumn(QAbstractScrollArea* area, QWidget* column,
-                const std::function<std::vector<ColumnBlock>()>& blocks,
-                const std::function<void()>& change) {
-    QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
-    if (!bar || !column || !area->isAncestorOf(column)) {
-        change();
-        return false;
-    }
-    QWidget* viewport = area->viewport();
-    // The held block's top in the viewport; the column's end past its last block.
-    auto topOf = [&](const std::vector<ColumnBlock>& measured, int held) {
-        const qreal y = held < 0                         ? 0
-                        : size_t(held) < measured.size() ? measured[size_t(held)].top
-                        : measured.empty()               ? 0
-                                                         : measured.back().bottom;
-        return column->mapTo(viewport, QPoint(0, 0)).y() + y;
-    };
-    const std::vector<ColumnBlock> before = blocks();
-    const int held = heldColumnBlock(before, column->mapFrom(viewport, QPoint(0, 0)).y());
-    const std::vector<AnchorBlock> candidates{{QString(), topOf(before, held), 0}};
-    change();
-    if (held < 0)
-        return false;
-    // A layout request climbs one parent per round of posted events: run them
-    // here, up to the area, whose range then holds the new offset.
-    for (QWidget* w = column->parentWidget(); w; w = w->parentWidget()) {
-        QCoreApplication::sendPostedEvents(w, QEvent::LayoutRequest);
-        if (w == area)
-            break;
-    }
-    const std::vector<ColumnBlock> after = blocks();
-    const std::optional<qreal> next = anchoredOffset(
-        candidates, [&](const QString&) { return std::optional<qreal>(topOf(after, held)); }, bar->value(),
-        bar->minimum(), bar->maximum());
-    if (!next)
-        return false;
-    const int target = static_cast<int>(std::lround(*next));
-    bar->setProperty(kHeldCorrection, heldScrollCorrection(bar) + (target - bar->value()));
-    bar->setValue(target);
-    return true;
-}
-
-qreal heldScrollCorrection(const QScrollBar* bar) {
-    return bar ? bar->property(kHeldCorrection).toReal() : 0;
 }
 
 ActivityListAnchor::ActivityListAnchor(QAbstractItemView* view, int idRole) : view_(view), idRole_(idRole) {}

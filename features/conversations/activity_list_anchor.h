@@ -3,10 +3,7 @@
 // Keeps the rows a reader sees in place while the list changes under them:
 // hold() notes where the visible blocks stand, and once the new data is laid
 // out the scroll offset moves by exactly as much as the first of them moved.
-// Blocks are list rows (by their stable id) or widgets wrapped by id. And
-// the same for a column whose blocks' heights are estimates until they come
-// near the view: holdColumn() keeps the first block already at its real
-// height still while those above it settle.
+// Blocks are list rows (by their stable id) or widgets wrapped by id.
 
 #include <QHash>
 #include <QPointer>
@@ -40,31 +37,6 @@ std::vector<AnchorBlock> anchorCandidates(std::vector<AnchorBlock> blocks, qreal
 std::optional<qreal> anchoredOffset(const std::vector<AnchorBlock>& candidates,
                                     const std::function<std::optional<qreal>(const QString& id)>& topNow,
                                     qreal offset, qreal minimum, qreal maximum);
-
-// A block of a column inside a scroll area whose height may still be an
-// estimate, in the column's coordinates.
-struct ColumnBlock {
-    qreal top = 0;
-    qreal bottom = 0;
-    bool real = false;
-    bool operator==(const ColumnBlock& other) const = default;
-};
-// The block that a change of heights in the column must leave where it
-// stands: the first one already at its real height whose bottom is below the
-// view's top (viewTop, in the column's coordinates). -1 stands for the
-// column's start, when it begins at or below the view's top; blocks.size()
-// for its end, when no such block is left.
-int heldColumnBlock(const std::vector<ColumnBlock>& blocks, qreal viewTop);
-// Runs change, which gives the column's blocks their new heights, and moves
-// the area's offset by as much as the held block moved, in this frame: the
-// layouts between the column and the area run first, so the range holds the
-// new offset. blocks() measures the column before and after the change.
-// True when the offset moved.
-bool holdColumn(QAbstractScrollArea* area, QWidget* column,
-                const std::function<std::vector<ColumnBlock>()>& blocks, const std::function<void()>& change);
-// The sum of every offset change holdColumn made on the bar: what a reader's
-// own scrolling is told apart by.
-qreal heldScrollCorrection(const QScrollBar* bar);
 
 class ActivityListAnchor {
 public:

@@ -279,33 +279,5 @@ TEST(ActivityListAnchorRule, TheFirstVisibleBlockStaysWhereItStood) {
     EXPECT_EQ(anchoredOffset(candidates, movedBy(144), 400, 0, 450), 450) << "clamped to the range";
 }
 
-// Over blocks of 100 with a gap of 10: which one a change of estimated
-// heights leaves where it stands.
-TEST(ActivityListAnchorRule, AColumnHoldsItsFirstRealBlockBelowTheViewsTop) {
-    auto column = [](std::vector<bool> real) {
-        std::vector<ColumnBlock> out;
-        for (size_t i = 0; i < real.size(); ++i)
-            out.push_back({qreal(i * 110), qreal(i * 110 + 100), real[i]});
-        return out;
-    };
-    const struct {
-        const char* what;
-        std::vector<bool> real;
-        qreal viewTop;
-        int held;
-    } cases[] = {
-        {"the column starts in view: nothing above it moves", {true, true}, -5, -1},
-        {"the column starts at the view's top", {false, true}, 0, -1},
-        {"the block across the view's top", {true, true, true}, 150, 1},
-        {"a block whose bottom meets the view's top is above it", {true, true, true}, 100, 1},
-        {"an estimate across the top settles above the held one", {true, false, true, true}, 150, 2},
-        {"the first real one may lie below the view", {false, false, false, true}, 10, 3},
-        {"no real block below the view's top: the column's end", {true, false, false}, 150, 3},
-        {"no blocks", {}, 40, 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(heldColumnBlock(column(c.real), c.viewTop), c.held) << c.what;
-}
-
 } // namespace
 } // namespace velquin

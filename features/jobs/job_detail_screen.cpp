@@ -29,7 +29,6 @@
 #include "core/widgets/shimmer.h"
 #include "features/auth/auth_action_button.h"
 #include "features/auth/signup_form_parts.h"
-#include "features/conversations/activity_list_anchor.h"
 #include "features/jobs/job_actions.h"
 #include "features/jobs/job_detail_controller.h"
 #include "features/jobs/job_detail_sections.h"
@@ -169,9 +168,8 @@ void JobDetailScreen::installPage() {
     QScrollBar* bar = page_->scrollArea()->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
         auto n = scrollVisibility_.lock();
-        // The page holding its view still while blocks settle is no scrolling of the reader's.
         if (n && value >= bar->minimum() && value <= bar->maximum())
-            n->onScroll(value - heldScrollCorrection(bar));
+            n->onScroll(value);
         // Name fields come a batch at a time as the form scrolls to its end.
         if (editForm_ && value >= bar->maximum() - bar->pageStep())
             editForm_->growNames();

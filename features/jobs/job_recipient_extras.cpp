@@ -7,7 +7,6 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/elided_label.h"
 
-#include "features/conversations/activity_list_anchor.h"
 #include "features/jobs/job_detail_sections.h"
 #include "features/jobs/job_target_budget.h"
 #include "features/jobs/job_target_estimate.h"
@@ -22,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace velquin::jobs {
 
@@ -231,40 +231,18 @@ void JobRecipientExtras::update(QWidget* block, const Entry& entry) {
     }
 }
 
-QAbstractScrollArea* JobRecipientExtras::pageArea() const {
+QScrollBar* JobRecipientExtras::pageBar() const {
     for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
         if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
-            return area;
+            return area->verticalScrollBar();
     }
     return nullptr;
-}
-
-std::vector<ColumnBlock> JobRecipientExtras::columnBlocks() const {
-    std::vector<ColumnBlock> out;
-    out.reserve(entries_.size());
-    int top = 0;
-    for (int i = 0; i < int(entries_.size()); ++i) {
-        const int h = heightOf(i);
-        out.push_back({qreal(top), qreal(top + h), slots_[size_t(i)].height >= 0});
-        top += h + kBlockGap;
-    }
-    return out;
 }
 
 void JobRecipientExtras::sync() {
     if (syncing_)
         return;
     const QScopedValueRollback<bool> busy(syncing_, true);
-    QAbstractScrollArea* area = pageArea();
-    // A held view that moved can bring further blocks near: a few rounds at most.
-    for (int round = 0; round < 3; ++round) {
-        if (!holdColumn(
-                area, this, [this] { return columnBlocks(); }, [this, area] { arrange(area); }))
-            break;
-    }
-}
-
-void JobRecipientExtras::arrange(QAbstractScrollArea* area) {
     if (width() != measuredWidth_) {
         // Heights measured at another width are estimates again.
         measuredWidth_ = width();
@@ -273,6 +251,9 @@ void JobRecipientExtras::arrange(QAbstractScrollArea* area) {
     }
     // The page's view in this widget's coordinates; without a scroll area around, all of it.
     QRect view = rect();
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(w);
     if (area)
         view = QRect(mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
     const bool live = isVisible() && width() > 0;
@@ -281,6 +262,7 @@ void JobRecipientExtras::arrange(QAbstractScrollArea* area) {
     const QRect keep = view.adjusted(0, -kKeepViews * reach, 0, kKeepViews * reach);
     const int focused = focusedIndex();
     int top = 0;
+    int shift = 0;
     for (int i = 0; i < int(entries_.size()); ++i) {
         const int before = heightOf(i);
         const QString& id = entries_[size_t(i)].target.targetId;
@@ -298,13 +280,37 @@ void JobRecipientExtras::arrange(QAbstractScrollArea* area) {
         }
         if (block)
             slots_[size_t(i)].height = measure(*block);
-        top += heightOf(i) + kBlockGap;
+        const int after = heightOf(i);
+        // A block wholly above the view moves what is in view by its change.
+        if (top + before <= view.top())
+            shift += after - before;
+        top += after + kBlockGap;
     }
     const int total = entries_.empty() ? 0 : top - kBlockGap;
-    if (height() != total)
+    QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
+    // A page scrolled to its end stays at its end.
+    const bool atEnd = bar && bar->maximum() > 0 && bar->value() == bar->maximum();
+    if (height() != total) {
         setFixedHeight(total);
+        if (atEnd) {
+            pendingScroll_ = std::numeric_limits<int>::max();
+            shift = 0;
+        }
+    }
     place();
     orderFocus();
+    if (shift != 0 && bar) {
+        // A shift still waiting for the range adds to this one.
+        const int target = pendingScroll_.value_or(bar->value()) + shift;
+        // The page takes the new height on its next layout: a target past
+        // its end waits for the range.
+        if (target <= bar->maximum()) {
+            pendingScroll_.reset();
+            bar->setValue(target);
+        } else {
+            pendingScroll_ = target;
+        }
+    }
 }
 
 void JobRecipientExtras::requestSync() {
@@ -444,11 +450,22 @@ void JobRecipientExtras::followScrolling() {
     for (const QMetaObject::Connection& c : scrolling_)
         disconnect(c);
     scrolling_.clear();
-    if (QAbstractScrollArea* area = pageArea()) {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(w);
+        if (!area)
+            continue;
         QScrollBar* bar = area->verticalScrollBar();
         scrolling_.push_back(connect(bar, &QScrollBar::valueChanged, this, [this] { sync(); }));
-        // The page grew or shrank around this widget.
-        scrolling_.push_back(connect(bar, &QScrollBar::rangeChanged, this, [this] { requestSync(); }));
+        scrolling_.push_back(connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
+            if (pendingScroll_) {
+                const int target = *pendingScroll_;
+                pendingScroll_.reset();
+                bar->setValue(target);
+            }
+            // The page grew or shrank around this widget.
+            requestSync();
+        }));
+        break;
     }
 }
 

@@ -4,9 +4,8 @@
 // A running job of thousands of recipients has a block for each running
 // call, so a block is built only once it comes near the page's view and let
 // go once it is far from it; a block not built yet takes an estimated
-// height. When blocks above the first one in view at its real height change
-// height, the page's scroll moves by the difference in the same frame, so
-// what is in view stays where it is.
+// height. When a block above the view gets its real height, the page's
+// scroll moves by the difference, so what is in view stays where it is.
 
 #include "core/jobs/job_response.h"
 
@@ -14,14 +13,14 @@
 #include <QWidget>
 
 #include <map>
+#include <optional>
 #include <vector>
 
-class QAbstractScrollArea;
+class QScrollBar;
 
 namespace velquin {
 class ProviderContainer;
-struct ColumnBlock;
-} // namespace velquin
+}
 
 namespace velquin::jobs {
 
@@ -73,17 +72,14 @@ private:
     void update(QWidget* block, const Entry& entry);
     int heightOf(int index) const;
     int measure(QWidget* block) const;
-    // Builds the blocks near the view, lets the far ones go, places them,
-    // holding the page's view still.
+    // Builds the blocks near the view, lets the far ones go, places them.
     void sync();
-    void arrange(QAbstractScrollArea* area);
-    QAbstractScrollArea* pageArea() const;
-    std::vector<ColumnBlock> columnBlocks() const;
     // The same once this event's layouts have run.
     void requestSync();
     void place();
     void orderFocus();
     void followScrolling();
+    QScrollBar* pageBar() const;
     // The index of the block holding the focus widget, or -1.
     int focusedIndex() const;
     bool focusEntry(int from, int step);
@@ -97,6 +93,7 @@ private:
     bool syncing_ = false;
     bool syncQueued_ = false;
     std::vector<QMetaObject::Connection> scrolling_;
+    std::optional<int> pendingScroll_;
 };
 
 } // namespace velquin::jobs

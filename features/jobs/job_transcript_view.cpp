@@ -5,7 +5,6 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/media_watch.h"
 #include "core/widgets/painted_list.h"
-#include "features/conversations/activity_list_anchor.h"
 #include "features/jobs/job_detail_sections.h"
 #include "features/jobs/job_view_parts.h"
 #include "l10n/app_localizations.h"
@@ -376,56 +375,31 @@ void JobTranscriptView::fitHeight() {
     setFixedHeight(total);
 }
 
-std::vector<int> JobTranscriptView::rowsComingIntoView(int width) const {
-    std::vector<int> out;
-    const QRect seen = viewport()->visibleRegion().boundingRect();
-    if (width <= 0 || seen.isEmpty())
-        return out;
-    int top = 0;
-    for (int row = 0; row < model_->rowCount() && top <= seen.bottom(); ++row) {
-        const int h = delegate_->heightOf(row, width);
-        if (top + h > seen.top() && !delegate_->isLaidOut(row, width))
-            out.push_back(row);
-        top += h;
-    }
-    return out;
-}
-
-std::vector<ColumnBlock> JobTranscriptView::rowBlocks(int width) const {
-    std::vector<ColumnBlock> out;
-    out.reserve(size_t(model_->rowCount()));
-    int top = 0;
-    for (int row = 0; row < model_->rowCount(); ++row) {
-        const int h = delegate_->heightOf(row, width);
-        out.push_back({qreal(top), qreal(top + h), delegate_->isLaidOut(row, width)});
-        top += h;
-    }
-    return out;
-}
-
 void JobTranscriptView::layOutVisibleRows() {
     if (layingOut_ || !isVisible())
         return;
     const QScopedValueRollback<bool> busy(layingOut_, true);
     const int width = viewport()->width();
-    QAbstractScrollArea* area = nullptr;
-    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
-        area = qobject_cast<QAbstractScrollArea*>(w);
     bool changed = false;
-    // Rows above the first one in view at its real height move the page's
-    // scroll by their change; the view it moves to can hold further rows.
+    // A new height can bring more rows into view: a few rounds at most.
     for (int round = 0; round < 3; ++round) {
-        const std::vector<int> due = rowsComingIntoView(width);
-        if (due.empty() && width == fittedWidth_)
+        const QRect seen = viewport()->visibleRegion().boundingRect();
+        if (width > 0 && !seen.isEmpty()) {
+            int top = 0;
+            for (int row = 0; row < model_->rowCount() && top <= seen.bottom(); ++row) {
+                int h = delegate_->heightOf(row, width);
+                if (top + h > seen.top() && !delegate_->isLaidOut(row, width)) {
+                    const int laid = delegate_->geometryOf(row, width).height;
+                    changed = changed || laid != h;
+                    h = laid;
+                }
+                top += h;
+            }
+        }
+        const int before = height();
+        fitHeight();
+        if (height() == before)
             break;
-        changed = changed || !due.empty();
-        holdColumn(
-            area, this, [this, width] { return rowBlocks(width); },
-            [&] {
-                for (int row : due)
-                    delegate_->geometryOf(row, width);
-                fitHeight();
-            });
     }
     // The list places its rows by the heights it asked for.
     if (changed)

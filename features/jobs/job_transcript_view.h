@@ -5,7 +5,7 @@
 // the start side, and the omission note. The list takes its full height, so
 // the page around it scrolls; a row's height is estimated from its text's
 // length until the row comes into view, and only then is its text wrapped
-// (once per width); rows that settle above the view leave it still.
+// (once per width).
 
 #include "core/jobs/job_response.h"
 #include "features/jobs/job_result_labels.h"
@@ -16,10 +16,6 @@
 
 #include <optional>
 #include <vector>
-
-namespace velquin {
-struct ColumnBlock;
-}
 
 namespace velquin::jobs {
 
@@ -126,12 +122,8 @@ protected:
 private:
     void fitHeight();
     void relayout();
-    // Lays out the rows the page shows of the list, then fits the height,
-    // holding the page's view still.
+    // Lays out the rows the page shows of the list, then fits the height.
     void layOutVisibleRows();
-    // The rows in view still at an estimated height.
-    std::vector<int> rowsComingIntoView(int width) const;
-    std::vector<ColumnBlock> rowBlocks(int width) const;
     // Follows the scroll areas around the list, which move it under the page's viewport.
     void followScrolling();
 
