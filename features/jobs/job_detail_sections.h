@@ -69,9 +69,9 @@ struct RecipientRow {
 };
 
 // "Recipients": the rows of the targets the filter keeps, painted (only the
-// rows in view cost anything), or the no-match state with "Show all". The
-// places of #54's filter chips, budgets and estimates are left under the
-// header and keyed by target id.
+// rows in view cost anything), or the no-match state with "Show all". Under
+// the rows, each recipient whose call is or was under way gets its live
+// budget and each one still to call its price estimate, keyed by target id.
 class JobRecipientsSection : public QWidget {
     Q_OBJECT
 public:
