@@ -39,7 +39,8 @@ protected:
         SessionPresence::instance().set(true);
         for (const nlohmann::json& route : fx::routes())
             service.on("GET", route["path"].get<std::string>(), ScriptedResponse::json(200, route["body"]));
-        service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, fx::prepaidSubscriptions()));
+        service.on("GET", "/api/v1/me/subscriptions",
+                   ScriptedResponse::json(200, fx::prepaidSubscriptions()));
         service.on("GET", "/api/v1/me/jobs/job-running/targets/t3/budget",
                    ScriptedResponse::json(200, fx::budgetStatus("job-running", "t3", "r-1", 2)));
     }
@@ -86,7 +87,8 @@ TEST_F(JobDetailRenderTest, EveryThemeWidthAndLanguageFromTopToEnd) {
                                 continue;
                             const QPoint left = child->mapTo(&w.window, QPoint(0, 0));
                             EXPECT_GE(left.x(), -1) << child->objectName().toStdString();
-                            EXPECT_LE(left.x() + child->width(), width + 1) << child->objectName().toStdString();
+                            EXPECT_LE(left.x() + child->width(), width + 1)
+                                << child->objectName().toStdString();
                         }
                         if (!dir.isEmpty()) {
                             QDir().mkpath(dir);
