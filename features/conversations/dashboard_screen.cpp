@@ -16,6 +16,7 @@
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/glass/glass_header_page.h"
+#include "core/widgets/list_row_accessibility.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/rich_row_delegate.h"
@@ -91,6 +92,13 @@ PagedListState<ConversationSearchResult> searchListState(const ConversationsSear
 
 QString idField(const Json& map) {
     return conversationIdField(map);
+}
+
+// The swipe's delete for assistive technology: the row menu's item, asking first.
+ListRowAction deleteRowAction(DashboardScreen* screen, std::function<QString(int row)> idAt) {
+    return {.name = [](const AppLocalizations& t) { return t.dashboardScreenDeleteConversationConfirm(); },
+            .run = [screen, idAt](const QModelIndex& index) { screen->confirmDelete(idAt(index.row())); },
+            .offered = [idAt](const QModelIndex& index) { return !idAt(index.row()).isEmpty(); }};
 }
 
 } // namespace
@@ -185,6 +193,10 @@ void DashboardScreen::build() {
     };
     connect(list_->listView(), &QListView::activated, this, open);
     connect(list_->listView(), &QListView::clicked, this, open);
+    installListRowAccessibility(list_->listView(), {deleteRowAction(this, [this](int row) {
+                                    const Conversation* c = model_->itemAt(row);
+                                    return c ? idField(c->map()) : QString();
+                                })});
     anchor_ = std::make_unique<ActivityListAnchor>(list_->listView(), PagedListModel::StableIdRole);
 
     // The search results.
@@ -264,6 +276,10 @@ void DashboardScreen::build() {
     };
     connect(searchList_->listView(), &QListView::activated, this, openHit);
     connect(searchList_->listView(), &QListView::clicked, this, openHit);
+    installListRowAccessibility(searchList_->listView(), {deleteRowAction(this, [this](int row) {
+                                    const ConversationSearchResult* r = searchModel_->itemAt(row);
+                                    return r ? r->conversationId : QString();
+                                })});
 
     stack_->addWidget(list_);
     stack_->addWidget(searchList_);

@@ -10,6 +10,7 @@
 #include "features/conversations/first_use_checks.h"
 #include "features/conversations/first_use_guide.h"
 
+#include <QAccessible>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -261,6 +262,66 @@ TEST_P(DashboardScreenTest, DeleteAsksFirstAndARefusalPutsTheRowBack) {
     ASSERT_TRUE(answerDialog(true));
     ASSERT_TRUE(waitUntil([&] { return screen->model()->itemCount() == 2; }));
     EXPECT_TRUE(waitUntil([&] { return service.count("DELETE", "/api/v1/me/conversations/c0") == 2; }));
+}
+
+// Assistive technology reaches the Delete key's ask through the row's own
+// action, in the list and in the search results.
+TEST_P(DashboardScreenTest, TheRowsAccessibleDeleteAsksAsTheDeleteKeyDoes) {
+    serveConversations(3);
+    service.on("DELETE", "/api/v1/me/conversations/c1", ScriptedResponse::json(204, nullptr));
+    service.on(
+        "GET", "/api/v1/me/conversations/search",
+        ScriptedResponse::json(
+            200,
+            {{"items",
+              {{{"conversation_id", "c9"}, {"title", "Dentist"}, {"created_at", "2026-01-05T10:00:00Z"}}}},
+             {"total_hits", 1}}));
+    service.on("DELETE", "/api/v1/me/conversations/c9", ScriptedResponse::json(204, nullptr));
+    open(GetParam());
+    ASSERT_TRUE(listed(3));
+    const QString remove = QStringLiteral("Delete conversation");
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows());
+    ASSERT_EQ(list->childCount(), screen->model()->rowCount());
+    QAccessibleInterface* row = list->child(1);
+    ASSERT_TRUE(row && row->actionInterface());
+    EXPECT_TRUE(row->text(QAccessible::Name).startsWith(QStringLiteral("Call 1")))
+        << row->text(QAccessible::Name).toStdString();
+    ASSERT_TRUE(row->actionInterface()->actionNames().contains(remove));
+
+    rows()->setFocus();
+    rows()->setCurrentIndex(screen->model()->index(1));
+    EXPECT_TRUE(row->state().focused);
+    QTest::keyClick(rows(), Qt::Key_Delete);
+    const QString keyTitle = dialogText("appDialogTitle");
+    ASSERT_TRUE(answerDialog(false));
+    QApplication::processEvents();
+
+    row->actionInterface()->doAction(remove);
+    EXPECT_EQ(dialogText("appDialogTitle"), keyTitle);
+    EXPECT_FALSE(keyTitle.isEmpty());
+    ASSERT_TRUE(answerDialog(false));
+    QApplication::processEvents();
+    EXPECT_EQ(service.count("DELETE", "/api/v1/me/conversations/c1"), 0) << "a refused ask deletes nothing";
+
+    row->actionInterface()->doAction(remove);
+    ASSERT_TRUE(answerDialog(true));
+    ASSERT_TRUE(waitUntil([&] { return screen->model()->itemCount() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return service.count("DELETE", "/api/v1/me/conversations/c1") == 1; }));
+    EXPECT_FALSE(row->isValid()) << "the deleted row's node is gone from the list";
+    QTest::qWait(100);
+    EXPECT_EQ(service.count("DELETE", "/api/v1/me/conversations/c1"), 1);
+
+    auto search = conversationsSearchProvider.notifier(*container);
+    search->setExpanded(true);
+    search->setFullTextQuery(QStringLiteral("dentist"));
+    ASSERT_TRUE(waitUntil([&] { return screen->body() == DashboardScreen::Body::search; }));
+    QAccessibleInterface* hits = QAccessible::queryAccessibleInterface(screen->searchList()->listView());
+    ASSERT_TRUE(waitUntil([&] {
+        return hits->childCount() > 0 && hits->child(0)->actionInterface()->actionNames().contains(remove);
+    }));
+    hits->child(0)->actionInterface()->doAction(remove);
+    ASSERT_TRUE(answerDialog(true));
+    EXPECT_TRUE(waitUntil([&] { return service.count("DELETE", "/api/v1/me/conversations/c9") == 1; }));
 }
 
 TEST_P(DashboardScreenTest, StreamRowsWhileScrolledKeepTheRowsInView) {

@@ -24,6 +24,7 @@
 #include "core/widgets/empty_state.h"
 #include "core/widgets/glass/glass_header_page.h"
 #include "core/widgets/linear_progress_bar.h"
+#include "core/widgets/list_row_accessibility.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/rich_row_delegate.h"
@@ -291,6 +292,15 @@ void ActionsScreen::build() {
     });
     list_->listView()->installEventFilter(this);
     list_->listView()->viewport()->installEventFilter(this);
+    const ListRowAction deleteRow{
+        .name = [](const AppLocalizations& t) { return t.commonDelete(); },
+        .run =
+            [self](const QModelIndex& index) {
+                if (self)
+                    self->askToDelete(index);
+            },
+        .offered = [self](const QModelIndex& index) { return self && deletable(self->rowAt(index)); }};
+    installListRowAccessibility(list_->listView(), {deleteRow});
     connect(list_->listView(), &QListView::activated, this,
             [this](const QModelIndex& index) { activateRow(index, false); });
     connect(list_->listView(), &QListView::clicked, this,
@@ -338,6 +348,7 @@ void ActionsScreen::build() {
                     handleItemStatusToggle(*row->item);
             });
     searchList_->listView()->installEventFilter(this);
+    installListRowAccessibility(searchList_->listView(), {deleteRow});
     searchList_->setLoadingBuilder([](QWidget* p) {
         return static_cast<QWidget*>(new ActionsScreenSkeleton(ActionsSkeletonLayout::search, 0, p));
     });

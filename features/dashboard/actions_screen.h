@@ -142,6 +142,10 @@ private:
     void cancelCompletionTimer(const QString& id);
     QWidget* buildGuide();
     const ActionsRow* rowAt(const QModelIndex& index) const;
+    // Rows the Delete key and the accessible delete reach, and the ask
+    // that deletes one once confirmed.
+    static bool deletable(const ActionsRow* row);
+    void askToDelete(const QModelIndex& index);
 
     std::shared_ptr<ActionsFeedNotifier> feed_;
     std::shared_ptr<CategorizedActionsNotifier> categorized_;

@@ -627,6 +627,38 @@ QCoro::Task<void> ActionsScreen::onItemsDropped(QString itemId, QString category
     co_await moveItems(std::move(ids), std::move(category));
 }
 
+bool ActionsScreen::deletable(const ActionsRow* row) {
+    return row && row->item &&
+           (row->kind == ActionsRow::Kind::item || row->kind == ActionsRow::Kind::job ||
+            row->kind == ActionsRow::Kind::seriesHeader || row->kind == ActionsRow::Kind::seriesInstance);
+}
+
+void ActionsScreen::askToDelete(const QModelIndex& index) {
+    const ActionsRow* row = rowAt(index);
+    if (!deletable(row))
+        return;
+    const ActionResponse item = *row->item;
+    const bool fromHeader = row->kind == ActionsRow::Kind::seriesHeader;
+    QPointer<ActionsScreen> self(this);
+    tasks().start([self, item, fromHeader](TaskScope::Guard) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        // A recurring event asks for its scope instead.
+        if (item.type == QLatin1String("job")) {
+            const bool ok = co_await jobs::confirmJobDelete(self);
+            if (!ok || !self)
+                co_return;
+        } else if (item.isAction() || !item.isRecurring) {
+            const ActionDeleteTexts texts = actionDeleteTexts(self->l10n(), item);
+            const bool ok =
+                co_await showAppConfirmDialog(self, texts.title, texts.message, texts.confirm, true);
+            if (!ok || !self)
+                co_return;
+        }
+        co_await self->handleItemDelete(item, fromHeader);
+    });
+}
+
 bool ActionsScreen::eventFilter(QObject* watched, QEvent* event) {
     QListView* view = list_ ? list_->listView() : nullptr;
     if (view && watched == view->viewport()) {
@@ -677,29 +709,8 @@ bool ActionsScreen::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* source = static_cast<QListView*>(watched);
         const ActionsRow* row = rowAt(source->currentIndex());
-        if (key->key() == Qt::Key_Delete && row && row->item &&
-            (row->kind == ActionsRow::Kind::item || row->kind == ActionsRow::Kind::job ||
-             row->kind == ActionsRow::Kind::seriesHeader || row->kind == ActionsRow::Kind::seriesInstance)) {
-            const ActionResponse item = *row->item;
-            const bool fromHeader = row->kind == ActionsRow::Kind::seriesHeader;
-            QPointer<ActionsScreen> self(this);
-            tasks().start([self, item, fromHeader](TaskScope::Guard) -> QCoro::Task<void> {
-                if (!self)
-                    co_return;
-                // A recurring event asks for its scope instead.
-                if (item.type == QLatin1String("job")) {
-                    const bool ok = co_await jobs::confirmJobDelete(self);
-                    if (!ok || !self)
-                        co_return;
-                } else if (item.isAction() || !item.isRecurring) {
-                    const ActionDeleteTexts texts = actionDeleteTexts(self->l10n(), item);
-                    const bool ok =
-                        co_await showAppConfirmDialog(self, texts.title, texts.message, texts.confirm, true);
-                    if (!ok || !self)
-                        co_return;
-                }
-                co_await self->handleItemDelete(item, fromHeader);
-            });
+        if (key->key() == Qt::Key_Delete && deletable(row)) {
+            askToDelete(source->currentIndex());
             return true;
         }
         if (key->key() == Qt::Key_Space && selectMode_ && watched == view && row && row->item) {

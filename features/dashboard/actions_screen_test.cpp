@@ -19,6 +19,7 @@
 #include "tools/testing/test_support.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -450,6 +451,46 @@ TEST_P(ActionsScreenTest, AJobSwipedFromTheEndEdgeIsDeletedOnlyAfterTheConfirmat
     // No swipe's release was a tap on the job.
     EXPECT_FALSE(router.currentLocation().startsWith(QStringLiteral("/job/")))
         << router.currentLocation().toStdString();
+}
+
+// Assistive technology reaches the Delete key's ask through the row's own
+// action; a header row has none.
+TEST_P(ActionsScreenTest, TheRowsAccessibleDeleteAsksBeforeItDeletes) {
+    service.on("DELETE", "/api/v1/me/actions/a1", ScriptedResponse::json(204, nullptr));
+    ActionsScreen* s = open(390);
+    ASSERT_TRUE(waitUntil([&] { return loaded(); }));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(s->list()->listView());
+    const auto nodeOf = [&](const char* id) {
+        return list->child(s->model()->rowOfId(QString::fromLatin1(id)));
+    };
+    const QString remove = QStringLiteral("Delete");
+    QAccessibleInterface* a1 = nodeOf("open/a1");
+    ASSERT_TRUE(a1 && a1->actionInterface());
+    ASSERT_TRUE(a1->actionInterface()->actionNames().contains(remove));
+    int headers = 0;
+    for (int r = 0; r < list->childCount(); ++r) {
+        const ActionsRow* row = s->model()->itemAt(r);
+        if (row &&
+            (row->kind == ActionsRow::Kind::callHeader || row->kind == ActionsRow::Kind::categoryHeader)) {
+            ++headers;
+            EXPECT_FALSE(list->child(r)->actionInterface()->actionNames().contains(remove)) << r;
+        }
+    }
+    EXPECT_GT(headers, 0);
+    const auto asked = [&] { return inModal<QAbstractButton>("appDialogConfirm") != nullptr; };
+
+    a1->actionInterface()->doAction(remove);
+    ASSERT_TRUE(waitUntil(asked));
+    QTest::mouseClick(inModal<QAbstractButton>("appDialogCancel"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !asked(); }));
+    EXPECT_EQ(service.count("DELETE", "/api/v1/me/actions/a1"), 0);
+
+    a1->actionInterface()->doAction(remove);
+    ASSERT_TRUE(waitUntil(asked));
+    QTest::mouseClick(inModal<QAbstractButton>("appDialogConfirm"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return service.count("DELETE", "/api/v1/me/actions/a1") == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return !listed(QStringLiteral("open/a1")); }));
+    EXPECT_TRUE(listed(QStringLiteral("open/a2")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ActionsScreenTest, ::testing::Values(Brightness::light));
