@@ -22,6 +22,7 @@
 #include "features/inbound_agents/inbound_agent_detail_screen.h"
 #include "features/inbound_agents/inbound_agent_templates_screen.h"
 #include "features/inbound_agents/inbound_agents_list_screen.h"
+#include "features/inbound_agents/readiness_test_support.h"
 #include "features/inbound_agents/recording_opt_outs_screen.h"
 #include "features/inbound_agents/sections/calendar_name_field.h"
 #include "features/inbound_agents/sections/hours_editor.h"
@@ -330,24 +331,9 @@ TEST_F(InboundAgentsAssemblyTest, ATemplateMadeReceptionistIsEditedRowByRowAndSa
 // given one of the ready numbers that no other receptionist answers, then
 // switched on after the credit quote.
 TEST_F(InboundAgentsAssemblyTest, ANewReceptionistIsClonedGivenANumberAndSwitchedOn) {
-    const std::string checkedAt = clock.now().toUTC().toString(Qt::ISODate).toStdString();
-    Json numbers = Json::array();
-    for (const char* phone : {"+14155550101", "+14155550102"}) {
-        numbers.push_back({{"phone", phone},
-                           {"label", ""},
-                           {"purchased", true},
-                           {"caller_ready", true},
-                           {"did_ready", true}});
-    }
     service.on("GET", "/api/v1/me/workflows/readiness",
-               ScriptedResponse::json(200, {{"user_id", "u1"},
-                                            {"checked_at", checkedAt},
-                                            {"available_credits", 80},
-                                            {"reserved_credits", 0},
-                                            {"did_capacity", 3},
-                                            {"numbers", numbers},
-                                            {"service_eligibility", {{"receptionist", {{"eligible", true}}}}},
-                                            {"service_availability", {{"receptionist", true}}}}));
+               ScriptedResponse::json(200, testing::receptionistReadiness(
+                                               clock.now(), 3, {"+14155550101", "+14155550102"}, 80)));
     service.on("GET", "/api/v1/me/inbound-agent-templates",
                ScriptedResponse::json(200, {{"templates",
                                              {{{"TemplateId", "sys_inbound_salon_v1"},

@@ -11,6 +11,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_notification_overlay.h"
+#include "features/inbound_agents/readiness_test_support.h"
 #include "features/inbound_agents/receptionist_preview_recovery_panel.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
@@ -35,27 +36,6 @@ Json agentAnswer(bool enabled = false, const char* number = "+14155550100") {
             {"DIDPhoneE164", number}, {"Enabled", enabled},
             {"Greeting", "Hello"},    {"CreatedAt", 1767225600},
             {"Revision", 7},          {"outcome_wiring", {{"webhook_secret", "whsec"}}}};
-}
-
-// Readiness with a number capacity and the numbers ready to answer calls.
-Json readinessAnswer(qint64 nowMs, int capacity, const std::vector<const char*>& ready) {
-    Json numbers = Json::array();
-    for (const char* phone : ready) {
-        numbers.push_back({{"phone", phone},
-                           {"label", ""},
-                           {"purchased", true},
-                           {"caller_ready", true},
-                           {"did_ready", true}});
-    }
-    return {
-        {"user_id", "u1"},
-        {"checked_at", QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).toString(Qt::ISODate).toStdString()},
-        {"available_credits", 10},
-        {"reserved_credits", 0},
-        {"did_capacity", capacity},
-        {"numbers", numbers},
-        {"service_eligibility", {{"receptionist", {{"eligible", true}}}}},
-        {"service_availability", {{"receptionist", true}}}};
 }
 
 // A greeting field standing in for the persona section.
@@ -328,7 +308,9 @@ TEST_P(InboundAgentDetailTest, AssigningANumberSetsUpWhatIsMissingFirst) {
                               served->fetch_add(1);
                               const size_t at = std::min<size_t>(visited->load(), readings.size() - 1);
                               return ScriptedResponse::json(
-                                  200, readinessAnswer(now, readings[at].capacity, readings[at].ready));
+                                  200,
+                                  testing::receptionistReadiness(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC),
+                                                                 readings[at].capacity, readings[at].ready));
                           });
         InboundAgentDetailScreen* screen = open();
         ASSERT_NE(screen, nullptr);

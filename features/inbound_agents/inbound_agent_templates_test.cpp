@@ -1,6 +1,7 @@
 #include "features/consents/screen_flow_test_support.h"
 #include "features/inbound_agents/inbound_agent_screens.h"
 #include "features/inbound_agents/inbound_agent_templates_screen.h"
+#include "features/inbound_agents/readiness_test_support.h"
 
 #include "core/constants/icon_glyphs.h"
 #include "core/router/route_table.h"
@@ -76,22 +77,7 @@ Json templatesAnswer() {
 }
 
 Json readiness(const QDateTime& at, const std::vector<const char*>& ready) {
-    Json numbers = Json::array();
-    for (const char* phone : ready) {
-        numbers.push_back({{"phone", phone},
-                           {"label", ""},
-                           {"purchased", true},
-                           {"caller_ready", true},
-                           {"did_ready", true}});
-    }
-    return {{"user_id", "u1"},
-            {"checked_at", at.toUTC().toString(Qt::ISODate).toStdString()},
-            {"available_credits", 10},
-            {"reserved_credits", 0},
-            {"did_capacity", 2},
-            {"numbers", numbers},
-            {"service_eligibility", {{"receptionist", {{"eligible", true}}}}},
-            {"service_availability", {{"receptionist", true}}}};
+    return testing::receptionistReadiness(at, 2, ready);
 }
 
 class InboundAgentTemplatesTest : public testing::ScreenFlowTest, public ::testing::WithParamInterface<int> {
