@@ -71,6 +71,15 @@ protected:
     void serveConversations(int total) {
         service.onHandler("GET", kList, [total](const RecordedRequest& r) { return pageOf(total, r); });
     }
+    // Any search finds one conversation, "c9".
+    void serveOneSearchHit() {
+        service.on("GET", "/api/v1/me/conversations/search",
+                   ScriptedResponse::json(200, {{"items",
+                                                 {{{"conversation_id", "c9"},
+                                                   {"title", "Dentist"},
+                                                   {"created_at", "2026-01-05T10:00:00Z"}}}},
+                                                {"total_hits", 1}}));
+    }
     DashboardScreen* open(int width, DashboardScreenArgs args = {}) {
         window.resize(width, 800);
         view->setGeometry(window.rect());
@@ -269,13 +278,7 @@ TEST_P(DashboardScreenTest, DeleteAsksFirstAndARefusalPutsTheRowBack) {
 TEST_P(DashboardScreenTest, TheRowsAccessibleDeleteAsksAsTheDeleteKeyDoes) {
     serveConversations(3);
     service.on("DELETE", "/api/v1/me/conversations/c1", ScriptedResponse::json(204, nullptr));
-    service.on(
-        "GET", "/api/v1/me/conversations/search",
-        ScriptedResponse::json(
-            200,
-            {{"items",
-              {{{"conversation_id", "c9"}, {"title", "Dentist"}, {"created_at", "2026-01-05T10:00:00Z"}}}},
-             {"total_hits", 1}}));
+    serveOneSearchHit();
     service.on("DELETE", "/api/v1/me/conversations/c9", ScriptedResponse::json(204, nullptr));
     open(GetParam());
     ASSERT_TRUE(listed(3));
@@ -388,13 +391,7 @@ TEST_P(DashboardScreenTest, AFailedFirstLoadOffersRetryAndALaterOneKeepsTheRows)
 
 TEST_P(DashboardScreenTest, SearchTakesTheListsPlaceAndOneBurstAsksOnce) {
     serveConversations(3);
-    service.on(
-        "GET", "/api/v1/me/conversations/search",
-        ScriptedResponse::json(
-            200,
-            {{"items",
-              {{{"conversation_id", "c9"}, {"title", "Dentist"}, {"created_at", "2026-01-05T10:00:00Z"}}}},
-             {"total_hits", 1}}));
+    serveOneSearchHit();
     open(GetParam());
     ASSERT_TRUE(listed(3));
     screen->header()->tool(QStringLiteral("activity.search"))->tap();
