@@ -305,6 +305,7 @@ void RootState::initAuthDependentServices() {
     prefetchAiNumbersIfFullScope(container);
     refreshNotificationStatus();
     markContactsLoaded(contactsCacheProvider.notifier(container_));
+    (void)container_.read(contactsPermissionProvider);
 
     std::weak_ptr<bool> alive = mounted_;
     Clock::instance().schedule(kContactsSyncDelayMs, [alive, container] {

@@ -119,8 +119,10 @@ TEST_F(RootStateTest, ASignedOutStartLeavesTheChoiceToTheSplashAndStartsNothing)
 
 TEST_F(RootStateTest, SignInStartsTheServicesOnceAndLaterSignInsResetAndReconnect) {
     mount(QStringLiteral("/login"));
+    EXPECT_FALSE(container->exists(contactsPermissionProvider));
     signIn();
     EXPECT_TRUE(root->authServicesStarted());
+    EXPECT_TRUE(container->exists(contactsPermissionProvider)) << "its value is computed at the start";
     EXPECT_EQ(userScopedResets, 1);
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(connects, 0) << "the first stream connection waits 3 s";

@@ -583,6 +583,9 @@ const StateNotifierProvider<ContactsCacheService>
                                             [tokens]() { return tokens->getUserId(); });
     });
 
+const FutureProvider<bool> contactsPermissionProvider(QStringLiteral("contactsPermissionProvider"),
+                                                      [](Ref&) -> QCoro::Task<bool> { co_return false; });
+
 namespace {
 const UserScopedRegistration contactsCacheIsUserScoped(contactsCacheProvider);
 }

@@ -81,4 +81,8 @@ private:
 
 extern const StateNotifierProvider<ContactsCacheService> contactsCacheProvider;
 
+// Whether the device's address book may be read. Desktop Linux gives
+// applications no address book, so it is always false.
+extern const FutureProvider<bool> contactsPermissionProvider;
+
 } // namespace velquin

@@ -32,6 +32,7 @@
 #include "l10n/localization_scope.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -299,6 +300,15 @@ void ContactsView::build() {
         }
         aiLoading_ = v.isLoading() && !v.value && !v.hasError();
         rebuildRows();
+    });
+
+    // The permission can change while the program is in the background, so
+    // it is computed again on each return; the list does not use its value.
+    watch(contactsPermissionProvider, [](const AsyncValue<bool>&) {});
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (ProviderContainer* pc = container(); pc && state == Qt::ApplicationActive) {
+            pc->invalidate(contactsPermissionProvider);
+        }
     });
 
     std::shared_ptr<ApiClient> api = c->read(apiClientProvider);

@@ -7,6 +7,7 @@
 #include "features/consents/screen_flow_test_support.h"
 #include "features/phone/contacts_view.h"
 
+#include <QGuiApplication>
 #include <QPushButton>
 
 namespace velquin {
@@ -181,6 +182,37 @@ TEST_F(ContactsSyncTest, OnlyAContactMadeByHandCanBeDeleted) {
     EXPECT_EQ(service.count("DELETE", "/api/v1/me/contacts/c1"), 1);
     EXPECT_EQ(cache()->state().contactsVersion, 2);
     delete view;
+}
+
+class ContactsPermissionTest : public ContactsSyncTest {
+protected:
+    std::vector<ProviderOverride> extraOverrides() override {
+        return {contactsPermissionProvider.overrideWith([this](Ref&) -> QCoro::Task<bool> {
+            ++asked;
+            co_return false;
+        })};
+    }
+    int asked = 0;
+};
+
+TEST_F(ContactsPermissionTest, TheTabAsksForThePermissionAndAsksAgainOnEachReturn) {
+    auto* view = new ContactsView;
+    view->setContainer(container.get());
+    view->setParent(&window);
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return asked == 1; }));
+
+    auto* app = static_cast<QGuiApplication*>(QCoreApplication::instance());
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationInactive);
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil([&] { return asked == 2; }));
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationInactive);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 2);
+    delete view;
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationActive);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 2);
 }
 
 } // namespace
