@@ -341,15 +341,33 @@ TEST_F(RootStreamAssemblyTest, ItemRowsReachTheFeedTheCategoriesAndTheActionsPag
     EXPECT_EQ(actions()->model()->itemCount(), rowsBefore);
     EXPECT_EQ(job(), std::optional<QString>(QStringLiteral("job-2")));
 
-    // A job status that does not read reloads both lists instead.
-    const int feedLoads = service.count("GET", "/api/v1/me/actions");
-    const int categorizedLoads = service.count("GET", "/api/v1/me/actions/categorized");
-    send("job_status", {{"data", {{"job_id", 7}, {"status", "done"}}}});
-    EXPECT_TRUE(waitUntil([&] {
-        return service.count("GET", "/api/v1/me/actions") > feedLoads &&
-               service.count("GET", "/api/v1/me/actions/categorized") > categorizedLoads;
-    }));
+    // Frames that name changes without carrying them reload both lists instead.
+    struct Reload {
+        const char* name;
+        const char* type;
+        Json data;
+    };
+    const Reload reloads[] = {
+        {"a job status that does not read", "job_status", {{"data", {{"job_id", 7}, {"status", "done"}}}}},
+        {"a sync that only counts its items",
+         "items_sync",
+         {{"data", {{"actions", Json::array()}, {"events", Json::array()}, {"action_count", 2}}}}},
+    };
+    for (const Reload& reload : reloads) {
+        SCOPED_TRACE(reload.name);
+        auto feed = actionsFeedProvider.notifier(*container);
+        auto categorized = categorizedActionsProvider.notifier(*container);
+        ASSERT_TRUE(waitUntil([&] { return !feed->state().isLoading && !categorized->state().isLoading; }));
+        const int feedLoads = service.count("GET", "/api/v1/me/actions");
+        const int categorizedLoads = service.count("GET", "/api/v1/me/actions/categorized");
+        send(reload.type, reload.data);
+        EXPECT_TRUE(waitUntil([&] {
+            return service.count("GET", "/api/v1/me/actions") > feedLoads &&
+                   service.count("GET", "/api/v1/me/actions/categorized") > categorizedLoads;
+        }));
+    }
     EXPECT_EQ(job(), std::optional<QString>(QStringLiteral("job-2")));
+    EXPECT_TRUE(waitUntil([&] { return shownOnPage("it0"); })) << "the page shows the reloaded list";
 }
 
 // The text rows reach the messages list and the open thread.
