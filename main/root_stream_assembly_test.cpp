@@ -9,6 +9,8 @@
 #include "core/shared/categorized_actions_state.h"
 #include "core/shared/shared_providers.h"
 #include "features/billing/billing_notices.h"
+#include "features/calendar/calendar_screen.h"
+#include "features/calendar/calendar_state.h"
 #include "features/conversations/conversations_state.h"
 #include "features/dashboard/actions_rows.h"
 #include "features/dashboard/actions_screen.h"
@@ -174,6 +176,13 @@ protected:
             if (itemRow && row->item && row->item->id == QString::fromLatin1(id)) {
                 return &*row->item;
             }
+        }
+        return nullptr;
+    }
+    template <typename T> T* shown() const {
+        for (T* w : root->findChildren<T*>()) {
+            if (w->isVisible())
+                return w;
         }
         return nullptr;
     }
@@ -368,6 +377,79 @@ TEST_F(RootStreamAssemblyTest, ItemRowsReachTheFeedTheCategoriesAndTheActionsPag
     }
     EXPECT_EQ(job(), std::optional<QString>(QStringLiteral("job-2")));
     EXPECT_TRUE(waitUntil([&] { return shownOnPage("it0"); })) << "the page shows the reloaded list";
+}
+
+// With the calendar on screen, the event rows patch the month it shows.
+TEST_F(RootStreamAssemblyTest, EventRowsPatchTheMonthTheCalendarShows) {
+    service.on(
+        "GET", "/api/v1/me/events/search",
+        ScriptedResponse::json(
+            200, {{"items", Json::array({{{"event_id", "e1"}, {"start_time", "2026-01-20T09:00:00Z"}},
+                                         {{"event_id", "e2"}, {"start_time", "2026-01-21T09:00:00Z"}}})}}));
+    service.on("GET", "/api/v1/me/actions/search", ScriptedResponse::json(200, {{"items", Json::array()}}));
+    service.on("GET", "/api/v1/me/reminders", ScriptedResponse::json(200, {{"reminders", Json::array()}}));
+    service.on("GET", "/api/v1/me/calendars",
+               ScriptedResponse::json(200, Json::array({{{"name", "Work"}, {"color", "#4285F4"}}})));
+    start();
+    router.go(QStringLiteral("/calendar"));
+    const auto idsOn = [&](int day) {
+        QStringList ids;
+        if (!container->exists(calendarProvider))
+            return ids;
+        const CalendarMonthData* month =
+            calendarProvider.notifier(*container)->state().monthDataFor(QDate(2026, 1, 1));
+        if (month) {
+            for (const CalendarItem& item : month->itemsForDay(day))
+                ids << item.id;
+        }
+        return ids;
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown<CalendarScreen>() && idsOn(20) == QStringList{"e1"}; }, 20000))
+        << router.currentLocation().toStdString();
+    const qint64 jan20 = QDateTime(QDate(2026, 1, 20), QTime(9, 0), Qt::UTC).toSecsSinceEpoch();
+    const auto at = [](Json event, qint64 time) {
+        event["event_time"] = time;
+        return event;
+    };
+    const Json e3 = item("event", "e3", "Fitting");
+    const Json e4 = item("event", "e4", "Inspection");
+
+    const std::vector<StreamRow> rows = {
+        {"a created event lands on its day",
+         "event_created",
+         {{"data", at(e3, jan20 + 3600)}},
+         [&] {
+             return idsOn(20) == QStringList({"e1", "e3"});
+         }},
+        {"an updated event moves to its new day",
+         "event_updated",
+         {{"data", at(e3, jan20 + 2 * 86400)}},
+         [&] { return idsOn(20) == QStringList{"e1"} && idsOn(22) == QStringList{"e3"}; }},
+        {"a synced event lands on its day",
+         "items_sync",
+         {{"data", {{"actions", Json::array()}, {"events", {at(e4, jan20 + 86400 + 3600)}}}}},
+         [&] {
+             return idsOn(21) == QStringList({"e2", "e4"});
+         }},
+        {"a deleted event leaves its day",
+         "event_deleted",
+         {{"data", {{"item_id", "e3"}}}},
+         [&] { return idsOn(22).isEmpty(); }},
+        {"a batch of deleted events leaves their days",
+         "events_deleted_batch",
+         {{"data", {{"deleted_event_ids", {"e1", "e4"}}}}},
+         [&] { return idsOn(20).isEmpty() && idsOn(21) == QStringList{"e2"}; }},
+    };
+    expectReached(rows);
+
+    const CalendarState before = calendarProvider.notifier(*container)->state();
+    send("event_created", {{"data", {{"id", "e9"}, {"type", "event"}, {"event_time", jan20}}}});
+    Json undated = at(e4, jan20);
+    undated.erase("created_at");
+    send("event_updated", {{"data", undated}});
+    send("events_deleted_batch", {{"data", {{"deleted_event_ids", {{{"id", "e2"}}}}}}});
+    flush();
+    EXPECT_EQ(calendarProvider.notifier(*container)->state(), before);
 }
 
 // The text rows reach the messages list and the open thread.
