@@ -221,6 +221,8 @@ TEST_F(RootStreamAssemblyTest, ItemRowsReachTheFeedTheCategoriesAndTheActionsPag
     Json upperActor = item("action", "new-b", "Ring the landlord");
     upperActor.erase("actor");
     upperActor["Actor"] = "+15550100123";
+    Json offsetTime = item("action", "new-c", "Order the parts");
+    offsetTime["created_at"] = "2026-01-15T11:00:00.250+01:00";
     Json retitled = feedItems[0];
     retitled["title"] = "Send the revised quote";
     Json event = item("event", "ev-new", "Site visit");
@@ -246,9 +248,9 @@ TEST_F(RootStreamAssemblyTest, ItemRowsReachTheFeedTheCategoriesAndTheActionsPag
          "action_updated",
          {{"data", retitled}},
          [&] { return heldEverywhere("it0", "Send the revised quote"); }},
-        {"an update of an action not held adds it",
+        {"an update of an action not held adds it, its time with milliseconds and an offset",
          "action_updated",
-         {{"data", item("action", "new-c", "Order the parts")}},
+         {{"data", offsetTime}},
          [&] { return heldEverywhere("new-c", "Order the parts"); }},
         {"a deleted action",
          "action_deleted",
@@ -483,7 +485,9 @@ TEST_F(RootStreamAssemblyTest, TextRowsReachTheMessagesListAndTheOpenThread) {
     const std::vector<StreamRow> rows = {
         {"a received text of the open thread, with fields the client does not know",
          "sms_received",
-         {{"data",
+         {{"event_type", "sms_received"},
+          {"timestamp", "2026-01-15T12:00:01Z"},
+          {"data",
            {{"message_id", "m-1"},
             {"from", "+15550100123"},
             {"to", "+15550100999"},
@@ -497,8 +501,8 @@ TEST_F(RootStreamAssemblyTest, TextRowsReachTheMessagesListAndTheOpenThread) {
          }},
         {"a received text without a direction or the envelope",
          "sms_received",
-         {{"from", "+15550100200"}, {"to", "+15550100999"}, {"text", "Running late"}},
-         [&] { return lastIs("+15550100200", "Running late"); }},
+         {{"from", "+15550100200"}, {"to", "+15550100999"}, {"text", "Spät dran, bin um 7 da 🚗"}},
+         [&] { return lastIs("+15550100200", "Spät dran, bin um 7 da 🚗"); }},
         {"a text sent from another device",
          "sms_sent",
          {{"data",
