@@ -34,6 +34,7 @@
 #include "features/profile/plan_tab_rules.h"
 #include "features/profile/profile_screen.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -432,7 +433,9 @@ bool phoneRentalRefused(const QWidget* owner) {
 }
 
 QWidget* phoneRentalCard(ScreenBase* owner, std::function<void()> open) {
-    const AppLocalizations t = AppLocalizations::of(owner);
+    // The tab can be built while its page is still being put together, before
+    // it stands under the window's catalogue; it is worded again once shown.
+    const AppLocalizations t = localizationsOrEnglish(owner);
     ProviderContainer* c = owner->container();
     std::optional<double> price;
     if (c) {

@@ -152,6 +152,21 @@ TEST_F(PlanTabTest, ShowsCreditsAndPlansFromTheServiceAtBothWidths) {
     }
 }
 
+TEST_F(PlanTabTest, ATabBuiltOnAPageNotYetInTheWindowWaitsForItsLanguage) {
+    // The wide profile page builds its columns before it stands in the window;
+    // with the plans already read, the tab draws them at once.
+    open(1280);
+    delete tab;
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    auto* second = new PlanTab(false);
+    EXPECT_NO_THROW(column->addWidget(second));
+    page.setParent(&window);
+    page.setGeometry(0, 0, 1248, 900);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return visibleChild(QStringLiteral("billing.phone_rental")) != nullptr; }));
+}
+
 TEST_F(PlanTabTest, APlanCheckoutHandsOnlyTheProcessorsAddressToTheBrowser) {
     open(1280);
     service.onSequence(
