@@ -1,18 +1,26 @@
 // Every place the go-to search names, reached in the program as it is
-// assembled: each opens a built screen, and Back from a pushed one returns.
+// assembled, left to right and right to left: each opens a built screen that
+// loads without a failure or a notice, and Back from a pushed one returns.
+#include "core/i18n/locale_provider.h"
 #include "core/navigation/adaptive_scaffold.h"
 #include "core/navigation/app_destinations.h"
 #include "core/router/router_view.h"
+#include "core/widgets/app_notification_overlay.h"
+#include "core/widgets/recovery_views.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
 #include "main/app_root.h"
 #include "main/signed_in_assembly_test_support.h"
 #include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace velquin {
 namespace {
 
+using fake::ScriptedResponse;
 using velquin::testing::waitUntil;
 
 class RouteWalkAssemblyTest : public testing::SignedInAssemblyTest {
@@ -21,6 +29,75 @@ protected:
         RouterView* view = root->routerView();
         return view ? view->currentPage() : nullptr;
     }
+    // An account with a little of everything, so that every page can load:
+    // the stand-in's page scripts, and empty answers for the rest.
+    void serveAccount() {
+        for (const char* file : {"actions", "contacts", "jobs", "plans", "receptionist", "tool_server"}) {
+            std::ifstream in(std::string(QT_TESTCASE_SOURCEDIR) + "/tools/fake_service/" + file +
+                             "_routes.json");
+            const Json routes = Json::parse(in, nullptr, false);
+            ASSERT_TRUE(routes.is_array()) << file;
+            for (const Json& r : routes) {
+                const std::string path = r.at("path");
+                if (path == "/api/v1/me/profile" || path.rfind("/api/v1/auth/", 0) == 0)
+                    continue;
+                service.on(r.value("method", "GET"), path,
+                           ScriptedResponse::json(r.value("status", 200), r.value("body", Json())));
+            }
+        }
+        const std::pair<const char*, Json> empty[] = {
+            {"/me/job-templates", {{"templates", Json::array()}}},
+            {"/me/history", {{"items", Json::array()}}},
+            {"/me/call-history", {{"items", Json::array()}}},
+            {"/me/ai-numbers", {{"numbers", Json::array()}}},
+            {"/me/daily-code", {{"has_secret", true}, {"daily_code", "012345"}}},
+            {"/me/billing/wallet", {{"available_credits", 10}, {"revision", 1}}},
+            {"/me/ai-models",
+             {{"service", "ai_live"},
+              {"selected", "gemini-live"},
+              {"options",
+               {{{"model", "gemini-live"},
+                 {"display_name", "Gemini Live"},
+                 {"provider", "gemini"},
+                 {"default", true},
+                 {"default_voice", "Kore"}}}}}},
+            {"/me/sms", {{"conversations", Json::array()}}},
+            {"/me/reminders", {{"reminders", Json::array()}}},
+            {"/me/numbers/countries", {{"countries", {{{"code", "US"}, {"requires_documents", false}}}}}},
+            {"/me/events/search", {{"items", Json::array()}}},
+            {"/me/actions/search", {{"items", Json::array()}}},
+            {"/me/devices", {{"devices", Json::array()}}},
+            {"/me/conversations", {{"items", Json::array()}}},
+            {"/me/chats", {{"chats", Json::array()}}},
+            {"/me/calendars", {{"calendars", Json::array()}}},
+            {"/auth/identities", {{"email_change_available", false}}},
+            {"/auth/passkeys", {{"passkeys", Json::array()}}},
+            {"/auth/mfa/status", {{"totp_enabled", false}}},
+        };
+        for (const auto& [path, body] : empty)
+            service.on("GET", std::string("/api/v1") + path, ScriptedResponse::json(200, body));
+        service.on("GET", "/api/v1/me/workflows/readiness",
+                   ScriptedResponse::json(200, {{"user_id", "u1"},
+                                                {"checked_at", "2026-01-15T10:00:00Z"},
+                                                {"available_credits", 10},
+                                                {"reserved_credits", 0},
+                                                {"did_capacity", 1},
+                                                {"numbers", Json::array()}}));
+        service.onUnmatched([this](const fake::RecordedRequest& r) {
+            unanswered << QString::fromStdString(r.method + " " + r.path);
+            return ScriptedResponse::json(404, {{"error", "Not found"}, {"code", "not_found"}});
+        });
+    }
+    // The page's load failed: it shows the recovery view.
+    bool showsLoadError() const {
+        for (RecoveryErrorView* e : root->findChildren<RecoveryErrorView*>()) {
+            if (e->isVisible())
+                return true;
+        }
+        return false;
+    }
+    QStringList unanswered;
+
     // A route without a screen shows a bare widget.
     static bool isBuiltScreen(const QWidget* w) {
         return w && QLatin1String(w->metaObject()->className()) != QLatin1String("QWidget");
@@ -28,29 +105,50 @@ protected:
 };
 
 TEST_F(RouteWalkAssemblyTest, EveryDestinationOfTheGoToSearchOpensItsScreen) {
+    serveAccount();
     mount({1280, 800});
-    const AppLocalizations en(l10n::CatalogueLocale::En);
-    QStringList missing;
-    for (const AppDestination& d : appDestinations(en)) {
-        router.go(QStringLiteral("/build"));
-        ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/build"); }));
-        const bool replaces = destinationOpeningFor(d.path) == DestinationOpening::go;
-        if (replaces)
-            router.go(d.path);
-        else
-            router.push(d.path);
-        const bool shown = waitUntil([&] { return isBuiltScreen(page()) && page()->isVisible(); }, 5000);
-        if (!shown || !isBuiltScreen(page())) {
-            missing << d.path;
-            continue;
+    for (const char* tag : {"en", "ar"}) {
+        SCOPED_TRACE(tag);
+        const AppLocale locale{QString::fromLatin1(tag), {}, {}};
+        container->read(localeNotifierProvider)->setUserLocale(locale);
+        const AppLocalizations t = lookupAppLocalizations(locale);
+        const Qt::LayoutDirection direction =
+            QLatin1String(tag) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
+        ASSERT_TRUE(waitUntil([&] { return root->layoutDirection() == direction; }));
+        QStringList missing;
+        QStringList failed;
+        QStringList noticed;
+        for (const AppDestination& d : appDestinations(t)) {
+            router.go(QStringLiteral("/build"));
+            ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/build"); }));
+            const bool replaces = destinationOpeningFor(d.path) == DestinationOpening::go;
+            if (replaces)
+                router.go(d.path);
+            else
+                router.push(d.path);
+            const bool shown = waitUntil([&] { return isBuiltScreen(page()) && page()->isVisible(); }, 5000);
+            if (!shown || !isBuiltScreen(page())) {
+                missing << d.path;
+                continue;
+            }
+            // Whatever the page reads has had time to come.
+            waitUntil([] { return false; }, 300);
+            if (showsLoadError())
+                failed << d.path;
+            if (!AppNotificationOverlay::toasts().isEmpty() || AppNotificationOverlay::currentBar())
+                noticed << d.path;
+            EXPECT_EQ(page()->layoutDirection(), direction) << d.path.toStdString();
+            if (!replaces) {
+                router.pop();
+                EXPECT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/build"); }))
+                    << "Back from " << d.path.toStdString();
+            }
         }
-        if (!replaces) {
-            router.pop();
-            EXPECT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/build"); }))
-                << "Back from " << d.path.toStdString();
-        }
+        EXPECT_EQ(missing, QStringList{}) << "places without a screen";
+        EXPECT_EQ(failed, QStringList{})
+            << "places whose load failed; unanswered: " << unanswered.join(", ").toStdString();
+        EXPECT_EQ(noticed, QStringList{}) << "places that raised a notice";
     }
-    EXPECT_EQ(missing, QStringList{}) << "places without a screen";
 }
 
 } // namespace
