@@ -5,11 +5,13 @@
 #include "core/navigation/adaptive_scaffold.h"
 #include "core/navigation/app_destinations.h"
 #include "core/router/router_view.h"
+#include "core/services/sse_service.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/recovery_views.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
+#include "main/root_state.h"
 #include "main/signed_in_assembly_test_support.h"
 #include "tools/testing/test_support.h"
 
@@ -21,6 +23,7 @@ namespace velquin {
 namespace {
 
 using fake::ScriptedResponse;
+using velquin::testing::run;
 using velquin::testing::waitUntil;
 
 class RouteWalkAssemblyTest : public testing::SignedInAssemblyTest {
@@ -73,6 +76,12 @@ protected:
             {"/auth/identities", {{"email_change_available", false}}},
             {"/auth/passkeys", {{"passkeys", Json::array()}}},
             {"/auth/mfa/status", {{"totp_enabled", false}}},
+            {"/auth/oauth-grants", {{"grants", Json::array()}}},
+            {"/auth/api-keys", {{"keys", Json::array()}}},
+            {"/auth/account/deletion-status",
+             {{"scheduled_for", "2027-01-01T00:00:00Z"}, {"requested_at", "2026-12-01"}}},
+            {"/me/purchases/stripe/payment-methods", {{"methods", Json::array()}}},
+            {"/me/purchases/stripe/invoices", {{"invoices", Json::array()}}},
         };
         for (const auto& [path, body] : empty)
             service.on("GET", std::string("/api/v1") + path, ScriptedResponse::json(200, body));
@@ -149,6 +158,59 @@ TEST_F(RouteWalkAssemblyTest, EveryDestinationOfTheGoToSearchOpensItsScreen) {
             << "places whose load failed; unanswered: " << unanswered.join(", ").toStdString();
         EXPECT_EQ(noticed, QStringList{}) << "places that raised a notice";
     }
+}
+
+// Links from outside (the browser, a notification, the desktop's handler)
+// through the root's link handling to the pages they name.
+TEST_F(RouteWalkAssemblyTest, LinksFromOutsideOpenTheirPages) {
+    serveAccount();
+    std::shared_ptr<fake::EventStream> stream = service.onEventStream("/api/v1/me/events/stream");
+    run(container->read(authServiceProvider)
+            ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
+    RootState state(*container, router, realRootHooks(*container, {}), nullptr);
+    root = new AppRoot(*container, router, &state);
+    root->resize(1280, 800);
+    root->show();
+    run(state.afterFirstFrame());
+    router.go(QStringLiteral("/build"));
+    ASSERT_TRUE(waitUntil([&] { return scaffold() != nullptr && scaffold()->isVisible(); }));
+    const struct {
+        const char* link;
+        const char* location;
+    } rows[] = {
+        {"velquin://app/job/job-multi", "/job/job-multi"},
+        {"velquin://app/dashboard", "/dashboard"},
+        {"velquin://app/actions", "/actions"},
+        {"velquin://app/phone", "/phone"},
+        {"velquin://app/profile?tab=1", "/profile?tab=1"},
+        {"velquin://app/settings/billing", "/settings/billing"},
+        {"velquin://app/settings/security", "/settings/security"},
+        {"velquin://app/settings/devices", "/settings/devices"},
+        {"velquin://app/settings/passkeys", "/settings/passkeys"},
+        {"velquin://app/settings/mfa", "/settings/mfa"},
+        {"velquin://app/settings/developer", "/settings/developer"},
+        {"velquin://app/settings/integrations", "/settings/integrations"},
+        {"velquin://app/settings/restore", "/settings/restore"},
+        {"velquin://app/mcp-marketplace", "/build"},
+        {"velquin://app/settings/language", "/build"},
+        {"velquin://app/nowhere", "/build"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.link);
+        router.go(QStringLiteral("/build"));
+        ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/build"); }));
+        state.handleAppLink(QString::fromLatin1(row.link));
+        EXPECT_TRUE(waitUntil([&] {
+            return router.currentLocation() == QLatin1String(row.location) && isBuiltScreen(page()) &&
+                   page()->isVisible();
+        })) << router.currentLocation().toStdString();
+        waitUntil([] { return false; }, 300);
+        EXPECT_FALSE(showsLoadError()) << "unanswered: " << unanswered.join(", ").toStdString();
+    }
+    container->read(sseServiceProvider)->disconnect();
+    state.unmount();
+    delete root;
+    root = nullptr;
 }
 
 } // namespace
