@@ -21,6 +21,7 @@
 #include "main/caller_id_dialogs.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QTimer>
 
 namespace velquin {
@@ -159,8 +160,16 @@ void CallWindow::watchEngine() {
             layer_->setStartTime(state.callStartTime);
             placeLayer();
         }
-        if (state.showNoCallerIdError && !callerIdDialogOpen_) {
-            openCallerIdDialog();
+        const bool rose = state.showNoCallerIdError && !noCallerId_;
+        noCallerId_ = state.showNoCallerIdError;
+        if (rose && !callerIdDialogOpen_) {
+            const bool inFront =
+                inFront_ ? inFront_() : QGuiApplication::applicationState() == Qt::ApplicationActive;
+            if (inFront) {
+                openCallerIdDialog();
+            } else {
+                voipServiceProvider.notifier(container_)->clearNoCallerIdError();
+            }
         }
     });
     if (const auto& budget = container_.read(callBudgetProvider); budget.value) {

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,9 @@ public:
 
     CallOverlay* layer() const { return layer_; }
     bool callerIdDialogOpen() const { return callerIdDialogOpen_; }
+    // Whether the program is in front; a failure for want of a caller ID
+    // raised while it is not is dropped rather than shown later.
+    void setInFront(std::function<bool()> inFront) { inFront_ = std::move(inFront); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +68,8 @@ private:
     CallStartRefusalHost* refusals_ = nullptr;
     std::weak_ptr<VoIPService> hooked_;
     bool callerIdDialogOpen_ = false;
+    bool noCallerId_ = false;
+    std::function<bool()> inFront_;
     // Follows the engine from the first signed-in location on.
     void watchEngine();
     bool engineWatched_ = false;

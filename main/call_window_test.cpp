@@ -11,6 +11,7 @@
 #include "core/services/sse_service.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/modal_host.h"
 #include "features/billing/call_layer.h"
 #include "features/phone/active_call_view.h"
 #include "features/phone/ai_conversation_view.h"
@@ -304,6 +305,39 @@ TEST(PhoneRouteTest, PhoneShowsTheKeypad) {
     phone->setParent(&holder);
     phone->ensureBuilt();
     EXPECT_NE(phone->keypad(), nullptr);
+}
+
+// Records the dialogs a window is asked to show and dismisses each.
+class CountingModalHost : public QWidget, public ModalHost {
+public:
+    explicit CountingModalHost(QWidget* parent) : QWidget(parent) { registerHost(this); }
+    ~CountingModalHost() override { unregisterHost(); }
+    QCoro::Task<std::optional<QVariant>> showModal(QWidget* content, ModalRequest) override {
+        ++shown;
+        delete content;
+        co_return std::nullopt;
+    }
+    bool closeModalOf(const QWidget*, const QVariant&) override { return false; }
+    int shown = 0;
+};
+
+TEST_F(CallWindowTest, ACallerIdFailureIsExplainedOnlyWhileTheProgramIsInFront) {
+    auto* host = new CountingModalHost(window);
+    service.on("GET", "/api/v1/me/numbers",
+               ScriptedResponse::json(200, {{"registered_numbers", Json::array()}}));
+    for (const bool inFront : {true, false}) {
+        SCOPED_TRACE(inFront);
+        host->shown = 0;
+        calls->setInFront([inFront] { return inFront; });
+        run(voip()->makeCall(QStringLiteral("+15550100123")));
+        if (inFront) {
+            ASSERT_TRUE(waitUntil([&] { return host->shown == 1; }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return !voip()->state().showNoCallerIdError; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(host->shown, inFront ? 1 : 0);
+        EXPECT_FALSE(calls->callerIdDialogOpen());
+    }
 }
 
 } // namespace
