@@ -14,6 +14,7 @@
 #include "main/root_state.h"
 #include "main/signed_in_assembly_test_support.h"
 #include "tools/testing/test_support.h"
+#include "tools/testing/voice_stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -55,15 +56,7 @@ protected:
             {"/me/ai-numbers", {{"numbers", Json::array()}}},
             {"/me/daily-code", {{"has_secret", true}, {"daily_code", "012345"}}},
             {"/me/billing/wallet", {{"available_credits", 10}, {"revision", 1}}},
-            {"/me/ai-models",
-             {{"service", "ai_live"},
-              {"selected", "gemini-live"},
-              {"options",
-               {{{"model", "gemini-live"},
-                 {"display_name", "Gemini Live"},
-                 {"provider", "gemini"},
-                 {"default", true},
-                 {"default_voice", "Kore"}}}}}},
+            {"/me/ai-models", testing::VoiceStandIn::catalogue()},
             {"/me/sms", {{"conversations", Json::array()}}},
             {"/me/reminders", {{"reminders", Json::array()}}},
             {"/me/numbers/countries", {{"countries", {{{"code", "US"}, {"requires_documents", false}}}}}},
