@@ -17,7 +17,6 @@
 #include "core/services/ai_numbers_cache.h"
 #include "core/services/device_id_manager.h"
 #include "core/services/phone_number_service.h"
-#include "core/storage/secure_storage.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/platform_settings.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
@@ -310,13 +309,9 @@ extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const Vel
     m.host = host;
     watchStartupMilestonesFromEnvironment();
     HostBridge::instance().attach(host);
-    // The start reads these before the root can be built; the first
-    // connection to secure storage runs beside the window's first frame.
-    processContainer()
-        .read(secureStorageProvider)
-        ->readAhead({DeviceIdManager::storageKey, auth_keys::userId, auth_keys::token});
     // Parsed while the stored session and the telemetry start.
     PhoneNumberService::preload();
+    (void)processContainer();
     // The view the host shows at once; the root joins it when start-up built it.
     auto* shell = new QWidget;
     shell->setObjectName(QStringLiteral("app.shell"));

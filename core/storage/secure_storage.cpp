@@ -2,19 +2,13 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
-#include <QEventLoop>
-#include <QFuture>
 #include <QMutex>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <map>
 #include <memory>
 #include <utility>
-#include <vector>
 
 namespace velquin {
 
@@ -28,8 +22,6 @@ struct KnownValue {
     std::optional<QString> value;
     bool known = false;
     quint64 generation = 0;
-    // A read ahead of the start that has not answered yet.
-    std::optional<QFuture<void>> ahead;
 };
 
 struct KnownValues {
@@ -43,15 +35,11 @@ KnownValues& knownValues() {
 }
 
 std::optional<std::optional<QString>> knownValue(const QString& service, const QString& key,
-                                                 quint64* generation,
-                                                 std::optional<QFuture<void>>* ahead = nullptr) {
+                                                 quint64* generation) {
     KnownValues& all = knownValues();
     QMutexLocker lock(&all.mutex);
     const KnownValue& known = all.byKey[{service, key}];
     *generation = known.generation;
-    if (ahead) {
-        *ahead = known.ahead;
-    }
     return known.known ? std::optional<std::optional<QString>>(known.value) : std::nullopt;
 }
 
@@ -85,97 +73,14 @@ void changed(const QString& service, const QString& key, std::optional<QString> 
     known.known = true;
 }
 
-// Reads one key on the calling thread, in a loop of its own: qtkeychain
-// answers on the thread that started the job.
-std::optional<QString> readBlocking(const QString& service, const QString& key) {
-    QKeychain::ReadPasswordJob job(service);
-    job.setKey(key);
-    job.setAutoDelete(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    if (job.error() == QKeychain::EntryNotFound) {
-        return std::nullopt;
-    }
-    if (job.error() != QKeychain::NoError) {
-        throw SecureStorageError(job.errorString());
-    }
-    return job.textData();
-}
-
 } // namespace
 
-KeychainSecureStorage::KeychainSecureStorage(QString service, BlockingRead readAheadWith)
-    : service_(std::move(service)), readAheadWith_(std::move(readAheadWith)) {
-    if (!readAheadWith_) {
-        readAheadWith_ = &readBlocking;
-    }
-}
-
-void KeychainSecureStorage::readAhead(QStringList keys) {
-    struct Started {
-        QString key;
-        quint64 generation = 0;
-        std::shared_ptr<QPromise<void>> done;
-    };
-    std::vector<Started> started;
-    {
-        KnownValues& all = knownValues();
-        QMutexLocker lock(&all.mutex);
-        for (const QString& key : keys) {
-            KnownValue& known = all.byKey[{service_, key}];
-            if (known.known || known.ahead) {
-                continue;
-            }
-            auto done = std::make_shared<QPromise<void>>();
-            done->start();
-            known.ahead = done->future();
-            started.push_back({key, known.generation, std::move(done)});
-        }
-    }
-    if (started.empty()) {
-        return;
-    }
-    // Only values cross: the keys in, the answers into the shared copy.
-    QThreadPool::globalInstance()->start(
-        [service = service_, read = readAheadWith_, started = std::move(started)]() {
-            for (const Started& one : started) {
-                std::optional<QString> value;
-                bool failed = false;
-                try {
-                    value = read(service, one.key);
-                } catch (...) {
-                    failed = true;
-                }
-                {
-                    KnownValues& all = knownValues();
-                    QMutexLocker lock(&all.mutex);
-                    KnownValue& known = all.byKey[{service, one.key}];
-                    known.ahead.reset();
-                    // A failure keeps nothing: the later read asks again and reports it.
-                    if (!failed && known.generation == one.generation) {
-                        known.value = std::move(value);
-                        known.known = true;
-                    }
-                }
-                one.done->finish();
-            }
-        });
-}
+KeychainSecureStorage::KeychainSecureStorage(QString service) : service_(std::move(service)) {}
 
 QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key) {
     quint64 generation = 0;
-    std::optional<QFuture<void>> ahead;
-    if (std::optional<std::optional<QString>> known = knownValue(service_, key, &generation, &ahead)) {
+    if (std::optional<std::optional<QString>> known = knownValue(service_, key, &generation)) {
         co_return *known;
-    }
-    if (ahead) {
-        QFuture<void> answered = *ahead;
-        co_await answered;
-        if (std::optional<std::optional<QString>> known = knownValue(service_, key, &generation)) {
-            co_return *known;
-        }
     }
     auto* job = new QKeychain::ReadPasswordJob(service_);
     job->setKey(key);

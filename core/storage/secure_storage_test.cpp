@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
-
 namespace velquin {
 namespace {
 
@@ -66,120 +64,6 @@ TEST(KeychainSecureStorage, AKeyGoesToTheServiceOnceAndFollowsWhatThisProcessCha
     EXPECT_EQ(run(first.read(key)), std::nullopt);
     // Another service keeps its own values.
     EXPECT_EQ(run(KeychainSecureStorage(QStringLiteral("VelquinTestsOther")).read(key)), std::nullopt);
-}
-
-// What the Secret Service holds, read past the storage and its copies.
-std::optional<QString> readBehind(const QString& service, const QString& key) {
-    QKeychain::ReadPasswordJob job(service);
-    job.setAutoDelete(false);
-    job.setKey(key);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    if (job.error() == QKeychain::EntryNotFound) {
-        return std::nullopt;
-    }
-    EXPECT_EQ(job.error(), QKeychain::NoError) << job.errorString().toStdString();
-    return job.textData();
-}
-
-QString freshKey() {
-    return QStringLiteral("test_") + QUuid::createUuid().toString(QUuid::Id128);
-}
-
-// Holds a read ahead on its thread until released; released at the latest
-// when the test ends, so a failed test leaves no thread waiting.
-class HeldReads {
-public:
-    HeldReads() : released_(release_.get_future().share()) {}
-    ~HeldReads() { release(); }
-    void release() {
-        if (!done_) {
-            done_ = true;
-            release_.set_value();
-        }
-    }
-    // Answers each key with the text given for it, once released.
-    KeychainSecureStorage::BlockingRead answering(QHash<QString, QString> answers) const {
-        return [gate = released_, answers](const QString&, const QString& key) -> std::optional<QString> {
-            gate.wait();
-            if (!answers.contains(key)) {
-                throw SecureStorageError(QStringLiteral("locked"));
-            }
-            return answers.value(key);
-        };
-    }
-
-private:
-    std::promise<void> release_;
-    std::shared_future<void> released_;
-    bool done_ = false;
-};
-
-TEST(KeychainSecureStorage, AReadAheadAnswersWhatTheServiceHolds) {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-        GTEST_SKIP() << "no D-Bus session (run the suite through scripts/test.sh)";
-    }
-    const QString service = QStringLiteral("VelquinTestsAhead");
-    const QString stored = freshKey();
-    const QString missing = freshKey();
-    writeBehind(service, stored, QStringLiteral("stored"));
-    KeychainSecureStorage storage(service);
-    storage.readAhead({stored, missing});
-
-    const struct {
-        const char* what;
-        QString key;
-    } rows[] = {{"a stored key", stored}, {"a missing key", missing}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        EXPECT_EQ(run(storage.read(row.key)), readBehind(service, row.key));
-    }
-    run(storage.remove(stored));
-}
-
-TEST(KeychainSecureStorage, AWriteOrRemovalMadeWhileAReadAheadRunsWins) {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-        GTEST_SKIP() << "no D-Bus session (run the suite through scripts/test.sh)";
-    }
-    const QString service = QStringLiteral("VelquinTestsAhead");
-    const QString written = freshKey();
-    const QString removed = freshKey();
-    const QString last = freshKey();
-    writeBehind(service, removed, QStringLiteral("old"));
-    HeldReads held;
-    // The held read answers what the keys held before this run changed them.
-    KeychainSecureStorage storage(service, held.answering({{written, QStringLiteral("old")},
-                                                           {removed, QStringLiteral("old")},
-                                                           {last, QStringLiteral("ahead")}}));
-    storage.readAhead({written, removed, last});
-    run(storage.write(written, QStringLiteral("new")));
-    run(storage.remove(removed));
-    held.release();
-
-    // The keys are read in order: once the last one answered, so had the others.
-    EXPECT_EQ(run(storage.read(last)), QStringLiteral("ahead")) << "the read waits for the read ahead";
-    EXPECT_EQ(run(storage.read(written)), QStringLiteral("new"));
-    EXPECT_EQ(run(storage.read(removed)), std::nullopt);
-    EXPECT_EQ(readBehind(service, written), QStringLiteral("new"));
-    EXPECT_EQ(readBehind(service, removed), std::nullopt);
-    run(storage.remove(written));
-}
-
-TEST(KeychainSecureStorage, AFailedReadAheadLeavesTheReadToTheService) {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-        GTEST_SKIP() << "no D-Bus session (run the suite through scripts/test.sh)";
-    }
-    const QString service = QStringLiteral("VelquinTestsAhead");
-    const QString key = freshKey();
-    writeBehind(service, key, QStringLiteral("stored"));
-    HeldReads held;
-    KeychainSecureStorage storage(service, held.answering({})); // every key fails
-    storage.readAhead({key});
-    held.release();
-    EXPECT_EQ(run(storage.read(key)), QStringLiteral("stored"));
-    run(storage.remove(key));
 }
 
 TEST(InMemorySecureStorage, FailsOnDemand) {
