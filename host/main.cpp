@@ -14,13 +14,21 @@
 #include <QApplication>
 #include <QLibrary>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace velquin::host;
 
 int main(int argc, char** argv) {
+    // fontconfig reads its configuration and font caches once per process
+    // (thread-safe); begun here it runs while the application and the module
+    // load, and Qt's font database, which starts with the module's first
+    // screen, finds it done.
+    std::jthread fontconfig([] { FcInit(); });
     QApplication app(argc, argv);
     // Closing the main window does not end the process; the module does.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -71,6 +79,7 @@ int main(int argc, char** argv) {
                          window.applyTitleBarTheme(themeFromColorScheme(scheme));
                      });
 
+    fontconfig.join();
     std::vector<const char*> argp;
     for (const QByteArray& a : arguments) {
         argp.push_back(a.constData());

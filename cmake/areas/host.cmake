@@ -1,11 +1,14 @@
 # The host program's extra needs: GStreamer for the microphone checks, xcb for
-# the title-bar theme, the host's sources inside host_tests, a stand-in module
-# for the process tests, and the cross build of the Windows host.
+# the title-bar theme, fontconfig to start its set-up early, the host's sources
+# inside host_tests, a stand-in module for the process tests, and the cross
+# build of the Windows host.
 
 pkg_check_modules(VELQUIN_HOST_GST REQUIRED IMPORTED_TARGET gstreamer-1.0)
 pkg_check_modules(VELQUIN_HOST_XCB REQUIRED IMPORTED_TARGET xcb)
+pkg_check_modules(VELQUIN_HOST_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
-target_link_libraries(Velquin PRIVATE PkgConfig::VELQUIN_HOST_GST PkgConfig::VELQUIN_HOST_XCB)
+target_link_libraries(Velquin PRIVATE PkgConfig::VELQUIN_HOST_GST PkgConfig::VELQUIN_HOST_XCB
+  PkgConfig::VELQUIN_HOST_FONTCONFIG)
 target_compile_definitions(Velquin PRIVATE VELQUIN_HOST_HAS_XCB=1)
 
 # A module that records what the host gives it (its own file type keeps it
