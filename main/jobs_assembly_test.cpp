@@ -1,9 +1,11 @@
 // The call-task pages as the program assembles them: "/jobs" over the Build
-// destination, a row opening its job, both layouts of the detail page.
+// destination, a row opening its job, both layouts of the detail page, and a
+// user's walk through them in English and Arabic.
 #include "main/app_assembly.h"
 
 #include "core/auth/auth_service.h"
 #include "core/auth/session_presence.h"
+#include "core/i18n/locale_provider.h"
 #include "core/navigation/adaptive_scaffold.h"
 #include "core/navigation/desktop_title_bar_binding.h"
 #include "core/navigation/external_links.h"
@@ -19,6 +21,7 @@
 #include "core/widgets/chrome/desktop_title_bar.h"
 #include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/interactive_surface.h"
+#include "core/widgets/paged_list_model.h"
 #include "core/widgets/paginated_list_view.h"
 #include "features/build/build_screen.h"
 #include "features/build/workflow_test_support.h"
@@ -36,6 +39,7 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -68,8 +72,7 @@ protected:
             builders.emplace_back(route.pattern, route.builder);
         installAppScreens(*container, router);
         scriptSignedInAccount();
-        for (const nlohmann::json& route : fx::routes())
-            service.on("GET", route["path"].get<std::string>(), ScriptedResponse::json(200, route["body"]));
+        fx::serveJobs(service);
         Json readiness = ReadyAnswer::readyAnswer();
         readiness["user_id"] = "u1";
         readiness["checked_at"] = clock.now().toUTC().toString(Qt::ISODate).toStdString();
@@ -97,6 +100,7 @@ protected:
         router.resetForTests();
         SessionPresence::instance().resetForTests();
         PostAuthGate::instance().clear();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }
     template <typename S> S* shown() const {
         QApplication::processEvents();
@@ -256,6 +260,148 @@ TEST_F(JobsAssemblyTest, TheBackButtonsCloseTheDetailPage) {
                    shown<jobs::JobsHomeScreen>() != nullptr;
         })) << router.currentLocation().toStdString();
     }
+}
+
+// A user's click at that point of the widget.
+void clickAt(QWidget* widget, QPoint at) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+}
+
+QModelIndex rowOf(QListView* view, const char* id) {
+    QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(PagedListModel::StableIdRole).toString() == QLatin1String(id))
+            return model->index(row, 0);
+    }
+    return {};
+}
+
+// A user's walk, in English and then in Arabic: from Build's catalogue to the
+// outreach workspace and its jobs link, a status chip that narrows the list
+// (the stand-in answers the request's status), a multi-recipient job's
+// overview and, in a recipient's sheet, its result with attempts and
+// transcript; back on the list, a single-recipient job shows the same on its
+// page; then back the way it came.
+TEST_F(JobsAssemblyTest, AUserFiltersTheListAndOpensBothKindsOfJob) {
+    mount();
+    ASSERT_TRUE(waitUntil([&] { return shown<BuildScreen>() != nullptr; }));
+    // From here the clock stands still: a page's one-second tick would
+    // otherwise run it past the requests' time limits while they are answered.
+    clock.setAutoAdvance(false);
+    for (const char* tag : {"en", "ar"}) {
+        SCOPED_TRACE(tag);
+        const bool rtl = QLatin1String(tag) == QLatin1String("ar");
+        const bool first = !rtl;
+        container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
+        router.go(QStringLiteral("/build"));
+        AppListTile* workspace = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            auto* build = shown<BuildScreen>();
+            workspace =
+                build ? build->findChild<AppListTile*>(QStringLiteral("build.workflow.recruiting_outreach"))
+                      : nullptr;
+            return workspace && workspace->isVisible();
+        })) << router.currentLocation().toStdString();
+        clickAt(workspace, workspace->rect().center());
+        AppListTile* link = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            auto* build = shown<BuildScreen>();
+            link = build ? build->findChild<AppListTile*>(QStringLiteral("build.link.jobs")) : nullptr;
+            return link && link->isVisible() && link->isEnabled();
+        })) << router.currentLocation().toStdString();
+        clickAt(link, link->rect().center());
+        jobs::JobsListView* list = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            auto* home = shown<jobs::JobsHomeScreen>();
+            list = home ? home->findChild<jobs::JobsListView*>() : nullptr;
+            return list && list->shownRows() == 3;
+        })) << router.currentLocation().toStdString();
+        EXPECT_EQ(router.currentPath(), QStringLiteral("/jobs"));
+        EXPECT_EQ(list->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+
+        // A chip narrows the list to the service's answer for its status.
+        service.clearRequests();
+        auto* completed = list->findChild<AppChip*>(QStringLiteral("jobs.list.chip.completed"));
+        ASSERT_NE(completed, nullptr);
+        clickAt(completed, completed->rect().center());
+        ASSERT_TRUE(waitUntil([&] {
+            return list->shownKey() == std::optional<QString>(QStringLiteral("completed")) &&
+                   list->shownRows() == 1;
+        })) << list->shownRows();
+        QListView* rows = list->list()->listView();
+        EXPECT_TRUE(rowOf(rows, "job-single").isValid());
+        // The second time the list shows the answer it still holds as fresh.
+        bool asked = false;
+        for (const fake::RecordedRequest& r : service.requests("GET", "/api/v1/me/jobs"))
+            asked = asked || r.queryValue("status") == std::optional<std::string>("completed");
+        if (first) {
+            EXPECT_TRUE(asked);
+        }
+        auto* all = list->findChild<AppChip*>(QStringLiteral("jobs.list.chip.all"));
+        ASSERT_NE(all, nullptr);
+        clickAt(all, all->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return !list->shownKey() && list->shownRows() == 3; }));
+
+        // The multi-recipient job: its overview on the page, a recipient's result in its sheet.
+        ASSERT_TRUE(rowOf(rows, "job-multi").isValid());
+        clickAt(rows->viewport(), rows->visualRect(rowOf(rows, "job-multi")).center());
+        jobs::JobDetailScreen* detail = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            detail = shown<jobs::JobDetailScreen>();
+            return detail && detail->view() == jobs::JobDetailScreen::View::content && detail->recipients();
+        })) << router.currentLocation().toStdString();
+        EXPECT_EQ(router.currentPath(), QStringLiteral("/job/job-multi"));
+        EXPECT_EQ(detail->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const char* part :
+             {"jobs.detail.hero", "jobs.overview", "jobs.detail.resultsHeader", "jobs.outcomes"})
+            EXPECT_NE(detail->body()->findChild<QWidget*>(QLatin1String(part)), nullptr) << part;
+        QListView* recipients = detail->recipients()->listView();
+        ASSERT_GT(recipients->model()->rowCount(), 0);
+        clickAt(recipients->viewport(), recipients->visualRect(recipients->model()->index(0, 0)).center());
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = root->findChild<QWidget*>(QStringLiteral("jobs.recipientSheet"));
+            return sheet && sheet->isVisible();
+        }));
+        for (const char* part : {"jobs.result.t1", "jobs.attempts", "jobs.transcript"})
+            EXPECT_NE(sheet->findChild<QWidget*>(QLatin1String(part)), nullptr) << part;
+        QPointer<QWidget> open = sheet;
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
+
+        BackNavigation::popOrGo(detail, QStringLiteral("/jobs"));
+        ASSERT_TRUE(waitUntil([&] {
+            auto* home = shown<jobs::JobsHomeScreen>();
+            list = home ? home->findChild<jobs::JobsListView*>() : nullptr;
+            return router.currentPath() == QStringLiteral("/jobs") && list && list->shownRows() == 3;
+        })) << router.currentLocation().toStdString();
+
+        // The single-recipient job: its overview, result, attempts and transcript on the page.
+        rows = list->list()->listView();
+        ASSERT_TRUE(rowOf(rows, "job-single").isValid());
+        clickAt(rows->viewport(), rows->visualRect(rowOf(rows, "job-single")).center());
+        ASSERT_TRUE(waitUntil([&] {
+            detail = shown<jobs::JobDetailScreen>();
+            return detail && detail->view() == jobs::JobDetailScreen::View::content &&
+                   router.currentPath() == QStringLiteral("/job/job-single");
+        })) << router.currentLocation().toStdString();
+        for (const char* part : {"jobs.detail.hero", "jobs.overview", "jobs.detail.results", "jobs.result.s1",
+                                 "jobs.attempts", "jobs.transcript"})
+            EXPECT_NE(detail->body()->findChild<QWidget*>(QLatin1String(part)), nullptr) << part;
+
+        // Back the way the walk came: the list, the workspace, the catalogue.
+        BackNavigation::popOrGo(detail, QStringLiteral("/jobs"));
+        ASSERT_TRUE(waitUntil([&] {
+            return router.currentPath() == QStringLiteral("/jobs") &&
+                   shown<jobs::JobsHomeScreen>() != nullptr;
+        })) << router.currentLocation().toStdString();
+        BackNavigation::popOrGo(shown<jobs::JobsHomeScreen>(), QStringLiteral("/build/recruiting_outreach"));
+        ASSERT_TRUE(waitUntil([&] {
+            return router.currentLocation() == QStringLiteral("/build/recruiting_outreach") &&
+                   shown<BuildScreen>() != nullptr;
+        })) << router.currentLocation().toStdString();
+    }
+    container->read(localeNotifierProvider)->setUserLocale(AppLocale{QStringLiteral("en"), {}, {}});
 }
 
 } // namespace

@@ -9,12 +9,16 @@
 #include "l10n/app_localizations.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -213,6 +217,51 @@ bool AppChip::event(QEvent* event) {
         break;
     }
     return QWidget::event(event);
+}
+
+void AppChip::toCapsule(QMouseEvent* event) {
+    if (forwarding_) {
+        // The capsule left it: it goes on to the chip's parent.
+        event->ignore();
+        return;
+    }
+    const QScopedValueRollback<bool> busy(forwarding_, true);
+    const QPoint at = event->position().toPoint();
+    QPoint onCapsule = capsule_->mapFrom(this, at);
+    // Within the touch area it is a press on the capsule; past it (a press
+    // dragged away) it stays outside, so its release taps nothing.
+    if (rect().contains(at)) {
+        onCapsule = QPoint(std::clamp(onCapsule.x(), 0, std::max(0, capsule_->width() - 1)),
+                           std::clamp(onCapsule.y(), 0, std::max(0, capsule_->height() - 1)));
+    }
+    QMouseEvent forwarded(event->type(), QPointF(onCapsule), event->scenePosition(), event->globalPosition(),
+                          event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
+    QCoreApplication::sendEvent(capsule_, &forwarded);
+    event->setAccepted(forwarded.isAccepted());
+}
+
+void AppChip::mousePressEvent(QMouseEvent* event) {
+    if (!params_.onTap || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    toCapsule(event);
+}
+
+void AppChip::mouseReleaseEvent(QMouseEvent* event) {
+    if (!params_.onTap || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    toCapsule(event);
+}
+
+void AppChip::mouseMoveEvent(QMouseEvent* event) {
+    if (!params_.onTap || !capsule_->isPressed()) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    toCapsule(event);
 }
 
 // ---- AppStatusBadge ----

@@ -57,16 +57,23 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // The touch area around the capsule is the capsule's.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void rebuild();
     void refreshTexts();
+    // Hands a press of the touch area to the capsule, at the capsule's nearest point.
+    void toCapsule(QMouseEvent* event);
 
     AppChipParams params_;
     InteractiveSurface* capsule_;
     QHBoxLayout* row_;
     QPointer<InteractiveSurface> remove_;
     QList<QPointer<QWidget>> parts_;
+    bool forwarding_ = false;
 };
 
 struct AppStatusBadgeParams {

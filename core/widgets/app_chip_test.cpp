@@ -2,6 +2,7 @@
 
 #include "core/widgets/kit_test_support.h"
 
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,45 @@ TEST(AppChipTest, TapRemoveAndAccessibility) {
             QTest::mouseClick(chip->removeButton(), Qt::LeftButton);
             EXPECT_EQ(removes, 1);
         }
+    }
+}
+
+// The 48-high touch area around a tappable capsule reacts as the capsule
+// does; a press dragged off the chip taps nothing.
+TEST(AppChipTest, TheTouchAreaAroundTheCapsuleTapsTheChip) {
+    KitWindow kit;
+    int taps = 0;
+    AppChipParams p;
+    p.label = QStringLiteral("Completed");
+    p.onTap = [&taps] { ++taps; };
+    auto* chip = new AppChip(p, &kit.window);
+    kit.show();
+    const QRect capsule = chip->capsule()->geometry();
+    ASSERT_GT(capsule.top(), 0) << "the capsule is shorter than its touch area";
+    struct Case {
+        const char* name;
+        QPoint press;
+        QPoint release;
+        int taps;
+    };
+    const Case cases[] = {
+        {"above the capsule", QPoint(capsule.center().x(), 1), QPoint(capsule.center().x(), 1), 1},
+        {"below the capsule", QPoint(capsule.left() + 4, chip->height() - 2),
+         QPoint(capsule.left() + 4, chip->height() - 2), 1},
+        {"in the middle", chip->rect().center(), chip->rect().center(), 1},
+        {"dragged off the chip", QPoint(capsule.center().x(), 1), QPoint(capsule.center().x(), -30), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        taps = 0;
+        QTest::mousePress(chip, Qt::LeftButton, {}, c.press);
+        if (c.release != c.press) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(c.release), chip->mapToGlobal(QPointF(c.release)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(chip, &move);
+        }
+        QTest::mouseRelease(chip, Qt::LeftButton, {}, c.release);
+        EXPECT_EQ(taps, c.taps);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/glass_picker_sheets.h"
 #include "core/widgets/recovery_views.h"
+#include "core/widgets/scroll_anchor.h"
 #include "core/widgets/section_labels.h"
 #include "core/widgets/shimmer.h"
 #include "features/auth/auth_action_button.h"
@@ -165,11 +166,16 @@ void JobDetailScreen::installPage() {
     } else {
         static_cast<QVBoxLayout*>(layout())->insertWidget(0, page_, 1);
     }
+    // Before anything follows the page's scroll bar: a scroll is noted first.
+    auto* anchor = new ScrollAnchor(page_->scrollArea());
     QScrollBar* bar = page_->scrollArea()->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar, anchor] {
+        // The bar's value now: a hold may have moved it inside this signal.
+        const int value = bar->value();
         auto n = scrollVisibility_.lock();
+        // The page holding its view still while blocks settle is no scrolling of the reader's.
         if (n && value >= bar->minimum() && value <= bar->maximum())
-            n->onScroll(value);
+            n->onScroll(value - anchor->correction());
         // Name fields come a batch at a time as the form scrolls to its end.
         if (editForm_ && value >= bar->maximum() - bar->pageStep())
             editForm_->growNames();

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/scroll_anchor.h"
 
 #include "features/jobs/job_detail_sections.h"
 #include "features/jobs/job_target_budget.h"
@@ -21,7 +22,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
 
 namespace velquin::jobs {
 
@@ -231,18 +231,31 @@ void JobRecipientExtras::update(QWidget* block, const Entry& entry) {
     }
 }
 
-QScrollBar* JobRecipientExtras::pageBar() const {
+QAbstractScrollArea* JobRecipientExtras::pageArea() const {
     for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
         if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
-            return area->verticalScrollBar();
+            return area;
     }
     return nullptr;
 }
 
 void JobRecipientExtras::sync() {
-    if (syncing_)
+    if (syncing_) {
+        // Asked again while building (a block's own events): once this pass is over.
+        requestSync();
         return;
-    const QScopedValueRollback<bool> busy(syncing_, true);
+    }
+    bool moved = false;
+    {
+        const QScopedValueRollback<bool> busy(syncing_, true);
+        moved = arrange();
+    }
+    // The page holds what is in view still; its own scroll may bring further blocks near.
+    if (moved)
+        ScrollAnchor::contentMoved(this);
+}
+
+bool JobRecipientExtras::arrange() {
     if (width() != measuredWidth_) {
         // Heights measured at another width are estimates again.
         measuredWidth_ = width();
@@ -251,10 +264,7 @@ void JobRecipientExtras::sync() {
     }
     // The page's view in this widget's coordinates; without a scroll area around, all of it.
     QRect view = rect();
-    QAbstractScrollArea* area = nullptr;
-    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
-        area = qobject_cast<QAbstractScrollArea*>(w);
-    if (area)
+    if (QAbstractScrollArea* area = pageArea())
         view = QRect(mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
     const bool live = isVisible() && width() > 0;
     const int reach = std::max(view.height(), 1);
@@ -262,7 +272,7 @@ void JobRecipientExtras::sync() {
     const QRect keep = view.adjusted(0, -kKeepViews * reach, 0, kKeepViews * reach);
     const int focused = focusedIndex();
     int top = 0;
-    int shift = 0;
+    bool moved = false;
     for (int i = 0; i < int(entries_.size()); ++i) {
         const int before = heightOf(i);
         const QString& id = entries_[size_t(i)].target.targetId;
@@ -280,37 +290,37 @@ void JobRecipientExtras::sync() {
         }
         if (block)
             slots_[size_t(i)].height = measure(*block);
-        const int after = heightOf(i);
-        // A block wholly above the view moves what is in view by its change.
-        if (top + before <= view.top())
-            shift += after - before;
-        top += after + kBlockGap;
+        moved = moved || heightOf(i) != before;
+        top += heightOf(i) + kBlockGap;
     }
     const int total = entries_.empty() ? 0 : top - kBlockGap;
-    QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
-    // A page scrolled to its end stays at its end.
-    const bool atEnd = bar && bar->maximum() > 0 && bar->value() == bar->maximum();
-    if (height() != total) {
+    if (height() != total)
         setFixedHeight(total);
-        if (atEnd) {
-            pendingScroll_ = std::numeric_limits<int>::max();
-            shift = 0;
-        }
-    }
     place();
     orderFocus();
-    if (shift != 0 && bar) {
-        // A shift still waiting for the range adds to this one.
-        const int target = pendingScroll_.value_or(bar->value()) + shift;
-        // The page takes the new height on its next layout: a target past
-        // its end waits for the range.
-        if (target <= bar->maximum()) {
-            pendingScroll_.reset();
-            bar->setValue(target);
-        } else {
-            pendingScroll_ = target;
-        }
+    return moved;
+}
+
+std::vector<ScrollAnchorBlock> JobRecipientExtras::anchorBlocks(int from, int to) const {
+    std::vector<ScrollAnchorBlock> out;
+    int top = 0;
+    for (int i = 0; i < int(entries_.size()) && top < to; ++i) {
+        const int h = heightOf(i);
+        if (top + h > from)
+            out.push_back({entries_[size_t(i)].target.targetId, top, top + h, slots_[size_t(i)].height >= 0});
+        top += h + kBlockGap;
     }
+    return out;
+}
+
+std::optional<int> JobRecipientExtras::anchorBlockTop(const QString& key) const {
+    int top = 0;
+    for (int i = 0; i < int(entries_.size()); ++i) {
+        if (entries_[size_t(i)].target.targetId == key)
+            return top;
+        top += heightOf(i) + kBlockGap;
+    }
+    return std::nullopt;
 }
 
 void JobRecipientExtras::requestSync() {
@@ -450,22 +460,11 @@ void JobRecipientExtras::followScrolling() {
     for (const QMetaObject::Connection& c : scrolling_)
         disconnect(c);
     scrolling_.clear();
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        auto* area = qobject_cast<QAbstractScrollArea*>(w);
-        if (!area)
-            continue;
+    if (QAbstractScrollArea* area = pageArea()) {
         QScrollBar* bar = area->verticalScrollBar();
         scrolling_.push_back(connect(bar, &QScrollBar::valueChanged, this, [this] { sync(); }));
-        scrolling_.push_back(connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
-            if (pendingScroll_) {
-                const int target = *pendingScroll_;
-                pendingScroll_.reset();
-                bar->setValue(target);
-            }
-            // The page grew or shrank around this widget.
-            requestSync();
-        }));
-        break;
+        // The page grew or shrank around this widget.
+        scrolling_.push_back(connect(bar, &QScrollBar::rangeChanged, this, [this] { requestSync(); }));
     }
 }
 

@@ -4,10 +4,11 @@
 // A running job of thousands of recipients has a block for each running
 // call, so a block is built only once it comes near the page's view and let
 // go once it is far from it; a block not built yet takes an estimated
-// height. When a block above the view gets its real height, the page's
-// scroll moves by the difference, so what is in view stays where it is.
+// height. The blocks are named to the page's scroll anchor, so a block that
+// gets its real height above the view leaves what is in view where it is.
 
 #include "core/jobs/job_response.h"
+#include "core/widgets/scroll_anchor.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-class QScrollBar;
+class QAbstractScrollArea;
 
 namespace velquin {
 class ProviderContainer;
@@ -28,7 +29,7 @@ class JobBudgetHub;
 class JobTargetBudget;
 class JobTargetEstimate;
 
-class JobRecipientExtras : public QWidget {
+class JobRecipientExtras : public QWidget, public ScrollAnchorSource {
     Q_OBJECT
 public:
     struct Entry {
@@ -55,6 +56,9 @@ public:
     // Where an entry's block sits (or would sit) in this widget.
     QRect entryRect(int index) const;
 
+    std::vector<ScrollAnchorBlock> anchorBlocks(int top, int bottom) const override;
+    std::optional<int> anchorBlockTop(const QString& key) const override;
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,12 +78,14 @@ private:
     int measure(QWidget* block) const;
     // Builds the blocks near the view, lets the far ones go, places them.
     void sync();
+    // The same, true when a block's height changed.
+    bool arrange();
     // The same once this event's layouts have run.
     void requestSync();
     void place();
     void orderFocus();
     void followScrolling();
-    QScrollBar* pageBar() const;
+    QAbstractScrollArea* pageArea() const;
     // The index of the block holding the focus widget, or -1.
     int focusedIndex() const;
     bool focusEntry(int from, int step);
@@ -93,7 +99,6 @@ private:
     bool syncing_ = false;
     bool syncQueued_ = false;
     std::vector<QMetaObject::Connection> scrolling_;
-    std::optional<int> pendingScroll_;
 };
 
 } // namespace velquin::jobs

@@ -5,6 +5,7 @@
 #include "core/auth/auth_tokens.h"
 #include "core/auth/session_presence.h"
 #include "core/widgets/lists_test_support.h"
+#include "core/widgets/scroll_anchor.h"
 #include "features/jobs/job_target_budget.h"
 #include "tools/testing/job_fixtures.h"
 #include "tools/testing/service_test.h"
@@ -48,6 +49,8 @@ protected:
         scroll = new QScrollArea(&themed->window);
         scroll->setWidgetResizable(true);
         scroll->setGeometry(themed->window.rect());
+        // As the page holds its view while the blocks settle.
+        new ScrollAnchor(scroll);
         auto* column = new QWidget;
         auto* l = new QVBoxLayout(column);
         before = new QPushButton(QStringLiteral("Before"));

@@ -5,6 +5,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/media_watch.h"
 #include "core/widgets/painted_list.h"
+#include "core/widgets/scroll_anchor.h"
 #include "features/jobs/job_detail_sections.h"
 #include "features/jobs/job_view_parts.h"
 #include "l10n/app_localizations.h"
@@ -349,6 +350,7 @@ JobTranscriptView::JobTranscriptView(const QWidget* context, const JobTargetResu
         [this] {
             fitHeight();
             scheduleDelayedItemsLayout();
+            ScrollAnchor::contentMoved(this);
         },
         Qt::QueuedConnection);
     // Laid out once the page gives it a width.
@@ -378,32 +380,75 @@ void JobTranscriptView::fitHeight() {
 void JobTranscriptView::layOutVisibleRows() {
     if (layingOut_ || !isVisible())
         return;
-    const QScopedValueRollback<bool> busy(layingOut_, true);
-    const int width = viewport()->width();
     bool changed = false;
-    // A new height can bring more rows into view: a few rounds at most.
-    for (int round = 0; round < 3; ++round) {
-        const QRect seen = viewport()->visibleRegion().boundingRect();
-        if (width > 0 && !seen.isEmpty()) {
-            int top = 0;
-            for (int row = 0; row < model_->rowCount() && top <= seen.bottom(); ++row) {
-                int h = delegate_->heightOf(row, width);
-                if (top + h > seen.top() && !delegate_->isLaidOut(row, width)) {
-                    const int laid = delegate_->geometryOf(row, width).height;
-                    changed = changed || laid != h;
-                    h = laid;
+    {
+        const QScopedValueRollback<bool> busy(layingOut_, true);
+        const int width = viewport()->width();
+        // A new height can bring more rows near: a few rounds at most.
+        for (int round = 0; round < 3; ++round) {
+            const QRect seen = nearRows();
+            if (width > 0 && !seen.isEmpty()) {
+                int top = 0;
+                for (int row = 0; row < model_->rowCount() && top <= seen.bottom(); ++row) {
+                    int h = delegate_->heightOf(row, width);
+                    if (top + h > seen.top() && !delegate_->isLaidOut(row, width)) {
+                        const int laid = delegate_->geometryOf(row, width).height;
+                        changed = changed || laid != h;
+                        h = laid;
+                    }
+                    top += h;
                 }
-                top += h;
             }
+            const int before = height();
+            fitHeight();
+            if (height() == before)
+                break;
         }
-        const int before = height();
-        fitHeight();
-        if (height() == before)
-            break;
+        // The list places its rows by the heights it asked for.
+        if (changed)
+            doItemsLayout();
     }
-    // The list places its rows by the heights it asked for.
+    // Rows that settled above the view leave what is in view where it is.
     if (changed)
-        doItemsLayout();
+        ScrollAnchor::contentMoved(this);
+}
+
+QRect JobTranscriptView::nearRows() const {
+    QAbstractScrollArea* page = nullptr;
+    for (QWidget* w = parentWidget(); w && !page; w = w->parentWidget())
+        page = qobject_cast<QAbstractScrollArea*>(w);
+    if (!page)
+        return viewport()->visibleRegion().boundingRect();
+    // The page's view and one view height on either side: rows are at their
+    // real height before they come into view, so scrolling shows no row
+    // change its height.
+    const QRect view(viewport()->mapFrom(page->viewport(), QPoint(0, 0)), page->viewport()->size());
+    return view.adjusted(0, -view.height(), 0, view.height()).intersected(viewport()->rect());
+}
+
+std::vector<ScrollAnchorBlock> JobTranscriptView::anchorBlocks(int from, int to) const {
+    std::vector<ScrollAnchorBlock> out;
+    const int width = viewport()->width();
+    int top = viewport()->y();
+    for (int row = 0; row < model_->rowCount() && top < to; ++row) {
+        const int h = delegate_->heightOf(row, width);
+        if (top + h > from)
+            out.push_back({QString::number(row), top, top + h, delegate_->isLaidOut(row, width)});
+        top += h;
+    }
+    return out;
+}
+
+std::optional<int> JobTranscriptView::anchorBlockTop(const QString& key) const {
+    bool ok = false;
+    const int row = key.toInt(&ok);
+    if (!ok || row < 0 || row >= model_->rowCount())
+        return std::nullopt;
+    const int width = viewport()->width();
+    int top = viewport()->y();
+    for (int r = 0; r < row; ++r)
+        top += delegate_->heightOf(r, width);
+    return top;
 }
 
 void JobTranscriptView::followScrolling() {

@@ -4,10 +4,12 @@
 // speaker labels, the agent's bubbles at the end side and the recipient's at
 // the start side, and the omission note. The list takes its full height, so
 // the page around it scrolls; a row's height is estimated from its text's
-// length until the row comes into view, and only then is its text wrapped
-// (once per width).
+// length until the row comes within a view height of the page's view, and
+// only then is its text wrapped (once per width). The rows are named to the page's scroll anchor, so rows
+// that settle above the view leave what is in view where it is.
 
 #include "core/jobs/job_response.h"
+#include "core/widgets/scroll_anchor.h"
 #include "features/jobs/job_result_labels.h"
 
 #include <QAbstractListModel>
@@ -100,7 +102,7 @@ private:
     mutable std::optional<Fonts> fonts_;
 };
 
-class JobTranscriptView : public QListView {
+class JobTranscriptView : public QListView, public ScrollAnchorSource {
     Q_OBJECT
 public:
     JobTranscriptView(const QWidget* context, const JobTargetResult& result, const JobTarget& target,
@@ -114,6 +116,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    std::vector<ScrollAnchorBlock> anchorBlocks(int top, int bottom) const override;
+    std::optional<int> anchorBlockTop(const QString& key) const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -122,8 +127,11 @@ protected:
 private:
     void fitHeight();
     void relayout();
-    // Lays out the rows the page shows of the list, then fits the height.
+    // Lays out the rows the page shows of the list, and those a view height
+    // away, then fits the height.
     void layOutVisibleRows();
+    // Where those rows are, in the viewport's coordinates.
+    QRect nearRows() const;
     // Follows the scroll areas around the list, which move it under the page's viewport.
     void followScrolling();
 

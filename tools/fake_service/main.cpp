@@ -28,6 +28,7 @@
 // model catalogue, the voice sample and the voicemail greetings with state
 // (a generate charges once per key; "/me/voicemail/requests/<id>" answers
 // its state; the greetings are short WAVs under ".mp3" names).
+// --jobs serves the job answers of the tests, the list filtered by its "status" query;
 // --print-jobs-routes writes the job answers of the tests as a routes file
 // (tools/fake_service/jobs_routes.json is its output).
 #include "tools/fake_service/fake_service.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     bool integrations = false;
     bool sms = false;
     bool voice = false;
+    bool jobs = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--routes" && i + 1 < argc) {
@@ -64,13 +66,15 @@ int main(int argc, char** argv) {
             sms = true;
         } else if (arg == "--voice") {
             voice = true;
+        } else if (arg == "--jobs") {
+            jobs = true;
         } else if (arg == "--print-jobs-routes") {
             std::cout << velquin::testing::job_fixtures::routes().dump(2) << std::endl;
             return 0;
         } else if (arg == "--help") {
             std::cout << "usage: velquin-fake-service [--routes routes.json] [--security] [--integrations] "
                          "[--sms] [--voice] "
-                         "[--print-jobs-routes]\n";
+                         "[--jobs] [--print-jobs-routes]\n";
             return 0;
         }
     }
@@ -130,6 +134,9 @@ int main(int argc, char** argv) {
         smsStandIn.setThread(
             "+15550100456", {S::message("m3", "+15550100456", "inbound", "Thanks!", "2026-03-01T18:00:00Z")});
         smsStandIn.install(service);
+    }
+    if (jobs) {
+        velquin::testing::job_fixtures::serveJobs(service);
     }
     if (!routesFile.empty()) {
         std::ifstream in(routesFile);

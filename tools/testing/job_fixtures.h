@@ -4,8 +4,11 @@
 // failures, attempts and a transcript, a single-recipient one, a running one,
 // and the list rows of all three. velquin-fake-service --jobs serves them.
 
+#include "tools/fake_service/fake_service.h"
+
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 
 namespace velquin::testing::job_fixtures {
@@ -137,7 +140,8 @@ inline json listRow(const json& job) {
             {"finished_targets", finished}};
 }
 
-// GET "/me/jobs" and "/me/jobs/{id}" of the three jobs, as a routes file lists them.
+// GET "/me/jobs" and "/me/jobs/{id}" of the three jobs, as a routes file lists
+// them; a file's list answers every status filter with all three (serveJobs does not).
 inline json routes() {
     json out = json::array();
     json rows = json::array();
@@ -151,6 +155,26 @@ inline json routes() {
     out.push_back(
         {{"method", "GET"}, {"path", "/api/v1/me/jobs"}, {"status", 200}, {"body", {{"jobs", rows}}}});
     return out;
+}
+
+// The "/me/jobs" answer for a "status" query: the rows of that status, as the
+// service filters them; every row without one.
+inline json listAnswer(const std::optional<std::string>& status) {
+    json rows = json::array();
+    for (const json& job : {runningJob(), multiJob(), singleJob()}) {
+        if (!status || job["status"] == *status)
+            rows.push_back(listRow(job));
+    }
+    return {{"jobs", rows}};
+}
+
+// The three jobs on the stand-in: each job by its path, the list by its query.
+inline void serveJobs(fake::FakeService& service) {
+    for (const json& route : routes())
+        service.on("GET", route["path"].get<std::string>(), fake::ScriptedResponse::json(200, route["body"]));
+    service.onHandler("GET", "/api/v1/me/jobs", [](const fake::RecordedRequest& request) {
+        return fake::ScriptedResponse::json(200, listAnswer(request.queryValue("status")));
+    });
 }
 
 // "/me/subscriptions" of an account with a prepaid wallet.
