@@ -11,6 +11,7 @@
 #include "features/jobs/job_detail_sections.h"
 #include "features/jobs/job_target_budget.h"
 #include "features/jobs/job_target_estimate.h"
+#include "features/jobs/job_view_parts.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -231,14 +232,6 @@ void JobRecipientExtras::update(QWidget* block, const Entry& entry) {
     }
 }
 
-QAbstractScrollArea* JobRecipientExtras::pageArea() const {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
-            return area;
-    }
-    return nullptr;
-}
-
 void JobRecipientExtras::sync() {
     if (syncing_) {
         // Asked again while building (a block's own events): once this pass is over.
@@ -264,7 +257,7 @@ bool JobRecipientExtras::arrange() {
     }
     // The page's view in this widget's coordinates; without a scroll area around, all of it.
     QRect view = rect();
-    if (QAbstractScrollArea* area = pageArea())
+    if (QAbstractScrollArea* area = pageScrollArea(this))
         view = QRect(mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
     const bool live = isVisible() && width() > 0;
     const int reach = std::max(view.height(), 1);
@@ -314,11 +307,9 @@ std::vector<ScrollAnchorBlock> JobRecipientExtras::anchorBlocks(int from, int to
 }
 
 std::optional<int> JobRecipientExtras::anchorBlockTop(const QString& key) const {
-    int top = 0;
     for (int i = 0; i < int(entries_.size()); ++i) {
         if (entries_[size_t(i)].target.targetId == key)
-            return top;
-        top += heightOf(i) + kBlockGap;
+            return entryRect(i).top();
     }
     return std::nullopt;
 }
@@ -460,7 +451,7 @@ void JobRecipientExtras::followScrolling() {
     for (const QMetaObject::Connection& c : scrolling_)
         disconnect(c);
     scrolling_.clear();
-    if (QAbstractScrollArea* area = pageArea()) {
+    if (QAbstractScrollArea* area = pageScrollArea(this)) {
         QScrollBar* bar = area->verticalScrollBar();
         scrolling_.push_back(connect(bar, &QScrollBar::valueChanged, this, [this] { sync(); }));
         // The page grew or shrank around this widget.

@@ -17,8 +17,6 @@
 #include <optional>
 #include <vector>
 
-class QAbstractScrollArea;
-
 namespace velquin {
 class ProviderContainer;
 }
@@ -85,7 +83,6 @@ private:
     void place();
     void orderFocus();
     void followScrolling();
-    QAbstractScrollArea* pageArea() const;
     // The index of the block holding the focus widget, or -1.
     int focusedIndex() const;
     bool focusEntry(int from, int step);

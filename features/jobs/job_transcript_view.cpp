@@ -414,9 +414,7 @@ void JobTranscriptView::layOutVisibleRows() {
 }
 
 QRect JobTranscriptView::nearRows() const {
-    QAbstractScrollArea* page = nullptr;
-    for (QWidget* w = parentWidget(); w && !page; w = w->parentWidget())
-        page = qobject_cast<QAbstractScrollArea*>(w);
+    const QAbstractScrollArea* page = pageScrollArea(this);
     if (!page)
         return viewport()->visibleRegion().boundingRect();
     // The page's view and one view height on either side: rows are at their

@@ -5,8 +5,9 @@
 // the start side, and the omission note. The list takes its full height, so
 // the page around it scrolls; a row's height is estimated from its text's
 // length until the row comes within a view height of the page's view, and
-// only then is its text wrapped (once per width). The rows are named to the page's scroll anchor, so rows
-// that settle above the view leave what is in view where it is.
+// only then is its text wrapped (once per width). The rows are named to the
+// page's scroll anchor, so rows that settle above the view leave what is in
+// view where it is.
 
 #include "core/jobs/job_response.h"
 #include "core/widgets/scroll_anchor.h"

@@ -6,6 +6,7 @@
 #include "core/theme/text_theme_of.h"
 #include "core/widgets/elided_label.h"
 
+#include <QAbstractScrollArea>
 #include <QVBoxLayout>
 
 namespace velquin::jobs {
@@ -13,6 +14,15 @@ namespace velquin::jobs {
 // The type scale of the theme the widget sees (the light one before it has one).
 inline const AppTextTheme& textTheme(const QWidget* context) {
     return textThemeOf(context);
+}
+
+// The page's scroll area around the widget (the nearest), or null.
+inline QAbstractScrollArea* pageScrollArea(const QWidget* inside) {
+    for (QWidget* w = inside ? inside->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+            return area;
+    }
+    return nullptr;
 }
 
 // A column without margins.
