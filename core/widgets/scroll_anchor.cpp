@@ -40,14 +40,6 @@ void ScrollAnchor::contentMoved(const QWidget* inside) {
     }
 }
 
-QScrollBar* ScrollAnchor::bar() const {
-    return bar_;
-}
-
-QWidget* ScrollAnchor::viewport() const {
-    return port_;
-}
-
 void ScrollAnchor::watchContent(QWidget* now) {
     if (now == content_)
         return;
@@ -59,7 +51,7 @@ void ScrollAnchor::watchContent(QWidget* now) {
 }
 
 std::optional<ScrollAnchor::Mark> ScrollAnchor::find(QWidget* widget, bool settledOnly) const {
-    QWidget* port = viewport();
+    QWidget* port = port_;
     const int top = widget->mapTo(port, QPoint(0, 0)).y();
     const int extent = port->height();
     if (const auto* source = dynamic_cast<const ScrollAnchorSource*>(widget)) {
@@ -94,7 +86,7 @@ std::optional<ScrollAnchor::Mark> ScrollAnchor::find(QWidget* widget, bool settl
 }
 
 std::optional<int> ScrollAnchor::yOf(const Mark& mark) const {
-    QWidget* port = viewport();
+    QWidget* port = port_;
     if (!mark.widget || !port || !port->isAncestorOf(mark.widget) || !mark.widget->isVisibleTo(port))
         return std::nullopt;
     int y = mark.widget->mapTo(port, QPoint(0, 0)).y();
@@ -110,9 +102,9 @@ std::optional<int> ScrollAnchor::yOf(const Mark& mark) const {
 
 void ScrollAnchor::note() {
     mark_ = Mark{};
-    QScrollBar* b = bar();
+    QScrollBar* b = bar_;
     QWidget* content = content_;
-    if (!b || !content || !viewport())
+    if (!b || !content || !port_)
         return;
     // A block still at an estimated height is no anchor while a real one is in view.
     std::optional<Mark> m = find(content, true);
@@ -125,7 +117,7 @@ void ScrollAnchor::note() {
 }
 
 void ScrollAnchor::hold() {
-    QScrollBar* b = bar();
+    QScrollBar* b = bar_;
     if (!b)
         return;
     if (correcting_) {
@@ -174,7 +166,7 @@ void ScrollAnchor::onRangeChanged(int minimum, int maximum) {
     // Qt bounds the value into the new range only after this signal: held
     // first, the bound has nothing left to do, or it is no scrolling of the reader's.
     hold();
-    const int value = bar()->value();
+    const int value = bar_->value();
     if (value < minimum || value > maximum)
         boundTo_ = std::clamp(value, minimum, maximum);
 }
@@ -183,7 +175,7 @@ void ScrollAnchor::onValueChanged() {
     if (correcting_)
         return;
     const std::optional<int> bound = std::exchange(boundTo_, std::nullopt);
-    if (bound && bar()->value() == *bound)
+    if (bound && bar_->value() == *bound)
         return;
     note();
     holdSoon();

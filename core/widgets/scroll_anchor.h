@@ -76,8 +76,6 @@ private:
         bool atTop = false;
         bool atEnd = false;
     };
-    QScrollBar* bar() const;
-    QWidget* viewport() const;
     void note();
     void watchContent(QWidget* content);
     std::optional<Mark> find(QWidget* widget, bool settledOnly) const;
