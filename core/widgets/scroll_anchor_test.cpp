@@ -188,7 +188,8 @@ TEST(ScrollAnchorSourceTest, BlocksOfAWidgetHoldTheViewExceptAtTheTop) {
         bar->setValue(from);
         QApplication::processEvents();
         source->settleFirst(160);
-        ASSERT_TRUE(waitUntil([&] { return bar->maximum() == 1300 + 60 - 400; }));
+        // The content grew by 60; the view is the area less the style's frame.
+        ASSERT_TRUE(waitUntil([&] { return bar->maximum() == 1300 + 60 - area.viewport()->height(); }));
         for (int i = 0; i < 10; ++i)
             QApplication::processEvents();
         EXPECT_EQ(bar->value(), from == 0 ? 0 : from + 60);
