@@ -68,8 +68,7 @@ protected:
                                                 {"name", "Ada"},
                                                 {"consents", consents},
                                                 {"first_run_outcomes_version", 1}}));
-        for (const nlohmann::json& route : fx::routes())
-            service.on("GET", route["path"].get<std::string>(), ScriptedResponse::json(200, route["body"]));
+        fx::serveJobRoutes(service);
         service.on("GET", "/api/v1/me/job-templates",
                    ScriptedResponse::json(200, {{"templates", Json::array()}}));
         // A number that may place calls, so a loaded list never blocks the send.

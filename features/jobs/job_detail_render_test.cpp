@@ -37,8 +37,7 @@ protected:
         secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
         secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
         SessionPresence::instance().set(true);
-        for (const nlohmann::json& route : fx::routes())
-            service.on("GET", route["path"].get<std::string>(), ScriptedResponse::json(200, route["body"]));
+        fx::serveJobRoutes(service);
         service.on("GET", "/api/v1/me/subscriptions",
                    ScriptedResponse::json(200, fx::prepaidSubscriptions()));
         service.on("GET", "/api/v1/me/jobs/job-running/targets/t3/budget",

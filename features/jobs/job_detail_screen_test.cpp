@@ -63,8 +63,7 @@ protected:
         setAppContainer(container.get());
         secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
         secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
-        for (const nlohmann::json& route : fx::routes())
-            service.on("GET", route["path"].get<std::string>(), ScriptedResponse::json(200, route["body"]));
+        fx::serveJobRoutes(service);
         setRecipientOpener([this](QWidget*, const JobResponse&, int number) { opened.push_back(number); });
         themed = std::make_unique<lists_testing::ThemedWindow>(Brightness::light, QSize(600, 900));
     }

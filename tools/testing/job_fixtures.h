@@ -168,10 +168,15 @@ inline json listAnswer(const std::optional<std::string>& status) {
     return {{"jobs", rows}};
 }
 
-// The three jobs on the stand-in: each job by its path, the list by its query.
-inline void serveJobs(fake::FakeService& service) {
+// The routes file's answers on the stand-in (the list unfiltered).
+inline void serveJobRoutes(fake::FakeService& service) {
     for (const json& route : routes())
         service.on("GET", route["path"].get<std::string>(), fake::ScriptedResponse::json(200, route["body"]));
+}
+
+// The three jobs on the stand-in: each job by its path, the list by its query.
+inline void serveJobs(fake::FakeService& service) {
+    serveJobRoutes(service);
     service.onHandler("GET", "/api/v1/me/jobs", [](const fake::RecordedRequest& request) {
         return fake::ScriptedResponse::json(200, listAnswer(request.queryValue("status")));
     });
