@@ -92,33 +92,12 @@ protected:
                    ScriptedResponse::json(200, {{"allowed", false}}));
         stream = service.onEventStream("/api/v1/me/events/stream");
     }
-    void TearDown() override {
-        if (container) {
-            container->read(sseServiceProvider)->disconnect();
-        }
-        service.releaseStalled();
-        if (state) {
-            state->unmount();
-        }
-        SignedInAssemblyTest::TearDown();
-        state.reset();
-    }
-
     // Signed in and in the signed-in frame with the root's state as the
     // program's entry builds it: the route starts its services, they install
     // the event rows and open the stream after their delay.
     void start() {
-        run(container->read(authServiceProvider)
-                ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
-        state = std::make_unique<RootState>(*container, router, realRootHooks(*container, {}), nullptr);
-        root = new AppRoot(*container, router, state.get());
-        root->resize(1280, 800);
-        root->show();
-        run(state->afterFirstFrame());
-        router.go(QStringLiteral("/build"));
-        ASSERT_TRUE(waitUntil([&] { return scaffold() != nullptr && scaffold()->isVisible(); }))
-            << router.currentLocation().toStdString();
-        ASSERT_TRUE(state->authServicesStarted());
+        ASSERT_NO_FATAL_FAILURE(mountWithRootState({1280, 800}));
+        ASSERT_TRUE(rootState->authServicesStarted());
         clock.advance(RootState::kFirstStreamConnectDelayMs);
         std::shared_ptr<SSEService> sse = container->read(sseServiceProvider);
         ASSERT_TRUE(waitUntil(
@@ -196,7 +175,6 @@ protected:
 
     std::shared_ptr<testing::FakeMediaEngine> engine = std::make_shared<testing::FakeMediaEngine>();
     std::shared_ptr<fake::EventStream> stream;
-    std::unique_ptr<RootState> state;
     Json feedItems = Json::array();
     std::atomic<bool> annListed{false};
     int frames = 0;

@@ -5,13 +5,11 @@
 #include "core/navigation/adaptive_scaffold.h"
 #include "core/navigation/app_destinations.h"
 #include "core/router/router_view.h"
-#include "core/services/sse_service.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/recovery_views.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
-#include "main/root_state.h"
 #include "main/signed_in_assembly_test_support.h"
 #include "tools/testing/test_support.h"
 #include "tools/testing/voice_stand_in.h"
@@ -24,7 +22,6 @@ namespace velquin {
 namespace {
 
 using fake::ScriptedResponse;
-using velquin::testing::run;
 using velquin::testing::waitUntil;
 
 class RouteWalkAssemblyTest : public testing::SignedInAssemblyTest {
@@ -158,15 +155,7 @@ TEST_F(RouteWalkAssemblyTest, EveryDestinationOfTheGoToSearchOpensItsScreen) {
 TEST_F(RouteWalkAssemblyTest, LinksFromOutsideOpenTheirPages) {
     serveAccount();
     std::shared_ptr<fake::EventStream> stream = service.onEventStream("/api/v1/me/events/stream");
-    run(container->read(authServiceProvider)
-            ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
-    RootState state(*container, router, realRootHooks(*container, {}), nullptr);
-    root = new AppRoot(*container, router, &state);
-    root->resize(1280, 800);
-    root->show();
-    run(state.afterFirstFrame());
-    router.go(QStringLiteral("/build"));
-    ASSERT_TRUE(waitUntil([&] { return scaffold() != nullptr && scaffold()->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(mountWithRootState({1280, 800}));
     const struct {
         const char* link;
         const char* location;
@@ -192,7 +181,7 @@ TEST_F(RouteWalkAssemblyTest, LinksFromOutsideOpenTheirPages) {
         SCOPED_TRACE(row.link);
         router.go(QStringLiteral("/build"));
         ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/build"); }));
-        state.handleAppLink(QString::fromLatin1(row.link));
+        rootState->handleAppLink(QString::fromLatin1(row.link));
         EXPECT_TRUE(waitUntil([&] {
             return router.currentLocation() == QLatin1String(row.location) && isBuiltScreen(page()) &&
                    page()->isVisible();
@@ -200,10 +189,6 @@ TEST_F(RouteWalkAssemblyTest, LinksFromOutsideOpenTheirPages) {
         waitUntil([] { return false; }, 300);
         EXPECT_FALSE(showsLoadError()) << "unanswered: " << unanswered.join(", ").toStdString();
     }
-    container->read(sseServiceProvider)->disconnect();
-    state.unmount();
-    delete root;
-    root = nullptr;
 }
 
 } // namespace

@@ -14,9 +14,11 @@
 #include "core/router/post_auth_gate.h"
 #include "core/router/route_table.h"
 #include "core/router/router_view.h"
+#include "core/services/sse_service.h"
 #include "core/widgets/chrome/navigation_rail.h"
 #include "features/profile/profile_tabs.h"
 #include "main/app_root.h"
+#include "main/root_state.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -61,7 +63,14 @@ protected:
                                                       {"scope", "full"}}));
     }
     void TearDown() override {
+        if (rootState) {
+            container->read(sseServiceProvider)->disconnect();
+            service.releaseStalled();
+            rootState->unmount();
+        }
         delete root;
+        root = nullptr;
+        rootState.reset();
         clock.advance(60000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (auto& [pattern, builder] : builders) {
@@ -89,6 +98,22 @@ protected:
             return scaffold() != nullptr && scaffold()->isVisible();
         })) << router.currentLocation().toStdString();
     }
+    // The same with the root's state as the program's entry builds it: the
+    // signed-in route starts its services, which install the event stream's
+    // rows and open the stream after their delay.
+    void mountWithRootState(QSize size) {
+        velquin::testing::run(container->read(authServiceProvider)
+                                  ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
+        rootState = std::make_unique<RootState>(*container, router, realRootHooks(*container, {}), nullptr);
+        root = new AppRoot(*container, router, rootState.get());
+        root->resize(size);
+        root->show();
+        velquin::testing::run(rootState->afterFirstFrame());
+        router.go(QStringLiteral("/build"));
+        ASSERT_TRUE(velquin::testing::waitUntil([&] {
+            return scaffold() != nullptr && scaffold()->isVisible();
+        })) << router.currentLocation().toStdString();
+    }
     AdaptiveScaffold* scaffold() const { return root->findChild<AdaptiveScaffold*>(); }
     void settle() {
         for (int i = 0; i < 10; ++i) {
@@ -108,6 +133,7 @@ protected:
 
     AppRouter& router = AppRouter::instance();
     AppRoot* root = nullptr;
+    std::unique_ptr<RootState> rootState;
     std::vector<std::pair<QString, RouteBuilder>> builders;
 };
 
