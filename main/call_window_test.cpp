@@ -260,13 +260,16 @@ TEST_F(CallWindowTest, TheKeypadPlacesACallThatTheCallLayerShows) {
     EXPECT_NE(posted.dump().find("15550100123"), std::string::npos) << posted.dump();
     shot(QStringLiteral("call"));
 
-    // The far end answers: the peer connects and the service says so.
+    // The far end answers: once the answer is applied the peer connects and the
+    // service says so. (A peer cannot connect before it has the answer; made to,
+    // its level polling runs the test clock past the request's time-out.)
     auto* view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return engine->lastPeer() != nullptr; }, 3000));
-    engine->lastPeer()->emitState(PeerConnectionState::connected);
     SSECallbacks& stream = container->read(sseServiceProvider)->callbacks();
     ASSERT_TRUE(waitUntil([&] { return static_cast<bool>(stream.onCallConnected); }, 3000));
+    ASSERT_NE(engine->lastPeer(), nullptr);
+    ASSERT_TRUE(engine->lastPeer()->remote.has_value());
+    engine->lastPeer()->emitState(PeerConnectionState::connected);
     stream.onCallConnected(Json{{"call_id", "call-1"}});
     ASSERT_TRUE(waitUntil([&] { return view->callState().status == VoIPCallStatus::connected; }, 3000));
 
