@@ -160,6 +160,7 @@ FakeService::FakeService(int port) : server_(std::make_unique<httplib::Server>()
                                  {"filename", file.filename},
                                  {"content_type", file.content_type},
                                  {"content", file.content}});
+                rec.fileParts.emplace(name, file.content);
             }
             // Audio and other binary parts are not UTF-8: replaced, not thrown on.
             rec.body = parts.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -28,6 +28,9 @@ struct RecordedRequest {
     std::multimap<std::string, std::string> query;
     std::multimap<std::string, std::string> headers; // names in lower case
     std::string body;
+    // A multipart form's file parts, byte for byte, by field name (the body
+    // summarises them as JSON).
+    std::multimap<std::string, std::string> fileParts;
 
     std::optional<std::string> header(const std::string& name) const;
     std::optional<std::string> queryValue(const std::string& name) const;
