@@ -24,6 +24,7 @@ target_sources(app PRIVATE $<TARGET_OBJECTS:velquin_audio_devices_gst>)
 target_link_libraries(app PRIVATE PkgConfig::VELQUIN_CALLING_GST_CORE)
 
 add_library(velquin_media_objects OBJECT
+  ${CMAKE_SOURCE_DIR}/core/calling/gst_camera_still.cc
   ${CMAKE_SOURCE_DIR}/core/calling/gst_media_engine.cc
   ${CMAKE_SOURCE_DIR}/core/calling/gst_voice_recorder.cc
   ${CMAKE_SOURCE_DIR}/core/calling/incoming_call_alert_service_audio.cc
@@ -94,8 +95,10 @@ if(BUILD_TESTING)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GST_REGISTRY=${VELQUIN_TEST_GST_REGISTRY}"
     FIXTURES_REQUIRED gst_registry TIMEOUT 300)
 
-  # The voice clip recorder on a real pipeline and its playback through mpv.
-  add_executable(voice_clip_media_tests ${CMAKE_SOURCE_DIR}/core/calling/gst_voice_recorder_test.cc)
+  # The voice clip recorder on a real pipeline and its playback through mpv;
+  # camera stills from a test pattern.
+  add_executable(voice_clip_media_tests ${CMAKE_SOURCE_DIR}/core/calling/gst_voice_recorder_test.cc
+    ${CMAKE_SOURCE_DIR}/core/calling/gst_camera_still_test.cc)
   target_link_libraries(voice_clip_media_tests PRIVATE calling_media_test_support)
   target_compile_options(voice_clip_media_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)
   add_test(NAME voice_clip_media_tests COMMAND voice_clip_media_tests)

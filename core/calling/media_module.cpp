@@ -199,4 +199,8 @@ std::unique_ptr<VoiceRecorder> makeModuleVoiceRecorder() {
     return mediaModule().createVoiceRecorder();
 }
 
+std::unique_ptr<CameraStill> makeModuleCameraStill() {
+    return mediaModule().createCameraStill();
+}
+
 } // namespace velquin

@@ -7,6 +7,7 @@
 
 #include "core/calling/alert_player.h"
 #include "core/calling/media_engine.h"
+#include "core/media/camera_still.h"
 #include "core/media/recording_player.h"
 #include "core/media/voice_recorder.h"
 
@@ -24,9 +25,10 @@ struct MediaModuleFactories {
     std::unique_ptr<AlertPlayer> (*createAlertPlayer)(const QString& audioOutput);
     std::unique_ptr<RecordingPlayer> (*createRecordingPlayer)(const QString& audioOutput);
     std::unique_ptr<VoiceRecorder> (*createVoiceRecorder)();
+    std::unique_ptr<CameraStill> (*createCameraStill)();
 };
 
-#define VELQUIN_MEDIA_MODULE_VERSION 3
+#define VELQUIN_MEDIA_MODULE_VERSION 4
 #define VELQUIN_MEDIA_MODULE_SYMBOL "velquinMediaModule"
 using VelquinMediaModuleFn = const MediaModuleFactories* (*)();
 
@@ -54,6 +56,8 @@ std::unique_ptr<AlertPlayer> makeModuleAlertPlayer(const QString& audioOutput);
 std::unique_ptr<RecordingPlayer> makeModuleRecordingPlayer(const QString& audioOutput = {});
 // And a voice clip recorder on the default input.
 std::unique_ptr<VoiceRecorder> makeModuleVoiceRecorder();
+// And a still camera on the default camera.
+std::unique_ptr<CameraStill> makeModuleCameraStill();
 
 inline const QString kLoopbackAudioChannel = QStringLiteral("velquin/loopback_audio");
 

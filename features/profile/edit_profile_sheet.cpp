@@ -6,6 +6,7 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/error_messages.h"
 #include "core/logging/dev_log.h"
+#include "core/media/camera_still.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
 #include "core/shared/shared_providers.h"
@@ -68,13 +69,13 @@ QCoro::Task<QImage> chooseFromFiles(QWidget* context) {
     co_return reader.read();
 }
 
-// Without a camera source nothing is taken.
-QCoro::Task<QImage> noCamera(QWidget*) {
-    co_return QImage();
+// Without a camera nothing is taken.
+QCoro::Task<QImage> fromCamera(QWidget*) {
+    return takeCameraStill();
 }
 
 AvatarPickerSheet::ImageSource& cameraSource() {
-    static AvatarPickerSheet::ImageSource source = noCamera;
+    static AvatarPickerSheet::ImageSource source = fromCamera;
     return source;
 }
 AvatarPickerSheet::ImageSource& gallerySource() {
@@ -133,7 +134,7 @@ void releaseAvatarFile(const QString& path) {
 // ---- the picker -----------------------------------------------------------------
 
 void AvatarPickerSheet::setCameraSource(ImageSource source) {
-    cameraSource() = source ? std::move(source) : noCamera;
+    cameraSource() = source ? std::move(source) : fromCamera;
 }
 
 void AvatarPickerSheet::setGallerySource(ImageSource source) {

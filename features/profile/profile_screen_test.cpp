@@ -1,9 +1,11 @@
 // The "You" page against the stand-in service, at a compact and a wide width.
 #include "core/api/api_client.h"
+#include "core/media/camera_still.h"
 #include "core/navigation/shell_state.h"
 #include "core/services/daily_code_service.h"
 #include "core/shared/shared_providers.h"
 #include "core/widgets/app_input_decoration.h"
+#include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/glass/glass_tab_bar.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace velquin {
 namespace {
@@ -229,6 +232,60 @@ TEST_F(ProfileScreenTest, TheOverviewGathersEveryPartInTwoColumns) {
         << row.accessibleText.toStdString();
     if (const QString dir = qEnvironmentVariable("VELQUIN_RENDER_DIR"); !dir.isEmpty())
         screen->grab().save(dir + QStringLiteral("/profile-overview-1280.png"));
+}
+
+// The picture a camera gives: none stands for a machine without a camera.
+class StillCamera final : public CameraStill {
+public:
+    explicit StillCamera(QImage image) : image_(std::move(image)) {}
+    QCoro::Task<QImage> take() override { co_return image_; }
+
+private:
+    QImage image_;
+};
+
+// The JPEG of the multipart "file" field the stand-in received.
+QImage uploadedImage(const RecordedRequest& request) {
+    const auto part = request.fileParts.find("file");
+    return part == request.fileParts.end()
+               ? QImage()
+               : QImage::fromData(QByteArray::fromStdString(part->second), "JPEG");
+}
+
+TEST_F(ProfileScreenTest, TakePhotoSendsTheCamerasPictureAndWithoutACameraDoesNothing) {
+    const char* kAvatar = "/api/v1/me/profile/avatar";
+    service.on("POST", kAvatar, ScriptedResponse::json(200, Json::object()));
+    QImage picture(1024, 768, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 40));
+    QImage nothing;
+    QImage* given = &nothing;
+    setCameraStillFactory([&] { return std::make_unique<StillCamera>(*given); });
+    const std::shared_ptr<void> restore(nullptr, [](void*) { setCameraStillFactory({}); });
+    open(390);
+    click(screen->userHeader()->editButton());
+    auto* sheet = waitFor<EditProfileSheet>();
+    ASSERT_NE(sheet, nullptr);
+    click(sheet->findChild<QPushButton*>(QStringLiteral("profile.edit.change_photo")));
+    auto* picker = waitFor<AvatarPickerSheet>();
+    ASSERT_NE(picker, nullptr);
+    auto* takePhoto = picker->findChild<AppListTile*>(QStringLiteral("profile.avatar.camera"));
+    ASSERT_NE(takePhoto, nullptr);
+
+    QTest::mouseClick(takePhoto, Qt::LeftButton, {}, takePhoto->rect().center());
+    settleEvents();
+    EXPECT_EQ(service.count("POST", kAvatar), 0) << "no camera: nothing is sent";
+    EXPECT_EQ(shown<AvatarPickerSheet>(), picker) << "and the choices stay open";
+
+    given = &picture;
+    QTest::mouseClick(takePhoto, Qt::LeftButton, {}, takePhoto->rect().center());
+    ASSERT_EQ(waitCount("POST", kAvatar), 1);
+    const QImage sent = uploadedImage(service.requests("POST", kAvatar).at(0));
+    ASSERT_FALSE(sent.isNull()) << "a JPEG in the file field";
+    EXPECT_EQ(sent.size(), QSize(512, 384)) << "cut to the avatar's width";
+    const QColor middle = sent.pixelColor(256, 192);
+    EXPECT_NEAR(middle.red(), 200, 12);
+    EXPECT_NEAR(middle.green(), 40, 12);
+    EXPECT_TRUE(waitUntil([&] { return shown<AvatarPickerSheet>() == nullptr; })) << "the choices closed";
 }
 
 TEST_F(ProfileScreenTest, TheZoneIsSentOnceWhenTheServiceSpellsItOtherwise) {
