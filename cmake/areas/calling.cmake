@@ -82,8 +82,10 @@ if(BUILD_TESTING)
     PkgConfig::VELQUIN_CALLING_GST)
 
   # Its own file type keeps it out of core_tests: it must run inside the namespace.
+  # The window's call glue and screens come with the app library.
   add_executable(calling_media_tests ${CMAKE_SOURCE_DIR}/core/calling/gst_media_call_test.cc
-    ${CMAKE_SOURCE_DIR}/features/inbound_agents/receptionist_preview_media_test.cc)
+    ${CMAKE_SOURCE_DIR}/features/inbound_agents/receptionist_preview_media_test.cc
+    ${CMAKE_SOURCE_DIR}/main/call_window_media_test.cc)
   target_link_libraries(calling_media_tests PRIVATE calling_media_test_support)
   target_compile_definitions(calling_media_tests PRIVATE GST_USE_UNSTABLE_API)
   target_compile_options(calling_media_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)

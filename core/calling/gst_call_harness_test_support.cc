@@ -4,6 +4,7 @@
 #include "core/auth/auth_tokens.h"
 #include "core/auth/session_presence.h"
 #include "core/calling/caller_id_prefs.h"
+#include "core/calling/calling_providers.h"
 #include "core/providers/app_providers.h"
 #include "core/services/device_id_manager.h"
 #include "core/storage/record_storage.h"
@@ -11,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+
+#include <stdexcept>
 
 namespace velquin::testing {
 
@@ -54,6 +57,17 @@ TwoPeerCall::TwoPeerCall(GstMediaEngineOptions clientOptions, GstFarEnd::Options
         apiUrlSettingProvider.overrideWithValue(QString::fromStdString(service.apiBase())),
         preferencesProvider.overrideWithValue(prefs),
         secureStorageProvider.overrideWithValue(secure),
+        // A window built on the container calls through this harness's engine.
+        // Neither is owned by the container: the harness ends them in order.
+        webrtcCallServiceProvider.overrideWith([this](Ref&) {
+            return std::shared_ptr<WebRTCCallService>(std::shared_ptr<void>(), media.get());
+        }),
+        voipServiceProvider.overrideWith([this](Ref&) {
+            if (!voip) {
+                throw std::logic_error("the calling engine is read before startCallingEngine()");
+            }
+            return std::shared_ptr<VoIPService>(std::shared_ptr<void>(), voip.get());
+        }),
     });
     setAppContainer(container.get());
     SessionPresence::instance().resetForTests();

@@ -85,6 +85,7 @@ public:
     fake::FakeService service;
     std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
     std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
+    // Its calling engine and media call are `voip` and `media`, for screens built on it.
     std::unique_ptr<ProviderContainer> container;
     QTemporaryDir dir;
     SSEEventDispatcher dispatcher{nullptr};
