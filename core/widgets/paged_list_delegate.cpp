@@ -1,5 +1,6 @@
 #include "core/widgets/paged_list_delegate.h"
 
+#include "core/adaptive/media_data.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
@@ -60,18 +61,74 @@ int lineOf(const AppTextStyle& s, qreal scale) {
 
 } // namespace
 
+namespace {
+
+// Marks the kept lookups stale on the view's events that can change them.
+class StylesWatch final : public QObject {
+public:
+    StylesWatch(std::function<void()> stale, QObject* parent) : QObject(parent), stale_(std::move(stale)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::ParentChange:
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+            stale_();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> stale_;
+};
+
+} // namespace
+
 PagedListDelegate::PagedListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+void PagedListDelegate::watchStyles(const QWidget* view) const {
+    stylesFresh_ = false;
+    if (stylesWatch_ && stylesView_ != view) {
+        if (stylesView_)
+            const_cast<QWidget*>(stylesView_.data())->removeEventFilter(stylesWatch_);
+    }
+    stylesView_ = view;
+    if (!view)
+        return;
+    auto* dependant = const_cast<QWidget*>(view);
+    QPointer<const PagedListDelegate> self(this);
+    const auto stale = [self] {
+        if (self)
+            self->stylesFresh_ = false;
+    };
+    // Without a scope there is nothing to be told by: look again each time.
+    const bool themed = ThemeScope::depend(dependant, stale) != nullptr;
+    const bool measured = MediaScope::depend(dependant, stale) != nullptr;
+    if (!stylesWatch_)
+        stylesWatch_ = new StylesWatch(stale, const_cast<PagedListDelegate*>(this));
+    dependant->installEventFilter(stylesWatch_);
+    stylesFresh_ = themed && measured;
+}
 
 void PagedListDelegate::setGround(QColor AppColors::*role) {
     ground_ = role;
 }
 
 const PagedListDelegate::Styles& PagedListDelegate::styles(const QWidget* view) const {
-    const AppColors* colors = &AppColors::of(view);
-    const AppThemeData* theme = AppTheme::of(view);
-    if (!theme)
-        theme = &AppTheme::lightTheme();
+    // A long list's layout asks once per row: the lookups, which walk the
+    // view's parents, are made again only after something they read changed.
+    if (stylesFresh_ && view && view == stylesView_)
+        return styles_;
+    const AppThemeData* found = AppTheme::of(view);
+    const AppColors* colors = found && found->colors ? found->colors : &AppColors::dark();
+    const AppThemeData* theme = found ? found : &AppTheme::lightTheme();
     const qreal scale = textScaleOf(view);
+    watchStyles(view);
     if (styles_.colors == colors && styles_.theme == theme && styles_.textScale == scale)
         return styles_;
     // A new theme or text scale: fonts and metrics once, not per row.

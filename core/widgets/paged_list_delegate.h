@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <optional>
@@ -36,6 +37,11 @@ public:
     QRect retryRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
 protected:
+    // The view's theme (the light one when it has none) and text scale, as
+    // the rows are drawn with them.
+    const AppThemeData* themeOf(const QWidget* view) const { return styles(view).theme; }
+    qreal textScaleOfView(const QWidget* view) const { return styles(view).textScale; }
+
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
     // The colour rows are filled with first (transparent when none).
@@ -66,7 +72,14 @@ private:
     void paintFooter(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index,
                      const Styles& s) const;
 
+    // Keeps the scope lookups of view until a scope's value or the view's
+    // place, palette or style changes.
+    void watchStyles(const QWidget* view) const;
+
     mutable Styles styles_;
+    mutable QPointer<const QWidget> stylesView_;
+    mutable bool stylesFresh_ = false;
+    mutable QPointer<QObject> stylesWatch_;
     QColor AppColors::*ground_ = &AppColors::background;
 };
 

@@ -189,6 +189,38 @@ TEST_P(PagedListDelegateTest, ARethemeRepaintsWithTheOtherRoles) {
               6);
 }
 
+TEST_P(PagedListDelegateTest, RowsFollowATextScaleChangeAndAMoveToAnotherThemedWindow) {
+    model->setState(contacts(6));
+    shot();
+    const int height = view->visualRect(model->index(0)).height();
+    // The scale changes on the window: the rows are measured again.
+    MediaScope* media = MediaScope::onWidget(&window);
+    ASSERT_NE(media, nullptr);
+    MediaData larger = media->value();
+    larger.textScale = 2.0;
+    media->set(larger);
+    view->doItemsLayout();
+    EXPECT_GT(view->visualRect(model->index(0)).height(), height);
+
+    // Moved into a window of the other theme, the rows paint with its roles.
+    const Brightness other =
+        GetParam().brightness == Brightness::light ? Brightness::dark : Brightness::light;
+    QWidget second;
+    second.resize(window.size());
+    AppTheme::apply(&second, AppTheme::forBrightness(other));
+    installWindowMetrics(&second);
+    view->setParent(&second);
+    view->setGeometry(second.rect());
+    second.show();
+    view->doItemsLayout();
+    EXPECT_EQ(view->visualRect(model->index(0)).height(), height) << "the second window's own scale";
+    const QImage image = shot();
+    const AppColors& now = *AppTheme::forBrightness(other).colors;
+    const QRect row = view->visualRect(model->index(2));
+    EXPECT_LE(distance(image.pixelColor(row.left() + 4, row.center().y()), now.background), 6);
+    view->setParent(&window); // the fixture's window deletes it
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, PagedListDelegateTest,
                          ::testing::Values(Look{Brightness::light, Qt::LeftToRight, 1200, "light-wide"},
                                            Look{Brightness::dark, Qt::LeftToRight, 1200, "dark-wide"},

@@ -364,11 +364,8 @@ RichRowDelegate* RichRowDelegate::attach(QAbstractItemView* view, RichRowPicture
 }
 
 const RichRowMetrics& RichRowDelegate::metrics(const QWidget* view) const {
-    const AppThemeData* theme = AppTheme::of(view);
-    if (!theme) {
-        theme = &AppTheme::lightTheme();
-    }
-    const qreal scale = textScaleOf(view);
+    const AppThemeData* theme = themeOf(view);
+    const qreal scale = textScaleOfView(view);
     if (theme != metricsTheme_ || scale != metricsScale_) {
         metrics_ = RichRowMetrics::forScale(theme->text, scale);
         metricsTheme_ = theme;
