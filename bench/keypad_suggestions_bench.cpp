@@ -10,6 +10,7 @@
 #include "core/shared/shared_providers.h"
 #include "core/storage/preferences.h"
 #include "core/storage/secure_storage.h"
+#include "features/phone/keypad_number_display.h"
 #include "features/phone/keypad_suggestions.h"
 #include "features/phone/keypad_view.h"
 #include "features/phone/recents_state.h"
@@ -206,6 +207,14 @@ void BM_KeypadKeyPress10kNoMatch(benchmark::State& state) {
     auto init = PhoneNumberService::init();
     const ContactsCacheState book = tenThousandContacts();
     KeypadPage page(book, recentCalls(book));
+    // The book is the keypad's: digits of a saved number bring a suggestion.
+    for (const QChar digit : book.serverContacts.first()->phoneNumbers.first().left(5))
+        page.keypad->pressKey(digit);
+    QApplication::processEvents();
+    if (!page.keypad->suggestions()->isVisible()) {
+        state.SkipWithError("the keypad does not read the book");
+        return;
+    }
     int n = 0;
     QString number;
     const auto start = [&] {
