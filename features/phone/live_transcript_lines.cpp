@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velquin {
 
@@ -75,6 +76,19 @@ std::vector<TranscriptLine> transcriptLines(const AppLocalizations& l10n, const 
                      [](const auto* a, const auto* b) { return a->afterTurnOrder < b->afterTurnOrder; });
     size_t cursor = 0;
     std::optional<QString> lastLabel;
+    // A call has few speakers: each one's label is looked up once.
+    std::vector<std::pair<QString, std::optional<QString>>> labels;
+    const auto labelOf = [&](const std::optional<QString>& speaker) -> std::optional<QString> {
+        if (!speaker) {
+            return std::nullopt;
+        }
+        for (const auto& [known, label] : labels) {
+            if (known == *speaker) {
+                return label;
+            }
+        }
+        return labels.emplace_back(*speaker, transcriptSpeakerLabel(l10n, speaker, otherSpeaker)).second;
+    };
     const auto gap = [&lines](int g) { return lines.empty() ? 0 : g; };
     const auto emitActivitiesBefore = [&](std::optional<int> order) {
         while (cursor < activities.size() && (!order || activities[cursor]->afterTurnOrder < *order)) {
@@ -87,7 +101,7 @@ std::vector<TranscriptLine> transcriptLines(const AppLocalizations& l10n, const 
     };
     for (const LiveTranscriptTurn& turn : transcript.finals) {
         emitActivitiesBefore(turn.turnOrder);
-        const std::optional<QString> label = transcriptSpeakerLabel(l10n, turn.speaker, otherSpeaker);
+        const std::optional<QString> label = labelOf(turn.speaker);
         int turnGap = gap(kTurnGap);
         if (label && label != lastLabel) {
             lines.push_back({TranscriptLine::Kind::label, *label, gap(kBlockGap), 0, false});

@@ -54,6 +54,12 @@ TEST(LiveTranscriptLinesTest, LabelsOncePerRunWithTheirGaps) {
                 turn(4, "x", "more")};
     EXPECT_EQ(shape(transcriptLines(en(), t, std::nullopt)),
               QStringLiteral("L0:You T2:Hi T4:there L8:AI T2:Hello T4:more"));
+
+    // Speakers coming back keep their own labels; one without a label keeps the run.
+    t.finals = {turn(1, "user", "a"),      turn(2, "2", "b"), turn(3, "1", "c"), turn(4, "user", "d"),
+                turn(5, "assistant", "e"), turn(6, "2", "f"), turn(7, "x", "g"), turn(8, "2", "h")};
+    EXPECT_EQ(shape(transcriptLines(en(), t, QStringLiteral("Ann"))),
+              QStringLiteral("L0:You T2:a L8:Ann T2:b L8:You T2:c T4:d L8:AI T2:e L8:Ann T2:f T4:g T4:h"));
 }
 
 TEST(LiveTranscriptLinesTest, ActivitiesSitBetweenTheTurnsTheyFollow) {

@@ -121,8 +121,7 @@ QSize LiveTranscriptDelegate::sizeHint(const QStyleOptionViewItem& option, const
     const QString text = index.data().toString();
     const QFont font = fontFor(option.widget, kind, italic);
     const bool glyph = kind == TranscriptLine::Kind::activity;
-    const QString key =
-        QStringLiteral("%1|%2|%3|%4|").arg(int(kind)).arg(font.pixelSize()).arg(italic).arg(width) + text;
+    const HeightKey key{text, int(kind), font.pixelSize(), italic, width};
     if (const auto it = heights_.constFind(key); it != heights_.constEnd()) {
         return {width, *it + gap};
     }

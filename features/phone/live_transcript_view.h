@@ -51,9 +51,21 @@ public:
     int cachedHeights() const { return static_cast<int>(heights_.size()); }
 
 private:
+    // What a measured height depends on; the text is shared, not copied.
+    struct HeightKey {
+        QString text;
+        int kind = 0;
+        int pixelSize = 0;
+        bool italic = false;
+        int width = 0;
+        bool operator==(const HeightKey&) const = default;
+        friend size_t qHash(const HeightKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.text, k.kind, k.pixelSize, k.italic, k.width);
+        }
+    };
     QFont fontFor(const QWidget* view, TranscriptLine::Kind kind, bool italic) const;
     QRect textRect(const QRect& row, int gap, bool glyph) const;
-    mutable QHash<QString, int> heights_;
+    mutable QHash<HeightKey, int> heights_;
 };
 
 // Anchored at the bottom while the reader is there; the top edge fades out.

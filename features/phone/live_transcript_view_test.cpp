@@ -85,6 +85,22 @@ TEST_F(LiveTranscriptViewTest, PendingTextInAScriptWithoutItalicsStaysUpright) {
     delete v;
 }
 
+TEST_F(LiveTranscriptViewTest, ALongTurnWrapsAgainWhenTheBoxNarrows) {
+    LiveTranscriptView* v = open({QStringLiteral("call-1"), std::nullopt, false, {}});
+    QString words;
+    for (int i = 0; i < 12; ++i)
+        words += QStringLiteral("platform nine ");
+    transcripts().appendChunk(QStringLiteral("call-1"), true, QStringLiteral("user"), words.trimmed(), 1);
+    QApplication::processEvents();
+    const QModelIndex turn = v->model()->index(1);
+    ASSERT_TRUE(waitUntil([&] { return v->list()->visualRect(turn).height() > 0; }));
+    const int wide = v->list()->visualRect(turn).height();
+    v->setGeometry(0, 0, 160, 300);
+    EXPECT_TRUE(waitUntil([&] { return v->list()->visualRect(turn).height() > wide; }))
+        << "a height measured at the wider box is not reused";
+    delete v;
+}
+
 TEST_F(LiveTranscriptViewTest, TheListStaysOnTheNewestTurnUntilTheReaderScrollsUp) {
     LiveTranscriptView* v = open({QStringLiteral("call-1"), std::nullopt, false, {}});
     for (int i = 1; i <= 40; ++i) {
