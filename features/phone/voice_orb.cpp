@@ -8,8 +8,10 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace velquin {
 
@@ -251,6 +253,56 @@ QPainterPath voiceOrbRingPath(qreal size, int ring, double phase, double amplitu
     return path;
 }
 
+QPainterPath voiceOrbRingBand(const QPainterPath& ring, qreal width) {
+    // The ring's vertices without the closing one.
+    std::vector<QPointF> points;
+    points.reserve(static_cast<size_t>(ring.elementCount()));
+    for (int i = 0; i < ring.elementCount(); ++i) {
+        points.push_back(ring.elementAt(i));
+    }
+    if (points.size() > 1 && points.back() == points.front()) {
+        points.pop_back();
+    }
+    const size_t n = points.size();
+    QPainterPath band;
+    band.setFillRule(Qt::WindingFill);
+    if (n < 3) {
+        return band;
+    }
+    // Each vertex moves along the mean of its two segments' normals, by the
+    // half width over the cosine between them (a mitred offset).
+    std::vector<QPointF> outer(n);
+    std::vector<QPointF> inner(n);
+    const auto normal = [&](size_t from, size_t to) {
+        const QPointF d = points[to] - points[from];
+        const qreal length = std::hypot(d.x(), d.y());
+        return length > 0 ? QPointF(d.y() / length, -d.x() / length) : QPointF();
+    };
+    const qreal half = width / 2;
+    for (size_t i = 0; i < n; ++i) {
+        const QPointF a = normal((i + n - 1) % n, i);
+        const QPointF b = normal(i, (i + 1) % n);
+        QPointF m = a + b;
+        const qreal length = std::hypot(m.x(), m.y());
+        m = length > 0 ? m / length : b;
+        const qreal cosine = QPointF::dotProduct(m, b);
+        const qreal reach = half / std::max<qreal>(cosine, 0.5);
+        outer[i] = points[i] + m * reach;
+        inner[i] = points[i] - m * reach;
+    }
+    band.moveTo(outer[0]);
+    for (size_t i = 1; i < n; ++i) {
+        band.lineTo(outer[i]);
+    }
+    band.closeSubpath();
+    band.moveTo(inner[n - 1]);
+    for (size_t i = n - 1; i-- > 0;) {
+        band.lineTo(inner[i]);
+    }
+    band.closeSubpath();
+    return band;
+}
+
 void paintVoiceOrb(QPainter& painter, qreal size, double phase, double amplitude,
                    const std::array<QColor, 5>& hues) {
     painter.setRenderHint(QPainter::Antialiasing);
@@ -266,10 +318,11 @@ void paintVoiceOrb(QPainter& painter, qreal size, double phase, double amplitude
             c.setAlphaF(static_cast<float>(c.alphaF() * r.alpha));
             sweep.setColorAt(kStops[i], c);
         }
-        QPen pen(QBrush(sweep), 0.38 * r.strokeShare * size, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(voiceOrbRingPath(size, ring, phase, amplitude));
+        // Filled as a band: the same pixels as a stroke of the ring, without
+        // the stroker's round joins at each of its 180 corners.
+        painter.fillPath(
+            voiceOrbRingBand(voiceOrbRingPath(size, ring, phase, amplitude), 0.38 * r.strokeShare * size),
+            QBrush(sweep));
     }
 }
 

@@ -91,6 +91,8 @@ private:
 std::array<QColor, 5> voiceOrbHues(const QColor& color);
 // Ring 0, 1 or 2 of an orb drawn in a square of side size.
 QPainterPath voiceOrbRingPath(qreal size, int ring, double phase, double amplitude);
+// The area a stroke of width along the closed ring covers, as one path.
+QPainterPath voiceOrbRingBand(const QPainterPath& ring, qreal width);
 // Draws the three rings into painter, in a square of side size at the origin.
 void paintVoiceOrb(QPainter& painter, qreal size, double phase, double amplitude,
                    const std::array<QColor, 5>& hues);

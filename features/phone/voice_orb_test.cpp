@@ -163,6 +163,60 @@ TEST(VoiceOrbDrawingTest, RingsHuesAndPaths) {
     EXPECT_NEAR(voiceOrbHues(Qt::white)[1].lightnessF(), 1.0, 1e-6);
 }
 
+// The band must cover what Qt's stroke of the ring covers, at rest and at the
+// most the rings move; at rest (a circle) it is as near the exact annulus.
+TEST(VoiceOrbDrawingTest, TheRingBandPaintsWhatAStrokeOfTheRingWould) {
+    const auto alphaOf = [](const auto& draw) {
+        QImage image(160, 160, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p);
+        return image;
+    };
+    constexpr std::array kStrokeShares{0.056, 0.04, 0.022};
+    for (const double amplitude : {0.0, 1.05, 1.6}) {
+        for (int ring = 0; ring < 3; ++ring) {
+            const qreal width = 0.38 * kStrokeShares[static_cast<size_t>(ring)] * 160;
+            const QPainterPath path = voiceOrbRingPath(160, ring, 0.7, amplitude);
+            const QImage stroked = alphaOf([&](QPainter& p) {
+                p.strokePath(path, QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            });
+            const QImage filled =
+                alphaOf([&](QPainter& p) { p.fillPath(voiceOrbRingBand(path, width), Qt::black); });
+            const QImage exact = alphaOf([&](QPainter& p) {
+                QPainterPath annulus;
+                annulus.addEllipse(QPointF(80, 80), 0.31 * 160 + width / 2, 0.31 * 160 + width / 2);
+                annulus.addEllipse(QPointF(80, 80), 0.31 * 160 - width / 2, 0.31 * 160 - width / 2);
+                p.fillPath(annulus, Qt::black);
+            });
+            long long apart = 0;
+            long long strokeError = 0;
+            long long bandError = 0;
+            int covered = 0;
+            int farApart = 0;
+            for (int y = 0; y < 160; ++y) {
+                for (int x = 0; x < 160; ++x) {
+                    const int s = qAlpha(stroked.pixel(x, y));
+                    const int f = qAlpha(filled.pixel(x, y));
+                    const int e = qAlpha(exact.pixel(x, y));
+                    apart += std::abs(s - f);
+                    farApart += std::abs(s - f) > 32;
+                    covered += s > 0;
+                    strokeError += std::abs(s - e);
+                    bandError += std::abs(f - e);
+                }
+            }
+            const std::string where = "ring " + std::to_string(ring) + " at " + std::to_string(amplitude);
+            EXPECT_LT(double(apart) / covered, 3.0) << where;
+            EXPECT_LE(farApart, covered / 100) << where;
+            if (amplitude == 0) {
+                EXPECT_LE(bandError, strokeError * 5 / 4) << where;
+            }
+        }
+    }
+}
+
 TEST(VoiceOrbWidgetTest, RunsOnItsTickerOnlyWhileShownAndAnimated) {
     KitWindow ui;
     auto* orb = new VoiceOrb(160, &ui.window);
