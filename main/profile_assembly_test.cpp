@@ -5,6 +5,7 @@
 #include "core/auth/auth_service.h"
 #include "core/auth/session_presence.h"
 #include "core/i18n/locale_provider.h"
+#include "core/media/camera_still.h"
 #include "core/navigation/adaptive_scaffold.h"
 #include "core/navigation/shell_state.h"
 #include "core/router/app_router.h"
@@ -14,6 +15,7 @@
 #include "core/utils/task_scope.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/chrome/navigation_rail.h"
 #include "core/widgets/elided_label.h"
 #include "features/build/workflow_return_banner.h"
@@ -32,6 +34,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -120,6 +123,69 @@ TEST_F(ProfileAssemblyTest, TheYouDestinationOfTheRailOpensThePage) {
     QTest::mouseClick(edit, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return root->findChild<EditProfileSheet*>() != nullptr; }));
     EXPECT_TRUE(waitUntil([&] { return root->findChild<EditProfileSheet*>()->isVisible(); }));
+}
+
+// A camera that gives one picture.
+class OnePictureCamera final : public CameraStill {
+public:
+    QCoro::Task<QImage> take() override {
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(QColor(30, 120, 200));
+        co_return picture;
+    }
+};
+
+TEST_F(ProfileAssemblyTest, TheRailsEditorRenamesTheUserAndTakesAPhoto) {
+    service.on("POST", "/api/v1/me/profile", ScriptedResponse::json(200, Json::object()));
+    service.on("POST", "/api/v1/me/profile/avatar", ScriptedResponse::json(200, Json::object()));
+    service.on("GET", "/api/v1/auth/identities",
+               ScriptedResponse::json(200, {{"email_change_available", false}}));
+    setCameraStillFactory([] { return std::make_unique<OnePictureCamera>(); });
+    const std::shared_ptr<void> restore(nullptr, [](void*) { setCameraStillFactory({}); });
+    mount({1280, 800});
+    auto* rail = root->findChild<GlassNavigationRail*>();
+    ASSERT_NE(rail, nullptr);
+    // The user's row shows once the profile is read; the editor starts from it.
+    ASSERT_TRUE(waitUntil([&] { return rail->userRow() && rail->userRow()->isVisible(); }, 20000));
+    RailEntry* edit = rail->entry(QStringLiteral("rail.editProfile"));
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EditProfileSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = root->findChild<EditProfileSheet*>();
+        return sheet && sheet->isVisible() && sheet->nameField();
+    }));
+
+    QLineEdit* name = sheet->nameField()->lineEdit();
+    ASSERT_TRUE(waitUntil([&] { return !name->text().isEmpty(); }));
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Ada King"));
+    ASSERT_TRUE(waitUntil([&] { return sheet->saveButton()->isEnabled(); }));
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/me/profile") == 1; }));
+    EXPECT_EQ(service.requests("POST", "/api/v1/me/profile").at(0).json(), Json({{"full_name", "Ada King"}}));
+
+    // The photo: the sheet's change control, then Take photo.
+    sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = root->findChild<EditProfileSheet*>();
+        return sheet && sheet->isVisible();
+    })) << "the editor stays open after a rename";
+    auto* change = sheet->findChild<QPushButton*>(QStringLiteral("profile.edit.change_photo"));
+    ASSERT_NE(change, nullptr);
+    QTest::mouseClick(change, Qt::LeftButton);
+    AppListTile* takePhoto = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        takePhoto = root->findChild<AppListTile*>(QStringLiteral("profile.avatar.camera"));
+        return takePhoto && takePhoto->isVisible();
+    }));
+    QTest::mouseClick(takePhoto, Qt::LeftButton, {}, takePhoto->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/me/profile/avatar") == 1; }));
+    const fake::RecordedRequest sent = service.requests("POST", "/api/v1/me/profile/avatar").at(0);
+    const auto file = sent.fileParts.find("file");
+    ASSERT_NE(file, sent.fileParts.end());
+    const QImage photo = QImage::fromData(QByteArray::fromStdString(file->second), "JPEG");
+    EXPECT_EQ(photo.size(), QSize(512, 384));
 }
 
 TEST_F(ProfileAssemblyTest, ADeepLinkOpensTheCompactTabAndThePageSpeaksEachLanguage) {
