@@ -5,6 +5,7 @@
 // network namespace (see cmake/areas/calling.cmake).
 
 #include "main/call_window.h"
+#include "main/call_window_test_support.h"
 
 #include "core/calling/gst_call_harness_test_support.h"
 #include "core/router/app_router.h"
@@ -35,14 +36,14 @@ namespace velquin {
 namespace {
 
 using fake::ScriptedResponse;
+using velquin::testing::kCaseMs;
+using velquin::testing::kHeard;
+using velquin::testing::kSpeaking;
 using velquin::testing::kWebRTCCalls;
 using velquin::testing::run;
 using velquin::testing::TwoPeerCall;
 using velquin::testing::waitUntil;
 
-constexpr int kCaseMs = 10000;
-constexpr double kHeard = 0.05;
-constexpr double kSpeaking = 0.008;
 const std::string kCalls = kWebRTCCalls;
 
 // The seconds a connected call view shows ("m:ss"), none for any other status.
@@ -64,17 +65,10 @@ protected:
                                                    {"label", "Office"},
                                                    {"outbound_status", "verified"},
                                                    {"prepaid_caller_eligible", true}}}}}));
-        window = new QWidget;
-        AppTheme::apply(window, AppTheme::forBrightness(Brightness::light));
-        installLocalizationScope(window, lookupAppLocalizations(AppLocale{}));
-        auto* column = new QVBoxLayout(window);
-        column->setContentsMargins(0, 0, 0, 0);
-        area = new QWidget;
-        column->addWidget(area, 1);
-        window->resize(1280, 720);
-        calls = new CallWindow(*container, AppRouter::instance(), area, window);
-        window->show();
-        QApplication::processEvents();
+        const testing::CallTestWindow shown = testing::showCallTestWindow(*container);
+        window = shown.window;
+        area = shown.area;
+        calls = shown.calls;
     }
     void TearDown() override {
         run(voip->hangup());

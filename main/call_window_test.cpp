@@ -1,4 +1,5 @@
 #include "main/call_window.h"
+#include "main/call_window_test_support.h"
 
 #include "core/api/api_client_endpoint_test_support.h"
 #include "core/auth/user_scoped_providers.h"
@@ -59,21 +60,11 @@ protected:
         service.onUnmatched(
             [](const fake::RecordedRequest&) { return ScriptedResponse::json(200, Json::object()); });
 
-        window = new QWidget;
-        AppTheme::apply(window, AppTheme::forBrightness(Brightness::light));
-        installLocalizationScope(window, lookupAppLocalizations(AppLocale{}));
-        auto* column = new QVBoxLayout(window);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        titleBar = new QWidget;
-        titleBar->setFixedHeight(40);
-        column->addWidget(titleBar);
-        area = new QWidget;
-        column->addWidget(area, 1);
-        window->resize(1280, 720);
-        calls = new CallWindow(*container, AppRouter::instance(), area, window);
-        window->show();
-        QApplication::processEvents();
+        const testing::CallTestWindow shown = testing::showCallTestWindow(*container);
+        window = shown.window;
+        titleBar = shown.titleBar;
+        area = shown.area;
+        calls = shown.calls;
     }
     void TearDown() override {
         if (auto v = voipServiceProvider.notifier(*container); v->hasActiveCall()) {

@@ -33,6 +33,12 @@
 namespace velquin::testing {
 
 inline const std::string kWebRTCCalls = "/api/v1/me/webrtc/calls";
+// How long one step of a real call may take, and the audio levels that count
+// as sound: the client's level elements (rms) and the far end's sink (peak).
+constexpr int kCaseMs = 10000;
+constexpr double kSpeaking = 0.008;
+constexpr double kHeard = 0.05;
+constexpr double kSilent = 0.01;
 
 // Alerts that only count what the engine asks of them.
 struct CountingCallAlerts final : IncomingCallAlerts {

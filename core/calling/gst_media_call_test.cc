@@ -21,16 +21,15 @@ namespace velquin {
 namespace {
 
 using velquin::testing::GstFarEnd;
+using velquin::testing::kCaseMs;
+using velquin::testing::kHeard;
+using velquin::testing::kSilent;
+using velquin::testing::kSpeaking;
 using velquin::testing::kWebRTCCalls;
 using velquin::testing::run;
 using velquin::testing::TwoPeerCall;
 using velquin::testing::waitUntil;
 
-constexpr int kCaseMs = 10000;
-// Levels of the client (rms of its level elements) and peaks at the far end's sink.
-constexpr double kSpeaking = 0.008;
-constexpr double kHeard = 0.05;
-constexpr double kSilent = 0.01;
 const std::string kCalls = kWebRTCCalls;
 
 class GstMediaCallTest : public ::testing::Test, protected TwoPeerCall {

@@ -18,14 +18,13 @@ namespace velquin {
 namespace {
 
 using fake::ScriptedResponse;
+using velquin::testing::kCaseMs;
+using velquin::testing::kHeard;
+using velquin::testing::kSpeaking;
 using velquin::testing::kWebRTCCalls;
 using velquin::testing::run;
 using velquin::testing::TwoPeerCall;
 using velquin::testing::waitUntil;
-
-constexpr int kCaseMs = 10000;
-constexpr double kHeard = 0.05;
-constexpr double kSpeaking = 0.008;
 
 class ReceptionistPreviewMediaTest : public ::testing::Test, protected TwoPeerCall {
 protected:
