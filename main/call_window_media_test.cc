@@ -36,13 +36,7 @@ namespace velquin {
 namespace {
 
 using fake::ScriptedResponse;
-using velquin::testing::kCaseMs;
-using velquin::testing::kHeard;
-using velquin::testing::kSpeaking;
-using velquin::testing::kWebRTCCalls;
-using velquin::testing::run;
-using velquin::testing::TwoPeerCall;
-using velquin::testing::waitUntil;
+using namespace velquin::testing;
 
 const std::string kCalls = kWebRTCCalls;
 
@@ -59,12 +53,7 @@ class CallWindowMediaTest : public ::testing::Test, protected TwoPeerCall {
 protected:
     void SetUp() override {
         startCallingEngine();
-        service.on("GET", "/api/v1/me/numbers",
-                   ScriptedResponse::json(200, {{"registered_numbers",
-                                                 {{{"number", "+15550100999"},
-                                                   {"label", "Office"},
-                                                   {"outbound_status", "verified"},
-                                                   {"prepaid_caller_eligible", true}}}}}));
+        service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, testing::verifiedOfficeNumber()));
         const testing::CallTestWindow shown = testing::showCallTestWindow(*container);
         window = shown.window;
         area = shown.area;

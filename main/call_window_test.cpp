@@ -224,12 +224,7 @@ TEST_F(CallWindowTest, ACallsReservationRefreshesThePlanFiguresWhenItStartsAndEn
 }
 
 TEST_F(CallWindowTest, TheKeypadPlacesACallThatTheCallLayerShows) {
-    service.on("GET", "/api/v1/me/numbers",
-               ScriptedResponse::json(200, {{"registered_numbers",
-                                             {{{"number", "+15550100999"},
-                                               {"label", "Office"},
-                                               {"outbound_status", "verified"},
-                                               {"prepaid_caller_eligible", true}}}}}));
+    service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, testing::verifiedOfficeNumber()));
     auto* column = new QVBoxLayout(area);
     auto* phone = new PhoneScreen;
     phone->setContainer(container.get());

@@ -6,6 +6,7 @@
 #include "core/providers/provider_container.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/json.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -23,6 +24,15 @@ struct CallTestWindow {
     QWidget* area = nullptr;
     CallWindow* calls = nullptr;
 };
+
+// The caller numbers of an account with one verified office number.
+inline Json verifiedOfficeNumber() {
+    return {{"registered_numbers",
+             {{{"number", "+15550100999"},
+               {"label", "Office"},
+               {"outbound_status", "verified"},
+               {"prepaid_caller_eligible", true}}}}};
+}
 
 // Shown at 1280 by 720 in the light theme and English; the caller deletes window.
 inline CallTestWindow showCallTestWindow(ProviderContainer& container) {

@@ -20,15 +20,7 @@
 namespace velquin {
 namespace {
 
-using velquin::testing::GstFarEnd;
-using velquin::testing::kCaseMs;
-using velquin::testing::kHeard;
-using velquin::testing::kSilent;
-using velquin::testing::kSpeaking;
-using velquin::testing::kWebRTCCalls;
-using velquin::testing::run;
-using velquin::testing::TwoPeerCall;
-using velquin::testing::waitUntil;
+using namespace velquin::testing;
 
 const std::string kCalls = kWebRTCCalls;
 

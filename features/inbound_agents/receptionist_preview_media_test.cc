@@ -18,13 +18,7 @@ namespace velquin {
 namespace {
 
 using fake::ScriptedResponse;
-using velquin::testing::kCaseMs;
-using velquin::testing::kHeard;
-using velquin::testing::kSpeaking;
-using velquin::testing::kWebRTCCalls;
-using velquin::testing::run;
-using velquin::testing::TwoPeerCall;
-using velquin::testing::waitUntil;
+using namespace velquin::testing;
 
 class ReceptionistPreviewMediaTest : public ::testing::Test, protected TwoPeerCall {
 protected:
