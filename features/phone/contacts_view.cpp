@@ -44,6 +44,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace velquin {
 
@@ -63,20 +65,29 @@ VelquinCapability aiCapability(const AINumberEntry& entry) {
 } // namespace
 
 CachedContactList mergedContacts(const ContactsCacheState& state) {
-    QHash<QString, CachedContactPtr> byKey;
-    QStringList keyOrder;
+    // Each number's key holds a slot; the holders keep the order keys were first seen in.
+    qsizetype numbers = 0;
+    for (const auto* list : {&state.contacts, &state.serverContacts}) {
+        for (const CachedContactPtr& c : *list) {
+            numbers += c->phoneNumbers.size();
+        }
+    }
+    QHash<QString, size_t> slotOf;
+    slotOf.reserve(numbers);
+    std::vector<CachedContactPtr> holders;
+    holders.reserve(static_cast<size_t>(numbers));
     const auto place = [&](const CachedContactPtr& contact, bool overwrite) {
         for (const QString& number : contact->phoneNumbers) {
             const std::optional<QString> key = contactPhoneKey(number);
             if (!key) {
                 continue;
             }
-            auto it = byKey.find(*key);
-            if (it == byKey.end()) {
-                byKey.insert(*key, contact);
-                keyOrder << *key;
+            const auto it = slotOf.constFind(*key);
+            if (it == slotOf.constEnd()) {
+                slotOf.insert(*key, holders.size());
+                holders.push_back(contact);
             } else if (overwrite) {
-                *it = contact;
+                holders[*it] = contact;
             }
         }
     };
@@ -87,23 +98,35 @@ CachedContactList mergedContacts(const ContactsCacheState& state) {
         place(c, true);
     }
     CachedContactList out;
+    out.reserve(static_cast<qsizetype>(holders.size()) + state.serverContacts.size());
     QSet<QString> taken;
-    for (const QString& key : keyOrder) {
-        const CachedContactPtr& c = byKey[key];
-        if (!taken.contains(c->id)) {
-            taken.insert(c->id);
+    taken.reserve(static_cast<qsizetype>(holders.size()) + state.serverContacts.size());
+    const auto takeOnce = [&](const CachedContactPtr& c) {
+        const qsizetype before = taken.size();
+        taken.insert(c->id);
+        if (taken.size() != before) {
             out << c;
         }
+    };
+    for (const CachedContactPtr& c : holders) {
+        takeOnce(c);
     }
     for (const CachedContactPtr& c : state.serverContacts) {
-        if (c->phoneNumbers.isEmpty() && !taken.contains(c->id)) {
-            taken.insert(c->id);
-            out << c;
+        if (c->phoneNumbers.isEmpty()) {
+            takeOnce(c);
         }
     }
-    std::stable_sort(out.begin(), out.end(), [](const CachedContactPtr& a, const CachedContactPtr& b) {
-        return a->displayName.toLower() < b->displayName.toLower();
-    });
+    // By lower-cased name, each name lowered once rather than at every comparison.
+    std::vector<std::pair<QString, CachedContactPtr>> named;
+    named.reserve(static_cast<size_t>(out.size()));
+    for (const CachedContactPtr& c : out) {
+        named.emplace_back(c->displayName.toLower(), c);
+    }
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        out[i] = std::move(named[static_cast<size_t>(i)].second);
+    }
     return out;
 }
 
