@@ -18,12 +18,13 @@ namespace {
 constexpr qreal kPickerMaxHeightFactor = 0.42;
 
 // The content, made under the context so that it reads its locale; Done
-// closes the sheet with the value under the wheels, Cancel with none.
+// closes the sheet with the value under the wheels, Cancel with none. Never
+// hidden by hand: a widget hidden explicitly stays hidden in the sheet that
+// takes it, and a new child of the page is not shown there anyway.
 GlassPickerContent* pickerFor(QWidget* context, PickerMode mode, const QDateTime& initial,
                               const std::optional<QDateTime>& minimum,
                               const std::optional<QDateTime>& maximum) {
     auto* content = new GlassPickerContent(mode, initial, minimum, maximum, context);
-    content->hide();
     QObject::connect(content, &GlassPickerContent::done, content, [content](const QDateTime& value) {
         closeAppModal(content, QVariant::fromValue(value));
     });

@@ -28,6 +28,8 @@ TEST_P(GlassPickerSheetTest, DoneGivesTheValueInItsFormAndCancelNothing) {
         std::optional<std::optional<QDateTime>> month;
         auto task = keep(showGlassMonthYearPicker(page(), initial), &month);
         ASSERT_NE(picker(view), nullptr);
+        QApplication::processEvents();
+        EXPECT_TRUE(picker(view)->isVisible()) << "the wheels show in the sheet, not only sit in it";
         QTest::mouseClick(picker(view)->doneButton(), Qt::LeftButton);
         ASSERT_TRUE(month);
         EXPECT_EQ(*month, QDateTime(QDate(2026, 3, 1), QTime(0, 0))) << "day 1 of the month at midnight";

@@ -115,8 +115,9 @@ void copyWhole(const QString& from, const QString& to) {
 // The platform's save dialog (the desktop portal's where Qt uses one), opened
 // without a nested event loop.
 QCoro::Task<bool> saveWithDialog(QWidget* context, JobExportFile file) {
+    // Not deleted on close: the close posts its deletion before the queued
+    // resumption of the await below, which would then never run.
     QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setMimeTypeFilters({file.mimeType});
@@ -128,9 +129,13 @@ QCoro::Task<bool> saveWithDialog(QWidget* context, JobExportFile file) {
     dialog->selectFile(file.suggestedName);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (!dialog)
         co_return false;
-    const QString target = dialog->selectedFiles().constFirst();
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return false;
+    const QString target = chosen.constFirst();
     copyWhole(file.path, target);
     co_return true;
 }
