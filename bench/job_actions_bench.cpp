@@ -208,11 +208,7 @@ void BM_ExportResults(benchmark::State& state) {
     };
     hooks.showError = [&failed](std::exception_ptr, std::optional<QString>) { failed = true; };
     JobActions actions(std::move(hooks));
-    double longestStallMs = 0;
-    double peakGrowth = 0;
-    for (auto _ : state) {
-        const qint64 base = resetPeakResident();
-        StallProbe probe;
+    const auto exportOnce = [&actions] {
         QEventLoop loop;
         QObject::connect(&actions, &JobActions::changed, &loop, [&] {
             if (!actions.exporting())
@@ -220,6 +216,16 @@ void BM_ExportResults(benchmark::State& state) {
         });
         actions.start([](JobActions* a) { return a->exportResults(); });
         loop.exec();
+    };
+    // A client that exports has long had its network thread and heaps: one
+    // export first, so the figures are an export's own.
+    exportOnce();
+    double longestStallMs = 0;
+    double peakGrowth = 0;
+    for (auto _ : state) {
+        const qint64 base = resetPeakResident();
+        StallProbe probe;
+        exportOnce();
         state.PauseTiming();
         longestStallMs = std::max(longestStallMs, probe.longestMs());
         peakGrowth = std::max(peakGrowth, double(statusKb("VmHWM") * 1024 - base));

@@ -197,6 +197,9 @@ struct Exchange {
     bool tooLarge = false;
     QString timedOut; // which limit expired
     qint64 limitMs = 0;
+    // A bytes answer, taken from the reply as it arrives so that the reply's
+    // buffer and a copy of it never stand side by side.
+    QByteArray body;
 };
 
 void decodeBody(Response& response, ResponseType type) {
@@ -349,8 +352,26 @@ QCoro::Task<Response> HttpClient::send(Request request) {
             overLimit(raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(), limit);
         });
         // readyRead comes with every chunk; downloadProgress is throttled.
-        QObject::connect(raw, &QNetworkReply::readyRead, raw,
-                         [raw, overLimit, limit]() { overLimit(raw->bytesAvailable(), limit); });
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, exchange, overLimit, limit]() {
+            overLimit(exchange->body.size() + raw->bytesAvailable(), limit);
+        });
+    }
+    if (request.responseType == ResponseType::Bytes) {
+        // The reply reads ahead only this far; what it holds is taken at each chunk.
+        raw->setReadBufferSize(qint64(1) << 20);
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, exchange]() {
+            // Room for the whole answer at once when its length is known (a
+            // compressed one grows past it as it is decoded).
+            const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (length > 0 && length < (qint64(1) << 31) && exchange->body.isEmpty()) {
+                exchange->body.reserve(length);
+            }
+        });
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, exchange, guard]() {
+            if (guard && !exchange->tooLarge) {
+                exchange->body.append(raw->readAll());
+            }
+        });
     }
     auto connected = [connectTimer]() {
         if (connectTimer) {
@@ -443,7 +464,12 @@ QCoro::Task<Response> HttpClient::send(Request request) {
     for (const auto& [name, value] : raw->rawHeaderPairs()) {
         response.headers.add(QString::fromLatin1(name).toLower(), QString::fromUtf8(value));
     }
-    response.bytes = raw->readAll();
+    if (request.responseType == ResponseType::Bytes) {
+        exchange->body.append(raw->readAll());
+        response.bytes = std::exchange(exchange->body, QByteArray());
+    } else {
+        response.bytes = raw->readAll();
+    }
     if (request.maxResponseBytes && response.bytes.size() > *request.maxResponseBytes) {
         // The last chunk came with the end: it is refused all the same.
         throw HttpFailure(
