@@ -49,8 +49,14 @@ public:
     }
 
     QString formatAsTyped(const QString& number, const QString& region) override {
-        std::unique_ptr<pn::AsYouTypeFormatter> formatter(
-            pn::PhoneNumberUtil::GetInstance()->GetAsYouTypeFormatter(region.toStdString()));
+        // One formatter per region and thread, cleared between numbers: a new
+        // one compiles its patterns again, which costs far more than the typing.
+        thread_local std::map<std::string, std::unique_ptr<pn::AsYouTypeFormatter>> formatters;
+        std::unique_ptr<pn::AsYouTypeFormatter>& formatter = formatters[region.toStdString()];
+        if (!formatter) {
+            formatter.reset(pn::PhoneNumberUtil::GetInstance()->GetAsYouTypeFormatter(region.toStdString()));
+        }
+        formatter->Clear();
         std::string result;
         for (const char32_t c : number.toStdU32String()) {
             result.clear();
