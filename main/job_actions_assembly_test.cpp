@@ -62,10 +62,6 @@ using fake::ScriptedResponse;
 using velquin::testing::waitUntil;
 namespace fx = velquin::testing::job_fixtures;
 
-struct ReadyAnswer : testing::WorkflowScreenTest {
-    using WorkflowScreenTest::readyAnswer;
-};
-
 // The running job as the service keeps it: its status, objective and third
 // recipient's time follow what the client sent. The handlers run on the
 // stand-in's thread and hold the state, for they may run until it stops.
@@ -169,25 +165,10 @@ protected:
         SignedInAssemblyTest::SetUp();
         fx::serveJobs(service);
         RunningJobService::install(running, service);
-        Json readiness = ReadyAnswer::readyAnswer();
-        readiness["user_id"] = "u1";
-        readiness["checked_at"] = clock.now().toUTC().toString(Qt::ISODate).toStdString();
-        service.on("GET", "/api/v1/me/workflows/readiness", ScriptedResponse::json(200, readiness));
-        service.on("GET", "/api/v1/me/inbound-agents",
-                   ScriptedResponse::json(200, {{"agents", Json::array()}}));
-        service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, {{"plan", "free"}}));
-        service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, {{"numbers", Json::array()}}));
+        testing::serveBuildBasics(service, clock.now());
         service.on("GET", "/api/v1/me/ai-numbers", ScriptedResponse::json(200, {{"numbers", Json::array()}}));
         service.on("GET", "/api/v1/me/contacts",
                    ScriptedResponse::json(200, {{"contacts", Json::array()}, {"version", 1}}));
-    }
-    template <typename S> S* shown() const {
-        QApplication::processEvents();
-        for (S* s : root->findChildren<S*>()) {
-            if (s->isVisible())
-                return s;
-        }
-        return nullptr;
     }
     // From here the clock stands still: left to move by itself with the
     // pages' ticks and polls, it would run past the requests' time limits

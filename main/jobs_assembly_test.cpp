@@ -54,11 +54,6 @@ using velquin::testing::run;
 using velquin::testing::waitUntil;
 namespace fx = velquin::testing::job_fixtures;
 
-// The stand-in's readiness answer with every service ready.
-struct ReadyAnswer : testing::WorkflowScreenTest {
-    using WorkflowScreenTest::readyAnswer;
-};
-
 class JobsAssemblyTest : public testing::ServiceTest {
 protected:
     void SetUp() override {
@@ -73,14 +68,7 @@ protected:
         installAppScreens(*container, router);
         scriptSignedInAccount();
         fx::serveJobs(service);
-        Json readiness = ReadyAnswer::readyAnswer();
-        readiness["user_id"] = "u1";
-        readiness["checked_at"] = clock.now().toUTC().toString(Qt::ISODate).toStdString();
-        service.on("GET", "/api/v1/me/workflows/readiness", ScriptedResponse::json(200, readiness));
-        service.on("GET", "/api/v1/me/inbound-agents",
-                   ScriptedResponse::json(200, {{"agents", Json::array()}}));
-        service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, {{"plan", "free"}}));
-        service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, {{"numbers", Json::array()}}));
+        testing::serveBuildBasics(service, clock.now());
     }
     void mount() {
         run(container->read(authServiceProvider)

@@ -115,6 +115,15 @@ protected:
         })) << router.currentLocation().toStdString();
     }
     AdaptiveScaffold* scaffold() const { return root->findChild<AdaptiveScaffold*>(); }
+    // The first widget of type S under the root that is shown, after pending events.
+    template <typename S> S* shown() const {
+        QApplication::processEvents();
+        for (S* s : root->findChildren<S*>()) {
+            if (s->isVisible())
+                return s;
+        }
+        return nullptr;
+    }
     void settle() {
         for (int i = 0; i < 10; ++i) {
             QApplication::processEvents();

@@ -67,6 +67,8 @@ protected:
 
     virtual std::vector<ProviderOverride> overrides() { return {}; }
 
+    friend void serveBuildBasics(fake::FakeService& service, const QDateTime& now);
+
     // What the answer holds besides "checked_at"; every service ready.
     static Json readyAnswer() {
         Json eligibility = Json::object();
@@ -144,6 +146,19 @@ private:
     Json readiness = readyAnswer();
     int readinessStatus = 200;
 };
+
+// What a signed-in page of the Build destination reads besides its own data:
+// every service ready (checked at now), no receptionists, the free plan and no numbers.
+inline void serveBuildBasics(fake::FakeService& service, const QDateTime& now) {
+    Json readiness = WorkflowScreenTest::readyAnswer();
+    readiness["user_id"] = "u1";
+    readiness["checked_at"] = now.toUTC().toString(Qt::ISODate).toStdString();
+    service.on("GET", "/api/v1/me/workflows/readiness", fake::ScriptedResponse::json(200, readiness));
+    service.on("GET", "/api/v1/me/inbound-agents",
+               fake::ScriptedResponse::json(200, {{"agents", Json::array()}}));
+    service.on("GET", "/api/v1/me/subscriptions", fake::ScriptedResponse::json(200, {{"plan", "free"}}));
+    service.on("GET", "/api/v1/me/numbers", fake::ScriptedResponse::json(200, {{"numbers", Json::array()}}));
+}
 
 inline ProviderSubscription WorkflowScreenTest::followReadiness() {
     ProviderSubscription held =
