@@ -31,8 +31,7 @@ protected:
     void SetUp() override {
         TelemetryAuthBoundary::clear();
         createContainer();
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        storeSession();
         secure->values.insert(DeviceIdManager::storageKey, QStringLiteral("dev-1"));
     }
     void TearDown() override { TelemetryAuthBoundary::clear(); }

@@ -40,8 +40,7 @@ protected:
             }
         });
         createContainer();
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        storeSession();
         secure->values.insert(DeviceIdManager::storageKey, QStringLiteral("dev-1"));
         sse = std::make_shared<SSEService>(*container, container->read(notificationDeliveryProvider));
     }

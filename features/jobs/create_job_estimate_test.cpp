@@ -67,8 +67,7 @@ protected:
     void SetUp() override {
         createContainer();
         setAppContainer(container.get());
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        storeSession();
         SessionPresence::instance().set(true);
         clock.setAutoAdvance(true, 1000);
     }

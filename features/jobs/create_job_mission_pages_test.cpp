@@ -91,8 +91,7 @@ protected:
         createContainer();
         setAppContainer(container.get());
         SessionPresence::instance().resetForTests();
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        storeSession();
         service.on("GET", "/api/v1/me/job-templates",
                    ScriptedResponse::json(200, {{"templates", Json::array()}}));
         numbers({"+14155550100", "+14155550101"});

@@ -41,8 +41,7 @@ protected:
         createContainer({serviceAvailabilityProvider.overrideWith([this](Ref&) { return availability; })});
         setAppContainer(container.get());
         SessionPresence::instance().resetForTests();
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        storeSession();
         service.on("GET", "/api/v1/me/job-templates",
                    ScriptedResponse::json(200, {{"templates", Json::array()}}));
         AppTheme::apply(&window, AppTheme::lightTheme());

@@ -46,8 +46,7 @@ protected:
         createContainer({mediaEngineProvider.overrideWithValue(std::shared_ptr<MediaEngine>(engine))});
         setAppContainer(container.get());
         SessionPresence::instance().resetForTests();
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        storeSession();
         service.on("GET", "/api/v1/me/job-templates",
                    ScriptedResponse::json(200, {{"templates", Json::array()}}));
         service.on("GET", "/api/v1/me/webrtc/ice-servers",

@@ -123,8 +123,7 @@ protected:
 
     void SetUp() override {
         createContainer();
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        storeSession();
         JobActions::Hooks h;
         h.api = container->read(apiClientProvider);
         h.job = [this] { return job; };

@@ -37,8 +37,7 @@ protected:
 
     void SetUp() override {
         createContainer();
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        storeSession();
         service.onHandler("GET", kJob, [this](const RecordedRequest&) {
             std::lock_guard lock(mutex);
             ScriptedResponse answer = script.front();

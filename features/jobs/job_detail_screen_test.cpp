@@ -61,8 +61,7 @@ protected:
         AppRouter::instance().resetForTests();
         createContainer();
         setAppContainer(container.get());
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        storeSession();
         fx::serveJobRoutes(service);
         setRecipientOpener([this](QWidget*, const JobResponse&, int number) { opened.push_back(number); });
         themed = std::make_unique<lists_testing::ThemedWindow>(Brightness::light, QSize(600, 900));

@@ -51,8 +51,7 @@ protected:
     void SetUp() override {
         createContainer();
         setAppContainer(container.get());
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        storeSession();
         SessionPresence::instance().set(true);
         // A prepaid account: a recipient called shows its credit limit and its check.
         service.on("GET", "/api/v1/me/subscriptions",

@@ -39,8 +39,7 @@ protected:
 
     void SetUp() override {
         createContainer();
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        storeSession();
         SessionPresence::instance().set(true);
         // A prepaid account: every recipient called shows its credit limit and its check button.
         service.on("GET", "/api/v1/me/subscriptions",

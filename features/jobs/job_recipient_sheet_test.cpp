@@ -136,8 +136,7 @@ class JobTargetEstimateTest : public velquin::testing::ServiceTest {
 protected:
     void SetUp() override {
         createContainer();
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        storeSession();
         SessionPresence::instance().set(true);
     }
     void TearDown() override { SessionPresence::instance().resetForTests(); }

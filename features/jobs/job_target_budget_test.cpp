@@ -178,8 +178,7 @@ protected:
 
     void SetUp() override {
         createContainer();
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        storeSession();
         SessionPresence::instance().set(true);
         api = container->read(apiClientProvider);
         service.on("GET", "/api/v1/me/jobs/job1/targets/t1/budget",

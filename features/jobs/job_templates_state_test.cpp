@@ -38,8 +38,7 @@ protected:
     void SetUp() override {
         createContainer();
         setAppContainer(container.get());
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        storeSession();
     }
     void TearDown() override { setAppContainer(nullptr); }
 

@@ -57,8 +57,7 @@ protected:
     void SetUp() override {
         createContainer();
         setAppContainer(container.get());
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        storeSession();
         service.onHandler("GET", kJobs, [this](const RecordedRequest& request) {
             std::lock_guard lock(pagesMutex);
             ScriptedResponse answer =

@@ -124,8 +124,7 @@ protected:
         AppRouter::instance().resetForTests();
         createContainer({serviceAvailabilityProvider.overrideWith([this](Ref&) { return availability; })});
         setAppContainer(container.get());
-        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
-        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        storeSession();
         service.onHandler("GET", kJobs, [this](const RecordedRequest& request) {
             std::lock_guard lock(mutex);
             const std::string status = request.queryValue("status").value_or("");

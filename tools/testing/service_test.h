@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/auth/auth_tokens.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences.h"
@@ -45,6 +46,12 @@ protected:
     // Extra overrides come after the standard three.
     void createContainer(std::vector<ProviderOverride> extra = {}) {
         container = serviceContainer(service, prefs, secure, std::move(extra));
+    }
+
+    // The session a sign-in of "u1" leaves in secure storage.
+    void storeSession() {
+        secure->values.insert(auth_keys::token, QStringLiteral("tok-1"));
+        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
     }
 
     // An account "u1" that signs in with any password, has accepted the
