@@ -20,10 +20,6 @@ namespace {
 
 const QString kTag = QStringLiteral("Messages");
 
-QString keyOf(const SMSMessage& m) {
-    return m.requestId ? QStringLiteral("request:") + *m.requestId : QStringLiteral("message:") + m.messageId;
-}
-
 QString threadKey(const QString& phone) {
     return SMSMessage::phoneDigits(phone);
 }
@@ -88,7 +84,11 @@ std::vector<SMSMessage> mergedThread(const std::vector<SMSMessage>& page, bool l
         }
         if (found >= 0) {
             SMSMessage& entry = thread[size_t(found)];
-            entry = SMSMessage(entry.preferKnownReceipt(now));
+            // Most entries are the current message itself (an older page
+            // holds it too rarely): nothing to copy then.
+            const SMSMessage& kept = entry.preferKnownReceipt(now);
+            if (&kept != &entry && !(kept == entry))
+                entry = SMSMessage(kept);
             if (!byId.contains(entry.messageId)) {
                 byId.insert(entry.messageId, found);
             }
@@ -106,19 +106,31 @@ std::vector<SMSMessage> mergedThread(const std::vector<SMSMessage>& page, bool l
             }
         }
     }
-    QSet<QString> seen;
-    seen.reserve(qsizetype(thread.size()));
+    // One record per send: by request id where there is one, else by
+    // message id.
+    QSet<QString> seenRequests;
+    QSet<QString> seenMessages;
+    seenMessages.reserve(qsizetype(thread.size()));
     std::vector<SMSMessage> unique;
     unique.reserve(thread.size());
     for (SMSMessage& m : thread) {
-        const QString key = keyOf(m);
+        QSet<QString>& seen = m.requestId ? seenRequests : seenMessages;
+        const QString& key = m.requestId ? *m.requestId : m.messageId;
         if (!seen.contains(key)) {
             seen.insert(key);
             unique.push_back(std::move(m));
         }
     }
-    std::stable_sort(unique.begin(), unique.end(),
-                     [](const SMSMessage& a, const SMSMessage& b) { return a.createdAt < b.createdAt; });
+    // The page and the current messages are each in order already: two
+    // sorted runs merge in one pass, as a stable sort would order them.
+    const auto earlier = [](const SMSMessage& a, const SMSMessage& b) { return a.createdAt < b.createdAt; };
+    const auto runEnd = std::is_sorted_until(unique.begin(), unique.end(), earlier);
+    if (runEnd != unique.end()) {
+        if (std::is_sorted(runEnd, unique.end(), earlier))
+            std::inplace_merge(unique.begin(), runEnd, unique.end(), earlier);
+        else
+            std::stable_sort(unique.begin(), unique.end(), earlier);
+    }
     return unique;
 }
 

@@ -61,6 +61,44 @@ TEST(MessagesMergeTest, ReloadKeepsPageAndInFlightSendsOnly) {
     EXPECT_EQ(ids, (QStringList{"m0", "m2", "m3", "temp_r4", "temp_r5"}));
 }
 
+// The thread comes out oldest first whatever order its two sources had;
+// messages of the same minute keep the page's order, then the current one's.
+TEST(MessagesMergeTest, OlderPagesComeOutInTimeOrder) {
+    struct Case {
+        const char* name;
+        std::vector<SMSMessage> page; // newest first
+        std::vector<SMSMessage> current;
+        QStringList ids;
+    };
+    const std::vector<Case> cases{
+        {"an older page",
+         {msg("m2", "delivered", std::nullopt, 2), msg("m1", "delivered", std::nullopt, 1)},
+         {msg("m3", "delivered", std::nullopt, 3), msg("m4", "delivered", std::nullopt, 4)},
+         {"m1", "m2", "m3", "m4"}},
+        {"a page that interleaves with what is loaded",
+         {msg("m5", "delivered", std::nullopt, 5), msg("m3", "delivered", std::nullopt, 3),
+          msg("m1", "delivered", std::nullopt, 1)},
+         {msg("m2", "delivered", std::nullopt, 2), msg("m3", "delivered", std::nullopt, 3),
+          msg("m4", "delivered", std::nullopt, 4)},
+         {"m1", "m2", "m3", "m4", "m5"}},
+        {"the same minute",
+         {msg("p2", "delivered", std::nullopt, 1), msg("p1", "delivered", std::nullopt, 1)},
+         {msg("c1", "delivered", std::nullopt, 1), msg("c2", "delivered", std::nullopt, 1)},
+         {"p1", "p2", "c1", "c2"}},
+        {"a page out of order",
+         {msg("m1", "delivered", std::nullopt, 1), msg("m3", "delivered", std::nullopt, 3),
+          msg("m2", "delivered", std::nullopt, 2)},
+         {msg("m0", "delivered", std::nullopt, 0), msg("m4", "delivered", std::nullopt, 4)},
+         {"m0", "m1", "m2", "m3", "m4"}},
+    };
+    for (const Case& c : cases) {
+        QStringList ids;
+        for (const SMSMessage& m : mergedThread(c.page, true, c.current))
+            ids << m.messageId;
+        EXPECT_EQ(ids, c.ids) << c.name;
+    }
+}
+
 TEST(MessagesEventTest, EventRowsNameTheOtherParty) {
     ManualClock clock;
     ScopedClockOverride use(clock);
