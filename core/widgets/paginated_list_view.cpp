@@ -1,6 +1,7 @@
 #include "core/widgets/paginated_list_view.h"
 
 #include "core/utils/task_scope.h"
+#include "core/widgets/lazy_row_heights.h"
 #include "core/widgets/paged_list_delegate.h"
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/pull_to_refresh.h"
@@ -24,7 +25,24 @@ class PaginatedListView::List : public QListView {
 public:
     using QListView::QListView;
     void ensureLaidOut() { executeDelayedItemsLayout(); }
+    void relayoutLater() { scheduleDelayedItemsLayout(); }
+    void layOutNow() {
+        ++layingOut_;
+        QListView::doItemsLayout();
+        --layingOut_;
+    }
+    bool isLayingOut() const { return layingOut_ > 0; }
     void setPadding(QMargins m) { setViewportMargins(m); }
+    void doItemsLayout() override {
+        layOutNow();
+        if (afterLayout && !isLayingOut())
+            afterLayout();
+    }
+    // Runs after each layout, not inside one (the scroll range it sets).
+    std::function<void()> afterLayout;
+
+private:
+    int layingOut_ = 0;
 };
 
 // The rows bottom to top: source row r is shown at n - 1 - r, so item 0
@@ -107,6 +125,7 @@ PaginatedListView::PaginatedListView(QWidget* parent)
         if (reverse_ && !keepingPlace_)
             fromBottom_ = bar()->maximum() - bar()->value();
         onScroll();
+        measureAroundViewport();
         syncRowControls();
     });
     connect(bar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
@@ -122,6 +141,10 @@ PaginatedListView::PaginatedListView(QWidget* parent)
 }
 
 PaginatedListView::~PaginatedListView() {
+    list_->afterLayout = nullptr;
+    if (lazy_)
+        lazy_->setMeasuredByView(false);
+    lazy_ = nullptr;
     if (model_)
         model_->setFetchOnlyOnRequest(false);
     // Started refreshes end before the rows they would touch.
@@ -173,6 +196,62 @@ void PaginatedListView::setReverse(bool reverse) {
             reversed_->setSourceModel(nullptr);
     }
     scheduleFillCheck();
+}
+
+void PaginatedListView::setLazyRowHeights(LazyRowHeights* heights) {
+    if (lazy_ == heights)
+        return;
+    if (lazy_)
+        lazy_->setMeasuredByView(false);
+    lazy_ = heights;
+    if (lazy_) {
+        lazy_->setMeasuredByView(true);
+        list_->afterLayout = [this] { measureAroundViewport(); };
+    } else {
+        list_->afterLayout = nullptr;
+    }
+    list_->relayoutLater();
+}
+
+void PaginatedListView::measureAroundViewport() {
+    const QAbstractItemModel* m = list_->model();
+    if (!lazy_ || measuring_ || list_->isLayingOut() || !m || m->rowCount() == 0)
+        return;
+    measuring_ = true;
+    const int rows = m->rowCount();
+    const int h = std::max(1, list_->viewport()->height());
+    const auto rowAt = [this](int y, int outside) {
+        const QModelIndex at = list_->indexAt(QPoint(1, y));
+        return at.isValid() ? at.row() : outside;
+    };
+    for (int pass = 0; pass < 4; ++pass) {
+        // Where the row at the reader's edge stands before anything is
+        // measured (a view's rect takes the row's height from its delegate
+        // at once, its place only at the next layout).
+        QModelIndex anchor = list_->indexAt(QPoint(1, reverse_ ? h - 1 : 0));
+        if (!anchor.isValid())
+            anchor = m->index(reverse_ ? rows - 1 : 0, 0);
+        const QPersistentModelIndex kept(anchor);
+        const QRect before = list_->visualRect(anchor);
+        // Rows within a screen of the viewport must be measured. When one is
+        // not, those within three screens are measured at once, so scrolling
+        // lays the list out again only every few screens.
+        bool changed = false;
+        for (int row = rowAt(-h, 0), last = rowAt(2 * h, rows - 1); row <= last; ++row)
+            changed = lazy_->measureRow(m->index(row, 0)) || changed;
+        if (!changed)
+            break;
+        for (int row = rowAt(-3 * h, 0), last = rowAt(4 * h, rows - 1); row <= last; ++row)
+            lazy_->measureRow(m->index(row, 0));
+        list_->layOutNow();
+        if (kept.isValid()) {
+            const QRect after = list_->visualRect(kept);
+            const int moved = reverse_ ? after.bottom() - before.bottom() : after.top() - before.top();
+            if (moved != 0)
+                bar()->setValue(bar()->value() + moved);
+        }
+    }
+    measuring_ = false;
 }
 
 void PaginatedListView::setPadding(QMargins padding) {
@@ -366,6 +445,10 @@ bool PaginatedListView::atLeadingEdge() const {
 
 bool PaginatedListView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize && watched == list_->viewport()) {
+        // Measured heights hold for one width, and a taller viewport shows
+        // rows that may not be measured yet.
+        if (lazy_)
+            list_->relayoutLater();
         scheduleFillCheck();
         scheduleRowControls();
     }

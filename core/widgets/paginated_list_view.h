@@ -21,6 +21,7 @@ class QStackedLayout;
 
 namespace velquin {
 
+class LazyRowHeights;
 class PullToRefresh;
 class TaskScope;
 
@@ -74,6 +75,12 @@ public:
     void setRowControls(RowControls factory);
     int liveRowControls() const { return static_cast<int>(withControls_.size()); }
 
+    // Rows measured lazily (the delegate, not taken over): those within a
+    // few screens of the viewport are measured before they show, the others
+    // keep their estimates, and a measurement that changes a height leaves
+    // the row the user reads where it was (the bottom one when reversed).
+    void setLazyRowHeights(LazyRowHeights* heights);
+
     // The whole-list view shown in place of the rows, or null.
     QWidget* placeholder() const { return placeholder_; }
     bool isRefreshing() const;
@@ -98,6 +105,7 @@ private:
     bool atLeadingEdge() const;
     void scheduleRowControls();
     void syncRowControls();
+    void measureAroundViewport();
     QScrollBar* bar() const;
 
     QPointer<PagedListModel> model_;
@@ -118,6 +126,8 @@ private:
     bool reverse_ = false;
     qreal nearEnd_ = kNearEndDistance;
     bool fillCheckPending_ = false;
+    LazyRowHeights* lazy_ = nullptr;
+    bool measuring_ = false;
     // A reversed list keeps its distance from the bottom as rows arrive.
     int fromBottom_ = 0;
     bool keepingPlace_ = false;

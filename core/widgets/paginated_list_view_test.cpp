@@ -1,5 +1,6 @@
 #include "core/widgets/paginated_list_view.h"
 
+#include "core/widgets/lazy_row_heights.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/paged_list_delegate.h"
 #include "core/widgets/paged_list_model.h"
@@ -14,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStyledItemDelegate>
+
+#include <set>
 #include <stdexcept>
 
 using namespace velquin;
@@ -321,6 +325,138 @@ TEST_F(PaginatedListViewTest, LiveControlsOnlyForTheRowsOnScreen) {
 }
 
 // PaginatedScrollView: the same rules over the owner's own content.
+// Rows whose real height is known only once measured: 30 to 98 px by the
+// row's number, estimated at 50 before.
+class LazyDelegate : public QStyledItemDelegate, public LazyRowHeights {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kEstimate = 50;
+    static int numberOf(const QModelIndex& index) {
+        const QString text = index.data().toString();
+        return text.startsWith(QStringLiteral("row ")) ? text.mid(4).toInt() : -1;
+    }
+    static int exactHeight(int number) { return 30 + (number % 5) * 17; }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int n = numberOf(index);
+        if (n < 0)
+            return QStyledItemDelegate::sizeHint(option, index);
+        return {100, !measuredByView() || measured.contains(n) ? exactHeight(n) : kEstimate};
+    }
+    bool measureRow(const QModelIndex& index) const override {
+        const int n = numberOf(index);
+        if (n < 0 || measured.contains(n))
+            return false;
+        measured.insert(n);
+        return exactHeight(n) != kEstimate;
+    }
+    mutable std::set<int> measured;
+};
+
+class LazyRowHeightsTest : public PaginatedListViewTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        PaginatedListViewTest::SetUp();
+        delegate = new LazyDelegate(view);
+        view->listView()->setItemDelegate(delegate);
+        view->setReverse(GetParam());
+        view->setLazyRowHeights(delegate);
+    }
+    QListView* list() const { return view->listView(); }
+    // Every row that shows is laid out at its real height.
+    void expectShownRowsExact(const char* where) {
+        const int h = list()->viewport()->height();
+        int shown = 0;
+        for (int y = 0; y < h;) {
+            const QModelIndex at = list()->indexAt(QPoint(1, y));
+            if (!at.isValid())
+                break;
+            const QRect r = list()->visualRect(at);
+            const int n = LazyDelegate::numberOf(at);
+            if (n >= 0) {
+                EXPECT_EQ(r.height(), LazyDelegate::exactHeight(n)) << where << ": row " << n;
+                ++shown;
+            }
+            y = r.bottom() + 1;
+        }
+        EXPECT_GT(shown, 5) << where;
+    }
+    LazyDelegate* delegate = nullptr;
+};
+
+TEST_P(LazyRowHeightsTest, OnlyRowsNearTheViewportAreMeasuredAndThoseShownAreExact) {
+    owner->deliver(10000, false);
+    showWindow();
+    EXPECT_LT(delegate->measured.size(), 200u) << "a few screens, not the whole list";
+    if (GetParam()) {
+        EXPECT_EQ(bar()->value(), bar()->maximum()) << "a thread opens at its newest row";
+        EXPECT_TRUE(delegate->measured.contains(0));
+        EXPECT_FALSE(delegate->measured.contains(9999));
+    } else {
+        EXPECT_TRUE(delegate->measured.contains(0));
+        EXPECT_FALSE(delegate->measured.contains(9999));
+    }
+    expectShownRowsExact("opened");
+
+    // Scrolling screen by screen, what shows is measured before it shows.
+    for (int step = 0; step < 40; ++step) {
+        bar()->setValue(bar()->value() + (GetParam() ? -250 : 250));
+        expectShownRowsExact("scrolled");
+    }
+    // A jump far away (the scroll bar dragged) measures there.
+    bar()->setValue(bar()->maximum() / 2);
+    settle();
+    expectShownRowsExact("jumped");
+    EXPECT_LT(delegate->measured.size(), 2000u);
+}
+
+TEST_P(LazyRowHeightsTest, AMeasurementLeavesTheRowTheUserReadsWhereItWas) {
+    owner->deliver(10000, false);
+    showWindow();
+    const int h = list()->viewport()->height();
+    bar()->setValue(bar()->maximum() / 3);
+    settle();
+    // A scroll into rows laid out by their estimates brings a row to the
+    // reader's edge (the bottom of a thread, the top of a list); measuring
+    // the rows around it leaves that row where the scroll put it.
+    const int by = GetParam() ? -12 * h : 12 * h;
+    const int edgeY = GetParam() ? h - 1 : 0;
+    const QModelIndex coming = list()->indexAt(QPoint(1, edgeY + by));
+    ASSERT_TRUE(coming.isValid());
+    const int number = LazyDelegate::numberOf(coming);
+    ASSERT_FALSE(delegate->measured.contains(number)) << "not measured before it came near";
+    const QRect estimated = list()->visualRect(coming).translated(0, -by);
+    const size_t measuredBefore = delegate->measured.size();
+    bar()->setValue(bar()->value() + by);
+    EXPECT_GT(delegate->measured.size(), measuredBefore) << "the scroll measured new rows";
+    const QModelIndex shown = list()->indexAt(QPoint(1, edgeY));
+    EXPECT_EQ(LazyDelegate::numberOf(shown), number);
+    const QRect now = list()->visualRect(shown);
+    if (GetParam())
+        EXPECT_EQ(now.bottom(), estimated.bottom());
+    else
+        EXPECT_EQ(now.top(), estimated.top());
+    expectShownRowsExact("measured");
+}
+
+TEST_P(LazyRowHeightsTest, NewRowsAndANewWidthAreMeasuredWhereTheyShow) {
+    owner->deliver(3000, true);
+    showWindow();
+    // Older rows arrive at the end (the top of a thread) unmeasured.
+    owner->deliver(3000, false);
+    settle();
+    expectShownRowsExact("after a page");
+    EXPECT_FALSE(delegate->measured.contains(5999));
+    // A narrower window lays the rows out again and measures what shows.
+    delegate->measured.clear();
+    shell.window.resize(shell.window.width() - 60, shell.window.height());
+    view->setGeometry(shell.window.rect());
+    settle();
+    expectShownRowsExact("narrower");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, LazyRowHeightsTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Reversed" : "TopDown"; });
+
 TEST(PaginatedScrollViewTest, FillsThenAsksOnlyNearTheEnd) {
     ThemedWindow shell;
     auto* content = new QWidget;
