@@ -5,6 +5,7 @@
 #include "core/i18n/formats.h"
 #include "core/services/contacts_cache_models.h"
 #include "core/services/phone_number_service.h"
+#include "core/widgets/paginated_list_view.h"
 #include "core/widgets/rich_row_delegate.h"
 #include "features/phone/contacts_view.h"
 #include "features/phone/messages_state.h"
@@ -216,21 +217,27 @@ std::vector<SMSMessage> threadOf(int first, int count) {
     return out;
 }
 
+// The thread as the conversation screen sets it up: reversed, from its
+// newest end, rows measured around the viewport only.
 struct ThreadPage {
     QWidget window;
+    PaginatedListView* list;
     QListView* view;
     SmsThreadModel* model;
 
     ThreadPage() {
         bench::prepareWindow(window, QSize(1280, 800));
-        view = new QListView(&window);
-        view->setGeometry(window.rect());
-        view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        list = new PaginatedListView(&window);
+        list->setGeometry(window.rect());
+        list->setReverse(true);
         PagedListAdapter<SmsThreadRow>::Presenter p;
         p.id = [](const SmsThreadRow& r) { return QStringLiteral("m:") + r.message.messageId; };
-        model = new SmsThreadModel(std::move(p), view);
-        view->setModel(model);
-        view->setItemDelegate(new SmsBubbleDelegate(model, view, view));
+        model = new SmsThreadModel(std::move(p), list);
+        list->setModel(model);
+        view = list->listView();
+        auto* delegate = new SmsBubbleDelegate(model, view, list);
+        view->setItemDelegate(delegate);
+        list->setLazyRowHeights(delegate);
         window.show();
         QApplication::processEvents();
     }

@@ -202,6 +202,7 @@ void SmsConversationScreen::build() {
     list_->setModel(model_);
     delegate_ = new SmsBubbleDelegate(model_, list_->listView(), list_);
     list_->listView()->setItemDelegate(delegate_);
+    list_->setLazyRowHeights(delegate_);
     list_->listView()->setAccessibleName(phone_);
     list_->setLoadingBuilder([](QWidget* p) {
         auto* skeleton = new SmsThreadSkeleton(p);
@@ -340,10 +341,20 @@ void SmsConversationScreen::build() {
     });
 }
 
+void SmsConversationScreen::retheme() {
+    if (!delegate_)
+        return;
+    delegate_->clearHeights();
+    list_->listView()->doItemsLayout();
+}
+
 void SmsConversationScreen::retranslate() {
     if (!composer_) {
         return;
     }
+    // The bubbles' notes speak the new language.
+    delegate_->clearHeights();
+    list_->listView()->doItemsLayout();
     const AppLocalizations t = l10n();
     ContactLookupResult contact;
     if (ProviderContainer* c = container()) {

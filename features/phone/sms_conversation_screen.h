@@ -67,6 +67,7 @@ public:
 protected:
     void build() override;
     void retranslate() override;
+    void retheme() override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

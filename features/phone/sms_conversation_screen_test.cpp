@@ -269,6 +269,48 @@ TEST_F(SmsConversationScreenTest, FocusingTheComposerScrollsToTheNewestNowAndAga
     ASSERT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }));
 }
 
+// The thread opens at its newest message, and each row shown is the
+// message the model holds there, laid out at its measured height.
+TEST_F(SmsConversationScreenTest, TheNewestMessageIsAtTheBottomAndShownRowsHaveTheirHeight) {
+    std::vector<Json> many;
+    for (int i = 0; i < 30; ++i) {
+        std::string body = "Message " + std::to_string(i);
+        for (int k = 0; k < i % 4; ++k)
+            body += " and a longer line of text that wraps inside the bubble";
+        many.push_back(SmsStandIn::message("n" + std::to_string(i), "+15550100123",
+                                           i % 2 ? "inbound" : "outbound", body,
+                                           "2026-03-01T09:" + std::to_string(10 + i) + ":00Z"));
+    }
+    sms.setThread("+15550100123", many);
+    QTest::keyClick(screen, Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return messages().messages.size() == 30; }));
+    QListView* view = screen->thread()->listView();
+    ASSERT_TRUE(waitUntil([&] { return view->verticalScrollBar()->maximum() > 0; }));
+    lists_testing::settle();
+    auto* delegate = qobject_cast<SmsBubbleDelegate*>(view->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const int h = view->viewport()->height();
+    const QModelIndex bottom = view->indexAt(QPoint(1, h - 2));
+    ASSERT_NE(delegate->rowAt(bottom), nullptr);
+    EXPECT_TRUE(delegate->rowAt(bottom)->message.body.startsWith(QStringLiteral("Message 29")));
+    int shown = 0;
+    for (int y = 0; y < h;) {
+        const QModelIndex at = view->indexAt(QPoint(1, y));
+        if (!at.isValid())
+            break;
+        const SmsThreadRow* row = delegate->rowAt(at);
+        const QRect r = view->visualRect(at);
+        if (row) {
+            EXPECT_EQ(row->message.body, at.data().toString()) << "the delegate reads the row the view shows";
+            EXPECT_EQ(r.height(), delegate->geometryOf(*row, view->viewport()->width()).height)
+                << row->message.body.toStdString();
+            ++shown;
+        }
+        y = r.bottom() + 1;
+    }
+    EXPECT_GT(shown, 3);
+}
+
 TEST_F(SmsConversationScreenTest, ATextIsQuotedConfirmedSentAndChecked) {
     const AppLocalizations en(l10n::CatalogueLocale::En);
     EXPECT_TRUE(screen->setupRow()->findChild<QWidget*>(QStringLiteral("sms.setup.from")));

@@ -11,12 +11,15 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QAbstractProxyModel>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace velquin {
 
@@ -113,7 +116,68 @@ SmsBubbleDelegate::SmsBubbleDelegate(SmsThreadModel* model, QListView* view, QOb
     : QStyledItemDelegate(parent), model_(model), view_(view) {}
 
 const SmsThreadRow* SmsBubbleDelegate::rowAt(const QModelIndex& index) const {
-    return index.isValid() ? model_->itemAt(index.row()) : nullptr;
+    QModelIndex source = index;
+    while (source.isValid() && source.model() != model_) {
+        const auto* proxy = qobject_cast<const QAbstractProxyModel*>(source.model());
+        if (!proxy)
+            return nullptr;
+        source = proxy->mapToSource(source);
+    }
+    return source.isValid() ? model_->itemAt(source.row()) : nullptr;
+}
+
+SmsBubbleDelegate::HeightKey SmsBubbleDelegate::heightKeyOf(const SmsThreadRow& row) {
+    const SMSMessage& m = row.message;
+    const quint8 flags = (row.separator ? 1 : 0) | (m.isOutbound() ? 2 : 0) | (m.isUnconfirmed() ? 4 : 0) |
+                         (m.canCheckReceipt() ? 8 : 0);
+    return {m.body, m.billingStatus, m.creditsCharged, flags};
+}
+
+const SmsBubbleDelegate::Metrics& SmsBubbleDelegate::metrics() const {
+    if (!metrics_) {
+        const QFontMetricsF body(bodyFont(view_));
+        metrics_ =
+            Metrics{QFontMetrics(bodyFont(view_)).lineSpacing(), QFontMetrics(smallFont(view_)).height(),
+                    std::max<qreal>(1, body.averageCharWidth())};
+    }
+    return *metrics_;
+}
+
+int SmsBubbleDelegate::estimatedHeight(const SmsThreadRow& row, int width) const {
+    const Metrics& mt = metrics();
+    const SMSMessage& m = row.message;
+    const int maxBubble = std::max(80, std::min(int((width - 2 * kSide) * 0.75), kMaxBubble));
+    const int inner = std::max(1, maxBubble - 2 * kPadX);
+    const int lines =
+        std::max<int>(1, int(std::ceil(m.body.size() * mt.bodyChar / inner)) + m.body.count(u'\n'));
+    const int notes = (m.isUnconfirmed() ? 1 : 0) + (m.billingStatus == QLatin1String("pending") ? 1 : 0) +
+                      (m.billingStatus == QLatin1String("settled") && m.creditsCharged ? 1 : 0);
+    const int footer = std::max(mt.smallLine, m.isOutbound() ? kStatusIcon : 0);
+    const int bubble = kPadY + lines * mt.bodyLine + notes * mt.smallLine +
+                       (m.canCheckReceipt() ? kCheckHeight : 0) + 2 + footer + kPadY;
+    return kRowGap + (row.separator ? kSeparatorHeight : 0) + bubble + kRowGap;
+}
+
+bool SmsBubbleDelegate::measureRow(const QModelIndex& index) const {
+    const SmsThreadRow* row = rowAt(index);
+    if (!row)
+        return false;
+    const int width = view_->viewport()->width();
+    if (width != heightsWidth_) {
+        heights_.clear();
+        heightsWidth_ = width;
+    }
+    HeightKey key = heightKeyOf(*row);
+    if (heights_.contains(key))
+        return false;
+    const int height = geometryOf(*row, width).height;
+    heights_.insert(std::move(key), height);
+    return height != estimatedHeight(*row, width);
+}
+
+void SmsBubbleDelegate::clearHeights() {
+    heights_.clear();
+    metrics_.reset();
 }
 
 SmsRowGeometry SmsBubbleDelegate::geometryOf(const SmsThreadRow& row, int width) const {
@@ -173,7 +237,14 @@ QSize SmsBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
         return QStyledItemDelegate::sizeHint(option, index);
     }
     const int width = view_->viewport()->width();
-    return QSize(width, geometryOf(*row, width).height);
+    if (!measuredByView())
+        return QSize(width, geometryOf(*row, width).height);
+    if (width == heightsWidth_) {
+        const auto measured = heights_.constFind(heightKeyOf(*row));
+        if (measured != heights_.cend())
+            return QSize(width, *measured);
+    }
+    return QSize(width, estimatedHeight(*row, width));
 }
 
 void SmsBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

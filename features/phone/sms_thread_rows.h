@@ -4,10 +4,12 @@
 // each message with the day separator above it where a new local day
 // begins, and the painted bubble with its status, charge and time.
 
+#include "core/widgets/lazy_row_heights.h"
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/shimmer.h"
 #include "features/phone/sms_models.h"
 
+#include <QHash>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -54,7 +56,9 @@ struct SmsRowGeometry {
     QRect footer;
 };
 
-class SmsBubbleDelegate : public QStyledItemDelegate {
+// Measured lazily (LazyRowHeights): a row's height is estimated from its
+// text's length until the view measures it.
+class SmsBubbleDelegate : public QStyledItemDelegate, public LazyRowHeights {
     Q_OBJECT
 public:
     SmsBubbleDelegate(SmsThreadModel* model, QListView* view, QObject* parent = nullptr);
@@ -62,16 +66,44 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool measureRow(const QModelIndex& index) const override;
+    // Forgets the measured heights (new type or language).
+    void clearHeights();
+    int estimatedHeight(const SmsThreadRow& row, int width) const;
 
     SmsRowGeometry geometryOf(const SmsThreadRow& row, int width) const;
     // The check-status button of a visible row that offers one.
     QWidget* controlsFor(const QModelIndex& index, QWidget* parent,
                          const std::function<void(const SMSMessage&)>& check) const;
+    // The row behind an index of the model or of a proxy over it.
     const SmsThreadRow* rowAt(const QModelIndex& index) const;
 
 private:
+    // What a row's height depends on besides the width.
+    struct HeightKey {
+        QString body;
+        std::optional<QString> billingStatus;
+        std::optional<qint64> creditsCharged;
+        quint8 flags = 0;
+        bool operator==(const HeightKey&) const = default;
+        friend size_t qHash(const HeightKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.body, k.billingStatus.value_or(QString()),
+                              k.creditsCharged.value_or(-1), k.flags);
+        }
+    };
+    static HeightKey heightKeyOf(const SmsThreadRow& row);
+    struct Metrics {
+        int bodyLine = 0;
+        int smallLine = 0;
+        qreal bodyChar = 1;
+    };
+    const Metrics& metrics() const;
+
     SmsThreadModel* model_;
     QListView* view_;
+    mutable QHash<HeightKey, int> heights_;
+    mutable int heightsWidth_ = -1;
+    mutable std::optional<Metrics> metrics_;
 };
 
 // The thread's first load: three shimmering bubbles at the bottom, start,
