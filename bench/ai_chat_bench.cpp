@@ -80,6 +80,7 @@ struct ChatPage {
         list->setResizeMode(QListView::Adjust);
         delegate = new ChatRowDelegate(model, list, list);
         list->setItemDelegate(delegate);
+        view->setLazyRowHeights(delegate);
         ChatRowActions actions;
         view->setRowControls([this, actions](const QModelIndex& index, QWidget* parent) {
             return delegate->controlsFor(index, parent, actions);

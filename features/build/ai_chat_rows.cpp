@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace velquin {
@@ -190,6 +191,66 @@ int ChatRowDelegate::smallHeight(const QString& text, int width) const {
     return fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
 }
 
+int ChatRowDelegate::textWidthOf(const ChatMessage& m, int width) {
+    width = std::max(width, 120);
+    if (m.fromUser)
+        return std::min(static_cast<int>(0.8 * width), kBubbleMax) - 2 * kPadX;
+    return width - (m.notice ? kIcon + kIconGap : 0);
+}
+
+bool ChatRowDelegate::isMeasured(const ChatRow& row, int width) const {
+    if (row.kind != ChatRow::Kind::message)
+        return true;
+    const auto entry = docs_.find(row.message.id);
+    return entry != docs_.end() && entry->second.doc &&
+           entry->second.width == textWidthOf(row.message, width);
+}
+
+const ChatRowDelegate::Metrics& ChatRowDelegate::metrics() const {
+    if (!metrics_) {
+        const AppTextTheme& type = textThemeOf(view_);
+        const QFontMetricsF body(type.bodyMedium.font());
+        const QFontMetricsF small(type.bodySmall.font());
+        metrics_ = Metrics{
+            static_cast<int>(std::ceil(body.height())), static_cast<int>(std::ceil(small.height())),
+            std::max<qreal>(1, body.averageCharWidth()), std::max<qreal>(1, small.averageCharWidth())};
+    }
+    return *metrics_;
+}
+
+int ChatRowDelegate::estimatedHeight(const ChatRow& row, int width) const {
+    if (row.kind != ChatRow::Kind::message)
+        return geometryOf(row, width).height;
+    const Metrics& mt = metrics();
+    const ChatMessage& m = row.message;
+    const int textWidth = std::max(1, textWidthOf(m, width));
+    const auto lines = [textWidth](const QString& text, qreal charWidth) {
+        return std::max(1, static_cast<int>(std::ceil(text.size() * charWidth / textWidth)) +
+                               static_cast<int>(text.count(u'\n')));
+    };
+    const int text = lines(m.text, mt.bodyChar) * mt.bodyLine;
+    if (m.fromUser)
+        return text + 2 * kPadY + kGap;
+    int y = text;
+    if (m.fundingNotice)
+        y += lines(*m.fundingNotice, mt.smallChar) * mt.smallLine + 4;
+    if (m.retryNote)
+        y += 4 + lines(*m.retryNote, mt.smallChar) * mt.smallLine;
+    if (!m.notice)
+        y += kCopy + 2;
+    else if (row.last && (m.offersPlans || m.offersRetry || m.offersCredits))
+        y += kActions + 4;
+    return y + kGap;
+}
+
+bool ChatRowDelegate::measureRow(const QModelIndex& index) const {
+    const ChatRow* row = model_->rowOf(index);
+    const int width = view_->viewport()->width();
+    if (!row || isMeasured(*row, width))
+        return false;
+    return geometryOf(*row, width).height != estimatedHeight(*row, width);
+}
+
 ChatRowGeometry ChatRowDelegate::geometryOf(const ChatRow& row, int width) const {
     ChatRowGeometry g;
     width = std::max(width, 120);
@@ -207,8 +268,7 @@ ChatRowGeometry ChatRowDelegate::geometryOf(const ChatRow& row, int width) const
     }
     const ChatMessage& m = row.message;
     if (m.fromUser) {
-        const int bubbleMax = std::min(static_cast<int>(0.8 * width), kBubbleMax);
-        const int textMax = bubbleMax - 2 * kPadX;
+        const int textMax = textWidthOf(m, width);
         documentOf(m, textMax);
         const Doc& laid = docs_[m.id];
         const int textWidth = laid.laidWidth;
@@ -220,7 +280,7 @@ ChatRowGeometry ChatRowDelegate::geometryOf(const ChatRow& row, int width) const
     }
     int y = 0;
     const int start = m.notice ? kIcon + kIconGap : 0;
-    const int textWidth = width - start;
+    const int textWidth = textWidthOf(m, width);
     if (m.fundingNotice) {
         const int h = smallHeight(*m.fundingNotice, textWidth);
         g.notice = QRect(start, y, textWidth, h);
@@ -258,6 +318,8 @@ QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     if (!row)
         return QStyledItemDelegate::sizeHint(option, index);
     const int width = view_->viewport()->width();
+    if (measuredByView() && !isMeasured(*row, width))
+        return {width, estimatedHeight(*row, width)};
     return {width, geometryOf(*row, width).height};
 }
 
@@ -457,6 +519,7 @@ void ChatRowDelegate::prune(const std::vector<ChatRow>& rows) {
 
 void ChatRowDelegate::clearCache() {
     docs_.clear();
+    metrics_.reset();
 }
 
 } // namespace velquin

@@ -5,6 +5,7 @@
 // width; live controls (selectable text, links, buttons) exist only for the
 // rows on screen.
 
+#include "core/widgets/lazy_row_heights.h"
 #include "core/widgets/paged_list_model.h"
 #include "features/build/ai_chat_state.h"
 
@@ -76,7 +77,10 @@ struct ChatRowActions {
     std::function<void(const QUrl& url)> openLink;
 };
 
-class ChatRowDelegate : public QStyledItemDelegate {
+// Measured lazily (LazyRowHeights): a message's document is parsed and laid
+// out once the view measures its row; until then its height is estimated
+// from its text's length.
+class ChatRowDelegate : public QStyledItemDelegate, public LazyRowHeights {
     Q_OBJECT
 public:
     ChatRowDelegate(ChatListModel* model, QListView* view, QObject* parent = nullptr);
@@ -84,6 +88,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool measureRow(const QModelIndex& index) const override;
+    int estimatedHeight(const ChatRow& row, int width) const;
 
     ChatRowGeometry geometryOf(const ChatRow& row, int width) const;
     // The parsed text of a message; shared by the painted row and its live view.
@@ -104,10 +110,21 @@ private:
     };
     int rowWidth(const QStyleOptionViewItem& option) const;
     int smallHeight(const QString& text, int width) const;
+    // The width a message's document is laid out at in a row of this width.
+    static int textWidthOf(const ChatMessage& message, int width);
+    bool isMeasured(const ChatRow& row, int width) const;
+    struct Metrics {
+        int bodyLine = 0;
+        int smallLine = 0;
+        qreal bodyChar = 1;
+        qreal smallChar = 1;
+    };
+    const Metrics& metrics() const;
 
     ChatListModel* model_;
     QListView* view_;
     mutable std::unordered_map<quint64, Doc> docs_;
+    mutable std::optional<Metrics> metrics_;
 };
 
 } // namespace velquin

@@ -131,6 +131,7 @@ void AiChatScreen::build() {
     view->setPalette(listPalette);
     delegate_ = new ChatRowDelegate(model_.get(), view, view);
     view->setItemDelegate(delegate_);
+    list_->setLazyRowHeights(delegate_);
     ChatRowActions actions;
     QPointer<AiChatScreen> self(this);
     actions.copy = [self](const QString& text) {

@@ -175,6 +175,29 @@ TEST_F(AiChatScreenTest, TheLatestChatReopensAndOlderTurnsPageInHeldStill) {
         QScrollBar* bar = screen_->list()->listView()->verticalScrollBar();
         return bar->maximum() > 0 && bar->value() == bar->maximum();
     }));
+    // The rows are measured as they come into view: those shown stand at
+    // their documents' height, not at an estimate.
+    QListView* view = screen_->list()->listView();
+    const auto* delegate = qobject_cast<const ChatRowDelegate*>(view->itemDelegate());
+    const auto* model = qobject_cast<const ChatListModel*>(screen_->list()->model());
+    ASSERT_TRUE(delegate && model);
+    const auto expectShownRowsMeasured = [&](const char* where) {
+        int shown = 0;
+        for (int y = 0; y < view->viewport()->height();) {
+            const QModelIndex at = view->indexAt(QPoint(1, y));
+            if (!at.isValid())
+                break;
+            const QRect r = view->visualRect(at);
+            if (const ChatRow* row = model->rowOf(at)) {
+                EXPECT_EQ(r.height(), delegate->geometryOf(*row, view->viewport()->width()).height)
+                    << where << ": " << row->message.text.toStdString();
+                ++shown;
+            }
+            y = r.bottom() + 1;
+        }
+        EXPECT_GT(shown, 1) << where;
+    };
+    expectShownRowsMeasured("opened");
     // Reaching the top fetches nothing by itself.
     QScrollBar* bar = screen_->list()->listView()->verticalScrollBar();
     bar->setValue(0);
@@ -193,6 +216,7 @@ TEST_F(AiChatScreenTest, TheLatestChatReopensAndOlderTurnsPageInHeldStill) {
     QApplication::processEvents();
     // The rows the user was reading stay where they were.
     EXPECT_EQ(bar->maximum() - bar->value(), fromBottom);
+    expectShownRowsMeasured("older turns above");
 
     bar->setValue(0);
     ASSERT_TRUE(
