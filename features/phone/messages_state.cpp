@@ -57,23 +57,33 @@ bool isInFlight(const SMSMessage& m) {
 
 std::vector<SMSMessage> mergedThread(const std::vector<SMSMessage>& page, bool loadMore,
                                      const std::vector<SMSMessage>& current) {
-    std::vector<SMSMessage> thread(page.rbegin(), page.rend());
+    // The thread is put together from pointers into the page and the
+    // current messages; each kept message is copied once, at the end.
+    std::vector<const SMSMessage*> thread;
+    thread.reserve(page.size() + (loadMore ? current.size() : 0) + 8);
+    for (auto m = page.rbegin(); m != page.rend(); ++m)
+        thread.push_back(&*m);
     if (loadMore) {
-        thread.insert(thread.end(), current.begin(), current.end());
+        for (const SMSMessage& m : current)
+            thread.push_back(&m);
     }
     // First position of each id, so the merge stays linear for long threads.
+    // Filled from the end, so the first position is the one left.
     QHash<QString, qsizetype> byId;
     QHash<QString, qsizetype> byRequest;
     byId.reserve(qsizetype(thread.size() + current.size()));
-    for (qsizetype i = 0; i < qsizetype(thread.size()); ++i) {
-        const SMSMessage& m = thread[size_t(i)];
-        if (!byId.contains(m.messageId)) {
-            byId.insert(m.messageId, i);
-        }
-        if (m.requestId && !byRequest.contains(*m.requestId)) {
+    for (qsizetype i = qsizetype(thread.size()) - 1; i >= 0; --i) {
+        const SMSMessage& m = *thread[size_t(i)];
+        byId.insert(m.messageId, i);
+        if (m.requestId)
             byRequest.insert(*m.requestId, i);
-        }
     }
+    const auto note = [&](const SMSMessage& m, qsizetype at) {
+        if (byId.constFind(m.messageId) == byId.cend())
+            byId.insert(m.messageId, at);
+        if (m.requestId && byRequest.constFind(*m.requestId) == byRequest.cend())
+            byRequest.insert(*m.requestId, at);
+    };
     for (const SMSMessage& now : current) {
         qsizetype found = byId.value(now.messageId, -1);
         if (now.requestId) {
@@ -83,27 +93,12 @@ std::vector<SMSMessage> mergedThread(const std::vector<SMSMessage>& page, bool l
             }
         }
         if (found >= 0) {
-            SMSMessage& entry = thread[size_t(found)];
-            // Most entries are the current message itself (an older page
-            // holds it too rarely): nothing to copy then.
-            const SMSMessage& kept = entry.preferKnownReceipt(now);
-            if (&kept != &entry && !(kept == entry))
-                entry = SMSMessage(kept);
-            if (!byId.contains(entry.messageId)) {
-                byId.insert(entry.messageId, found);
-            }
-            if (entry.requestId && !byRequest.contains(*entry.requestId)) {
-                byRequest.insert(*entry.requestId, found);
-            }
+            const SMSMessage*& entry = thread[size_t(found)];
+            entry = &entry->preferKnownReceipt(now);
+            note(*entry, found);
         } else if (isInFlight(now)) {
-            const qsizetype at = qsizetype(thread.size());
-            thread.push_back(now);
-            if (!byId.contains(now.messageId)) {
-                byId.insert(now.messageId, at);
-            }
-            if (now.requestId && !byRequest.contains(*now.requestId)) {
-                byRequest.insert(*now.requestId, at);
-            }
+            thread.push_back(&now);
+            note(now, qsizetype(thread.size()) - 1);
         }
     }
     // One record per send: by request id where there is one, else by
@@ -111,19 +106,19 @@ std::vector<SMSMessage> mergedThread(const std::vector<SMSMessage>& page, bool l
     QSet<QString> seenRequests;
     QSet<QString> seenMessages;
     seenMessages.reserve(qsizetype(thread.size()));
-    std::vector<SMSMessage> unique;
+    std::vector<const SMSMessage*> unique;
     unique.reserve(thread.size());
-    for (SMSMessage& m : thread) {
-        QSet<QString>& seen = m.requestId ? seenRequests : seenMessages;
-        const QString& key = m.requestId ? *m.requestId : m.messageId;
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            unique.push_back(std::move(m));
-        }
+    for (const SMSMessage* m : thread) {
+        QSet<QString>& seen = m->requestId ? seenRequests : seenMessages;
+        const QString& key = m->requestId ? *m->requestId : m->messageId;
+        const qsizetype before = seen.size();
+        seen.insert(key);
+        if (seen.size() != before)
+            unique.push_back(m);
     }
     // The page and the current messages are each in order already: two
     // sorted runs merge in one pass, as a stable sort would order them.
-    const auto earlier = [](const SMSMessage& a, const SMSMessage& b) { return a.createdAt < b.createdAt; };
+    const auto earlier = [](const SMSMessage* a, const SMSMessage* b) { return a->createdAt < b->createdAt; };
     const auto runEnd = std::is_sorted_until(unique.begin(), unique.end(), earlier);
     if (runEnd != unique.end()) {
         if (std::is_sorted(runEnd, unique.end(), earlier))
@@ -131,7 +126,11 @@ std::vector<SMSMessage> mergedThread(const std::vector<SMSMessage>& page, bool l
         else
             std::stable_sort(unique.begin(), unique.end(), earlier);
     }
-    return unique;
+    std::vector<SMSMessage> merged;
+    merged.reserve(unique.size());
+    for (const SMSMessage* m : unique)
+        merged.push_back(*m);
+    return merged;
 }
 
 std::optional<SmsEventRow> smsEventRow(const Json& data) {
