@@ -228,7 +228,12 @@ int ChatRowDelegate::estimatedHeight(const ChatRow& row, int width) const {
         return std::max(1, static_cast<int>(std::ceil(text.size() * charWidth / textWidth)) +
                                static_cast<int>(text.count(u'\n')));
     };
-    const int text = lines(m.text, mt.bodyChar) * mt.bodyLine;
+    auto known = breaks_.find(m.id);
+    if (known == breaks_.end())
+        known = breaks_.emplace(m.id, static_cast<int>(m.text.count(u'\n'))).first;
+    const int text =
+        std::max(1, static_cast<int>(std::ceil(m.text.size() * mt.bodyChar / textWidth)) + known->second) *
+        mt.bodyLine;
     if (m.fromUser)
         return text + 2 * kPadY + kGap;
     int y = text;
@@ -508,13 +513,14 @@ QWidget* ChatRowDelegate::controlsFor(const QModelIndex& index, QWidget* parent,
 }
 
 void ChatRowDelegate::prune(const std::vector<ChatRow>& rows) {
-    if (docs_.size() <= rows.size())
+    if (docs_.size() <= rows.size() && breaks_.size() <= rows.size())
         return;
     std::unordered_set<quint64> shown;
     for (const ChatRow& row : rows)
         if (row.kind == ChatRow::Kind::message)
             shown.insert(row.message.id);
     std::erase_if(docs_, [&](const auto& entry) { return !shown.contains(entry.first); });
+    std::erase_if(breaks_, [&](const auto& entry) { return !shown.contains(entry.first); });
 }
 
 void ChatRowDelegate::clearCache() {

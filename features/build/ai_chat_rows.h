@@ -125,6 +125,8 @@ private:
     QListView* view_;
     mutable std::unordered_map<quint64, Doc> docs_;
     mutable std::optional<Metrics> metrics_;
+    // Line breaks in each message's text, for its estimate.
+    mutable std::unordered_map<quint64, int> breaks_;
 };
 
 } // namespace velquin

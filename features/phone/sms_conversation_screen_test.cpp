@@ -309,6 +309,8 @@ TEST_F(SmsConversationScreenTest, TheNewestMessageIsAtTheBottomAndShownRowsHaveT
         y = r.bottom() + 1;
     }
     EXPECT_GT(shown, 3);
+    if (const QString shots = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR"); !shots.isEmpty())
+        window.grab().save(shots + QStringLiteral("/sms-thread-order.png"));
 }
 
 TEST_F(SmsConversationScreenTest, ATextIsQuotedConfirmedSentAndChecked) {
