@@ -17,7 +17,7 @@ public:
     bool measuredByView() const { return byView_; }
 
     // Measures the row at the view's width unless that is done; true when
-    // its height is not the one the view laid it out with.
+    // it was measured now.
     virtual bool measureRow(const QModelIndex& index) const = 0;
 
 private:

@@ -32,6 +32,8 @@ public:
         --layingOut_;
     }
     bool isLayingOut() const { return layingOut_ > 0; }
+    // The laid-out content's bottom, in viewport coordinates.
+    int contentBottom() const { return contentsSize().height() - verticalOffset(); }
     void setPadding(QMargins m) { setViewportMargins(m); }
     void doItemsLayout() override {
         layOutNow();
@@ -224,24 +226,34 @@ void PaginatedListView::measureAroundViewport() {
         const QModelIndex at = list_->indexAt(QPoint(1, y));
         return at.isValid() ? at.row() : outside;
     };
+    // Where a row was laid out: a view's rect takes the row's height from its
+    // delegate at once, but the row ends where the next one begins until
+    // the next layout.
+    const auto laid = [&](int row) {
+        QRect r = list_->visualRect(m->index(row, 0));
+        r.setBottom(
+            (row + 1 < rows ? list_->visualRect(m->index(row + 1, 0)).top() : list_->contentBottom()) - 1);
+        return r;
+    };
     for (int pass = 0; pass < 4; ++pass) {
-        // Where the row at the reader's edge stands before anything is
-        // measured (a view's rect takes the row's height from its delegate
-        // at once, its place only at the next layout).
         QModelIndex anchor = list_->indexAt(QPoint(1, reverse_ ? h - 1 : 0));
         if (!anchor.isValid())
             anchor = m->index(reverse_ ? rows - 1 : 0, 0);
         const QPersistentModelIndex kept(anchor);
-        const QRect before = list_->visualRect(anchor);
-        // Rows within a screen of the viewport must be measured. When one is
-        // not, those within three screens are measured at once, so scrolling
-        // lays the list out again only every few screens.
-        bool changed = false;
-        for (int row = rowAt(-h, 0), last = rowAt(2 * h, rows - 1); row <= last; ++row)
-            changed = lazy_->measureRow(m->index(row, 0)) || changed;
-        if (!changed)
+        const QRect before = laid(anchor.row());
+        // Rows within a screen of the viewport must be measured and laid out
+        // at their height. When one is not, those within three screens are
+        // measured at once, so scrolling lays the list out again only every
+        // few screens.
+        const int first = rowAt(-h, 0), last = rowAt(2 * h, rows - 1);
+        for (int row = first; row <= last; ++row)
+            lazy_->measureRow(m->index(row, 0));
+        bool stale = false;
+        for (int row = first; row <= last && !stale; ++row)
+            stale = laid(row).height() != list_->visualRect(m->index(row, 0)).height();
+        if (!stale)
             break;
-        for (int row = rowAt(-3 * h, 0), last = rowAt(4 * h, rows - 1); row <= last; ++row)
+        for (int row = rowAt(-3 * h, 0), end = rowAt(4 * h, rows - 1); row <= end; ++row)
             lazy_->measureRow(m->index(row, 0));
         list_->layOutNow();
         if (kept.isValid()) {

@@ -347,7 +347,7 @@ public:
         if (n < 0 || measured.contains(n))
             return false;
         measured.insert(n);
-        return exactHeight(n) != kEstimate;
+        return true;
     }
     mutable std::set<int> measured;
 };
@@ -375,6 +375,11 @@ protected:
             if (n >= 0) {
                 EXPECT_EQ(r.height(), LazyDelegate::exactHeight(n)) << where << ": row " << n;
                 ++shown;
+            }
+            // Laid out at that height: the next row begins where this one ends.
+            if (at.row() + 1 < list()->model()->rowCount()) {
+                EXPECT_EQ(list()->visualRect(list()->model()->index(at.row() + 1, 0)).top(), r.bottom() + 1)
+                    << where << ": row " << n;
             }
             y = r.bottom() + 1;
         }

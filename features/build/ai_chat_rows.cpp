@@ -253,7 +253,8 @@ bool ChatRowDelegate::measureRow(const QModelIndex& index) const {
     const int width = view_->viewport()->width();
     if (!row || isMeasured(*row, width))
         return false;
-    return geometryOf(*row, width).height != estimatedHeight(*row, width);
+    geometryOf(*row, width);
+    return true;
 }
 
 ChatRowGeometry ChatRowDelegate::geometryOf(const ChatRow& row, int width) const {

@@ -193,6 +193,10 @@ TEST_F(AiChatScreenTest, TheLatestChatReopensAndOlderTurnsPageInHeldStill) {
                     << where << ": " << row->message.text.toStdString();
                 ++shown;
             }
+            if (at.row() + 1 < view->model()->rowCount()) {
+                EXPECT_EQ(view->visualRect(view->model()->index(at.row() + 1, 0)).top(), r.bottom() + 1)
+                    << where << ": laid out at that height";
+            }
             y = r.bottom() + 1;
         }
         EXPECT_GT(shown, 1) << where;

@@ -306,6 +306,10 @@ TEST_F(SmsConversationScreenTest, TheNewestMessageIsAtTheBottomAndShownRowsHaveT
                 << row->message.body.toStdString();
             ++shown;
         }
+        if (at.row() + 1 < view->model()->rowCount()) {
+            EXPECT_EQ(view->visualRect(view->model()->index(at.row() + 1, 0)).top(), r.bottom() + 1)
+                << "laid out at that height";
+        }
         y = r.bottom() + 1;
     }
     EXPECT_GT(shown, 3);

@@ -170,9 +170,8 @@ bool SmsBubbleDelegate::measureRow(const QModelIndex& index) const {
     HeightKey key = heightKeyOf(*row);
     if (heights_.contains(key))
         return false;
-    const int height = geometryOf(*row, width).height;
-    heights_.insert(std::move(key), height);
-    return height != estimatedHeight(*row, width);
+    heights_.insert(std::move(key), geometryOf(*row, width).height);
+    return true;
 }
 
 void SmsBubbleDelegate::clearHeights() {
