@@ -6,6 +6,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/utils/local_dates.h"
 #include "core/widgets/accessible_role.h"
 #include "features/jobs/job_view_parts.h"
 #include "l10n/app_localizations.h"
@@ -87,12 +88,16 @@ std::vector<SmsThreadRow> smsThreadRows(const std::vector<SMSMessage>& messages,
                                         const AppLocalizations& l10n, const QString& localeTag) {
     std::vector<SmsThreadRow> rows;
     rows.reserve(messages.size());
+    const LocalDates local;
+    QDate day = messages.empty() ? QDate() : local.of(messages.back().createdAt);
     for (size_t i = messages.size(); i-- > 0;) {
         const SMSMessage& m = messages[i];
         SmsThreadRow row{m, std::nullopt};
-        if (i == 0 || messages[i - 1].createdAt.toLocalTime().date() != m.createdAt.toLocalTime().date()) {
+        const QDate older = i == 0 ? QDate() : local.of(messages[i - 1].createdAt);
+        if (i == 0 || older != day) {
             row.separator = smsDayLabel(m.createdAt, now, l10n, localeTag);
         }
+        day = older;
         rows.push_back(std::move(row));
     }
     return rows;
