@@ -405,7 +405,11 @@ public:
             {offeredVariableKeys(d), previewValues(d), false}, this);
         pageColumn(this)->addWidget(editor_);
     }
-    void refresh() override { editor_->setItems(screen_->controller()->draft().questions); }
+    void refresh() override {
+        const CreateJobDraft& d = screen_->controller()->draft();
+        editor_->setItems(d.questions);
+        editor_->setVariables(offeredVariableKeys(d), previewValues(d));
+    }
 
 private:
     QuestionsEditor* editor_;
@@ -422,7 +426,11 @@ public:
             {offeredVariableKeys(d), previewValues(d), false}, this);
         pageColumn(this)->addWidget(editor_);
     }
-    void refresh() override { editor_->setItems(screen_->controller()->draft().outcomes); }
+    void refresh() override {
+        const CreateJobDraft& d = screen_->controller()->draft();
+        editor_->setItems(d.outcomes);
+        editor_->setVariables(offeredVariableKeys(d), previewValues(d));
+    }
 
 private:
     OutcomesEditor* editor_;
@@ -441,7 +449,11 @@ public:
             {offeredVariableKeys(d), previewValues(d), false}, this);
         pageColumn(this)->addWidget(editor_);
     }
-    void refresh() override { editor_->setItems(screen_->controller()->draft().dataFields); }
+    void refresh() override {
+        const CreateJobDraft& d = screen_->controller()->draft();
+        editor_->setItems(d.dataFields);
+        editor_->setVariables(offeredVariableKeys(d), previewValues(d));
+    }
 
 private:
     DataFieldsEditor* editor_;

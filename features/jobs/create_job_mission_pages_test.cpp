@@ -11,6 +11,8 @@
 #include "core/widgets/app_text_field.h"
 #include "features/jobs/create_job_screen.h"
 #include "features/jobs/save_as_template.h"
+#include "features/jobs/variable_text_field.h"
+#include "features/jobs/widgets/template_editors/data_fields_editor.h"
 #include "features/jobs/widgets/template_editors/question_outcome_editors.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -22,6 +24,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace velquin::jobs {
@@ -153,6 +157,81 @@ TEST_F(CreateJobTimingTest, MissionPagesEditTheDraftThroughTheirEditors) {
     editor->add();
     ASSERT_EQ(screen->controller()->draft().questions.size(), 1u);
     EXPECT_EQ(editor->rowCount(), 1);
+}
+
+// The offered keys change while a row's field is in use: the same field takes them, focus and cursor stay.
+TEST_F(CreateJobTimingTest, RowsInUseTakeNewlyOfferedKeysAndKeepTheirCursor) {
+    screen->controller()->update([](CreateJobDraft& d) {
+        d.questions = {JobQuestion{.question = QStringLiteral("Ask about")}};
+        d.outcomes = {
+            JobOutcome{.outcome = QStringLiteral("Booked"), .description = QStringLiteral("Booked for")}};
+        d.dataFields = {JobDataField{.key = QStringLiteral("slot"),
+                                     .description = QStringLiteral("Slot at"),
+                                     .type = QStringLiteral("text")}};
+    });
+    // The field of the first row and of a given row of the page's editor.
+    struct Page {
+        TaskSection section;
+        std::function<VariableTextField*(QWidget*, int)> field;
+        std::function<void(QWidget*)> add;
+    };
+    const std::vector<Page> pages{
+        {TaskSection::questions,
+         [](QWidget* e, int i) { return static_cast<QuestionsEditor*>(e)->row(i)->questionField(); },
+         [](QWidget* e) { static_cast<QuestionsEditor*>(e)->add(); }},
+        {TaskSection::outcomes,
+         [](QWidget* e, int i) { return static_cast<OutcomesEditor*>(e)->row(i)->descriptionField(); },
+         [](QWidget* e) { static_cast<OutcomesEditor*>(e)->add(); }},
+        {TaskSection::data,
+         [](QWidget* e, int i) { return static_cast<DataFieldsEditor*>(e)->row(i)->descriptionField(); },
+         [](QWidget* e) { static_cast<DataFieldsEditor*>(e)->add(); }},
+    };
+    int round = 0;
+    for (const Page& page : pages) {
+        SCOPED_TRACE(int(page.section));
+        screen->controller()->update([](CreateJobDraft& d) {
+            d.variableKeys = {QStringLiteral("clinic")};
+            d.jobTemplate.reset();
+        });
+        screen->controller()->open(page.section);
+        InlineListEditorBase* editor = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (InlineListEditorBase* e : screen->findChildren<InlineListEditorBase*>()) {
+                if (e->isVisible())
+                    editor = e;
+            }
+            return editor != nullptr;
+        }));
+        VariableTextField* field = page.field(editor, 0);
+        EXPECT_EQ(field->variables(), QStringList{QStringLiteral("clinic")});
+        field->editor()->setFocus();
+        QTest::keyClick(field->editor(), Qt::Key_End);
+        QTest::keyClicks(field->editor(), " x");
+        QTextCursor cursor = field->editor()->textCursor();
+        cursor.setPosition(3);
+        field->editor()->setTextCursor(cursor);
+        const QString typed = field->editor()->toPlainText();
+
+        // A job-wide key and a recipient field key that were not offered when the row was made.
+        const QString dept = QStringLiteral("dept%1").arg(round++);
+        screen->controller()->update([&](CreateJobDraft& d) {
+            d.variableKeys = {QStringLiteral("clinic"), dept};
+            d.jobTemplate = JobTemplate::fromJson(
+                Json{{"template_id", "t"},
+                     {"target_schema",
+                      {{"fields", Json::array({Json{{"key", "phone"}}, Json{{"key", "first_name"}}})}}}});
+        });
+        QApplication::processEvents();
+        const QStringList offered{QStringLiteral("clinic"), dept, QStringLiteral("first_name")};
+        ASSERT_EQ(page.field(editor, 0), field) << "the row was not made again";
+        EXPECT_EQ(field->variables(), offered);
+        EXPECT_EQ(field->editor()->toPlainText(), typed);
+        EXPECT_TRUE(field->editor()->hasFocus());
+        EXPECT_EQ(field->editor()->textCursor().position(), 3);
+        page.add(editor);
+        QApplication::processEvents();
+        EXPECT_EQ(page.field(editor, 1)->variables(), offered) << "a row added later offers them too";
+    }
 }
 
 TEST_F(CreateJobTimingTest, SaveAsTemplateCreatesOrUpdatesAndTheSavedTemplateIsChosen) {

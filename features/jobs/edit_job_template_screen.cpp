@@ -287,6 +287,12 @@ void EditJobTemplateScreen::changed() {
         objective_->setVariables(keys);
         context_->setVariables(keys);
         persona_->setVariables(keys, {});
+        if (questions_)
+            questions_->setVariables(keys, {});
+        if (outcomes_)
+            outcomes_->setVariables(keys, {});
+        if (dataFields_)
+            dataFields_->setVariables(keys, {});
     }
     refreshBottom();
 }
