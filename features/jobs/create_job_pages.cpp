@@ -40,7 +40,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QPointer>
-#include <QStandardItemModel>
 #include <QStringListModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -134,7 +133,7 @@ public:
     }
 };
 
-QListView* bulkList(QStandardItemModel* model, int rows) {
+QListView* bulkList(QAbstractItemModel* model, int rows) {
     QListView* view = createBulkRowsView(model);
     const int row = QFontMetrics(view->font()).lineSpacing() * 2 + 8;
     view->setFixedHeight(std::min(rows, 8) * row + 4);
@@ -143,7 +142,35 @@ QListView* bulkList(QStandardItemModel* model, int rows) {
 
 } // namespace
 
-QListView* createBulkRowsView(QStandardItemModel* model) {
+void BulkRowsModel::setRows(std::vector<Row> rows) {
+    if (rows == rows_)
+        return;
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+int BulkRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant BulkRowsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(rows_.size()))
+        return {};
+    const Row& row = rows_[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.text;
+    case Qt::UserRole:
+        return row.reason;
+    case Qt::AccessibleTextRole:
+        return row.reason.isEmpty() ? row.text : row.text + QLatin1Char('\n') + row.reason;
+    default:
+        return {};
+    }
+}
+
+QListView* createBulkRowsView(QAbstractItemModel* model) {
     auto* view = new QListView;
     view->setModel(model);
     view->setItemDelegate(new BulkRowsDelegate(view));
@@ -480,8 +507,8 @@ public:
         error_ = textLine(this, QString(), settingsTextTheme(screen).bodySmall, &AppColors::error);
         error_->setObjectName(QStringLiteral("jobs.people.error"));
         l->addWidget(error_);
-        rejectedModel_ = new QStandardItemModel(this);
-        acceptedModel_ = new QStandardItemModel(this);
+        rejectedModel_ = new BulkRowsModel(this);
+        acceptedModel_ = new BulkRowsModel(this);
         rejected_ = bulkList(rejectedModel_, 1);
         rejected_->setObjectName(QStringLiteral("jobs.people.rejected"));
         l->addWidget(rejected_);
@@ -646,35 +673,41 @@ private:
         return row;
     }
 
+    // Runs on every change of the page: rows that did not change are not shown again.
     void refreshPreview(const std::optional<BulkPreview>& preview, const AppLocalizations& t, int limit) {
-        rejectedModel_->clear();
-        acceptedModel_->clear();
         rejected_->setVisible(preview && !preview->rejected.empty());
         acceptedPanel_->setVisible(preview && !preview->accepted.isEmpty());
-        if (!preview)
+        if (!preview) {
+            rejectedModel_->setRows({});
+            acceptedModel_->setRows({});
             return;
+        }
+        const QString duplicate = t.jobsBulkImportDuplicateCount(1);
+        const QString overLimit = t.jobsTargetCapReached(limit);
+        const QString invalid = t.jobsCreateJobInvalidPhone();
+        std::vector<BulkRowsModel::Row> rejected;
+        rejected.reserve(preview->rejected.size());
         for (const BulkRejectedRow& r : preview->rejected) {
-            auto* item = new QStandardItem(r.input);
-            QString reason;
             switch (r.reason) {
             case BulkRejection::duplicate:
-                reason = t.jobsBulkImportDuplicateCount(1);
+                rejected.push_back({r.input, duplicate});
                 break;
             case BulkRejection::overLimit:
-                reason = t.jobsTargetCapReached(limit);
+                rejected.push_back({r.input, overLimit});
                 break;
             case BulkRejection::invalid:
-                reason = t.jobsCreateJobInvalidPhone();
+                rejected.push_back({r.input, invalid});
                 break;
             }
-            item->setData(reason, Qt::UserRole);
-            item->setData(r.input + QLatin1Char('\n') + reason, Qt::AccessibleTextRole);
-            rejectedModel_->appendRow(item);
         }
+        rejectedModel_->setRows(std::move(rejected));
         const int row = QFontMetrics(rejected_->font()).lineSpacing() * 2 + 8;
         rejected_->setFixedHeight(std::min(int(preview->rejected.size()), 6) * row + 4);
+        std::vector<BulkRowsModel::Row> accepted;
+        accepted.reserve(size_t(preview->accepted.size()));
         for (const QString& number : preview->accepted)
-            acceptedModel_->appendRow(new QStandardItem(PhoneNumberService::formatForDisplay(number)));
+            accepted.push_back({PhoneNumberService::formatForDisplay(number), QString()});
+        acceptedModel_->setRows(std::move(accepted));
         acceptedPanel_->setTitle(t.jobsDetailRecipientCount(preview->accepted.size()));
     }
 
@@ -688,8 +721,8 @@ private:
     QVBoxLayout* rows_;
     AppTextField* bulk_;
     ElidedLabel* error_;
-    QStandardItemModel* rejectedModel_;
-    QStandardItemModel* acceptedModel_;
+    BulkRowsModel* rejectedModel_;
+    BulkRowsModel* acceptedModel_;
     QListView* rejected_;
     QListView* accepted_;
     ExpansionPanel* acceptedPanel_;

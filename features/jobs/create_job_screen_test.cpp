@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListView>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -122,6 +124,36 @@ TEST_F(CreateJobScreenTest, ATemplatesObjectiveShowsItsTokensAsChipsThatOpenThei
     brief->editButton()->click();
     EXPECT_TRUE(screen->controller()->editingObjective());
     EXPECT_FALSE(brief->isVisibleTo(&window));
+}
+
+// A change elsewhere on the page shows the same rows again: they stay where the user scrolled them.
+TEST_F(CreateJobScreenTest, PastedNumbersKeepTheirRowsWhileThePageChanges) {
+    screen->controller()->open(TaskSection::people);
+    QStringList pasted{QStringLiteral("+14155550100")};
+    for (int i = 0; i < 40; ++i)
+        pasted << QStringLiteral("bad %1").arg(i);
+    pasted << QStringLiteral("+1 415 555 0100");
+    screen->controller()->setBulkText(pasted.join(QLatin1Char('\n')));
+    QTest::mouseClick(screen->bottomButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen->controller()->bulkPreview().has_value(); }));
+    auto* rejected = screen->findChild<QListView*>(QStringLiteral("jobs.people.rejected"));
+    ASSERT_NE(rejected, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return rejected->model()->rowCount() == 41; }));
+    const QAbstractItemModel* rows = rejected->model();
+    EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("bad 0"));
+    EXPECT_EQ(rows->index(0, 0).data(Qt::UserRole).toString(),
+              QStringLiteral("That isn’t a valid phone number. Check the digits or add the country code."));
+    EXPECT_EQ(rows->index(40, 0).data(Qt::UserRole).toString(), QStringLiteral("Skipped 1 duplicate"));
+    EXPECT_EQ(rows->index(40, 0).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("+1 415 555 0100\nSkipped 1 duplicate"));
+
+    ASSERT_TRUE(waitUntil([&] { return rejected->verticalScrollBar()->maximum() > 0; }));
+    rejected->verticalScrollBar()->setValue(rejected->verticalScrollBar()->maximum());
+    const int scrolled = rejected->verticalScrollBar()->value();
+    screen->controller()->update([](CreateJobDraft& d) { d.context = QStringLiteral("Mornings"); });
+    QApplication::processEvents();
+    EXPECT_EQ(rejected->model()->rowCount(), 41);
+    EXPECT_EQ(rejected->verticalScrollBar()->value(), scrolled) << "the rows were not shown afresh";
 }
 
 } // namespace
