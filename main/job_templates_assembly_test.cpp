@@ -14,6 +14,8 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/lists_test_support.h"
+#include "core/widgets/recovery_views.h"
 #include "features/auth/auth_action_button.h"
 #include "features/connected_tools/connected_tools_picker_screen.h"
 #include "features/connected_tools/integration_tools_tile.h"
@@ -29,6 +31,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -227,6 +231,34 @@ TEST_F(JobTemplatesAssemblyTest, ANewTemplateNeedsANameAndItsBodyLeavesOutTheDef
     EXPECT_FALSE(body.contains("mcp_server_selections"));
     ASSERT_TRUE(waitUntil([&] { return shown<jobs::EditJobTemplateScreen>() == nullptr; }));
     EXPECT_EQ(router.currentPath(), QStringLiteral("/job-templates"));
+}
+
+// The name field comes back into view over the motion duration, or at once under reduced motion.
+TEST_F(JobTemplatesAssemblyTest, AMissingNameBringsTheFieldBackWithTheKitsMotion) {
+    openList(Json::array());
+    router.push(QStringLiteral("/job-templates/new"));
+    jobs::EditJobTemplateScreen* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = shown<jobs::EditJobTemplateScreen>()) != nullptr; }));
+    QScrollBar* bar = editor->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 200; })) << "the form is taller than the window";
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        std::optional<lists_testing::ScopedAppearance> appearance;
+        if (reduced)
+            appearance.emplace(lists_testing::reducedMotion());
+        bar->setValue(bar->maximum());
+        const int from = bar->value();
+        std::vector<int> seen;
+        const QMetaObject::Connection watch =
+            QObject::connect(bar, &QScrollBar::valueChanged, [&](int v) { seen.push_back(v); });
+        editor->saveButton()->click();
+        EXPECT_TRUE(editor->nameField()->lineEdit()->hasFocus());
+        ASSERT_TRUE(waitUntil([&] { return bar->value() == 0; }, 10000)) << "the name sits at the top";
+        QObject::disconnect(watch);
+        const bool between = std::any_of(seen.begin(), seen.end(), [&](int v) { return v > 0 && v < from; });
+        EXPECT_EQ(between, !reduced) << seen.size() << " steps";
+        EXPECT_TRUE(service.requests("POST", kTemplates).empty());
+    }
 }
 
 TEST_F(JobTemplatesAssemblyTest, LeavingWithChangesAsksFirst) {
