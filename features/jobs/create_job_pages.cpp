@@ -312,6 +312,10 @@ public:
             objective_->editor()->setFocus(Qt::OtherFocusReason);
     }
 
+    QWidget* problemAnchor(DraftAnchor anchor) override {
+        return anchor == DraftAnchor::objective ? objective_ : nullptr;
+    }
+
     static JobGoalBriefParams briefParams(CreateJobController* c) {
         const CreateJobDraft& d = c->draft();
         return {.objective = d.objective,
@@ -539,6 +543,9 @@ public:
     }
 
     void focusFirst() override { toggle_->setFocus(Qt::OtherFocusReason); }
+    QWidget* problemAnchor(DraftAnchor anchor) override {
+        return anchor == DraftAnchor::recipients ? count_ : nullptr;
+    }
 
     void refresh() override {
         CreateJobController* c = screen_->controller();
@@ -849,6 +856,10 @@ public:
                                 ? std::optional(t.jobsCreateJobFillDynamicInfo(fieldLabel(d, f.key)))
                                 : std::nullopt);
         }
+    }
+
+    QWidget* problemAnchor(DraftAnchor anchor) override {
+        return anchor == DraftAnchor::details ? editor_ : nullptr;
     }
 
     void focusFirst() override {

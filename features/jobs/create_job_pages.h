@@ -27,6 +27,8 @@ public:
     virtual void focusFirst() {}
     // A recipient was just added from the chooser.
     virtual void recipientAdded() {}
+    // The part of the page a field problem points at; null when it is not here.
+    virtual QWidget* problemAnchor(DraftAnchor) { return nullptr; }
 
 protected:
     CreateJobScreen* screen_;

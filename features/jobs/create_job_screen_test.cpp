@@ -10,6 +10,7 @@
 #include "core/widgets/interactive_surface.h"
 #include "features/auth/auth_action_button.h"
 #include "features/jobs/job_goal_brief.h"
+#include "features/jobs/variable_text_field.h"
 #include "features/jobs/widgets/prepaid_notice.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -124,6 +126,38 @@ TEST_F(CreateJobScreenTest, ATemplatesObjectiveShowsItsTokensAsChipsThatOpenThei
     brief->editButton()->click();
     EXPECT_TRUE(screen->controller()->editingObjective());
     EXPECT_FALSE(brief->isVisibleTo(&window));
+}
+
+// "Review task" from a scrolled draft without an objective: the field comes back into view and takes the
+// focus.
+TEST_F(CreateJobScreenTest, AMissingObjectiveBringsItsFieldBackAndFocusesIt) {
+    window.resize(800, 460);
+    screen->controller()->update([](CreateJobDraft& d) { d.targets = {{QStringLiteral("+14155550100")}}; });
+    auto* scroll = screen->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 100; })) << "the draft is taller than the window";
+    bar->setValue(bar->maximum());
+    screen->bottomButton()->setFocus();
+    QTest::mouseClick(screen->bottomButton(), Qt::LeftButton);
+    EXPECT_EQ(screen->controller()->section(), TaskSection::draft);
+    EXPECT_TRUE(screen->controller()->objectiveError());
+    auto* objective = screen->findChild<VariableTextField*>(QStringLiteral("jobs.draft.objective"));
+    ASSERT_NE(objective, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return objective->editor()->hasFocus(); }));
+    // It settles a tenth of the free room below the viewport's top (no header lies over this
+    // page), or at the top of the page when that is as far as it goes.
+    const auto top = [&] { return objective->mapTo(scroll->viewport(), QPoint()).y(); };
+    const auto room = [&] { return scroll->viewport()->height() - objective->height(); };
+    const auto settled = [&] {
+        const int aligned = qRound(room() * 0.1);
+        return room() > 0 && (std::abs(top() - aligned) <= 1 || (bar->value() == 0 && top() <= aligned));
+    };
+    EXPECT_TRUE(waitUntil(settled, 10000))
+        << top() << " of " << objective->height() << " in " << scroll->viewport()->height() << " at "
+        << bar->value() << "/" << bar->maximum();
+    QTest::keyClicks(objective->editor(), QStringLiteral("Confirm"));
+    EXPECT_FALSE(screen->controller()->objectiveError()) << "typing clears the error";
 }
 
 // A change elsewhere on the page shows the same rows again: they stay where the user scrolled them.
