@@ -504,6 +504,21 @@ QString voiceAfterModelChange(const std::optional<AIModelsResponse>& catalogue, 
     return catalogue->reconcileVoice(model, voice, inheritedModel);
 }
 
+QString voiceSummary(const CreateJobDraft& draft, const std::optional<AIModelsResponse>& catalogue,
+                     const AppLocalizations& t) {
+    const QString tone = jobToneLabel(t, draft.tone);
+    const std::optional<AIModelOption> model =
+        catalogue ? catalogue->resolve(draft.aiModel, inheritedModel(draft)) : std::nullopt;
+    if (!model)
+        return tone;
+    const QString voiceId = draft.aiVoice.isEmpty() ? model->defaultVoice : draft.aiVoice;
+    const std::optional<AIVoiceOption> voice = model->voice(voiceId);
+    const QString voiceText = voice ? voice->displayName : voiceId;
+    if (voiceText.isEmpty())
+        return t.jobsVoiceAndStyleSummaryModel(tone, model->displayName);
+    return t.jobsVoiceAndStyleSummary(tone, model->displayName, voiceText);
+}
+
 SchedulePickerBounds schedulePickerBounds(const std::optional<QDateTime>& scheduledAt, const QDateTime& now) {
     return {.initial = scheduledAt ? *scheduledAt : now.addSecs(kHour),
             .earliest = now,

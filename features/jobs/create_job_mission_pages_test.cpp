@@ -62,6 +62,50 @@ TEST(CreateJobStyleRules, VoiceFollowsTheModelOnlyWithALoadedCatalogue) {
     }
 }
 
+TEST(CreateJobStyleRules, VoiceSummaryNamesTheResolvedModelAndItsVoice) {
+    const AIModelsResponse catalogue = AIModelsResponse::fromJson(
+        Json{{"selected", "b"},
+             {"options",
+              Json::array({Json{{"model", "a"},
+                                {"display_name", "Model A"},
+                                {"default_voice", "va"},
+                                {"voices", Json::array({Json{{"name", "va"}, {"display_name", "Ava"}},
+                                                        Json{{"name", "vb"}, {"display_name", "Bea"}}})}},
+                           Json{{"model", "b"}, {"display_name", "Model B"}},
+                           Json{{"model", "c"}, {"display_name", "Model C"}, {"default_voice", "vz"}}})}});
+    const AIModelsResponse empty = AIModelsResponse::fromJson(Json{{"options", Json::array()}});
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    struct Case {
+        const char* model;
+        const char* voice;
+        const char* templateModel; // null: no template
+        const AIModelsResponse* shown;
+        const char* expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a", "vb", nullptr, &catalogue, "Warm · Model A · Bea"},
+             {"a", "", nullptr, &catalogue, "Warm · Model A · Ava"},  // the model's default voice
+             {"a", "vx", nullptr, &catalogue, "Warm · Model A · vx"}, // a voice the model does not list
+             {"c", "", nullptr, &catalogue, "Warm · Model C · vz"},   // an unlisted default voice
+             {"", "", nullptr, &catalogue, "Warm · Model B"},         // the account's model, no voice
+             {"", "", "a", &catalogue, "Warm · Model A · Ava"},       // the template's model
+             {"zz", "", nullptr, &catalogue, "Warm · Model A · Ava"}, // unknown: the default option
+             {"a", "vb", nullptr, nullptr, "Warm"},                   // not loaded
+             {"a", "vb", nullptr, &empty, "Warm"}}) {                 // nothing offered
+        CreateJobDraft d;
+        d.tone = QStringLiteral("warm");
+        d.aiModel = QString::fromLatin1(c.model);
+        d.aiVoice = QString::fromLatin1(c.voice);
+        if (c.templateModel) {
+            JobTemplate chosen;
+            chosen.aiModel = QString::fromLatin1(c.templateModel);
+            d.jobTemplate = chosen;
+        }
+        const std::optional<AIModelsResponse> shown = c.shown ? std::optional(*c.shown) : std::nullopt;
+        EXPECT_EQ(voiceSummary(d, shown, en), QString::fromUtf8(c.expected)) << c.model << " " << c.voice;
+    }
+}
+
 TEST(CreateJobTimingRules, PickerOpensAnHourAheadWithinAYear) {
     ManualClock clock;
     ScopedClockOverride scoped(clock);

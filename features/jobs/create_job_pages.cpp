@@ -250,12 +250,18 @@ public:
                            [c] { c->open(TaskSection::timing); });
         voice_ = sectionRow(t.jobsVoiceAndStyle(), QString(), icon_glyphs::voice,
                             [c] { c->open(TaskSection::style); });
+        voice_->setObjectName(QStringLiteral("jobs.draft.voice"));
         auto* plan = sectionRow(
             t.jobsCallInstructions(),
             QStringList{t.jobsTabQuestions(), t.jobsTabData(), t.jobsTabOutcomes(), t.jobsTabConstraints()}
                 .join(sep()),
             icon_glyphs::playlistCheck, [c] { c->open(TaskSection::plan); });
         l->addWidget(AppCard::group({when_, voice_, plan}, 56));
+        // The voice row names the model and voice once the catalogue is in.
+        if (ProviderContainer* pc = screen->container()) {
+            models_ = pc->watch(aiModelOptionsProvider(QStringLiteral("job_call")), this,
+                                [this](const AsyncValue<AIModelsResponse>&) { refresh(); });
+        }
         refresh();
     }
 
@@ -302,7 +308,7 @@ public:
                           .onTap = [c] { c->open(TaskSection::timing); }});
         voice_->setParams({.icon = icon_glyphs::voice,
                            .title = t.jobsVoiceAndStyle(),
-                           .subtitle = jobToneLabel(t, d.tone),
+                           .subtitle = voiceSummary(d, loadedJobCallModels(screen_->container()), t),
                            .showChevron = true,
                            .onTap = [c] { c->open(TaskSection::style); }});
     }
@@ -380,6 +386,7 @@ private:
     AppListTile* recipients_;
     AppListTile* when_;
     AppListTile* voice_;
+    ProviderSubscription models_;
 };
 
 // ---- templates --------------------------------------------------------------

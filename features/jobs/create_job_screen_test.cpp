@@ -6,12 +6,14 @@
 #include "core/shared/shared_providers.h"
 #include "core/storage/record_storage_test_support.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/interactive_surface.h"
 #include "features/auth/auth_action_button.h"
 #include "features/jobs/job_goal_brief.h"
 #include "features/jobs/variable_text_field.h"
 #include "features/jobs/widgets/prepaid_notice.h"
+#include "features/settings/ai_model_options.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 #include "tools/testing/service_test.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -158,6 +161,92 @@ TEST_F(CreateJobScreenTest, AMissingObjectiveBringsItsFieldBackAndFocusesIt) {
         << bar->value() << "/" << bar->maximum();
     QTest::keyClicks(objective->editor(), QStringLiteral("Confirm"));
     EXPECT_FALSE(screen->controller()->objectiveError()) << "typing clears the error";
+}
+
+TEST_F(CreateJobScreenTest, TheVoiceRowNamesTheModelAndVoiceOnceTheCatalogueIsIn) {
+    auto* row = screen->findChild<AppListTile*>(QStringLiteral("jobs.draft.voice"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->params().subtitle, QStringLiteral("Professional")) << "no catalogue yet";
+    service.on(
+        "GET", "/api/v1/me/ai-models",
+        ScriptedResponse::json(
+            200,
+            {{"selected", "m1"},
+             {"options", Json::array({Json{
+                             {"model", "m1"},
+                             {"display_name", "Swift"},
+                             {"default_voice", "v1"},
+                             {"voices", Json::array({Json{{"name", "v1"}, {"display_name", "Iris"}}})}}})}}));
+    container->invalidate(aiModelOptionsProvider(QStringLiteral("job_call")));
+    EXPECT_TRUE(waitUntil([&] {
+        return row->params().subtitle == QStringLiteral("Professional · Swift · Iris");
+    })) << row->params().subtitle.value_or(QString()).toStdString();
+    screen->controller()->update([](CreateJobDraft& d) { d.tone = QStringLiteral("friendly"); });
+    EXPECT_EQ(row->params().subtitle, QStringLiteral("Friendly · Swift · Iris"));
+}
+
+// The draft with its voice row filled in, light and dark, compact and wide,
+// German and Arabic: nothing stands past the window's sides and the rows
+// mirror right to left. With VELQUIN_RENDER_DIR set the frames are saved.
+TEST_F(CreateJobScreenTest, TheDraftRendersInEveryThemeWidthAndLanguage) {
+    service.on(
+        "GET", "/api/v1/me/ai-models",
+        ScriptedResponse::json(
+            200,
+            {{"selected", "m1"},
+             {"options", Json::array({Json{
+                             {"model", "m1"},
+                             {"display_name", "Realtime Voice Pro"},
+                             {"default_voice", "v1"},
+                             {"voices", Json::array({Json{{"name", "v1"}, {"display_name", "Iris"}}})}}})}}));
+    const QString dir = qEnvironmentVariable("VELQUIN_RENDER_DIR");
+    struct Frame {
+        Brightness brightness;
+        int width;
+        const char* locale;
+    };
+    for (const Frame& f : {Frame{Brightness::light, 390, "de"}, Frame{Brightness::dark, 1280, "de"},
+                           Frame{Brightness::light, 1280, "ar"}, Frame{Brightness::dark, 390, "ar"}}) {
+        SCOPED_TRACE(std::string(f.locale) + " " + std::to_string(f.width));
+        delete screen;
+        AppTheme::apply(&window, AppTheme::forBrightness(f.brightness));
+        installLocalizationScope(&window,
+                                 lookupAppLocalizations(l10n::parseLocaleTag(QString::fromLatin1(f.locale))));
+        const bool rtl = QLatin1String(f.locale) == QLatin1String("ar");
+        window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        window.resize(f.width, 820);
+        screen = new CreateJobScreen;
+        window.layout()->addWidget(screen);
+        ASSERT_TRUE(waitUntil(
+            [&] { return screen->controller() && screen->controller()->mode() == CreateJobMode::editing; }));
+        screen->controller()->update([](CreateJobDraft& d) {
+            d.targets = {{QStringLiteral("+14155550100"), QStringLiteral("Ana")},
+                         {QStringLiteral("+14155550101"), QStringLiteral("Ben")}};
+            d.tone = QStringLiteral("empathetic");
+        });
+        auto* voice = screen->findChild<AppListTile*>(QStringLiteral("jobs.draft.voice"));
+        ASSERT_NE(voice, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return voice->params().subtitle.value_or(QString()).contains("Iris"); }));
+        QApplication::processEvents();
+        QStringList outside;
+        for (QWidget* w : window.findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->isWindow() || qobject_cast<QAbstractScrollArea*>(w->parentWidget()))
+                continue;
+            const QRect r(w->mapTo(&window, QPoint()), w->size());
+            if (r.left() < -1 || r.right() > window.width() + 1)
+                outside << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') +
+                               w->objectName();
+        }
+        EXPECT_EQ(outside, QStringList());
+        EXPECT_EQ(voice->subtitleLabel()->isRightToLeft(), rtl);
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            window.grab().save(dir + QStringLiteral("/create-job-draft-%1-%2-%3.png")
+                                         .arg(QLatin1String(f.locale))
+                                         .arg(f.width)
+                                         .arg(f.brightness == Brightness::dark ? "dark" : "light"));
+        }
+    }
 }
 
 // A change elsewhere on the page shows the same rows again: they stay where the user scrolled them.
