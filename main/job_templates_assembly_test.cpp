@@ -173,6 +173,62 @@ TEST_F(JobTemplatesAssemblyTest, ABuiltInTemplateIsCopiedEditedAndSavedUnderYour
     EXPECT_TRUE(list->rowFor("s1")) << "the built-in template stays as it was";
 }
 
+TEST_F(JobTemplatesAssemblyTest, TheListShowsItsSkeletonUntilTheFirstRefreshEnds) {
+    ScriptedResponse held =
+        ScriptedResponse::json(200, {{"templates", Json::array({userTemplate("u1", "Mine")})}});
+    held.stall = true;
+    service.on("GET", kTemplates, held);
+    router.go(QStringLiteral("/jobs"));
+    router.push(QStringLiteral("/job-templates"));
+    jobs::JobTemplatesScreen* list = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (list = shown<jobs::JobTemplatesScreen>()) != nullptr; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", kTemplates) >= 1; }));
+    EXPECT_EQ(list->body(), jobs::JobTemplatesScreen::Body::skeleton);
+    const auto skeletonShown = [&] {
+        for (QWidget* w : list->findChildren<QWidget*>(QStringLiteral("jobTemplates.skeleton"))) {
+            if (w->isVisible())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(skeletonShown());
+    EXPECT_FALSE(list->loadedOnce());
+    EXPECT_EQ(list->rowFor("u1"), nullptr);
+
+    service.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return list->loadedOnce() && list->rowFor("u1") != nullptr; }, 15000));
+    EXPECT_EQ(list->body(), jobs::JobTemplatesScreen::Body::list);
+    EXPECT_FALSE(skeletonShown());
+}
+
+// A refresh that fails after a good one keeps the rows and puts the error panel above them.
+TEST_F(JobTemplatesAssemblyTest, AFailedRefreshKeepsTheRowsUnderTheErrorPanel) {
+    jobs::JobTemplatesScreen* list = openList(Json::array({userTemplate("u1", "Mine"), builtIn()}));
+    ASSERT_TRUE(list && list->rowFor("u1"));
+    EXPECT_EQ(list->errorPanel(), nullptr);
+    service.on("GET", kTemplates, ScriptedResponse::json(503, {{"error", "down"}}));
+    list->refresh();
+    ASSERT_TRUE(waitUntil([&] { return list->errorPanel() != nullptr; }, 15000));
+    EXPECT_EQ(list->body(), jobs::JobTemplatesScreen::Body::list);
+    ASSERT_TRUE(list->rowFor("u1"));
+    ASSERT_TRUE(list->rowFor("s1"));
+    QApplication::processEvents();
+    EXPECT_TRUE(list->errorPanel()->isVisible());
+    EXPECT_TRUE(list->rowFor("u1")->isVisible());
+    const int panelBottom = list->errorPanel()->mapTo(list, QPoint(0, list->errorPanel()->height())).y();
+    EXPECT_LE(panelBottom, list->rowFor("u1")->mapTo(list, QPoint()).y())
+        << "the panel stands above the rows";
+
+    // Its retry reads the list again; a good answer takes the panel away.
+    service.on("GET", kTemplates, ScriptedResponse::json(200, {{"templates", Json::array({builtIn()})}}));
+    auto* panel = qobject_cast<RecoveryErrorView*>(list->errorPanel());
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(panel->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return list->errorPanel() == nullptr && list->rowFor("u1") == nullptr; }, 15000));
+    EXPECT_TRUE(list->rowFor("s1"));
+}
+
 TEST_F(JobTemplatesAssemblyTest, DuplicateAddsACopyAndARefusedDeleteKeepsTheRow) {
     jobs::JobTemplatesScreen* list = openList(Json::array({userTemplate("u1", "Mine")}));
     ASSERT_TRUE(list && list->rowFor("u1"));
