@@ -191,7 +191,9 @@ TEST_F(JobTemplatesAssemblyTest, TheListShowsItsSkeletonUntilTheFirstRefreshEnds
         }
         return false;
     };
-    EXPECT_TRUE(skeletonShown());
+    // A widget added to a shown page appears on the next turn of the event loop.
+    EXPECT_TRUE(waitUntil(skeletonShown));
+    EXPECT_EQ(list->body(), jobs::JobTemplatesScreen::Body::skeleton) << "still held";
     EXPECT_FALSE(list->loadedOnce());
     EXPECT_EQ(list->rowFor("u1"), nullptr);
 
