@@ -29,6 +29,7 @@
 #include "tools/testing/test_support.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -137,6 +138,11 @@ protected:
         QTest::mouseClick(screen->bottomButton(), Qt::LeftButton);
     }
 
+    QWidget* modal() const {
+        auto* view = root->findChild<RouterView*>();
+        return view ? view->currentModal() : nullptr;
+    }
+
     AppRouter& router = AppRouter::instance();
     AppRoot* root = nullptr;
     std::vector<std::pair<QString, RouteBuilder>> builders;
@@ -161,6 +167,104 @@ TEST_F(CreateJobAssemblyTest, SendsToTwoRecipientsAndLandsOnTheJob) {
     EXPECT_EQ(body["mission"]["objective"], "Confirm the delivery window");
     EXPECT_TRUE(waitUntil([&] { return shown<jobs::JobDetailScreen>() != nullptr; }));
     EXPECT_EQ(router.stack().size(), 2u) << "the wizard was replaced, /jobs stays below";
+}
+
+// A template of the user's own, chosen in the wizard, brings its tone, model
+// and voice; a caller ID from the timing page's sheet and a start time go
+// with them in the body that is sent.
+TEST_F(CreateJobAssemblyTest, AUserTemplateIsAppliedWithItsVoiceAndSentWithAScheduleAndCallerId) {
+    service.on(
+        "GET", "/api/v1/me/ai-models",
+        ScriptedResponse::json(
+            200,
+            {{"selected", "m1"},
+             {"options", Json::array({Json{
+                             {"model", "m1"},
+                             {"display_name", "Swift"},
+                             {"default_voice", "v1"},
+                             {"voices", Json::array({Json{{"name", "v1"}, {"display_name", "Iris"}},
+                                                     Json{{"name", "v2"}, {"display_name", "Juno"}}})}}})}}));
+    service.on("GET", "/api/v1/me/job-templates",
+               ScriptedResponse::json(
+                   200, {{"templates", Json::array({Json{{"template_id", "c1"},
+                                                         {"name", "Visit reminder"},
+                                                         {"is_system", false},
+                                                         {"ai_model", "m1"},
+                                                         {"ai_voice", "v2"},
+                                                         {"mission_template",
+                                                          {{"objective", "Remind them of the visit"},
+                                                           {"tone", "friendly"}}}}})}}));
+    jobs::CreateJobScreen* screen = openWizard();
+    ASSERT_NE(screen, nullptr);
+    jobs::CreateJobController* c = screen->controller();
+    c->open(jobs::TaskSection::templates);
+    AppListTile* row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        row = screen->findChild<AppListTile*>(QStringLiteral("jobs.templates.c1"));
+        return row && row->isVisible();
+    }));
+    row->params().onTap();
+    QPushButton* use = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        use = modal() ? modal()->findChild<QPushButton*>(QStringLiteral("jobs.sheet.use")) : nullptr;
+        return use != nullptr;
+    }));
+    QTest::mouseClick(use, Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return c->draft().jobTemplate && c->section() == jobs::TaskSection::draft; }));
+    EXPECT_EQ(c->draft().tone, QStringLiteral("friendly"));
+    EXPECT_EQ(c->draft().aiModel, QStringLiteral("m1"));
+    EXPECT_EQ(c->draft().aiVoice, QStringLiteral("v2"));
+    auto* voiceRow = screen->findChild<AppListTile*>(QStringLiteral("jobs.draft.voice"));
+    ASSERT_NE(voiceRow, nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        return voiceRow->params().subtitle == QStringLiteral("Friendly · Swift · Juno");
+    })) << voiceRow->params().subtitle.value_or(QString()).toStdString();
+
+    // The caller ID from the sheet; the start time as the picker hands it over.
+    c->open(jobs::TaskSection::timing);
+    AppListTile* caller = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        caller = screen->findChild<AppListTile*>(QStringLiteral("jobs.timing.callerId"));
+        return caller && caller->isVisible() && caller->params().onTap;
+    }));
+    caller->params().onTap();
+    AppListTile* number = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!modal())
+            return false;
+        for (AppListTile* tile : modal()->findChildren<AppListTile*>()) {
+            if (tile->params().subtitle.value_or(QString()).contains(QStringLiteral("555")))
+                number = tile;
+        }
+        return number != nullptr;
+    }));
+    number->params().onTap();
+    ASSERT_TRUE(waitUntil([&] { return c->draft().callerId == QStringLiteral("+14155550199"); }));
+    const QDateTime at = clock.now().addDays(2);
+    c->update([&](jobs::CreateJobDraft& d) { d.scheduledAt = at; });
+    c->backToParent();
+
+    screen->applySelection(QStringLiteral("+14155550100"), QStringLiteral("Ana"));
+    const QString requestId = c->submission()->requestId();
+    service.on("POST", kJobs,
+               ScriptedResponse::json(201, {{"job_id", "job-visit"},
+                                            {"request_id", sstr(requestId)},
+                                            {"status", "queued"},
+                                            {"total_targets", 1}}));
+    QTest::mouseClick(screen->bottomButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return c->section() == jobs::TaskSection::review; }));
+    EXPECT_EQ(screen->bottomButton()->label(), QStringLiteral("Schedule call"));
+    QTest::mouseClick(screen->bottomButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/job/job-visit"); }));
+    ASSERT_EQ(service.requests("POST", kJobs).size(), 1u);
+    const Json body = Json::parse(service.requests("POST", kJobs)[0].body);
+    EXPECT_EQ(body["template_id"], "c1");
+    EXPECT_EQ(body["mission"]["tone"], "friendly");
+    EXPECT_EQ(body["ai_model"], "m1");
+    EXPECT_EQ(body["ai_voice"], "v2");
+    EXPECT_EQ(body["caller_id"], "+14155550199");
+    EXPECT_EQ(body["scheduling"]["start_at"], at.toSecsSinceEpoch());
 }
 
 // The plan page's tools row opens the one picker page; Done brings the choice into the draft.

@@ -14,6 +14,8 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/lists_test_support.h"
+#include "core/widgets/recovery_views.h"
 #include "features/auth/auth_action_button.h"
 #include "features/connected_tools/connected_tools_picker_screen.h"
 #include "features/connected_tools/integration_tools_tile.h"
@@ -29,6 +31,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -169,6 +173,64 @@ TEST_F(JobTemplatesAssemblyTest, ABuiltInTemplateIsCopiedEditedAndSavedUnderYour
     EXPECT_TRUE(list->rowFor("s1")) << "the built-in template stays as it was";
 }
 
+TEST_F(JobTemplatesAssemblyTest, TheListShowsItsSkeletonUntilTheFirstRefreshEnds) {
+    ScriptedResponse held =
+        ScriptedResponse::json(200, {{"templates", Json::array({userTemplate("u1", "Mine")})}});
+    held.stall = true;
+    service.on("GET", kTemplates, held);
+    router.go(QStringLiteral("/jobs"));
+    router.push(QStringLiteral("/job-templates"));
+    jobs::JobTemplatesScreen* list = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (list = shown<jobs::JobTemplatesScreen>()) != nullptr; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", kTemplates) >= 1; }));
+    EXPECT_EQ(list->body(), jobs::JobTemplatesScreen::Body::skeleton);
+    const auto skeletonShown = [&] {
+        for (QWidget* w : list->findChildren<QWidget*>(QStringLiteral("jobTemplates.skeleton"))) {
+            if (w->isVisible())
+                return true;
+        }
+        return false;
+    };
+    // A widget added to a shown page appears on the next turn of the event loop.
+    EXPECT_TRUE(waitUntil(skeletonShown));
+    EXPECT_EQ(list->body(), jobs::JobTemplatesScreen::Body::skeleton) << "still held";
+    EXPECT_FALSE(list->loadedOnce());
+    EXPECT_EQ(list->rowFor("u1"), nullptr);
+
+    service.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return list->loadedOnce() && list->rowFor("u1") != nullptr; }, 15000));
+    EXPECT_EQ(list->body(), jobs::JobTemplatesScreen::Body::list);
+    EXPECT_FALSE(skeletonShown());
+}
+
+// A refresh that fails after a good one keeps the rows and puts the error panel above them.
+TEST_F(JobTemplatesAssemblyTest, AFailedRefreshKeepsTheRowsUnderTheErrorPanel) {
+    jobs::JobTemplatesScreen* list = openList(Json::array({userTemplate("u1", "Mine"), builtIn()}));
+    ASSERT_TRUE(list && list->rowFor("u1"));
+    EXPECT_EQ(list->errorPanel(), nullptr);
+    service.on("GET", kTemplates, ScriptedResponse::json(503, {{"error", "down"}}));
+    list->refresh();
+    ASSERT_TRUE(waitUntil([&] { return list->errorPanel() != nullptr; }, 15000));
+    EXPECT_EQ(list->body(), jobs::JobTemplatesScreen::Body::list);
+    ASSERT_TRUE(list->rowFor("u1"));
+    ASSERT_TRUE(list->rowFor("s1"));
+    QApplication::processEvents();
+    EXPECT_TRUE(list->errorPanel()->isVisible());
+    EXPECT_TRUE(list->rowFor("u1")->isVisible());
+    const int panelBottom = list->errorPanel()->mapTo(list, QPoint(0, list->errorPanel()->height())).y();
+    EXPECT_LE(panelBottom, list->rowFor("u1")->mapTo(list, QPoint()).y())
+        << "the panel stands above the rows";
+
+    // Its retry reads the list again; a good answer takes the panel away.
+    service.on("GET", kTemplates, ScriptedResponse::json(200, {{"templates", Json::array({builtIn()})}}));
+    auto* panel = qobject_cast<RecoveryErrorView*>(list->errorPanel());
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(panel->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return list->errorPanel() == nullptr && list->rowFor("u1") == nullptr; }, 15000));
+    EXPECT_TRUE(list->rowFor("s1"));
+}
+
 TEST_F(JobTemplatesAssemblyTest, DuplicateAddsACopyAndARefusedDeleteKeepsTheRow) {
     jobs::JobTemplatesScreen* list = openList(Json::array({userTemplate("u1", "Mine")}));
     ASSERT_TRUE(list && list->rowFor("u1"));
@@ -227,6 +289,34 @@ TEST_F(JobTemplatesAssemblyTest, ANewTemplateNeedsANameAndItsBodyLeavesOutTheDef
     EXPECT_FALSE(body.contains("mcp_server_selections"));
     ASSERT_TRUE(waitUntil([&] { return shown<jobs::EditJobTemplateScreen>() == nullptr; }));
     EXPECT_EQ(router.currentPath(), QStringLiteral("/job-templates"));
+}
+
+// The name field comes back into view over the motion duration, or at once under reduced motion.
+TEST_F(JobTemplatesAssemblyTest, AMissingNameBringsTheFieldBackWithTheKitsMotion) {
+    openList(Json::array());
+    router.push(QStringLiteral("/job-templates/new"));
+    jobs::EditJobTemplateScreen* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = shown<jobs::EditJobTemplateScreen>()) != nullptr; }));
+    QScrollBar* bar = editor->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 200; })) << "the form is taller than the window";
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        std::optional<lists_testing::ScopedAppearance> appearance;
+        if (reduced)
+            appearance.emplace(lists_testing::reducedMotion());
+        bar->setValue(bar->maximum());
+        const int from = bar->value();
+        std::vector<int> seen;
+        const QMetaObject::Connection watch =
+            QObject::connect(bar, &QScrollBar::valueChanged, [&](int v) { seen.push_back(v); });
+        editor->saveButton()->click();
+        EXPECT_TRUE(editor->nameField()->lineEdit()->hasFocus());
+        ASSERT_TRUE(waitUntil([&] { return bar->value() == 0; }, 10000)) << "the name sits at the top";
+        QObject::disconnect(watch);
+        const bool between = std::any_of(seen.begin(), seen.end(), [&](int v) { return v > 0 && v < from; });
+        EXPECT_EQ(between, !reduced) << seen.size() << " steps";
+        EXPECT_TRUE(service.requests("POST", kTemplates).empty());
+    }
 }
 
 TEST_F(JobTemplatesAssemblyTest, LeavingWithChangesAsksFirst) {

@@ -250,6 +250,7 @@ void CreateJobController::showProblem(const DraftProblem& problem) {
         break;
     }
     publish();
+    Q_EMIT problemShown(problem.anchor);
 }
 
 void CreateJobController::adoptPending(const PendingJobSubmission& record) {

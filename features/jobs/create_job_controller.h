@@ -125,6 +125,8 @@ Q_SIGNALS:
     // Any state change; sectionChanged also when another page shows.
     void changed();
     void sectionChanged(TaskSection section);
+    // A field problem was just shown (its page is open): its place comes into view.
+    void problemShown(DraftAnchor anchor);
 
 private:
     void publish();

@@ -405,7 +405,11 @@ public:
             {offeredVariableKeys(d), previewValues(d), false}, this);
         pageColumn(this)->addWidget(editor_);
     }
-    void refresh() override { editor_->setItems(screen_->controller()->draft().questions); }
+    void refresh() override {
+        const CreateJobDraft& d = screen_->controller()->draft();
+        editor_->setItems(d.questions);
+        editor_->setVariables(offeredVariableKeys(d), previewValues(d));
+    }
 
 private:
     QuestionsEditor* editor_;
@@ -422,7 +426,11 @@ public:
             {offeredVariableKeys(d), previewValues(d), false}, this);
         pageColumn(this)->addWidget(editor_);
     }
-    void refresh() override { editor_->setItems(screen_->controller()->draft().outcomes); }
+    void refresh() override {
+        const CreateJobDraft& d = screen_->controller()->draft();
+        editor_->setItems(d.outcomes);
+        editor_->setVariables(offeredVariableKeys(d), previewValues(d));
+    }
 
 private:
     OutcomesEditor* editor_;
@@ -441,7 +449,11 @@ public:
             {offeredVariableKeys(d), previewValues(d), false}, this);
         pageColumn(this)->addWidget(editor_);
     }
-    void refresh() override { editor_->setItems(screen_->controller()->draft().dataFields); }
+    void refresh() override {
+        const CreateJobDraft& d = screen_->controller()->draft();
+        editor_->setItems(d.dataFields);
+        editor_->setVariables(offeredVariableKeys(d), previewValues(d));
+    }
 
 private:
     DataFieldsEditor* editor_;
@@ -490,6 +502,21 @@ QString voiceAfterModelChange(const std::optional<AIModelsResponse>& catalogue, 
     if (!catalogue)
         return voice;
     return catalogue->reconcileVoice(model, voice, inheritedModel);
+}
+
+QString voiceSummary(const CreateJobDraft& draft, const std::optional<AIModelsResponse>& catalogue,
+                     const AppLocalizations& t) {
+    const QString tone = jobToneLabel(t, draft.tone);
+    const std::optional<AIModelOption> model =
+        catalogue ? catalogue->resolve(draft.aiModel, inheritedModel(draft)) : std::nullopt;
+    if (!model)
+        return tone;
+    const QString voiceId = draft.aiVoice.isEmpty() ? model->defaultVoice : draft.aiVoice;
+    const std::optional<AIVoiceOption> voice = model->voice(voiceId);
+    const QString voiceText = voice ? voice->displayName : voiceId;
+    if (voiceText.isEmpty())
+        return t.jobsVoiceAndStyleSummaryModel(tone, model->displayName);
+    return t.jobsVoiceAndStyleSummary(tone, model->displayName, voiceText);
 }
 
 SchedulePickerBounds schedulePickerBounds(const std::optional<QDateTime>& scheduledAt, const QDateTime& now) {

@@ -11,6 +11,10 @@
 
 #include <optional>
 
+namespace velquin {
+class AppLocalizations;
+}
+
 namespace velquin::jobs {
 
 // The page of a style, timing or mission section; null for the others.
@@ -25,6 +29,12 @@ std::optional<AIModelsResponse> loadedJobCallModels(ProviderContainer* container
 // unchanged without one.
 QString voiceAfterModelChange(const std::optional<AIModelsResponse>& catalogue, const QString& model,
                               const QString& voice, const QString& inheritedModel);
+
+// The subtitle of the draft's "Voice and style" row: the tone, then the
+// model's name and the voice's once the catalogue is loaded and resolves the
+// model (the chosen one, else the template's, else the account's).
+QString voiceSummary(const CreateJobDraft& draft, const std::optional<AIModelsResponse>& catalogue,
+                     const AppLocalizations& t);
 
 struct SchedulePickerBounds {
     QDateTime initial;

@@ -11,6 +11,8 @@
 #include "core/widgets/app_text_field.h"
 #include "features/jobs/create_job_screen.h"
 #include "features/jobs/save_as_template.h"
+#include "features/jobs/variable_text_field.h"
+#include "features/jobs/widgets/template_editors/data_fields_editor.h"
 #include "features/jobs/widgets/template_editors/question_outcome_editors.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -22,6 +24,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace velquin::jobs {
@@ -55,6 +59,50 @@ TEST(CreateJobStyleRules, VoiceFollowsTheModelOnlyWithALoadedCatalogue) {
         const std::optional<AIModelsResponse> shown = c.loaded ? std::optional(catalogue) : std::nullopt;
         EXPECT_EQ(voiceAfterModelChange(shown, c.model, c.voice, QString()), QString::fromLatin1(c.expected))
             << c.model << " " << c.voice;
+    }
+}
+
+TEST(CreateJobStyleRules, VoiceSummaryNamesTheResolvedModelAndItsVoice) {
+    const AIModelsResponse catalogue = AIModelsResponse::fromJson(
+        Json{{"selected", "b"},
+             {"options",
+              Json::array({Json{{"model", "a"},
+                                {"display_name", "Model A"},
+                                {"default_voice", "va"},
+                                {"voices", Json::array({Json{{"name", "va"}, {"display_name", "Ava"}},
+                                                        Json{{"name", "vb"}, {"display_name", "Bea"}}})}},
+                           Json{{"model", "b"}, {"display_name", "Model B"}},
+                           Json{{"model", "c"}, {"display_name", "Model C"}, {"default_voice", "vz"}}})}});
+    const AIModelsResponse empty = AIModelsResponse::fromJson(Json{{"options", Json::array()}});
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    struct Case {
+        const char* model;
+        const char* voice;
+        const char* templateModel; // null: no template
+        const AIModelsResponse* shown;
+        const char* expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a", "vb", nullptr, &catalogue, "Warm · Model A · Bea"},
+             {"a", "", nullptr, &catalogue, "Warm · Model A · Ava"},  // the model's default voice
+             {"a", "vx", nullptr, &catalogue, "Warm · Model A · vx"}, // a voice the model does not list
+             {"c", "", nullptr, &catalogue, "Warm · Model C · vz"},   // an unlisted default voice
+             {"", "", nullptr, &catalogue, "Warm · Model B"},         // the account's model, no voice
+             {"", "", "a", &catalogue, "Warm · Model A · Ava"},       // the template's model
+             {"zz", "", nullptr, &catalogue, "Warm · Model A · Ava"}, // unknown: the default option
+             {"a", "vb", nullptr, nullptr, "Warm"},                   // not loaded
+             {"a", "vb", nullptr, &empty, "Warm"}}) {                 // nothing offered
+        CreateJobDraft d;
+        d.tone = QStringLiteral("warm");
+        d.aiModel = QString::fromLatin1(c.model);
+        d.aiVoice = QString::fromLatin1(c.voice);
+        if (c.templateModel) {
+            JobTemplate chosen;
+            chosen.aiModel = QString::fromLatin1(c.templateModel);
+            d.jobTemplate = chosen;
+        }
+        const std::optional<AIModelsResponse> shown = c.shown ? std::optional(*c.shown) : std::nullopt;
+        EXPECT_EQ(voiceSummary(d, shown, en), QString::fromUtf8(c.expected)) << c.model << " " << c.voice;
     }
 }
 
@@ -153,6 +201,81 @@ TEST_F(CreateJobTimingTest, MissionPagesEditTheDraftThroughTheirEditors) {
     editor->add();
     ASSERT_EQ(screen->controller()->draft().questions.size(), 1u);
     EXPECT_EQ(editor->rowCount(), 1);
+}
+
+// The offered keys change while a row's field is in use: the same field takes them, focus and cursor stay.
+TEST_F(CreateJobTimingTest, RowsInUseTakeNewlyOfferedKeysAndKeepTheirCursor) {
+    screen->controller()->update([](CreateJobDraft& d) {
+        d.questions = {JobQuestion{.question = QStringLiteral("Ask about")}};
+        d.outcomes = {
+            JobOutcome{.outcome = QStringLiteral("Booked"), .description = QStringLiteral("Booked for")}};
+        d.dataFields = {JobDataField{.key = QStringLiteral("slot"),
+                                     .description = QStringLiteral("Slot at"),
+                                     .type = QStringLiteral("text")}};
+    });
+    // The field of the first row and of a given row of the page's editor.
+    struct Page {
+        TaskSection section;
+        std::function<VariableTextField*(QWidget*, int)> field;
+        std::function<void(QWidget*)> add;
+    };
+    const std::vector<Page> pages{
+        {TaskSection::questions,
+         [](QWidget* e, int i) { return static_cast<QuestionsEditor*>(e)->row(i)->questionField(); },
+         [](QWidget* e) { static_cast<QuestionsEditor*>(e)->add(); }},
+        {TaskSection::outcomes,
+         [](QWidget* e, int i) { return static_cast<OutcomesEditor*>(e)->row(i)->descriptionField(); },
+         [](QWidget* e) { static_cast<OutcomesEditor*>(e)->add(); }},
+        {TaskSection::data,
+         [](QWidget* e, int i) { return static_cast<DataFieldsEditor*>(e)->row(i)->descriptionField(); },
+         [](QWidget* e) { static_cast<DataFieldsEditor*>(e)->add(); }},
+    };
+    int round = 0;
+    for (const Page& page : pages) {
+        SCOPED_TRACE(int(page.section));
+        screen->controller()->update([](CreateJobDraft& d) {
+            d.variableKeys = {QStringLiteral("clinic")};
+            d.jobTemplate.reset();
+        });
+        screen->controller()->open(page.section);
+        InlineListEditorBase* editor = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (InlineListEditorBase* e : screen->findChildren<InlineListEditorBase*>()) {
+                if (e->isVisible())
+                    editor = e;
+            }
+            return editor != nullptr;
+        }));
+        VariableTextField* field = page.field(editor, 0);
+        EXPECT_EQ(field->variables(), QStringList{QStringLiteral("clinic")});
+        field->editor()->setFocus();
+        QTest::keyClick(field->editor(), Qt::Key_End);
+        QTest::keyClicks(field->editor(), " x");
+        QTextCursor cursor = field->editor()->textCursor();
+        cursor.setPosition(3);
+        field->editor()->setTextCursor(cursor);
+        const QString typed = field->editor()->toPlainText();
+
+        // A job-wide key and a recipient field key that were not offered when the row was made.
+        const QString dept = QStringLiteral("dept%1").arg(round++);
+        screen->controller()->update([&](CreateJobDraft& d) {
+            d.variableKeys = {QStringLiteral("clinic"), dept};
+            d.jobTemplate = JobTemplate::fromJson(
+                Json{{"template_id", "t"},
+                     {"target_schema",
+                      {{"fields", Json::array({Json{{"key", "phone"}}, Json{{"key", "first_name"}}})}}}});
+        });
+        QApplication::processEvents();
+        const QStringList offered{QStringLiteral("clinic"), dept, QStringLiteral("first_name")};
+        ASSERT_EQ(page.field(editor, 0), field) << "the row was not made again";
+        EXPECT_EQ(field->variables(), offered);
+        EXPECT_EQ(field->editor()->toPlainText(), typed);
+        EXPECT_TRUE(field->editor()->hasFocus());
+        EXPECT_EQ(field->editor()->textCursor().position(), 3);
+        page.add(editor);
+        QApplication::processEvents();
+        EXPECT_EQ(page.field(editor, 1)->variables(), offered) << "a row added later offers them too";
+    }
 }
 
 TEST_F(CreateJobTimingTest, SaveAsTemplateCreatesOrUpdatesAndTheSavedTemplateIsChosen) {

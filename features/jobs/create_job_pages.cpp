@@ -40,7 +40,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QPointer>
-#include <QStandardItemModel>
 #include <QStringListModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -134,7 +133,7 @@ public:
     }
 };
 
-QListView* bulkList(QStandardItemModel* model, int rows) {
+QListView* bulkList(QAbstractItemModel* model, int rows) {
     QListView* view = createBulkRowsView(model);
     const int row = QFontMetrics(view->font()).lineSpacing() * 2 + 8;
     view->setFixedHeight(std::min(rows, 8) * row + 4);
@@ -143,7 +142,35 @@ QListView* bulkList(QStandardItemModel* model, int rows) {
 
 } // namespace
 
-QListView* createBulkRowsView(QStandardItemModel* model) {
+void BulkRowsModel::setRows(std::vector<Row> rows) {
+    if (rows == rows_)
+        return;
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+int BulkRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant BulkRowsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(rows_.size()))
+        return {};
+    const Row& row = rows_[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.text;
+    case Qt::UserRole:
+        return row.reason;
+    case Qt::AccessibleTextRole:
+        return row.reason.isEmpty() ? row.text : row.text + QLatin1Char('\n') + row.reason;
+    default:
+        return {};
+    }
+}
+
+QListView* createBulkRowsView(QAbstractItemModel* model) {
     auto* view = new QListView;
     view->setModel(model);
     view->setItemDelegate(new BulkRowsDelegate(view));
@@ -223,12 +250,18 @@ public:
                            [c] { c->open(TaskSection::timing); });
         voice_ = sectionRow(t.jobsVoiceAndStyle(), QString(), icon_glyphs::voice,
                             [c] { c->open(TaskSection::style); });
+        voice_->setObjectName(QStringLiteral("jobs.draft.voice"));
         auto* plan = sectionRow(
             t.jobsCallInstructions(),
             QStringList{t.jobsTabQuestions(), t.jobsTabData(), t.jobsTabOutcomes(), t.jobsTabConstraints()}
                 .join(sep()),
             icon_glyphs::playlistCheck, [c] { c->open(TaskSection::plan); });
         l->addWidget(AppCard::group({when_, voice_, plan}, 56));
+        // The voice row names the model and voice once the catalogue is in.
+        if (ProviderContainer* pc = screen->container()) {
+            models_ = pc->watch(aiModelOptionsProvider(QStringLiteral("job_call")), this,
+                                [this](const AsyncValue<AIModelsResponse>&) { refresh(); });
+        }
         refresh();
     }
 
@@ -275,7 +308,7 @@ public:
                           .onTap = [c] { c->open(TaskSection::timing); }});
         voice_->setParams({.icon = icon_glyphs::voice,
                            .title = t.jobsVoiceAndStyle(),
-                           .subtitle = jobToneLabel(t, d.tone),
+                           .subtitle = voiceSummary(d, loadedJobCallModels(screen_->container()), t),
                            .showChevron = true,
                            .onTap = [c] { c->open(TaskSection::style); }});
     }
@@ -283,6 +316,10 @@ public:
     void focusFirst() override {
         if (objective_->isVisible())
             objective_->editor()->setFocus(Qt::OtherFocusReason);
+    }
+
+    QWidget* problemAnchor(DraftAnchor anchor) override {
+        return anchor == DraftAnchor::objective ? objective_ : nullptr;
     }
 
     static JobGoalBriefParams briefParams(CreateJobController* c) {
@@ -349,6 +386,7 @@ private:
     AppListTile* recipients_;
     AppListTile* when_;
     AppListTile* voice_;
+    ProviderSubscription models_;
 };
 
 // ---- templates --------------------------------------------------------------
@@ -480,8 +518,8 @@ public:
         error_ = textLine(this, QString(), settingsTextTheme(screen).bodySmall, &AppColors::error);
         error_->setObjectName(QStringLiteral("jobs.people.error"));
         l->addWidget(error_);
-        rejectedModel_ = new QStandardItemModel(this);
-        acceptedModel_ = new QStandardItemModel(this);
+        rejectedModel_ = new BulkRowsModel(this);
+        acceptedModel_ = new BulkRowsModel(this);
         rejected_ = bulkList(rejectedModel_, 1);
         rejected_->setObjectName(QStringLiteral("jobs.people.rejected"));
         l->addWidget(rejected_);
@@ -512,6 +550,9 @@ public:
     }
 
     void focusFirst() override { toggle_->setFocus(Qt::OtherFocusReason); }
+    QWidget* problemAnchor(DraftAnchor anchor) override {
+        return anchor == DraftAnchor::recipients ? count_ : nullptr;
+    }
 
     void refresh() override {
         CreateJobController* c = screen_->controller();
@@ -646,35 +687,41 @@ private:
         return row;
     }
 
+    // Runs on every change of the page: rows that did not change are not shown again.
     void refreshPreview(const std::optional<BulkPreview>& preview, const AppLocalizations& t, int limit) {
-        rejectedModel_->clear();
-        acceptedModel_->clear();
         rejected_->setVisible(preview && !preview->rejected.empty());
         acceptedPanel_->setVisible(preview && !preview->accepted.isEmpty());
-        if (!preview)
+        if (!preview) {
+            rejectedModel_->setRows({});
+            acceptedModel_->setRows({});
             return;
+        }
+        const QString duplicate = t.jobsBulkImportDuplicateCount(1);
+        const QString overLimit = t.jobsTargetCapReached(limit);
+        const QString invalid = t.jobsCreateJobInvalidPhone();
+        std::vector<BulkRowsModel::Row> rejected;
+        rejected.reserve(preview->rejected.size());
         for (const BulkRejectedRow& r : preview->rejected) {
-            auto* item = new QStandardItem(r.input);
-            QString reason;
             switch (r.reason) {
             case BulkRejection::duplicate:
-                reason = t.jobsBulkImportDuplicateCount(1);
+                rejected.push_back({r.input, duplicate});
                 break;
             case BulkRejection::overLimit:
-                reason = t.jobsTargetCapReached(limit);
+                rejected.push_back({r.input, overLimit});
                 break;
             case BulkRejection::invalid:
-                reason = t.jobsCreateJobInvalidPhone();
+                rejected.push_back({r.input, invalid});
                 break;
             }
-            item->setData(reason, Qt::UserRole);
-            item->setData(r.input + QLatin1Char('\n') + reason, Qt::AccessibleTextRole);
-            rejectedModel_->appendRow(item);
         }
+        rejectedModel_->setRows(std::move(rejected));
         const int row = QFontMetrics(rejected_->font()).lineSpacing() * 2 + 8;
         rejected_->setFixedHeight(std::min(int(preview->rejected.size()), 6) * row + 4);
+        std::vector<BulkRowsModel::Row> accepted;
+        accepted.reserve(size_t(preview->accepted.size()));
         for (const QString& number : preview->accepted)
-            acceptedModel_->appendRow(new QStandardItem(PhoneNumberService::formatForDisplay(number)));
+            accepted.push_back({PhoneNumberService::formatForDisplay(number), QString()});
+        acceptedModel_->setRows(std::move(accepted));
         acceptedPanel_->setTitle(t.jobsDetailRecipientCount(preview->accepted.size()));
     }
 
@@ -688,8 +735,8 @@ private:
     QVBoxLayout* rows_;
     AppTextField* bulk_;
     ElidedLabel* error_;
-    QStandardItemModel* rejectedModel_;
-    QStandardItemModel* acceptedModel_;
+    BulkRowsModel* rejectedModel_;
+    BulkRowsModel* acceptedModel_;
     QListView* rejected_;
     QListView* accepted_;
     ExpansionPanel* acceptedPanel_;
@@ -816,6 +863,10 @@ public:
                                 ? std::optional(t.jobsCreateJobFillDynamicInfo(fieldLabel(d, f.key)))
                                 : std::nullopt);
         }
+    }
+
+    QWidget* problemAnchor(DraftAnchor anchor) override {
+        return anchor == DraftAnchor::details ? editor_ : nullptr;
     }
 
     void focusFirst() override {

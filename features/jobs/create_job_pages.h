@@ -6,10 +6,12 @@
 
 #include "features/jobs/create_job_draft.h"
 
+#include <QAbstractListModel>
 #include <QWidget>
 
+#include <vector>
+
 class QListView;
-class QStandardItemModel;
 
 namespace velquin::jobs {
 
@@ -25,6 +27,8 @@ public:
     virtual void focusFirst() {}
     // A recipient was just added from the chooser.
     virtual void recipientAdded() {}
+    // The part of the page a field problem points at; null when it is not here.
+    virtual QWidget* problemAnchor(DraftAnchor) { return nullptr; }
 
 protected:
     CreateJobScreen* screen_;
@@ -32,8 +36,28 @@ protected:
 
 CreateJobPage* createJobPageFor(TaskSection section, CreateJobScreen* screen);
 
+// The pasted-number rows as plain values: a new preview is one reset, and
+// the same rows again change nothing (the list keeps its scroll position).
+class BulkRowsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    struct Row {
+        QString text;
+        QString reason; // shown under the text; empty for none
+        bool operator==(const Row&) const = default;
+    };
+    using QAbstractListModel::QAbstractListModel;
+    void setRows(std::vector<Row> rows);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    // The text, the reason in Qt::UserRole, both in Qt::AccessibleTextRole.
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<Row> rows_;
+};
+
 // The pasted-number rows: a list view that paints only what shows (the
 // display text, and the reason under it in Qt::UserRole).
-QListView* createBulkRowsView(QStandardItemModel* model);
+QListView* createBulkRowsView(QAbstractItemModel* model);
 
 } // namespace velquin::jobs

@@ -30,7 +30,9 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/glass/glass_header_page.h"
 #include "core/widgets/root_frame.h"
+#include "core/widgets/scroll_glide.h"
 #include "features/auth/auth_action_button.h"
 #include "features/auth/signup_form_parts.h"
 #include "features/consents/consent_actions.h"
@@ -53,6 +55,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velquin::jobs {
 
@@ -279,6 +283,13 @@ void CreateJobScreen::build() {
         });
     }
     connect(controller_, &CreateJobController::changed, this, [this] { render(); });
+    connect(controller_, &CreateJobController::problemShown, this, [this](DraftAnchor anchor) {
+        QPointer<CreateJobScreen> self(this);
+        QTimer::singleShot(0, this, [self, anchor] {
+            if (self)
+                self->revealProblem(anchor);
+        });
+    });
     if (ProviderContainer* c = container()) {
         watch(serviceAvailabilityProvider, [this](const ServiceAvailability& a) {
             jobsAvailable_ = a.isAvailable(QStringLiteral("job_call"));
@@ -317,6 +328,27 @@ void CreateJobScreen::retranslate() {
         notice_->setText(l10n().jobsCallsUnavailableNotice());
     shownSection_.reset();
     render();
+}
+
+void CreateJobScreen::revealProblem(DraftAnchor anchor) {
+    QWidget* target = page_ ? page_->problemAnchor(anchor) : nullptr;
+    if (target && target->isVisible()) {
+        // What of the viewport a header laid over the page covers.
+        const int viewportTop = scroll_->viewport()->mapTo(window(), QPoint()).y();
+        const qreal inset = std::max<qreal>(0, GlassHeaderPage::topInset(scroll_) - viewportTop);
+        QScrollArea* scroll = scroll_;
+        QPointer<QWidget> anchorWidget(target);
+        glideTo(
+            scroll->verticalScrollBar(),
+            [scroll, anchorWidget, inset] {
+                return anchorWidget ? revealValue(scroll, anchorWidget,
+                                                  alignBelowHeader(scroll->viewport()->height(), inset))
+                                    : scroll->verticalScrollBar()->value();
+            },
+            DesignTokens::motionDuration(this), problemScroll_);
+    }
+    if (anchor == DraftAnchor::objective && page_)
+        page_->focusFirst();
 }
 
 QString CreateJobScreen::launchLabel() const {

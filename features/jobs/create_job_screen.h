@@ -14,8 +14,9 @@
 #include <optional>
 
 class QScrollArea;
-class QVBoxLayout;
 class QTimer;
+class QVariantAnimation;
+class QVBoxLayout;
 
 namespace velquin {
 class AuthActionButton;
@@ -80,12 +81,16 @@ private:
     void runRecovery(bool resend);
     void finish(const SubmitOutcome& outcome);
     CreateJobEnvironment environment();
+    // After the next frame: the problem's place glides in under the header;
+    // the objective then takes the focus.
+    void revealProblem(DraftAnchor anchor);
 
     quint64 routeEntry_ = 0;
     CreateJobController* controller_ = nullptr;
     AppPageHeader* header_ = nullptr;
     QVBoxLayout* headerHost_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    QPointer<QVariantAnimation> problemScroll_;
     QVBoxLayout* bodyHost_ = nullptr;
     QPointer<CreateJobPage> page_;
     PrepaidNotice* notice_ = nullptr;

@@ -6,11 +6,14 @@
 #include "core/shared/shared_providers.h"
 #include "core/storage/record_storage_test_support.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/interactive_surface.h"
 #include "features/auth/auth_action_button.h"
 #include "features/jobs/job_goal_brief.h"
+#include "features/jobs/variable_text_field.h"
 #include "features/jobs/widgets/prepaid_notice.h"
+#include "features/settings/ai_model_options.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 #include "tools/testing/service_test.h"
@@ -20,6 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -122,6 +129,154 @@ TEST_F(CreateJobScreenTest, ATemplatesObjectiveShowsItsTokensAsChipsThatOpenThei
     brief->editButton()->click();
     EXPECT_TRUE(screen->controller()->editingObjective());
     EXPECT_FALSE(brief->isVisibleTo(&window));
+}
+
+// "Review task" from a scrolled draft without an objective: the field comes back into view and takes the
+// focus.
+TEST_F(CreateJobScreenTest, AMissingObjectiveBringsItsFieldBackAndFocusesIt) {
+    window.resize(800, 460);
+    screen->controller()->update([](CreateJobDraft& d) { d.targets = {{QStringLiteral("+14155550100")}}; });
+    auto* scroll = screen->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 100; })) << "the draft is taller than the window";
+    bar->setValue(bar->maximum());
+    screen->bottomButton()->setFocus();
+    QTest::mouseClick(screen->bottomButton(), Qt::LeftButton);
+    EXPECT_EQ(screen->controller()->section(), TaskSection::draft);
+    EXPECT_TRUE(screen->controller()->objectiveError());
+    auto* objective = screen->findChild<VariableTextField*>(QStringLiteral("jobs.draft.objective"));
+    ASSERT_NE(objective, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return objective->editor()->hasFocus(); }));
+    // It settles a tenth of the free room below the viewport's top (no header lies over this
+    // page), or at the top of the page when that is as far as it goes.
+    const auto top = [&] { return objective->mapTo(scroll->viewport(), QPoint()).y(); };
+    const auto room = [&] { return scroll->viewport()->height() - objective->height(); };
+    const auto settled = [&] {
+        const int aligned = qRound(room() * 0.1);
+        return room() > 0 && (std::abs(top() - aligned) <= 1 || (bar->value() == 0 && top() <= aligned));
+    };
+    EXPECT_TRUE(waitUntil(settled, 10000))
+        << top() << " of " << objective->height() << " in " << scroll->viewport()->height() << " at "
+        << bar->value() << "/" << bar->maximum();
+    QTest::keyClicks(objective->editor(), QStringLiteral("Confirm"));
+    EXPECT_FALSE(screen->controller()->objectiveError()) << "typing clears the error";
+}
+
+TEST_F(CreateJobScreenTest, TheVoiceRowNamesTheModelAndVoiceOnceTheCatalogueIsIn) {
+    auto* row = screen->findChild<AppListTile*>(QStringLiteral("jobs.draft.voice"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->params().subtitle, QStringLiteral("Professional")) << "no catalogue yet";
+    service.on(
+        "GET", "/api/v1/me/ai-models",
+        ScriptedResponse::json(
+            200,
+            {{"selected", "m1"},
+             {"options", Json::array({Json{
+                             {"model", "m1"},
+                             {"display_name", "Swift"},
+                             {"default_voice", "v1"},
+                             {"voices", Json::array({Json{{"name", "v1"}, {"display_name", "Iris"}}})}}})}}));
+    container->invalidate(aiModelOptionsProvider(QStringLiteral("job_call")));
+    EXPECT_TRUE(waitUntil([&] {
+        return row->params().subtitle == QStringLiteral("Professional · Swift · Iris");
+    })) << row->params().subtitle.value_or(QString()).toStdString();
+    screen->controller()->update([](CreateJobDraft& d) { d.tone = QStringLiteral("friendly"); });
+    EXPECT_EQ(row->params().subtitle, QStringLiteral("Friendly · Swift · Iris"));
+}
+
+// The draft with its voice row filled in, light and dark, compact and wide,
+// German and Arabic: nothing stands past the window's sides and the rows
+// mirror right to left. With VELQUIN_RENDER_DIR set the frames are saved.
+TEST_F(CreateJobScreenTest, TheDraftRendersInEveryThemeWidthAndLanguage) {
+    service.on(
+        "GET", "/api/v1/me/ai-models",
+        ScriptedResponse::json(
+            200,
+            {{"selected", "m1"},
+             {"options", Json::array({Json{
+                             {"model", "m1"},
+                             {"display_name", "Realtime Voice Pro"},
+                             {"default_voice", "v1"},
+                             {"voices", Json::array({Json{{"name", "v1"}, {"display_name", "Iris"}}})}}})}}));
+    const QString dir = qEnvironmentVariable("VELQUIN_RENDER_DIR");
+    struct Frame {
+        Brightness brightness;
+        int width;
+        const char* locale;
+    };
+    for (const Frame& f : {Frame{Brightness::light, 390, "de"}, Frame{Brightness::dark, 1280, "de"},
+                           Frame{Brightness::light, 1280, "ar"}, Frame{Brightness::dark, 390, "ar"}}) {
+        SCOPED_TRACE(std::string(f.locale) + " " + std::to_string(f.width));
+        delete screen;
+        AppTheme::apply(&window, AppTheme::forBrightness(f.brightness));
+        installLocalizationScope(&window,
+                                 lookupAppLocalizations(l10n::parseLocaleTag(QString::fromLatin1(f.locale))));
+        const bool rtl = QLatin1String(f.locale) == QLatin1String("ar");
+        window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        window.resize(f.width, 820);
+        screen = new CreateJobScreen;
+        window.layout()->addWidget(screen);
+        ASSERT_TRUE(waitUntil(
+            [&] { return screen->controller() && screen->controller()->mode() == CreateJobMode::editing; }));
+        screen->controller()->update([](CreateJobDraft& d) {
+            d.targets = {{QStringLiteral("+14155550100"), QStringLiteral("Ana")},
+                         {QStringLiteral("+14155550101"), QStringLiteral("Ben")}};
+            d.tone = QStringLiteral("empathetic");
+        });
+        auto* voice = screen->findChild<AppListTile*>(QStringLiteral("jobs.draft.voice"));
+        ASSERT_NE(voice, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return voice->params().subtitle.value_or(QString()).contains("Iris"); }));
+        QApplication::processEvents();
+        QStringList outside;
+        for (QWidget* w : window.findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->isWindow() || qobject_cast<QAbstractScrollArea*>(w->parentWidget()))
+                continue;
+            const QRect r(w->mapTo(&window, QPoint()), w->size());
+            if (r.left() < -1 || r.right() > window.width() + 1)
+                outside << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') +
+                               w->objectName();
+        }
+        EXPECT_EQ(outside, QStringList());
+        EXPECT_EQ(voice->subtitleLabel()->isRightToLeft(), rtl);
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            window.grab().save(dir + QStringLiteral("/create-job-draft-%1-%2-%3.png")
+                                         .arg(QLatin1String(f.locale))
+                                         .arg(f.width)
+                                         .arg(f.brightness == Brightness::dark ? "dark" : "light"));
+        }
+    }
+}
+
+// A change elsewhere on the page shows the same rows again: they stay where the user scrolled them.
+TEST_F(CreateJobScreenTest, PastedNumbersKeepTheirRowsWhileThePageChanges) {
+    screen->controller()->open(TaskSection::people);
+    QStringList pasted{QStringLiteral("+14155550100")};
+    for (int i = 0; i < 40; ++i)
+        pasted << QStringLiteral("bad %1").arg(i);
+    pasted << QStringLiteral("+1 415 555 0100");
+    screen->controller()->setBulkText(pasted.join(QLatin1Char('\n')));
+    QTest::mouseClick(screen->bottomButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen->controller()->bulkPreview().has_value(); }));
+    auto* rejected = screen->findChild<QListView*>(QStringLiteral("jobs.people.rejected"));
+    ASSERT_NE(rejected, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return rejected->model()->rowCount() == 41; }));
+    const QAbstractItemModel* rows = rejected->model();
+    EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("bad 0"));
+    EXPECT_EQ(rows->index(0, 0).data(Qt::UserRole).toString(),
+              QStringLiteral("That isn’t a valid phone number. Check the digits or add the country code."));
+    EXPECT_EQ(rows->index(40, 0).data(Qt::UserRole).toString(), QStringLiteral("Skipped 1 duplicate"));
+    EXPECT_EQ(rows->index(40, 0).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("+1 415 555 0100\nSkipped 1 duplicate"));
+
+    ASSERT_TRUE(waitUntil([&] { return rejected->verticalScrollBar()->maximum() > 0; }));
+    rejected->verticalScrollBar()->setValue(rejected->verticalScrollBar()->maximum());
+    const int scrolled = rejected->verticalScrollBar()->value();
+    screen->controller()->update([](CreateJobDraft& d) { d.context = QStringLiteral("Mornings"); });
+    QApplication::processEvents();
+    EXPECT_EQ(rejected->model()->rowCount(), 41);
+    EXPECT_EQ(rejected->verticalScrollBar()->value(), scrolled) << "the rows were not shown afresh";
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/glass/glass_header_page.h"
 #include "core/widgets/root_frame.h"
+#include "core/widgets/scroll_glide.h"
 #include "features/auth/auth_action_button.h"
 #include "features/auth/signup_form_parts.h"
 #include "features/connected_tools/connected_tools_picker_screen.h"
@@ -33,6 +35,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velquin::jobs {
 
@@ -287,8 +291,36 @@ void EditJobTemplateScreen::changed() {
         objective_->setVariables(keys);
         context_->setVariables(keys);
         persona_->setVariables(keys, {});
+        if (questions_)
+            questions_->setVariables(keys, {});
+        if (outcomes_)
+            outcomes_->setVariables(keys, {});
+        if (dataFields_)
+            dataFields_->setVariables(keys, {});
     }
     refreshBottom();
+}
+
+void EditJobTemplateScreen::revealName() {
+    name_->editor()->setFocus(Qt::OtherFocusReason);
+    // Once the error's line is laid out.
+    QPointer<EditJobTemplateScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->name_->isVisible())
+            return;
+        QScrollArea* scroll = self->scroll_;
+        // What of the viewport a header laid over the page covers.
+        const int viewportTop = scroll->viewport()->mapTo(self->window(), QPoint()).y();
+        const qreal inset = std::max<qreal>(0, GlassHeaderPage::topInset(scroll) - viewportTop);
+        QPointer<AppTextField> name(self->name_);
+        glideTo(
+            scroll->verticalScrollBar(),
+            [scroll, name, inset] {
+                return name ? revealValue(scroll, name, alignBelowHeader(scroll->viewport()->height(), inset))
+                            : scroll->verticalScrollBar()->value();
+            },
+            DesignTokens::motionDuration(self), self->nameScroll_);
+    });
 }
 
 void EditJobTemplateScreen::refreshBottom() {
@@ -347,8 +379,7 @@ void EditJobTemplateScreen::save() {
     if (form_.name.trimmed().isEmpty()) {
         nameError_ = t.jobsTemplateNameRequired();
         name_->setError(nameError_);
-        scroll_->ensureWidgetVisible(name_, 0, 48);
-        name_->editor()->setFocus(Qt::OtherFocusReason);
+        revealName();
         return;
     }
     ProviderContainer* c = container();

@@ -9,10 +9,12 @@
 #include "features/jobs/job_template_form.h"
 
 #include <QMetaType>
+#include <QPointer>
 
 #include <optional>
 
 class QScrollArea;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace velquin {
@@ -64,6 +66,7 @@ public:
     DataFieldsEditor* dataFieldsEditor() const { return dataFields_; }
     ConstraintsEditor* constraintsEditor() const { return constraints_; }
     AuthActionButton* saveButton() const { return save_; }
+    QScrollArea* scrollArea() const { return scroll_; }
 
     void save();
     // The header's back, Escape and a refused pop.
@@ -79,6 +82,8 @@ private:
     void changed();
     void refreshBottom();
     void leave();
+    // Brings the name field in just under the header, then focuses it.
+    void revealName();
 
     std::optional<JobTemplate> template_;
     quint64 routeEntry_ = 0;
@@ -89,6 +94,7 @@ private:
     std::optional<QString> nameError_;
 
     QScrollArea* scroll_ = nullptr;
+    QPointer<QVariantAnimation> nameScroll_;
     AppTextController* nameCtrl_ = nullptr;
     AppTextController* descriptionCtrl_ = nullptr;
     AppTextController* objectiveCtrl_ = nullptr;

@@ -102,8 +102,9 @@ void DataFieldRow::setItem(const JobDataField& item) {
     showType();
 }
 
-void DataFieldRow::setVariables(const QStringList& variables) {
+void DataFieldRow::setVariables(const QStringList& variables, const QMap<QString, QString>& previewValues) {
     desc_->setVariables(variables);
+    desc_->setPreviewValues(previewValues);
 }
 
 void DataFieldRow::pickType(const QString& type) {
@@ -130,19 +131,34 @@ void DataFieldRow::emitItem(std::optional<QString> type, std::optional<bool> req
 DataFieldsEditor::DataFieldsEditor(std::vector<JobDataField> fields,
                                    std::function<void(std::vector<JobDataField>)> onChanged,
                                    SectionEditorParams params, QWidget* parent)
+    : DataFieldsEditor(std::make_shared<SectionEditorParams>(std::move(params)), std::move(fields),
+                       std::move(onChanged), parent) {}
+
+DataFieldsEditor::DataFieldsEditor(std::shared_ptr<SectionEditorParams> params,
+                                   std::vector<JobDataField> fields,
+                                   std::function<void(std::vector<JobDataField>)> onChanged, QWidget* parent)
     : InlineListEditor<JobDataField>(
           {.items = std::move(fields),
            .onChanged = std::move(onChanged),
            .texts = {.title = localizationsOrEnglish(parent).jobsTemplateDataFieldsTitle(),
-                     .showTitle = params.showTitle,
+                     .showTitle = params->showTitle,
                      .emptyText = localizationsOrEnglish(parent).jobsTemplateDataFieldsEmptyHint(),
                      .addLabel = localizationsOrEnglish(parent).jobsTemplateDataFieldsAdd(),
                      .removeTooltip = localizationsOrEnglish(parent).jobsTemplateDataFieldRemove()},
            .newItem = [] { return JobDataField{.type = kText}; },
            .itemBuilder = [this, params](const JobDataField& item, std::function<void(JobDataField)> change)
-               -> QWidget* { return new DataFieldRow(item, std::move(change), params, this); },
+               -> QWidget* { return new DataFieldRow(item, std::move(change), *params, this); },
            .itemUpdater = [](QWidget* body,
                              const JobDataField& item) { static_cast<DataFieldRow*>(body)->setItem(item); }},
-          parent) {}
+          parent),
+      params_(std::move(params)) {}
+
+void DataFieldsEditor::setVariables(const QStringList& variables,
+                                    const QMap<QString, QString>& previewValues) {
+    params_->variables = variables;
+    params_->previewValues = previewValues;
+    for (int i = 0; i < rowCount(); ++i)
+        row(i)->setVariables(variables, previewValues);
+}
 
 } // namespace velquin::jobs

@@ -23,7 +23,7 @@ public:
     DataFieldRow(const JobDataField& item, std::function<void(JobDataField)> onChange,
                  const SectionEditorParams& params, QWidget* parent = nullptr);
     void setItem(const JobDataField& item);
-    void setVariables(const QStringList& variables);
+    void setVariables(const QStringList& variables, const QMap<QString, QString>& previewValues);
     AppTextField* keyField() const { return key_; }
     AppDropdownField* typeField() const { return type_; }
     VariableTextField* descriptionField() const { return desc_; }
@@ -52,6 +52,13 @@ public:
                      std::function<void(std::vector<JobDataField>)> onChanged, SectionEditorParams params,
                      QWidget* parent = nullptr);
     DataFieldRow* row(int position) const { return static_cast<DataFieldRow*>(rowBody(position)); }
+    // The keys offered from now on, in the rows there are and the rows to come.
+    void setVariables(const QStringList& variables, const QMap<QString, QString>& previewValues);
+
+private:
+    DataFieldsEditor(std::shared_ptr<SectionEditorParams> params, std::vector<JobDataField> fields,
+                     std::function<void(std::vector<JobDataField>)> onChanged, QWidget* parent);
+    std::shared_ptr<SectionEditorParams> params_;
 };
 
 } // namespace velquin::jobs

@@ -13,11 +13,14 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velquin::jobs {
 
@@ -52,6 +55,32 @@ public:
             h->onMoveDown();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+// The dragged row's picture, lifted on the theme's card shadow.
+class DragPreview : public QWidget {
+public:
+    DragPreview(QPixmap picture, QWidget* parent) : QWidget(parent), picture_(std::move(picture)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        resize(picture_.deviceIndependentSize().toSize());
+        const AppColors& c = AppColors::of(parent);
+        if (!c.cardShadow.isEmpty()) {
+            auto* shadow = new QGraphicsDropShadowEffect(this);
+            shadow->setColor(c.cardShadow.front().color);
+            shadow->setBlurRadius(c.cardShadow.front().blurRadius);
+            shadow->setOffset(c.cardShadow.front().offset);
+            setGraphicsEffect(shadow);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawPixmap(QPoint(), picture_);
+    }
+
+private:
+    QPixmap picture_;
 };
 
 QAccessibleInterface* handleFactory(const QString& className, QObject* object) {
@@ -113,6 +142,15 @@ void InlineListHandle::mousePressEvent(QMouseEvent* event) {
     dragging_ = true;
     setCursor(Qt::ClosedHandCursor);
     event->accept();
+    if (onDragStart)
+        onDragStart(mapTo(window(), event->position().toPoint()));
+}
+
+void InlineListHandle::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_)
+        return QWidget::mouseMoveEvent(event);
+    if (onDragMove)
+        onDragMove(mapTo(window(), event->position().toPoint()));
 }
 
 void InlineListHandle::mouseReleaseEvent(QMouseEvent* event) {
@@ -229,7 +267,12 @@ InlineListEditorBase::Row InlineListEditorBase::makeRow(int key, int position) {
     row.handle = new InlineListHandle;
     row.handle->onMoveUp = [this, key] { moveUp(positionOf(key)); };
     row.handle->onMoveDown = [this, key] { moveDown(positionOf(key)); };
-    row.handle->onDrop = [this, key](QPoint at) { reorder(positionOf(key), dropPosition(at)); };
+    row.handle->onDragStart = [this, key](QPoint at) { startDrag(key, at); };
+    row.handle->onDragMove = [this](QPoint at) { moveDrag(at); };
+    row.handle->onDrop = [this, key](QPoint at) {
+        endDrag();
+        reorder(positionOf(key), dropPosition(at));
+    };
     side->addWidget(row.handle);
     side->addStretch(1);
     line->addLayout(side);
@@ -246,6 +289,31 @@ int InlineListEditorBase::dropPosition(QPoint windowPoint) const {
             ++position;
     }
     return position;
+}
+
+void InlineListEditorBase::startDrag(int key, QPoint windowPoint) {
+    endDrag();
+    const auto it = rows_.find(key);
+    if (it == rows_.end())
+        return;
+    QWidget* frame = it->second.frame;
+    dragPreview_ = new DragPreview(frame->grab(), this);
+    dragPreview_->move(frame->mapTo(this, QPoint()));
+    dragGrab_ = mapFrom(window(), windowPoint).y() - dragPreview_->y();
+    dragPreview_->raise();
+    dragPreview_->show();
+}
+
+void InlineListEditorBase::moveDrag(QPoint windowPoint) {
+    if (!dragPreview_)
+        return;
+    const int top = mapFrom(window(), windowPoint).y() - dragGrab_;
+    dragPreview_->move(dragPreview_->x(), std::clamp(top, 0, std::max(0, height() - dragPreview_->height())));
+}
+
+void InlineListEditorBase::endDrag() {
+    delete dragPreview_;
+    dragPreview_ = nullptr;
 }
 
 void InlineListEditorBase::syncRows() {

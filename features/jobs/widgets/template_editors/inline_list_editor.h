@@ -55,8 +55,8 @@ public:
     bool canMoveDown() const { return canDown_; }
     void setMoves(bool up, bool down);
     std::function<void()> onMoveUp, onMoveDown;
-    // Ends a drag at this point of the handle's window.
-    std::function<void(QPoint)> onDrop;
+    // A drag starts, moves and ends at these points of the handle's window.
+    std::function<void(QPoint)> onDragStart, onDragMove, onDrop;
 
     QSize sizeHint() const override { return {48, 48}; }
 
@@ -64,6 +64,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -82,6 +83,8 @@ public:
     QToolButton* removeButton(int position) const;
     QAbstractButton* addButton() const;
     QWidget* emptyLabel() const;
+    // The picture of the dragged row that follows the pointer; null while no drag runs.
+    QWidget* dragPreview() const { return dragPreview_; }
 
     void add();
     void remove(int position);
@@ -116,6 +119,9 @@ private:
     };
     Row makeRow(int key, int position);
     int dropPosition(QPoint windowPoint) const;
+    void startDrag(int key, QPoint windowPoint);
+    void moveDrag(QPoint windowPoint);
+    void endDrag();
 
     InlineListTexts texts_;
     std::vector<int> rowKeys_;
@@ -125,6 +131,8 @@ private:
     ElidedLabel* empty_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     QAbstractButton* add_ = nullptr;
+    QWidget* dragPreview_ = nullptr;
+    int dragGrab_ = 0; // the pointer's height within the dragged row
     bool building_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -120,6 +121,39 @@ TEST_F(QuestionsHostTest, DraggedRowKeepsItsTypingAndTheHandleOffersOnlyPossible
     QTest::keyClick(editor->handle(2), Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(texts(list), (QStringList{"c", "a  x", "b"}));
     EXPECT_TRUE(editor->handle(1)->hasFocus()) << "the focus moved with the row";
+}
+
+// The handle's own press, moves and release, as the pointer drives them.
+void sendMouse(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), QPointF(to->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(to, &event);
+}
+
+TEST_F(QuestionsHostTest, ADraggedRowShowsItsPictureUnderThePointerUntilItIsDropped) {
+    open({question("a"), question("b"), question("c")});
+    EXPECT_EQ(editor->dragPreview(), nullptr);
+    InlineListHandle* grip = editor->handle(0);
+    const QWidget* frame = editor->rowBody(0)->parentWidget();
+    const QPoint press(24, 24);
+    sendMouse(grip, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    QWidget* preview = editor->dragPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->geometry(), QRect(frame->mapTo(editor, QPoint()), frame->size())) << "lifted in place";
+    EXPECT_TRUE(preview->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    sendMouse(grip, QEvent::MouseMove, press + QPoint(0, 30), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(preview->y(), frame->mapTo(editor, QPoint()).y() + 30) << "it follows the pointer";
+    EXPECT_EQ(preview->x(), frame->mapTo(editor, QPoint()).x()) << "and only up and down";
+    sendMouse(grip, QEvent::MouseMove, press + QPoint(0, -5000), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(preview->y(), 0) << "it stays within the list";
+
+    // Dropped below the middle of the last row.
+    const QWidget* last = editor->rowBody(2)->parentWidget();
+    const QPoint drop = grip->mapFrom(editor, last->geometry().center() + QPoint(0, 1));
+    sendMouse(grip, QEvent::MouseButtonRelease, drop, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(editor->dragPreview(), nullptr);
+    EXPECT_EQ(texts(list), (QStringList{"b", "c", "a"}));
 }
 
 TEST_F(QuestionsHostTest, RemovingAboveKeepsTheFocusedFieldWithItsItem) {

@@ -105,6 +105,13 @@ void QuestionRow::setItem(const JobQuestion& item) {
     item_ = item;
 }
 
+void QuestionRow::setVariables(const QStringList& variables, const QMap<QString, QString>& previewValues) {
+    for (VariableTextField* field : {question_, followUp_}) {
+        field->setVariables(variables);
+        field->setPreviewValues(previewValues);
+    }
+}
+
 void QuestionRow::emitItem() {
     JobQuestion next;
     next.question = q_->text().trimmed();
@@ -159,6 +166,13 @@ void OutcomeRow::setItem(const JobOutcome& item) {
     success_->setSwitchValue(item.isSuccess);
 }
 
+void OutcomeRow::setVariables(const QStringList& variables, const QMap<QString, QString>& previewValues) {
+    for (VariableTextField* field : {desc_, next_}) {
+        field->setVariables(variables);
+        field->setPreviewValues(previewValues);
+    }
+}
+
 void OutcomeRow::emitItem(std::optional<bool> success) {
     JobOutcome next;
     next.outcome = labelCtrl_->text().trimmed();
@@ -169,32 +183,62 @@ void OutcomeRow::emitItem(std::optional<bool> success) {
         onChange_(next);
 }
 
+// The rows read the shared params when they are made, so a later
+// setVariables also reaches rows added afterwards.
 QuestionsEditor::QuestionsEditor(std::vector<JobQuestion> questions,
                                  std::function<void(std::vector<JobQuestion>)> onChanged,
                                  SectionEditorParams params, QWidget* parent)
+    : QuestionsEditor(std::make_shared<SectionEditorParams>(std::move(params)), std::move(questions),
+                      std::move(onChanged), parent) {}
+
+QuestionsEditor::QuestionsEditor(std::shared_ptr<SectionEditorParams> params,
+                                 std::vector<JobQuestion> questions,
+                                 std::function<void(std::vector<JobQuestion>)> onChanged, QWidget* parent)
     : InlineListEditor<JobQuestion>(
           {.items = std::move(questions),
            .onChanged = std::move(onChanged),
-           .texts = questionTexts(localizationsOrEnglish(parent), params.showTitle),
+           .texts = questionTexts(localizationsOrEnglish(parent), params->showTitle),
            .newItem = [] { return JobQuestion{}; },
            .itemBuilder = [this, params](const JobQuestion& item, std::function<void(JobQuestion)> change)
-               -> QWidget* { return new QuestionRow(item, std::move(change), params, this); },
+               -> QWidget* { return new QuestionRow(item, std::move(change), *params, this); },
            .itemUpdater = [](QWidget* body,
                              const JobQuestion& item) { static_cast<QuestionRow*>(body)->setItem(item); }},
-          parent) {}
+          parent),
+      params_(std::move(params)) {}
+
+void QuestionsEditor::setVariables(const QStringList& variables,
+                                   const QMap<QString, QString>& previewValues) {
+    params_->variables = variables;
+    params_->previewValues = previewValues;
+    for (int i = 0; i < rowCount(); ++i)
+        row(i)->setVariables(variables, previewValues);
+}
 
 OutcomesEditor::OutcomesEditor(std::vector<JobOutcome> outcomes,
                                std::function<void(std::vector<JobOutcome>)> onChanged,
                                SectionEditorParams params, QWidget* parent)
+    : OutcomesEditor(std::make_shared<SectionEditorParams>(std::move(params)), std::move(outcomes),
+                     std::move(onChanged), parent) {}
+
+OutcomesEditor::OutcomesEditor(std::shared_ptr<SectionEditorParams> params, std::vector<JobOutcome> outcomes,
+                               std::function<void(std::vector<JobOutcome>)> onChanged, QWidget* parent)
     : InlineListEditor<JobOutcome>(
           {.items = std::move(outcomes),
            .onChanged = std::move(onChanged),
-           .texts = outcomeTexts(localizationsOrEnglish(parent), params.showTitle),
+           .texts = outcomeTexts(localizationsOrEnglish(parent), params->showTitle),
            .newItem = [] { return JobOutcome{}; },
            .itemBuilder = [this, params](const JobOutcome& item, std::function<void(JobOutcome)> change)
-               -> QWidget* { return new OutcomeRow(item, std::move(change), params, this); },
+               -> QWidget* { return new OutcomeRow(item, std::move(change), *params, this); },
            .itemUpdater = [](QWidget* body,
                              const JobOutcome& item) { static_cast<OutcomeRow*>(body)->setItem(item); }},
-          parent) {}
+          parent),
+      params_(std::move(params)) {}
+
+void OutcomesEditor::setVariables(const QStringList& variables, const QMap<QString, QString>& previewValues) {
+    params_->variables = variables;
+    params_->previewValues = previewValues;
+    for (int i = 0; i < rowCount(); ++i)
+        row(i)->setVariables(variables, previewValues);
+}
 
 } // namespace velquin::jobs

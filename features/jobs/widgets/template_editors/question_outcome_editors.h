@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace velquin {
@@ -40,6 +41,7 @@ public:
     QuestionRow(const JobQuestion& item, std::function<void(JobQuestion)> onChange,
                 const SectionEditorParams& params, QWidget* parent = nullptr);
     void setItem(const JobQuestion& item);
+    void setVariables(const QStringList& variables, const QMap<QString, QString>& previewValues);
     VariableTextField* questionField() const { return question_; }
     AppTextField* purposeField() const { return purpose_; }
     VariableTextField* followUpField() const { return followUp_; }
@@ -63,6 +65,7 @@ public:
     OutcomeRow(const JobOutcome& item, std::function<void(JobOutcome)> onChange,
                const SectionEditorParams& params, QWidget* parent = nullptr);
     void setItem(const JobOutcome& item);
+    void setVariables(const QStringList& variables, const QMap<QString, QString>& previewValues);
     AppTextField* labelField() const { return label_; }
     VariableTextField* descriptionField() const { return desc_; }
     VariableTextField* nextActionField() const { return next_; }
@@ -86,6 +89,13 @@ public:
                     std::function<void(std::vector<JobQuestion>)> onChanged, SectionEditorParams params,
                     QWidget* parent = nullptr);
     QuestionRow* row(int position) const { return static_cast<QuestionRow*>(rowBody(position)); }
+    // The keys offered from now on, in the rows there are and the rows to come.
+    void setVariables(const QStringList& variables, const QMap<QString, QString>& previewValues);
+
+private:
+    QuestionsEditor(std::shared_ptr<SectionEditorParams> params, std::vector<JobQuestion> questions,
+                    std::function<void(std::vector<JobQuestion>)> onChanged, QWidget* parent);
+    std::shared_ptr<SectionEditorParams> params_;
 };
 
 class OutcomesEditor : public InlineListEditor<JobOutcome> {
@@ -93,6 +103,12 @@ public:
     OutcomesEditor(std::vector<JobOutcome> outcomes, std::function<void(std::vector<JobOutcome>)> onChanged,
                    SectionEditorParams params, QWidget* parent = nullptr);
     OutcomeRow* row(int position) const { return static_cast<OutcomeRow*>(rowBody(position)); }
+    void setVariables(const QStringList& variables, const QMap<QString, QString>& previewValues);
+
+private:
+    OutcomesEditor(std::shared_ptr<SectionEditorParams> params, std::vector<JobOutcome> outcomes,
+                   std::function<void(std::vector<JobOutcome>)> onChanged, QWidget* parent);
+    std::shared_ptr<SectionEditorParams> params_;
 };
 
 } // namespace velquin::jobs
