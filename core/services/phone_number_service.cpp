@@ -15,6 +15,8 @@
 #include <phonenumbers/phonenumberutil.h>
 #include <unicode/locid.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -34,6 +36,9 @@ QFuture<void> countryData() {
         promise->start();
         QThreadPool::globalInstance()->start([promise] {
             pn::PhoneNumberUtil::GetInstance();
+            // The parse leaves about a megabyte of freed scratch between the
+            // tables it keeps: give those pages back.
+            malloc_trim(0);
             promise->finish();
         });
         return future;

@@ -651,9 +651,22 @@ def generate(registry, twins, entries, meta, header_path, source_path):
     s.append('#include "l10n/message_format.h"\n')
     s.append("#include <cstdint>\n")
     s.append("namespace velquin {\nnamespace {\n")
-    s.append("const char16_t* const kPool[] = {")
+    # One array of texts and one of offsets, not a table of pointers: the
+    # loader has nothing to relocate, and only the pages of texts that are
+    # read come into memory.
+    s.append("// The texts one after another, each ended by a zero; text i starts at kTextStarts[i].")
+    s.append("const char16_t kTexts[] =")
+    starts = []
+    offset = 0
     for text in pool:
-        s.append("    %s," % cpp_u16(text))
+        starts.append(offset)
+        offset += utf16_len(text) + 1
+        s.append('    %s u"\\0"' % cpp_u16(text))
+    s.append(";\n")
+    starts.append(offset)
+    s.append("const std::uint32_t kTextStarts[] = {")
+    for i in range(0, len(starts), 16):
+        s.append("    " + ", ".join(str(x) for x in starts[i:i + 16]) + ",")
     s.append("};\n")
     s.append("const std::uint16_t kTables[%d][%d] = {" % (len(LOCALES), len(keys)))
     for locale, row in zip(LOCALES, tables):
@@ -663,9 +676,18 @@ def generate(registry, twins, entries, meta, header_path, source_path):
             s.append("        " + ", ".join(str(x) for x in row[i:i + 24]) + ",")
         s.append("    },")
     s.append("};\n")
-    s.append("const char* const kKeyNames[] = {")
+    s.append("const char kKeyNames[] =")
+    name_starts = []
+    offset = 0
     for i in range(0, len(keys), 6):
-        s.append("    " + " ".join('"%s",' % k for k in keys[i:i + 6]))
+        s.append("    " + " ".join('"%s\\0"' % k for k in keys[i:i + 6]))
+        for k in keys[i:i + 6]:
+            name_starts.append(offset)
+            offset += len(k) + 1
+    s.append(";\n")
+    s.append("const std::uint32_t kKeyNameStarts[] = {")
+    for i in range(0, len(name_starts), 16):
+        s.append("    " + ", ".join(str(x) for x in name_starts[i:i + 16]) + ",")
     s.append("};\n")
     s.append("const std::uint8_t kArgCounts[] = {")
     counts = [str(len(registry[k])) for k in keys]
@@ -673,15 +695,21 @@ def generate(registry, twins, entries, meta, header_path, source_path):
         s.append("    " + ", ".join(counts[i:i + 40]) + ",")
     s.append("};\n")
     s.append("static_assert(sizeof(kTables) / sizeof(kTables[0]) == l10n::kCatalogueLocaleCount);")
+    # The offsets hold only if every text compiled to the length counted here.
+    s.append("static_assert(sizeof(kTexts) / sizeof(kTexts[0]) == %d);" % (starts[-1] + 1))
+    s.append("static_assert(sizeof(kKeyNames) == %d);" % (offset + 1))
     s.append("} // namespace\n")
     s.append("AppLocalizations::AppLocalizations(l10n::CatalogueLocale locale) : locale_(locale) {}\n")
-    s.append("const char* AppLocalizations::keyName(int key) { return key >= 0 && key < keyCount ? kKeyNames[key] : nullptr; }")
+    s.append("const char* AppLocalizations::keyName(int key) {")
+    s.append("    return key >= 0 && key < keyCount ? kKeyNames + kKeyNameStarts[key] : nullptr;")
+    s.append("}")
     s.append("int AppLocalizations::argumentCount(int key) { return key >= 0 && key < keyCount ? kArgCounts[key] : -1; }")
     s.append("QString AppLocalizations::patternAt(int key) const {")
     s.append("    return key >= 0 && key < keyCount ? text(key) : QString();")
     s.append("}")
     s.append("QString AppLocalizations::text(int key) const {")
-    s.append("    return QString::fromUtf16(kPool[kTables[static_cast<int>(locale_)][key]]);")
+    s.append("    const std::uint16_t index = kTables[static_cast<int>(locale_)][key];")
+    s.append("    return QString::fromUtf16(kTexts + kTextStarts[index], kTextStarts[index + 1] - kTextStarts[index] - 1);")
     s.append("}")
     s.append("QString AppLocalizations::format(int key, std::initializer_list<l10n::MessageArg> args) const {")
     s.append("    return l10n::formatMessage(text(key), localeName(), args);")
