@@ -215,11 +215,14 @@ TEST_F(CreateJobAssemblyTest, AUserTemplateIsAppliedWithItsVoiceAndSentWithASche
     EXPECT_EQ(c->draft().tone, QStringLiteral("friendly"));
     EXPECT_EQ(c->draft().aiModel, QStringLiteral("m1"));
     EXPECT_EQ(c->draft().aiVoice, QStringLiteral("v2"));
-    auto* voiceRow = screen->findChild<AppListTile*>(QStringLiteral("jobs.draft.voice"));
-    ASSERT_NE(voiceRow, nullptr);
-    EXPECT_TRUE(waitUntil([&] {
-        return voiceRow->params().subtitle == QStringLiteral("Friendly · Swift · Juno");
-    })) << voiceRow->params().subtitle.value_or(QString()).toStdString();
+    // The draft page builds its rows again as the catalogue arrives: found
+    // afresh each time.
+    const auto voiceSubtitle = [&] {
+        auto* voiceRow = screen->findChild<AppListTile*>(QStringLiteral("jobs.draft.voice"));
+        return voiceRow ? voiceRow->params().subtitle.value_or(QString()) : QString();
+    };
+    EXPECT_TRUE(waitUntil([&] { return voiceSubtitle() == QStringLiteral("Friendly · Swift · Juno"); }))
+        << voiceSubtitle().toStdString();
 
     // The caller ID from the sheet; the start time as the picker hands it over.
     c->open(jobs::TaskSection::timing);

@@ -108,14 +108,6 @@ protected:
     }
 
     int starts() const { return service.count("POST", kCalls); }
-    QWidget* modal() const {
-        for (RouterView* view : root ? root->findChildren<RouterView*>() : QList<RouterView*>()) {
-            if (QWidget* shown = view->currentModal()) {
-                return shown;
-            }
-        }
-        return nullptr;
-    }
     QPushButton* modalButton(const char* name) const {
         return modal() ? modal()->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
     }

@@ -165,12 +165,22 @@ TEST_F(ProfileAssemblyTest, TheRailsEditorRenamesTheUserAndTakesAPhoto) {
     ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/me/profile") == 1; }));
     EXPECT_EQ(service.requests("POST", "/api/v1/me/profile").at(0).json(), Json({{"full_name", "Ada King"}}));
 
-    // The photo: the sheet's change control, then Take photo.
+    // A saved rename closes the editor.
+    ASSERT_TRUE(waitUntil([&] {
+        auto* open = root->findChild<EditProfileSheet*>();
+        return !open || !open->isVisible();
+    }));
+
+    // The photo, from the editor opened again: its change control, then Take photo.
+    edit = rail->entry(QStringLiteral("rail.editProfile"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return edit->isVisible() && edit->isEnabled() && !modal(); }));
+    QTest::mouseClick(edit, Qt::LeftButton);
     sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         sheet = root->findChild<EditProfileSheet*>();
         return sheet && sheet->isVisible();
-    })) << "the editor stays open after a rename";
+    }));
     auto* change = sheet->findChild<QPushButton*>(QStringLiteral("profile.edit.change_photo"));
     ASSERT_NE(change, nullptr);
     QTest::mouseClick(change, Qt::LeftButton);

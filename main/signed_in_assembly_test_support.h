@@ -115,6 +115,14 @@ protected:
         })) << router.currentLocation().toStdString();
     }
     AdaptiveScaffold* scaffold() const { return root->findChild<AdaptiveScaffold*>(); }
+    // The sheet or dialog a router view shows over its page, or null.
+    QWidget* modal() const {
+        for (RouterView* view : root ? root->findChildren<RouterView*>() : QList<RouterView*>()) {
+            if (QWidget* shown = view->currentModal())
+                return shown;
+        }
+        return nullptr;
+    }
     // The first widget of type S under the root that is shown, after pending events.
     template <typename S> S* shown() const {
         QApplication::processEvents();
