@@ -8,6 +8,7 @@
 #include "core/shared/actions_feed_state.h"
 #include "core/shared/shared_providers.h"
 #include "core/widgets/chrome/actions_fab.h"
+#include "core/widgets/paginated_list_view.h"
 #include "features/conversations/activity_screen.h"
 #include "features/dashboard/action_item_detail_sheet.h"
 #include "features/dashboard/actions_screen.h"
@@ -16,6 +17,8 @@
 #include "main/signed_in_assembly_test_support.h"
 #include "tools/testing/test_support.h"
 
+#include <QListView>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 
@@ -103,6 +106,91 @@ TEST_F(ActionsAssemblyTest, TheActivityDestinationOpensOnTheActionsPageWithItsTh
         const AsyncValue<QStringList> value = container->read(categoriesProvider);
         return value.hasData() && !value.isLoading();
     }));
+    // Its "New category" floats over the list's bottom end corner.
+    for (const char* tag : {"en", "de", "ar"}) {
+        container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
+        for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+            themeModeProvider.notifier(*container)->setThemeMode(mode);
+            for (const int width : {390, 1280}) {
+                root->resize(width, 800);
+                settle();
+                shot(QStringLiteral("edit-categories-%1-%2-%3")
+                         .arg(width)
+                         .arg(mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                         .arg(QString::fromLatin1(tag)));
+            }
+        }
+    }
+    themeModeProvider.notifier(*container)->setThemeMode(ThemeMode::light);
+    container->read(localeNotifierProvider)->setUserLocale(AppLocale{QStringLiteral("en"), {}, {}});
+    auto* fab = root->findChild<QWidget*>(QStringLiteral("categories.add"));
+    ASSERT_TRUE(fab && fab->isVisible());
+}
+
+// The running page moves a ticked action once its hold has passed, and moves
+// items to a category through the sheet and by a drag onto a header.
+TEST_F(ActionsAssemblyTest, ATickedActionMovesAfterItsHoldAndItemsMoveByTheSheetAndByADrag) {
+    service.on("PUT", "/api/v1/me/actions/it0", ScriptedResponse::json(200, Json::object()));
+    service.on("POST", "/api/v1/me/actions/bulk-category", ScriptedResponse::json(200, Json::object()));
+    mount({1280, 800});
+    router.go(QStringLiteral("/actions"));
+    ASSERT_TRUE(waitUntil([&] { return actions() && actions()->model()->itemCount() > 10; }, 20000));
+    ActionsScreen* s = actions();
+    const auto listed = [&](const char* rowId) {
+        return s->model()->rowOfId(QString::fromLatin1(rowId)) >= 0;
+    };
+    const auto feedItem = [&](const char* id) {
+        const ActionList& items = actionsFeedProvider.notifier(*container)->state().items;
+        return items[items.indexOf(QString::fromLatin1(id))];
+    };
+
+    s->handleItemStatusToggle(feedItem("it0"));
+    EXPECT_TRUE(listed("open/it0"));
+    ASSERT_TRUE(waitUntil([&] { return service.count("PUT", "/api/v1/me/actions/it0") == 1; }));
+    EXPECT_TRUE(listed("open/it0")) << "held in place while its hold runs";
+    clock.advance(5000);
+    ASSERT_TRUE(waitUntil([&] { return !listed("open/it0"); }));
+
+    // The sheet: the selection moves to the chosen category.
+    s->enterSelectMode();
+    ASSERT_TRUE(waitUntil([&] {
+        const AsyncValue<QStringList> value = container->read(categoriesProvider);
+        return value.hasData() && !value.isLoading() && listed("open_Home/it4");
+    }));
+    s->toggleSelected(QStringLiteral("it1"));
+    s->showMoveToCategoryPicker();
+    QWidget* work = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        work = root->findChild<QWidget*>(QStringLiteral("actions.move.Work"));
+        return work && work->isVisible();
+    }));
+    QTest::mouseClick(work, Qt::LeftButton, {}, work->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/me/actions/bulk-category") == 1; }));
+    EXPECT_EQ(
+        service.requests("POST", "/api/v1/me/actions/bulk-category")[0].json(),
+        (Json{{"action_ids", Json::array({"it1"})}, {"event_ids", Json::array()}, {"category", "Work"}}));
+    ASSERT_TRUE(waitUntil([&] { return s->selectedIds().isEmpty() && listed("open_Home/it4"); }));
+
+    // The drag: held, carried over the "Work" header and let go there.
+    QListView* view = s->list()->listView();
+    const QRect row =
+        view->visualRect(s->model()->index(s->model()->rowOfId(QStringLiteral("open_Home/it4"))));
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, row.center());
+    clock.advance(ActionsScreen::kDragHoldMs);
+    ASSERT_TRUE(waitUntil([&] { return s->isDragging(); }));
+    ASSERT_TRUE(waitUntil([&] { return listed("header_Work"); }));
+    const QPoint over =
+        view->visualRect(s->model()->index(s->model()->rowOfId(QStringLiteral("header_Work")))).center();
+    QMouseEvent move(QEvent::MouseMove, over, view->viewport()->mapToGlobal(over), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    shot(QStringLiteral("actions-drag-1280-light"));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, over);
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/me/actions/bulk-category") == 2; }));
+    EXPECT_EQ(
+        service.requests("POST", "/api/v1/me/actions/bulk-category")[1].json(),
+        (Json{{"action_ids", Json::array({"it4"})}, {"event_ids", Json::array()}, {"category", "Work"}}));
+    shot(QStringLiteral("actions-select-1280-light"));
 }
 
 TEST_F(ActionsAssemblyTest, TheQuickActionButtonStandsOnBuildAndActivityAndItsEntriesOpenTheirPages) {

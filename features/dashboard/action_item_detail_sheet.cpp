@@ -77,9 +77,17 @@ public:
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(DesignTokens::kSpace12, 0, DesignTokens::kSpace12, 0);
-        row->addWidget(new RoleLabel(text, &AppTextTheme::labelLarge, &AppColors::destructive, this));
+        label_ = new RoleLabel(text, &AppTextTheme::labelLarge, &AppColors::destructive, this);
+        row->addWidget(label_);
         setAccessibleName(text);
     }
+    void setText(const QString& text) {
+        label_->setText(text);
+        setAccessibleName(text);
+    }
+
+private:
+    RoleLabel* label_;
 };
 
 } // namespace
@@ -105,7 +113,9 @@ void ActionItemDetailSheetContent::build() {
         title->setWordWrap(true);
         setAccessibleRole(title, QAccessible::Heading);
         header->addWidget(title, 1);
+        heading_ = title;
         QToolButton* close = iconButton(icon_glyphs::close, t.commonClose(), "actionItem.close");
+        close_ = close;
         connect(close, &QToolButton::clicked, this, [this] { requestClose(); });
         header->addWidget(close, 0, Qt::AlignTop);
         column->addLayout(header);
@@ -170,6 +180,27 @@ void ActionItemDetailSheetContent::build() {
 
     // The contact's row names a contact as soon as the cache knows it.
     watch(contactsCacheProvider, [this](const ContactsCacheState&) { refresh(); });
+    refresh();
+}
+
+void ActionItemDetailSheetContent::retranslate() {
+    if (!title_)
+        return;
+    const AppLocalizations t = l10n();
+    if (heading_)
+        heading_->setText(state_.isEditing() ? t.actionItemEditAction()
+                                             : t.dashboardConversationdetailscreenNewAction());
+    if (close_) {
+        close_->setToolTip(t.commonClose());
+        close_->setAccessibleName(t.commonClose());
+    }
+    title_->setLabel(t.dashboardActionitemdetailsheetContentSection());
+    if (delete_)
+        static_cast<DestructiveTextButton*>(delete_)->setText(t.actionItemDeleteConfirmAction());
+    save_->setLabel(t.commonSave());
+    if (auto* cancel = qobject_cast<AuthActionButton*>(cancel_))
+        cancel->setLabel(t.commonCancel());
+    // The rows (and the clear button's tip) are made again in the new language.
     refresh();
 }
 

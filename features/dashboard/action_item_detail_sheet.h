@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QPushButton;
 class QToolButton;
 
@@ -69,6 +70,7 @@ public:
 
 protected:
     void build() override;
+    void retranslate() override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -85,6 +87,8 @@ private:
     bool askingDiscard_ = false;
     bool categoriesLooked_ = false;
 
+    QLabel* heading_ = nullptr;
+    QToolButton* close_ = nullptr;
     AppTextField* title_ = nullptr;
     AppListTile* categoryRow_ = nullptr;
     AppListTile* dueRow_ = nullptr;

@@ -8,10 +8,14 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/interactive_surface.h"
 #include "features/auth/auth_action_button.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 #include "tools/testing/signed_in_modal_fixture.h"
 #include "tools/testing/test_support.h"
 #include "tools/testing/time_zone_override.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -213,6 +217,42 @@ TEST_P(ActionItemEditorTest, EmbeddedARefusedDeleteReloadsTheLists) {
                !actionsFeedProvider.notifier(*container)->state().isLoading &&
                !actionsFeedProvider.notifier(*container)->state().isRefreshing;
     }));
+}
+
+// The pane's editor follows a change of language: every text it set once
+// and its rows, in Arabic, with what the user typed left as it was.
+TEST_P(ActionItemEditorTest, TheEmbeddedEditorFollowsAChangeOfLanguage) {
+    ActionItemDetailParams params;
+    params.action = ActionResponse::fromJson(itemJson());
+    params.onSaved = [] {};
+    params.onClose = [] {};
+    params.onDeleted = [] {};
+    auto* pane = new ActionItemDetailSheetContent(std::move(params), page());
+    pane->show();
+    ASSERT_TRUE(waitUntil([&] { return pane->deleteButton() != nullptr; }));
+    QWidget* input = pane->titleField()->editor();
+    input->setFocus();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(input))
+        plain->moveCursor(QTextCursor::End);
+    QTest::keyClicks(input, QStringLiteral(" soon"));
+
+    const AppLocalizations ar = lookupAppLocalizations(AppLocale{QStringLiteral("ar")});
+    installLocalizationScope(&window, ar);
+    auto* heading = pane->findChild<QLabel*>(QStringLiteral("actionItem.heading"));
+    ASSERT_NE(heading, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return heading->text() == ar.actionItemEditAction(); }));
+    EXPECT_EQ(pane->findChild<QToolButton*>(QStringLiteral("actionItem.close"))->toolTip(), ar.commonClose());
+    EXPECT_EQ(input->accessibleName(), ar.dashboardActionitemdetailsheetContentSection());
+    EXPECT_EQ(pane->deleteButton()->accessibleName(), ar.actionItemDeleteConfirmAction());
+    EXPECT_EQ(pane->saveButton()->label(), ar.commonSave());
+    EXPECT_EQ(pane->categoryRow()->params().title, ar.jobsTemplateCategoryLabel());
+    EXPECT_EQ(pane->dueRow()->params().title, ar.dashboardActionsscreenByDueDate());
+    EXPECT_EQ(pane->actorRow()->params().title, ar.dashboardDashboardscreenByActor());
+    EXPECT_EQ(pane->actorRow()->params().subtitle,
+              std::optional<QString>(ar.dashboardCalendareventdetailsheetActorPersonal()));
+    EXPECT_EQ(pane->clearDueButton()->toolTip(), ar.actionItemClearDueDate());
+    EXPECT_EQ(pane->state().title, QStringLiteral("Call back soon"));
+    delete pane;
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ActionItemEditorTest,

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <QVBoxLayout>
 #include <cmath>
@@ -575,45 +576,58 @@ QPixmap ActionItemTile::dragImage(int count) const {
     const QWidget* win = window();
     const int cardWidth = qRound((win ? win->width() : width()) * 0.85 * 0.95);
     const int rowHeight = qRound(heightForWidth(cardWidth) * 0.95);
-    const int margin = DesignTokens::kSpace12 + 16;
-    const qreal dpr = devicePixelRatioF();
-    QPixmap image(QSize(cardWidth + 2 * margin, rowHeight + 2 * margin) * dpr);
+    return dragFeedbackImage(this, row_ ? row_->grab() : QPixmap(), QSize(cardWidth, rowHeight), count);
+}
+
+int dragFeedbackMargin() {
+    return DesignTokens::kSpace12 + 16;
+}
+
+QPixmap dragFeedbackImage(const QWidget* context, const QPixmap& content, QSize card, int count) {
+    const int margin = dragFeedbackMargin();
+    const qreal dpr = context->devicePixelRatioF();
+    QPixmap image(QSize(card.width() + 2 * margin, card.height() + 2 * margin) * dpr);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const AppColors& c = AppColors::of(this);
-    const QRectF card(margin, margin, cardWidth, rowHeight);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const AppColors& c = AppColors::of(context);
+    const QRectF box(margin, margin, card.width(), card.height());
     p.setPen(Qt::NoPen);
     p.setBrush(c.shadow);
-    p.drawRoundedRect(card.translated(0, 4), DesignTokens::kCardRadius, DesignTokens::kCardRadius);
+    p.drawRoundedRect(box.translated(0, 4), DesignTokens::kCardRadius, DesignTokens::kCardRadius);
     p.setBrush(c.surfaceRaised);
-    p.drawRoundedRect(card, DesignTokens::kCardRadius, DesignTokens::kCardRadius);
-    if (row_) {
-        const QPixmap content = row_->grab();
-        p.drawPixmap(card.toRect(), content);
+    p.drawRoundedRect(box, DesignTokens::kCardRadius, DesignTokens::kCardRadius);
+    if (!content.isNull()) {
+        QPainterPath clip;
+        clip.addRoundedRect(box, DesignTokens::kCardRadius, DesignTokens::kCardRadius);
+        p.save();
+        p.setClipPath(clip);
+        p.drawPixmap(box.toRect(), content);
+        p.restore();
     }
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const bool rtl = context->layoutDirection() == Qt::RightToLeft;
     // The drag badge over the top-start corner.
     const qreal badge = 32;
-    const QRectF badgeBox(rtl ? card.right() + DesignTokens::kSpace12 - badge
-                              : card.left() - DesignTokens::kSpace12,
-                          card.top() - DesignTokens::kSpace12, badge, badge);
+    const QRectF badgeBox(rtl ? box.right() + DesignTokens::kSpace12 - badge
+                              : box.left() - DesignTokens::kSpace12,
+                          box.top() - DesignTokens::kSpace12, badge, badge);
     p.setPen(QPen(c.surface, 2));
     p.setBrush(c.tint);
     p.drawEllipse(badgeBox);
     paintGlyph(&p, badgeBox.adjusted(6, 6, -6, -6), icon_glyphs::layers, c.onTint);
     if (count > 1) {
-        const QString text = localizationsOrEnglish(this).actionItemTileSelectedCount(count);
-        const QFontMetrics fm(font());
-        const qreal w = std::max<qreal>(28, fm.horizontalAdvance(text) + 12);
-        const QRectF pill(rtl ? card.left() - DesignTokens::kSpace8
-                              : card.right() + DesignTokens::kSpace8 - w,
-                          card.top() - DesignTokens::kSpace8, w, 28);
+        const QString text = localizationsOrEnglish(context).actionItemTileSelectedCount(count);
+        const QFontMetricsF fm(context->font());
+        const qreal w = std::max<qreal>(28, std::ceil(fm.horizontalAdvance(text)) + 12);
+        const QRectF pill(rtl ? box.left() - DesignTokens::kSpace8 : box.right() + DesignTokens::kSpace8 - w,
+                          box.top() - DesignTokens::kSpace8, w, 28);
         p.setPen(Qt::NoPen);
         p.setBrush(c.tint);
         p.drawRoundedRect(pill, 14, 14);
         p.setPen(c.onTint);
+        p.setFont(context->font());
         p.drawText(pill, Qt::AlignCenter, text);
     }
     return image;

@@ -9,6 +9,7 @@
 #include "core/utils/clock.h"
 #include "core/widgets/screen_base.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 
@@ -110,5 +111,12 @@ private:
     SwipeToDismissFrame* frame_ = nullptr;
     std::vector<ActionTileRun> runs_;
 };
+
+// The picture that follows the pointer while items are dragged: the row's
+// content on a raised card of the given size, the drag badge over its
+// top-start corner and, for more than one item, their count at its top-end.
+// The card stands dragFeedbackMargin() inside the picture.
+QPixmap dragFeedbackImage(const QWidget* context, const QPixmap& content, QSize card, int count);
+int dragFeedbackMargin();
 
 } // namespace velquin

@@ -22,6 +22,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace velquin {
 
 namespace {
@@ -201,9 +204,27 @@ QSize ActionsListDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     default:
         break;
     }
-    if (row->item && collapsing_.contains(row->item->id))
-        return {0, 0};
-    return rich_ ? rich_->sizeHint(option, index) : QSize(0, 56);
+    const QSize natural = rich_ ? rich_->sizeHint(option, index) : QSize(0, 56);
+    if (row->item && collapsing_.contains(row->item->id)) {
+        const qreal left = 1 - collapseProgress(row->item->id);
+        return {natural.width(), static_cast<int>(std::ceil(natural.height() * left))};
+    }
+    return natural;
+}
+
+void ActionsListDelegate::setCollapseProgress(const QString& itemId, std::optional<qreal> progress) {
+    if (progress)
+        progress_.insert(itemId, std::clamp<qreal>(*progress, 0, 1));
+    else if (!progress_.remove(itemId))
+        return;
+    // The row's height follows: the view lays its rows out again.
+    emit sizeHintChanged(QModelIndex());
+}
+
+qreal ActionsListDelegate::collapseProgress(const QString& itemId) const {
+    if (!collapsing_.contains(itemId))
+        return 0;
+    return progress_.value(itemId, 1);
 }
 
 void ActionsListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -214,11 +235,28 @@ void ActionsListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             rich_->paint(p, option, index);
         return;
     }
-    const AppColors& c = AppColors::of(option.widget);
     if (row->kind == ActionsRow::Kind::gap)
         return;
-    if (row->item && collapsing_.contains(row->item->id))
+    if (row->item && collapsing_.contains(row->item->id)) {
+        // A closing row fades and is cut by its shrinking box, its content where it stood.
+        const qreal done = collapseProgress(row->item->id);
+        if (done >= 1)
+            return;
+        QStyleOptionViewItem full(option);
+        full.rect.setHeight(rich_ ? rich_->sizeHint(option, index).height() : option.rect.height());
+        p->save();
+        p->setClipRect(option.rect, p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        p->setOpacity(p->opacity() * (1 - done));
+        paintRow(p, full, index, row);
+        p->restore();
         return;
+    }
+    paintRow(p, option, index, row);
+}
+
+void ActionsListDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                   const ActionsRow* row) const {
+    const AppColors& c = AppColors::of(option.widget);
     if (row->kind == ActionsRow::Kind::categoryHeader || row->kind == ActionsRow::Kind::heading) {
         const AppThemeData* theme = AppTheme::of(option.widget);
         const AppThemeData& th = theme ? *theme : AppTheme::lightTheme();

@@ -9,11 +9,13 @@
 #include "core/widgets/rich_row_delegate.h"
 #include "features/dashboard/actions_rows.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <optional>
 
 class QAbstractItemView;
 
@@ -50,8 +52,11 @@ public:
     static ActionsListDelegate* attach(QAbstractItemView* view, RowAt rowAt, Label label);
 
     RichRowDelegate* rich() const { return rich_; }
-    // Rows drawn with no height (a ticked action leaving its place).
+    // Rows of these items close (a ticked action leaving its place): fully
+    // closed unless a progress below 1 is given, faded as they close.
     void setCollapsing(QSet<QString> itemIds) { collapsing_ = std::move(itemIds); }
+    void setCollapseProgress(const QString& itemId, std::optional<qreal> progress);
+    qreal collapseProgress(const QString& itemId) const;
     // The header under a dragged item (its row id), or empty.
     void setDropTarget(QString rowId) { dropTarget_ = std::move(rowId); }
     const QString& dropTarget() const { return dropTarget_; }
@@ -66,11 +71,14 @@ public:
 
 private:
     ActionsListDelegate(RowAt rowAt, Label label, RichRowDelegate* rich, QObject* parent);
+    void paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                  const ActionsRow* row) const;
 
     RowAt rowAt_;
     Label label_;
     QPointer<RichRowDelegate> rich_;
     QSet<QString> collapsing_;
+    QHash<QString, qreal> progress_;
     QString dropTarget_;
     std::function<qreal(const QModelIndex&)> swipeOffset_;
 };

@@ -299,21 +299,41 @@ std::vector<ActionsRow> categorizedRows(const CategoriesInput& input) {
     const ExpansionState& expansion = input.expansion;
 
     if (showsFlatCategories(s, input.filter)) {
-        auto groups = groupItemsByCategory(s.allItems);
+        // The items by category as pointers into the list: only those that
+        // become rows are copied (a collapsed section only counts its items).
+        std::vector<std::pair<QString, std::vector<const ActionResponse*>>> groups;
+        QHash<QString, size_t> at;
+        for (const ActionResponse& item : s.allItems) {
+            QString key = categoryKey(item.category);
+            auto found = at.constFind(key);
+            if (found == at.constEnd()) {
+                at.insert(key, groups.size());
+                groups.push_back({std::move(key), {&item}});
+            } else {
+                groups[*found].second.push_back(&item);
+            }
+        }
         std::vector<size_t> order(groups.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
         std::stable_sort(order.begin(), order.end(), [&groups](size_t a, size_t b) {
             return groups[a].first.toLower() < groups[b].first.toLower();
         });
+        const auto copies = [](const std::vector<const ActionResponse*>& items) {
+            std::vector<ActionResponse> out;
+            out.reserve(items.size());
+            for (const ActionResponse* item : items)
+                out.push_back(*item);
+            return out;
+        };
         for (size_t index : order) {
             const QString& category = groups[index].first;
-            std::vector<ActionResponse> upcoming, past, pending, completed;
-            for (ActionResponse& item : groups[index].second) {
-                if (item.isEvent()) {
-                    (isPastEvent(item, now, input.now) ? past : upcoming).push_back(std::move(item));
-                } else if (item.isAction()) {
-                    (isDone(item, completing) ? completed : pending).push_back(std::move(item));
+            std::vector<const ActionResponse*> upcoming, past, pending, completed;
+            for (const ActionResponse* item : groups[index].second) {
+                if (item->isEvent()) {
+                    (isPastEvent(*item, now, input.now) ? past : upcoming).push_back(item);
+                } else if (item->isAction()) {
+                    (isDone(*item, completing) ? completed : pending).push_back(item);
                 }
             }
             if (upcoming.empty() && past.empty() && pending.empty() && completed.empty())
@@ -323,9 +343,10 @@ std::vector<ActionsRow> categorizedRows(const CategoriesInput& input) {
             header.id = QStringLiteral("header_") + category;
             header.key = category;
             rows.push_back(std::move(header));
-            std::vector<TimelineEntry> open = RecurringGrouper::createMixedTimeline(upcoming);
-            for (ActionResponse& item : pending)
-                open.emplace_back(std::in_place_type<ActionResponse>, std::move(item));
+            std::vector<TimelineEntry> open = RecurringGrouper::createMixedTimeline(copies(upcoming));
+            open.reserve(open.size() + pending.size());
+            for (const ActionResponse* item : pending)
+                open.emplace_back(std::in_place_type<ActionResponse>, *item);
             if (!open.empty())
                 append(rows, groupedCardRows(std::move(open), QStringLiteral("open_") + category,
                                              std::nullopt, false, true, expansion));
@@ -335,7 +356,7 @@ std::vector<ActionsRow> categorizedRows(const CategoriesInput& input) {
                 rows.push_back(sectionRow(ActionsRow::Kind::pastSection, key, key,
                                           static_cast<qint64>(past.size()), expanded));
                 if (expanded)
-                    append(rows, groupedCardRows(asEntries(std::move(past)), key, std::nullopt, false, true,
+                    append(rows, groupedCardRows(asEntries(copies(past)), key, std::nullopt, false, true,
                                                  expansion));
                 rows.push_back(gapRow(key, 8));
             }
@@ -345,8 +366,8 @@ std::vector<ActionsRow> categorizedRows(const CategoriesInput& input) {
                 rows.push_back(sectionRow(ActionsRow::Kind::completedSection, key, key,
                                           static_cast<qint64>(completed.size()), expanded));
                 if (expanded)
-                    append(rows, groupedCardRows(asEntries(std::move(completed)), key, std::nullopt, false,
-                                                 true, expansion));
+                    append(rows, groupedCardRows(asEntries(copies(completed)), key, std::nullopt, false, true,
+                                                 expansion));
                 rows.push_back(gapRow(key, 8));
             }
         }

@@ -8,6 +8,7 @@
 #include "core/errors/api_error_listen.h"
 #include "core/errors/error_utils.h"
 #include "core/navigation/quick_action.h"
+#include "core/navigation/shell_state.h"
 #include "core/router/app_router.h"
 #include "core/router/route_table.h"
 #include "core/server_kit/tool_item_opener.h"
@@ -263,18 +264,28 @@ void ActionsScreen::build() {
                                    contactsCacheProvider.notifier(*self->container()).get());
     };
     delegate_ = ActionsListDelegate::attach(list_->listView(), rowOf, label);
-    // A job's card is swiped from its end edge to delete it, after asking.
+    // A job's card is swiped from its end edge to delete it, after asking. A
+    // series row asks for the deletion the same way but stays: it goes when
+    // the lists lose it.
     swipe_ = new ListRowSwipe(
         list_->listView(), {.swipeable =
                                 [self](const QModelIndex& index) {
                                     const ActionsRow* row = self ? self->rowAt(index) : nullptr;
-                                    return row && row->item && row->kind == ActionsRow::Kind::job &&
-                                           !self->selectMode_;
+                                    return row && row->item && !self->selectMode_ &&
+                                           (row->kind == ActionsRow::Kind::job ||
+                                            row->kind == ActionsRow::Kind::seriesHeader ||
+                                            row->kind == ActionsRow::Kind::seriesInstance);
                                 },
-                            .confirm = [self](QPersistentModelIndex) -> QCoro::Task<bool> {
-                                if (!self)
+                            .confirm = [self](QPersistentModelIndex index) -> QCoro::Task<bool> {
+                                const ActionsRow* row = self ? self->rowAt(index) : nullptr;
+                                if (!row || !row->item)
                                     co_return false;
-                                co_return co_await jobs::confirmJobDelete(self);
+                                if (row->kind == ActionsRow::Kind::job)
+                                    co_return co_await jobs::confirmJobDelete(self);
+                                const ActionResponse item = *row->item;
+                                const bool fromHeader = row->kind == ActionsRow::Kind::seriesHeader;
+                                co_await self->handleItemDelete(item, fromHeader);
+                                co_return false;
                             },
                             .dismissed =
                                 [self](QPersistentModelIndex index) {
@@ -317,6 +328,9 @@ void ActionsScreen::build() {
                     toggleSection(*row);
             });
     anchor_ = std::make_unique<ActivityListAnchor>(list_->listView(), PagedListModel::StableIdRole);
+    scrollVisibility_ = scrollVisibilityProvider.notifier(*c);
+    connect(list_->listView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { onScroll(list_->listView()->verticalScrollBar(), anchor_->scrollCorrection()); });
 
     // The search results, with a thin bar while a new query runs over them.
     searchModel_ = new PagedListAdapter<ActionsRow>(presenter, this);
@@ -348,6 +362,8 @@ void ActionsScreen::build() {
                     handleItemStatusToggle(*row->item);
             });
     searchList_->listView()->installEventFilter(this);
+    connect(searchList_->listView()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { onScroll(searchList_->listView()->verticalScrollBar(), 0); });
     installListRowAccessibility(searchList_->listView(), {deleteRow});
     searchList_->setLoadingBuilder([](QWidget* p) {
         return static_cast<QWidget*>(new ActionsScreenSkeleton(ActionsSkeletonLayout::search, 0, p));
@@ -832,9 +848,20 @@ void ActionsScreen::updateSelectHeader() {
         done->setText(t.glassDatePickerDone());
 }
 
+void ActionsScreen::onScroll(const QScrollBar* bar, qreal correction) {
+    // The bar's value now: an anchor's hold may have moved it inside this signal.
+    const int value = bar->value();
+    auto n = scrollVisibility_.lock();
+    // Overscroll at either end and the anchor's own jumps are no scrolling of the reader's.
+    if (n && value >= bar->minimum() && value <= bar->maximum())
+        n->onScroll(value - correction);
+}
+
 void ActionsScreen::selectView(ActionsViewMode mode) {
     closeSearch();
     viewMode_ = mode;
+    if (auto n = scrollVisibility_.lock())
+        n->show();
     if (mode == ActionsViewMode::categorized)
         tasks().start([k = categorized_](TaskScope::Guard) { return k->refresh(); });
     onState();

@@ -22,8 +22,10 @@
 #include <optional>
 
 class QLabel;
+class QScrollBar;
 class QStackedWidget;
 class QToolButton;
+class QVariantAnimation;
 
 namespace velquin {
 
@@ -34,6 +36,7 @@ class ActivityHeader;
 class ActivityListAnchor;
 class CategorizedActionsNotifier;
 class ListRowSwipe;
+class ScrollVisibilityNotifier;
 class ClockTimer;
 class LinearProgressBar;
 class MasterDetailLayout;
@@ -60,6 +63,10 @@ public:
     bool selectMode() const { return selectMode_; }
     const QStringList& selectedIds() const { return selectedIds_; }
     bool isDragging() const { return dragging_; }
+    // The picture under the pointer while an item is dragged, and the fading
+    // picture of the list the drag replaced (or brought back).
+    QWidget* dragImage() const { return dragImage_; }
+    QWidget* crossFade() const { return crossFade_; }
     qreal autoScrollSpeedNow() const { return autoScrollSpeed_; }
     bool autoScrollRunning() const;
     const QSet<QString>& completingIds() const { return completingIds_; }
@@ -116,6 +123,8 @@ protected:
 
 private:
     void onState();
+    // Hands the reader's scrolling (less the anchor's corrections) to the floating chrome.
+    void onScroll(const QScrollBar* bar, qreal correction);
     void rebuildRows();
     void rebuildSearchRows();
     void chooseBody();
@@ -139,6 +148,12 @@ private:
     QCoro::Task<void> runStatusChain(QString id);
     QCoro::Task<void> moveItems(QStringList ids, QString category);
     void finishCompletion(const QString& id);
+    // A ticked row starts closing (animated unless motion is reduced), or stops.
+    void startCollapse(const QString& id);
+    void stopCollapse(const QString& id);
+    // Lays a fading picture of the list as it stands over the list that replaces it.
+    void crossFadeList();
+    void placeDragImage(QPoint windowPos);
     void cancelCompletionTimer(const QString& id);
     QWidget* buildGuide();
     const ActionsRow* rowAt(const QModelIndex& index) const;
@@ -150,6 +165,7 @@ private:
     std::shared_ptr<ActionsFeedNotifier> feed_;
     std::shared_ptr<CategorizedActionsNotifier> categorized_;
     std::shared_ptr<ActionsSearchNotifier> search_;
+    std::weak_ptr<ScrollVisibilityNotifier> scrollVisibility_;
 
     ActionsViewMode viewMode_ = ActionsViewMode::chronological;
     bool selectMode_ = false;
@@ -165,6 +181,11 @@ private:
     QHash<QString, ClockTimer*> completionTimers_;
     QSet<QString> completingIds_;
     QSet<QString> collapsingIds_;
+    QHash<QString, QPointer<QVariantAnimation>> collapseMotion_;
+    QPointer<QWidget> dragImage_;
+    // Where the dragged row was grabbed, from the picture's top-left corner.
+    QPoint dragGrab_;
+    QPointer<QWidget> crossFade_;
     // Status requests of one item go one after another; the last status the
     // service confirmed is what a failure with no newer tick restores.
     struct StatusChain {

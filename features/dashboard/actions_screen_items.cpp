@@ -63,11 +63,14 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace velquin {
 
@@ -300,7 +303,7 @@ void ActionsScreen::handleItemStatusToggle(const ActionResponse& item) {
         feed_->markCompleting(id);
         categorized_->markCompleting(id);
         completingIds_.insert(id);
-        collapsingIds_.remove(id);
+        stopCollapse(id);
         feed_->toggleItemStatus(id, next);
         categorized_->completeItemOptimistically(id);
         auto* hold = new ClockTimer(this);
@@ -309,8 +312,7 @@ void ActionsScreen::handleItemStatusToggle(const ActionResponse& item) {
         connect(hold, &ClockTimer::timeout, this, [this, id, hold] {
             if (completionTimers_.value(id) != hold)
                 return;
-            collapsingIds_.insert(id);
-            rebuildRows();
+            startCollapse(id);
             hold->deleteLater();
             auto* collapse = new ClockTimer(this);
             collapse->setSingleShot(true);
@@ -329,7 +331,7 @@ void ActionsScreen::handleItemStatusToggle(const ActionResponse& item) {
         feed_->clearCompleting(id);
         categorized_->clearCompleting(id);
         completingIds_.remove(id);
-        collapsingIds_.remove(id);
+        stopCollapse(id);
         feed_->toggleItemStatus(id, next);
         categorized_->uncompleteItemOptimistically(id);
     }
@@ -342,9 +344,44 @@ void ActionsScreen::handleItemStatusToggle(const ActionResponse& item) {
         tasks().start([this, id](TaskScope::Guard) { return runStatusChain(id); });
 }
 
+void ActionsScreen::startCollapse(const QString& id) {
+    collapsingIds_.insert(id);
+    if (QVariantAnimation* running = collapseMotion_.take(id))
+        running->deleteLater();
+    const int ms = DesignTokens::motionDuration(this, static_cast<int>(kCollapseMs));
+    if (ms > 0 && delegate_) {
+        auto* motion = new QVariantAnimation(this);
+        motion->setStartValue(0.0);
+        motion->setEndValue(1.0);
+        motion->setDuration(ms);
+        motion->setEasingCurve(DesignTokens::kMotionEasing);
+        delegate_->setCollapseProgress(id, 0.0);
+        connect(motion, &QVariantAnimation::valueChanged, this,
+                [this, id](const QVariant& value) { delegate_->setCollapseProgress(id, value.toReal()); });
+        connect(motion, &QVariantAnimation::finished, this, [this, id, motion] {
+            if (collapseMotion_.value(id) == motion)
+                collapseMotion_.remove(id);
+            motion->deleteLater();
+        });
+        collapseMotion_.insert(id, motion);
+        motion->start();
+    }
+    rebuildRows();
+}
+
+void ActionsScreen::stopCollapse(const QString& id) {
+    collapsingIds_.remove(id);
+    if (QVariantAnimation* running = collapseMotion_.take(id)) {
+        running->stop();
+        running->deleteLater();
+    }
+    if (delegate_)
+        delegate_->setCollapseProgress(id, std::nullopt);
+}
+
 void ActionsScreen::finishCompletion(const QString& id) {
     completingIds_.remove(id);
-    collapsingIds_.remove(id);
+    stopCollapse(id);
     feed_->clearCompleting(id);
     categorized_->clearCompleting(id);
     onState();
@@ -390,7 +427,7 @@ QCoro::Task<void> ActionsScreen::runStatusChain(QString id) {
         else
             categorized->completeItemOptimistically(id);
         self->completingIds_.remove(id);
-        self->collapsingIds_.remove(id);
+        self->stopCollapse(id);
         self->onState();
         showApiErrorNotification(self, failure, {.prefix = self->l10n().actionItemUpdateFailed()});
     }
@@ -544,17 +581,137 @@ void ActionsScreen::openConversation(const QString& callSid) {
 
 // Drag to a category.
 
+namespace {
+
+// A still picture over a widget: fades from full to nothing, then goes.
+class FadingPicture final : public QWidget {
+public:
+    FadingPicture(QPixmap picture, int durationMs, QWidget* over)
+        : QWidget(over), picture_(std::move(picture)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(over->rect());
+        auto* motion = new QVariantAnimation(this);
+        motion->setStartValue(1.0);
+        motion->setEndValue(0.0);
+        motion->setDuration(durationMs);
+        motion->setEasingCurve(DesignTokens::kMotionEasing);
+        connect(motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            opacity_ = v.toReal();
+            update();
+        });
+        connect(motion, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        show();
+        raise();
+        motion->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setOpacity(opacity_);
+        p.drawPixmap(0, 0, picture_);
+    }
+
+private:
+    QPixmap picture_;
+    qreal opacity_ = 1;
+};
+
+// The picture that follows the pointer; it takes no pointer events.
+class DragPicture final : public QWidget {
+public:
+    DragPicture(QPixmap picture, int count, QWidget* window) : QWidget(window), picture_(std::move(picture)) {
+        setObjectName(QStringLiteral("actions.drag_image"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setProperty("count", count);
+        resize(picture_.deviceIndependentSize().toSize());
+        show();
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawPixmap(0, 0, picture_);
+    }
+
+private:
+    QPixmap picture_;
+};
+
+} // namespace
+
+void ActionsScreen::crossFadeList() {
+    QWidget* viewport = list_ ? list_->listView()->viewport() : nullptr;
+    const int ms = DesignTokens::motionDuration(this);
+    if (!viewport || ms <= 0 || !viewport->isVisible())
+        return;
+    if (crossFade_)
+        crossFade_->deleteLater();
+    crossFade_ = new FadingPicture(viewport->grab(), ms, viewport);
+    crossFade_->setObjectName(QStringLiteral("actions.crossfade"));
+}
+
 void ActionsScreen::startDrag(const QString& itemId) {
     if (!selectMode_ || viewMode_ != ActionsViewMode::categorized)
         return;
+    // The dragged row as it stands, before the headers replace the rows.
+    QListView* view = list_->listView();
+    QModelIndex grabbed;
+    if (pressedItemId_ == itemId)
+        grabbed = view->indexAt(pressedAt_);
+    for (int r = 0; !grabbed.isValid() && r < model_->itemCount(); ++r) {
+        const ActionsRow* row = model_->itemAt(r);
+        if (row && row->item && row->item->id == itemId)
+            grabbed = model_->index(r);
+    }
+    if (QWidget* win = window(); win && grabbed.isValid()) {
+        const QRect rowRect = view->visualRect(grabbed);
+        const int count = static_cast<int>(selectedIds_.size()) + (selectedIds_.contains(itemId) ? 0 : 1);
+        // On a card 85 % of the window wide, at 95 %.
+        const qreal scale = 0.95;
+        const QSize card(qRound(win->width() * 0.85 * scale), qRound(rowRect.height() * scale));
+        // The row drawn again at the card's width (before the scale), not stretched.
+        const qreal dpr = devicePixelRatioF();
+        const QSize drawn(qRound(card.width() / scale), rowRect.height());
+        QPixmap content(drawn * dpr);
+        content.setDevicePixelRatio(dpr);
+        content.fill(Qt::transparent);
+        {
+            QPainter p(&content);
+            QStyleOptionViewItem option;
+            option.initFrom(view->viewport());
+            option.widget = view;
+            option.rect = QRect(QPoint(0, 0), drawn);
+            option.font = view->font();
+            option.direction = view->layoutDirection();
+            option.state |= QStyle::State_Enabled;
+            delegate_->paint(&p, option, grabbed);
+        }
+        if (dragImage_)
+            dragImage_->deleteLater();
+        dragImage_ = new DragPicture(dragFeedbackImage(this, content, card, count), count, win);
+        const QPoint at = pressedItemId_ == itemId ? pressedAt_ : rowRect.center();
+        const qreal across = rowRect.width() > 0 ? qreal(at.x() - rowRect.left()) / rowRect.width() : 0.5;
+        dragGrab_ = QPoint(dragFeedbackMargin() + qRound(across * card.width()),
+                           dragFeedbackMargin() + qRound((at.y() - rowRect.top()) * scale));
+        placeDragImage(view->viewport()->mapTo(win, at));
+    }
+    crossFadeList();
     dragItemId_ = itemId;
     dragging_ = true;
     onState();
 }
 
+void ActionsScreen::placeDragImage(QPoint windowPos) {
+    if (dragImage_)
+        dragImage_->move(windowPos - dragGrab_);
+}
+
 void ActionsScreen::dragTo(QPoint windowPos) {
     if (!dragging_ || !isVisible())
         return;
+    placeDragImage(windowPos);
     dropTargetAt(windowPos);
     const QWidget* win = window();
     autoScrollSpeed_ = autoScrollSpeed(windowPos.y(), win ? win->height() : height());
@@ -610,6 +767,10 @@ void ActionsScreen::endDrag(bool drop) {
     }
     const QString itemId = dragItemId_;
     delegate_->setDropTarget(QString());
+    if (dragImage_)
+        dragImage_->deleteLater();
+    dragImage_ = nullptr;
+    crossFadeList();
     dragging_ = false;
     dragItemId_.clear();
     autoScrollSpeed_ = 0;

@@ -4,14 +4,19 @@
 #include "features/dashboard/actions_screen.h"
 
 #include "core/adaptive/master_detail_layout.h"
+#include "core/adaptive/media_data.h"
+#include "core/navigation/shell_state.h"
 #include "core/shared/actions_feed_state.h"
 #include "core/shared/actions_search_state.h"
 #include "core/shared/categorized_actions_state.h"
 #include "core/shared/shared_providers.h"
+#include "core/theme/design_tokens.h"
 #include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_page_header.h"
 #include "core/widgets/paginated_list_view.h"
 #include "features/conversations/activity_header.h"
 #include "features/dashboard/actions_empty_guide.h"
+#include "features/dashboard/actions_list_delegate.h"
 #include "features/dashboard/edit_categories_screen.h"
 #include "features/dashboard/list_row_swipe.h"
 #include "features/dashboard/selected_action_provider.h"
@@ -20,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -224,6 +230,66 @@ TEST_P(ActionsScreenTest, ATickHoldsItsPlaceThenCollapsesThenMovesAndUntickingUn
     EXPECT_EQ(sent[1], (Json{{"status", "open"}}));
 }
 
+// A ticked row closes when its hold ends: over the kit's motion, or at once
+// when motion is reduced; unticking while it closes opens it again.
+TEST_P(ActionsScreenTest, ATickedRowClosesWithTheKitsMotionOrAtOnceWhenMotionIsReduced) {
+    script(Json::array({actionJson("a1", "CA1"), actionJson("a2", "CA1"), actionJson("a3", "CA1")}));
+    for (const char* id : {"a1", "a2", "a3"})
+        service.on("PUT", std::string("/api/v1/me/actions/") + id,
+                   ScriptedResponse::json(200, Json::object()));
+    ActionsScreen* s = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(); }));
+    const auto setMotion = [&](bool motion) {
+        MediaData media = MediaData::of(&window);
+        media.disableAnimations = !motion;
+        MediaScope::publish(&window, media);
+    };
+    QListView* view = s->list()->listView();
+    const auto height = [&](const QString& rowId) {
+        QApplication::processEvents();
+        const int r = s->model()->rowOfId(rowId);
+        return r < 0 ? -1 : view->visualRect(s->model()->index(r)).height();
+    };
+    const int natural = height(QStringLiteral("open/a1"));
+    ASSERT_GT(natural, 0);
+
+    struct Case {
+        const char* id;
+        bool motion;
+    };
+    for (const Case& c : {Case{"a1", true}, Case{"a2", false}}) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromLatin1(c.id);
+        const QString rowId = QStringLiteral("open/") + id;
+        setMotion(c.motion);
+        s->handleItemStatusToggle(feedItem(c.id));
+        clock.advance(ActionsScreen::kCompletionHoldMs);
+        ASSERT_TRUE(s->collapsingIds().contains(id));
+        if (c.motion) {
+            EXPECT_LT(s->delegate()->collapseProgress(id), 1);
+            EXPECT_GT(height(rowId), 0);
+        } else {
+            EXPECT_EQ(s->delegate()->collapseProgress(id), 1);
+        }
+        ASSERT_TRUE(waitUntil([&] { return height(rowId) == 0; }));
+        clock.advance(ActionsScreen::kCollapseMs);
+        EXPECT_FALSE(listed(rowId));
+        EXPECT_EQ(s->delegate()->collapseProgress(id), 0);
+    }
+
+    // Unticked while closing: back to its full height, and it stays there.
+    setMotion(true);
+    s->handleItemStatusToggle(feedItem("a3"));
+    clock.advance(ActionsScreen::kCompletionHoldMs);
+    ASSERT_TRUE(s->collapsingIds().contains(QStringLiteral("a3")));
+    s->handleItemStatusToggle(feedItem("a3"));
+    EXPECT_EQ(s->delegate()->collapseProgress(QStringLiteral("a3")), 0);
+    ASSERT_TRUE(waitUntil([&] { return height(QStringLiteral("open/a3")) == natural; }));
+    QTest::qWait(static_cast<int>(ActionsScreen::kCollapseMs) + 100);
+    EXPECT_EQ(height(QStringLiteral("open/a3")), natural);
+    ASSERT_TRUE(waitUntil([&] { return service.requests("PUT", "/api/v1/me/actions/a3").size() == 2; }));
+}
+
 TEST_P(ActionsScreenTest, TwoQuickTicksThatBothFailEndAtWhatTheServiceLastConfirmed) {
     service.on("PUT", "/api/v1/me/actions/a1", ScriptedResponse::json(500, {{"error", "down"}}));
     ActionsScreen* s = open();
@@ -335,6 +401,64 @@ TEST_P(ActionsScreenTest, DraggingScrollsNearTheEdgesAndADropOnAHeaderMovesTheIt
     EXPECT_TRUE(s->selectMode());
 }
 
+// While an item is dragged its picture follows the pointer without taking
+// its events, with the count of the items it moves; the rows and the
+// headers cross-fade unless motion is reduced.
+TEST_P(ActionsScreenTest, TheDraggedItemsPictureFollowsThePointerAndTheListsCrossFade) {
+    Json items = Json::array();
+    for (int i = 0; i < 12; ++i)
+        items.push_back(actionJson("m" + std::to_string(i), "", i % 2 ? "Work" : "Home"));
+    script(items);
+    struct Case {
+        const char* name;
+        bool motion;
+        bool selectAnother;
+        int count;
+    };
+    const Case cases[] = {{"with motion, two items", true, true, 2},
+                          {"motion reduced, one item", false, false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionsScreen* s = open();
+        MediaData media = MediaData::of(&window);
+        media.disableAnimations = !c.motion;
+        MediaScope::publish(&window, media);
+        s->enterSelectMode();
+        ASSERT_TRUE(waitUntil([&] { return listed(QStringLiteral("open_Home/m0")); }));
+        if (c.selectAnother)
+            s->toggleSelected(QStringLiteral("m2"));
+        QListView* view = s->list()->listView();
+        const QRect row =
+            view->visualRect(s->model()->index(s->model()->rowOfId(QStringLiteral("open_Home/m0"))));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, row.center());
+        clock.advance(ActionsScreen::kDragHoldMs);
+        ASSERT_TRUE(s->isDragging());
+        QWidget* picture = s->dragImage();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_TRUE(picture->isVisible());
+        EXPECT_TRUE(picture->testAttribute(Qt::WA_TransparentForMouseEvents));
+        EXPECT_EQ(picture->property("count").toInt(), c.count);
+        EXPECT_EQ(s->crossFade() != nullptr, c.motion);
+
+        const QPoint before = picture->pos();
+        const QPoint to = row.center() + QPoint(-20, 40);
+        QMouseEvent move(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &move);
+        EXPECT_EQ(picture->pos() - before, QPoint(-20, 40));
+        ASSERT_TRUE(waitUntil([&] { return s->crossFade() == nullptr; }));
+
+        // Escape cancels: the picture goes, the rows come back (fading in over the headers).
+        QTest::keyClick(s, Qt::Key_Escape);
+        EXPECT_FALSE(s->isDragging());
+        EXPECT_EQ(s->crossFade() != nullptr, c.motion);
+        ASSERT_TRUE(waitUntil([&] { return s->dragImage() == nullptr; }));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+        EXPECT_TRUE(service.requests("POST", "/api/v1/me/actions/bulk-category").empty());
+        delete s;
+    }
+}
+
 TEST_P(ActionsScreenTest, AWideWindowShowsTheFirstItemInThePaneUntilTheUserClosesIt) {
     ActionsScreen* s = open(1280);
     ASSERT_TRUE(waitUntil([&] { return loaded(); }));
@@ -373,6 +497,43 @@ TEST_P(ActionsScreenTest, AnItemAddedAboveKeepsTheVisibleRowsInPlace) {
     EXPECT_NEAR(after, before, 1);
 }
 
+// The floating chrome follows the reader's scrolling: down hides it, up shows
+// it, a new view shows it, and the anchor's own jumps never count.
+TEST_P(ActionsScreenTest, ScrollingHidesAndShowsTheChromeButTheAnchorsJumpsDoNot) {
+    Json items = Json::array();
+    for (int i = 0; i < 60; ++i)
+        items.push_back(actionJson("r" + std::to_string(i), "CA" + std::to_string(i / 3)));
+    script(items);
+    ActionsScreen* s = open();
+    ASSERT_TRUE(waitUntil([&] { return listed(QStringLiteral("open/r30")); }));
+    const auto chrome = [&] { return container->read(scrollVisibilityProvider); };
+    QListView* view = s->list()->listView();
+    QScrollBar* bar = view->verticalScrollBar();
+    QTest::qWait(50);
+    ASSERT_TRUE(chrome());
+    view->scrollTo(s->model()->index(s->model()->rowOfId(QStringLiteral("open/r30"))),
+                   QAbstractItemView::PositionAtTop);
+    ASSERT_GT(bar->value(), 100);
+    EXPECT_FALSE(chrome());
+    bar->setValue(bar->value() - 50);
+    EXPECT_TRUE(chrome());
+
+    // An item added above moves the offset by a row or more; the chrome stays.
+    const int before = bar->value();
+    actionsFeedProvider.notifier(*container)->addItem(ActionResponse::fromJson(actionJson("live", "CALIVE")));
+    ASSERT_TRUE(waitUntil([&] { return listed(QStringLiteral("open/live")); }));
+    ASSERT_TRUE(waitUntil([&] { return bar->value() > before + 10; }));
+    EXPECT_TRUE(chrome());
+    // The reader's next few pixels are judged from where the anchor left the list.
+    bar->setValue(bar->value() + 5);
+    EXPECT_TRUE(chrome());
+    bar->setValue(bar->value() + 20);
+    EXPECT_FALSE(chrome());
+
+    s->selectView(ActionsViewMode::categorized);
+    EXPECT_TRUE(chrome());
+}
+
 TEST_P(ActionsScreenTest, DeletingACategoryRelabelsOnlyItsExactNameBeforeTheReload) {
     Json items = Json::array({actionJson("w1", "", "Work"), actionJson("w2", "", "work")});
     script(items);
@@ -394,6 +555,52 @@ TEST_P(ActionsScreenTest, DeletingACategoryRelabelsOnlyItsExactNameBeforeTheRelo
     EXPECT_EQ(feed->state().items[1].category, QStringLiteral("work"));
     delete editor;
     service.releaseStalled();
+}
+
+// "New category" floats over the page's bottom end corner, not in the header,
+// follows the page's size and direction, and adds by an empty bulk move.
+TEST_P(ActionsScreenTest, TheNewCategoryButtonFloatsAtTheEndCornerAndAddsByAnEmptyMove) {
+    service.on("POST", "/api/v1/me/actions/bulk-category", ScriptedResponse::json(200, Json::object()));
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        resizeWindow(390, 800);
+        auto* editor = new EditCategoriesScreen(page());
+        editor->setLayoutDirection(direction);
+        editor->setGeometry(page()->rect());
+        editor->show();
+        ASSERT_TRUE(waitUntil([&] { return editor->shownNames() == QStringList{"Home", "Work"}; }));
+        auto* fab = editor->findChild<QAbstractButton*>(QStringLiteral("categories.add"));
+        ASSERT_NE(fab, nullptr);
+        auto* header = editor->findChild<AppPageHeader*>();
+        ASSERT_NE(header, nullptr);
+        EXPECT_FALSE(header->isAncestorOf(fab));
+        EXPECT_TRUE(fab->isVisible());
+        EXPECT_EQ(fab->toolTip(), QStringLiteral("New category"));
+        const auto atEndCorner = [&] {
+            const QRect r = fab->geometry();
+            const int end = direction == Qt::RightToLeft ? r.left() : editor->width() - 1 - r.right();
+            return end == 16 && r.bottom() < editor->height() && r.bottom() > editor->height() - 100;
+        };
+        EXPECT_TRUE(atEndCorner()) << fab->geometry().x() << "," << fab->geometry().y();
+        editor->resize(900, 700);
+        EXPECT_TRUE(atEndCorner()) << fab->geometry().x() << "," << fab->geometry().y();
+        if (direction == Qt::LeftToRight) {
+            QTest::mouseClick(fab, Qt::LeftButton);
+            QLineEdit* field = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                return (field =
+                            view->currentModal() ? view->currentModal()->findChild<QLineEdit*>() : nullptr);
+            }));
+            QTest::keyClicks(field, QStringLiteral(" Travel "));
+            QTest::mouseClick(inModal<QAbstractButton>("appDialogConfirm"), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil(
+                [&] { return !service.requests("POST", "/api/v1/me/actions/bulk-category").empty(); }));
+            EXPECT_EQ(
+                bodies("POST", "/api/v1/me/actions/bulk-category")[0],
+                (Json{{"action_ids", Json::array()}, {"event_ids", Json::array()}, {"category", "Travel"}}));
+        }
+        delete editor;
+    }
 }
 
 // Drags across a row of the list's viewport with the events a pointer sends.
@@ -451,6 +658,88 @@ TEST_P(ActionsScreenTest, AJobSwipedFromTheEndEdgeIsDeletedOnlyAfterTheConfirmat
     // No swipe's release was a tap on the job.
     EXPECT_FALSE(router.currentLocation().startsWith(QStringLiteral("/job/")))
         << router.currentLocation().toStdString();
+}
+
+// A series row's swipe asks for the deletion of its first instance (the
+// header) or of its own instance, waits for it, and slides back: the row
+// goes only when the lists lose it.
+TEST_P(ActionsScreenTest, ASwipedSeriesRowAsksForItsDeletionAndSlidesBack) {
+    Json items = Json::array({actionJson("a1", "CA1")});
+    for (int i = 1; i <= 4; ++i) {
+        Json instance = eventJson("s" + std::to_string(i), kNowSecs + 86400 * i);
+        instance["is_recurring"] = true;
+        instance["recurrence_master_id"] = "m";
+        instance["recurrence_type"] = "materialized";
+        items.push_back(instance);
+    }
+    script(items);
+    ScriptedResponse held = ScriptedResponse::json(200, {{"deleted_event_ids", Json::array()}});
+    held.stall = true;
+    service.on("DELETE", "/api/v1/me/events/s1", held);
+    service.on("DELETE", "/api/v1/me/events/s2", ScriptedResponse::json(200, Json::object()));
+    ActionsScreen* s = open(390);
+    ASSERT_TRUE(waitUntil([&] { return loaded() && listed(QStringLiteral("open/recurring_m")); }));
+    expansionStateProvider.notifier(*container)->toggleRecurringSeries(QStringLiteral("m"));
+    ASSERT_TRUE(waitUntil([&] { return listed(QStringLiteral("open/recurring_instance_s2")); }));
+    const auto rowOf = [&](const char* id) {
+        const int r = s->model()->rowOfId(QString::fromLatin1(id));
+        return r < 0 ? QModelIndex() : s->model()->index(r);
+    };
+    QListView* list = s->list()->listView();
+    const int w = list->viewport()->width();
+    const auto options = [&] {
+        QWidget* modal = view->currentModal();
+        return modal ? modal->findChildren<QWidget*>(QStringLiteral("recurrenceScopeOption")).size() : 0;
+    };
+    const auto deletes = [&](const char* id) {
+        return service.requests("DELETE", std::string("/api/v1/me/events/") + id);
+    };
+
+    struct Case {
+        const char* row;
+        // The header asks for the series (no "this and following"), an instance for itself.
+        qsizetype options;
+        const char* deletes;
+        // The answer is held: the swiped row waits for it.
+        bool held;
+    };
+    const Case cases[] = {{"open/recurring_m", 2, "s1", true},
+                          {"open/recurring_instance_s2", 3, "s2", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        list->scrollTo(rowOf(c.row));
+        QApplication::processEvents();
+        // Dismissed: the row slides back and nothing is sent.
+        dragRow(list, rowOf(c.row), w - 30, 30);
+        ASSERT_TRUE(waitUntil([&] { return options() == c.options; }));
+        QTest::mouseClick(inModal<QAbstractButton>("appDialogCancel"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return options() == 0 && !s->swipe()->isSwiping(); }));
+        EXPECT_TRUE(listed(QString::fromLatin1(c.row)));
+        EXPECT_EQ(s->swipe()->offsetOf(rowOf(c.row)), 0);
+        EXPECT_TRUE(deletes(c.deletes).empty());
+
+        // "This event only": sent with its scope, never a slide out of the row.
+        dragRow(list, rowOf(c.row), w - 30, 30);
+        ASSERT_TRUE(waitUntil([&] { return options() == c.options; }));
+        QTest::mouseClick(
+            view->currentModal()->findChildren<QWidget*>(QStringLiteral("recurrenceScopeOption"))[0],
+            Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return deletes(c.deletes).size() == 1; }));
+        EXPECT_EQ(deletes(c.deletes)[0].queryValue("delete_scope"), std::optional<std::string>("this"));
+        if (c.held) {
+            QTest::qWait(50);
+            EXPECT_TRUE(s->swipe()->isSwiping());
+            service.releaseStalled();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !s->swipe()->isSwiping(); }));
+        // A slide out would have deleted it a second time.
+        QTest::qWait(50);
+        EXPECT_EQ(deletes(c.deletes).size(), 1u);
+    }
+    // The header stays while its series has instances left; the deleted instance went with the data.
+    EXPECT_TRUE(listed(QStringLiteral("open/recurring_m")));
+    EXPECT_FALSE(listed(QStringLiteral("open/recurring_instance_s2")));
+    EXPECT_TRUE(listed(QStringLiteral("open/recurring_instance_s3")));
 }
 
 // Assistive technology reaches the Delete key's ask through the row's own

@@ -1,5 +1,6 @@
 #include "features/dashboard/edit_categories_screen.h"
 
+#include "core/adaptive/window_size_class.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/error_utils.h"
 #include "core/navigation/external_links.h"
@@ -101,15 +102,15 @@ void EditCategoriesScreen::build() {
     AppPageHeaderParams header;
     header.titleText = l10n().actionsViewModeCategorized();
     QPointer<EditCategoriesScreen> self(this);
-    auto* add = new GlassFab(icon_glyphs::plus, l10n().dashboardEditcategoriesscreenNewCategory(), [self] {
+    // The add button floats over the list's end, clear of its last row.
+    fab_ = new GlassFab(icon_glyphs::plus, l10n().dashboardEditcategoriesscreenNewCategory(), [self] {
         if (self)
             self->tasks().start([self](TaskScope::Guard) -> QCoro::Task<void> {
                 if (self)
                     co_await self->addCategory();
             });
     });
-    add->setObjectName(QStringLiteral("categories.add"));
-    header.actions = {add};
+    fab_->setObjectName(QStringLiteral("categories.add"));
     column->addWidget(new AppPageHeader(header));
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
@@ -127,10 +128,39 @@ void EditCategoriesScreen::build() {
     centre->addStretch(1);
     area->setWidget(content);
     column->addWidget(area, 1);
+    fab_->setParent(this);
+    placeFab();
+    fab_->show();
+    fab_->raise();
     watch(categoriesProvider, [this](const AsyncValue<QStringList>&) { render(); });
 }
 
+void EditCategoriesScreen::placeFab() {
+    if (!fab_)
+        return;
+    const QSize size = fab_->sizeHint();
+    const int bottom = isCompact(this) ? int(DesignTokens::fabBottomOffset(this)) : DesignTokens::kSpace24;
+    const int x = layoutDirection() == Qt::RightToLeft ? DesignTokens::kSpace16
+                                                       : width() - DesignTokens::kSpace16 - size.width();
+    fab_->setGeometry(x, height() - bottom - size.height(), size.width(), size.height());
+}
+
+void EditCategoriesScreen::resizeEvent(QResizeEvent* event) {
+    ScreenBase::resizeEvent(event);
+    placeFab();
+}
+
+void EditCategoriesScreen::changeEvent(QEvent* event) {
+    ScreenBase::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeFab();
+}
+
 void EditCategoriesScreen::retranslate() {
+    if (fab_) {
+        fab_->setToolTip(l10n().dashboardEditcategoriesscreenNewCategory());
+        fab_->setAccessibleName(l10n().dashboardEditcategoriesscreenNewCategory());
+    }
     render();
 }
 

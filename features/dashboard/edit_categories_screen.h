@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace velquin {
 
+class GlassFab;
 class ProviderContainer;
 
 // Relabels the loaded items of category from (exactly) to to, in the feed and
@@ -37,12 +38,16 @@ public:
 protected:
     void build() override;
     void retranslate() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void render();
+    void placeFab();
     QWidget* buildRow(const QString& name);
 
     QVBoxLayout* body_ = nullptr;
+    GlassFab* fab_ = nullptr;
     QSet<QString> deleting_;
     QStringList shown_;
 };

@@ -44,7 +44,8 @@ public:
 
     // How far the row is moved toward the start edge, in pixels (0 at rest).
     qreal offsetOf(const QModelIndex& index) const;
-    bool isSwiping() const { return row_.isValid(); }
+    // A row follows the pointer, waits for its answer or slides to its place.
+    bool isSwiping() const { return row_.isValid() || settling_; }
     // The destructive background and glyph behind a row moved by offset.
     static void paintBehind(QPainter* painter, const QStyleOptionViewItem& option, qreal offset);
 

@@ -1,6 +1,7 @@
 #include "features/dashboard/recurring_grouper.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <unordered_map>
 
 namespace velquin::RecurringGrouper {
@@ -72,7 +73,9 @@ std::vector<ActionResponse> getNonRecurringEvents(const std::vector<ActionRespon
     return singles;
 }
 
-std::vector<TimelineEntry> createMixedTimeline(const std::vector<ActionResponse>& items) {
+namespace {
+
+template <typename Items> std::vector<TimelineEntry> mixedTimeline(Items&& items) {
     std::vector<RecurringEventGroup> groups = groupRecurringEvents(items);
     // Groups first, then the single items in input order; a stable sort of
     // these references keeps that order among equal times.
@@ -98,10 +101,23 @@ std::vector<TimelineEntry> createMixedTimeline(const std::vector<ActionResponse>
         if (ref.group) {
             timeline.emplace_back(std::in_place_type<RecurringEventGroup>, std::move(groups[ref.at]));
         } else {
-            timeline.emplace_back(std::in_place_type<ActionResponse>, items[ref.at]);
+            if constexpr (std::is_rvalue_reference_v<Items&&>)
+                timeline.emplace_back(std::in_place_type<ActionResponse>, std::move(items[ref.at]));
+            else
+                timeline.emplace_back(std::in_place_type<ActionResponse>, items[ref.at]);
         }
     }
     return timeline;
+}
+
+} // namespace
+
+std::vector<TimelineEntry> createMixedTimeline(const std::vector<ActionResponse>& items) {
+    return mixedTimeline(items);
+}
+
+std::vector<TimelineEntry> createMixedTimeline(std::vector<ActionResponse>&& items) {
+    return mixedTimeline(std::move(items));
 }
 
 std::vector<TimelineEntry> collapseRecurringPreserveOrder(const std::vector<ActionResponse>& items) {

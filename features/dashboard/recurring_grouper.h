@@ -42,6 +42,8 @@ std::vector<RecurringEventGroup> groupRecurringEvents(const std::vector<ActionRe
 std::vector<ActionResponse> getNonRecurringEvents(const std::vector<ActionResponse>& items);
 // Groups and single items in one list by time; among equal times groups come first.
 std::vector<TimelineEntry> createMixedTimeline(const std::vector<ActionResponse>& items);
+// The same, moving the single items out of the list rather than copying them.
+std::vector<TimelineEntry> createMixedTimeline(std::vector<ActionResponse>&& items);
 // Every series in the place of its first occurrence; everything else where it was.
 std::vector<TimelineEntry> collapseRecurringPreserveOrder(const std::vector<ActionResponse>& items);
 
