@@ -76,16 +76,7 @@ struct ActionsStandIn : bench::TimedStandIn {
     ~ActionsStandIn() { setAppContainer(nullptr); }
 };
 
-bool spinUntil(const std::function<bool()>& done, int ms = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using bench::spinUntil;
 
 struct ActionsPage {
     QWidget window;

@@ -11,8 +11,12 @@
 #include "core/storage/secure_storage.h"
 #include "tools/fake_service/fake_service.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,5 +55,17 @@ public:
 private:
     std::atomic<std::chrono::steady_clock::rep> answeredAt_{0};
 };
+
+// Runs the event loop until done() holds; false after ms milliseconds.
+inline bool spinUntil(const std::function<bool()>& done, int ms = 60000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
 
 } // namespace velquin::bench

@@ -136,13 +136,8 @@ void EditCategoriesScreen::build() {
 }
 
 void EditCategoriesScreen::placeFab() {
-    if (!fab_)
-        return;
-    const QSize size = fab_->sizeHint();
-    const int bottom = isCompact(this) ? int(DesignTokens::fabBottomOffset(this)) : DesignTokens::kSpace24;
-    const int x = layoutDirection() == Qt::RightToLeft ? DesignTokens::kSpace16
-                                                       : width() - DesignTokens::kSpace16 - size.width();
-    fab_->setGeometry(x, height() - bottom - size.height(), size.width(), size.height());
+    if (fab_)
+        fab_->placeAtEndCorner();
 }
 
 void EditCategoriesScreen::resizeEvent(QResizeEvent* event) {

@@ -1,7 +1,9 @@
 #include "core/widgets/glass/glass_panel.h"
 
+#include "core/adaptive/window_size_class.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
+#include "core/theme/design_tokens.h"
 #include "core/widgets/glass/frosted_backdrop.h"
 #include "core/widgets/media_watch.h"
 
@@ -190,6 +192,18 @@ GlassFab::GlassFab(char16_t icon, const QString& label, std::function<void()> on
     if (onPressed) {
         connect(this, &QAbstractButton::clicked, this, [fn = std::move(onPressed)] { fn(); });
     }
+}
+
+void GlassFab::placeAtEndCorner() {
+    const QWidget* host = parentWidget();
+    if (!host)
+        return;
+    const QSize size = sizeHint();
+    const int bottom = isCompact(host) ? int(DesignTokens::fabBottomOffset(host)) : DesignTokens::kSpace24;
+    const int x = host->layoutDirection() == Qt::RightToLeft
+                      ? DesignTokens::kSpace16
+                      : host->width() - DesignTokens::kSpace16 - size.width();
+    setGeometry(x, host->height() - bottom - size.height(), size.width(), size.height());
 }
 
 QSize GlassFab::sizeHint() const {

@@ -110,6 +110,9 @@ class GlassFab : public QAbstractButton {
 public:
     GlassFab(char16_t icon, const QString& label, std::function<void()> onPressed, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // At its parent's bottom end corner: 16 px from the end edge, above the
+    // tab bar in a compact window and 24 px up otherwise.
+    void placeAtEndCorner();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
