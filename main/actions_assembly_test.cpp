@@ -7,12 +7,16 @@
 #include "core/router/app_router.h"
 #include "core/shared/actions_feed_state.h"
 #include "core/shared/shared_providers.h"
+#include "core/widgets/app_page_header.h"
 #include "core/widgets/chrome/actions_fab.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/paginated_list_view.h"
 #include "features/conversations/activity_screen.h"
 #include "features/dashboard/action_item_detail_sheet.h"
 #include "features/dashboard/actions_screen.h"
+#include "features/dashboard/edit_categories_screen.h"
 #include "features/dashboard/selected_action_provider.h"
+#include "l10n/app_localizations.h"
 #include "main/app_root.h"
 #include "main/signed_in_assembly_test_support.h"
 #include "tools/testing/test_support.h"
@@ -107,8 +111,23 @@ TEST_F(ActionsAssemblyTest, TheActivityDestinationOpensOnTheActionsPageWithItsTh
         return value.hasData() && !value.isLoading();
     }));
     // Its "New category" floats over the list's bottom end corner.
-    for (const char* tag : {"en", "de", "ar"}) {
+    const std::pair<const char*, l10n::CatalogueLocale> languages[] = {{"en", l10n::CatalogueLocale::En},
+                                                                       {"de", l10n::CatalogueLocale::De},
+                                                                       {"ar", l10n::CatalogueLocale::Ar}};
+    for (const auto& [tag, catalogue] : languages) {
         container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
+        // The heading speaks the language chosen while the page is open.
+        const QString title = AppLocalizations(catalogue).actionsViewModeCategorized();
+        EXPECT_TRUE(waitUntil([&] {
+            auto* page = shown<EditCategoriesScreen>();
+            auto* header = page ? page->findChild<AppPageHeader*>() : nullptr;
+            if (!header)
+                return false;
+            for (const ElidedLabel* label : header->findChildren<ElidedLabel*>())
+                if (label->isVisible() && label->text() == title)
+                    return true;
+            return false;
+        })) << tag;
         for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
             themeModeProvider.notifier(*container)->setThemeMode(mode);
             for (const int width : {390, 1280}) {

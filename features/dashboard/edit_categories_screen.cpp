@@ -99,8 +99,6 @@ void EditCategoriesScreen::build() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    AppPageHeaderParams header;
-    header.titleText = l10n().actionsViewModeCategorized();
     QPointer<EditCategoriesScreen> self(this);
     // The add button floats over the list's end, clear of its last row.
     fab_ = new GlassFab(icon_glyphs::plus, l10n().dashboardEditcategoriesscreenNewCategory(), [self] {
@@ -111,7 +109,8 @@ void EditCategoriesScreen::build() {
             });
     });
     fab_->setObjectName(QStringLiteral("categories.add"));
-    column->addWidget(new AppPageHeader(header));
+    header_ = new AppPageHeader({.titleText = l10n().actionsViewModeCategorized()});
+    column->addWidget(header_);
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
@@ -152,6 +151,12 @@ void EditCategoriesScreen::changeEvent(QEvent* event) {
 }
 
 void EditCategoriesScreen::retranslate() {
+    if (header_) {
+        auto* header = new AppPageHeader({.titleText = l10n().actionsViewModeCategorized()});
+        delete layout()->replaceWidget(header_, header);
+        header_->deleteLater();
+        header_ = header;
+    }
     if (fab_) {
         fab_->setToolTip(l10n().dashboardEditcategoriesscreenNewCategory());
         fab_->setAccessibleName(l10n().dashboardEditcategoriesscreenNewCategory());

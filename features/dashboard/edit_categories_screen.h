@@ -6,6 +6,7 @@
 
 #include "core/widgets/screen_base.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,7 @@ class QVBoxLayout;
 
 namespace velquin {
 
+class AppPageHeader;
 class GlassFab;
 class ProviderContainer;
 
@@ -48,6 +50,7 @@ private:
 
     QVBoxLayout* body_ = nullptr;
     GlassFab* fab_ = nullptr;
+    QPointer<AppPageHeader> header_;
     QSet<QString> deleting_;
     QStringList shown_;
 };
