@@ -136,6 +136,8 @@ TEST_F(SelectNumberScreenTest, TheDocumentsNoticeWaitsForItsReadsAndNamesTheRequ
     ASSERT_TRUE(waitUntil([&] { return part("numbers.docs.checking") != nullptr; }))
         << "the notice waits while the country's requirements are read";
     EXPECT_EQ(visibleButton("numbers.docs.action"), nullptr);
+    // Released once the read has reached the stand-in, not before.
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/numbers/requirements") > 0; }));
     service.releaseStalled();
     QPushButton* add = waitButton("numbers.docs.action");
     ASSERT_NE(add, nullptr);
