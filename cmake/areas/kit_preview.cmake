@@ -1,7 +1,8 @@
 # The kit preview program: every block family's *_gallery.cpp registers a
 # section; the program renders them all to PNG files and checks what the
-# pictures show. It is built in every configuration; the test command runs it
-# once.
+# pictures show. The test command runs it once. Without tests the app library
+# exports only what the host and the media module use (cmake/areas/calling.cmake),
+# which the preview cannot link against, so there it is built only when asked for.
 file(GLOB VELQUIN_KIT_PREVIEW_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/kit_preview/*.cpp)
 add_executable(kit_preview ${VELQUIN_KIT_PREVIEW_SOURCES})
 target_include_directories(kit_preview PRIVATE ${CMAKE_SOURCE_DIR})
@@ -9,4 +10,6 @@ target_link_libraries(kit_preview PRIVATE app)
 if(BUILD_TESTING)
   add_test(NAME kit_preview COMMAND kit_preview --out ${CMAKE_BINARY_DIR}/kit_preview --locales en,ar,ja)
   set_tests_properties(kit_preview PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+else()
+  set_target_properties(kit_preview PROPERTIES EXCLUDE_FROM_ALL ON)
 endif()
