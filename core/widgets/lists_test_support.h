@@ -12,12 +12,36 @@
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QListView>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace velquin::lists_testing {
+
+// The rows a list view shows, top to bottom, each checked to be laid out at
+// the height its delegate gives: the next row begins where it ends.
+inline std::vector<QModelIndex> shownRowsEndToEnd(const QListView* view, const char* where) {
+    std::vector<QModelIndex> shown;
+    const int rows = view->model() ? view->model()->rowCount() : 0;
+    for (int y = 0; y < view->viewport()->height();) {
+        const QModelIndex at = view->indexAt(QPoint(1, y));
+        if (!at.isValid())
+            break;
+        const QRect r = view->visualRect(at);
+        if (at.row() + 1 < rows) {
+            EXPECT_EQ(view->visualRect(view->model()->index(at.row() + 1, 0)).top(), r.bottom() + 1)
+                << where << ": row " << at.row() << " laid out at its height";
+        }
+        shown.push_back(at);
+        y = r.bottom() + 1;
+    }
+    return shown;
+}
 
 inline int distance(const QColor& a, const QColor& b) {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());

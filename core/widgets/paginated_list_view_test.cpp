@@ -364,24 +364,14 @@ protected:
     QListView* list() const { return view->listView(); }
     // Every row that shows is laid out at its real height.
     void expectShownRowsExact(const char* where) {
-        const int h = list()->viewport()->height();
         int shown = 0;
-        for (int y = 0; y < h;) {
-            const QModelIndex at = list()->indexAt(QPoint(1, y));
-            if (!at.isValid())
-                break;
-            const QRect r = list()->visualRect(at);
+        for (const QModelIndex& at : shownRowsEndToEnd(list(), where)) {
             const int n = LazyDelegate::numberOf(at);
             if (n >= 0) {
-                EXPECT_EQ(r.height(), LazyDelegate::exactHeight(n)) << where << ": row " << n;
+                EXPECT_EQ(list()->visualRect(at).height(), LazyDelegate::exactHeight(n))
+                    << where << ": row " << n;
                 ++shown;
             }
-            // Laid out at that height: the next row begins where this one ends.
-            if (at.row() + 1 < list()->model()->rowCount()) {
-                EXPECT_EQ(list()->visualRect(list()->model()->index(at.row() + 1, 0)).top(), r.bottom() + 1)
-                    << where << ": row " << n;
-            }
-            y = r.bottom() + 1;
         }
         EXPECT_GT(shown, 5) << where;
     }

@@ -3,6 +3,7 @@
 #include "core/navigation/shell_state.h"
 #include "core/router/app_router.h"
 #include "core/shared/shared_providers.h"
+#include "core/widgets/lists_test_support.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/recovery_views.h"
 #include "features/build/ai_chat_rows.h"
@@ -183,21 +184,13 @@ TEST_F(AiChatScreenTest, TheLatestChatReopensAndOlderTurnsPageInHeldStill) {
     ASSERT_TRUE(delegate && model);
     const auto expectShownRowsMeasured = [&](const char* where) {
         int shown = 0;
-        for (int y = 0; y < view->viewport()->height();) {
-            const QModelIndex at = view->indexAt(QPoint(1, y));
-            if (!at.isValid())
-                break;
-            const QRect r = view->visualRect(at);
+        for (const QModelIndex& at : lists_testing::shownRowsEndToEnd(view, where)) {
             if (const ChatRow* row = model->rowOf(at)) {
-                EXPECT_EQ(r.height(), delegate->geometryOf(*row, view->viewport()->width()).height)
+                EXPECT_EQ(view->visualRect(at).height(),
+                          delegate->geometryOf(*row, view->viewport()->width()).height)
                     << where << ": " << row->message.text.toStdString();
                 ++shown;
             }
-            if (at.row() + 1 < view->model()->rowCount()) {
-                EXPECT_EQ(view->visualRect(view->model()->index(at.row() + 1, 0)).top(), r.bottom() + 1)
-                    << where << ": laid out at that height";
-            }
-            y = r.bottom() + 1;
         }
         EXPECT_GT(shown, 1) << where;
     };

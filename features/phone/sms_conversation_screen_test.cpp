@@ -294,23 +294,14 @@ TEST_F(SmsConversationScreenTest, TheNewestMessageIsAtTheBottomAndShownRowsHaveT
     ASSERT_NE(delegate->rowAt(bottom), nullptr);
     EXPECT_TRUE(delegate->rowAt(bottom)->message.body.startsWith(QStringLiteral("Message 29")));
     int shown = 0;
-    for (int y = 0; y < h;) {
-        const QModelIndex at = view->indexAt(QPoint(1, y));
-        if (!at.isValid())
-            break;
-        const SmsThreadRow* row = delegate->rowAt(at);
-        const QRect r = view->visualRect(at);
-        if (row) {
+    for (const QModelIndex& at : lists_testing::shownRowsEndToEnd(view, "thread")) {
+        if (const SmsThreadRow* row = delegate->rowAt(at)) {
             EXPECT_EQ(row->message.body, at.data().toString()) << "the delegate reads the row the view shows";
-            EXPECT_EQ(r.height(), delegate->geometryOf(*row, view->viewport()->width()).height)
+            EXPECT_EQ(view->visualRect(at).height(),
+                      delegate->geometryOf(*row, view->viewport()->width()).height)
                 << row->message.body.toStdString();
             ++shown;
         }
-        if (at.row() + 1 < view->model()->rowCount()) {
-            EXPECT_EQ(view->visualRect(view->model()->index(at.row() + 1, 0)).top(), r.bottom() + 1)
-                << "laid out at that height";
-        }
-        y = r.bottom() + 1;
     }
     EXPECT_GT(shown, 3);
     if (const QString shots = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR"); !shots.isEmpty())
