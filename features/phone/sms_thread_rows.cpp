@@ -103,15 +103,34 @@ std::vector<SmsThreadRow> smsThreadRows(const std::vector<SMSMessage>& messages,
     return rows;
 }
 
+namespace {
+
+// Which of a bubble's notes show: the send unconfirmed, the charge pending,
+// the charge settled.
+struct BubbleNotes {
+    bool unknown;
+    bool pending;
+    bool charged;
+    int count() const { return int(unknown) + int(pending) + int(charged); }
+};
+
+BubbleNotes bubbleNotesOf(const SMSMessage& m) {
+    return {m.isUnconfirmed(), m.billingStatus == QLatin1String("pending"),
+            m.billingStatus == QLatin1String("settled") && m.creditsCharged.has_value()};
+}
+
+} // namespace
+
 QStringList smsBubbleNotes(const SMSMessage& m, const AppLocalizations& t) {
+    const BubbleNotes shown = bubbleNotesOf(m);
     QStringList notes;
-    if (m.isUnconfirmed()) {
+    if (shown.unknown) {
         notes << t.prepaidSMSUnknown();
     }
-    if (m.billingStatus == QLatin1String("pending")) {
+    if (shown.pending) {
         notes << t.prepaidSMSChargePending();
     }
-    if (m.billingStatus == QLatin1String("settled") && m.creditsCharged) {
+    if (shown.charged) {
         notes << t.prepaidSMSCharged(*m.creditsCharged);
     }
     return notes;
@@ -155,8 +174,7 @@ int SmsBubbleDelegate::estimatedHeight(const SmsThreadRow& row, int width) const
     const int inner = std::max(1, maxBubble - 2 * kPadX);
     const int lines =
         std::max<int>(1, int(std::ceil(m.body.size() * mt.bodyChar / inner)) + m.body.count(u'\n'));
-    const int notes = (m.isUnconfirmed() ? 1 : 0) + (m.billingStatus == QLatin1String("pending") ? 1 : 0) +
-                      (m.billingStatus == QLatin1String("settled") && m.creditsCharged ? 1 : 0);
+    const int notes = bubbleNotesOf(m).count();
     const int footer = std::max(mt.smallLine, m.isOutbound() ? kStatusIcon : 0);
     const int bubble = kPadY + lines * mt.bodyLine + notes * mt.smallLine +
                        (m.canCheckReceipt() ? kCheckHeight : 0) + 2 + footer + kPadY;
