@@ -151,12 +151,7 @@ struct PickerPage {
     bool open() {
         window.show();
         screen->show();
-        QElapsedTimer timer;
-        timer.start();
-        while (screen->isLoading() && timer.elapsed() < 30000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return !screen->isLoading();
+        return bench::spinUntil([this] { return !screen->isLoading(); }, 30000);
     }
     void paint(QImage& frame) { bench::paintWindow(window, frame); }
 };

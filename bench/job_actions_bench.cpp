@@ -22,6 +22,7 @@
 #include "tools/testing/job_fixtures.h"
 
 #include "list_bench_support.h"
+#include "stand_in_bench_support.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -50,16 +51,9 @@ namespace {
 using nlohmann::json;
 namespace fx = velquin::testing::job_fixtures;
 
-// Runs the event loop until done() holds or the time is up (setup only).
-bool runUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+// Runs the event loop until done() holds or 30 s are up (setup only).
+bool runUntil(const std::function<bool()>& done) {
+    return bench::spinUntil(done, 30000);
 }
 
 // A container whose client talks to apiBase as a signed-in user.
