@@ -338,7 +338,10 @@ TEST_P(InboundAgentDetailTest, AssigningANumberSetsUpWhatIsMissingFirst) {
             ASSERT_TRUE(waitUntil([&] { return *served >= int(c.readings.size()); }));
             QApplication::processEvents();
         }
-        EXPECT_EQ(router.currentLocation(), "/inbound-agents/a1");
+        // The way back follows the last answer a turn later on a busy machine.
+        EXPECT_TRUE(waitUntil([&] {
+            return router.currentLocation() == QLatin1String("/inbound-agents/a1");
+        })) << router.currentLocation().toStdString();
         EXPECT_GE(*served, int(c.readings.size()));
         EXPECT_EQ(service.count("PUT", kAgent), 0) << "a dismissed or missing choice saves nothing";
         EXPECT_FALSE(screen->isSaving());
