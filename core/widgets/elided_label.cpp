@@ -277,6 +277,11 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
     refreshToolTip();
 }
 
+void ElidedLabel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refreshToolTip();
+}
+
 void ElidedLabel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange) {
@@ -295,6 +300,11 @@ void ElidedLabel::textChanged() {
 }
 
 void ElidedLabel::refreshToolTip() {
+    // A hidden label has no final width yet: the lines it would break into
+    // there are thrown away. Showing it decides.
+    if (!isVisible()) {
+        return;
+    }
     setToolTip(isElided() ? text_ : QString());
 }
 
