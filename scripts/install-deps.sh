@@ -10,7 +10,7 @@ packages=(
   # fuzz targets: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-14-dev
   # Qt 6 and its companions
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libfontconfig-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libfontconfig-dev libfreetype-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   # data, text and numbers
   nlohmann-json3-dev libsimdjson-dev libsqlite3-dev libicu-dev libphonenumber-dev

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QResource>
 #include <QToolTip>
 #include <QWidget>
 
@@ -14,6 +15,20 @@ namespace velquin {
 namespace {
 
 int gLoadedFontFiles = 0;
+
+// A stored resource's bytes without a copy; the library that holds them
+// stays loaded for the life of the process.
+QByteArray resourceBytes(const QString& path) {
+    const QResource resource(path);
+    if (!resource.isValid()) {
+        return {};
+    }
+    if (resource.compressionAlgorithm() != QResource::NoCompression) {
+        return resource.uncompressedData();
+    }
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                   static_cast<qsizetype>(resource.size()));
+}
 QString gFontFamily = QStringLiteral("Hanken Grotesk");
 
 QColor withOpacity(QColor c, qreal opacity) {
@@ -158,8 +173,8 @@ QCoro::Task<void> AppTheme::preloadFonts() {
     // start-up holds by construction; failures only leave the fallback font.
     try {
         const QDir dir(QStringLiteral(":/fonts"));
-        for (const QString& name : dir.entryList({QStringLiteral("*.woff2")}, QDir::Files, QDir::Name)) {
-            const int id = QFontDatabase::addApplicationFont(dir.filePath(name));
+        for (const QString& name : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
+            const int id = QFontDatabase::addApplicationFontFromData(resourceBytes(dir.filePath(name)));
             if (id < 0) {
                 devWarn(QStringLiteral("Font file not loaded"), QStringLiteral("Theme"), std::nullopt,
                         {{QStringLiteral("file"), name}});
