@@ -21,7 +21,6 @@ std::vector<TrayMenuItem> trayMenuItems(const AppLocalizations& catalogue, bool 
 
 AppTray::AppTray(QObject* parent) : QObject(parent), menu_(std::make_unique<QMenu>()) {
     icon_ = new QSystemTrayIcon(this);
-    icon_->setIcon(QIcon(kTrayIconAsset));
     icon_->setContextMenu(menu_.get());
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) {
@@ -37,7 +36,10 @@ bool AppTray::available() const {
 }
 
 QIcon AppTray::icon() const {
-    return icon_ ? icon_->icon() : QIcon();
+    if (icon_ && !icon_->icon().isNull()) {
+        return icon_->icon();
+    }
+    return QIcon(kTrayIconAsset);
 }
 
 QString AppTray::tooltip() const {
@@ -67,7 +69,11 @@ void AppTray::setUp(const QString& tooltip, std::vector<TrayMenuItem> items) {
         if (icon_) {
             icon_->setToolTip(tooltip);
             // Without a tray host the icon stays hidden; the app runs without it.
+            // The image is read only for a tray that shows it.
             if (available()) {
+                if (icon_->icon().isNull()) {
+                    icon_->setIcon(QIcon(kTrayIconAsset));
+                }
                 icon_->show();
             }
         }
