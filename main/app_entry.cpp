@@ -17,6 +17,7 @@
 #include "core/services/ai_numbers_cache.h"
 #include "core/services/device_id_manager.h"
 #include "core/services/phone_number_service.h"
+#include "core/storage/secret_service_session.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/platform_settings.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
@@ -309,6 +310,8 @@ extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const Vel
     m.host = host;
     watchStartupMilestonesFromEnvironment();
     HostBridge::instance().attach(host);
+    // The keychain's session, while the first frame is made.
+    openSecretServiceSessionEarly();
     // Parsed while the stored session and the telemetry start.
     PhoneNumberService::preload();
     (void)processContainer();

@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   # Qt 6 and its companions
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libfontconfig-dev libfreetype-dev
-  qcoro-qt6-dev qtkeychain-qt6-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-dev
   # data, text and numbers
   nlohmann-json3-dev libsimdjson-dev libsqlite3-dev libicu-dev libphonenumber-dev
   # passkeys: security keys, and the software authenticator of the tests

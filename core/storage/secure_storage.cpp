@@ -1,5 +1,8 @@
 #include "core/storage/secure_storage.h"
 
+#include "core/storage/secret_service_session.h"
+#include "core/utils/async_wait.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <qcoro/qcorosignal.h>
@@ -73,6 +76,21 @@ void changed(const QString& service, const QString& key, std::optional<QString> 
     known.known = true;
 }
 
+// A request waits for the session opened at launch, at most this long; it
+// then goes ahead and the keychain opens a session of its own.
+constexpr qint64 kSessionWaitMs = 3000;
+
+QCoro::Task<void> sessionOpened() {
+    std::shared_ptr<Completion> opening = secretServiceSessionOpening();
+    if (!opening || opening->isDone()) {
+        co_return;
+    }
+    try {
+        co_await runBounded([opening] { return waitFor(opening); }, kSessionWaitMs);
+    } catch (const StepTimedOut&) {
+    }
+}
+
 } // namespace
 
 KeychainSecureStorage::KeychainSecureStorage(QString service) : service_(std::move(service)) {}
@@ -82,6 +100,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key) {
     if (std::optional<std::optional<QString>> known = knownValue(service_, key, &generation)) {
         co_return *known;
     }
+    co_await sessionOpened();
     auto* job = new QKeychain::ReadPasswordJob(service_);
     job->setKey(key);
     job->setAutoDelete(false);
@@ -102,6 +121,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key) {
 }
 
 QCoro::Task<void> KeychainSecureStorage::write(QString key, QString value) {
+    co_await sessionOpened();
     auto* job = new QKeychain::WritePasswordJob(service_);
     job->setKey(key);
     job->setTextData(value);
@@ -118,6 +138,7 @@ QCoro::Task<void> KeychainSecureStorage::write(QString key, QString value) {
 }
 
 QCoro::Task<void> KeychainSecureStorage::remove(QString key) {
+    co_await sessionOpened();
     auto* job = new QKeychain::DeletePasswordJob(service_);
     job->setKey(key);
     job->setAutoDelete(false);

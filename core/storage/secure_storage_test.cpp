@@ -1,6 +1,8 @@
 #include "core/storage/secure_storage.h"
 
 #include "core/storage/preferences.h"
+#include "core/storage/secret_service_session.h"
+#include "core/utils/async_wait.h"
 #include "tools/testing/test_support.h"
 
 #include <QEventLoop>
@@ -29,6 +31,27 @@ TEST(KeychainSecureStorage, WritesReadsAndDeletesThroughTheSecretService) {
     run(storage.remove(key));
     EXPECT_EQ(run(storage.read(key)), std::nullopt);
     run(storage.remove(key)); // deleting what is gone is not a failure
+}
+
+// The session opened at launch on its own thread: the storage's first
+// request waits for it and goes through the session it opened.
+TEST(KeychainSecureStorage, TheLaunchSessionServesTheFirstRequest) {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        GTEST_SKIP() << "no D-Bus session (run the suite through scripts/test.sh)";
+    }
+    openSecretServiceSessionEarly();
+    const std::shared_ptr<Completion> opening = secretServiceSessionOpening();
+    ASSERT_NE(opening, nullptr);
+    openSecretServiceSessionEarly(); // once per process
+    EXPECT_EQ(secretServiceSessionOpening(), opening);
+
+    KeychainSecureStorage storage(QStringLiteral("VelquinTests"));
+    const QString key = QStringLiteral("test_") + QUuid::createUuid().toString(QUuid::Id128);
+    run(storage.write(key, QStringLiteral("s3cret")));
+    EXPECT_TRUE(opening->isDone()) << "the request waited for the session";
+    EXPECT_TRUE(secretServiceSessionIsOpen());
+    EXPECT_EQ(run(storage.read(key)), QStringLiteral("s3cret"));
+    run(storage.remove(key));
 }
 
 // Writes the key past the storage, as another program would.
