@@ -225,6 +225,42 @@ void buildRoot() {
     }
 }
 
+// Once the splash is on screen the start waits on the keychain; the font
+// engines that the first screen with text needs are made meanwhile.
+class WarmFontsAfterFirstFrame : public QObject {
+public:
+    WarmFontsAfterFirstFrame(QWidget* view, QString sample)
+        : QObject(view), view_(view), sample_(std::move(sample)) {
+        qApp->installEventFilter(this);
+    }
+    ~WarmFontsAfterFirstFrame() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
+        if (event->type() == QEvent::Paint && widget && widget->isVisible() &&
+            widget->window()->isVisible() && (widget == view_ || view_->isAncestorOf(widget))) {
+            qApp->removeEventFilter(this);
+            warmStep(0, sample_);
+        }
+        return false;
+    }
+
+private:
+    // One step a turn of the event loop, so that what the start waits for
+    // is taken up as soon as it arrives.
+    static void warmStep(int step, QString sample) {
+        QTimer::singleShot(0, qApp, [step, sample] {
+            if (AppTheme::warmFonts(step, sample)) {
+                warmStep(step + 1, sample);
+            }
+        });
+    }
+
+    QWidget* view_;
+    QString sample_;
+};
+
 // The first frame shows the splash: its view stands in the shell, in the
 // theme and language the root will start in, until the root (which opens on
 // the splash screen) takes its place.
@@ -235,7 +271,9 @@ QWidget* makeLaunchView(ProviderContainer& container) {
     auto* view = new SplashView;
     view->setObjectName(QStringLiteral("splash"));
     AppTheme::apply(view, AppTheme::forBrightness(brightness));
-    view->progress()->setAccessibleName(container.read(appLocalizationsProvider)->splashLoadingLabel());
+    const QString label = container.read(appLocalizationsProvider)->splashLoadingLabel();
+    view->progress()->setAccessibleName(label);
+    new WarmFontsAfterFirstFrame(view, label);
     return view;
 }
 

@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QResource>
 #include <QToolTip>
 #include <QWidget>
+
+#include <iterator>
 
 namespace velquin {
 
@@ -168,24 +171,57 @@ int AppTheme::loadedFontFiles() {
     return gLoadedFontFiles;
 }
 
+namespace {
+
+void registerPackagedFonts() {
+    static bool registered = false;
+    if (registered) {
+        return;
+    }
+    registered = true;
+    const QDir dir(QStringLiteral(":/fonts"));
+    for (const QString& name : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
+        const int id = QFontDatabase::addApplicationFontFromData(resourceBytes(dir.filePath(name)));
+        if (id < 0) {
+            devWarn(QStringLiteral("Font file not loaded"), QStringLiteral("Theme"), std::nullopt,
+                    {{QStringLiteral("file"), name}});
+            continue;
+        }
+        ++gLoadedFontFiles;
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (!families.isEmpty()) {
+            gFontFamily = families.first();
+        }
+    }
+}
+
+} // namespace
+
+bool AppTheme::warmFonts(int step, const QString& sample) {
+    const AppTextTheme& t = lightTheme().text;
+    const AppTextStyle* styles[] = {&t.bodyMedium,   &t.titleMedium,   &t.labelLarge,     &t.bodySmall,
+                                    &t.labelMedium,  &t.headlineSmall, &t.titleLarge,     &t.titleSmall,
+                                    &t.bodyLarge,    &t.labelSmall,    &t.headlineMedium, &t.headlineLarge,
+                                    &t.displaySmall, &t.displayMedium, &t.displayLarge};
+    constexpr int kStyles = static_cast<int>(std::size(styles));
+    try {
+        if (step <= 0) {
+            registerPackagedFonts();
+        } else if (step <= kStyles) {
+            (void)QFontMetricsF(styles[step - 1]->font()).horizontalAdvance(QStringLiteral("Ag09") + sample);
+        }
+    } catch (...) {
+        devWarn(QStringLiteral("Font warm-up failed"), QStringLiteral("Theme"));
+        return false;
+    }
+    return step < kStyles;
+}
+
 QCoro::Task<void> AppTheme::preloadFonts() {
     // Qt registers application fonts synchronously, so the 1 s bound of the
     // start-up holds by construction; failures only leave the fallback font.
     try {
-        const QDir dir(QStringLiteral(":/fonts"));
-        for (const QString& name : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
-            const int id = QFontDatabase::addApplicationFontFromData(resourceBytes(dir.filePath(name)));
-            if (id < 0) {
-                devWarn(QStringLiteral("Font file not loaded"), QStringLiteral("Theme"), std::nullopt,
-                        {{QStringLiteral("file"), name}});
-                continue;
-            }
-            ++gLoadedFontFiles;
-            const QStringList families = QFontDatabase::applicationFontFamilies(id);
-            if (!families.isEmpty()) {
-                gFontFamily = families.first();
-            }
-        }
+        registerPackagedFonts();
         (void)lightTheme();
         (void)darkTheme();
         if (qApp && qobject_cast<AppStyle*>(QApplication::style())) {

@@ -80,8 +80,16 @@ public:
 
     // The family every text style uses ("Hanken Grotesk" once loaded).
     static QString fontFamily();
-    // Loads the packaged font files; at most 1 s, failures swallowed.
+    // Loads the packaged font files (once) and gives the widgets their
+    // fonts; at most 1 s, failures swallowed.
     static QCoro::Task<void> preloadFonts();
+    // Ahead of the first screen that shows text, for the time the start
+    // waits on other things: step 0 loads the packaged font files (once),
+    // each further step makes one text style's font engine (a font
+    // configuration match and a face), measuring sample, a text of the
+    // current language, so that its script's fallback is made too. False
+    // once the step was the last.
+    static bool warmFonts(int step, const QString& sample);
     // The packaged files registered so far (0 when none were packaged).
     static int loadedFontFiles();
 
