@@ -24,4 +24,14 @@ private:
     bool byView_ = false;
 };
 
+// A delegate that keeps the heights it measured. A view told that rows
+// changed has it forget them first, so the next answer for them is fresh
+// and the view lays the list out again only when a height moved.
+class KeptRowHeights {
+public:
+    virtual ~KeptRowHeights() = default;
+
+    virtual void forgetRows(const QModelIndex& first, const QModelIndex& last) const = 0;
+};
+
 } // namespace velquin

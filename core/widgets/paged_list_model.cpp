@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace velquin {
@@ -331,6 +332,85 @@ void PagedListModel::apply(Snapshot next) {
         i = j + 1;
     }
     Q_EMIT stateApplied();
+}
+
+bool PagedListModel::spliceRows(size_t first, size_t removed, std::vector<QString> ids) {
+    const size_t n = static_cast<size_t>(itemCount_);
+    const size_t added = ids.size();
+    if (n == 0 || !sectionLabels_.empty() || heldEndCount_ || first + removed > n || n - removed + added == 0)
+        return false;
+    const int next = static_cast<int>(n - removed + added);
+    if (next != itemCount_) {
+        lastRequestedCount_ = -1;
+        fillRequestedCount_ = -1;
+    }
+    // Without sections row r shows item r; an error or footer row may follow.
+    const std::optional<Row> trailing = rows_.size() > n ? std::optional<Row>(rows_.back()) : std::nullopt;
+    std::vector<QString> keys;
+    keys.reserve(added);
+    for (const QString& id : ids)
+        keys.push_back(QStringLiteral("i:") + id);
+    size_t head = 0;
+    while (head < removed && head < added && keys_[first + head] == keys[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < removed - head && tail < added - head &&
+           keys_[first + removed - 1 - tail] == keys[added - 1 - tail])
+        ++tail;
+    std::vector<int> changed;
+    for (size_t r = 0; r < head; ++r) {
+        if (itemChanged(static_cast<int>(first + r), static_cast<int>(first + r)))
+            changed.push_back(static_cast<int>(first + r));
+    }
+    for (size_t t = 0; t < tail; ++t) {
+        const int now = static_cast<int>(first + added - 1 - t);
+        if (itemChanged(static_cast<int>(first + removed - 1 - t), now))
+            changed.push_back(now);
+    }
+
+    const auto at = [](auto& v, size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); };
+    const size_t gone = removed - head - tail;
+    const size_t come = added - head - tail;
+    if (gone > 0) {
+        beginRemoveRows({}, static_cast<int>(first + head), static_cast<int>(first + head + gone) - 1);
+        rows_.erase(at(rows_, first + head), at(rows_, first + head + gone));
+        keys_.erase(at(keys_, first + head), at(keys_, first + head + gone));
+        endRemoveRows();
+    }
+    // The old items stay until the new rows are announced: a view reads the
+    // rows around an insert before it.
+    const auto finish = [&] {
+        commitItems();
+        ids_.erase(at(ids_, first), at(ids_, first + removed));
+        ids_.insert(at(ids_, first), std::make_move_iterator(ids.begin()),
+                    std::make_move_iterator(ids.end()));
+        itemCount_ = next;
+        keys_.insert(at(keys_, first + head), std::make_move_iterator(at(keys, head)),
+                     std::make_move_iterator(at(keys, head + come)));
+        rows_.clear();
+        rows_.reserve(static_cast<size_t>(next) + 1);
+        for (int i = 0; i < next; ++i)
+            rows_.push_back({RowKind::item, i});
+        if (trailing)
+            rows_.push_back(*trailing);
+    };
+    if (come > 0) {
+        beginInsertRows({}, static_cast<int>(first + head), static_cast<int>(first + head + come) - 1);
+        finish();
+        endInsertRows();
+    } else {
+        finish();
+    }
+    std::sort(changed.begin(), changed.end());
+    for (size_t i = 0; i < changed.size();) {
+        size_t j = i;
+        while (j + 1 < changed.size() && changed[j + 1] == changed[j] + 1)
+            ++j;
+        Q_EMIT dataChanged(index(changed[i]), index(changed[j]));
+        i = j + 1;
+    }
+    Q_EMIT stateApplied();
+    return true;
 }
 
 } // namespace velquin

@@ -10,6 +10,7 @@
 #include <concepts>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -122,6 +123,12 @@ protected:
     // between a common head and tail; item rows kept on both sides whose
     // item changed are reported changed.
     void apply(Snapshot next);
+    // Items [first, first + removed) give way to items with the given ids,
+    // the rows ending as apply of the list so changed leaves them, with the
+    // same smallest change inside that stretch and nothing checked outside
+    // it. False, with nothing done, where only apply can tell (sections,
+    // placeholder rows, an empty result, a footer held at the end).
+    bool spliceRows(size_t first, size_t removed, std::vector<QString> ids);
     virtual ListRowText itemText(int index) const = 0;
     virtual std::optional<RichRow> itemRichRow(int) const { return std::nullopt; }
     // Whether the old item at oldIndex differs from the incoming one at newIndex.
@@ -189,6 +196,26 @@ public:
         const int i = itemIndex(row);
         return i < 0 ? nullptr : &items_[static_cast<size_t>(i)];
     }
+    const std::vector<Item>& items() const { return items_; }
+
+    // Replaces items [first, first + removed) with the given ones, as
+    // setState with the list so changed (and the same page flags) would,
+    // touching only those rows. False, with nothing done, where only
+    // setState can (see spliceRows).
+    bool spliceItems(size_t first, size_t removed, std::vector<Item> items) {
+        if (presenter_.section || first + removed > items_.size())
+            return false;
+        std::vector<QString> ids;
+        ids.reserve(items.size());
+        for (const Item& item : items)
+            ids.push_back(presenter_.id(item));
+        splicing_ = &items;
+        spliceFirst_ = first;
+        spliceRemoved_ = removed;
+        const bool done = spliceRows(first, removed, std::move(ids));
+        splicing_ = nullptr;
+        return done;
+    }
 
 private:
     void take(const PagedListState<Item>& state, std::vector<Item>* movable) {
@@ -248,6 +275,9 @@ protected:
     }
     bool itemChanged(int oldIndex, int newIndex) const override {
         if constexpr (std::equality_comparable<Item>) {
+            if (splicing_)
+                return !(items_[static_cast<size_t>(oldIndex)] ==
+                         (*splicing_)[static_cast<size_t>(newIndex) - spliceFirst_]);
             if (!incoming_)
                 return false;
             return !(items_[static_cast<size_t>(oldIndex)] == (*incoming_)[static_cast<size_t>(newIndex)]);
@@ -256,7 +286,13 @@ protected:
         }
     }
     void commitItems() override {
-        if (movable_)
+        if (splicing_) {
+            const auto at = items_.begin() + static_cast<std::ptrdiff_t>(spliceFirst_);
+            items_.erase(at, at + static_cast<std::ptrdiff_t>(spliceRemoved_));
+            items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(spliceFirst_),
+                          std::make_move_iterator(splicing_->begin()),
+                          std::make_move_iterator(splicing_->end()));
+        } else if (movable_)
             items_ = std::move(*movable_);
         else if (incoming_)
             items_ = *incoming_;
@@ -267,6 +303,9 @@ private:
     std::vector<Item> items_;
     const std::vector<Item>* incoming_ = nullptr;
     std::vector<Item>* movable_ = nullptr;
+    std::vector<Item>* splicing_ = nullptr;
+    size_t spliceFirst_ = 0;
+    size_t spliceRemoved_ = 0;
     std::function<void()> unfollow_;
 };
 

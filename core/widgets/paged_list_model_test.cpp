@@ -164,6 +164,81 @@ TEST_F(PagedListModelTest, ANextPageInsertsOnlyItsRowsAndIdsStayPut) {
     EXPECT_EQ(fifth.row(), 3);
 }
 
+// A splice leaves the rows as setState with the spliced list leaves them,
+// moving only what changed inside its stretch; where it cannot, it does nothing.
+TEST_F(PagedListModelTest, ASpliceEndsAsSetStateWithTheListSoChanged) {
+    struct Case {
+        const char* name;
+        size_t first, removed;
+        std::vector<Call> items;
+        bool hasMore;
+        int inserted, removedRows, changedRows;
+    };
+    const Call fresh{QStringLiteral("n1"), QStringLiteral("New"), QStringLiteral("Today")};
+    const Call renamed{QStringLiteral("c1"), QStringLiteral("Renamed"), QStringLiteral("Today")};
+    const Call kept{QStringLiteral("c2"), QStringLiteral("Caller 2"), QStringLiteral("Today")};
+    const Case cases[] = {
+        {"two above", 0, 0, {fresh, {QStringLiteral("n2"), {}, {}}}, false, 2, 0, 0},
+        {"one above with a footer", 0, 0, {fresh}, true, 1, 0, 0},
+        {"an edited row among kept ones", 1, 2, {renamed, kept}, false, 0, 0, 1},
+        {"one replaced in the middle", 3, 1, {fresh}, true, 1, 1, 0},
+        {"the last two gone", 8, 2, {}, false, 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Calls start = page(0, 10, c.hasMore);
+        PagedListAdapter<Call> spliced(presenter());
+        const QAbstractItemModelTester check(&spliced, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        spliced.setState(start);
+        Calls expected = start;
+        const auto at = expected.items.begin() + static_cast<std::ptrdiff_t>(c.first);
+        expected.items.erase(at, at + static_cast<std::ptrdiff_t>(c.removed));
+        expected.items.insert(expected.items.begin() + static_cast<std::ptrdiff_t>(c.first), c.items.begin(),
+                              c.items.end());
+        PagedListAdapter<Call> full(presenter());
+        full.setState(expected);
+
+        QSignalSpy inserts(&spliced, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removals(&spliced, &QAbstractItemModel::rowsRemoved);
+        int changed = 0;
+        const auto counting = QObject::connect(
+            &spliced, &QAbstractItemModel::dataChanged,
+            [&](const QModelIndex& a, const QModelIndex& b) { changed += b.row() - a.row() + 1; });
+        ASSERT_TRUE(spliced.spliceItems(c.first, c.removed, c.items));
+        QObject::disconnect(counting);
+        ASSERT_EQ(spliced.rowCount(), full.rowCount());
+        for (int r = 0; r < full.rowCount(); ++r) {
+            EXPECT_EQ(spliced.rowKey(r), full.rowKey(r)) << r;
+            EXPECT_EQ(spliced.rowKind(r), full.rowKind(r)) << r;
+            EXPECT_EQ(spliced.data(spliced.index(r)).toString(), full.data(full.index(r)).toString()) << r;
+        }
+        EXPECT_EQ(spliced.itemCount(), full.itemCount());
+        EXPECT_EQ(spliced.rowOfId(QStringLiteral("c9")), full.rowOfId(QStringLiteral("c9")));
+        int insertedRows = 0, removedRows = 0;
+        for (const auto& s : inserts)
+            insertedRows += s[2].toInt() - s[1].toInt() + 1;
+        for (const auto& s : removals)
+            removedRows += s[2].toInt() - s[1].toInt() + 1;
+        EXPECT_EQ(insertedRows, c.inserted);
+        EXPECT_EQ(removedRows, c.removedRows);
+        EXPECT_EQ(changed, c.changedRows);
+    }
+
+    // Sections, placeholder rows, an empty result and a footer held at the end need setState.
+    PagedListAdapter<Call> sectioned(presenter(true));
+    sectioned.setState(page(0, 3, false));
+    EXPECT_FALSE(sectioned.spliceItems(0, 0, {fresh}));
+    model->setState(Calls{});
+    EXPECT_FALSE(model->spliceItems(0, 0, {fresh}));
+    model->setState(page(0, 2, false));
+    EXPECT_FALSE(model->spliceItems(0, 2, {}));
+    model->setState(page(0, 2, true));
+    model->setState(page(0, 2, false));
+    ASSERT_TRUE(model->holdsEndFooter());
+    EXPECT_FALSE(model->spliceItems(0, 0, {fresh}));
+    EXPECT_EQ(model->itemCount(), 2);
+}
+
 TEST_F(PagedListModelTest, SectionHeadersWhereTheLabelChanges) {
     model = std::make_unique<PagedListAdapter<Call>>(presenter(true));
     tester = std::make_unique<QAbstractItemModelTester>(

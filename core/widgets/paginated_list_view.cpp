@@ -43,7 +43,49 @@ public:
     // Runs after each layout, not inside one (the scroll range it sets).
     std::function<void()> afterLayout;
 
+protected:
+    // Qt lays every row out again after any change of data. With a delegate
+    // that answers fresh heights, rows that kept theirs are only repainted.
+    void dataChanged(const QModelIndex& first, const QModelIndex& last,
+                     const QList<int>& roles = QList<int>()) override {
+        if (heightsHeld(first, last))
+            QAbstractItemView::dataChanged(first, last, roles);
+        else
+            QListView::dataChanged(first, last, roles);
+    }
+
 private:
+    bool heightsHeld(const QModelIndex& first, const QModelIndex& last) {
+        // A wide change costs as much to check as to lay out.
+        constexpr int kMostRows = 64;
+        const auto* kept = dynamic_cast<const KeptRowHeights*>(itemDelegate());
+        const QAbstractItemModel* m = model();
+        if (!kept || !m || !first.isValid() || !last.isValid() || first.parent().isValid() ||
+            last.row() < first.row() || last.row() - first.row() >= kMostRows || viewMode() != ListMode ||
+            flow() != TopToBottom || isWrapping() || spacing() != 0 || uniformItemSizes() ||
+            gridSize().isValid())
+            return false;
+        kept->forgetRows(first, last);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const int rows = m->rowCount(rootIndex());
+        for (int r = first.row(); r <= last.row(); ++r) {
+            if (isRowHidden(r) || (r + 1 < rows && isRowHidden(r + 1)))
+                return false;
+            const QModelIndex index = m->index(r, 0, rootIndex());
+            const QRect at = visualRect(index);
+            if (!at.isValid())
+                return false;
+            // Laid out, a row ends where the next begins.
+            const int laid =
+                (r + 1 < rows ? visualRect(m->index(r + 1, 0, rootIndex())).top() : contentBottom()) -
+                at.top();
+            if (itemDelegateForIndex(index)->sizeHint(option, index).height() != laid)
+                return false;
+        }
+        return true;
+    }
+
     int layingOut_ = 0;
 };
 

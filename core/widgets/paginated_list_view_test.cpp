@@ -4,8 +4,10 @@
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/paged_list_delegate.h"
 #include "core/widgets/paged_list_model.h"
+#include "core/widgets/rich_row_delegate.h"
 
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -17,6 +19,7 @@
 
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 
@@ -450,6 +453,112 @@ TEST_P(LazyRowHeightsTest, NewRowsAndANewWidthAreMeasuredWhereTheyShow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, LazyRowHeightsTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Reversed" : "TopDown"; });
+
+// Rich rows whose subtitle, when there is one, makes them taller.
+struct Note {
+    QString id;
+    QString subtitle;
+    bool operator==(const Note&) const = default;
+};
+
+// What the viewport painted since the last clear.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(QWidget* target) { target->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    bool covers(const QRect& r) const { return painted.intersected(r) == QRegion(r); }
+    QRegion painted;
+};
+
+class ChangedRowsTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        view = new PaginatedListView(&shell.window);
+        view->setGeometry(shell.window.rect());
+        PagedListAdapter<Note>::Presenter p;
+        p.id = [](const Note& n) { return n.id; };
+        p.rich = [](const Note& n) {
+            RichRow row;
+            row.id = n.id;
+            row.title = n.id;
+            row.subtitle = n.subtitle;
+            return row;
+        };
+        model = new PagedListAdapter<Note>(std::move(p), view);
+        RichRowDelegate::attach(view->listView());
+        view->setReverse(GetParam());
+        view->setModel(model);
+        for (int i = 0; i < 300; ++i)
+            state.items.push_back({QStringLiteral("note %1").arg(i), {}});
+        model->setState(state);
+        shell.window.show();
+        settle();
+        bar()->setValue(bar()->maximum() / 2);
+        settle();
+    }
+    QListView* list() const { return view->listView(); }
+    QScrollBar* bar() const { return list()->verticalScrollBar(); }
+    // The shown rows by id and place, each checked to end where the next begins.
+    std::vector<std::pair<QString, QRect>> shown(const char* where) const {
+        std::vector<std::pair<QString, QRect>> out;
+        for (const QModelIndex& at : shownRowsEndToEnd(list(), where))
+            out.emplace_back(at.data(PagedListModel::StableIdRole).toString(), list()->visualRect(at));
+        return out;
+    }
+    QRect rectOf(const QString& id) const {
+        const QAbstractItemModel* m = list()->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            if (m->index(r, 0).data(PagedListModel::StableIdRole).toString() == id)
+                return list()->visualRect(m->index(r, 0));
+        }
+        return {};
+    }
+
+    ThemedWindow shell{Brightness::light, QSize(390, 700)};
+    PaginatedListView* view = nullptr;
+    PagedListAdapter<Note>* model = nullptr;
+    PagedListState<Note> state;
+};
+
+// A changed row is painted again, and wherever its height went the shown
+// rows stand exactly where a layout of the whole list from scratch puts them.
+TEST_P(ChangedRowsTest, AChangedRowRepaintsAndTheRowsStandWhereAFullLayoutPutsThem) {
+    const QModelIndex middle = list()->indexAt(QPoint(1, list()->viewport()->height() / 2));
+    ASSERT_TRUE(middle.isValid());
+    const QString id = middle.data(PagedListModel::StableIdRole).toString();
+    const auto item =
+        std::find_if(state.items.begin(), state.items.end(), [&](const Note& n) { return n.id == id; }) -
+        state.items.begin();
+    const int plain = rectOf(id).height();
+    PaintSpy spy(list()->viewport());
+    struct Case {
+        const char* name;
+        const char* subtitle;
+        bool taller;
+    };
+    for (const Case& c : {Case{"grows", "two lines now", true}, Case{"same height", "other words", true},
+                          Case{"shrinks", "", false}}) {
+        SCOPED_TRACE(c.name);
+        spy.painted = QRegion();
+        state.items[static_cast<size_t>(item)].subtitle = QString::fromLatin1(c.subtitle);
+        model->setState(state);
+        settle();
+        const QRect changed = rectOf(id);
+        EXPECT_EQ(changed.height() > plain, c.taller);
+        EXPECT_TRUE(spy.covers(changed.intersected(list()->viewport()->rect())))
+            << "the changed row is painted again";
+        const auto after = shown("after the change");
+        list()->doItemsLayout();
+        EXPECT_EQ(shown("laid out from scratch"), after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ChangedRowsTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Reversed" : "TopDown"; });
 
 TEST(PaginatedScrollViewTest, FillsThenAsksOnlyNearTheEnd) {

@@ -414,6 +414,14 @@ void RichRowDelegate::watchModel(const QAbstractItemModel* model) const {
         connect(model, &QAbstractItemModel::layoutChanged, self, [self] { self->heights_.clear(); });
 }
 
+void RichRowDelegate::forgetRows(const QModelIndex& first, const QModelIndex& last) const {
+    for (int r = first.row(); r <= last.row(); ++r) {
+        QModelIndex source = first.siblingAtRow(r);
+        if (const PagedListModel* paged = pagedSource(source))
+            heights_.remove(paged->rowKey(source.row()));
+    }
+}
+
 QSize RichRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const RichRowMetrics& m = metrics(option.widget);
     watchModel(index.model());

@@ -7,6 +7,7 @@
 // from a RichRowPictures, only for painted rows.
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/lazy_row_heights.h"
 #include "core/widgets/paged_list_delegate.h"
 #include "core/widgets/rich_row.h"
 
@@ -58,7 +59,7 @@ int richRowHeight(const RichRow& row, const RichRowMetrics& metrics);
 RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutDirection direction,
                               const RichRowMetrics& metrics);
 
-class RichRowDelegate : public PagedListDelegate {
+class RichRowDelegate : public PagedListDelegate, public KeptRowHeights {
     Q_OBJECT
 public:
     explicit RichRowDelegate(RichRowPictures* pictures = nullptr, QObject* parent = nullptr);
@@ -73,6 +74,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void forgetRows(const QModelIndex& first, const QModelIndex& last) const override;
 
     // The row behind an index, when it is a rich one.
     static std::optional<RichRow> richRowAt(const QModelIndex& index);

@@ -76,16 +76,22 @@ ActivityToolButton::ActivityToolButton(QString id, QWidget* parent) : Interactiv
 
 void ActivityToolButton::setTool(char16_t glyph, const QString& label, const QString& hint, bool active,
                                  int badge) {
+    // The header is set again after every change of its page: a button that
+    // looks the same is not repainted, nor with it the list under the glass.
+    const bool repaint = glyph_ != glyph || active_ != active || badge_ != badge || toolTip() != label;
     glyph_ = glyph;
     active_ = active;
     badge_ = badge;
-    setAccessibleName(label);
-    setToolTip(label);
+    if (accessibleName() != label)
+        setAccessibleName(label);
+    if (toolTip() != label)
+        setToolTip(label);
     SurfaceSemantics s = semantics();
     s.hint = hint;
     s.selected = active;
     setSemantics(s);
-    update();
+    if (repaint)
+        update();
 }
 
 void ActivityToolButton::paintEvent(QPaintEvent* event) {

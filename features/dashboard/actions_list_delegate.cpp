@@ -212,6 +212,19 @@ QSize ActionsListDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     return natural;
 }
 
+void ActionsListDelegate::setCollapsing(QSet<QString> itemIds) {
+    if (itemIds == collapsing_)
+        return;
+    collapsing_ = std::move(itemIds);
+    // Closing rows change height with no change of their data.
+    emit sizeHintChanged(QModelIndex());
+}
+
+void ActionsListDelegate::forgetRows(const QModelIndex& first, const QModelIndex& last) const {
+    if (rich_)
+        rich_->forgetRows(first, last);
+}
+
 void ActionsListDelegate::setCollapseProgress(const QString& itemId, std::optional<qreal> progress) {
     if (progress)
         progress_.insert(itemId, std::clamp<qreal>(*progress, 0, 1));

@@ -5,6 +5,7 @@
 // titles, gaps as space. A category header under a dragged item gets the
 // selection fill and a 2 px tint border.
 
+#include "core/widgets/lazy_row_heights.h"
 #include "core/widgets/rich_row.h"
 #include "core/widgets/rich_row_delegate.h"
 #include "features/dashboard/actions_rows.h"
@@ -41,7 +42,7 @@ RichRow actionsRichRow(const QWidget* context, const AppLocalizations& t, const 
 QString categoryHeaderLabel(const AppLocalizations& t, const QString& category,
                             const ContactsCacheService* contacts);
 
-class ActionsListDelegate : public QStyledItemDelegate {
+class ActionsListDelegate : public QStyledItemDelegate, public KeptRowHeights {
     Q_OBJECT
 public:
     using RowAt = std::function<const ActionsRow*(const QModelIndex&)>;
@@ -54,7 +55,7 @@ public:
     RichRowDelegate* rich() const { return rich_; }
     // Rows of these items close (a ticked action leaving its place): fully
     // closed unless a progress below 1 is given, faded as they close.
-    void setCollapsing(QSet<QString> itemIds) { collapsing_ = std::move(itemIds); }
+    void setCollapsing(QSet<QString> itemIds);
     void setCollapseProgress(const QString& itemId, std::optional<qreal> progress);
     qreal collapseProgress(const QString& itemId) const;
     // The header under a dragged item (its row id), or empty.
@@ -68,6 +69,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void forgetRows(const QModelIndex& first, const QModelIndex& last) const override;
 
 private:
     ActionsListDelegate(RowAt rowAt, Label label, RichRowDelegate* rich, QObject* parent);

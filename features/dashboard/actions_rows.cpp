@@ -176,35 +176,34 @@ std::vector<ActionsRow> groupedCardRows(std::vector<TimelineEntry> entries, cons
     return rows;
 }
 
-std::vector<ActionsRow> timelineRows(const TimelineInput& input) {
-    std::vector<ActionsRow> rows;
-    if (!input.items)
-        return rows;
-    const qint64 now = nowSeconds(input.now);
-    std::vector<ActionResponse> past, completed, open;
-    for (const ActionResponse& item : *input.items) {
-        if (isPastEvent(item, now, input.now))
-            past.push_back(item);
-        else if (isDone(item, input.completingIds))
-            completed.push_back(item);
-        else
-            open.push_back(item);
-    }
+TimelinePlace timelinePlace(const ActionResponse& item, const QDateTime& now,
+                            const QSet<QString>& completing) {
+    if (isPastEvent(item, nowSeconds(now), now))
+        return TimelinePlace::past;
+    if (isDone(item, completing))
+        return TimelinePlace::completed;
+    return TimelinePlace::open;
+}
 
-    // Runs of neighbours from one call.
-    std::vector<TimelineEntry> entries = RecurringGrouper::collapseRecurringPreserveOrder(open);
-    auto keyOf = [](const TimelineEntry& entry) {
-        const bool series = std::holds_alternative<RecurringEventGroup>(entry);
-        const QString sid = leadOf(entry).callSid;
-        if (!sid.isEmpty())
-            return sid;
-        return series ? QStringLiteral("Recurring") : QStringLiteral("General");
-    };
+namespace {
+
+// The run key of an entry: its call, else what kind of entry it is.
+QString runKeyOf(const TimelineEntry& entry) {
+    const bool series = std::holds_alternative<RecurringEventGroup>(entry);
+    const QString sid = leadOf(entry).callSid;
+    if (!sid.isEmpty())
+        return sid;
+    return series ? QStringLiteral("Recurring") : QStringLiteral("General");
+}
+
+// Runs of neighbours from one call, each under its call header.
+void appendRuns(std::vector<ActionsRow>& rows, std::vector<TimelineEntry> entries,
+                const ExpansionState& expansion) {
     size_t i = 0;
     while (i < entries.size()) {
-        const QString key = keyOf(entries[i]);
+        const QString key = runKeyOf(entries[i]);
         size_t end = i + 1;
-        while (end < entries.size() && keyOf(entries[end]) == key)
+        while (end < entries.size() && runKeyOf(entries[end]) == key)
             ++end;
         const ActionResponse& first = leadOf(entries[i]);
         ActionsRow header;
@@ -216,10 +215,38 @@ std::vector<ActionsRow> timelineRows(const TimelineInput& input) {
         std::vector<TimelineEntry> run(
             std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(i)),
             std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(end)));
-        append(rows,
-               groupedCardRows(std::move(run), QStringLiteral("open"), actor, true, true, input.expansion));
+        append(rows, groupedCardRows(std::move(run), QStringLiteral("open"), actor, true, true, expansion));
         i = end;
     }
+}
+
+bool isSectionGap(const ActionsRow& row) {
+    return row.kind == ActionsRow::Kind::gap &&
+           (row.id == QLatin1String("gap_past") || row.id == QLatin1String("gap_completed"));
+}
+
+} // namespace
+
+std::vector<ActionsRow> timelineRows(const TimelineInput& input) {
+    std::vector<ActionsRow> rows;
+    if (!input.items)
+        return rows;
+    std::vector<ActionResponse> past, completed, open;
+    for (const ActionResponse& item : *input.items) {
+        switch (timelinePlace(item, input.now, input.completingIds)) {
+        case TimelinePlace::past:
+            past.push_back(item);
+            break;
+        case TimelinePlace::completed:
+            completed.push_back(item);
+            break;
+        case TimelinePlace::open:
+            open.push_back(item);
+            break;
+        }
+    }
+
+    appendRuns(rows, RecurringGrouper::collapseRecurringPreserveOrder(open), input.expansion);
 
     if (input.hasMore)
         return rows;
@@ -242,6 +269,79 @@ std::vector<ActionsRow> timelineRows(const TimelineInput& input) {
                                          std::nullopt, true, true, input.expansion));
     }
     return rows;
+}
+
+TimelineBasis timelineBasis(const TimelineInput& input) {
+    TimelineBasis basis;
+    if (!input.items)
+        return basis;
+    basis.items = *input.items;
+    basis.hasMore = input.hasMore;
+    basis.completingIds = input.completingIds;
+    basis.expansion = input.expansion;
+    basis.places.reserve(static_cast<size_t>(input.items->size()));
+    for (const ActionResponse& item : *input.items)
+        basis.places.push_back(timelinePlace(item, input.now, input.completingIds));
+    return basis;
+}
+
+std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, TimelineBasis& basis,
+                                                  const std::vector<ActionsRow>& rows) {
+    constexpr qsizetype kMostArrived = 16;
+    if (!input.items || input.hasMore != basis.hasMore || input.completingIds != basis.completingIds ||
+        !(input.expansion == basis.expansion) ||
+        basis.places.size() != static_cast<size_t>(basis.items.size()))
+        return std::nullopt;
+    const ActionList& now = *input.items;
+    const qsizetype arrived = now.size() - basis.items.size();
+    if (arrived < 1 || arrived > kMostArrived)
+        return std::nullopt;
+    for (qsizetype i = 0; i < basis.items.size(); ++i) {
+        if (now.itemAt(arrived + i).get() != basis.items.itemAt(i).get())
+            return std::nullopt;
+    }
+    // Time moves events into the past: every old item must stand where it stood.
+    for (qsizetype i = 0; i < basis.items.size(); ++i) {
+        if (timelinePlace(basis.items[i], input.now, input.completingIds) != basis.places[size_t(i)])
+            return std::nullopt;
+    }
+    std::vector<TimelineEntry> entries;
+    for (qsizetype i = 0; i < arrived; ++i) {
+        // A series gathers instances from the whole list: only a full build places one.
+        if (now[i].isRecurring ||
+            timelinePlace(now[i], input.now, input.completingIds) != TimelinePlace::open)
+            return std::nullopt;
+        entries.emplace_back(std::in_place_type<ActionResponse>, now[i]);
+    }
+    // The first run shown, which the newest arrival may join.
+    size_t runEnd = 0;
+    if (!rows.empty() && rows.front().kind == ActionsRow::Kind::callHeader) {
+        runEnd = 1;
+        while (runEnd < rows.size() && rows[runEnd].kind != ActionsRow::Kind::callHeader &&
+               !isSectionGap(rows[runEnd]))
+            ++runEnd;
+        const ActionsRow& header = rows.front();
+        if (!header.item || header.item->callSid.isEmpty())
+            return std::nullopt;
+        if (runKeyOf(entries.back()) != header.item->callSid)
+            runEnd = 0;
+    }
+    for (size_t r = 1; r < runEnd; ++r) {
+        const ActionsRow& row = rows[r];
+        if (row.kind == ActionsRow::Kind::item || row.kind == ActionsRow::Kind::job)
+            entries.emplace_back(std::in_place_type<ActionResponse>, *row.item);
+        else if (row.kind != ActionsRow::Kind::gap)
+            return std::nullopt;
+    }
+    TimelineSplice splice;
+    splice.replaced = runEnd;
+    appendRuns(splice.rows, std::move(entries), input.expansion);
+
+    std::vector<TimelinePlace> places(static_cast<size_t>(arrived), TimelinePlace::open);
+    places.insert(places.end(), basis.places.begin(), basis.places.end());
+    basis.places = std::move(places);
+    basis.items = now;
+    return splice;
 }
 
 bool isE164(const QString& text) {

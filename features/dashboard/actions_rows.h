@@ -94,6 +94,33 @@ struct TimelineInput {
 // the feed is read to its end.
 std::vector<ActionsRow> timelineRows(const TimelineInput& input);
 
+enum class TimelinePlace : quint8 { open, past, completed };
+TimelinePlace timelinePlace(const ActionResponse& item, const QDateTime& now,
+                            const QSet<QString>& completing);
+
+// What a timeline was built from, so the next one can be built from the
+// change alone.
+struct TimelineBasis {
+    ActionList items;
+    bool hasMore = false;
+    QSet<QString> completingIds;
+    ExpansionState expansion;
+    std::vector<TimelinePlace> places; // one per item
+};
+TimelineBasis timelineBasis(const TimelineInput& input);
+
+// The first rows of the timeline give way to the rows.
+struct TimelineSplice {
+    size_t replaced = 0;
+    std::vector<ActionsRow> rows;
+};
+// With open items arrived at the front of the feed and nothing else changed
+// since basis (also no old item moved between sections with time), the
+// change that turns rows (built from basis) into timelineRows(input); the
+// basis then follows input. None where only a full build can tell.
+std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, TimelineBasis& basis,
+                                                  const std::vector<ActionsRow>& rows);
+
 // Digits only, then 7 to 15 of them, the first not 0.
 bool isE164(const QString& text);
 // Each category with its items in order; an empty category is "Uncategorized".

@@ -170,6 +170,78 @@ TEST(TimelineRowsTest, RowsUnderACallHeaderHideTheContactTheHeaderNames) {
             << c.header.value_or("-").toStdString() << " " << c.row.value_or("-").toStdString();
 }
 
+// Items arriving at the front: the splice turns the rows shown into exactly
+// the rows a full build gives, or declines where it cannot tell.
+TEST(TimelineSpliceTest, ArrivalsAtTheFrontGiveTheRowsOfAFullBuildOrNone) {
+    ActionResponse series = event("e1", kNowSecs + 600, "CS");
+    series.isRecurring = true;
+    series.recurrenceMasterId = QStringLiteral("m");
+    // Open runs (one with a job), then the past and completed sections.
+    const std::vector<ActionResponse> before = {action("a1", "CA"),
+                                                action("a2", "CA"),
+                                                job("j1", "CA"),
+                                                action("a3", "CA"),
+                                                action("b1", "CB"),
+                                                event("p1", kNowSecs - 60),
+                                                action("d1", {}, QStringLiteral("completed"))};
+    ExpansionState openPast;
+    openPast.pastEventsExpanded = true;
+    struct Case {
+        const char* name;
+        std::vector<ActionResponse> arrived;
+        QDateTime later; // when the second build runs
+        ExpansionState expansion;
+        bool spliced;
+    } cases[] = {
+        {"a new call above", {action("n1", "CN")}, kNow, {}, true},
+        {"the newest call again", {action("n1", "CA")}, kNow, {}, true},
+        {"two, the older joining the newest call", {action("n2", "CN"), action("n1", "CA")}, kNow, {}, true},
+        {"an upcoming event", {event("n1", kNowSecs + 60, "CN")}, kNow, {}, true},
+        {"a done action goes to its section",
+         {action("n1", "CN", QStringLiteral("completed"))},
+         kNow,
+         {},
+         false},
+        {"a series instance", {series}, kNow, {}, false},
+        {"nothing", {}, kNow, {}, false},
+        {"the sections opened meanwhile", {action("n1", "CN")}, kNow, openPast, false},
+        {"an old event passed meanwhile", {action("n1", "CN")}, kNow.addSecs(7200), {}, false},
+    };
+    std::vector<ActionResponse> withEvent = before;
+    withEvent.insert(withEvent.begin() + 4, event("soon", kNowSecs + 3600, "CB"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ActionList old = ActionList::of(withEvent);
+        const TimelineInput first{&old, false, {}, {}, kNow};
+        const std::vector<ActionsRow> shown = timelineRows(first);
+        TimelineBasis basis = timelineBasis(first);
+        QList<SharedAction> next;
+        for (const ActionResponse& item : c.arrived)
+            next.push_back(ActionList::share(item));
+        next.append(old.items());
+        const ActionList now{next};
+        const TimelineInput second{&now, false, {}, c.expansion, c.later};
+        const std::optional<TimelineSplice> splice = timelineFrontSplice(second, basis, shown);
+        ASSERT_EQ(splice.has_value(), c.spliced);
+        if (!splice)
+            continue;
+        std::vector<ActionsRow> rows = splice->rows;
+        rows.insert(rows.end(), shown.begin() + static_cast<std::ptrdiff_t>(splice->replaced), shown.end());
+        EXPECT_EQ(rows, timelineRows(second));
+        // The basis follows, so a further arrival splices from there.
+        EXPECT_EQ(basis.items.size(), now.size());
+        QList<SharedAction> third{ActionList::share(action("n9", "CZ"))};
+        third.append(now.items());
+        const ActionList after{third};
+        const TimelineInput next3{&after, false, {}, {}, c.later};
+        const std::optional<TimelineSplice> again = timelineFrontSplice(next3, basis, rows);
+        ASSERT_TRUE(again.has_value());
+        std::vector<ActionsRow> rows3 = again->rows;
+        rows3.insert(rows3.end(), rows.begin() + static_cast<std::ptrdiff_t>(again->replaced), rows.end());
+        EXPECT_EQ(rows3, timelineRows(next3));
+    }
+}
+
 TEST(CategoryRowsTest, E164TakesSevenToFifteenDigitsWhateverStandsBetween) {
     const std::pair<const char*, bool> cases[] = {
         {"+1 (555) 010-0199", true}, {"5550100", true}, {"0550100199", false}, {"abc123456def", false},

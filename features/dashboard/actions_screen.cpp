@@ -71,6 +71,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace velquin {
 
 namespace {
@@ -520,9 +522,18 @@ std::optional<QString> ActionsScreen::activeItemId() const {
     return selected ? std::optional<QString>(selected->id) : std::nullopt;
 }
 
+ActionsScreen::StateHold::~StateHold() {
+    if (--screen_->stateHolds_ == 0 && std::exchange(screen_->stateHeld_, false))
+        screen_->onState();
+}
+
 void ActionsScreen::onState() {
     if (!stack_ || !container())
         return;
+    if (stateHolds_ > 0) {
+        stateHeld_ = true;
+        return;
+    }
     rebuildRows();
     chooseBody();
     updateHeader();
@@ -551,13 +562,30 @@ void ActionsScreen::rebuildRows() {
     } else {
         const ActionsFeedState& s = feed_->state();
         TimelineInput input{&s.items, s.hasMore, completingIds_, expansion, now};
-        state.items = timelineRows(input);
         state.hasMore = s.hasMore;
         state.isLoading = s.isLoading && !s.isRefreshing;
+        delegate_->setCollapsing(collapsingIds_);
+        // Items arrived at the top of a long feed: only the rows they touch
+        // are built, and only those rows of the list change.
+        if (timelineBasis_ && model_->hasMore() == state.hasMore && model_->isLoading() == state.isLoading &&
+            !model_->error()) {
+            if (std::optional<TimelineSplice> splice =
+                    timelineFrontSplice(input, *timelineBasis_, model_->items());
+                splice && model_->spliceItems(0, splice->replaced, std::move(splice->rows))) {
+                rowsEmpty_ = model_->itemCount() == 0;
+                return;
+            }
+        }
+        state.items = timelineRows(input);
+        timelineBasis_ = timelineBasis(input);
+        rowsEmpty_ = state.items.empty();
+        model_->setState(std::move(state));
+        return;
     }
-    rows_ = state.items;
+    timelineBasis_.reset();
+    rowsEmpty_ = state.items.empty();
     delegate_->setCollapsing(collapsingIds_);
-    model_->setState(state);
+    model_->setState(std::move(state));
 }
 
 void ActionsScreen::rebuildSearchRows() {
@@ -603,14 +631,14 @@ void ActionsScreen::chooseBody() {
     } else if (viewMode_ == ActionsViewMode::categorized) {
         const CategorizedActionsState& s = categorized_->state();
         // Judged on what the list shows: the flat form leaves jobs out.
-        empty = rows_.empty();
+        empty = rowsEmpty_;
         loading = s.isLoading;
         loadedOnce = s.loadedOnce;
         error = s.error;
         skeleton = ActionsSkeletonLayout::sections;
     } else {
         const ActionsFeedState& s = feed_->state();
-        empty = rows_.empty();
+        empty = rowsEmpty_;
         loading = s.isLoading;
         loadedOnce = s.loadedOnce;
         error = s.error;
@@ -838,13 +866,22 @@ void ActionsScreen::updateSelectHeader() {
             QAccessible::updateAccessibility(&event);
         }
     }
-    moveButton_->setToolTip(t.actionsMoveToCategoryTooltip());
-    moveButton_->setAccessibleName(t.actionsMoveToCategoryTooltip());
-    deleteButton_->setToolTip(t.actionsDeleteSelectedTooltip());
-    deleteButton_->setAccessibleName(t.actionsDeleteSelectedTooltip());
-    moveButton_->setVisible(n > 0);
-    deleteButton_->setVisible(n > 0);
-    if (auto* done = selectHeader_->findChild<QToolButton*>(QStringLiteral("actions.select_done")))
+    // Only what differs is set: each tooltip or name set is an event, and a
+    // toggled row must not cost the header more than its count.
+    auto label = [](QToolButton* button, const QString& text) {
+        if (button->toolTip() != text)
+            button->setToolTip(text);
+        if (button->accessibleName() != text)
+            button->setAccessibleName(text);
+    };
+    label(moveButton_, t.actionsMoveToCategoryTooltip());
+    label(deleteButton_, t.actionsDeleteSelectedTooltip());
+    if (moveButton_->isVisibleTo(selectHeader_) != (n > 0))
+        moveButton_->setVisible(n > 0);
+    if (deleteButton_->isVisibleTo(selectHeader_) != (n > 0))
+        deleteButton_->setVisible(n > 0);
+    if (auto* done = selectHeader_->findChild<QToolButton*>(QStringLiteral("actions.select_done"));
+        done && done->text() != t.glassDatePickerDone())
         done->setText(t.glassDatePickerDone());
 }
 

@@ -123,6 +123,20 @@ protected:
 
 private:
     void onState();
+    // Holds the watchers' rebuilds while one step changes several
+    // notifiers; the last hold to go rebuilds once if any was asked for.
+    class StateHold {
+    public:
+        explicit StateHold(ActionsScreen* screen) : screen_(screen) { ++screen_->stateHolds_; }
+        ~StateHold();
+        StateHold(const StateHold&) = delete;
+        StateHold& operator=(const StateHold&) = delete;
+
+    private:
+        ActionsScreen* screen_;
+    };
+    // Repaints the rows that show an item, not the whole list.
+    void updateRowsOf(const QString& itemId);
     // Hands the reader's scrolling (less the anchor's corrections) to the floating chrome.
     void onScroll(const QScrollBar* bar, qreal correction);
     void rebuildRows();
@@ -219,7 +233,11 @@ private:
     Body panelBody_ = Body::list;
     QPointer<SearchBarWidget> searchBar_;
     std::unique_ptr<ActivityListAnchor> anchor_;
-    std::vector<ActionsRow> rows_;
+    bool rowsEmpty_ = true;
+    // What the timeline rows shown were built from, while they are shown.
+    std::optional<TimelineBasis> timelineBasis_;
+    int stateHolds_ = 0;
+    bool stateHeld_ = false;
     std::vector<ActionsRow> searchRows_;
     std::vector<ProviderSubscription> listeners_;
     QString shownDetailKey_;

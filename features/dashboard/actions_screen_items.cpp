@@ -93,7 +93,17 @@ void ActionsScreen::toggleSelected(const QString& id) {
     else
         selectedIds_.push_back(id);
     updateSelectHeader();
-    list_->listView()->viewport()->update();
+    updateRowsOf(id);
+}
+
+void ActionsScreen::updateRowsOf(const QString& itemId) {
+    QListView* view = list_->listView();
+    for (int r = 0, n = model_->rowCount(); r < n; ++r) {
+        const ActionsRow* row = model_->itemAt(r);
+        // The view repaints a row's rect only where it meets the viewport.
+        if (row && row->item && row->item->id == itemId)
+            view->update(model_->index(r));
+    }
 }
 
 void ActionsScreen::exitSelectMode() {
@@ -299,6 +309,8 @@ void ActionsScreen::handleItemStatusToggle(const ActionResponse& item) {
     const bool wasDone = item.isCompleted();
     const QString next = wasDone ? QStringLiteral("open") : QStringLiteral("completed");
     cancelCompletionTimer(id);
+    // Both notifiers change below: the page rebuilds once, when the hold goes.
+    std::optional<StateHold> hold(std::in_place, this);
     if (!wasDone) {
         feed_->markCompleting(id);
         categorized_->markCompleting(id);
@@ -306,14 +318,14 @@ void ActionsScreen::handleItemStatusToggle(const ActionResponse& item) {
         stopCollapse(id);
         feed_->toggleItemStatus(id, next);
         categorized_->completeItemOptimistically(id);
-        auto* hold = new ClockTimer(this);
-        hold->setSingleShot(true);
-        completionTimers_.insert(id, hold);
-        connect(hold, &ClockTimer::timeout, this, [this, id, hold] {
-            if (completionTimers_.value(id) != hold)
+        auto* holdTimer = new ClockTimer(this);
+        holdTimer->setSingleShot(true);
+        completionTimers_.insert(id, holdTimer);
+        connect(holdTimer, &ClockTimer::timeout, this, [this, id, holdTimer] {
+            if (completionTimers_.value(id) != holdTimer)
                 return;
             startCollapse(id);
-            hold->deleteLater();
+            holdTimer->deleteLater();
             auto* collapse = new ClockTimer(this);
             collapse->setSingleShot(true);
             completionTimers_.insert(id, collapse);
@@ -326,7 +338,7 @@ void ActionsScreen::handleItemStatusToggle(const ActionResponse& item) {
             });
             collapse->start(kCollapseMs);
         });
-        hold->start(kCompletionHoldMs);
+        holdTimer->start(kCompletionHoldMs);
     } else {
         feed_->clearCompleting(id);
         categorized_->clearCompleting(id);
@@ -336,6 +348,7 @@ void ActionsScreen::handleItemStatusToggle(const ActionResponse& item) {
         categorized_->uncompleteItemOptimistically(id);
     }
     onState();
+    hold.reset();
     StatusChain& chain = statusChains_[id];
     if (!chain.running && chain.queued.isEmpty())
         chain.confirmed = wasDone ? QStringLiteral("completed") : QStringLiteral("open");
@@ -418,6 +431,7 @@ QCoro::Task<void> ActionsScreen::runStatusChain(QString id) {
         if (!chain.queued.isEmpty())
             continue;
         const QString restored = chain.confirmed;
+        std::optional<StateHold> hold(std::in_place, self.data());
         self->cancelCompletionTimer(id);
         feed->clearCompleting(id);
         categorized->clearCompleting(id);
@@ -429,6 +443,7 @@ QCoro::Task<void> ActionsScreen::runStatusChain(QString id) {
         self->completingIds_.remove(id);
         self->stopCollapse(id);
         self->onState();
+        hold.reset();
         showApiErrorNotification(self, failure, {.prefix = self->l10n().actionItemUpdateFailed()});
     }
     if (self)

@@ -5,6 +5,7 @@
 
 #include "core/adaptive/master_detail_layout.h"
 #include "core/adaptive/media_data.h"
+#include "core/constants/icon_glyphs.h"
 #include "core/navigation/shell_state.h"
 #include "core/shared/actions_feed_state.h"
 #include "core/shared/actions_search_state.h"
@@ -13,11 +14,13 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
+#include "core/widgets/lists_test_support.h"
 #include "core/widgets/paginated_list_view.h"
 #include "features/conversations/activity_header.h"
 #include "features/dashboard/actions_empty_guide.h"
 #include "features/dashboard/actions_list_delegate.h"
 #include "features/dashboard/edit_categories_screen.h"
+#include "features/dashboard/expansion_state.h"
 #include "features/dashboard/list_row_swipe.h"
 #include "features/dashboard/selected_action_provider.h"
 #include "tools/testing/signed_in_modal_fixture.h"
@@ -25,9 +28,11 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -349,6 +354,48 @@ TEST_P(ActionsScreenTest, SpaceSelectsRowsAndAJobsOnlyBulkDeleteSendsTwoEmptyLis
     EXPECT_EQ(actionsFeedProvider.notifier(*container)->state().items.indexOf(QStringLiteral("j1")), -1);
 }
 
+// A toggled row is painted again with its mark, and the header counts it.
+TEST_P(ActionsScreenTest, ATogglePaintsTheRowsMarkAndTheHeadersCount) {
+    ActionsScreen* s = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(); }));
+    s->enterSelectMode();
+    const QString rowId = QStringLiteral("open_Work/a1");
+    ASSERT_TRUE(waitUntil([&] { return listed(rowId); }));
+    QListView* view = s->list()->listView();
+    QRegion painted;
+    struct Spy : QObject {
+        QRegion* painted;
+        explicit Spy(QRegion* r) : painted(r) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                *painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } spy(&painted);
+    view->viewport()->installEventFilter(&spy);
+    auto* title = s->selectHeader()->findChild<QLabel*>(QStringLiteral("actions.select_title"));
+    ASSERT_NE(title, nullptr);
+    const QString none = title->text();
+    const auto mark = [&] {
+        const QModelIndex at = s->model()->index(s->model()->rowOfId(rowId));
+        return at.data(PagedListModel::RichRowRole).value<RichRow>().leadingIcon;
+    };
+    EXPECT_EQ(mark(), icon_glyphs::circleOutline);
+
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "selected" : "cleared");
+        QApplication::processEvents();
+        painted = QRegion();
+        s->toggleSelected(QStringLiteral("a1"));
+        const QRect row = view->visualRect(s->model()->index(s->model()->rowOfId(rowId)));
+        ASSERT_TRUE(waitUntil([&] { return painted.intersected(row) == QRegion(row); }))
+            << "the row is painted again";
+        EXPECT_EQ(mark(), selected ? icon_glyphs::checkboxMarkedOutline : icon_glyphs::circleOutline);
+        EXPECT_EQ(title->text() != none, selected);
+    }
+    view->viewport()->removeEventFilter(&spy);
+}
+
 TEST_P(ActionsScreenTest, DraggingScrollsNearTheEdgesAndADropOnAHeaderMovesTheItems) {
     Json items = Json::array();
     for (int i = 0; i < 40; ++i)
@@ -495,6 +542,52 @@ TEST_P(ActionsScreenTest, AnItemAddedAboveKeepsTheVisibleRowsInPlace) {
     const int after =
         view->visualRect(s->model()->index(s->model()->rowOfId(QStringLiteral("open/r30")))).top();
     EXPECT_NEAR(after, before, 1);
+}
+
+// Items arriving above, from a new call or from the newest one, leave the
+// rows a full build gives, laid out where a layout from scratch puts them,
+// and the rows the reader sees stay in place.
+TEST_P(ActionsScreenTest, LiveAddsLeaveTheRowsAndPlacesOfAFullBuild) {
+    Json items = Json::array();
+    for (int i = 0; i < 60; ++i)
+        items.push_back(actionJson("r" + std::to_string(i), "CA" + std::to_string(i / 3)));
+    script(items);
+    ActionsScreen* s = open();
+    ASSERT_TRUE(waitUntil([&] { return listed(QStringLiteral("open/r30")); }));
+    QListView* view = s->list()->listView();
+    auto feed = actionsFeedProvider.notifier(*container);
+    ASSERT_TRUE(waitUntil([&] { return !feed->state().isLoading; }));
+    const auto rectOf = [&](const char* rowId) {
+        return view->visualRect(s->model()->index(s->model()->rowOfId(QString::fromLatin1(rowId))));
+    };
+    view->scrollTo(s->model()->index(s->model()->rowOfId(QStringLiteral("open/r30"))),
+                   QAbstractItemView::PositionAtTop);
+    ASSERT_TRUE(waitUntil([&] { return rectOf("open/r30").top() <= 1; }));
+    const int before = rectOf("open/r30").top();
+    const auto shown = [&] {
+        std::vector<std::pair<QString, QRect>> out;
+        for (const QModelIndex& at : lists_testing::shownRowsEndToEnd(view, "shown"))
+            out.emplace_back(at.data(PagedListModel::StableIdRole).toString(), view->visualRect(at));
+        return out;
+    };
+    struct Case {
+        const char* id;
+        const char* call;
+    };
+    for (const Case& c : {Case{"live1", "CALIVE"}, Case{"live2", "CALIVE"}, Case{"live3", "CA0"}}) {
+        SCOPED_TRACE(c.id);
+        feed->addItem(ActionResponse::fromJson(actionJson(c.id, c.call)));
+        ASSERT_TRUE(listed(QStringLiteral("open/") + QString::fromLatin1(c.id)));
+        const ActionsFeedState& f = feed->state();
+        EXPECT_EQ(s->model()->items(),
+                  timelineRows({&f.items, f.hasMore, s->completingIds(),
+                                container->read(expansionStateProvider), Clock::instance().now()}));
+        ASSERT_TRUE(waitUntil([&] { return std::abs(rectOf("open/r30").top() - before) <= 1; }))
+            << "the visible rows held their place";
+        const auto placed = shown();
+        view->doItemsLayout();
+        EXPECT_EQ(shown(), placed);
+    }
 }
 
 // The floating chrome follows the reader's scrolling: down hides it, up shows
