@@ -322,7 +322,12 @@ void PagedListModel::apply(Snapshot next) {
         rows_ = std::move(layout.rows);
         keys_ = std::move(layout.keys);
     }
-    // One signal per run of neighbouring rows.
+    emitChangedRuns(std::move(changed));
+    Q_EMIT stateApplied();
+}
+
+// One signal per run of neighbouring rows.
+void PagedListModel::emitChangedRuns(std::vector<int> changed) {
     std::sort(changed.begin(), changed.end());
     for (size_t i = 0; i < changed.size();) {
         size_t j = i;
@@ -331,7 +336,6 @@ void PagedListModel::apply(Snapshot next) {
         Q_EMIT dataChanged(index(changed[i]), index(changed[j]));
         i = j + 1;
     }
-    Q_EMIT stateApplied();
 }
 
 bool PagedListModel::spliceRows(size_t first, size_t removed, std::vector<QString> ids) {
@@ -401,14 +405,7 @@ bool PagedListModel::spliceRows(size_t first, size_t removed, std::vector<QStrin
     } else {
         finish();
     }
-    std::sort(changed.begin(), changed.end());
-    for (size_t i = 0; i < changed.size();) {
-        size_t j = i;
-        while (j + 1 < changed.size() && changed[j + 1] == changed[j] + 1)
-            ++j;
-        Q_EMIT dataChanged(index(changed[i]), index(changed[j]));
-        i = j + 1;
-    }
+    emitChangedRuns(std::move(changed));
     Q_EMIT stateApplied();
     return true;
 }

@@ -129,6 +129,7 @@ protected:
     // it. False, with nothing done, where only apply can tell (sections,
     // placeholder rows, an empty result, a footer held at the end).
     bool spliceRows(size_t first, size_t removed, std::vector<QString> ids);
+    void emitChangedRuns(std::vector<int> changed);
     virtual ListRowText itemText(int index) const = 0;
     virtual std::optional<RichRow> itemRichRow(int) const { return std::nullopt; }
     // Whether the old item at oldIndex differs from the incoming one at newIndex.

@@ -121,6 +121,15 @@ protected:
         return screen_;
     }
     bool listed(const QString& rowId) const { return screen_->model()->rowOfId(rowId) >= 0; }
+    // A feed of 60 open actions from 20 calls, opened and listed.
+    ActionsScreen* openLongFeed() {
+        Json items = Json::array();
+        for (int i = 0; i < 60; ++i)
+            items.push_back(actionJson("r" + std::to_string(i), "CA" + std::to_string(i / 3)));
+        script(items);
+        ActionsScreen* s = open();
+        return waitUntil([&] { return listed(QStringLiteral("open/r30")); }) ? s : nullptr;
+    }
     bool loaded() const {
         return screen_->body() == ActionsScreen::Body::list && listed(QStringLiteral("open/a1"));
     }
@@ -523,12 +532,8 @@ TEST_P(ActionsScreenTest, AWideWindowShowsTheFirstItemInThePaneUntilTheUserClose
 }
 
 TEST_P(ActionsScreenTest, AnItemAddedAboveKeepsTheVisibleRowsInPlace) {
-    Json items = Json::array();
-    for (int i = 0; i < 60; ++i)
-        items.push_back(actionJson("r" + std::to_string(i), "CA" + std::to_string(i / 3)));
-    script(items);
-    ActionsScreen* s = open();
-    ASSERT_TRUE(waitUntil([&] { return listed(QStringLiteral("open/r30")); }));
+    ActionsScreen* s = openLongFeed();
+    ASSERT_NE(s, nullptr);
     QListView* view = s->list()->listView();
     QTest::qWait(50);
     view->scrollTo(s->model()->index(s->model()->rowOfId(QStringLiteral("open/r30"))),
@@ -548,12 +553,8 @@ TEST_P(ActionsScreenTest, AnItemAddedAboveKeepsTheVisibleRowsInPlace) {
 // rows a full build gives, laid out where a layout from scratch puts them,
 // and the rows the reader sees stay in place.
 TEST_P(ActionsScreenTest, LiveAddsLeaveTheRowsAndPlacesOfAFullBuild) {
-    Json items = Json::array();
-    for (int i = 0; i < 60; ++i)
-        items.push_back(actionJson("r" + std::to_string(i), "CA" + std::to_string(i / 3)));
-    script(items);
-    ActionsScreen* s = open();
-    ASSERT_TRUE(waitUntil([&] { return listed(QStringLiteral("open/r30")); }));
+    ActionsScreen* s = openLongFeed();
+    ASSERT_NE(s, nullptr);
     QListView* view = s->list()->listView();
     auto feed = actionsFeedProvider.notifier(*container);
     ASSERT_TRUE(waitUntil([&] { return !feed->state().isLoading; }));
@@ -593,12 +594,8 @@ TEST_P(ActionsScreenTest, LiveAddsLeaveTheRowsAndPlacesOfAFullBuild) {
 // The floating chrome follows the reader's scrolling: down hides it, up shows
 // it, a new view shows it, and the anchor's own jumps never count.
 TEST_P(ActionsScreenTest, ScrollingHidesAndShowsTheChromeButTheAnchorsJumpsDoNot) {
-    Json items = Json::array();
-    for (int i = 0; i < 60; ++i)
-        items.push_back(actionJson("r" + std::to_string(i), "CA" + std::to_string(i / 3)));
-    script(items);
-    ActionsScreen* s = open();
-    ASSERT_TRUE(waitUntil([&] { return listed(QStringLiteral("open/r30")); }));
+    ActionsScreen* s = openLongFeed();
+    ASSERT_NE(s, nullptr);
     const auto chrome = [&] { return container->read(scrollVisibilityProvider); };
     QListView* view = s->list()->listView();
     QScrollBar* bar = view->verticalScrollBar();
