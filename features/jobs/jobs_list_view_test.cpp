@@ -113,10 +113,19 @@ Json row(const std::string& id, const std::string& status, std::string objective
 
 class JobsListViewTest : public velquin::testing::ServiceTest {
 protected:
-    std::map<std::string, Json> pages;
-    std::set<std::string> held;
-    std::set<std::string> failing;
-    std::mutex mutex;
+    // Shared with the stand-in's handler, which may answer a late request
+    // while the fixture is taken down.
+    struct Pages {
+        std::map<std::string, Json> pages;
+        std::set<std::string> held;
+        std::set<std::string> failing;
+        std::mutex mutex;
+    };
+    std::shared_ptr<Pages> state = std::make_shared<Pages>();
+    std::map<std::string, Json>& pages = state->pages;
+    std::set<std::string>& held = state->held;
+    std::set<std::string>& failing = state->failing;
+    std::mutex& mutex = state->mutex;
     ServiceAvailability availability;
     std::unique_ptr<lists_testing::ThemedWindow> themed;
 
@@ -125,13 +134,13 @@ protected:
         createContainer({serviceAvailabilityProvider.overrideWith([this](Ref&) { return availability; })});
         setAppContainer(container.get());
         storeSession();
-        service.onHandler("GET", kJobs, [this](const RecordedRequest& request) {
-            std::lock_guard lock(mutex);
+        service.onHandler("GET", kJobs, [s = state](const RecordedRequest& request) {
+            std::lock_guard lock(s->mutex);
             const std::string status = request.queryValue("status").value_or("");
-            if (failing.count(status))
+            if (s->failing.count(status))
                 return ScriptedResponse::json(500, {{"error", "down"}});
-            ScriptedResponse answer = ScriptedResponse::json(200, {{"jobs", pages[status]}});
-            answer.stall = held.count(status) > 0;
+            ScriptedResponse answer = ScriptedResponse::json(200, {{"jobs", s->pages[status]}});
+            answer.stall = s->held.count(status) > 0;
             return answer;
         });
         themed = std::make_unique<lists_testing::ThemedWindow>(Brightness::light, QSize(600, 700));
