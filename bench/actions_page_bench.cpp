@@ -208,17 +208,24 @@ struct SelectPage {
         page.screen->enterSelectMode();
         return spinUntil([&] { return page.showsRows(1000) && settled(*stand.container); });
     }
+    // Opened and painted once; false, with the run skipped, when the categories never showed.
+    bool ready(benchmark::State& state) {
+        if (!open()) {
+            state.SkipWithError("the categories never showed");
+            return false;
+        }
+        page.paint(frame);
+        return true;
+    }
+    QImage frame{page.window.size(), QImage::Format_ARGB32_Premultiplied};
 };
 
 // The hold's end: the drag begins and its first frame (the drop headers) is painted.
 void BM_ActionsPageDragFirstFrame1000(benchmark::State& state) {
     SelectPage s;
-    if (!s.open()) {
-        state.SkipWithError("the categories never showed");
+    if (!s.ready(state))
         return;
-    }
-    QImage frame(s.page.window.size(), QImage::Format_ARGB32_Premultiplied);
-    s.page.paint(frame);
+    QImage& frame = s.frame;
     for (auto _ : state) {
         s.page.screen->startDrag(QStringLiteral("i2"));
         s.page.paint(frame);
@@ -233,13 +240,10 @@ BENCHMARK(BM_ActionsPageDragFirstFrame1000)->Unit(benchmark::kMillisecond);
 // The done tick of one action, to the painted frame (its request answers later).
 void BM_ActionsPageTick1000(benchmark::State& state) {
     SelectPage s;
-    if (!s.open()) {
-        state.SkipWithError("the categories never showed");
+    if (!s.ready(state))
         return;
-    }
     s.page.screen->exitSelectMode();
-    QImage frame(s.page.window.size(), QImage::Format_ARGB32_Premultiplied);
-    s.page.paint(frame);
+    s.page.paint(s.frame);
     QImage listFrame = bench::viewportFrame(s.page.view());
     auto feed = actionsFeedProvider.notifier(*s.stand.container);
     for (auto _ : state) {
@@ -256,12 +260,8 @@ BENCHMARK(BM_ActionsPageTick1000)->Unit(benchmark::kMillisecond);
 // One row's selection toggled in select mode, to the painted frame.
 void BM_ActionsPageSelectToggle1000(benchmark::State& state) {
     SelectPage s;
-    if (!s.open()) {
-        state.SkipWithError("the categories never showed");
+    if (!s.ready(state))
         return;
-    }
-    QImage frame(s.page.window.size(), QImage::Format_ARGB32_Premultiplied);
-    s.page.paint(frame);
     QImage listFrame = bench::viewportFrame(s.page.view());
     for (auto _ : state) {
         s.page.screen->toggleSelected(QStringLiteral("i4"));
