@@ -11,3 +11,18 @@ target_include_directories(velquin_secret_session PRIVATE ${CMAKE_SOURCE_DIR} ${
 target_link_libraries(velquin_secret_session PRIVATE ${VELQUIN_LAYER_THIRD_PARTY} PkgConfig::VELQUIN_SECRET)
 target_sources(app PRIVATE $<TARGET_OBJECTS:velquin_secret_session>)
 target_link_libraries(app PRIVATE PkgConfig::VELQUIN_SECRET)
+
+if(BUILD_TESTING)
+  # The tests' bus monitor speaks GDBus, whose headers need the same care.
+  set(VELQUIN_SECRET_MONITOR ${CMAKE_SOURCE_DIR}/core/storage/secret_service_monitor_test_support.cc)
+  set_source_files_properties(${VELQUIN_SECRET_MONITOR} PROPERTIES
+    SKIP_PRECOMPILE_HEADERS ON COMPILE_DEFINITIONS QT_NO_KEYWORDS)
+  function(velquin_secret_wire_monitor)
+    if(TARGET core_tests)
+      target_sources(core_tests PRIVATE ${VELQUIN_SECRET_MONITOR})
+      target_link_libraries(core_tests PRIVATE PkgConfig::VELQUIN_SECRET)
+    endif()
+  endfunction()
+  # core_tests is defined after the area files are read.
+  cmake_language(DEFER CALL velquin_secret_wire_monitor)
+endif()

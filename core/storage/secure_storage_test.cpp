@@ -1,6 +1,7 @@
 #include "core/storage/secure_storage.h"
 
 #include "core/storage/preferences.h"
+#include "core/storage/secret_service_monitor_test_support.h"
 #include "core/storage/secret_service_session.h"
 #include "core/utils/async_wait.h"
 #include "tools/testing/test_support.h"
@@ -33,27 +34,6 @@ TEST(KeychainSecureStorage, WritesReadsAndDeletesThroughTheSecretService) {
     run(storage.remove(key)); // deleting what is gone is not a failure
 }
 
-// The session opened at launch on its own thread: the storage's first
-// request waits for it and goes through the session it opened.
-TEST(KeychainSecureStorage, TheLaunchSessionServesTheFirstRequest) {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-        GTEST_SKIP() << "no D-Bus session (run the suite through scripts/test.sh)";
-    }
-    openSecretServiceSessionEarly();
-    const std::shared_ptr<Completion> opening = secretServiceSessionOpening();
-    ASSERT_NE(opening, nullptr);
-    openSecretServiceSessionEarly(); // once per process
-    EXPECT_EQ(secretServiceSessionOpening(), opening);
-
-    KeychainSecureStorage storage(QStringLiteral("VelquinTests"));
-    const QString key = QStringLiteral("test_") + QUuid::createUuid().toString(QUuid::Id128);
-    run(storage.write(key, QStringLiteral("s3cret")));
-    EXPECT_TRUE(opening->isDone()) << "the request waited for the session";
-    EXPECT_TRUE(secretServiceSessionIsOpen());
-    EXPECT_EQ(run(storage.read(key)), QStringLiteral("s3cret"));
-    run(storage.remove(key));
-}
-
 // Writes the key past the storage, as another program would.
 void writeBehind(const QString& service, const QString& key, const QString& value) {
     QKeychain::WritePasswordJob job(service);
@@ -65,6 +45,34 @@ void writeBehind(const QString& service, const QString& key, const QString& valu
     job.start();
     loop.exec();
     ASSERT_EQ(job.error(), QKeychain::NoError) << job.errorString().toStdString();
+}
+
+// The session opened at launch on its own thread: the storage's first
+// request waits for it, and no request opens a session of its own.
+TEST(KeychainSecureStorage, TheLaunchSessionServesTheFirstRequest) {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        GTEST_SKIP() << "no D-Bus session (run the suite through scripts/test.sh)";
+    }
+    resetSecretServiceSessionForTesting(); // as at launch, whatever ran before in this process
+    velquin::testing::SecretServiceSessionCounter sessions;
+    ASSERT_TRUE(sessions.watching());
+
+    openSecretServiceSessionEarly();
+    const std::shared_ptr<Completion> opening = secretServiceSessionOpening();
+    ASSERT_NE(opening, nullptr);
+    openSecretServiceSessionEarly(); // once per process
+    EXPECT_EQ(secretServiceSessionOpening(), opening);
+
+    KeychainSecureStorage storage(QStringLiteral("VelquinTests"));
+    const QString key = QStringLiteral("test_") + QUuid::createUuid().toString(QUuid::Id128);
+    EXPECT_EQ(run(storage.read(key)), std::nullopt);
+    EXPECT_TRUE(opening->isDone()) << "the request waited for the session";
+    run(storage.write(key, QStringLiteral("s3cret")));
+    writeBehind(QStringLiteral("VelquinTests"), key + QStringLiteral("_other"), QStringLiteral("other"));
+    EXPECT_EQ(run(storage.read(key + QStringLiteral("_other"))), QStringLiteral("other"));
+    EXPECT_EQ(sessions.opened(), 1) << "the keychain's requests took the session opened at launch";
+    run(storage.remove(key));
+    run(storage.remove(key + QStringLiteral("_other")));
 }
 
 TEST(KeychainSecureStorage, AKeyGoesToTheServiceOnceAndFollowsWhatThisProcessChanges) {

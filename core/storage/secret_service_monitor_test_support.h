@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+namespace velquin::testing {
+
+// Watches the session bus, as a monitor, for the Secret Service sessions that
+// any client opens while it lives.
+class SecretServiceSessionCounter {
+public:
+    SecretServiceSessionCounter();
+    ~SecretServiceSessionCounter();
+    SecretServiceSessionCounter(const SecretServiceSessionCounter&) = delete;
+    SecretServiceSessionCounter& operator=(const SecretServiceSessionCounter&) = delete;
+
+    // False where the bus refused the monitor.
+    bool watching() const;
+    // The sessions asked for so far, once every message sent before this call reached the monitor.
+    int opened() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+} // namespace velquin::testing
