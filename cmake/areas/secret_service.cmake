@@ -3,7 +3,8 @@
 # glib's flags, so its source has a file type of its own: it stays out of
 # the layer globs, builds apart and joins the app library.
 pkg_check_modules(VELQUIN_SECRET REQUIRED IMPORTED_TARGET libsecret-1)
-add_library(velquin_secret_session OBJECT ${CMAKE_SOURCE_DIR}/core/storage/secret_service_session.cc)
+add_library(velquin_secret_session OBJECT ${CMAKE_SOURCE_DIR}/core/storage/secret_service_session.cc
+  ${CMAKE_SOURCE_DIR}/core/storage/secret_service_probe.cc)
 set_target_properties(velquin_secret_session PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
 # glib names a field "signals", which Qt spells as a keyword.
 target_compile_definitions(velquin_secret_session PRIVATE VELQUIN_APP_LIBRARY QT_NO_KEYWORDS)
@@ -12,15 +13,29 @@ target_link_libraries(velquin_secret_session PRIVATE ${VELQUIN_LAYER_THIRD_PARTY
 target_sources(app PRIVATE $<TARGET_OBJECTS:velquin_secret_session>)
 target_link_libraries(app PRIVATE PkgConfig::VELQUIN_SECRET)
 
+# The host opens the session from its first line, with the same Qt-free probe.
+add_library(velquin_secret_probe_host OBJECT ${CMAKE_SOURCE_DIR}/core/storage/secret_service_probe.cc)
+set_target_properties(velquin_secret_probe_host PROPERTIES AUTOMOC OFF)
+target_include_directories(velquin_secret_probe_host PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(velquin_secret_probe_host PRIVATE PkgConfig::VELQUIN_SECRET)
+target_sources(Velquin PRIVATE $<TARGET_OBJECTS:velquin_secret_probe_host>)
+target_link_libraries(Velquin PRIVATE PkgConfig::VELQUIN_SECRET)
+
 if(BUILD_TESTING)
   # The tests' bus monitor speaks GDBus, whose headers need the same care.
   set(VELQUIN_SECRET_MONITOR ${CMAKE_SOURCE_DIR}/core/storage/secret_service_monitor_test_support.cc)
   set_source_files_properties(${VELQUIN_SECRET_MONITOR} PROPERTIES
     SKIP_PRECOMPILE_HEADERS ON COMPILE_DEFINITIONS QT_NO_KEYWORDS)
   function(velquin_secret_wire_monitor)
-    if(TARGET core_tests)
-      target_sources(core_tests PRIVATE ${VELQUIN_SECRET_MONITOR})
-      target_link_libraries(core_tests PRIVATE PkgConfig::VELQUIN_SECRET)
+    foreach(tests core_tests host_tests)
+      if(TARGET ${tests})
+        target_sources(${tests} PRIVATE ${VELQUIN_SECRET_MONITOR})
+        target_link_libraries(${tests} PRIVATE PkgConfig::VELQUIN_SECRET)
+      endif()
+    endforeach()
+    if(TARGET host_tests)
+      # The host's own sources are in its tests.
+      target_sources(host_tests PRIVATE $<TARGET_OBJECTS:velquin_secret_probe_host>)
     endif()
   endfunction()
   # core_tests is defined after the area files are read.

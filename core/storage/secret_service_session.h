@@ -15,6 +15,11 @@ class Completion;
 // (KDE's wallet).
 void openSecretServiceSessionEarly();
 
+// The session is opened elsewhere in the process (the host opens it from its
+// first line): secure storage waits for the returned completion, which the
+// caller finishes once the session has settled.
+std::shared_ptr<Completion> secretServiceSessionOpenedElsewhere();
+
 // Done once the session is open or could not be opened; none while never started.
 std::shared_ptr<Completion> secretServiceSessionOpening();
 

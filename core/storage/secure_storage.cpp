@@ -85,8 +85,11 @@ QCoro::Task<void> sessionOpened() {
     if (!opening || opening->isDone()) {
         co_return;
     }
+    // Made outside the co_await: g++ 12 destroys the captures of a temporary
+    // lambda in a co_await within a try block twice.
+    QCoro::Task<void> waiting = runBounded([opening] { return waitFor(opening); }, kSessionWaitMs);
     try {
-        co_await runBounded([opening] { return waitFor(opening); }, kSessionWaitMs);
+        co_await std::move(waiting);
     } catch (const StepTimedOut&) {
     }
 }

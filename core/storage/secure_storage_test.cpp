@@ -8,6 +8,7 @@
 
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 
 #include <qt6keychain/keychain.h>
@@ -73,6 +74,29 @@ TEST(KeychainSecureStorage, TheLaunchSessionServesTheFirstRequest) {
     EXPECT_EQ(sessions.opened(), 1) << "the keychain's requests took the session opened at launch";
     run(storage.remove(key));
     run(storage.remove(key + QStringLiteral("_other")));
+}
+
+// A session opened elsewhere in the process (by the host): requests wait for
+// it and leave its completion as they found it.
+TEST(KeychainSecureStorage, RequestsWaitForASessionOpenedElsewhere) {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        GTEST_SKIP() << "no D-Bus session (run the suite through scripts/test.sh)";
+    }
+    resetSecretServiceSessionForTesting();
+    const std::shared_ptr<Completion> opened = secretServiceSessionOpenedElsewhere();
+    EXPECT_EQ(secretServiceSessionOpenedElsewhere(), opened);
+    openSecretServiceSessionEarly(); // opens no second one
+    EXPECT_EQ(secretServiceSessionOpening(), opened);
+    QTimer::singleShot(20, [opened] { opened->finish(); });
+    KeychainSecureStorage storage(QStringLiteral("VelquinTests"));
+    const QString key = QStringLiteral("test_") + QUuid::createUuid().toString(QUuid::Id128);
+    QCoro::Task<std::optional<QString>> first = storage.read(key);
+    QCoro::Task<std::optional<QString>> second = storage.read(key + QStringLiteral("_other"));
+    EXPECT_EQ(run(std::move(first)), std::nullopt);
+    EXPECT_EQ(run(std::move(second)), std::nullopt);
+    EXPECT_TRUE(opened->isDone());
+    EXPECT_EQ(opened.use_count(), 2) << "held here and by the process, no fewer";
+    resetSecretServiceSessionForTesting();
 }
 
 TEST(KeychainSecureStorage, AKeyGoesToTheServiceOnceAndFollowsWhatThisProcessChanges) {
