@@ -1,13 +1,15 @@
 #include "host/host_services.h"
 
 #include "host/host_window.h"
+#include "host/keychain_session.h"
 #include "host/native_plugins.h"
 #include "host/recorder_access_channel.h"
 
 namespace velquin::host {
 
-HostServices::HostServices(HostWindow& window, RecorderAccessChannel& recorderAccess)
-    : window_(window), recorderAccess_(recorderAccess) {
+HostServices::HostServices(HostWindow& window, RecorderAccessChannel& recorderAccess,
+                           KeychainSession* keychain)
+    : window_(window), recorderAccess_(recorderAccess), keychain_(keychain) {
     registerNativePlugins([this](const NativePlugin& plugin, PluginSource source) {
         pluginNames_.emplace_back(plugin.name);
         plugins_.push_back(
@@ -31,6 +33,8 @@ HostServices::HostServices(HostWindow& window, RecorderAccessChannel& recorderAc
     services_.setWindowEventHook = &HostServices::setWindowEventHook;
     services_.setLinkHandler = &HostServices::setLinkHandler;
     services_.setFontsChangedHandler = &HostServices::setFontsChangedHandler;
+    services_.whenKeychainSessionSettled =
+        keychain_ && keychain_->opening() ? &HostServices::whenKeychainSessionSettled : nullptr;
 }
 
 void HostServices::deliverLink(const QString& link) {
@@ -90,6 +94,15 @@ void HostServices::setFontsChangedHandler(void* context, VelquinFontsChangedFn h
         return;
     }
     self->window_.setFontsChangedHandler([handler, moduleContext] { handler(moduleContext); });
+}
+
+void HostServices::whenKeychainSessionSettled(void* context, VelquinKeychainSessionFn settled,
+                                              void* moduleContext) {
+    auto* self = static_cast<HostServices*>(context);
+    if (!settled) {
+        return;
+    }
+    self->keychain_->whenSettled([settled, moduleContext] { settled(moduleContext); });
 }
 
 } // namespace velquin::host

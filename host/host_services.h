@@ -2,7 +2,8 @@
 
 // What the host hands the module: the main window, the native services in
 // their registration order, the channel "velquin/recorder_access", the
-// window's event hook, the links of later starts and font changes.
+// window's event hook, the links of later starts, font changes and the
+// keychain session opened at the start.
 
 #include "main/app_entry.h"
 
@@ -15,11 +16,13 @@
 namespace velquin::host {
 
 class HostWindow;
+class KeychainSession;
 class RecorderAccessChannel;
 
 class HostServices {
 public:
-    HostServices(HostWindow& window, RecorderAccessChannel& recorderAccess);
+    HostServices(HostWindow& window, RecorderAccessChannel& recorderAccess,
+                 KeychainSession* keychain = nullptr);
     HostServices(const HostServices&) = delete;
     HostServices& operator=(const HostServices&) = delete;
 
@@ -37,9 +40,12 @@ private:
     static void setWindowEventHook(void* context, VelquinWindowEventHookFn hook, void* moduleContext);
     static void setLinkHandler(void* context, VelquinLinkHandlerFn handler, void* moduleContext);
     static void setFontsChangedHandler(void* context, VelquinFontsChangedFn handler, void* moduleContext);
+    static void whenKeychainSessionSettled(void* context, VelquinKeychainSessionFn settled,
+                                           void* moduleContext);
 
     HostWindow& window_;
     RecorderAccessChannel& recorderAccess_;
+    KeychainSession* keychain_;
     std::vector<std::string> pluginNames_;
     std::vector<VelquinHostPlugin> plugins_;
     std::vector<VelquinHostChannel> channels_;

@@ -165,6 +165,7 @@ TEST_F(HostWindowTest, TheModuleSeesTheWindowAndEveryPluginInOrder) {
     const VelquinHostServices* host = services.services();
     EXPECT_EQ(host->version, VELQUIN_HOST_SERVICES_VERSION);
     EXPECT_EQ(host->window(host->context), &window);
+    EXPECT_EQ(host->whenKeychainSessionSettled, nullptr) << "given no keychain session";
     ASSERT_EQ(host->pluginCount, 21);
     EXPECT_STREQ(host->plugins[0].name, "deep_links");
     EXPECT_STREQ(host->plugins[20].name, "window_manager");

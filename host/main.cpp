@@ -6,6 +6,7 @@
 #include "host/gst_microphone_backend.h"
 #include "host/host_services.h"
 #include "host/host_window.h"
+#include "host/keychain_session.h"
 #include "host/module_loader.h"
 #include "host/recorder_access_channel.h"
 #include "host/single_instance.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     // load, and Qt's font database, which starts with the module's first
     // screen, finds it done.
     std::jthread fontconfig([] { FcInit(); });
+    // The keychain's key exchange, while the application and the module load.
+    KeychainSession keychain;
     QApplication app(argc, argv);
     // Closing the main window does not end the process; the module does.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
     HostWindow window;
     window.place();
     RecorderAccessChannel recorderAccess([] { return std::make_unique<GstMicrophoneBackend>(); });
-    HostServices services(window, recorderAccess);
+    HostServices services(window, recorderAccess, &keychain);
 
     QObject::connect(&instance, &SingleInstance::linkReceived, &window, [&](const QString& link) {
         window.bringToFront();

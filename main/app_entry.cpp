@@ -20,6 +20,7 @@
 #include "core/storage/secret_service_session.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/platform_settings.h"
+#include "core/utils/async_wait.h"
 #include "core/widgets/chrome/desktop_title_bar.h"
 #include "features/auth/splash_view.h"
 #include "l10n/app_localizations.h"
@@ -99,6 +100,13 @@ int onWindowEvent(void*, QWidget*, QEvent* event) {
                              })
                ? 1
                : 0;
+}
+
+// Finishes the completion secure storage waits on (owned by moduleContext).
+void onHostKeychainSession(void* moduleContext) {
+    std::unique_ptr<std::shared_ptr<Completion>> opened(
+        static_cast<std::shared_ptr<Completion>*>(moduleContext));
+    (*opened)->finish();
 }
 
 void onLink(void*, const char* link) {
@@ -348,8 +356,15 @@ extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const Vel
     m.host = host;
     watchStartupMilestonesFromEnvironment();
     HostBridge::instance().attach(host);
-    // The keychain's session, while the first frame is made.
-    openSecretServiceSessionEarly();
+    // The keychain's session: the host opens it from its first line, or it
+    // opens here while the first frame is made.
+    if (host && host->version >= 3 && host->whenKeychainSessionSettled) {
+        host->whenKeychainSessionSettled(
+            host->context, &onHostKeychainSession,
+            new std::shared_ptr<Completion>(secretServiceSessionOpenedElsewhere()));
+    } else {
+        openSecretServiceSessionEarly();
+    }
     // Parsed while the stored session and the telemetry start.
     PhoneNumberService::preload();
     (void)processContainer();

@@ -56,6 +56,8 @@ using VelquinWindowEventHookFn = int (*)(void* moduleContext, QWidget* window, Q
 using VelquinLinkHandlerFn = void (*)(void* moduleContext, const char* link);
 // The system's fonts changed.
 using VelquinFontsChangedFn = void (*)(void* moduleContext);
+// The keychain's session that the host opens settled (open or failed).
+using VelquinKeychainSessionFn = void (*)(void* moduleContext);
 
 struct VelquinHostServices {
     int version; // of this structure
@@ -72,9 +74,13 @@ struct VelquinHostServices {
     // Links that arrived before a handler was set are delivered to it at once.
     void (*setLinkHandler)(void* context, VelquinLinkHandlerFn handler, void* moduleContext);
     void (*setFontsChangedHandler)(void* context, VelquinFontsChangedFn handler, void* moduleContext);
+    // Since version 3; null where the host opens no keychain session. Calls
+    // settled once, on the UI thread, when the session the host opened at its
+    // start is open or could not be opened.
+    void (*whenKeychainSessionSettled)(void* context, VelquinKeychainSessionFn settled, void* moduleContext);
 };
 
-#define VELQUIN_HOST_SERVICES_VERSION 2
+#define VELQUIN_HOST_SERVICES_VERSION 3
 
 using VelquinAppEntryFn = QWidget* (*)(int argc, const char* const* argv, const VelquinHostServices* host);
 
