@@ -46,7 +46,7 @@ function(velquin_add_test_binary name area)
     endif()
     add_test(NAME ${test} COMMAND ${CMAKE_SOURCE_DIR}/tools/testing/private_session.sh $<TARGET_FILE:${name}>)
     set_tests_properties(${test} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELQUIN_FAKE_SERVICE=$<TARGET_FILE:velquin-fake-service>;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GST_REGISTRY=${VELQUIN_TEST_GST_REGISTRY}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELQUIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};VELQUIN_FAKE_SERVICE=$<TARGET_FILE:velquin-fake-service>;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GST_REGISTRY=${VELQUIN_TEST_GST_REGISTRY}"
       FIXTURES_REQUIRED gst_registry TIMEOUT 900)
   endforeach()
 endfunction()

@@ -7,6 +7,7 @@
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -93,7 +94,8 @@ protected:
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(VELQUIN_TEST_PLUGINS));
+        env.insert(QStringLiteral("QT_PLUGIN_PATH"),
+                   QCoreApplication::applicationDirPath() + "/../test-plugins");
         env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("velquinautomation"));
         env.insert(QStringLiteral("VELQUIN_AUTOMATION_SOCKET"), socketName());
         env.insert(QStringLiteral("VELQUIN_TRACE_ROUTES"), QStringLiteral("1"));
@@ -101,7 +103,7 @@ protected:
         program.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&program, &QProcess::readyReadStandardError, &program,
                          [this] { errors += QString::fromUtf8(program.readAllStandardError()); });
-        program.start(QStringLiteral(VELQUIN_PROGRAM), arguments);
+        program.start(QCoreApplication::applicationDirPath() + "/Velquin", arguments);
         ASSERT_TRUE(program.waitForStarted(10000));
         ASSERT_TRUE(waitUntil(
             [this] {

@@ -3,6 +3,7 @@
 
 #include "tools/testing/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,7 +91,7 @@ protected:
         ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("bin")));
         ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("runtime")));
         QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VELQUIN_HOST_PROGRAM), program()));
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/Velquin", program()));
     }
 
     QString bin() const { return root.filePath(QStringLiteral("bin")); }
@@ -99,7 +100,8 @@ protected:
     QString logPath() const { return root.filePath(QStringLiteral("module.log")); }
 
     void installModule() {
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VELQUIN_FAKE_MODULE), bin() + "/libapp.so"));
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/libvelquin_fake_module.so",
+                                bin() + "/libapp.so"));
     }
 
     std::unique_ptr<QProcess> start(const QStringList& arguments, const QStringList& extraEnv = {}) {

@@ -26,6 +26,11 @@ using velquin::testing::waitUntil;
 
 class RouteWalkAssemblyTest : public testing::SignedInAssemblyTest {
 protected:
+    // Given by the test run; else the checkout that holds build/<preset>/bin.
+    static std::string sourceDir() {
+        const QString given = qEnvironmentVariable("VELQUIN_SOURCE_DIR");
+        return (given.isEmpty() ? QCoreApplication::applicationDirPath() + "/../../.." : given).toStdString();
+    }
     QWidget* page() const {
         RouterView* view = root->routerView();
         return view ? view->currentPage() : nullptr;
@@ -34,8 +39,7 @@ protected:
     // the stand-in's page scripts, and empty answers for the rest.
     void serveAccount() {
         for (const char* file : {"actions", "contacts", "jobs", "plans", "receptionist", "tool_server"}) {
-            std::ifstream in(std::string(QT_TESTCASE_SOURCEDIR) + "/tools/fake_service/" + file +
-                             "_routes.json");
+            std::ifstream in(sourceDir() + "/tools/fake_service/" + file + "_routes.json");
             const Json routes = Json::parse(in, nullptr, false);
             ASSERT_TRUE(routes.is_array()) << file;
             for (const Json& r : routes) {

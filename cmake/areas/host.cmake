@@ -33,8 +33,7 @@ if(BUILD_TESTING)
   add_executable(program_tests ${CMAKE_SOURCE_DIR}/host/program_test.cc)
   target_link_libraries(program_tests PRIVATE velquin_test_support)
   target_compile_options(program_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)
-  target_compile_definitions(program_tests PRIVATE VELQUIN_PROGRAM="$<TARGET_FILE:Velquin>"
-    VELQUIN_TEST_PLUGINS="${CMAKE_BINARY_DIR}/test-plugins")
+  # It finds the program beside itself and the plug-in in the build folder.
   add_dependencies(program_tests Velquin velquin_automation)
   add_test(NAME program_tests
     COMMAND unshare -n sh -c "ip link set lo up && exec \"$0\"" $<TARGET_FILE:program_tests>)
@@ -50,9 +49,8 @@ function(velquin_host_tests_setup)
   list(FILTER host_sources EXCLUDE REGEX "/host/main\\.cpp$")
   target_sources(host_tests PRIVATE ${host_sources})
   target_link_libraries(host_tests PRIVATE Qt6::DBus PkgConfig::VELQUIN_HOST_GST PkgConfig::VELQUIN_HOST_XCB)
-  target_compile_definitions(host_tests PRIVATE VELQUIN_HOST_HAS_XCB=1
-    VELQUIN_HOST_PROGRAM="$<TARGET_FILE:Velquin>"
-    VELQUIN_FAKE_MODULE="$<TARGET_FILE:velquin_fake_module>")
+  # The tests find the program and the stand-in module beside themselves.
+  target_compile_definitions(host_tests PRIVATE VELQUIN_HOST_HAS_XCB=1)
   add_dependencies(host_tests Velquin velquin_fake_module velquin_windows_host)
 endfunction()
 cmake_language(DEFER CALL velquin_host_tests_setup)
