@@ -88,6 +88,9 @@ function(velquin_layer_probe layer header forbidden)
   target_link_libraries(layer_probe_${id} PRIVATE app_${layer})
   add_test(NAME layer_probe_${id}
            COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target layer_probe_${id})
+  # One build of the tree at a time: probes that find a layer out of date
+  # would otherwise rebuild it side by side and trip over each other's files.
+  set_tests_properties(layer_probe_${id} PROPERTIES RESOURCE_LOCK velquin_build_tree)
   if(forbidden)
     string(REPLACE "." "\\." pattern "${forbidden}: No such file or directory")
     set_tests_properties(layer_probe_${id} PROPERTIES PASS_REGULAR_EXPRESSION "${pattern}")
