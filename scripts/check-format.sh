@@ -2,4 +2,5 @@
 # Fails when a tracked C++ file differs from the checked-in .clang-format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+# In batches on every core: one process for all files takes some 16 s.
+git ls-files -z '*.cpp' '*.h' | xargs -0 -n 40 -P "$(nproc)" clang-format --dry-run --Werror
