@@ -3,22 +3,21 @@
 # glib's flags, so its source has a file type of its own: it stays out of
 # the layer globs, builds apart and joins the app library.
 pkg_check_modules(VELQUIN_SECRET REQUIRED IMPORTED_TARGET libsecret-1)
-add_library(velquin_secret_session OBJECT ${CMAKE_SOURCE_DIR}/core/storage/secret_service_session.cc
-  ${CMAKE_SOURCE_DIR}/core/storage/secret_service_probe.cc)
+# The Qt-free probe that opens the session: compiled once, for the app
+# library and for the host, which opens the session from its first line.
+add_library(velquin_secret_probe OBJECT ${CMAKE_SOURCE_DIR}/core/storage/secret_service_probe.cc)
+set_target_properties(velquin_secret_probe PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+target_include_directories(velquin_secret_probe PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(velquin_secret_probe PRIVATE PkgConfig::VELQUIN_SECRET)
+add_library(velquin_secret_session OBJECT ${CMAKE_SOURCE_DIR}/core/storage/secret_service_session.cc)
 set_target_properties(velquin_secret_session PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
 # glib names a field "signals", which Qt spells as a keyword.
 target_compile_definitions(velquin_secret_session PRIVATE VELQUIN_APP_LIBRARY QT_NO_KEYWORDS)
 target_include_directories(velquin_secret_session PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(velquin_secret_session PRIVATE ${VELQUIN_LAYER_THIRD_PARTY} PkgConfig::VELQUIN_SECRET)
-target_sources(app PRIVATE $<TARGET_OBJECTS:velquin_secret_session>)
+target_sources(app PRIVATE $<TARGET_OBJECTS:velquin_secret_session> $<TARGET_OBJECTS:velquin_secret_probe>)
 target_link_libraries(app PRIVATE PkgConfig::VELQUIN_SECRET)
-
-# The host opens the session from its first line, with the same Qt-free probe.
-add_library(velquin_secret_probe_host OBJECT ${CMAKE_SOURCE_DIR}/core/storage/secret_service_probe.cc)
-set_target_properties(velquin_secret_probe_host PROPERTIES AUTOMOC OFF)
-target_include_directories(velquin_secret_probe_host PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(velquin_secret_probe_host PRIVATE PkgConfig::VELQUIN_SECRET)
-target_sources(Velquin PRIVATE $<TARGET_OBJECTS:velquin_secret_probe_host>)
+target_sources(Velquin PRIVATE $<TARGET_OBJECTS:velquin_secret_probe>)
 target_link_libraries(Velquin PRIVATE PkgConfig::VELQUIN_SECRET)
 
 if(BUILD_TESTING)
@@ -33,10 +32,6 @@ if(BUILD_TESTING)
         target_link_libraries(${tests} PRIVATE PkgConfig::VELQUIN_SECRET)
       endif()
     endforeach()
-    if(TARGET host_tests)
-      # The host's own sources are in its tests.
-      target_sources(host_tests PRIVATE $<TARGET_OBJECTS:velquin_secret_probe_host>)
-    endif()
   endfunction()
   # core_tests is defined after the area files are read.
   cmake_language(DEFER CALL velquin_secret_wire_monitor)
