@@ -35,6 +35,13 @@ function(velquin_add_test_binary name area)
   add_executable(${name} ${tests})
   target_link_libraries(${name} PRIVATE velquin_test_support)
   target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)
+  if(VELQUIN_SANITIZE)
+    # The test code itself carries AddressSanitizer only, lightly optimised: the
+    # undefined-behaviour checks and -O1 made its files three times as costly
+    # to compile. The code under test keeps both sanitizers. At -Og g++ warns of
+    # uninitialised optionals that are not.
+    target_compile_options(${name} PRIVATE -Og -fno-sanitize=undefined -Wno-maybe-uninitialized)
+  endif()
   velquin_precompile(${name})
   list(LENGTH tests files)
   math(EXPR shards "(${files} + 7) / 8")
