@@ -385,18 +385,25 @@ bool PagedListModel::spliceRows(size_t first, size_t removed, std::vector<QStrin
     // rows around an insert before it.
     const auto finish = [&] {
         commitItems();
-        ids_.erase(at(ids_, first), at(ids_, first + removed));
-        ids_.insert(at(ids_, first), std::make_move_iterator(ids.begin()),
-                    std::make_move_iterator(ids.end()));
-        itemCount_ = next;
+        // Rows replaced one for one leave the others where they stand.
+        if (added == removed) {
+            std::move(ids.begin(), ids.end(), at(ids_, first));
+        } else {
+            ids_.erase(at(ids_, first), at(ids_, first + removed));
+            ids_.insert(at(ids_, first), std::make_move_iterator(ids.begin()),
+                        std::make_move_iterator(ids.end()));
+        }
         keys_.insert(at(keys_, first + head), std::make_move_iterator(at(keys, head)),
                      std::make_move_iterator(at(keys, head + come)));
-        rows_.clear();
-        rows_.reserve(static_cast<size_t>(next) + 1);
-        for (int i = 0; i < next; ++i)
-            rows_.push_back({RowKind::item, i});
-        if (trailing)
-            rows_.push_back(*trailing);
+        if (gone > 0 || come > 0) {
+            rows_.clear();
+            rows_.reserve(static_cast<size_t>(next) + 1);
+            for (int i = 0; i < next; ++i)
+                rows_.push_back({RowKind::item, i});
+            if (trailing)
+                rows_.push_back(*trailing);
+        }
+        itemCount_ = next;
     };
     if (come > 0) {
         beginInsertRows({}, static_cast<int>(first + head), static_cast<int>(first + head + come) - 1);

@@ -287,7 +287,10 @@ protected:
         }
     }
     void commitItems() override {
-        if (splicing_) {
+        if (splicing_ && splicing_->size() == spliceRemoved_) {
+            std::move(splicing_->begin(), splicing_->end(),
+                      items_.begin() + static_cast<std::ptrdiff_t>(spliceFirst_));
+        } else if (splicing_) {
             const auto at = items_.begin() + static_cast<std::ptrdiff_t>(spliceFirst_);
             items_.erase(at, at + static_cast<std::ptrdiff_t>(spliceRemoved_));
             items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(spliceFirst_),

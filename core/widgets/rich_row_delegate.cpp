@@ -370,6 +370,7 @@ const RichRowMetrics& RichRowDelegate::metrics(const QWidget* view) const {
         metrics_ = RichRowMetrics::forScale(theme->text, scale);
         metricsTheme_ = theme;
         metricsScale_ = scale;
+        ++metricsGeneration_;
         heights_.clear();
     }
     return metrics_;

@@ -76,6 +76,14 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void forgetRows(const QModelIndex& first, const QModelIndex& last) const override;
 
+    // Changes whenever the metrics that measure rows change (the view's
+    // theme or text scale), so a delegate over this one knows when the
+    // heights it kept no longer hold.
+    quint64 metricsGeneration(const QWidget* view) const {
+        metrics(view);
+        return metricsGeneration_;
+    }
+
     // The row behind an index, when it is a rich one.
     static std::optional<RichRow> richRowAt(const QModelIndex& index);
     // The action under pos inside the row's rectangle, or -1.
@@ -103,6 +111,7 @@ private:
     mutable RichRowMetrics metrics_;
     mutable qreal metricsScale_ = -1;
     mutable const AppThemeData* metricsTheme_ = nullptr;
+    mutable quint64 metricsGeneration_ = 0;
     // Heights by row key: a row's height follows its shape, which changes
     // only with its item (the model's dataChanged) or with the metrics, so
     // a list relaid after one insert does not build every row again.
