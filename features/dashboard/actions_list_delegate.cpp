@@ -192,6 +192,82 @@ ActionsListDelegate* ActionsListDelegate::attach(QAbstractItemView* view, RowAt 
 }
 
 QSize ActionsListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QAbstractItemModel* model = index.model();
+    if (!model || index.parent().isValid())
+        return measure(option, index);
+    followModel(model);
+    if (const quint64 metrics = rich_ ? rich_->metricsGeneration(option.widget) : 0;
+        metrics != sizesMetrics_) {
+        forgetAllSizes();
+        sizesMetrics_ = metrics;
+    }
+    const size_t r = static_cast<size_t>(index.row());
+    if (!sizesMoving_ && r < sizes_.size() && sizes_[r].isValid())
+        return sizes_[r];
+    const QSize size = measure(option, index);
+    if (sizesMoving_)
+        return size;
+    if (r >= sizes_.size())
+        sizes_.resize(std::max(r + 1, static_cast<size_t>(model->rowCount())));
+    sizes_[r] = size;
+    return size;
+}
+
+void ActionsListDelegate::forgetAllSizes() const {
+    std::fill(sizes_.begin(), sizes_.end(), QSize());
+}
+
+void ActionsListDelegate::followModel(const QAbstractItemModel* model) const {
+    if (model == sizesModel_)
+        return;
+    for (const QMetaObject::Connection& c : sizesWatch_)
+        QObject::disconnect(c);
+    sizesWatch_.clear();
+    sizes_.clear();
+    sizesMoving_ = false;
+    sizesModel_ = model;
+    auto* self = const_cast<ActionsListDelegate*>(this);
+    const auto moving = [self] { self->sizesMoving_ = true; };
+    const auto dropAll = [self] {
+        self->sizes_.clear();
+        self->sizesMoving_ = false;
+    };
+    using M = QAbstractItemModel;
+    sizesWatch_ = {
+        connect(model, &M::rowsAboutToBeInserted, self, moving),
+        connect(model, &M::rowsAboutToBeRemoved, self, moving),
+        connect(model, &M::rowsInserted, self,
+                [self](const QModelIndex& parent, int first, int last) {
+                    self->sizesMoving_ = false;
+                    if (parent.isValid() || static_cast<size_t>(first) > self->sizes_.size())
+                        return;
+                    self->sizes_.insert(self->sizes_.begin() + first, static_cast<size_t>(last - first + 1),
+                                        QSize());
+                }),
+        connect(model, &M::rowsRemoved, self,
+                [self](const QModelIndex& parent, int first, int last) {
+                    self->sizesMoving_ = false;
+                    if (parent.isValid())
+                        return;
+                    const size_t from = std::min(static_cast<size_t>(first), self->sizes_.size());
+                    const size_t to = std::min(static_cast<size_t>(last) + 1, self->sizes_.size());
+                    self->sizes_.erase(self->sizes_.begin() + static_cast<std::ptrdiff_t>(from),
+                                       self->sizes_.begin() + static_cast<std::ptrdiff_t>(to));
+                }),
+        connect(
+            model, &M::dataChanged, self,
+            [self](const QModelIndex& top, const QModelIndex& bottom) { self->forgetSizes(top, bottom); }),
+        connect(model, &M::rowsAboutToBeMoved, self, moving),
+        connect(model, &M::rowsMoved, self, dropAll),
+        connect(model, &M::modelAboutToBeReset, self, moving),
+        connect(model, &M::modelReset, self, dropAll),
+        connect(model, &M::layoutAboutToBeChanged, self, moving),
+        connect(model, &M::layoutChanged, self, dropAll),
+        connect(model, &QObject::destroyed, self, dropAll),
+    };
+}
+
+QSize ActionsListDelegate::measure(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const ActionsRow* row = rowAt_ ? rowAt_(index) : nullptr;
     if (!row)
         return rich_ ? rich_->sizeHint(option, index) : QSize(0, 48);
@@ -216,11 +292,21 @@ void ActionsListDelegate::setCollapsing(QSet<QString> itemIds) {
     if (itemIds == collapsing_)
         return;
     collapsing_ = std::move(itemIds);
+    forgetAllSizes();
     // Closing rows change height with no change of their data.
     emit sizeHintChanged(QModelIndex());
 }
 
+void ActionsListDelegate::forgetSizes(const QModelIndex& first, const QModelIndex& last) const {
+    if (!first.isValid() || !last.isValid() || first.parent().isValid())
+        return;
+    const size_t to = std::min(static_cast<size_t>(last.row()) + 1, sizes_.size());
+    for (size_t r = static_cast<size_t>(first.row()); r < to; ++r)
+        sizes_[r] = QSize();
+}
+
 void ActionsListDelegate::forgetRows(const QModelIndex& first, const QModelIndex& last) const {
+    forgetSizes(first, last);
     if (rich_)
         rich_->forgetRows(first, last);
 }
@@ -230,6 +316,7 @@ void ActionsListDelegate::setCollapseProgress(const QString& itemId, std::option
         progress_.insert(itemId, std::clamp<qreal>(*progress, 0, 1));
     else if (!progress_.remove(itemId))
         return;
+    forgetAllSizes();
     // The row's height follows: the view lays its rows out again.
     emit sizeHintChanged(QModelIndex());
 }

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QAbstractItemView;
 
@@ -73,6 +74,11 @@ public:
 
 private:
     ActionsListDelegate(RowAt rowAt, Label label, RichRowDelegate* rich, QObject* parent);
+    QSize measure(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // Follows the rows of the model the view shows, so the kept sizes stay by row.
+    void followModel(const QAbstractItemModel* model) const;
+    void forgetAllSizes() const;
+    void forgetSizes(const QModelIndex& first, const QModelIndex& last) const;
     void paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
                   const ActionsRow* row) const;
 
@@ -83,6 +89,16 @@ private:
     QHash<QString, qreal> progress_;
     QString dropTarget_;
     std::function<qreal(const QModelIndex&)> swipeOffset_;
+    // The size last answered for each row (invalid: not known), so laying
+    // out a long list again after one insert reads no row. Kept in step with
+    // the model's inserts and removals; forgotten where rows change, and
+    // whole when the metrics, the model or a closing row's height change.
+    mutable std::vector<QSize> sizes_;
+    mutable quint64 sizesMetrics_ = 0;
+    // Between a model's notice that rows move and the moves themselves.
+    mutable bool sizesMoving_ = false;
+    mutable QPointer<const QAbstractItemModel> sizesModel_;
+    mutable std::vector<QMetaObject::Connection> sizesWatch_;
 };
 
 } // namespace velquin
