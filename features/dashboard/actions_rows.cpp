@@ -306,12 +306,44 @@ std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, Ti
             return std::nullopt;
     }
     std::vector<TimelineEntry> entries;
+    std::vector<TimelinePlace> places;
+    places.reserve(static_cast<size_t>(arrived) + basis.places.size());
+    qint64 toPast = 0, toCompleted = 0;
     for (qsizetype i = 0; i < arrived; ++i) {
         // A series gathers instances from the whole list: only a full build places one.
-        if (now[i].isRecurring ||
-            timelinePlace(now[i], input.now, input.completingIds) != TimelinePlace::open)
+        if (now[i].isRecurring)
             return std::nullopt;
-        entries.emplace_back(std::in_place_type<ActionResponse>, now[i]);
+        const TimelinePlace place = timelinePlace(now[i], input.now, input.completingIds);
+        places.push_back(place);
+        if (place == TimelinePlace::open)
+            entries.emplace_back(std::in_place_type<ActionResponse>, now[i]);
+        else
+            ++(place == TimelinePlace::past ? toPast : toCompleted);
+    }
+    TimelineSplice splice;
+    // Below a feed read to its end, a closed section only counts the newcomers.
+    if (!input.hasMore) {
+        for (const auto& [id, added] : {std::pair{QLatin1String("section_past"), toPast},
+                                        std::pair{QLatin1String("section_completed"), toCompleted}}) {
+            if (added == 0)
+                continue;
+            const auto at = std::find_if(rows.rbegin(), rows.rend(), [&id](const ActionsRow& row) {
+                return (row.kind == ActionsRow::Kind::pastSection ||
+                        row.kind == ActionsRow::Kind::completedSection) &&
+                       row.id == id;
+            });
+            if (at == rows.rend() || at->expanded)
+                return std::nullopt;
+            RowChange change{static_cast<size_t>(rows.rend() - at) - 1, *at};
+            change.value.count += added;
+            splice.sections.push_back(std::move(change));
+        }
+    }
+    if (entries.empty()) {
+        places.insert(places.end(), basis.places.begin(), basis.places.end());
+        basis.places = std::move(places);
+        basis.items = now;
+        return splice;
     }
     // The first run shown, which the newest arrival may join.
     size_t runEnd = 0;
@@ -333,15 +365,92 @@ std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, Ti
         else if (row.kind != ActionsRow::Kind::gap)
             return std::nullopt;
     }
-    TimelineSplice splice;
     splice.replaced = runEnd;
     appendRuns(splice.rows, std::move(entries), input.expansion);
 
-    std::vector<TimelinePlace> places(static_cast<size_t>(arrived), TimelinePlace::open);
     places.insert(places.end(), basis.places.begin(), basis.places.end());
     basis.places = std::move(places);
     basis.items = now;
     return splice;
+}
+
+namespace {
+
+// The rows that carry items of now differing from before in their status
+// alone, given the new versions, when every item of now still has the place
+// recorded for it; none where anything else changed.
+template <typename Place, typename PlaceOf>
+std::optional<std::vector<RowChange>> statusChange(const ActionList& before, const ActionList& now,
+                                                   const std::vector<Place>& places, PlaceOf placeOf,
+                                                   const std::vector<ActionsRow>& rows) {
+    if (now.size() != before.size() || places.size() != static_cast<size_t>(now.size()))
+        return std::nullopt;
+    QHash<QString, const ActionResponse*> changed;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const ActionResponse& item = now[i];
+        if (now.itemAt(i).get() != before.itemAt(i).get()) {
+            const ActionResponse& was = before[i];
+            // A series gathers its instances from the whole list.
+            if (item.id != was.id || !item.isAction() || item.isRecurring)
+                return std::nullopt;
+            ActionResponse probe = item;
+            probe.status = was.status;
+            if (!(probe == was))
+                return std::nullopt;
+            if (const auto found = changed.constFind(item.id); found != changed.cend() && !(**found == item))
+                return std::nullopt;
+            changed.insert(item.id, &item);
+        }
+        if (placeOf(item) != places[static_cast<size_t>(i)])
+            return std::nullopt;
+    }
+    std::vector<RowChange> out;
+    if (changed.isEmpty())
+        return out;
+    const auto versionOf = [&changed](const QString& id) -> const ActionResponse* {
+        if (changed.size() == 1)
+            return changed.cbegin().key() == id ? changed.cbegin().value() : nullptr;
+        return changed.value(id, nullptr);
+    };
+    // An entry left as it was under a changed id: its rows could be either.
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        if (now.itemAt(i).get() == before.itemAt(i).get() && versionOf(now[i].id))
+            return std::nullopt;
+    }
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const ActionsRow& row = rows[r];
+        if (row.group) {
+            for (const ActionResponse& instance : row.group->instances) {
+                if (versionOf(instance.id))
+                    return std::nullopt;
+            }
+        }
+        if (!row.item)
+            continue;
+        if (const ActionResponse* version = versionOf(row.item->id)) {
+            RowChange change{r, row};
+            change.value.item = *version;
+            out.push_back(std::move(change));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<std::vector<RowChange>> timelineStatusChange(const TimelineInput& input, TimelineBasis& basis,
+                                                           const std::vector<ActionsRow>& rows) {
+    if (!input.items || input.hasMore != basis.hasMore || !(input.expansion == basis.expansion))
+        return std::nullopt;
+    std::optional<std::vector<RowChange>> changes = statusChange(
+        basis.items, *input.items, basis.places,
+        [&input](const ActionResponse& item) { return timelinePlace(item, input.now, input.completingIds); },
+        rows);
+    if (changes) {
+        basis.items = *input.items;
+        basis.completingIds = input.completingIds;
+    }
+    return changes;
 }
 
 bool isE164(const QString& text) {
@@ -517,6 +626,51 @@ std::vector<ActionsRow> categorizedRows(const CategoriesInput& input) {
                                          std::nullopt, showCategory, showContact, expansion));
     }
     return rows;
+}
+
+namespace {
+
+// Where an item stands in its category: upcoming, past, to do, completed or
+// left out.
+quint8 categoryPlace(const ActionResponse& item, qint64 now, const QDateTime& at,
+                     const QSet<QString>& completing) {
+    if (item.isEvent())
+        return isPastEvent(item, now, at) ? 1 : 0;
+    if (item.isAction())
+        return isDone(item, completing) ? 3 : 2;
+    return 4;
+}
+
+} // namespace
+
+std::optional<CategoriesBasis> categoriesBasis(const CategoriesInput& input) {
+    if (!input.state || !showsFlatCategories(*input.state, input.filter))
+        return std::nullopt;
+    CategoriesBasis basis;
+    basis.items = input.state->allItems;
+    basis.filter = input.filter;
+    basis.expansion = input.expansion;
+    basis.places.reserve(static_cast<size_t>(basis.items.size()));
+    const qint64 now = nowSeconds(input.now);
+    for (const ActionResponse& item : basis.items)
+        basis.places.push_back(categoryPlace(item, now, input.now, input.completingIds));
+    return basis;
+}
+
+std::optional<std::vector<RowChange>> categoriesStatusChange(const CategoriesInput& input,
+                                                             CategoriesBasis& basis,
+                                                             const std::vector<ActionsRow>& rows) {
+    if (!input.state || !showsFlatCategories(*input.state, input.filter) || input.filter != basis.filter ||
+        !(input.expansion == basis.expansion))
+        return std::nullopt;
+    const qint64 now = nowSeconds(input.now);
+    std::optional<std::vector<RowChange>> changes = statusChange(
+        basis.items, input.state->allItems, basis.places,
+        [&](const ActionResponse& item) { return categoryPlace(item, now, input.now, input.completingIds); },
+        rows);
+    if (changes)
+        basis.items = input.state->allItems;
+    return changes;
 }
 
 std::vector<ActionsRow> dragHeaderRows(const QStringList& categories) {

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,31 @@ ActionsViewMode nextViewMode(ActionsViewMode mode);
 // "chronological", "categorized", "jobs".
 QString viewModeName(ActionsViewMode mode);
 std::optional<ActionsViewMode> viewModeFromName(const QString& name);
+
+// The item a row carries, read as an optional: copies share it, so the rows
+// of a long list move and copy as pointers. Equal when the items are.
+class RowItem {
+public:
+    RowItem() = default;
+    RowItem(std::nullopt_t) {}
+    RowItem(ActionResponse item) : item_(std::make_shared<const ActionResponse>(std::move(item))) {}
+
+    explicit operator bool() const { return item_ != nullptr; }
+    bool has_value() const { return item_ != nullptr; }
+    const ActionResponse& operator*() const { return *item_; }
+    const ActionResponse* operator->() const { return item_.get(); }
+    const ActionResponse& value() const {
+        if (!item_)
+            throw std::bad_optional_access();
+        return *item_;
+    }
+    bool operator==(const RowItem& other) const {
+        return item_ == other.item_ || (item_ && other.item_ && *item_ == *other.item_);
+    }
+
+private:
+    std::shared_ptr<const ActionResponse> item_;
+};
 
 struct ActionsRow {
     enum class Kind {
@@ -54,7 +80,7 @@ struct ActionsRow {
     Kind kind = Kind::item;
     // Stable and unique in one list: the anchor id of the row.
     QString id;
-    std::optional<ActionResponse> item;
+    RowItem item;
     std::optional<RecurringEventGroup> group;
     // categoryHeader: the category; sections: the expansion key (empty: the
     // list-wide past or completed toggle); heading: "upcoming" or "todo".
@@ -109,17 +135,36 @@ struct TimelineBasis {
 };
 TimelineBasis timelineBasis(const TimelineInput& input);
 
-// The first rows of the timeline give way to the rows.
+// One row of a list given a new value, its id kept.
+struct RowChange {
+    size_t row = 0;
+    ActionsRow value;
+    bool operator==(const RowChange& other) const = default;
+};
+// The first rows of the timeline give way to the rows, after the section
+// rows below them take their new counts.
 struct TimelineSplice {
     size_t replaced = 0;
     std::vector<ActionsRow> rows;
+    std::vector<RowChange> sections;
 };
-// With open items arrived at the front of the feed and nothing else changed
+// With items arrived at the front of the feed and nothing else changed
 // since basis (also no old item moved between sections with time), the
 // change that turns rows (built from basis) into timelineRows(input); the
-// basis then follows input. None where only a full build can tell.
+// basis then follows input. Open items join the runs at the top; past and
+// completed ones only count in their sections while those are closed. None
+// where only a full build can tell.
 std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, TimelineBasis& basis,
                                                   const std::vector<ActionsRow>& rows);
+
+// With items whose status alone changed since basis (a tick, its undo, a
+// failed tick's restore) and every item still in its place, the rows (built
+// from basis) that carry those items, given their new versions, so rows
+// become timelineRows(input); the basis then follows input. None where only
+// a full build can tell (an item moved to another section, anything else
+// changed).
+std::optional<std::vector<RowChange>> timelineStatusChange(const TimelineInput& input, TimelineBasis& basis,
+                                                           const std::vector<ActionsRow>& rows);
 
 // Digits only, then 7 to 15 of them, the first not 0.
 bool isE164(const QString& text);
@@ -140,6 +185,20 @@ struct CategoriesInput {
 // completed sections. Otherwise Upcoming, To do, Past events, Completed.
 bool showsFlatCategories(const CategorizedActionsState& state, const ActionsFilter& filter);
 std::vector<ActionsRow> categorizedRows(const CategoriesInput& input);
+// What the flat form of the categories was built from (none for the
+// sectioned form), so a status change can be applied to its rows alone.
+struct CategoriesBasis {
+    ActionList items;
+    ActionsFilter filter;
+    ExpansionState expansion;
+    std::vector<quint8> places; // one per item
+};
+std::optional<CategoriesBasis> categoriesBasis(const CategoriesInput& input);
+// The same as timelineStatusChange for the flat form: rows become
+// categorizedRows(input).
+std::optional<std::vector<RowChange>> categoriesStatusChange(const CategoriesInput& input,
+                                                             CategoriesBasis& basis,
+                                                             const std::vector<ActionsRow>& rows);
 // The drop targets while an item is dragged.
 std::vector<ActionsRow> dragHeaderRows(const QStringList& categories);
 

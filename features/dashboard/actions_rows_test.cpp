@@ -186,22 +186,32 @@ TEST(TimelineSpliceTest, ArrivalsAtTheFrontGiveTheRowsOfAFullBuildOrNone) {
                                                 action("d1", {}, QStringLiteral("completed"))};
     ExpansionState openPast;
     openPast.pastEventsExpanded = true;
+    ExpansionState openCompleted;
+    openCompleted.completedActionsExpanded = true;
     struct Case {
         const char* name;
         std::vector<ActionResponse> arrived;
         QDateTime later; // when the second build runs
         ExpansionState expansion;
         bool spliced;
+        ExpansionState before = {};
     } cases[] = {
         {"a new call above", {action("n1", "CN")}, kNow, {}, true},
         {"the newest call again", {action("n1", "CA")}, kNow, {}, true},
         {"two, the older joining the newest call", {action("n2", "CN"), action("n1", "CA")}, kNow, {}, true},
         {"an upcoming event", {event("n1", kNowSecs + 60, "CN")}, kNow, {}, true},
-        {"a done action goes to its section",
+        {"a done action counts in its section",
          {action("n1", "CN", QStringLiteral("completed"))},
          kNow,
          {},
-         false},
+         true},
+        {"a past event and an open action", {event("n2", kNowSecs - 30), action("n1", "CA")}, kNow, {}, true},
+        {"a done action into its open section",
+         {action("n1", "CN", QStringLiteral("completed"))},
+         kNow,
+         openCompleted,
+         false,
+         openCompleted},
         {"a series instance", {series}, kNow, {}, false},
         {"nothing", {}, kNow, {}, false},
         {"the sections opened meanwhile", {action("n1", "CN")}, kNow, openPast, false},
@@ -212,7 +222,7 @@ TEST(TimelineSpliceTest, ArrivalsAtTheFrontGiveTheRowsOfAFullBuildOrNone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ActionList old = ActionList::of(withEvent);
-        const TimelineInput first{&old, false, {}, {}, kNow};
+        const TimelineInput first{&old, false, {}, c.before, kNow};
         const std::vector<ActionsRow> shown = timelineRows(first);
         TimelineBasis basis = timelineBasis(first);
         QList<SharedAction> next;
@@ -225,21 +235,174 @@ TEST(TimelineSpliceTest, ArrivalsAtTheFrontGiveTheRowsOfAFullBuildOrNone) {
         ASSERT_EQ(splice.has_value(), c.spliced);
         if (!splice)
             continue;
+        std::vector<ActionsRow> below = shown;
+        for (const RowChange& change : splice->sections) {
+            ASSERT_GE(change.row, splice->replaced);
+            below[change.row] = change.value;
+        }
         std::vector<ActionsRow> rows = splice->rows;
-        rows.insert(rows.end(), shown.begin() + static_cast<std::ptrdiff_t>(splice->replaced), shown.end());
+        rows.insert(rows.end(), below.begin() + static_cast<std::ptrdiff_t>(splice->replaced), below.end());
         EXPECT_EQ(rows, timelineRows(second));
         // The basis follows, so a further arrival splices from there.
         EXPECT_EQ(basis.items.size(), now.size());
         QList<SharedAction> third{ActionList::share(action("n9", "CZ"))};
         third.append(now.items());
         const ActionList after{third};
-        const TimelineInput next3{&after, false, {}, {}, c.later};
+        const TimelineInput next3{&after, false, {}, c.expansion, c.later};
         const std::optional<TimelineSplice> again = timelineFrontSplice(next3, basis, rows);
         ASSERT_TRUE(again.has_value());
+        EXPECT_TRUE(again->sections.empty());
         std::vector<ActionsRow> rows3 = again->rows;
         rows3.insert(rows3.end(), rows.begin() + static_cast<std::ptrdiff_t>(again->replaced), rows.end());
         EXPECT_EQ(rows3, timelineRows(next3));
     }
+}
+
+// A tick changes an item's status alone: in both forms the rows that carry
+// it are given its new version, turning the rows shown into exactly those a
+// full build gives (the tick's undo too), or nothing is done where only a
+// full build can tell.
+TEST(StatusChangeTest, ATickAndItsUndoGiveTheRowsOfAFullBuildOrNone) {
+    const auto withStatus = [](std::vector<ActionResponse> items, const char* id, const char* status) {
+        for (ActionResponse& item : items) {
+            if (item.id == QLatin1String(id))
+                item.status = QString::fromLatin1(status);
+        }
+        return items;
+    };
+    const std::vector<ActionResponse> items = {
+        action("a1", "CA", QStringLiteral("open"), QStringLiteral("Work")),
+        action("a2", "CA", QStringLiteral("open"), QStringLiteral("Work")),
+        job("j1", "CA"),
+        event("soon", kNowSecs + 3600, "CB", QStringLiteral("Home")),
+        event("p1", kNowSecs - 60, {}, QStringLiteral("Home")),
+        action("d1", {}, QStringLiteral("completed"), QStringLiteral("Work"))};
+    const QSet<QString> none;
+    const QSet<QString> holdA1{QStringLiteral("a1")};
+    ExpansionState openPast;
+    openPast.pastEventsExpanded = true;
+    openPast.expandedCategorySections.insert(QStringLiteral("past_Home"));
+    ActionResponse retitled = items[0];
+    retitled.title = QStringLiteral("renamed");
+    std::vector<ActionResponse> twice = items;
+    twice.push_back(items[0]);
+    struct Case {
+        const char* name;
+        std::vector<ActionResponse> before, after;
+        QSet<QString> heldBefore, heldAfter;
+        QDateTime later;
+        ExpansionState expansion;
+        bool spliced;
+    } cases[] = {
+        {"a tick whose row holds", items, withStatus(items, "a1", "completed"), none, holdA1, kNow, {}, true},
+        {"the tick of a done one", items, withStatus(items, "d1", "open"), none, none, kNow, {}, false},
+        {"a tick without the hold", items, withStatus(items, "a2", "completed"), none, none, kNow, {}, false},
+        {"the hold ends",
+         withStatus(items, "a1", "completed"),
+         withStatus(items, "a1", "completed"),
+         holdA1,
+         none,
+         kNow,
+         {},
+         false},
+        {"more than the status",
+         items,
+         {retitled, items[1], items[2], items[3], items[4], items[5]},
+         none,
+         none,
+         kNow,
+         {},
+         false},
+        {"an event passed meanwhile",
+         items,
+         withStatus(items, "a1", "completed"),
+         none,
+         holdA1,
+         kNow.addSecs(7200),
+         {},
+         false},
+        {"the sections opened meanwhile", items, withStatus(items, "a1", "completed"), none, holdA1, kNow,
+         openPast, false},
+        {"nothing", items, items, none, none, kNow, {}, true},
+    };
+    const auto applied = [](std::vector<ActionsRow> rows, const std::vector<RowChange>& changes) {
+        for (const RowChange& change : changes) {
+            EXPECT_EQ(rows[change.row].id, change.value.id);
+            rows[change.row] = change.value;
+        }
+        return rows;
+    };
+    // The changed items replace their entries, as the notifiers do.
+    const auto replacing = [](const ActionList& list, const std::vector<ActionResponse>& values) {
+        QList<SharedAction> entries = list.items();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (!(*entries[i] == values[static_cast<size_t>(i)]))
+                entries[i] = ActionList::share(values[static_cast<size_t>(i)]);
+        }
+        return ActionList(entries);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ActionList old = ActionList::of(c.before);
+        const ActionList now = replacing(old, c.after);
+        const ActionList back = replacing(now, c.before);
+        {
+            SCOPED_TRACE("timeline");
+            const TimelineInput first{&old, false, c.heldBefore, {}, kNow};
+            const std::vector<ActionsRow> shown = timelineRows(first);
+            TimelineBasis basis = timelineBasis(first);
+            const TimelineInput second{&now, false, c.heldAfter, c.expansion, c.later};
+            const auto changes = timelineStatusChange(second, basis, shown);
+            ASSERT_EQ(changes.has_value(), c.spliced);
+            if (changes) {
+                const std::vector<ActionsRow> rows = applied(shown, *changes);
+                EXPECT_EQ(rows, timelineRows(second));
+                // The undo, from the basis that followed.
+                const TimelineInput third{&back, false, c.heldBefore, c.expansion, c.later};
+                const auto undo = timelineStatusChange(third, basis, rows);
+                ASSERT_TRUE(undo.has_value());
+                EXPECT_EQ(applied(rows, *undo), timelineRows(third));
+            }
+        }
+        {
+            SCOPED_TRACE("categories");
+            CategorizedActionsState was;
+            was.allItems = old;
+            CategorizedActionsState is;
+            is.allItems = now;
+            const CategoriesInput first{&was, {}, c.heldBefore, {}, kNow};
+            const std::vector<ActionsRow> shown = categorizedRows(first);
+            std::optional<CategoriesBasis> basis = categoriesBasis(first);
+            ASSERT_TRUE(basis.has_value());
+            const CategoriesInput second{&is, {}, c.heldAfter, c.expansion, c.later};
+            const auto changes = categoriesStatusChange(second, *basis, shown);
+            ASSERT_EQ(changes.has_value(), c.spliced);
+            if (changes) {
+                const std::vector<ActionsRow> rows = applied(shown, *changes);
+                EXPECT_EQ(rows, categorizedRows(second));
+                CategorizedActionsState undone;
+                undone.allItems = back;
+                const CategoriesInput third{&undone, {}, c.heldBefore, c.expansion, c.later};
+                const auto undo = categoriesStatusChange(third, *basis, rows);
+                ASSERT_TRUE(undo.has_value());
+                EXPECT_EQ(applied(rows, *undo), categorizedRows(third));
+            }
+        }
+    }
+    // Two entries of one id, one left as it was: either could be behind a row.
+    const ActionList old = ActionList::of(twice);
+    QList<SharedAction> entries = old.items();
+    entries[0] = ActionList::share(withStatus(twice, "a1", "completed")[0]);
+    const ActionList now{entries};
+    const TimelineInput first{&old, false, {}, {}, kNow};
+    TimelineBasis basis = timelineBasis(first);
+    EXPECT_FALSE(timelineStatusChange({&now, false, holdA1, {}, kNow}, basis, timelineRows(first)));
+    // The filtered form has no basis: its lists move the item.
+    CategorizedActionsState sectioned;
+    sectioned.pendingActions = ActionList::of({items[0]});
+    ActionsFilter byCategory;
+    byCategory.category = QStringLiteral("Work");
+    EXPECT_FALSE(categoriesBasis({&sectioned, byCategory, {}, {}, kNow}));
 }
 
 TEST(CategoryRowsTest, E164TakesSevenToFifteenDigitsWhateverStandsBetween) {

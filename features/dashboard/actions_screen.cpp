@@ -553,11 +553,21 @@ void ActionsScreen::rebuildRows() {
         const CategorizedActionsState& s = categorized_->state();
         if (dragging_) {
             state.items = dragHeaderRows(dragCategories());
+            categoriesBasis_.reset();
         } else {
             CategoriesInput input{&s, c->read(actionsFilterProvider), completingIds_, expansion, now};
-            state.items = categorizedRows(input);
             state.hasMore = s.hasMore && showsFlatCategories(s, input.filter);
             state.isLoading = s.isLoading && loadingMoreCategorized_;
+            // A tick changes one item's status: only the rows that show it change.
+            if (categoriesBasis_ && keepsPageFlags(state)) {
+                delegate_->setCollapsing(collapsingIds_);
+                if (std::optional<std::vector<RowChange>> changes =
+                        categoriesStatusChange(input, *categoriesBasis_, model_->items());
+                    changes && applyRowChanges(std::move(*changes)))
+                    return;
+            }
+            state.items = categorizedRows(input);
+            categoriesBasis_ = categoriesBasis(input);
         }
     } else {
         const ActionsFeedState& s = feed_->state();
@@ -567,17 +577,24 @@ void ActionsScreen::rebuildRows() {
         delegate_->setCollapsing(collapsingIds_);
         // Items arrived at the top of a long feed: only the rows they touch
         // are built, and only those rows of the list change.
-        if (timelineBasis_ && model_->hasMore() == state.hasMore && model_->isLoading() == state.isLoading &&
-            !model_->error()) {
+        if (timelineBasis_ && keepsPageFlags(state)) {
+            if (std::optional<std::vector<RowChange>> changes =
+                    timelineStatusChange(input, *timelineBasis_, model_->items());
+                changes && applyRowChanges(std::move(*changes)))
+                return;
+            // The section counts below the runs change first, so the rows they name stay put.
             if (std::optional<TimelineSplice> splice =
                     timelineFrontSplice(input, *timelineBasis_, model_->items());
-                splice && model_->spliceItems(0, splice->replaced, std::move(splice->rows))) {
+                splice && applyRowChanges(std::move(splice->sections)) &&
+                ((splice->replaced == 0 && splice->rows.empty()) ||
+                 model_->spliceItems(0, splice->replaced, std::move(splice->rows)))) {
                 rowsEmpty_ = model_->itemCount() == 0;
                 return;
             }
         }
         state.items = timelineRows(input);
         timelineBasis_ = timelineBasis(input);
+        categoriesBasis_.reset();
         rowsEmpty_ = state.items.empty();
         model_->setState(std::move(state));
         return;
@@ -586,6 +603,20 @@ void ActionsScreen::rebuildRows() {
     rowsEmpty_ = state.items.empty();
     delegate_->setCollapsing(collapsingIds_);
     model_->setState(std::move(state));
+}
+
+bool ActionsScreen::keepsPageFlags(const PagedListState<ActionsRow>& state) const {
+    return model_->hasMore() == state.hasMore && model_->isLoading() == state.isLoading && !model_->error();
+}
+
+bool ActionsScreen::applyRowChanges(std::vector<RowChange> changes) {
+    for (RowChange& change : changes) {
+        std::vector<ActionsRow> row;
+        row.push_back(std::move(change.value));
+        if (!model_->spliceItems(change.row, 1, std::move(row)))
+            return false;
+    }
+    return true;
 }
 
 void ActionsScreen::rebuildSearchRows() {

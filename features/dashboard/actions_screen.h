@@ -140,6 +140,11 @@ private:
     // Hands the reader's scrolling (less the anchor's corrections) to the floating chrome.
     void onScroll(const QScrollBar* bar, qreal correction);
     void rebuildRows();
+    // Whether the model's page flags stay those of state, so rows may change in place.
+    bool keepsPageFlags(const PagedListState<ActionsRow>& state) const;
+    // The rows given their new values in place; false when the model can
+    // only take a whole new state.
+    bool applyRowChanges(std::vector<RowChange> changes);
     void rebuildSearchRows();
     void chooseBody();
     void updateHeader();
@@ -236,6 +241,7 @@ private:
     bool rowsEmpty_ = true;
     // What the timeline rows shown were built from, while they are shown.
     std::optional<TimelineBasis> timelineBasis_;
+    std::optional<CategoriesBasis> categoriesBasis_;
     int stateHolds_ = 0;
     bool stateHeld_ = false;
     std::vector<ActionsRow> searchRows_;

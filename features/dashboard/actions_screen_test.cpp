@@ -591,6 +591,157 @@ TEST_P(ActionsScreenTest, LiveAddsLeaveTheRowsAndPlacesOfAFullBuild) {
     }
 }
 
+// A tick and its undo, in the timeline and in the categories, change the
+// rows that show the item in place: no row comes or goes, the rows, their
+// keys and places are those of a full build, and only those rows are
+// painted again.
+TEST_P(ActionsScreenTest, ATickAndItsUndoChangeOnlyTheItemsRowsToThoseOfAFullBuild) {
+    ActionsScreen* s = openLongFeed();
+    ASSERT_NE(s, nullptr);
+    for (int i = 0; i < 60; ++i)
+        service.on("PUT", "/api/v1/me/actions/r" + std::to_string(i),
+                   ScriptedResponse::json(200, Json::object()));
+    QListView* view = s->list()->listView();
+    auto feed = actionsFeedProvider.notifier(*container);
+    auto categorized = categorizedActionsProvider.notifier(*container);
+    const auto fullBuild = [&] {
+        const QDateTime now = Clock::instance().now();
+        const ExpansionState expansion = container->read(expansionStateProvider);
+        if (s->viewMode() == ActionsViewMode::categorized)
+            return categorizedRows({&categorized->state(), container->read(actionsFilterProvider),
+                                    s->completingIds(), expansion, now});
+        const ActionsFeedState& f = feed->state();
+        return timelineRows({&f.items, f.hasMore, s->completingIds(), expansion, now});
+    };
+    const auto shown = [&] {
+        std::vector<std::pair<QString, QRect>> out;
+        for (const QModelIndex& at : lists_testing::shownRowsEndToEnd(view, "shown"))
+            out.emplace_back(at.data(PagedListModel::StableIdRole).toString(), view->visualRect(at));
+        return out;
+    };
+    QRegion painted;
+    struct Spy : QObject {
+        QRegion* painted;
+        explicit Spy(QRegion* r) : painted(r) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                *painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } spy(&painted);
+    view->viewport()->installEventFilter(&spy);
+    int moved = 0;
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        QObject::connect(s->model(), signal, &spy, [&moved] { ++moved; });
+    QObject::connect(s->model(), &QAbstractItemModel::modelReset, &spy, [&moved] { ++moved; });
+    QObject::connect(s->model(), &QAbstractItemModel::layoutChanged, &spy, [&moved] { ++moved; });
+
+    size_t puts = 0;
+    for (const ActionsViewMode mode : {ActionsViewMode::chronological, ActionsViewMode::categorized}) {
+        SCOPED_TRACE(viewModeName(mode).toStdString());
+        s->selectView(mode);
+        // r30 leads its call's run in the timeline: its header carries it too.
+        const QString rowId = mode == ActionsViewMode::categorized ? QStringLiteral("open_Work/r30")
+                                                                   : QStringLiteral("open/r30");
+        ASSERT_TRUE(waitUntil(
+            [&] { return listed(rowId) && !feed->state().isLoading && !categorized->state().isLoading; }));
+        view->scrollTo(s->model()->index(s->model()->rowOfId(rowId)), QAbstractItemView::PositionAtCenter);
+        QApplication::processEvents();
+        for (const char* step : {"tick", "undo"}) {
+            SCOPED_TRACE(step);
+            const bool ticking = step == std::string("tick");
+            // What the last step started (its request) is over first.
+            ASSERT_TRUE(
+                waitUntil([&] { return service.requests("PUT", "/api/v1/me/actions/r30").size() == puts; }));
+            QApplication::processEvents();
+            ++puts;
+            moved = 0;
+            painted = QRegion();
+            s->handleItemStatusToggle(feedItem("r30"));
+            EXPECT_EQ(feedItem("r30").isCompleted(), ticking);
+            EXPECT_EQ(moved, 0) << "the rows changed in place";
+            const std::vector<ActionsRow> rows = s->model()->items();
+            EXPECT_EQ(rows, fullBuild());
+            for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+                ASSERT_EQ(s->model()->rowKey(r), QStringLiteral("i:") + rows[static_cast<size_t>(r)].id);
+            QRegion carrying;
+            for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+                const ActionsRow& row = rows[static_cast<size_t>(r)];
+                if (row.item && row.item->id == QLatin1String("r30"))
+                    carrying += view->visualRect(s->model()->index(r));
+            }
+            const QModelIndex ticked = s->model()->index(s->model()->rowOfId(rowId));
+            EXPECT_EQ(ticked.data(PagedListModel::RichRowRole).value<RichRow>().leadingIcon,
+                      ticking ? icon_glyphs::checkCircle : icon_glyphs::checkboxMarkedCircleOutline);
+            ASSERT_TRUE(waitUntil([&] {
+                return painted.intersected(view->visualRect(ticked)) == QRegion(view->visualRect(ticked));
+            })) << "the ticked row is painted again";
+            EXPECT_TRUE(painted.subtracted(carrying).isEmpty()) << "only the item's rows are painted";
+            const auto placed = shown();
+            view->doItemsLayout();
+            EXPECT_EQ(shown(), placed);
+        }
+    }
+    view->viewport()->removeEventFilter(&spy);
+    ASSERT_TRUE(waitUntil([&] { return service.requests("PUT", "/api/v1/me/actions/r30").size() == 4; }));
+}
+
+// The delegate keeps each row's size by its place: after rows arrive, go and
+// change (and while a ticked one closes), the list stands as a layout
+// measuring every row afresh puts it.
+TEST_P(ActionsScreenTest, KeptRowSizesFollowTheRowsThatArriveGoAndChange) {
+    ActionsScreen* s = openLongFeed();
+    ASSERT_NE(s, nullptr);
+    service.on("PUT", "/api/v1/me/actions/r31", ScriptedResponse::json(200, Json::object()));
+    QListView* view = s->list()->listView();
+    auto feed = actionsFeedProvider.notifier(*container);
+    ASSERT_TRUE(waitUntil([&] { return !feed->state().isLoading; }));
+    view->scrollTo(s->model()->index(s->model()->rowOfId(QStringLiteral("open/r30"))),
+                   QAbstractItemView::PositionAtTop);
+    const auto shown = [&] {
+        std::vector<std::pair<QString, QRect>> out;
+        for (const QModelIndex& at : lists_testing::shownRowsEndToEnd(view, "shown"))
+            out.emplace_back(at.data(PagedListModel::StableIdRole).toString(), view->visualRect(at));
+        return out;
+    };
+    const MediaData still = [&] {
+        MediaData media = MediaData::of(&window);
+        media.disableAnimations = true;
+        return media;
+    }();
+    MediaScope::publish(&window, still);
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        const char* closing = nullptr; // the row that has closed
+    } steps[] = {
+        {"a new call above", [&] { feed->addItem(ActionResponse::fromJson(actionJson("n1", "CANEW"))); }},
+        {"a row in view goes", [&] { feed->removeItem(QStringLiteral("r33")); }},
+        {"a row in view is ticked", [&] { s->handleItemStatusToggle(feedItem("r31")); }},
+        {"the ticked row closes", [&] { clock.advance(ActionsScreen::kCompletionHoldMs + 100); }, "open/r31"},
+        {"and leaves", [&] { clock.advance(ActionsScreen::kCollapseMs); }},
+    };
+    for (const auto& [name, step, closing] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        QApplication::processEvents();
+        if (closing) {
+            // A closed row has no height: the rows either side of it meet.
+            const int r = s->model()->rowOfId(QString::fromLatin1(closing));
+            ASSERT_GT(r, 0);
+            EXPECT_EQ(view->visualRect(s->model()->index(r + 1)).top(),
+                      view->visualRect(s->model()->index(r - 1)).bottom() + 1);
+            continue;
+        }
+        const auto placed = shown();
+        ASSERT_FALSE(placed.empty());
+        const int rows = s->model()->rowCount();
+        s->delegate()->forgetRows(s->model()->index(0), s->model()->index(rows - 1));
+        view->doItemsLayout();
+        EXPECT_EQ(shown(), placed);
+    }
+}
+
 // The floating chrome follows the reader's scrolling: down hides it, up shows
 // it, a new view shows it, and the anchor's own jumps never count.
 TEST_P(ActionsScreenTest, ScrollingHidesAndShowsTheChromeButTheAnchorsJumpsDoNot) {
