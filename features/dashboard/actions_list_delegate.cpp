@@ -412,7 +412,8 @@ void ActionsListDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& opti
             path.addRect(r.adjusted(0, 0, 0, -r.height() / 2));
         if (!row->cardBottom)
             path.addRect(r.adjusted(0, r.height() / 2, 0, 0));
-        p->fillPath(path.simplified(), c.surface);
+        // The winding rule fills the overlapping parts as one; no need to merge them first.
+        p->fillPath(path, c.surface);
         if (!row->cardTop) {
             p->setPen(QPen(c.border, 1));
             const bool rtl = option.direction == Qt::RightToLeft;
