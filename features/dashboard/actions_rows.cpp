@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 
 namespace velquin {
 
@@ -271,6 +272,22 @@ std::vector<ActionsRow> timelineRows(const TimelineInput& input) {
     return rows;
 }
 
+namespace {
+
+// The earliest event time of the open events from index from on. A past
+// event stays past as time goes on (a series only ever ends), and an open
+// one becomes past only once its time has gone.
+qint64 firstOpenEventAt(const ActionList& items, const std::vector<TimelinePlace>& places, qsizetype from) {
+    qint64 first = std::numeric_limits<qint64>::max();
+    for (qsizetype i = from; i < items.size(); ++i) {
+        if (places[static_cast<size_t>(i)] == TimelinePlace::open && items[i].isEvent())
+            first = std::min(first, items[i].eventTime.value_or(0));
+    }
+    return first;
+}
+
+} // namespace
+
 TimelineBasis timelineBasis(const TimelineInput& input) {
     TimelineBasis basis;
     if (!input.items)
@@ -282,6 +299,8 @@ TimelineBasis timelineBasis(const TimelineInput& input) {
     basis.places.reserve(static_cast<size_t>(input.items->size()));
     for (const ActionResponse& item : *input.items)
         basis.places.push_back(timelinePlace(item, input.now, input.completingIds));
+    basis.checkedAt = input.now;
+    basis.firstOpenEventAt = firstOpenEventAt(*input.items, basis.places, 0);
     return basis;
 }
 
@@ -301,9 +320,13 @@ std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, Ti
             return std::nullopt;
     }
     // Time moves events into the past: every old item must stand where it stood.
-    for (qsizetype i = 0; i < basis.items.size(); ++i) {
-        if (timelinePlace(basis.items[i], input.now, input.completingIds) != basis.places[size_t(i)])
-            return std::nullopt;
+    if (input.now < basis.checkedAt || nowSeconds(input.now) > basis.firstOpenEventAt) {
+        for (qsizetype i = 0; i < basis.items.size(); ++i) {
+            if (timelinePlace(basis.items[i], input.now, input.completingIds) != basis.places[size_t(i)])
+                return std::nullopt;
+        }
+        basis.checkedAt = input.now;
+        basis.firstOpenEventAt = firstOpenEventAt(basis.items, basis.places, 0);
     }
     std::vector<TimelineEntry> entries;
     std::vector<TimelinePlace> places;
@@ -339,10 +362,15 @@ std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, Ti
             splice.sections.push_back(std::move(change));
         }
     }
-    if (entries.empty()) {
+    const qint64 arrivedFirst = firstOpenEventAt(ActionList(now.items().mid(0, arrived)), places, 0);
+    const auto follow = [&] {
         places.insert(places.end(), basis.places.begin(), basis.places.end());
         basis.places = std::move(places);
         basis.items = now;
+        basis.firstOpenEventAt = std::min(basis.firstOpenEventAt, arrivedFirst);
+    };
+    if (entries.empty()) {
+        follow();
         return splice;
     }
     // The first run shown, which the newest arrival may join.
@@ -367,10 +395,7 @@ std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, Ti
     }
     splice.replaced = runEnd;
     appendRuns(splice.rows, std::move(entries), input.expansion);
-
-    places.insert(places.end(), basis.places.begin(), basis.places.end());
-    basis.places = std::move(places);
-    basis.items = now;
+    follow();
     return splice;
 }
 
@@ -379,10 +404,21 @@ namespace {
 // The rows that carry items of now differing from before in their status
 // alone, given the new versions, when every item of now still has the place
 // recorded for it; none where anything else changed.
+// The ids held on one side only.
+QSet<QString> differing(const QSet<QString>& a, const QSet<QString>& b) {
+    QSet<QString> out = a;
+    out.unite(b);
+    return out.subtract(QSet<QString>(a).intersect(b));
+}
+
+// timeStill: no time passed that could move an event to the past; an item
+// whose mark (in marked) changed but that did not change itself is checked
+// anyway.
 template <typename Place, typename PlaceOf>
 std::optional<std::vector<RowChange>> statusChange(const ActionList& before, const ActionList& now,
                                                    const std::vector<Place>& places, PlaceOf placeOf,
-                                                   const std::vector<ActionsRow>& rows) {
+                                                   const std::vector<ActionsRow>& rows, bool timeStill,
+                                                   const QSet<QString>& marked) {
     if (now.size() != before.size() || places.size() != static_cast<size_t>(now.size()))
         return std::nullopt;
     QHash<QString, const ActionResponse*> changed;
@@ -400,8 +436,15 @@ std::optional<std::vector<RowChange>> statusChange(const ActionList& before, con
             if (const auto found = changed.constFind(item.id); found != changed.cend() && !(**found == item))
                 return std::nullopt;
             changed.insert(item.id, &item);
+            if (placeOf(item) != places[static_cast<size_t>(i)])
+                return std::nullopt;
         }
-        if (placeOf(item) != places[static_cast<size_t>(i)])
+    }
+    const bool othersStill = timeStill && std::all_of(marked.begin(), marked.end(), [&](const QString& id) {
+                                 return changed.contains(id);
+                             });
+    for (qsizetype i = 0; i < now.size() && !othersStill; ++i) {
+        if (placeOf(now[i]) != places[static_cast<size_t>(i)])
             return std::nullopt;
     }
     std::vector<RowChange> out;
@@ -442,10 +485,11 @@ std::optional<std::vector<RowChange>> timelineStatusChange(const TimelineInput& 
                                                            const std::vector<ActionsRow>& rows) {
     if (!input.items || input.hasMore != basis.hasMore || !(input.expansion == basis.expansion))
         return std::nullopt;
+    const bool timeStill = input.now >= basis.checkedAt && nowSeconds(input.now) <= basis.firstOpenEventAt;
     std::optional<std::vector<RowChange>> changes = statusChange(
         basis.items, *input.items, basis.places,
         [&input](const ActionResponse& item) { return timelinePlace(item, input.now, input.completingIds); },
-        rows);
+        rows, timeStill, differing(input.completingIds, basis.completingIds));
     if (changes) {
         basis.items = *input.items;
         basis.completingIds = input.completingIds;
@@ -630,6 +674,8 @@ std::vector<ActionsRow> categorizedRows(const CategoriesInput& input) {
 
 namespace {
 
+constexpr quint8 kUpcoming = 0;
+
 // Where an item stands in its category: upcoming, past, to do, completed or
 // left out.
 quint8 categoryPlace(const ActionResponse& item, qint64 now, const QDateTime& at,
@@ -650,10 +696,15 @@ std::optional<CategoriesBasis> categoriesBasis(const CategoriesInput& input) {
     basis.items = input.state->allItems;
     basis.filter = input.filter;
     basis.expansion = input.expansion;
+    basis.completingIds = input.completingIds;
+    basis.checkedAt = input.now;
     basis.places.reserve(static_cast<size_t>(basis.items.size()));
     const qint64 now = nowSeconds(input.now);
-    for (const ActionResponse& item : basis.items)
+    for (const ActionResponse& item : basis.items) {
         basis.places.push_back(categoryPlace(item, now, input.now, input.completingIds));
+        if (basis.places.back() == kUpcoming)
+            basis.firstUpcomingAt = std::min(basis.firstUpcomingAt, item.eventTime.value_or(0));
+    }
     return basis;
 }
 
@@ -667,9 +718,12 @@ std::optional<std::vector<RowChange>> categoriesStatusChange(const CategoriesInp
     std::optional<std::vector<RowChange>> changes = statusChange(
         basis.items, input.state->allItems, basis.places,
         [&](const ActionResponse& item) { return categoryPlace(item, now, input.now, input.completingIds); },
-        rows);
-    if (changes)
+        rows, input.now >= basis.checkedAt && now <= basis.firstUpcomingAt,
+        differing(input.completingIds, basis.completingIds));
+    if (changes) {
         basis.items = input.state->allItems;
+        basis.completingIds = input.completingIds;
+    }
     return changes;
 }
 

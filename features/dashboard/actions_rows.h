@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -132,6 +133,11 @@ struct TimelineBasis {
     QSet<QString> completingIds;
     ExpansionState expansion;
     std::vector<TimelinePlace> places; // one per item
+    // When the places were last checked, and the earliest event time of an
+    // open event: before then, with the clock gone no way but forward, no
+    // item can have changed its place.
+    QDateTime checkedAt;
+    qint64 firstOpenEventAt = 0;
 };
 TimelineBasis timelineBasis(const TimelineInput& input);
 
@@ -191,7 +197,11 @@ struct CategoriesBasis {
     ActionList items;
     ActionsFilter filter;
     ExpansionState expansion;
+    QSet<QString> completingIds;
     std::vector<quint8> places; // one per item
+    // As in TimelineBasis, for the upcoming events.
+    QDateTime checkedAt;
+    qint64 firstUpcomingAt = std::numeric_limits<qint64>::max();
 };
 std::optional<CategoriesBasis> categoriesBasis(const CategoriesInput& input);
 // The same as timelineStatusChange for the flat form: rows become
