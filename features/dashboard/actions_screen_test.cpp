@@ -363,6 +363,17 @@ TEST_P(ActionsScreenTest, SpaceSelectsRowsAndAJobsOnlyBulkDeleteSendsTwoEmptyLis
     EXPECT_EQ(actionsFeedProvider.notifier(*container)->state().items.indexOf(QStringLiteral("j1")), -1);
 }
 
+// Collects the regions a widget paints.
+struct PaintSpy : QObject {
+    QRegion* painted;
+    PaintSpy(QWidget* widget, QRegion* r) : painted(r) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            *painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
 // A toggled row is painted again with its mark, and the header counts it.
 TEST_P(ActionsScreenTest, ATogglePaintsTheRowsMarkAndTheHeadersCount) {
     ActionsScreen* s = open();
@@ -372,16 +383,7 @@ TEST_P(ActionsScreenTest, ATogglePaintsTheRowsMarkAndTheHeadersCount) {
     ASSERT_TRUE(waitUntil([&] { return listed(rowId); }));
     QListView* view = s->list()->listView();
     QRegion painted;
-    struct Spy : QObject {
-        QRegion* painted;
-        explicit Spy(QRegion* r) : painted(r) {}
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint)
-                *painted += static_cast<QPaintEvent*>(event)->region();
-            return false;
-        }
-    } spy(&painted);
-    view->viewport()->installEventFilter(&spy);
+    PaintSpy spy(view->viewport(), &painted);
     auto* title = s->selectHeader()->findChild<QLabel*>(QStringLiteral("actions.select_title"));
     ASSERT_NE(title, nullptr);
     const QString none = title->text();
@@ -620,16 +622,7 @@ TEST_P(ActionsScreenTest, ATickAndItsUndoChangeOnlyTheItemsRowsToThoseOfAFullBui
         return out;
     };
     QRegion painted;
-    struct Spy : QObject {
-        QRegion* painted;
-        explicit Spy(QRegion* r) : painted(r) {}
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint)
-                *painted += static_cast<QPaintEvent*>(event)->region();
-            return false;
-        }
-    } spy(&painted);
-    view->viewport()->installEventFilter(&spy);
+    PaintSpy spy(view->viewport(), &painted);
     int moved = 0;
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         QObject::connect(s->model(), signal, &spy, [&moved] { ++moved; });
