@@ -691,6 +691,11 @@ TEST_F(RootEventCallbacksTest, ItemRowsChangeBothActionsStates) {
                service.count("GET", "/api/v1/me/actions/categorized") > categorizedLoads &&
                service.count("GET", "/api/v1/me/actions/search/unified") > searches;
     }));
+    // The reloads end before the test does: a request still in flight at the
+    // end would be torn down with the client.
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return !feed->state().isLoading && !categorized->state().isLoading && !search->state().isLoading;
+    }));
 }
 
 } // namespace
