@@ -274,12 +274,12 @@ std::vector<ActionsRow> timelineRows(const TimelineInput& input) {
 
 namespace {
 
-// The earliest event time of the open events from index from on. A past
-// event stays past as time goes on (a series only ever ends), and an open
-// one becomes past only once its time has gone.
-qint64 firstOpenEventAt(const ActionList& items, const std::vector<TimelinePlace>& places, qsizetype from) {
+// The earliest event time of the open events. A past event stays past as
+// time goes on (a series only ever ends), and an open one becomes past only
+// once its time has gone.
+qint64 firstOpenEventAt(const ActionList& items, const std::vector<TimelinePlace>& places) {
     qint64 first = std::numeric_limits<qint64>::max();
-    for (qsizetype i = from; i < items.size(); ++i) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
         if (places[static_cast<size_t>(i)] == TimelinePlace::open && items[i].isEvent())
             first = std::min(first, items[i].eventTime.value_or(0));
     }
@@ -300,7 +300,7 @@ TimelineBasis timelineBasis(const TimelineInput& input) {
     for (const ActionResponse& item : *input.items)
         basis.places.push_back(timelinePlace(item, input.now, input.completingIds));
     basis.checkedAt = input.now;
-    basis.firstOpenEventAt = firstOpenEventAt(*input.items, basis.places, 0);
+    basis.firstOpenEventAt = firstOpenEventAt(*input.items, basis.places);
     return basis;
 }
 
@@ -326,22 +326,26 @@ std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, Ti
                 return std::nullopt;
         }
         basis.checkedAt = input.now;
-        basis.firstOpenEventAt = firstOpenEventAt(basis.items, basis.places, 0);
+        basis.firstOpenEventAt = firstOpenEventAt(basis.items, basis.places);
     }
     std::vector<TimelineEntry> entries;
     std::vector<TimelinePlace> places;
     places.reserve(static_cast<size_t>(arrived) + basis.places.size());
     qint64 toPast = 0, toCompleted = 0;
+    qint64 arrivedFirst = std::numeric_limits<qint64>::max();
     for (qsizetype i = 0; i < arrived; ++i) {
         // A series gathers instances from the whole list: only a full build places one.
         if (now[i].isRecurring)
             return std::nullopt;
         const TimelinePlace place = timelinePlace(now[i], input.now, input.completingIds);
         places.push_back(place);
-        if (place == TimelinePlace::open)
+        if (place == TimelinePlace::open) {
             entries.emplace_back(std::in_place_type<ActionResponse>, now[i]);
-        else
+            if (now[i].isEvent())
+                arrivedFirst = std::min(arrivedFirst, now[i].eventTime.value_or(0));
+        } else {
             ++(place == TimelinePlace::past ? toPast : toCompleted);
+        }
     }
     TimelineSplice splice;
     // Below a feed read to its end, a closed section only counts the newcomers.
@@ -362,7 +366,6 @@ std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, Ti
             splice.sections.push_back(std::move(change));
         }
     }
-    const qint64 arrivedFirst = firstOpenEventAt(ActionList(now.items().mid(0, arrived)), places, 0);
     const auto follow = [&] {
         places.insert(places.end(), basis.places.begin(), basis.places.end());
         basis.places = std::move(places);
@@ -401,9 +404,6 @@ std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, Ti
 
 namespace {
 
-// The rows that carry items of now differing from before in their status
-// alone, given the new versions, when every item of now still has the place
-// recorded for it; none where anything else changed.
 // The ids held on one side only.
 QSet<QString> differing(const QSet<QString>& a, const QSet<QString>& b) {
     QSet<QString> out = a;
@@ -411,6 +411,9 @@ QSet<QString> differing(const QSet<QString>& a, const QSet<QString>& b) {
     return out.subtract(QSet<QString>(a).intersect(b));
 }
 
+// The rows that carry items of now differing from before in their status
+// alone, given the new versions, when every item of now still has the place
+// recorded for it; none where anything else changed.
 // timeStill: no time passed that could move an event to the past; an item
 // whose mark (in marked) changed but that did not change itself is checked
 // anyway.
@@ -450,11 +453,7 @@ std::optional<std::vector<RowChange>> statusChange(const ActionList& before, con
     std::vector<RowChange> out;
     if (changed.isEmpty())
         return out;
-    const auto versionOf = [&changed](const QString& id) -> const ActionResponse* {
-        if (changed.size() == 1)
-            return changed.cbegin().key() == id ? changed.cbegin().value() : nullptr;
-        return changed.value(id, nullptr);
-    };
+    const auto versionOf = [&changed](const QString& id) { return changed.value(id, nullptr); };
     // An entry left as it was under a changed id: its rows could be either.
     for (qsizetype i = 0; i < now.size(); ++i) {
         if (now.itemAt(i).get() == before.itemAt(i).get() && versionOf(now[i].id))
@@ -674,17 +673,13 @@ std::vector<ActionsRow> categorizedRows(const CategoriesInput& input) {
 
 namespace {
 
-constexpr quint8 kUpcoming = 0;
-
-// Where an item stands in its category: upcoming, past, to do, completed or
-// left out.
-quint8 categoryPlace(const ActionResponse& item, qint64 now, const QDateTime& at,
-                     const QSet<QString>& completing) {
+CategoryPlace categoryPlace(const ActionResponse& item, qint64 now, const QDateTime& at,
+                            const QSet<QString>& completing) {
     if (item.isEvent())
-        return isPastEvent(item, now, at) ? 1 : 0;
+        return isPastEvent(item, now, at) ? CategoryPlace::past : CategoryPlace::upcoming;
     if (item.isAction())
-        return isDone(item, completing) ? 3 : 2;
-    return 4;
+        return isDone(item, completing) ? CategoryPlace::completed : CategoryPlace::todo;
+    return CategoryPlace::leftOut;
 }
 
 } // namespace
@@ -702,7 +697,7 @@ std::optional<CategoriesBasis> categoriesBasis(const CategoriesInput& input) {
     const qint64 now = nowSeconds(input.now);
     for (const ActionResponse& item : basis.items) {
         basis.places.push_back(categoryPlace(item, now, input.now, input.completingIds));
-        if (basis.places.back() == kUpcoming)
+        if (basis.places.back() == CategoryPlace::upcoming)
             basis.firstUpcomingAt = std::min(basis.firstUpcomingAt, item.eventTime.value_or(0));
     }
     return basis;

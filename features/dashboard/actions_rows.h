@@ -191,6 +191,8 @@ struct CategoriesInput {
 // completed sections. Otherwise Upcoming, To do, Past events, Completed.
 bool showsFlatCategories(const CategorizedActionsState& state, const ActionsFilter& filter);
 std::vector<ActionsRow> categorizedRows(const CategoriesInput& input);
+// Where an item stands in its category; left out: neither event nor action.
+enum class CategoryPlace : quint8 { upcoming, past, todo, completed, leftOut };
 // What the flat form of the categories was built from (none for the
 // sectioned form), so a status change can be applied to its rows alone.
 struct CategoriesBasis {
@@ -198,7 +200,7 @@ struct CategoriesBasis {
     ActionsFilter filter;
     ExpansionState expansion;
     QSet<QString> completingIds;
-    std::vector<quint8> places; // one per item
+    std::vector<CategoryPlace> places; // one per item
     // As in TimelineBasis, for the upcoming events.
     QDateTime checkedAt;
     qint64 firstUpcomingAt = std::numeric_limits<qint64>::max();
