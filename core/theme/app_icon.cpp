@@ -2,12 +2,17 @@
 
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_style.h"
+#include "core/theme/shaped_text.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QThread>
+
+#include <memory>
+#include <unordered_map>
 
 namespace velquin {
 
@@ -64,6 +69,43 @@ private:
 
 } // namespace
 
+namespace {
+
+// The glyphs painted on the UI thread, shaped once per size: lists paint the
+// same few icons in every row of every frame. Gone with the application.
+using ShapedGlyphs = std::unordered_map<quint64, std::unique_ptr<ShapedLine>>;
+ShapedGlyphs* shapedGlyphs = nullptr;
+
+void dropShapedGlyphs() {
+    delete shapedGlyphs;
+    shapedGlyphs = nullptr;
+}
+
+const ShapedLine* shapedGlyph(const QFont& font, char16_t glyph, Qt::LayoutDirection direction) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        return nullptr;
+    }
+    if (!shapedGlyphs) {
+        shapedGlyphs = new ShapedGlyphs;
+        qAddPostRoutine(dropShapedGlyphs);
+    }
+    const quint64 key =
+        (quint64(glyph) << 32) | (quint64(font.pixelSize()) << 1) | (direction == Qt::RightToLeft ? 1u : 0u);
+    auto found = shapedGlyphs->find(key);
+    if (found == shapedGlyphs->end()) {
+        if (shapedGlyphs->size() >= 1024) {
+            shapedGlyphs->clear();
+        }
+        found = shapedGlyphs
+                    ->emplace(key, std::make_unique<ShapedLine>(icon_glyphs::glyph(glyph), font, direction))
+                    .first;
+    }
+    return found->second.get();
+}
+
+} // namespace
+
 void paintGlyph(QPainter* painter, const QRectF& box, char16_t glyph, const QColor& color) {
     const QString family = icon_glyphs::ensureIconFontLoaded();
     if (family.isEmpty()) {
@@ -75,9 +117,13 @@ void paintGlyph(QPainter* painter, const QRectF& box, char16_t glyph, const QCol
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
-    painter->setFont(font);
     painter->setPen(color);
-    painter->drawText(box, Qt::AlignCenter, icon_glyphs::glyph(glyph));
+    if (const ShapedLine* shaped = shapedGlyph(font, glyph, painter->layoutDirection())) {
+        shaped->draw(painter, box, Qt::AlignCenter);
+    } else {
+        painter->setFont(font);
+        painter->drawText(box, Qt::AlignCenter, icon_glyphs::glyph(glyph));
+    }
     painter->restore();
 }
 

@@ -125,4 +125,43 @@ TEST_F(AppIconTest, ADirectionalIconMirrorsInRightToLeft) {
     EXPECT_LT(differingPixels(canvas.grab().toImage(), widgetLtr.mirrored(true, false)), asymmetric / 8);
 }
 
+// Glyphs are shaped once per size and kept: each paint draws what drawText
+// draws in the icon font, in either direction and at fractional boxes.
+TEST_F(AppIconTest, AKeptGlyphPaintsWhatDrawTextPaints) {
+    const QRectF boxes[] = {QRectF(4, 4, 24, 24), QRectF(2.5, 3.25, 18, 18), QRectF(0, 0, 40, 20)};
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const char16_t glyph : {icon_glyphs::send, icon_glyphs::phone, icon_glyphs::chevronRight}) {
+            for (const QRectF& box : boxes) {
+                const auto paint = [&](bool kept) {
+                    QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::transparent);
+                    QPainter p(&image);
+                    p.setLayoutDirection(direction);
+                    if (kept) {
+                        paintGlyph(&p, box, glyph, Qt::darkBlue);
+                    } else {
+                        QFont font(icon_glyphs::ensureIconFontLoaded());
+                        font.setPixelSize(qRound(std::min(box.width(), box.height())));
+                        p.setRenderHint(QPainter::Antialiasing);
+                        p.setRenderHint(QPainter::TextAntialiasing);
+                        p.setFont(font);
+                        p.setPen(QColor(Qt::darkBlue));
+                        p.drawText(box, Qt::AlignCenter, icon_glyphs::glyph(glyph));
+                    }
+                    return image;
+                };
+                const QImage expected = paint(false);
+                QImage blank(expected.size(), expected.format());
+                blank.fill(Qt::transparent);
+                ASSERT_GT(differingPixels(expected, blank), 8) << "nothing drawn";
+                for (int pass = 0; pass < 2; ++pass) {
+                    EXPECT_EQ(paint(true), expected)
+                        << int(glyph) << " in " << box.width() << "x" << box.height()
+                        << (direction == Qt::RightToLeft ? ", right to left" : "") << ", pass " << pass;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
