@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
-#include <QTextLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -86,16 +85,16 @@ const PagedListModel* pagedSource(QModelIndex& index) {
 }
 
 // The exact advance rounded up: a rounded-down one elides the text it measured.
-int advanceOf(const QString& text, const QFontMetricsF& fm) {
-    return static_cast<int>(std::ceil(fm.horizontalAdvance(text)));
+int advanceOf(qreal advance) {
+    return static_cast<int>(std::ceil(advance));
 }
 
-int badgeWidth(const RichRowBadge& badge, const QFontMetricsF& fm, int height) {
-    return std::max(height, advanceOf(badge.text, fm) + 2 * T::kBadgePaddingH);
+int badgeWidth(qreal advance, int height) {
+    return std::max(height, advanceOf(advance) + 2 * T::kBadgePaddingH);
 }
 
-int chipWidth(const RichRowChip& chip, const QFontMetricsF& fm, const RichRowMetrics& m) {
-    int w = advanceOf(chip.text, fm) + 2 * T::kChipPaddingH;
+int chipWidth(const RichRowChip& chip, qreal advance, const RichRowMetrics& m) {
+    int w = advanceOf(advance) + 2 * T::kChipPaddingH;
     if (chip.glyph) {
         w += m.chipGlyph + DesignTokens::kSpace4;
     }
@@ -111,39 +110,12 @@ QString withEmbeddings(QString text) {
     return text;
 }
 
-QStringList wrapped(const QString& text, const QFont& font, int width, int lines,
-                    Qt::LayoutDirection direction) {
-    QStringList out;
-    if (text.isEmpty() || width <= 0) {
-        return out;
-    }
-    const QFontMetrics fm(font);
-    if (lines <= 1 || fm.horizontalAdvance(text) <= width) {
-        out << fm.elidedText(text, Qt::ElideRight, width);
-        return out;
-    }
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(direction);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int start = 0;
-    for (int i = 0; i < lines - 1; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(width);
-        out << text.mid(line.textStart(), line.textLength()).trimmed();
-        start = line.textStart() + line.textLength();
-    }
-    layout.endLayout();
-    const QString rest = text.mid(start).trimmed();
-    if (!rest.isEmpty()) {
-        out << fm.elidedText(rest, Qt::ElideRight, width);
-    }
-    return out;
+// The fonts under which the delegate's text cache keeps texts.
+enum TextSlot : int { titleSlot = 1, titleEmphasizedSlot, subtitleSlot, trailingSlot, badgeSlot, chipSlot };
+
+// The advance of text: from the cache when there is one.
+qreal advanceIn(RowTextCache* texts, TextSlot slot, const QFont& font, const QString& text) {
+    return texts ? texts->advance(slot, font, text) : QFontMetricsF(font).horizontalAdvance(text);
 }
 
 } // namespace
@@ -226,7 +198,7 @@ int richRowHeight(const RichRow& row, const RichRowMetrics& m) {
 }
 
 RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutDirection direction,
-                              const RichRowMetrics& m) {
+                              const RichRowMetrics& m, RowTextCache* texts) {
     RichRowGeometry g;
     const QRect content = rect.adjusted(T::kPaddingH, T::kPaddingV, -T::kPaddingH, -T::kPaddingV);
     int start = content.left();
@@ -274,24 +246,27 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
     // The title line: title, its badges, the time at the end.
     int titleEnd = end;
     if (row.trailing == RichRowTrailing::time && !row.trailingText.isEmpty()) {
-        const int w =
-            std::min(QFontMetrics(m.trailing).horizontalAdvance(row.trailingText) + 1, textWidth * 2 / 5);
+        const int w = std::min(qRound(advanceIn(texts, trailingSlot, m.trailing, row.trailingText)) + 1,
+                               textWidth * 2 / 5);
         g.trailing = put(QRect(end - w, y, w, m.titleLine));
         titleEnd -= w + T::kTrailingGap;
     }
-    const QFontMetricsF badgeMetrics(m.badge);
+    std::vector<int> badgeWidths;
     int badgesWidth = 0;
     for (const RichRowBadge& b : row.badges) {
-        badgesWidth += T::kBadgeGap + badgeWidth(b, badgeMetrics, m.badgeHeight);
+        badgeWidths.push_back(badgeWidth(advanceIn(texts, badgeSlot, m.badge, b.text), m.badgeHeight));
+        badgesWidth += T::kBadgeGap + badgeWidths.back();
     }
     const int titleRoom = std::max(0, titleEnd - start - badgesWidth);
-    const QFontMetrics titleMetrics(row.emphasized ? m.titleEmphasized : m.title);
-    const int titleWidth = std::min(titleRoom, titleMetrics.horizontalAdvance(row.title) + 1);
+    const qreal titleAdvance = row.emphasized
+                                   ? advanceIn(texts, titleEmphasizedSlot, m.titleEmphasized, row.title)
+                                   : advanceIn(texts, titleSlot, m.title, row.title);
+    const int titleWidth = std::min(titleRoom, qRound(titleAdvance) + 1);
     g.title = put(QRect(start, y, titleWidth, m.titleLine));
     int bx = start + titleWidth;
-    for (const RichRowBadge& b : row.badges) {
+    for (const int badge : badgeWidths) {
         bx += T::kBadgeGap;
-        const int w = std::min(badgeWidth(b, badgeMetrics, m.badgeHeight), std::max(0, titleEnd - bx));
+        const int w = std::min(badge, std::max(0, titleEnd - bx));
         g.badges.push_back(put(QRect(bx, y + (m.titleLine - m.badgeHeight) / 2, w, m.badgeHeight)));
         bx += w;
     }
@@ -326,10 +301,9 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
     }
     if (!row.chips.empty()) {
         y += T::kChipsGap;
-        const QFontMetricsF chipMetrics(m.chip);
         int cx = start;
         for (const RichRowChip& c : row.chips) {
-            const int w = chipWidth(c, chipMetrics, m);
+            const int w = chipWidth(c, advanceIn(texts, chipSlot, m.chip, c.text), m);
             if (cx + w > end) {
                 break; // the chips line never wraps
             }
@@ -372,6 +346,7 @@ const RichRowMetrics& RichRowDelegate::metrics(const QWidget* view) const {
         metricsScale_ = scale;
         ++metricsGeneration_;
         heights_.clear();
+        texts_.clear();
     }
     return metrics_;
 }
@@ -502,7 +477,7 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
     const RichRowMetrics& m = metrics(o.widget);
     const AppColors& c = AppColors::of(o.widget);
     const Qt::LayoutDirection dir = o.direction;
-    const RichRowGeometry g = layoutRichRow(row, o.rect, dir, m);
+    const RichRowGeometry g = layoutRichRow(row, o.rect, dir, m, &texts_);
     p->save();
     p->setLayoutDirection(dir);
     p->setRenderHint(QPainter::Antialiasing);
@@ -564,14 +539,10 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
     }
 
     // The title line.
-    const QFont& titleFont = row.emphasized ? m.titleEmphasized : m.title;
-    p->setFont(titleFont);
     p->setPen(row.titleTone == RichRowTone::neutral ? c.textPrimary : toneColors(c, row.titleTone).onSoft);
-    p->drawText(
-        g.title, lead,
-        QFontMetrics(titleFont).elidedText(withEmbeddings(row.title), Qt::ElideRight, g.title.width()));
-    p->setFont(m.badge);
-    const QFontMetrics badgeMetrics(m.badge);
+    texts_.draw(p, g.title, lead, row.emphasized ? titleEmphasizedSlot : titleSlot,
+                row.emphasized ? m.titleEmphasized : m.title, withEmbeddings(row.title), g.title.width(),
+                dir);
     for (size_t i = 0; i < g.badges.size() && i < row.badges.size(); ++i) {
         const RichRowBadge& b = row.badges[i];
         const QRect r = g.badges[i];
@@ -589,16 +560,13 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
         p->setBrush(b.filled ? tone.solid : tone.soft);
         p->drawRoundedRect(QRectF(r), r.height() / 2.0, r.height() / 2.0);
         p->setPen(b.filled ? tone.onSolid : tone.onSoft);
-        p->drawText(
-            r.adjusted(T::kBadgePaddingH / 2, 0, -T::kBadgePaddingH / 2, 0), Qt::AlignCenter,
-            badgeMetrics.elidedText(b.text, Qt::ElideRight, std::max(0, r.width() - T::kBadgePaddingH)));
+        texts_.draw(p, r.adjusted(T::kBadgePaddingH / 2, 0, -T::kBadgePaddingH / 2, 0), Qt::AlignCenter,
+                    badgeSlot, m.badge, b.text, std::max(0, r.width() - T::kBadgePaddingH), dir);
     }
     if (row.trailing == RichRowTrailing::time && !g.trailing.isNull()) {
-        p->setFont(m.trailing);
         p->setPen(c.textTertiary);
-        p->drawText(
-            g.trailing, Qt::AlignRight | Qt::AlignVCenter,
-            QFontMetrics(m.trailing).elidedText(row.trailingText, Qt::ElideRight, g.trailing.width()));
+        texts_.draw(p, g.trailing, Qt::AlignRight | Qt::AlignVCenter, trailingSlot, m.trailing,
+                    row.trailingText, g.trailing.width(), dir);
     } else if (row.trailing == RichRowTrailing::chevron) {
         paintGlyph(p, QRectF(g.trailing),
                    dir == Qt::RightToLeft ? icon_glyphs::chevronLeft : icon_glyphs::chevronRight,
@@ -617,18 +585,12 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
             paintGlyph(p, QRectF(g.subtitleGlyph), *row.subtitleGlyph,
                        row.subtitleTone == RichRowTone::neutral ? c.textTertiary : tone.onSoft);
         }
-        p->setFont(m.subtitle);
         const QColor neutral = row.subtitleMuted    ? c.textTertiary
                                : row.subtitleStrong ? c.textPrimary
                                                     : c.textSecondary;
         p->setPen(row.subtitleTone == RichRowTone::neutral ? neutral : tone.onSoft);
-        const QStringList lines = wrapped(withEmbeddings(row.subtitle), m.subtitle, g.subtitle.width(),
-                                          std::clamp(row.subtitleLines, 1, 2), dir);
-        int ly = g.subtitle.top();
-        for (const QString& line : lines) {
-            p->drawText(QRect(g.subtitle.left(), ly, g.subtitle.width(), m.subtitleLine), lead, line);
-            ly += m.subtitleLine;
-        }
+        texts_.drawWrapped(p, g.subtitle, m.subtitleLine, subtitleSlot, m.subtitle,
+                           withEmbeddings(row.subtitle), std::clamp(row.subtitleLines, 1, 2), dir);
     }
 
     if (!g.pendingLine.isNull() && g.pendingLine.width() > 0) {
@@ -639,8 +601,6 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
     }
 
     // Chips.
-    const QFontMetrics chipMetrics(m.chip);
-    p->setFont(m.chip);
     for (size_t i = 0; i < g.chips.size(); ++i) {
         const RichRowChip& chip = row.chips[i];
         const QRectF r = QRectF(g.chips[i]).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -659,7 +619,7 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
             paintGlyph(p, QRectF(glyph), *chip.glyph, c.textSecondary);
         }
         p->setPen(c.textSecondary);
-        p->drawText(inner, Qt::AlignCenter, chipMetrics.elidedText(chip.text, Qt::ElideRight, inner.width()));
+        texts_.draw(p, inner, Qt::AlignCenter, chipSlot, m.chip, chip.text, inner.width(), dir);
     }
 
     // Actions: glyphs in their hit areas, the keyboard's one ringed.
@@ -686,7 +646,8 @@ int RichRowDelegate::actionAt(const QStyleOptionViewItem& option, const QModelIn
     if (!row || row->actions.empty()) {
         return -1;
     }
-    const RichRowGeometry g = layoutRichRow(*row, option.rect, option.direction, metrics(option.widget));
+    const RichRowGeometry g =
+        layoutRichRow(*row, option.rect, option.direction, metrics(option.widget), &texts_);
     for (size_t i = 0; i < g.actions.size(); ++i) {
         if (g.actions[i].contains(pos)) {
             return static_cast<int>(i);

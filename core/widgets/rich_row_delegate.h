@@ -10,6 +10,7 @@
 #include "core/widgets/lazy_row_heights.h"
 #include "core/widgets/paged_list_delegate.h"
 #include "core/widgets/rich_row.h"
+#include "core/widgets/row_text_cache.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -56,8 +57,9 @@ struct RichRowGeometry {
 // The height of a row: from its shape alone (no text is measured).
 int richRowHeight(const RichRow& row, const RichRowMetrics& metrics);
 // The places of its parts in rect; right to left mirrors them.
+// texts, when given, keeps the measured texts (a delegate's cache).
 RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutDirection direction,
-                              const RichRowMetrics& metrics);
+                              const RichRowMetrics& metrics, RowTextCache* texts = nullptr);
 
 class RichRowDelegate : public PagedListDelegate, public KeptRowHeights {
     Q_OBJECT
@@ -112,6 +114,8 @@ private:
     mutable qreal metricsScale_ = -1;
     mutable const AppThemeData* metricsTheme_ = nullptr;
     mutable quint64 metricsGeneration_ = 0;
+    // The painted rows' texts, shaped once; they go with the metrics' fonts.
+    mutable RowTextCache texts_;
     // Heights by row key: a row's height follows its shape, which changes
     // only with its item (the model's dataChanged) or with the metrics, so
     // a list relaid after one insert does not build every row again.

@@ -1,0 +1,124 @@
+#include "core/widgets/row_text_cache.h"
+
+#include "core/theme/shaped_text.h"
+
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QStringList>
+#include <QTextLayout>
+
+#include <functional>
+
+namespace velquin {
+
+QStringList wrapTextLines(const QString& text, const QFont& font, int width, int lines,
+                          Qt::LayoutDirection direction) {
+    QStringList out;
+    if (text.isEmpty() || width <= 0) {
+        return out;
+    }
+    const QFontMetrics fm(font);
+    if (lines <= 1 || fm.horizontalAdvance(text) <= width) {
+        out << fm.elidedText(text, Qt::ElideRight, width);
+        return out;
+    }
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int start = 0;
+    for (int i = 0; i < lines - 1; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
+        start = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    const QString rest = text.mid(start).trimmed();
+    if (!rest.isEmpty()) {
+        out << fm.elidedText(rest, Qt::ElideRight, width);
+    }
+    return out;
+}
+
+std::size_t RowTextCache::KeyHash::operator()(const Key& k) const noexcept {
+    std::size_t h = qHash(k.text);
+    h ^= std::hash<int>{}(k.slot * 131 + k.lines * 7 + (k.rtl ? 1 : 0)) + 0x9e3779b9 + (h << 6) + (h >> 2);
+    h ^= std::hash<int>{}(k.width) + 0x9e3779b9 + (h << 6) + (h >> 2);
+    return h;
+}
+
+RowTextCache::RowTextCache(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
+
+RowTextCache::~RowTextCache() = default;
+
+void RowTextCache::clear() {
+    lines_.clear();
+    advances_.clear();
+}
+
+void RowTextCache::makeRoom() {
+    if (size() >= capacity_) {
+        clear();
+    }
+}
+
+const RowTextCache::Lines& RowTextCache::linesFor(Key key, const QFont& font) {
+    if (const auto found = lines_.find(key); found != lines_.end()) {
+        return found->second;
+    }
+    makeRoom();
+    const Qt::LayoutDirection direction = key.rtl ? Qt::RightToLeft : Qt::LeftToRight;
+    const QStringList texts =
+        key.lines == 0 ? QStringList{QFontMetrics(font).elidedText(key.text, Qt::ElideRight, key.width)}
+                       : wrapTextLines(key.text, font, key.width, key.lines, direction);
+    Lines lines;
+    for (const QString& text : texts) {
+        lines.push_back(std::make_unique<ShapedLine>(text, font, direction));
+    }
+    return lines_.emplace(std::move(key), std::move(lines)).first->second;
+}
+
+void RowTextCache::draw(QPainter* p, const QRect& box, Qt::Alignment alignment, int slot, const QFont& font,
+                        const QString& text, int width, Qt::LayoutDirection direction) {
+    if (text.isEmpty()) {
+        return;
+    }
+    const Lines& lines = linesFor(Key{text, slot, width, 0, direction == Qt::RightToLeft}, font);
+    if (lines.empty()) {
+        return;
+    }
+    lines.front()->draw(p, box, alignment);
+}
+
+void RowTextCache::drawWrapped(QPainter* p, const QRect& box, int lineHeight, int slot, const QFont& font,
+                               const QString& text, int lines, Qt::LayoutDirection direction) {
+    if (text.isEmpty() || box.width() <= 0) {
+        return;
+    }
+    const Lines& laid =
+        linesFor(Key{text, slot, box.width(), std::max(1, lines), direction == Qt::RightToLeft}, font);
+    int top = box.top();
+    for (const auto& line : laid) {
+        line->draw(p, QRect(box.left(), top, box.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter);
+        top += lineHeight;
+    }
+}
+
+qreal RowTextCache::advance(int slot, const QFont& font, const QString& text) {
+    Key key{text, slot, 0, 0, false};
+    if (const auto found = advances_.find(key); found != advances_.end()) {
+        return found->second;
+    }
+    makeRoom();
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
+    advances_.emplace(std::move(key), advance);
+    return advance;
+}
+
+} // namespace velquin
