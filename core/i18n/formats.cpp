@@ -94,28 +94,50 @@ QString patternFor(const char* skeleton, const QString& tag) {
     return out;
 }
 
+// A time as one format shows it.
+struct Shown {
+    QString format;
+    qint64 msecs = 0;
+    int offset = 0;
+    bool operator==(const Shown&) const = default;
+};
+size_t qHash(const Shown& s, size_t seed = 0) noexcept {
+    return qHashMulti(seed, s.format, s.msecs, s.offset);
+}
+
 QString formatWithPattern(const QDateTime& time, const QString& pattern, const QString& tag) {
     const QString locale = effectiveTag(tag);
+    const QString formatKey = locale + QLatin1Char('|') + pattern;
+    // A list repaints the same few times on every frame: the text of a time
+    // depends only on the format, the instant and the offset, so it is kept.
+    thread_local QHash<Shown, QString> shown;
+    const int offsetMs = time.offsetFromUtc() * 1000;
+    const Shown shownKey{formatKey, time.toMSecsSinceEpoch(), offsetMs};
+    if (const auto it = shown.constFind(shownKey); it != shown.constEnd()) {
+        return *it;
+    }
     thread_local QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> formats;
-    std::shared_ptr<icu::SimpleDateFormat>& format = formats[locale + QLatin1Char('|') + pattern];
+    std::shared_ptr<icu::SimpleDateFormat>& format = formats[formatKey];
     if (!format) {
         UErrorCode status = U_ZERO_ERROR;
         format = std::make_shared<icu::SimpleDateFormat>(toIcu(pattern),
                                                          icu::Locale(locale.toLatin1().constData()), status);
         if (U_FAILURE(status)) {
-            formats.remove(locale + QLatin1Char('|') + pattern);
+            formats.remove(formatKey);
             return time.toString(Qt::ISODate);
         }
     }
     // The time value as it stands: its own offset from UTC.
-    const int offsetMs = time.offsetFromUtc() * 1000;
     if (format->getTimeZone().getRawOffset() != offsetMs ||
         format->getTimeZone().getDynamicClassID() != icu::SimpleTimeZone::getStaticClassID()) {
         format->adoptTimeZone(new icu::SimpleTimeZone(offsetMs, icu::UnicodeString("local")));
     }
     icu::UnicodeString out;
     format->format(static_cast<UDate>(time.toMSecsSinceEpoch()), out);
-    return fromIcu(out);
+    if (shown.size() >= 4096) {
+        shown.clear();
+    }
+    return *shown.insert(shownKey, fromIcu(out));
 }
 
 QString bySkeleton(const QDateTime& time, const char* skeleton, const QString& tag) {

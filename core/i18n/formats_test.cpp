@@ -49,8 +49,9 @@ TEST(FormatsTest, DatesAndTimesBySkeletonInSeveralLocales) {
 }
 
 TEST(FormatsTest, KeptFormattersFollowEachTimesOwnOffset) {
-    // One kept formatter per locale and pattern: a later time in another
-    // offset must not be shown in the earlier one's.
+    // One kept formatter per locale and pattern, one kept text per format,
+    // instant and offset: a later time in another offset or locale must not
+    // be shown in the earlier one's, in the first round or from what was kept.
     const QDateTime berlin = kAt.toOffsetFromUtc(3600);
     const QDateTime newYork = kAt.toOffsetFromUtc(-5 * 3600);
     for (int round = 0; round < 2; ++round) {
@@ -59,6 +60,9 @@ TEST(FormatsTest, KeptFormattersFollowEachTimesOwnOffset) {
         EXPECT_EQ(formatTime(newYork, true, QStringLiteral("en")), QStringLiteral("09:30"));
         EXPECT_EQ(formatShortDate(kAt.toOffsetFromUtc(10 * 3600), QStringLiteral("en")),
                   QStringLiteral("Mar 6"));
+        EXPECT_EQ(formatShortDate(kAt, QStringLiteral("de")), QStringLiteral("5. März"));
+        EXPECT_EQ(formatShortDate(kAt, QStringLiteral("en")), QStringLiteral("Mar 5"));
+        EXPECT_EQ(formatShortDate(kAt.addSecs(86400), QStringLiteral("en")), QStringLiteral("Mar 6"));
         EXPECT_EQ(formatCountForTag(1234567, QStringLiteral("de")), QStringLiteral("1.234.567"));
         EXPECT_EQ(formatCountForTag(1234567, QStringLiteral("en")), QStringLiteral("1,234,567"));
     }
