@@ -347,6 +347,7 @@ const RichRowMetrics& RichRowDelegate::metrics(const QWidget* view) const {
         ++metricsGeneration_;
         heights_.clear();
         texts_.clear();
+        stamps_.clear();
     }
     return metrics_;
 }
@@ -522,9 +523,7 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
             fill = neutral ? c.hoverFill : tone.soft;
             glyph = neutral ? c.textSecondary : tone.onSoft;
         }
-        p->setPen(Qt::NoPen);
-        p->setBrush(fill);
-        p->drawEllipse(QRectF(g.leading));
+        stamps_.ellipse(p, QRectF(g.leading), Qt::NoPen, fill);
         const int inset = (g.leading.width() - T::kLeadingIcon) / 2;
         const QRectF box = QRectF(g.leading).adjusted(inset, inset, -inset, -inset);
         if (row.leadingIconMirrored && o.direction == Qt::RightToLeft) {
@@ -556,9 +555,7 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
             continue;
         }
         const ToneColors tone = toneColors(c, b.tone);
-        p->setPen(Qt::NoPen);
-        p->setBrush(b.filled ? tone.solid : tone.soft);
-        p->drawRoundedRect(QRectF(r), r.height() / 2.0, r.height() / 2.0);
+        stamps_.roundedRect(p, QRectF(r), r.height() / 2.0, Qt::NoPen, b.filled ? tone.solid : tone.soft);
         p->setPen(b.filled ? tone.onSolid : tone.onSoft);
         texts_.draw(p, r.adjusted(T::kBadgePaddingH / 2, 0, -T::kBadgePaddingH / 2, 0), Qt::AlignCenter,
                     badgeSlot, m.badge, b.text, std::max(0, r.width() - T::kBadgePaddingH), dir);
@@ -573,9 +570,7 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
                    c.textTertiary);
     }
     if (row.trailingDot && !g.trailingDot.isNull()) {
-        p->setPen(Qt::NoPen);
-        p->setBrush(toneColors(c, *row.trailingDot).solid);
-        p->drawEllipse(QRectF(g.trailingDot));
+        stamps_.ellipse(p, QRectF(g.trailingDot), Qt::NoPen, toneColors(c, *row.trailingDot).solid);
     }
 
     // Subtitle, one or two lines.
@@ -604,9 +599,7 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
     for (size_t i = 0; i < g.chips.size(); ++i) {
         const RichRowChip& chip = row.chips[i];
         const QRectF r = QRectF(g.chips[i]).adjusted(0.5, 0.5, -0.5, -0.5);
-        p->setPen(QPen(c.borderStrong, 1));
-        p->setBrush(Qt::NoBrush);
-        p->drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        stamps_.roundedRect(p, r, r.height() / 2, QPen(c.borderStrong, 1), Qt::transparent);
         QRect inner = g.chips[i].adjusted(T::kChipPaddingH, 0, -T::kChipPaddingH, 0);
         if (chip.glyph) {
             QRect glyph(inner.left(), inner.center().y() - m.chipGlyph / 2, m.chipGlyph, m.chipGlyph);

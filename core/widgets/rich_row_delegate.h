@@ -11,6 +11,7 @@
 #include "core/widgets/paged_list_delegate.h"
 #include "core/widgets/rich_row.h"
 #include "core/widgets/row_text_cache.h"
+#include "core/widgets/shape_stamps.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -116,6 +117,7 @@ private:
     mutable quint64 metricsGeneration_ = 0;
     // The painted rows' texts, shaped once; they go with the metrics' fonts.
     mutable RowTextCache texts_;
+    mutable ShapeStamps stamps_;
     // Heights by row key: a row's height follows its shape, which changes
     // only with its item (the model's dataChanged) or with the metrics, so
     // a list relaid after one insert does not build every row again.
