@@ -405,15 +405,20 @@ void ActionsListDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& opti
         p->setRenderHint(QPainter::Antialiasing);
         const QRectF r(option.rect);
         const qreal radius = DesignTokens::kCardRadius;
-        QPainterPath path;
-        path.setFillRule(Qt::WindingFill);
-        path.addRoundedRect(r, row->cardTop || row->cardBottom ? radius : 0, radius);
-        if (!row->cardTop)
-            path.addRect(r.adjusted(0, 0, 0, -r.height() / 2));
-        if (!row->cardBottom)
-            path.addRect(r.adjusted(0, r.height() / 2, 0, 0));
-        // The winding rule fills the overlapping parts as one; no need to merge them first.
-        p->fillPath(path, c.surface);
+        if (!row->cardTop && !row->cardBottom) {
+            // A row inside a card has no rounded corner: its outline is its rectangle.
+            p->fillRect(r, c.surface);
+        } else {
+            QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
+            path.addRoundedRect(r, radius, radius);
+            if (!row->cardTop)
+                path.addRect(r.adjusted(0, 0, 0, -r.height() / 2));
+            if (!row->cardBottom)
+                path.addRect(r.adjusted(0, r.height() / 2, 0, 0));
+            // The winding rule fills the overlapping parts as one; no need to merge them first.
+            p->fillPath(path, c.surface);
+        }
         if (!row->cardTop) {
             p->setPen(QPen(c.border, 1));
             const bool rtl = option.direction == Qt::RightToLeft;
