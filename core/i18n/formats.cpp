@@ -94,28 +94,49 @@ QString patternFor(const char* skeleton, const QString& tag) {
     return out;
 }
 
-// A time as one format shows it.
+// A time as one format shows it: by its wall clock, and its offset where the
+// pattern names the zone.
 struct Shown {
     QString format;
-    qint64 msecs = 0;
+    qint64 wallClock = 0;
     int offset = 0;
     bool operator==(const Shown&) const = default;
 };
 size_t qHash(const Shown& s, size_t seed = 0) noexcept {
-    return qHashMulti(seed, s.format, s.msecs, s.offset);
+    return qHashMulti(seed, s.format, s.wallClock, s.offset);
+}
+
+// Whether an ICU pattern shows the zone (a letter of a zone field outside quotes).
+bool namesZone(const QString& pattern) {
+    bool quoted = false;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        } else if (!quoted && QStringView(u"zZvVOXx").contains(c)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString formatWithPattern(const QDateTime& time, const QString& pattern, const QString& tag) {
     const QString locale = effectiveTag(tag);
     const QString formatKey = locale + QLatin1Char('|') + pattern;
-    // A list repaints the same few times on every frame: the text of a time
-    // depends only on the format, the instant and the offset, so it is kept.
+    // A list repaints the same few times on every frame, so their texts are
+    // kept. The key reads the time's own fields: its offset from UTC and its
+    // instant cost a time zone look-up (a file check) apiece for local times.
     thread_local QHash<Shown, QString> shown;
-    const int offsetMs = time.offsetFromUtc() * 1000;
-    const Shown shownKey{formatKey, time.toMSecsSinceEpoch(), offsetMs};
+    const qint64 wallClock =
+        time.date().toJulianDay() * qint64(86400000) + time.time().msecsSinceStartOfDay();
+    Shown shownKey{formatKey, wallClock, 0};
+    const bool zoned = namesZone(pattern);
+    if (zoned) {
+        shownKey.offset = time.offsetFromUtc();
+    }
     if (const auto it = shown.constFind(shownKey); it != shown.constEnd()) {
         return *it;
     }
+    const int offsetMs = (zoned ? shownKey.offset : time.offsetFromUtc()) * 1000;
     thread_local QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> formats;
     std::shared_ptr<icu::SimpleDateFormat>& format = formats[formatKey];
     if (!format) {

@@ -65,6 +65,13 @@ TEST(FormatsTest, KeptFormattersFollowEachTimesOwnOffset) {
         EXPECT_EQ(formatShortDate(kAt.addSecs(86400), QStringLiteral("en")), QStringLiteral("Mar 6"));
         EXPECT_EQ(formatCountForTag(1234567, QStringLiteral("de")), QStringLiteral("1.234.567"));
         EXPECT_EQ(formatCountForTag(1234567, QStringLiteral("en")), QStringLiteral("1,234,567"));
+        // One wall clock in two offsets: the same text, unless the zone is shown.
+        const QDateTime sameClock = berlin.addSecs(-3600).toOffsetFromUtc(2 * 3600);
+        ASSERT_EQ(sameClock.time(), berlin.time());
+        EXPECT_EQ(formatTime(sameClock, true, QStringLiteral("en")), QStringLiteral("15:30"));
+        EXPECT_EQ(formatDateBySkeleton(berlin, "Hmz", QStringLiteral("en")), QStringLiteral("15:30 GMT+1"));
+        EXPECT_EQ(formatDateBySkeleton(sameClock, "Hmz", QStringLiteral("en")),
+                  QStringLiteral("15:30 GMT+2"));
     }
 }
 
