@@ -232,17 +232,36 @@ std::vector<ActionsRow> timelineRows(const TimelineInput& input) {
     std::vector<ActionsRow> rows;
     if (!input.items)
         return rows;
+    // The places first, so each list is made once at its size; a closed
+    // section shows only its count, so its items are not copied.
+    const ActionList& items = *input.items;
+    std::vector<TimelinePlace> places;
+    places.reserve(static_cast<size_t>(items.size()));
+    qint64 pastCount = 0;
+    qint64 completedCount = 0;
+    for (const ActionResponse& item : items) {
+        places.push_back(timelinePlace(item, input.now, input.completingIds));
+        pastCount += places.back() == TimelinePlace::past;
+        completedCount += places.back() == TimelinePlace::completed;
+    }
+    const bool keepPast = !input.hasMore && input.expansion.pastEventsExpanded;
+    const bool keepCompleted = !input.hasMore && input.expansion.completedActionsExpanded;
     std::vector<ActionResponse> past, completed, open;
-    for (const ActionResponse& item : *input.items) {
-        switch (timelinePlace(item, input.now, input.completingIds)) {
+    open.reserve(static_cast<size_t>(items.size() - pastCount - completedCount));
+    past.reserve(keepPast ? static_cast<size_t>(pastCount) : 0);
+    completed.reserve(keepCompleted ? static_cast<size_t>(completedCount) : 0);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        switch (places[static_cast<size_t>(i)]) {
         case TimelinePlace::past:
-            past.push_back(item);
+            if (keepPast)
+                past.push_back(items[i]);
             break;
         case TimelinePlace::completed:
-            completed.push_back(item);
+            if (keepCompleted)
+                completed.push_back(items[i]);
             break;
         case TimelinePlace::open:
-            open.push_back(item);
+            open.push_back(items[i]);
             break;
         }
     }
@@ -251,20 +270,20 @@ std::vector<ActionsRow> timelineRows(const TimelineInput& input) {
 
     if (input.hasMore)
         return rows;
-    if (!past.empty()) {
+    if (pastCount > 0) {
         rows.push_back(gapRow(QStringLiteral("past"), 16));
         const bool open = input.expansion.pastEventsExpanded;
-        rows.push_back(sectionRow(ActionsRow::Kind::pastSection, QStringLiteral("section_past"), {},
-                                  static_cast<qint64>(past.size()), open));
+        rows.push_back(
+            sectionRow(ActionsRow::Kind::pastSection, QStringLiteral("section_past"), {}, pastCount, open));
         if (open)
             append(rows, groupedCardRows(asEntries(std::move(past)), QStringLiteral("past"), std::nullopt,
                                          true, true, input.expansion));
     }
-    if (!completed.empty()) {
+    if (completedCount > 0) {
         rows.push_back(gapRow(QStringLiteral("completed"), 16));
         const bool open = input.expansion.completedActionsExpanded;
         rows.push_back(sectionRow(ActionsRow::Kind::completedSection, QStringLiteral("section_completed"), {},
-                                  static_cast<qint64>(completed.size()), open));
+                                  completedCount, open));
         if (open)
             append(rows, groupedCardRows(asEntries(std::move(completed)), QStringLiteral("completed"),
                                          std::nullopt, true, true, input.expansion));
