@@ -1,11 +1,11 @@
 #include "core/widgets/row_text_cache.h"
 
 #include "core/theme/shaped_text.h"
+#include "core/widgets/elided_label.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QStringList>
-#include <QTextLayout>
 
 #include <functional>
 
@@ -22,23 +22,11 @@ QStringList wrapTextLines(const QString& text, const QFont& font, int width, int
         out << fm.elidedText(text, Qt::ElideRight, width);
         return out;
     }
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(direction);
-    layout.setTextOption(option);
-    layout.beginLayout();
     int start = 0;
-    for (int i = 0; i < lines - 1; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(width);
-        out << text.mid(line.textStart(), line.textLength()).trimmed();
-        start = line.textStart() + line.textLength();
+    for (const WrappedTextLine& line : wrapTextLines(text, font, width, direction, lines - 1)) {
+        out << text.mid(line.start, line.length).trimmed();
+        start = line.start + line.length;
     }
-    layout.endLayout();
     const QString rest = text.mid(start).trimmed();
     if (!rest.isEmpty()) {
         out << fm.elidedText(rest, Qt::ElideRight, width);
