@@ -621,6 +621,10 @@ TEST_P(ActionsScreenTest, ATickAndItsUndoChangeOnlyTheItemsRowsToThoseOfAFullBui
             out.emplace_back(at.data(PagedListModel::StableIdRole).toString(), view->visualRect(at));
         return out;
     };
+    // The part of a row a paint can reach: inside the viewport, not under the header.
+    const auto paintable = [&](const QModelIndex& at) {
+        return QRegion(view->visualRect(at)).intersected(view->viewport()->visibleRegion());
+    };
     QRegion painted;
     PaintSpy spy(view->viewport(), &painted);
     int moved = 0;
@@ -638,8 +642,14 @@ TEST_P(ActionsScreenTest, ATickAndItsUndoChangeOnlyTheItemsRowsToThoseOfAFullBui
                                                                    : QStringLiteral("open/r30");
         ASSERT_TRUE(waitUntil(
             [&] { return listed(rowId) && !feed->state().isLoading && !categorized->state().isLoading; }));
-        view->scrollTo(s->model()->index(s->model()->rowOfId(rowId)), QAbstractItemView::PositionAtCenter);
-        QApplication::processEvents();
+        // Whole in view, once the new view's layout and the anchor have settled.
+        ASSERT_TRUE(waitUntil([&] {
+            const QModelIndex at = s->model()->index(s->model()->rowOfId(rowId));
+            if (paintable(at) == QRegion(view->visualRect(at)))
+                return true;
+            view->scrollTo(at, QAbstractItemView::PositionAtCenter);
+            return false;
+        })) << "the row is in view";
         for (const char* step : {"tick", "undo"}) {
             SCOPED_TRACE(step);
             const bool ticking = step == std::string("tick");
@@ -666,9 +676,13 @@ TEST_P(ActionsScreenTest, ATickAndItsUndoChangeOnlyTheItemsRowsToThoseOfAFullBui
             const QModelIndex ticked = s->model()->index(s->model()->rowOfId(rowId));
             EXPECT_EQ(ticked.data(PagedListModel::RichRowRole).value<RichRow>().leadingIcon,
                       ticking ? icon_glyphs::checkCircle : icon_glyphs::checkboxMarkedCircleOutline);
+            ASSERT_FALSE(paintable(ticked).isEmpty()) << "the ticked row is in view";
             ASSERT_TRUE(waitUntil([&] {
-                return painted.intersected(view->visualRect(ticked)) == QRegion(view->visualRect(ticked));
-            })) << "the ticked row is painted again";
+                return painted.intersected(paintable(ticked)) == paintable(ticked);
+            })) << "the ticked row is painted again: "
+                << ::testing::PrintToString(view->visualRect(ticked)) << " in "
+                << ::testing::PrintToString(view->viewport()->visibleRegion().boundingRect()) << ", painted "
+                << ::testing::PrintToString(painted.boundingRect());
             EXPECT_TRUE(painted.subtracted(carrying).isEmpty()) << "only the item's rows are painted";
             const auto placed = shown();
             view->doItemsLayout();
