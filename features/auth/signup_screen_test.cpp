@@ -51,6 +51,10 @@ TEST_F(SignupScreenTest, SubmitIsOfferedOnlyForACompleteForm) {
         EXPECT_EQ(s->submitButton()->isEnabled(), c.enabled) << c.name;
         // Enter in the password field is the same submit, with the same rule.
         QTest::keyClick(s->passwordField()->edit(), Qt::Key_Return);
+        if (c.enabled) {
+            EXPECT_TRUE(waitFor([this] { return service.count("POST", "/api/v1/auth/signup") > 0; }))
+                << c.name;
+        }
         settle(50);
         EXPECT_EQ(service.count("POST", "/api/v1/auth/signup"), c.enabled ? 1 : 0) << c.name;
         service.clearRequests();
