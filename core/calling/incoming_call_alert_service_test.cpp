@@ -161,9 +161,15 @@ TEST_F(IncomingCallAlertServiceTest, GenericNotificationOpensItsPathOnlyWhenItHa
     ASSERT_TRUE(waitUntil([&] { return server->shown.size() == 2; }));
     const uint withoutPath = server->shown.rbegin()->first;
 
-    server->invoke(withoutPath, QStringLiteral("default"));
-    ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }));
+    // The client knows a notification once the answer to its Notify is back,
+    // which can come after the server has it: click until the click counts.
+    ASSERT_TRUE(waitUntil([&] {
+        if (!window.isVisible())
+            server->invoke(withoutPath, QStringLiteral("default"));
+        return window.isVisible();
+    }));
     EXPECT_TRUE(locations.empty()) << "without a path the click only brings the window forward";
+    // Its Notify was answered before the other's.
     server->invoke(withPath, QStringLiteral("default"));
     ASSERT_TRUE(waitUntil([&] { return !locations.empty(); }));
     EXPECT_EQ(locations, (std::vector<QString>{QStringLiteral("/conversation/c1")}));
