@@ -18,6 +18,7 @@
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -144,6 +145,10 @@ protected:
             return answer;
         });
         themed = std::make_unique<lists_testing::ThemedWindow>(Brightness::light, QSize(600, 700));
+        // The process's first shown window makes the application active, which
+        // refreshes every attached list: let that pass before a test attaches one.
+        themed->window.show();
+        waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 2000);
     }
     void TearDown() override {
         service.releaseStalled();
