@@ -228,22 +228,29 @@ bool isSectionGap(const ActionsRow& row) {
 
 } // namespace
 
+std::vector<TimelinePlace> timelinePlaces(const TimelineInput& input) {
+    std::vector<TimelinePlace> places;
+    if (!input.items)
+        return places;
+    places.reserve(static_cast<size_t>(input.items->size()));
+    for (const ActionResponse& item : *input.items)
+        places.push_back(timelinePlace(item, input.now, input.completingIds));
+    return places;
+}
+
 std::vector<ActionsRow> timelineRows(const TimelineInput& input) {
+    return timelineRows(input, timelinePlaces(input));
+}
+
+std::vector<ActionsRow> timelineRows(const TimelineInput& input, const std::vector<TimelinePlace>& places) {
     std::vector<ActionsRow> rows;
     if (!input.items)
         return rows;
-    // The places first, so each list is made once at its size; a closed
+    // The places are known, so each list is made once at its size; a closed
     // section shows only its count, so its items are not copied.
     const ActionList& items = *input.items;
-    std::vector<TimelinePlace> places;
-    places.reserve(static_cast<size_t>(items.size()));
-    qint64 pastCount = 0;
-    qint64 completedCount = 0;
-    for (const ActionResponse& item : items) {
-        places.push_back(timelinePlace(item, input.now, input.completingIds));
-        pastCount += places.back() == TimelinePlace::past;
-        completedCount += places.back() == TimelinePlace::completed;
-    }
+    const qint64 pastCount = std::count(places.begin(), places.end(), TimelinePlace::past);
+    const qint64 completedCount = std::count(places.begin(), places.end(), TimelinePlace::completed);
     const bool keepPast = !input.hasMore && input.expansion.pastEventsExpanded;
     const bool keepCompleted = !input.hasMore && input.expansion.completedActionsExpanded;
     std::vector<ActionResponse> past, completed, open;
@@ -315,9 +322,7 @@ TimelineBasis timelineBasis(const TimelineInput& input) {
     basis.hasMore = input.hasMore;
     basis.completingIds = input.completingIds;
     basis.expansion = input.expansion;
-    basis.places.reserve(static_cast<size_t>(input.items->size()));
-    for (const ActionResponse& item : *input.items)
-        basis.places.push_back(timelinePlace(item, input.now, input.completingIds));
+    basis.places = timelinePlaces(input);
     basis.checkedAt = input.now;
     basis.firstOpenEventAt = firstOpenEventAt(*input.items, basis.places);
     return basis;

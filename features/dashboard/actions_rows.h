@@ -124,6 +124,10 @@ std::vector<ActionsRow> timelineRows(const TimelineInput& input);
 enum class TimelinePlace : quint8 { open, past, completed };
 TimelinePlace timelinePlace(const ActionResponse& item, const QDateTime& now,
                             const QSet<QString>& completing);
+// Each item's place, in the items' order.
+std::vector<TimelinePlace> timelinePlaces(const TimelineInput& input);
+// timelineRows(input) from the places timelinePlaces(input) gives.
+std::vector<ActionsRow> timelineRows(const TimelineInput& input, const std::vector<TimelinePlace>& places);
 
 // What a timeline was built from, so the next one can be built from the
 // change alone.

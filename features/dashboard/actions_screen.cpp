@@ -592,8 +592,8 @@ void ActionsScreen::rebuildRows() {
                 return;
             }
         }
-        state.items = timelineRows(input);
         timelineBasis_ = timelineBasis(input);
+        state.items = timelineRows(input, timelineBasis_->places);
         categoriesBasis_.reset();
         rowsEmpty_ = state.items.empty();
         model_->setState(std::move(state));
