@@ -19,6 +19,7 @@ constexpr const char* kMarker = "SessionCounterMarker";
 struct SecretServiceSessionCounter::State {
     GDBusConnection* monitor = nullptr;
     std::atomic<int> opened{0};
+    std::atomic<int> searched{0};
     std::atomic<int> markers{0};
     bool watching = false;
 };
@@ -35,6 +36,8 @@ GDBusMessage* onMessage(GDBusConnection*, GDBusMessage* message, gboolean incomi
     const std::string name = std::string(iface ? iface : "") + "." + (member ? member : "");
     if (name == "org.freedesktop.Secret.Service.OpenSession") {
         ++state->opened;
+    } else if (name == "org.freedesktop.Secret.Service.SearchItems") {
+        ++state->searched;
     } else if (name == std::string(kMarkerInterface) + "." + kMarker) {
         ++state->markers;
     }
@@ -65,6 +68,7 @@ SecretServiceSessionCounter::SecretServiceSessionCounter() : state_(std::make_un
     g_dbus_connection_add_filter(state_->monitor, &onMessage, state_.get(), nullptr);
     const gchar* rules[] = {
         "type='method_call',interface='org.freedesktop.Secret.Service',member='OpenSession'",
+        "type='method_call',interface='org.freedesktop.Secret.Service',member='SearchItems'",
         "type='method_call',interface='com.velquin.Test',member='SessionCounterMarker'", nullptr};
     GVariant* reply = g_dbus_connection_call_sync(state_->monitor, "org.freedesktop.DBus",
                                                   "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
@@ -89,8 +93,18 @@ bool SecretServiceSessionCounter::watching() const {
 }
 
 int SecretServiceSessionCounter::opened() const {
+    caughtUp();
+    return state_->opened;
+}
+
+int SecretServiceSessionCounter::searched() const {
+    caughtUp();
+    return state_->searched;
+}
+
+void SecretServiceSessionCounter::caughtUp() const {
     if (!state_->watching) {
-        return state_->opened;
+        return;
     }
     // The bus hands a monitor messages in the order it routes them: once a
     // marker sent now arrives, so has everything sent before it.
@@ -98,7 +112,7 @@ int SecretServiceSessionCounter::opened() const {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     g_clear_error(&error);
     if (!bus) {
-        return state_->opened;
+        return;
     }
     const int before = state_->markers;
     // Sent to this process's own connection, which expects no answer.
@@ -113,7 +127,6 @@ int SecretServiceSessionCounter::opened() const {
     while (state_->markers == before && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return state_->opened;
 }
 
 } // namespace velquin::testing

@@ -1,13 +1,17 @@
 #include "core/storage/secure_storage.h"
 
+#include "core/storage/keychain_thread.h"
 #include "core/storage/secret_service_session.h"
 #include "core/utils/async_wait.h"
+#include "core/utils/task_scope.h"
 
 #include <qt6keychain/keychain.h>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorofuture.h>
 
+#include <QFuture>
 #include <QMutex>
+#include <QPromise>
 
 #include <map>
 #include <memory>
@@ -94,64 +98,109 @@ QCoro::Task<void> sessionOpened() {
     }
 }
 
+// What the keychain thread answered; a job that never ran (the process is
+// ending) is a failure.
+QCoro::Task<KeychainJobOutcome> outcomeOf(QFuture<KeychainJobOutcome> future) {
+    co_await QFuture<void>(future);
+    if (future.resultCount() == 0) {
+        co_return KeychainJobOutcome{
+            QKeychain::OtherError, QStringLiteral("The keychain did not answer"), {}};
+    }
+    co_return future.result();
+}
+
+// Reads under way, by service and key, with the generation each began at: a
+// read of a key that is being read waits for that read, unless the key was
+// changed since it began.
+struct ReadUnderWay {
+    quint64 generation = 0;
+    QFuture<KeychainJobOutcome> outcome;
+    std::shared_ptr<void> owner;
+};
+
+std::map<std::pair<QString, QString>, ReadUnderWay>& readsUnderWay() {
+    static std::map<std::pair<QString, QString>, ReadUnderWay> reads;
+    return reads;
+}
+
+// The read of key under way at generation, begun if there is none: it waits
+// for the launch session, then goes to the keychain thread, and keeps what it
+// read for the later reads. UI thread only.
+QFuture<KeychainJobOutcome> readUnderWay(const QString& service, const QString& key, quint64 generation) {
+    auto& reads = readsUnderWay();
+    const std::pair<QString, QString> id{service, key};
+    if (auto it = reads.find(id); it != reads.end() && it->second.generation == generation) {
+        return it->second.outcome;
+    }
+    auto promise = std::make_shared<QPromise<KeychainJobOutcome>>();
+    QFuture<KeychainJobOutcome> outcome = promise->future();
+    promise->start();
+    reads[id] = ReadUnderWay{generation, outcome, promise};
+    auto reading = [](std::shared_ptr<QPromise<KeychainJobOutcome>> promise, QString service, QString key,
+                      quint64 generation) -> QCoro::Task<void> {
+        co_await sessionOpened();
+        const KeychainJobOutcome read = co_await outcomeOf(runKeychainJob(KeychainJob::Read, service, key));
+        if (read.error == QKeychain::NoError) {
+            keepRead(service, key, generation, read.text);
+        } else if (read.error == QKeychain::EntryNotFound) {
+            keepRead(service, key, generation, std::nullopt);
+        }
+        auto& reads = readsUnderWay();
+        if (auto it = reads.find({service, key}); it != reads.end() && it->second.owner == promise) {
+            reads.erase(it);
+        }
+        promise->addResult(read);
+        promise->finish();
+    };
+    detach(reading(promise, service, key, generation), QStringLiteral("Keychain read"));
+    return outcome;
+}
+
 } // namespace
 
 KeychainSecureStorage::KeychainSecureStorage(QString service) : service_(std::move(service)) {}
+
+void KeychainSecureStorage::readAhead(const QStringList& keys) {
+    for (const QString& key : keys) {
+        quint64 generation = 0;
+        if (!knownValue(service_, key, &generation)) {
+            (void)readUnderWay(service_, key, generation);
+        }
+    }
+}
 
 QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key) {
     quint64 generation = 0;
     if (std::optional<std::optional<QString>> known = knownValue(service_, key, &generation)) {
         co_return *known;
     }
-    co_await sessionOpened();
-    auto* job = new QKeychain::ReadPasswordJob(service_);
-    job->setKey(key);
-    job->setAutoDelete(false);
-    std::unique_ptr<QKeychain::ReadPasswordJob, void (*)(QKeychain::ReadPasswordJob*)> owner(
-        job, [](QKeychain::ReadPasswordJob* j) { j->deleteLater(); });
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
-    if (job->error() == QKeychain::EntryNotFound) {
-        keepRead(service_, key, generation, std::nullopt);
+    const KeychainJobOutcome read = co_await outcomeOf(readUnderWay(service_, key, generation));
+    if (read.error == QKeychain::EntryNotFound) {
         co_return std::nullopt;
     }
-    if (job->error() != QKeychain::NoError) {
-        throw SecureStorageError(job->errorString());
+    if (read.error != QKeychain::NoError) {
+        throw SecureStorageError(read.errorString);
     }
-    const QString value = job->textData();
-    keepRead(service_, key, generation, value);
-    co_return value;
+    co_return read.text;
 }
 
 QCoro::Task<void> KeychainSecureStorage::write(QString key, QString value) {
     co_await sessionOpened();
-    auto* job = new QKeychain::WritePasswordJob(service_);
-    job->setKey(key);
-    job->setTextData(value);
-    job->setAutoDelete(false);
-    std::unique_ptr<QKeychain::WritePasswordJob, void (*)(QKeychain::WritePasswordJob*)> owner(
-        job, [](QKeychain::WritePasswordJob* j) { j->deleteLater(); });
     changing(service_, key);
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
-    if (job->error() != QKeychain::NoError) {
-        throw SecureStorageError(job->errorString());
+    const KeychainJobOutcome written =
+        co_await outcomeOf(runKeychainJob(KeychainJob::Write, service_, key, value));
+    if (written.error != QKeychain::NoError) {
+        throw SecureStorageError(written.errorString);
     }
     changed(service_, key, value);
 }
 
 QCoro::Task<void> KeychainSecureStorage::remove(QString key) {
     co_await sessionOpened();
-    auto* job = new QKeychain::DeletePasswordJob(service_);
-    job->setKey(key);
-    job->setAutoDelete(false);
-    std::unique_ptr<QKeychain::DeletePasswordJob, void (*)(QKeychain::DeletePasswordJob*)> owner(
-        job, [](QKeychain::DeletePasswordJob* j) { j->deleteLater(); });
     changing(service_, key);
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
-        throw SecureStorageError(job->errorString());
+    const KeychainJobOutcome removed = co_await outcomeOf(runKeychainJob(KeychainJob::Remove, service_, key));
+    if (removed.error != QKeychain::NoError && removed.error != QKeychain::EntryNotFound) {
+        throw SecureStorageError(removed.errorString);
     }
     changed(service_, key, std::nullopt);
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -24,12 +25,17 @@ public:
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     virtual QCoro::Task<void> write(QString key, QString value) = 0;
     virtual QCoro::Task<void> remove(QString key) = 0;
+    // Begins reading keys that will be asked for soon, where that saves time.
+    virtual void readAhead(const QStringList& keys) { (void)keys; }
 };
 
 // The desktop's Secret Service through qtkeychain.
 class KeychainSecureStorage final : public SecureStorage {
 public:
     explicit KeychainSecureStorage(QString service = QStringLiteral("Velquin"));
+    // A read of one of these keys then waits for this one instead of
+    // starting its own.
+    void readAhead(const QStringList& keys) override;
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;

@@ -1,17 +1,16 @@
 #include "core/storage/secure_storage.h"
 
+#include "core/storage/keychain_thread.h"
 #include "core/storage/preferences.h"
 #include "core/storage/secret_service_monitor_test_support.h"
 #include "core/storage/secret_service_session.h"
 #include "core/utils/async_wait.h"
 #include "tools/testing/test_support.h"
 
-#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
-
-#include <qt6keychain/keychain.h>
 
 #include <gtest/gtest.h>
 
@@ -37,15 +36,9 @@ TEST(KeychainSecureStorage, WritesReadsAndDeletesThroughTheSecretService) {
 
 // Writes the key past the storage, as another program would.
 void writeBehind(const QString& service, const QString& key, const QString& value) {
-    QKeychain::WritePasswordJob job(service);
-    job.setAutoDelete(false);
-    job.setKey(key);
-    job.setTextData(value);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    ASSERT_EQ(job.error(), QKeychain::NoError) << job.errorString().toStdString();
+    QFuture<KeychainJobOutcome> written = runKeychainJob(KeychainJob::Write, service, key, value);
+    ASSERT_TRUE(velquin::testing::waitUntil([&] { return written.isFinished(); }));
+    ASSERT_EQ(written.result().error, QKeychain::NoError) << written.result().errorString.toStdString();
 }
 
 // The session opened at launch on its own thread: the storage's first
@@ -119,6 +112,58 @@ TEST(KeychainSecureStorage, AKeyGoesToTheServiceOnceAndFollowsWhatThisProcessCha
     EXPECT_EQ(run(first.read(key)), std::nullopt);
     // Another service keeps its own values.
     EXPECT_EQ(run(KeychainSecureStorage(QStringLiteral("VelquinTestsOther")).read(key)), std::nullopt);
+}
+
+// A read of a key that another read began waits for that one: one search
+// reaches the service. A read that follows a change of the key asks anew.
+TEST(KeychainSecureStorage, AReadUnderWayServesTheReadsThatFollowIt) {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        GTEST_SKIP() << "no D-Bus session (run the suite through scripts/test.sh)";
+    }
+    const QString service = QStringLiteral("VelquinTests");
+    const QString key = QStringLiteral("test_") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString changedKey = key + QStringLiteral("_changed");
+    writeBehind(service, key, QStringLiteral("stored"));
+    writeBehind(service, changedKey, QStringLiteral("old"));
+    velquin::testing::SecretServiceSessionCounter bus;
+    ASSERT_TRUE(bus.watching());
+    const int before = bus.searched();
+
+    KeychainSecureStorage storage(service);
+    KeychainSecureStorage another(service);
+    storage.readAhead({key});
+    QCoro::Task<std::optional<QString>> first = storage.read(key);
+    QCoro::Task<std::optional<QString>> second = another.read(key);
+    EXPECT_EQ(run(std::move(first)), QStringLiteral("stored"));
+    EXPECT_EQ(run(std::move(second)), QStringLiteral("stored"));
+    EXPECT_EQ(bus.searched() - before, 1);
+
+    storage.readAhead({changedKey});
+    QCoro::Task<void> writing = storage.write(changedKey, QStringLiteral("new"));
+    QCoro::Task<std::optional<QString>> afterChange = another.read(changedKey);
+    run(std::move(writing));
+    EXPECT_EQ(run(std::move(afterChange)), QStringLiteral("new"));
+    run(storage.remove(key));
+    run(storage.remove(changedKey));
+}
+
+// The keychain's round trips go on while the UI thread is busy: a read begun
+// before a long stretch of work is done when the work ends.
+TEST(KeychainSecureStorage, TheKeychainAnswersWhileTheUiThreadIsBusy) {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        GTEST_SKIP() << "no D-Bus session (run the suite through scripts/test.sh)";
+    }
+    const QString service = QStringLiteral("VelquinTests");
+    const QString key = QStringLiteral("test_") + QUuid::createUuid().toString(QUuid::Id128);
+    writeBehind(service, key, QStringLiteral("stored"));
+    KeychainSecureStorage storage(service);
+    storage.readAhead({key});
+    QThread::msleep(2000); // no event of this thread is handled meanwhile
+    QCoreApplication::processEvents();
+    QCoro::Task<std::optional<QString>> read = storage.read(key);
+    EXPECT_TRUE(read.isReady()) << "the read waited for the UI thread";
+    EXPECT_EQ(run(std::move(read)), QStringLiteral("stored"));
+    run(storage.remove(key));
 }
 
 TEST(InMemorySecureStorage, FailsOnDemand) {
