@@ -9,6 +9,7 @@
 #include <QFutureWatcher>
 #include <QNetworkInformation>
 #include <QPromise>
+#include <QTimer>
 #include <QUuid>
 
 #include <qcoro/qcorofuture.h>
@@ -178,6 +179,16 @@ void RemoteLogService::setSessionHooks(RemoteLogSessionHooks hooks) {
     hooks_ = std::move(hooks);
 }
 
+void RemoteLogService::prepareStore() {
+    if (storeOpening_) {
+        return;
+    }
+    // The store's thread takes them in this order; emptying a store that
+    // did not open does nothing.
+    storeOpening_ = database_.init();
+    storeCleared_ = database_.clearAll();
+}
+
 QCoro::Task<void> RemoteLogService::initialize(QString appVersion, QString deviceId) {
     if (initialized_ || initializing_) {
         co_return;
@@ -204,8 +215,9 @@ QCoro::Task<void> RemoteLogService::initialize(QString appVersion, QString devic
     minimumLevel_ = LogLevel::debug;
 
     // The store is emptied at every start; start-up never waits on it for long.
-    LogDatabase db = database_;
-    QFuture<QString> opening = db.init();
+    prepareStore();
+    const QFuture<QString> opening = *storeOpening_;
+    const QFuture<void> cleared = *storeCleared_;
     const bool opened = co_await awaitWithin(opening, kDatabaseOpenBoundMs);
     if (!*alive) {
         co_return;
@@ -216,7 +228,6 @@ QCoro::Task<void> RemoteLogService::initialize(QString appVersion, QString devic
     } else if (!opening.result().isEmpty()) {
         console(QStringLiteral("RemoteLogService: local log database unavailable: ") + opening.result());
     } else {
-        QFuture<void> cleared = db.clearAll();
         co_await awaitWithin(cleared, kDatabaseOpenBoundMs);
         if (!*alive) {
             co_return;
@@ -475,18 +486,24 @@ void RemoteLogService::startConnectivityMonitor() {
     if (!options_.monitorConnectivity) {
         return;
     }
-    if (!QNetworkInformation::instance() &&
-        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        return;
-    }
-    auto* info = QNetworkInformation::instance();
-    if (!info) {
-        return;
-    }
-    connect(info, &QNetworkInformation::reachabilityChanged, this,
-            [this](QNetworkInformation::Reachability r) {
-                setOnline(r != QNetworkInformation::Reachability::Disconnected);
-            });
+    // The platform's connectivity backend is a plugin that takes some
+    // milliseconds to load: it waits until the start has settled, and the
+    // service counts as online meanwhile, as it does where there is none.
+    QTimer::singleShot(kConnectivityMonitorDelayMs, this, [this] {
+        if (!QNetworkInformation::instance() &&
+            !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+            return;
+        }
+        auto* info = QNetworkInformation::instance();
+        if (!info) {
+            return;
+        }
+        setOnline(info->reachability() != QNetworkInformation::Reachability::Disconnected);
+        connect(info, &QNetworkInformation::reachabilityChanged, this,
+                [this](QNetworkInformation::Reachability r) {
+                    setOnline(r != QNetworkInformation::Reachability::Disconnected);
+                });
+    });
 }
 
 void RemoteLogService::setOnline(bool online) {

@@ -6,6 +6,7 @@
 #include "core/utils/json.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 
 #include <qcoro/qcorotask.h>
@@ -64,6 +65,7 @@ public:
     static constexpr int kFlushThreshold = 50;
     static constexpr qint64 kFlushIntervalMs = 5000;
     static constexpr qint64 kDatabaseOpenBoundMs = 5000;
+    static constexpr int kConnectivityMonitorDelayMs = 2000;
 
     static RemoteLogService& instance();
     // Routes instance() (and so every devLog call) to another service (tests).
@@ -72,6 +74,9 @@ public:
     explicit RemoteLogService(RemoteLogOptions options = {}, QObject* parent = nullptr);
     ~RemoteLogService() override;
 
+    // Begins opening and emptying the local store on the store's thread, so
+    // that initialize finds it done; initialize begins it otherwise.
+    void prepareStore();
     QCoro::Task<void> initialize(QString appVersion, QString deviceId);
 
     void log(LogLevel level, const QString& message, const std::optional<LogError>& error, const QString& tag,
@@ -117,6 +122,8 @@ private:
 
     RemoteLogOptions options_;
     LogDatabase database_;
+    std::optional<QFuture<QString>> storeOpening_;
+    std::optional<QFuture<void>> storeCleared_;
     std::deque<CapturedLog> queue_;
     ClockTimer* flushTimer_ = nullptr;
     bool online_ = true;

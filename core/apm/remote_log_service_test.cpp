@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <future>
 
 namespace velquin {
@@ -362,6 +363,55 @@ TEST_F(RemoteLogServiceTest, StartEmptiesTheDatabase) {
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(stmt, 0), 0);
     sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+// The store prepared at launch is opened and emptied then, once: the start
+// waits on neither again, and a late open is still followed by the emptying.
+TEST_F(RemoteLogServiceTest, AStorePreparedAheadIsOpenedAndEmptiedOnce) {
+    const QString path = dir.filePath(QStringLiteral("databases/velquin_logs.db"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    sqlite3* db = openLogDatabaseFile(path);
+    const auto rows = [db] {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM logs", -1, &stmt, nullptr);
+        const int count = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        return count;
+    };
+    const auto plant = [db](const char* id) {
+        const std::string sql = std::string("INSERT INTO logs (id, timestamp, level, message) VALUES ('") +
+                                id + "', 1, 'info', 'm')";
+        return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    };
+    ASSERT_EQ(plant("left"), SQLITE_OK);
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    std::atomic<int> opens{0};
+    LogDatabase::setOpenHookForTesting([opened, &opens]() {
+        ++opens;
+        opened.wait();
+    });
+    logs = std::make_unique<RemoteLogService>(
+        RemoteLogOptions{.apiBase = QString::fromStdString(service.apiBase()),
+                         .databasePath = path,
+                         .monitorConnectivity = false});
+
+    logs->prepareStore();
+    logs->prepareStore();
+    EXPECT_EQ(rows(), 1) << "emptied only once the store is open";
+    gate->set_value();
+    LogDatabase::waitForIdleForTesting();
+    EXPECT_TRUE(logs->database().isOpen());
+    EXPECT_EQ(rows(), 0);
+
+    ASSERT_EQ(plant("between"), SQLITE_OK);
+    run(logs->initialize(QStringLiteral("1.2.3"), QStringLiteral("device-1")));
+    LogDatabase::waitForIdleForTesting();
+    EXPECT_TRUE(logs->isInitialized());
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(rows(), 1) << "the start emptied the store once, when it was prepared";
+    LogDatabase::setOpenHookForTesting({});
     sqlite3_close(db);
 }
 
