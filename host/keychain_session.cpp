@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 
 namespace velquin::host {
 
@@ -36,6 +37,13 @@ void KeychainSession::whenSettled(std::function<void()> done) {
             state_->waiting.push_back(std::move(done));
             return;
         }
+    }
+    // Settled already: told at once on the application's thread, so that the
+    // first keychain request does not wait for the event loop's next turn.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        done();
+        return;
     }
     post(std::move(done));
 }

@@ -20,7 +20,8 @@ public:
     // Whether a session is being opened.
     bool opening() const { return state_ != nullptr; }
     // done runs once, on the application's thread, when the session is open
-    // or could not be opened. Called once the application exists.
+    // or could not be opened: at once when that is so already and the call
+    // is made on that thread. Called once the application exists.
     void whenSettled(std::function<void()> done);
 
 private:

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace velquin::host {
 namespace {
 
@@ -60,8 +62,11 @@ TEST(KeychainSession, TheModulesRequestsTakeTheSessionTheHostOpened) {
 
     int late = 0;
     keychain.whenSettled([&] { ++late; });
-    EXPECT_EQ(late, 0) << "told on a later turn of the event loop";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return late == 1; }, 2000));
+    EXPECT_EQ(late, 1) << "told at once on the application's thread";
+    int fromAnotherThread = 0;
+    std::thread([&] { keychain.whenSettled([&] { ++fromAnotherThread; }); }).join();
+    EXPECT_EQ(fromAnotherThread, 0) << "told on the application's thread, not the caller's";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fromAnotherThread == 1; }, 2000));
     QTest::qWait(20);
     EXPECT_EQ(early.told, 1);
     EXPECT_EQ(late, 1);

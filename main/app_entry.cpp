@@ -367,7 +367,12 @@ extern "C" QWidget* velquinAppEntry(int argc, const char* const* argv, const Vel
     }
     // Parsed while the stored session and the telemetry start.
     PhoneNumberService::preload();
-    (void)processContainer();
+    // The keys every start reads, one after another, while it decides where
+    // to go: read together now, as the first frame is made.
+    processContainer()
+        .read(secureStorageProvider)
+        ->readAhead({DeviceIdManager::storageKey, auth_keys::token, auth_keys::userId});
+    RemoteLogService::instance().prepareStore();
     // The view the host shows at once; the root joins it when start-up built it.
     auto* shell = new QWidget;
     shell->setObjectName(QStringLiteral("app.shell"));

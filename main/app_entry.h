@@ -76,7 +76,8 @@ struct VelquinHostServices {
     void (*setFontsChangedHandler)(void* context, VelquinFontsChangedFn handler, void* moduleContext);
     // Since version 3; null where the host opens no keychain session. Calls
     // settled once, on the UI thread, when the session the host opened at its
-    // start is open or could not be opened.
+    // start is open or could not be opened (before returning, when that is so
+    // already).
     void (*whenKeychainSessionSettled)(void* context, VelquinKeychainSessionFn settled, void* moduleContext);
 };
 
