@@ -199,10 +199,11 @@ void registerPackagedFonts() {
 
 bool AppTheme::warmFonts(int step, const QString& sample) {
     const AppTextTheme& t = lightTheme().text;
-    const AppTextStyle* styles[] = {&t.bodyMedium,   &t.titleMedium,   &t.labelLarge,     &t.bodySmall,
-                                    &t.labelMedium,  &t.headlineSmall, &t.titleLarge,     &t.titleSmall,
-                                    &t.bodyLarge,    &t.labelSmall,    &t.headlineMedium, &t.headlineLarge,
-                                    &t.displaySmall, &t.displayMedium, &t.displayLarge};
+    // The styles the sign-in screens show; the others are made when a
+    // screen first shows them.
+    const AppTextStyle* styles[] = {&t.bodyMedium,     &t.titleMedium,  &t.labelLarge, &t.bodySmall,
+                                    &t.labelMedium,    &t.titleSmall,   &t.bodyLarge,  &t.labelSmall,
+                                    &t.headlineMedium, &t.headlineLarge};
     constexpr int kStyles = static_cast<int>(std::size(styles));
     try {
         if (step <= 0) {
