@@ -114,8 +114,7 @@ QCoro::Task<KeychainJobOutcome> outcomeOf(QFuture<KeychainJobOutcome> future) {
 // changed since it began.
 struct ReadUnderWay {
     quint64 generation = 0;
-    QFuture<KeychainJobOutcome> outcome;
-    std::shared_ptr<void> owner;
+    std::shared_ptr<QPromise<KeychainJobOutcome>> outcome;
 };
 
 std::map<std::pair<QString, QString>, ReadUnderWay>& readsUnderWay() {
@@ -130,12 +129,11 @@ QFuture<KeychainJobOutcome> readUnderWay(const QString& service, const QString& 
     auto& reads = readsUnderWay();
     const std::pair<QString, QString> id{service, key};
     if (auto it = reads.find(id); it != reads.end() && it->second.generation == generation) {
-        return it->second.outcome;
+        return it->second.outcome->future();
     }
     auto promise = std::make_shared<QPromise<KeychainJobOutcome>>();
-    QFuture<KeychainJobOutcome> outcome = promise->future();
     promise->start();
-    reads[id] = ReadUnderWay{generation, outcome, promise};
+    reads[id] = ReadUnderWay{generation, promise};
     auto reading = [](std::shared_ptr<QPromise<KeychainJobOutcome>> promise, QString service, QString key,
                       quint64 generation) -> QCoro::Task<void> {
         co_await sessionOpened();
@@ -146,14 +144,14 @@ QFuture<KeychainJobOutcome> readUnderWay(const QString& service, const QString& 
             keepRead(service, key, generation, std::nullopt);
         }
         auto& reads = readsUnderWay();
-        if (auto it = reads.find({service, key}); it != reads.end() && it->second.owner == promise) {
+        if (auto it = reads.find({service, key}); it != reads.end() && it->second.outcome == promise) {
             reads.erase(it);
         }
         promise->addResult(read);
         promise->finish();
     };
     detach(reading(promise, service, key, generation), QStringLiteral("Keychain read"));
-    return outcome;
+    return promise->future();
 }
 
 } // namespace
