@@ -2,11 +2,22 @@
 # symbols that the media module's objects leave undefined, and the static
 # data of inline code that the module defines too (so that the module binds
 # to the app's one copy). Everything else stays local to the library.
-#   cmake -DNM=<nm> -DOUT=<map> -DOBJECTS=<objects;...> -P AppExports.cmake
-execute_process(COMMAND ${NM} --format=posix ${OBJECTS}
+#   cmake -DNM=<nm> -DOUT=<map> -DOBJECTS=<object|object|...> -P AppExports.cmake
+# (one argument: a list split into several would leave all but the first out)
+string(REPLACE "|" ";" objects "${OBJECTS}")
+foreach(object IN LISTS objects)
+  if(NOT EXISTS ${object})
+    message(FATAL_ERROR "no such object: ${object}")
+  endif()
+endforeach()
+execute_process(COMMAND ${NM} --format=posix ${objects}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "nm failed on the media module's objects")
+endif()
+# The module's entry is among the objects, or the module would not load.
+if(NOT listing MATCHES "(^|\n)velquinMediaModule T ")
+  message(FATAL_ERROR "the media module's objects hold no velquinMediaModule")
 endif()
 string(REPLACE "\n" ";" lines "${listing}")
 set(names velquinAppEntry)

@@ -53,11 +53,11 @@ if(NOT BUILD_TESTING)
   add_custom_command(
     OUTPUT ${VELQUIN_APP_EXPORTS}
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOUT=${VELQUIN_APP_EXPORTS}
-            "-DOBJECTS=$<TARGET_OBJECTS:velquin_media_objects>"
+            "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:velquin_media_objects>,|>"
             -P ${CMAKE_SOURCE_DIR}/cmake/AppExports.cmake
     DEPENDS $<TARGET_OBJECTS:velquin_media_objects> ${CMAKE_SOURCE_DIR}/cmake/AppExports.cmake
     COMMENT "Listing what the app library exports"
-    VERBATIM COMMAND_EXPAND_LISTS)
+    VERBATIM)
   add_custom_target(velquin_app_exports DEPENDS ${VELQUIN_APP_EXPORTS})
   add_dependencies(app velquin_app_exports)
   target_link_options(app PRIVATE -Wl,--version-script=${VELQUIN_APP_EXPORTS})
