@@ -2,16 +2,9 @@
 
 #include "core/logging/dev_log.h"
 #include "core/services/method_channel.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
-#include <QStringList>
-
-#include <dlfcn.h>
+#include "core/utils/app_module.h"
 
 #include <memory>
-#include <vector>
 
 namespace velquin {
 
@@ -23,48 +16,11 @@ const QString kModuleFile = QStringLiteral("libvelquin_media.so");
 struct ModuleState {
     const MediaModuleFactories* factories = nullptr;
     QString fileOverride;
-    // Never unloaded: the objects a module makes live as long as the process.
-    std::vector<std::unique_ptr<QLibrary>> libraries;
 };
 
 ModuleState& moduleState() {
     static ModuleState state;
     return state;
-}
-
-// The file this code was loaded from: the app library (or a program that
-// holds the app's code itself).
-QString ownFile() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&mediaModule), &info) == 0 || !info.dli_fname) {
-        return {};
-    }
-    return QString::fromLocal8Bit(info.dli_fname);
-}
-
-QStringList candidates() {
-    if (!moduleState().fileOverride.isEmpty()) {
-        return {moduleState().fileOverride};
-    }
-    QStringList files;
-    const QString own = ownFile();
-    if (!own.isEmpty()) {
-        const QDir dir = QFileInfo(own).absoluteDir();
-        files << dir.filePath(kModuleFile)
-              << QDir::cleanPath(dir.filePath(QStringLiteral("../lib/") + kModuleFile));
-    }
-    files << kModuleFile;
-    return files;
-}
-
-// The module leaves the app's symbols for the dynamic linker to find. The
-// host loads the app library locally, so it is made global first; holding
-// a program's own code, the program's symbols already are.
-void shareOwnSymbols() {
-    const QByteArray own = ownFile().toLocal8Bit();
-    if (!own.isEmpty()) {
-        dlopen(own.constData(), RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
-    }
 }
 
 } // namespace
@@ -74,37 +30,16 @@ const MediaModuleFactories& mediaModule() {
     if (state.factories) {
         return *state.factories;
     }
-    shareOwnSymbols();
-    QStringList errors;
-    for (const QString& file : candidates()) {
-        if (file.contains(QLatin1Char('/')) && !QFileInfo::exists(file)) {
-            continue;
-        }
-        auto library = std::make_unique<QLibrary>(file);
-        library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-        if (!library->load()) {
-            errors << library->errorString();
-            continue;
-        }
-        const auto entry =
-            reinterpret_cast<VelquinMediaModuleFn>(library->resolve(VELQUIN_MEDIA_MODULE_SYMBOL));
-        const MediaModuleFactories* factories = entry ? entry() : nullptr;
-        if (factories && factories->version == VELQUIN_MEDIA_MODULE_VERSION) {
-            state.factories = factories;
-            state.libraries.push_back(std::move(library));
-            devLog(QStringLiteral("Media module loaded"), kTag,
-                   {.payload = {{QStringLiteral("file"), file}}});
-            return *factories;
-        }
-        errors << (entry ? QStringLiteral("%1: version %2").arg(file).arg(factories ? factories->version : 0)
-                         : library->errorString());
-        library->unload();
+    const AppModuleLoad load = loadAppModule(kModuleFile, VELQUIN_MEDIA_MODULE_SYMBOL,
+                                             VELQUIN_MEDIA_MODULE_VERSION, state.fileOverride);
+    if (!load.table) {
+        devError(QStringLiteral("Media module unavailable"), kTag,
+                 LogError{QStringLiteral("MediaModuleUnavailable"), load.file});
+        throw MediaModuleUnavailable(load.file.toStdString());
     }
-    const QString text =
-        errors.isEmpty() ? QStringLiteral("no media module found") : errors.join(QStringLiteral("; "));
-    devError(QStringLiteral("Media module unavailable"), kTag,
-             LogError{QStringLiteral("MediaModuleUnavailable"), text});
-    throw MediaModuleUnavailable(text.toStdString());
+    state.factories = static_cast<const MediaModuleFactories*>(load.table);
+    devLog(QStringLiteral("Media module loaded"), kTag, {.payload = {{QStringLiteral("file"), load.file}}});
+    return *state.factories;
 }
 
 bool isMediaModuleLoaded() {
