@@ -8,9 +8,10 @@
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QtEndian>
 
-#include <openssl/rand.h>
+#include <array>
 
 namespace velquin {
 
@@ -20,20 +21,15 @@ const QString kTag = QStringLiteral("DailyCodeService");
 constexpr qint64 kDayMs = 86'400'000;
 constexpr int kSecretBytes = 32;
 
-class RandomSourceError : public std::runtime_error {
-public:
-    RandomSourceError() : std::runtime_error("The secure random source failed") {}
-};
-
 QString ownerOf(const QString& userId) {
     return QString::fromLatin1(QCryptographicHash::hash(userId.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 QString newSecret() {
-    QByteArray bytes(kSecretBytes, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), kSecretBytes) != 1) {
-        throw RandomSourceError();
-    }
+    // The system's cryptographically safe source (getrandom on Linux).
+    std::array<quint32, kSecretBytes / 4> words{};
+    QRandomGenerator::system()->generate(words.begin(), words.end());
+    const QByteArray bytes(reinterpret_cast<const char*>(words.data()), kSecretBytes);
     return QString::fromLatin1(bytes.toBase64());
 }
 
