@@ -1,7 +1,7 @@
 # Writes the version script of the app library: the host's entry, the app
-# symbols that the media module's objects leave undefined, and the static
-# data of inline code that the module defines too (so that the module binds
-# to the app's one copy). Everything else stays local to the library.
+# symbols that the modules' objects leave undefined, and the static data of
+# inline code that a module defines too (so that the module binds to the
+# app's one copy). Everything else stays local to the library.
 #   cmake -DNM=<nm> -DOUT=<map> -DOBJECTS=<object|object|...> -P AppExports.cmake
 # (one argument: a list split into several would leave all but the first out)
 string(REPLACE "|" ";" objects "${OBJECTS}")
@@ -13,12 +13,14 @@ endforeach()
 execute_process(COMMAND ${NM} --format=posix ${objects}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
 if(failed)
-  message(FATAL_ERROR "nm failed on the media module's objects")
+  message(FATAL_ERROR "nm failed on the modules' objects")
 endif()
-# The module's entry is among the objects, or the module would not load.
-if(NOT listing MATCHES "(^|\n)velquinMediaModule T ")
-  message(FATAL_ERROR "the media module's objects hold no velquinMediaModule")
-endif()
+# Every module's entry is among the objects, or a module would not load.
+foreach(entry velquinMediaModule velquinKeysModule)
+  if(NOT listing MATCHES "(^|\n)${entry} T ")
+    message(FATAL_ERROR "the modules' objects hold no ${entry}")
+  endif()
+endforeach()
 string(REPLACE "\n" ";" lines "${listing}")
 set(names velquinAppEntry)
 foreach(line IN LISTS lines)

@@ -61,7 +61,7 @@ TEST(VelquinProgramTest, ASignedOutStartShowsTheSplashThenReachesSignIn) {
     EXPECT_GT(login, splash) << errors.right(4000).toStdString();
 }
 
-TEST(VelquinProgramTest, ASignedOutStartMapsNoMediaStack) {
+TEST(VelquinProgramTest, ASignedOutStartMapsNoMediaStackNorSecurityKeys) {
     const QString program = clientProgram();
     ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
     QTemporaryDir home;
@@ -93,8 +93,8 @@ TEST(VelquinProgramTest, ASignedOutStartMapsNoMediaStack) {
         << errors.right(4000).toStdString();
     ASSERT_TRUE(read);
     EXPECT_TRUE(mapped.contains(QStringLiteral("/libapp.so")));
-    for (const char* library :
-         {"libvelquin_media.so", "libmpv.so", "libgstwebrtc-1.0.so", "libgstsdp-1.0.so"}) {
+    for (const char* library : {"libvelquin_media.so", "libmpv.so", "libgstwebrtc-1.0.so", "libgstsdp-1.0.so",
+                                "libvelquin_keys.so", "libfido2.so", "/libcrypto.so"}) {
         EXPECT_FALSE(mapped.contains(QString::fromLatin1(library)))
             << library << " is mapped at the sign-in screen";
     }

@@ -44,18 +44,20 @@ target_link_libraries(velquin_media PRIVATE ${VELQUIN_LAYER_THIRD_PARTY}
 # Whatever runs the app can load the module.
 add_dependencies(app velquin_media)
 
-# The app library exports only what the host and the media module use; the
-# builds with tests keep every symbol for the tests. The module's list is
-# read from its objects: the app symbols it leaves undefined, and the static
-# data of inline code that both define, so that one copy serves both.
+# The app library exports only what the host and its modules (media, keys)
+# use; the builds with tests keep every symbol for the tests. The modules'
+# list is read from their objects: the app symbols they leave undefined, and
+# the static data of inline code that both sides define, so that one copy
+# serves both.
 if(NOT BUILD_TESTING)
   set(VELQUIN_APP_EXPORTS ${CMAKE_BINARY_DIR}/app_exports.map)
   add_custom_command(
     OUTPUT ${VELQUIN_APP_EXPORTS}
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOUT=${VELQUIN_APP_EXPORTS}
-            "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:velquin_media_objects>,|>"
+            "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:velquin_media_objects>;$<TARGET_OBJECTS:velquin_keys_objects>,|>"
             -P ${CMAKE_SOURCE_DIR}/cmake/AppExports.cmake
-    DEPENDS $<TARGET_OBJECTS:velquin_media_objects> ${CMAKE_SOURCE_DIR}/cmake/AppExports.cmake
+    DEPENDS $<TARGET_OBJECTS:velquin_media_objects> $<TARGET_OBJECTS:velquin_keys_objects>
+            ${CMAKE_SOURCE_DIR}/cmake/AppExports.cmake
     COMMENT "Listing what the app library exports"
     VERBATIM)
   add_custom_target(velquin_app_exports DEPENDS ${VELQUIN_APP_EXPORTS})

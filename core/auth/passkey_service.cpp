@@ -1,6 +1,6 @@
 #include "core/auth/passkey_service.h"
 
-#include "core/auth/fido2_authenticator.h"
+#include "core/auth/keys_module.h"
 #include "core/logging/dev_log.h"
 
 #include <stdexcept>
@@ -87,11 +87,9 @@ QCoro::Task<void> PasskeyService::registerPasskey() {
     devLog(QStringLiteral("Passkey register: complete"), kTag);
 }
 
-const Provider<std::shared_ptr<WebAuthnAuthenticator>>
-    webAuthnAuthenticatorProvider(QStringLiteral("webAuthnAuthenticatorProvider"),
-                                  [](Ref&) -> std::shared_ptr<WebAuthnAuthenticator> {
-                                      return std::make_shared<Fido2Authenticator>(false);
-                                  });
+const Provider<std::shared_ptr<WebAuthnAuthenticator>> webAuthnAuthenticatorProvider(
+    QStringLiteral("webAuthnAuthenticatorProvider"),
+    [](Ref&) -> std::shared_ptr<WebAuthnAuthenticator> { return makeModuleSecurityKeyAuthenticator(); });
 
 const Provider<std::shared_ptr<PasskeyService>>
     passkeyServiceProvider(QStringLiteral("passkeyServiceProvider"), [](Ref& ref) {

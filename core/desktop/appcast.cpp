@@ -1,9 +1,9 @@
 #include "core/desktop/appcast.h"
 
+#include "core/auth/keys_module.h"
+
 #include <QRegularExpression>
 #include <QXmlStreamReader>
-
-#include <openssl/evp.h>
 
 #include <memory>
 
@@ -141,26 +141,7 @@ QByteArray appcastSignedMessage(const AppcastItem& item) {
 }
 
 bool verifyAppcastItem(const AppcastItem& item, const QByteArray& publicKey) {
-    if (publicKey.size() != 32 || item.signature.size() != 64) {
-        return false;
-    }
-    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                    reinterpret_cast<const unsigned char*>(publicKey.constData()),
-                                    static_cast<size_t>(publicKey.size())),
-        &EVP_PKEY_free);
-    if (!key) {
-        return false;
-    }
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
-        return false;
-    }
-    const QByteArray message = appcastSignedMessage(item);
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(item.signature.constData()),
-                            static_cast<size_t>(item.signature.size()),
-                            reinterpret_cast<const unsigned char*>(message.constData()),
-                            static_cast<size_t>(message.size())) == 1;
+    return verifyEd25519Signature(publicKey, appcastSignedMessage(item), item.signature);
 }
 
 } // namespace velquin

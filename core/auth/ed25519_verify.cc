@@ -1,0 +1,31 @@
+#include "core/auth/ed25519_verify.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+namespace velquin {
+
+bool ed25519Verify(const QByteArray& publicKey, const QByteArray& message, const QByteArray& signature) {
+    if (publicKey.size() != 32 || signature.size() != 64) {
+        return false;
+    }
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                    reinterpret_cast<const unsigned char*>(publicKey.constData()),
+                                    static_cast<size_t>(publicKey.size())),
+        &EVP_PKEY_free);
+    if (!key) {
+        return false;
+    }
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
+        return false;
+    }
+    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+                            static_cast<size_t>(signature.size()),
+                            reinterpret_cast<const unsigned char*>(message.constData()),
+                            static_cast<size_t>(message.size())) == 1;
+}
+
+} // namespace velquin
