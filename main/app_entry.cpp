@@ -249,18 +249,19 @@ protected:
         if (event->type() == QEvent::Paint && widget && widget->isVisible() &&
             widget->window()->isVisible() && (widget == view_ || view_->isAncestorOf(widget))) {
             qApp->removeEventFilter(this);
-            warmStep(0, sample_);
+            warmStep(0);
         }
         return false;
     }
 
 private:
     // One step a turn of the event loop, so that what the start waits for
-    // is taken up as soon as it arrives.
-    static void warmStep(int step, QString sample) {
-        QTimer::singleShot(0, qApp, [step, sample] {
-            if (AppTheme::warmFonts(step, sample)) {
-                warmStep(step + 1, sample);
+    // is taken up as soon as it arrives. The steps end with the launch view:
+    // once the root has taken its place, its screens make what they show.
+    void warmStep(int step) {
+        QTimer::singleShot(0, this, [this, step] {
+            if (AppTheme::warmFonts(step, sample_)) {
+                warmStep(step + 1);
             }
         });
     }
