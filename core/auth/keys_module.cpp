@@ -14,7 +14,7 @@ const QString kTag = QStringLiteral("KeysModule");
 const QString kModuleFile = QStringLiteral("libvelquin_keys.so");
 
 struct ModuleState {
-    std::mutex mutex; // update checks verify off the UI thread
+    std::mutex mutex; // a use may come from any thread
     const KeysModuleFunctions* functions = nullptr;
     QString fileOverride;
 };
