@@ -3,6 +3,7 @@
 // The program as it is assembled, signed in against the stand-in: the
 // fixture of the tests that reach a page through the signed-in frame.
 
+#include "core/api/api_client.h"
 #include "main/app_assembly.h"
 
 #include "core/auth/auth_service.h"
@@ -24,6 +25,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -73,6 +76,7 @@ protected:
         rootState.reset();
         clock.advance(60000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        endRequestsUnderWay();
         for (auto& [pattern, builder] : builders) {
             bindRouteBuilder(pattern, builder);
         }
@@ -83,6 +87,30 @@ protected:
         SessionPresence::instance().resetForTests();
         PostAuthGate::instance().clear();
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+    // A request still under way when the fixture ends would go with its
+    // client, and what awaits it would stay suspended for good: let the
+    // stand-in answer them first.
+    void endRequestsUnderWay() {
+        if (!container) {
+            return;
+        }
+        const QList<QNetworkAccessManager*> managers = {
+            container->read(apiClientProvider)->httpClient().networkAccessManager(),
+            container->read(authServiceProvider)->httpClient().networkAccessManager()};
+        velquin::testing::waitUntil([&] {
+            for (QNetworkAccessManager* manager : managers) {
+                for (QNetworkReply* reply : manager->findChildren<QNetworkReply*>()) {
+                    if (!reply->isFinished()) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        });
+        // The awaiting code resumes from the event loop.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Providers a fixture replaces (the media engine, ...).
     virtual std::vector<ProviderOverride> overrides() { return {}; }
