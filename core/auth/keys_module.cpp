@@ -1,7 +1,6 @@
 #include "core/auth/keys_module.h"
 
 #include "core/errors/platform_failures.h"
-#include "core/logging/dev_log.h"
 #include "core/utils/app_module.h"
 
 #include <mutex>
@@ -10,8 +9,8 @@ namespace velquin {
 
 namespace {
 
-const QString kTag = QStringLiteral("KeysModule");
-const QString kModuleFile = QStringLiteral("libvelquin_keys.so");
+const AppModule kModule{QStringLiteral("Keys"), QStringLiteral("libvelquin_keys.so"),
+                        VELQUIN_KEYS_MODULE_SYMBOL, VELQUIN_KEYS_MODULE_VERSION};
 
 struct ModuleState {
     std::mutex mutex; // a use may come from any thread
@@ -62,15 +61,11 @@ const KeysModuleFunctions& keysModule() {
     if (state.functions) {
         return *state.functions;
     }
-    const AppModuleLoad load = loadAppModule(kModuleFile, VELQUIN_KEYS_MODULE_SYMBOL,
-                                             VELQUIN_KEYS_MODULE_VERSION, state.fileOverride);
+    const AppModuleLoad load = loadAppModule(kModule, state.fileOverride);
     if (!load.table) {
-        devError(QStringLiteral("Keys module unavailable"), kTag,
-                 LogError{QStringLiteral("KeysModuleUnavailable"), load.file});
         throw KeysModuleUnavailable(load.file.toStdString());
     }
     state.functions = static_cast<const KeysModuleFunctions*>(load.table);
-    devLog(QStringLiteral("Keys module loaded"), kTag, {.payload = {{QStringLiteral("file"), load.file}}});
     return *state.functions;
 }
 

@@ -1,6 +1,5 @@
 #include "core/calling/media_module.h"
 
-#include "core/logging/dev_log.h"
 #include "core/services/method_channel.h"
 #include "core/utils/app_module.h"
 
@@ -10,8 +9,8 @@ namespace velquin {
 
 namespace {
 
-const QString kTag = QStringLiteral("MediaModule");
-const QString kModuleFile = QStringLiteral("libvelquin_media.so");
+const AppModule kModule{QStringLiteral("Media"), QStringLiteral("libvelquin_media.so"),
+                        VELQUIN_MEDIA_MODULE_SYMBOL, VELQUIN_MEDIA_MODULE_VERSION};
 
 struct ModuleState {
     const MediaModuleFactories* factories = nullptr;
@@ -30,15 +29,11 @@ const MediaModuleFactories& mediaModule() {
     if (state.factories) {
         return *state.factories;
     }
-    const AppModuleLoad load = loadAppModule(kModuleFile, VELQUIN_MEDIA_MODULE_SYMBOL,
-                                             VELQUIN_MEDIA_MODULE_VERSION, state.fileOverride);
+    const AppModuleLoad load = loadAppModule(kModule, state.fileOverride);
     if (!load.table) {
-        devError(QStringLiteral("Media module unavailable"), kTag,
-                 LogError{QStringLiteral("MediaModuleUnavailable"), load.file});
         throw MediaModuleUnavailable(load.file.toStdString());
     }
     state.factories = static_cast<const MediaModuleFactories*>(load.table);
-    devLog(QStringLiteral("Media module loaded"), kTag, {.payload = {{QStringLiteral("file"), load.file}}});
     return *state.factories;
 }
 

@@ -1,5 +1,7 @@
 #include "core/utils/app_module.h"
 
+#include "core/logging/dev_log.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -62,13 +64,13 @@ std::vector<std::unique_ptr<QLibrary>>& loadedLibraries() {
 
 } // namespace
 
-AppModuleLoad loadAppModule(const QString& fileName, const char* entrySymbol, int version,
-                            const QString& fileOverride) {
+AppModuleLoad loadAppModule(const AppModule& module, const QString& fileOverride) {
     using Entry = const void* (*)();
+    const QString tag = module.title + QStringLiteral("Module");
     const std::lock_guard lock(loadMutex());
     shareOwnSymbols();
     QStringList errors;
-    for (const QString& file : candidates(fileName, fileOverride)) {
+    for (const QString& file : candidates(module.fileName, fileOverride)) {
         if (file.contains(QLatin1Char('/')) && !QFileInfo::exists(file)) {
             continue;
         }
@@ -78,18 +80,23 @@ AppModuleLoad loadAppModule(const QString& fileName, const char* entrySymbol, in
             errors << library->errorString();
             continue;
         }
-        const auto entry = reinterpret_cast<Entry>(library->resolve(entrySymbol));
+        const auto entry = reinterpret_cast<Entry>(library->resolve(module.entrySymbol));
         const void* table = entry ? entry() : nullptr;
         const int served = table ? *static_cast<const int*>(table) : 0;
-        if (served == version) {
+        if (served == module.version) {
             loadedLibraries().push_back(std::move(library));
+            devLog(module.title + QStringLiteral(" module loaded"), tag,
+                   {.payload = {{QStringLiteral("file"), file}}});
             return {table, file};
         }
         errors << (entry ? QStringLiteral("%1: version %2").arg(file).arg(served) : library->errorString());
         library->unload();
     }
-    return {nullptr, errors.isEmpty() ? QStringLiteral("no %1 found").arg(fileName)
-                                      : errors.join(QStringLiteral("; "))};
+    const QString why = errors.isEmpty() ? QStringLiteral("no %1 found").arg(module.fileName)
+                                         : errors.join(QStringLiteral("; "));
+    devError(module.title + QStringLiteral(" module unavailable"), tag,
+             LogError{tag + QStringLiteral("Unavailable"), why});
+    return {nullptr, why};
 }
 
 } // namespace velquin

@@ -9,17 +9,26 @@
 
 namespace velquin {
 
+// A module: its title names its log lines ("Media" logs "Media module
+// loaded" under the tag "MediaModule").
+struct AppModule {
+    QString title;
+    QString fileName;
+    const char* entrySymbol;
+    int version;
+};
+
 struct AppModuleLoad {
     const void* table = nullptr; // null when no candidate served
     QString file;                // the file that served, or why none did
 };
 
-// Looks for `fileName` next to the app library, then in the installed
+// Looks for the module's file next to the app library, then in the installed
 // library folder, then wherever the system looks (or only at `fileOverride`
-// when it is set), and returns the table of the first that loads, has
-// `entrySymbol` and hands out `version`. A loaded module is never unloaded:
-// what it makes lives as long as the process.
-AppModuleLoad loadAppModule(const QString& fileName, const char* entrySymbol, int version,
-                            const QString& fileOverride = {});
+// when it is set), and returns the table of the first that loads, has the
+// entry and hands out the version. Logs the file that served, or why none
+// did. A loaded module is never unloaded: what it makes lives as long as the
+// process.
+AppModuleLoad loadAppModule(const AppModule& module, const QString& fileOverride = {});
 
 } // namespace velquin
