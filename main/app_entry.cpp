@@ -213,7 +213,7 @@ void buildRoot() {
     m.root = root;
     new PlatformEvents(root);
     watchRoutesForTests(router);
-    auto* view = new AppRoot(container, router, root);
+    auto* view = new AppRoot(container, router, root, m.shell);
     auto* titleBar = new QVBoxLayout(view->titleBarSlot());
     titleBar->setContentsMargins(0, 0, 0, 0);
     titleBar->addWidget(createDesktopTitleBar(container, router, view->routerView()));

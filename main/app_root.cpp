@@ -62,6 +62,9 @@ Brightness AppRoot::brightnessFor(ThemeMode mode, bool desktopPrefersDark) {
 AppRoot::AppRoot(ProviderContainer& container, AppRouter& router, RootState* state, QWidget* parent)
     : QWidget(parent), container_(container), state_(state) {
     setObjectName(QStringLiteral("app.root"));
+    if (parent) {
+        resize(parent->contentsRect().size());
+    }
     installWindowMetrics(this);
 
     // The layers: the title bar slot, then the routed screens below it.

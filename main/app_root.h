@@ -27,7 +27,9 @@ class AppRoot : public QWidget {
     Q_OBJECT
 public:
     // state: the root state that follows the catalogue (tray) and the
-    // locale (device record); may be null.
+    // locale (device record); may be null. Made inside its window (parent),
+    // the root takes the window's size at once, so that the screens built
+    // before the first layout are built for the window's size class.
     AppRoot(ProviderContainer& container, AppRouter& router, RootState* state = nullptr,
             QWidget* parent = nullptr);
 

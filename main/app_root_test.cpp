@@ -17,9 +17,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
 
 using namespace velquin;
 
@@ -75,6 +80,7 @@ protected:
     std::shared_ptr<InMemoryPreferences> prefs = std::make_shared<InMemoryPreferences>();
     std::unique_ptr<ProviderContainer> container;
     AppRoot* root = nullptr;
+    std::unique_ptr<QWidget> shell;
 };
 
 TEST_F(AppRootTest, StartsAtTheSplashInTheRouterViewOverThePageBackground) {
@@ -89,6 +95,47 @@ TEST_F(AppRootTest, StartsAtTheSplashInTheRouterViewOverThePageBackground) {
     EXPECT_EQ(light.pixel(640, 360), AppColors::light().background.rgb());
     // The frame publishes no status band on the desktop.
     EXPECT_EQ(StatusBand::endClearanceOf(page), 0);
+}
+
+// As the program builds it: the root is made inside the shown window and
+// joins its layout, and the splash's first decision may navigate before that
+// layout has run.
+TEST_F(AppRootTest, MadeInsideItsWindowTheRootBuildsItsScreensForTheWindowsSize) {
+    struct Case {
+        QSize window;
+        WindowSizeClass sizeClass;
+        bool loginFades;
+    };
+    for (const Case& c : {Case{{1280, 720}, WindowSizeClass::wide, true},
+                          Case{{500, 720}, WindowSizeClass::compact, false}}) {
+        SCOPED_TRACE(c.window.width());
+        router.resetForTests();
+        delete std::exchange(root, nullptr);
+        shell = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(shell.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        shell->resize(c.window);
+        shell->show();
+        settle();
+
+        root = new AppRoot(*container, router, nullptr, shell.get());
+        layout->addWidget(root);
+        RouterView* view = root->routerView();
+        EXPECT_EQ(MediaData::of(view).size, QSizeF(c.window));
+        EXPECT_EQ(windowSizeClassOf(view), c.sizeClass);
+        // The window opens on the splash: there is nothing to change from.
+        ASSERT_NE(view->currentPage(), nullptr);
+        EXPECT_EQ(view->lastTransitionMs(), 0);
+        EXPECT_EQ(view->currentPage()->graphicsEffect(), nullptr);
+
+        // A wide window fades the login in; a compact one slides it.
+        router.go(QStringLiteral("/login"));
+        ASSERT_NE(view->currentPage(), nullptr);
+        EXPECT_EQ(view->lastTransitionMs(), 220);
+        EXPECT_EQ(qobject_cast<QGraphicsOpacityEffect*>(view->currentPage()->graphicsEffect()) != nullptr,
+                  c.loginFades);
+        settle();
+    }
 }
 
 TEST_F(AppRootTest, TheThemeFollowsTheModeAndInSystemModeTheDesktop) {

@@ -269,7 +269,12 @@ void RouterView::sync() {
     if (top && top->id != shownTop_) {
         if (QWidget* page = pages_[top->id]) {
             page->raise();
-            animateIn(page, *top);
+            // The first page appears at once: the window had none to change from.
+            if (shownTop_ == 0) {
+                lastTransitionMs_ = 0;
+            } else {
+                animateIn(page, *top);
+            }
         }
         shownTop_ = top->id;
         focusFirstControl(top->id);

@@ -75,6 +75,9 @@ TEST_P(RouterViewTest, PagesFollowTheStackOverTheBackground) {
 
 TEST_P(RouterViewTest, TransitionsTakeTheMotionTokens) {
     reduceMotion(false);
+    router.go(QStringLiteral("/splash"));
+    EXPECT_EQ(view->lastTransitionMs(), 0) << "the first page has nothing to change from";
+    EXPECT_EQ(view->currentPage()->graphicsEffect(), nullptr);
     router.go(QStringLiteral("/settings"));
     EXPECT_EQ(view->lastTransitionMs(), 300);
     router.go(QStringLiteral("/login"));
