@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 namespace velquin {
 
@@ -40,31 +42,49 @@ StartupMilestoneWatcher::~StartupMilestoneWatcher() {
 }
 
 bool StartupMilestoneWatcher::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType() && watched->objectName() == kLogin) {
+        login_ = static_cast<QWidget*>(watched);
+        return false;
+    }
     if (!paintsOnScreen(watched, event)) {
         return false;
     }
+    auto* painted = static_cast<QWidget*>(watched);
+    checkSignInReady(painted);
     // The screen itself, or a child that covers it (a scroll area's viewport
     // paints where the screen gets no paint of its own).
-    QString name;
-    for (QObject* object = watched; object != nullptr && object->isWidgetType(); object = object->parent()) {
-        if (object->objectName() == kSplash || object->objectName() == kLogin) {
-            name = object->objectName();
-            break;
-        }
-        if (static_cast<QWidget*>(object)->isWindow()) {
+    QWidget* screen = nullptr;
+    for (QWidget* w = painted; w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (w->objectName() == kSplash || w->objectName() == kLogin) {
+            screen = w;
             break;
         }
     }
-    if (name.isEmpty()) {
+    if (screen == nullptr) {
         return false;
     }
     reached(kFirstScreenMilestone);
-    if (name == kLogin && !signInPending_) {
-        signInPending_ = true;
-        // After the events that the first frame left queued (focus, layouts).
-        QTimer::singleShot(0, this, [this] { reached(kSignInReadyMilestone); });
+    if (screen->objectName() == kLogin) {
+        if (!login_) {
+            login_ = screen;
+            checkSignInReady(painted);
+        }
+        reached(kSignInPaintedMilestone);
     }
     return false;
+}
+
+void StartupMilestoneWatcher::checkSignInReady(QWidget* painted) {
+    if (signInPending_ || !login_ || !login_->isVisible() || painted->window() != login_->window()) {
+        return;
+    }
+    QWidget* focused = login_->window()->focusWidget();
+    if (focused == nullptr || (focused != login_ && !login_->isAncestorOf(focused))) {
+        return;
+    }
+    signInPending_ = true;
+    // After the events that this frame left queued (layouts, the focus ring).
+    QTimer::singleShot(0, this, [this] { reached(kSignInReadyMilestone); });
 }
 
 void StartupMilestoneWatcher::reached(const QString& milestone) {
@@ -73,7 +93,7 @@ void StartupMilestoneWatcher::reached(const QString& milestone) {
     }
     reached_.insert(milestone);
     report_(milestone);
-    if (reached_.contains(kSignInReadyMilestone)) {
+    if (reached_.contains(kSignInReadyMilestone) && reached_.contains(kSignInPaintedMilestone)) {
         qApp->removeEventFilter(this);
     }
 }
@@ -82,7 +102,8 @@ void watchStartupMilestonesFromEnvironment() {
     if (!qEnvironmentVariableIsSet("VELQUIN_STARTUP_MILESTONES")) {
         return;
     }
-    const QString quitAt = qEnvironmentVariable("VELQUIN_QUIT_AT_MILESTONE");
+    auto quitAt = std::make_shared<QStringList>(
+        qEnvironmentVariable("VELQUIN_QUIT_AT_MILESTONE").split(QLatin1Char(','), Qt::SkipEmptyParts));
     new StartupMilestoneWatcher(
         [quitAt](const QString& milestone) {
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -91,7 +112,7 @@ void watchStartupMilestonesFromEnvironment() {
             std::fprintf(stderr, "velquin-milestone %s %lld\n", qPrintable(milestone),
                          static_cast<long long>(ns));
             std::fflush(stderr);
-            if (milestone == quitAt) {
+            if (quitAt->removeAll(milestone) > 0 && quitAt->isEmpty()) {
                 QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
             }
         },

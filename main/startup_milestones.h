@@ -4,13 +4,18 @@
 // VELQUIN_STARTUP_MILESTONES set the module writes one line per milestone to
 // the error output, "velquin-milestone <name> <ns>", the time on the
 // monotonic clock:
-//   first-screen   the first frame on screen that shows a screen (the
-//                  splash, or the login when no splash is needed);
-//   sign-in-ready  the login's first frame on screen, once the work that it
-//                  queued is done and it takes input.
-// With VELQUIN_QUIT_AT_MILESTONE=<name> the program ends after that one.
+//   first-screen     the first frame on screen that shows a screen (the
+//                    splash, or the login when no splash is needed);
+//   sign-in-ready    the login shown with the keyboard focus in it, once a
+//                    frame has been drawn since and the work queued before
+//                    that frame is done: typing reaches the login from here;
+//   sign-in-painted  the first frame that draws the login itself, which a
+//                    fade or a slide in starts at one animation step later.
+// With VELQUIN_QUIT_AT_MILESTONE=<name>[,<name>...] the program ends once it
+// has reached every one named.
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -20,6 +25,7 @@ namespace velquin {
 
 inline const QString kFirstScreenMilestone = QStringLiteral("first-screen");
 inline const QString kSignInReadyMilestone = QStringLiteral("sign-in-ready");
+inline const QString kSignInPaintedMilestone = QStringLiteral("sign-in-painted");
 
 // Watches the paints of the whole application for the screens above (by
 // object name) and reports each milestone once; removes itself after the last.
@@ -34,9 +40,13 @@ protected:
 
 private:
     void reached(const QString& milestone);
+    // At a frame drawn in the login's window: ready once the login is shown
+    // there and holds the focus.
+    void checkSignInReady(QWidget* painted);
 
     std::function<void(const QString&)> report_;
     QSet<QString> reached_;
+    QPointer<QWidget> login_;
     bool signInPending_ = false;
 };
 

@@ -2,7 +2,9 @@
 
 #include "tools/testing/test_support.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -21,8 +23,18 @@ QWidget* screen(QWidget* window, const char* name) {
     return w;
 }
 
+// A login as the router shows it: a field that takes the focus.
+QWidget* login(QWidget* window) {
+    QWidget* w = screen(window, "auth.login");
+    auto* field = new QLineEdit(w);
+    field->setObjectName(QStringLiteral("email"));
+    return w;
+}
+
+using Reported = std::vector<QString>;
+
 TEST(StartupMilestoneWatcherTest, OnlyFramesOnScreenCountAndEachMilestoneOnce) {
-    std::vector<QString> reported;
+    Reported reported;
     StartupMilestoneWatcher watcher([&](const QString& m) { reported.push_back(m); });
     QWidget window;
     window.resize(400, 300);
@@ -34,19 +46,67 @@ TEST(StartupMilestoneWatcherTest, OnlyFramesOnScreenCountAndEachMilestoneOnce) {
 
     window.show();
     ASSERT_TRUE(waitUntil([&] { return !reported.empty(); }));
-    EXPECT_EQ(reported, std::vector<QString>{kFirstScreenMilestone});
+    EXPECT_EQ(reported, Reported{kFirstScreenMilestone});
 
-    QWidget* login = screen(&window, "auth.login");
-    login->show();
-    ASSERT_TRUE(waitUntil([&] { return reported.size() == 2; }));
-    login->update();
+    QWidget* signIn = login(&window);
+    signIn->show();
+    signIn->findChild<QLineEdit*>()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return reported.size() == 3; }));
+    signIn->update();
     window.update();
     waitUntil([] { return false; }, 100);
-    EXPECT_EQ(reported, (std::vector<QString>{kFirstScreenMilestone, kSignInReadyMilestone}));
+    EXPECT_EQ(reported, (Reported{kFirstScreenMilestone, kSignInPaintedMilestone, kSignInReadyMilestone}));
+}
+
+TEST(StartupMilestoneWatcherTest, ALoginIsReadyOnceItHoldsTheFocusInAFrame) {
+    Reported reported;
+    StartupMilestoneWatcher watcher([&](const QString& m) { reported.push_back(m); });
+    QWidget window;
+    window.resize(400, 300);
+    auto* other = new QLineEdit(&window);
+    other->setFocus();
+    QWidget* signIn = login(&window);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return reported.size() == 2; }));
+    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(reported, (Reported{kFirstScreenMilestone, kSignInPaintedMilestone}))
+        << "typing still goes elsewhere";
+
+    signIn->findChild<QLineEdit*>()->setFocus();
+    window.update();
+    ASSERT_TRUE(waitUntil([&] { return reported.size() == 3; }));
+    EXPECT_EQ(reported.back(), kSignInReadyMilestone);
+}
+
+TEST(StartupMilestoneWatcherTest, AFadingLoginTakesInputBeforeItsFirstVisibleFrame) {
+    Reported reported;
+    StartupMilestoneWatcher watcher([&](const QString& m) { reported.push_back(m); });
+    QWidget window;
+    window.resize(400, 300);
+    screen(&window, "splash")->show();
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return !reported.empty(); }));
+
+    // The route's fade starts at opacity 0, where nothing of the login is drawn.
+    QWidget* signIn = login(&window);
+    auto* fade = new QGraphicsOpacityEffect(signIn);
+    fade->setOpacity(0.0);
+    signIn->setGraphicsEffect(fade);
+    signIn->show();
+    signIn->raise();
+    signIn->findChild<QLineEdit*>()->setFocus();
+    window.update();
+    ASSERT_TRUE(waitUntil([&] { return reported.size() == 2; }));
+    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(reported, (Reported{kFirstScreenMilestone, kSignInReadyMilestone}));
+
+    fade->setOpacity(0.1);
+    ASSERT_TRUE(waitUntil([&] { return reported.size() == 3; }));
+    EXPECT_EQ(reported.back(), kSignInPaintedMilestone);
 }
 
 TEST(StartupMilestoneWatcherTest, ALoginWithoutASplashIsTheFirstScreenToo) {
-    std::vector<QString> reported;
+    Reported reported;
     StartupMilestoneWatcher watcher([&](const QString& m) { reported.push_back(m); });
     QWidget window;
     window.resize(400, 300);
@@ -54,24 +114,28 @@ TEST(StartupMilestoneWatcherTest, ALoginWithoutASplashIsTheFirstScreenToo) {
     window.show();
     waitUntil([] { return false; }, 100);
     EXPECT_TRUE(reported.empty()) << "another screen is no milestone";
-    screen(&window, "auth.login")->show();
-    ASSERT_TRUE(waitUntil([&] { return reported.size() == 2; }));
-    EXPECT_EQ(reported, (std::vector<QString>{kFirstScreenMilestone, kSignInReadyMilestone}));
+    QWidget* signIn = login(&window);
+    signIn->show();
+    signIn->findChild<QLineEdit*>()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return reported.size() == 3; }));
+    EXPECT_EQ(reported, (Reported{kFirstScreenMilestone, kSignInPaintedMilestone, kSignInReadyMilestone}));
 }
 
 TEST(StartupMilestoneWatcherTest, ALoginCoveredByItsScrollAreaCounts) {
-    std::vector<QString> reported;
+    Reported reported;
     StartupMilestoneWatcher watcher([&](const QString& m) { reported.push_back(m); });
     QWidget window;
     window.resize(400, 300);
-    QWidget* login = screen(&window, "auth.login");
+    QWidget* signIn = login(&window);
     // An opaque child over the whole screen takes every paint of the area.
-    auto* viewport = new QWidget(login);
+    auto* viewport = new QWidget(signIn);
     viewport->setAutoFillBackground(true);
-    viewport->resize(login->size());
+    viewport->resize(signIn->size());
+    auto* field = new QLineEdit(viewport);
+    field->setFocus();
     window.show();
-    ASSERT_TRUE(waitUntil([&] { return reported.size() == 2; }));
-    EXPECT_EQ(reported, (std::vector<QString>{kFirstScreenMilestone, kSignInReadyMilestone}));
+    ASSERT_TRUE(waitUntil([&] { return reported.size() == 3; }));
+    EXPECT_EQ(reported, (Reported{kFirstScreenMilestone, kSignInPaintedMilestone, kSignInReadyMilestone}));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #   first screen   the first frame on screen that shows the splash (or the
 #                  login when no splash is needed),
 #   sign-in ready  the login on screen and taking input,
+#   sign-in drawn  the first frame that draws the login (its fade or slide
+#                  in shows it one animation step after it takes input),
 # each against the bare window's first frame: interleaved runs, medians,
 # peak memory at the sign-in screen and resident memory after idling there.
 # Offscreen, and under an X server (Xvfb) when one can be started. Every
@@ -46,10 +48,12 @@ def home_env(home, platform, display):
         env["DISPLAY"] = display
     return env
 
+SIGN_IN = ("sign-in-ready", "sign-in-painted")
+
 def start(program, env, quit_at):
-    """Runs program until milestone quit_at (or, with quit_at None, returns it running)."""
+    """Runs program until the milestones quit_at (or, with quit_at None, returns it running)."""
     if quit_at:
-        env = dict(env, VELQUIN_QUIT_AT_MILESTONE=quit_at)
+        env = dict(env, VELQUIN_QUIT_AT_MILESTONE=",".join(quit_at))
     else:
         env = {k: v for k, v in env.items() if k != "VELQUIN_QUIT_AT_MILESTONE"}
     t0 = time.monotonic_ns()
@@ -64,7 +68,7 @@ def read_milestones(p, t0, until):
         parts = raw.decode(errors="replace").split()
         if len(parts) == 3 and parts[0] == "velquin-milestone":
             seen[parts[1]] = (int(parts[2]) - t0) / 1e6
-            if parts[1] == until:
+            if all(m in seen for m in until):
                 break
         if time.monotonic() > deadline:
             break
@@ -79,13 +83,13 @@ def timed(program, env, until):
     except ChildProcessError:
         status, usage = 1, None
     p.returncode = status
-    if until not in seen:
+    if not all(m in seen for m in until):
         sys.exit(f"{os.path.basename(program)} never reached {until} (status {status})")
     return seen, usage.ru_maxrss / 1024.0
 
 def idle_resident(env):
     t0, p = start(client, env, None)
-    seen = read_milestones(p, t0, "sign-in-ready")
+    seen = read_milestones(p, t0, ("sign-in-ready",))
     if "sign-in-ready" not in seen:
         p.kill()
         p.wait()
@@ -105,33 +109,37 @@ def bench(platform, display=None):
     home = tempfile.mkdtemp(prefix="velquin-bench-")
     try:
         env = home_env(home, platform, display)
-        timed(client, env, "sign-in-ready")  # the first start of a new home
-        bare_ms, bare_mb, first_ms, ready_ms, ready_mb = [], [], [], [], []
+        timed(client, env, SIGN_IN)  # the first start of a new home
+        bare_ms, bare_mb, first_ms, ready_ms, drawn_ms, ready_mb = [], [], [], [], [], []
         for i in range(runs):
             order = ["client", "bare"] if i % 2 == 0 else ["bare", "client"]
             for which in order:
                 if which == "bare":
-                    seen, mb = timed(bare, env, "first-frame")
+                    seen, mb = timed(bare, env, ("first-frame",))
                     bare_ms.append(seen["first-frame"])
                     bare_mb.append(mb)
                 else:
-                    seen, mb = timed(client, env, "sign-in-ready")
+                    seen, mb = timed(client, env, SIGN_IN)
                     first_ms.append(seen["first-screen"])
                     ready_ms.append(seen["sign-in-ready"])
+                    drawn_ms.append(seen["sign-in-painted"])
                     ready_mb.append(mb)
         idle_mb = statistics.median(idle_resident(env) for _ in range(3))
     finally:
         shutil.rmtree(home, ignore_errors=True)
     b, f, r = statistics.median(bare_ms), statistics.median(first_ms), statistics.median(ready_ms)
+    d = statistics.median(drawn_ms)
     print(f"start-up, {platform} (median of {runs} interleaved pairs)")
     print(f"  bare window, first frame    {b:7.1f} ms   {statistics.median(bare_mb):6.1f} MB peak")
     print(f"  Velquin, first screen       {f:7.1f} ms   {f / b:5.2f}x  (goal <= 2x)")
     print(f"  Velquin, sign-in ready      {r:7.1f} ms   {r / b:5.2f}x  (goal <= 2.5x)"
           f"   {statistics.median(ready_mb):6.1f} MB peak (goal <= 60 MB)")
+    print(f"  Velquin, sign-in drawn      {d:7.1f} ms   {d / b:5.2f}x")
     print(f"  Velquin, idle at sign-in    {idle:7.1f} s    {idle_mb:6.1f} MB resident (goal <= 80 MB)")
     print(f"  runs (ms): bare {[round(x, 1) for x in bare_ms]}")
     print(f"             first screen {[round(x, 1) for x in first_ms]}")
     print(f"             sign-in ready {[round(x, 1) for x in ready_ms]}")
+    print(f"             sign-in drawn {[round(x, 1) for x in drawn_ms]}")
     sys.stdout.flush()
 
 bench("offscreen")
