@@ -49,6 +49,7 @@ volatile std::sig_atomic_t g_stop = 0;
 
 int main(int argc, char** argv) {
     std::string routesFile;
+    int port = 0;
     bool security = false;
     bool integrations = false;
     bool sms = false;
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--routes" && i + 1 < argc) {
             routesFile = argv[++i];
+        } else if (arg == "--port" && i + 1 < argc) {
+            port = std::atoi(argv[++i]);
         } else if (arg == "--security") {
             security = true;
         } else if (arg == "--integrations") {
@@ -72,7 +75,8 @@ int main(int argc, char** argv) {
             std::cout << velquin::testing::job_fixtures::routes().dump(2) << std::endl;
             return 0;
         } else if (arg == "--help") {
-            std::cout << "usage: velquin-fake-service [--routes routes.json] [--security] [--integrations] "
+            std::cout << "usage: velquin-fake-service [--port N] [--routes routes.json] [--security] "
+                         "[--integrations] "
                          "[--sms] [--voice] "
                          "[--jobs] [--print-jobs-routes]\n";
             return 0;
@@ -84,7 +88,11 @@ int main(int argc, char** argv) {
     velquin::testing::IntegrationsStandIn integrationsStandIn(settings);
     velquin::testing::SmsStandIn smsStandIn;
     velquin::testing::VoiceStandIn voiceStandIn(settings);
-    velquin::fake::FakeService service;
+    velquin::fake::FakeService service(port);
+    if (service.port() <= 0) {
+        std::cerr << "cannot listen on port " << port << "\n";
+        return 2;
+    }
     if (security) {
         standIn.install(service);
     }
