@@ -107,10 +107,9 @@ QCoro::Task<void> VoIPService::refreshAudioInputDevices() {
         if (!backend) {
             throw std::logic_error("no audio device backend");
         }
-        if (deps_.engine) {
-            auto init = CallAudioProcessing::ensureWebRTCInitialized(deps_.engine);
-            co_await init;
-        }
+        // The lists come from the device monitor, which needs no call stack:
+        // the first capture or peer connection starts that, so a start that
+        // places no call never loads the media module.
         auto listTask = backend->enumerateDevices();
         const auto devices = co_await listTask;
         if (alive.expired()) {
@@ -163,10 +162,7 @@ QCoro::Task<void> VoIPService::refreshAudioOutputDevicesWebRTC() {
     if (!backend) {
         throw std::logic_error("no audio device backend");
     }
-    if (deps_.engine) {
-        auto init = CallAudioProcessing::ensureWebRTCInitialized(deps_.engine);
-        co_await init;
-    }
+    // From the device monitor, as the inputs.
     auto listTask = backend->enumerateDevices();
     const auto devices = co_await listTask;
     if (alive.expired()) {

@@ -187,7 +187,7 @@ TEST_F(AudioDevicesTest, InputListSkipsSystemAliasesLabelsUnnamedOnesAndKeepsAPr
     EXPECT_EQ(s.selectedAudioInputId, QStringLiteral("mic-1")) << "no choice yet: the first";
     EXPECT_TRUE(s.loopbackSupported);
     EXPECT_EQ(media->preferredInputDeviceId(), QStringLiteral("mic-1"));
-    EXPECT_TRUE(engine->initialized) << "the stack is started before it is asked";
+    EXPECT_FALSE(engine->initialized) << "a list needs no call stack: it stays unloaded until a call";
     EXPECT_TRUE(logged(QStringLiteral("refreshAudioInputDevices: platform=")));
 
     run(voip->selectAudioInput(QStringLiteral("mic-3")));
