@@ -37,8 +37,9 @@ packages=(
   dbus gnome-keyring
   # time-zone tests run under named zones (America/New_York, Asia/Tokyo)
   tzdata
-  # the start-up benchmark and the start runs under an X server
-  xvfb
+  # the start-up benchmark and the start runs under an X server, and the
+  # benchmark's stored session for a signed-in start
+  xvfb libsecret-tools
 )
 
 missing=()

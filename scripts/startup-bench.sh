@@ -8,7 +8,10 @@
 #   sign-in drawn  the first frame that draws the login (its fade or slide
 #                  in shows it one animation step after it takes input),
 # each against the bare window's first frame: interleaved runs, medians,
-# peak memory at the sign-in screen and resident memory after idling there.
+# peak memory at the sign-in screen and resident memory after idling there,
+# and after idling signed in: a session stored in the keychain (secret-tool)
+# and the stand-in service (velquin-fake-service) where the build finds the
+# service.
 # Offscreen, and under an X server (Xvfb) when one can be started. Every
 # platform gets its own home, warmed by one start that is not counted.
 #   scripts/startup-bench.sh <bin-dir> [runs] [idle-seconds]
@@ -18,17 +21,22 @@ runs="${2:-9}"
 idle="${3:-5}"
 
 # A desktop session has a bus and an unlocked keyring, which the client
-# reads at start; give the runs a private one of each.
+# reads at start; give the runs a private one of each, the keyring's files in
+# a folder of their own, never the user's.
 if [ -z "${VELQUIN_BENCH_SESSION:-}" ] && command -v dbus-run-session >/dev/null &&
     command -v gnome-keyring-daemon >/dev/null; then
-  export VELQUIN_BENCH_SESSION=1
-  exec dbus-run-session -- sh -c \
+  keyring="$(mktemp -d)"
+  trap 'rm -rf "$keyring"' EXIT
+  status=0
+  VELQUIN_BENCH_SESSION=1 HOME="$keyring" XDG_DATA_HOME="$keyring/data" dbus-run-session -- sh -c \
     'eval "$(printf %s bench | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null; exec "$0" "$@"' \
-    "$0" "$@"
+    "$0" "$@" || status=$?
+  exit "$status"
 fi
 
 exec python3 - "$bin" "$runs" "$idle" <<'PY'
-import os, shutil, signal, statistics, subprocess, sys, tempfile, time
+import json, os, shutil, signal, socket, statistics, subprocess, sys, tempfile, time
+import urllib.parse
 
 bin_dir, runs, idle = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
 client = os.path.join(bin_dir, "Velquin")
@@ -105,6 +113,82 @@ def idle_resident(env):
         p.wait()
     return rss
 
+SESSION = {"auth_token": "bench-access", "auth_refresh_token": "bench-refresh", "auth_user_id": "u1"}
+CONSENTS = dict({k: {"version": "2026-05-16"} for k in ("terms_of_service", "privacy_policy", "eula", "ai_processing")},
+                age_18_plus={"version": "18"})
+PROFILE = {"id": "u1", "name": "Ada Lovelace", "email": "ada@example.com", "timezone": "UTC",
+           "consents": CONSENTS, "first_run_outcomes_version": 1}
+
+def service_port():
+    """The stand-in's port: the build's service address, when that is this machine."""
+    url = "http://127.0.0.1:8787/api/v1"
+    cache = os.path.join(os.path.dirname(bin_dir), "CMakeCache.txt")
+    if os.path.exists(cache):
+        with open(cache) as f:
+            url = next((l.split("=", 1)[1].strip() for l in f if l.startswith("VELQUIN_API_URL:")), url)
+    parsed = urllib.parse.urlparse(url)
+    return parsed.port if parsed.hostname == "127.0.0.1" else None
+
+def keychain(action, key, value=None):
+    args = ["secret-tool", action] + (["--label=Velquin"] if action == "store" else [])
+    subprocess.run(args + ["user", key, "server", "Velquin", "type", "plaintext"], check=True,
+                   input=(value or "").encode(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+def signed_in_resident(env):
+    """Resident memory after idling in the signed-in frame, or why it was not measured."""
+    port = service_port()
+    stand_in = os.path.join(bin_dir, "velquin-fake-service")
+    if not os.environ.get("VELQUIN_BENCH_SESSION"):
+        return "needs the private keyring (dbus-run-session and gnome-keyring-daemon)"
+    if port is None:
+        return "the build's service is not on this machine"
+    if not os.path.exists(stand_in) or not shutil.which("secret-tool"):
+        return "needs velquin-fake-service and secret-tool"
+    routes = os.path.join(env["HOME"], "routes.json")
+    with open(routes, "w") as f:
+        json.dump([{"method": "GET", "path": "/api/v1/me/profile", "status": 200, "body": PROFILE}], f)
+    service = subprocess.Popen([stand_in, "--port", str(port), "--routes", routes],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    log_path = os.path.join(env["HOME"], "signed-in.log")
+    try:
+        for _ in range(100):
+            try:
+                socket.create_connection(("127.0.0.1", port), 0.1).close()
+                break
+            except OSError:
+                time.sleep(0.05)
+        for key, value in SESSION.items():
+            keychain("store", key, value)
+        run_env = {k: v for k, v in env.items() if k != "VELQUIN_QUIT_AT_MILESTONE"}
+        run_env["VELQUIN_TRACE_ROUTES"] = "1"
+        with open(log_path, "wb") as log:
+            p = subprocess.Popen([client], env=run_env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=log)
+        try:
+            deadline = time.monotonic() + TIMEOUT
+            while time.monotonic() < deadline and p.poll() is None:
+                with open(log_path, "rb") as log:
+                    if b"Velquin route: /build" in log.read():
+                        break
+                time.sleep(0.1)
+            else:
+                return "the signed-in frame never showed"
+            time.sleep(idle)
+            with open(f"/proc/{p.pid}/status") as f:
+                return next(int(l.split()[1]) for l in f if l.startswith("VmRSS:")) / 1024.0
+        finally:
+            p.send_signal(signal.SIGTERM)
+            try:
+                p.wait(10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+    finally:
+        for key in SESSION:
+            keychain("clear", key)
+        service.terminate()
+        service.wait()
+
 def bench(platform, display=None):
     home = tempfile.mkdtemp(prefix="velquin-bench-")
     try:
@@ -125,6 +209,7 @@ def bench(platform, display=None):
                     drawn_ms.append(seen["sign-in-painted"])
                     ready_mb.append(mb)
         idle_mb = statistics.median(idle_resident(env) for _ in range(3))
+        signed_in = [signed_in_resident(env) for _ in range(3)]
     finally:
         shutil.rmtree(home, ignore_errors=True)
     b, f, r = statistics.median(bare_ms), statistics.median(first_ms), statistics.median(ready_ms)
@@ -136,6 +221,11 @@ def bench(platform, display=None):
           f"   {statistics.median(ready_mb):6.1f} MB peak (goal <= 60 MB)")
     print(f"  Velquin, sign-in drawn      {d:7.1f} ms   {d / b:5.2f}x")
     print(f"  Velquin, idle at sign-in    {idle:7.1f} s    {idle_mb:6.1f} MB resident (goal <= 80 MB)")
+    if all(isinstance(x, float) for x in signed_in):
+        print(f"  Velquin, idle signed in     {idle:7.1f} s    {statistics.median(signed_in):6.1f} MB resident"
+              f" (goal <= 80 MB)")
+    else:
+        print(f"  Velquin, idle signed in     left out: {next(x for x in signed_in if isinstance(x, str))}")
     print(f"  runs (ms): bare {[round(x, 1) for x in bare_ms]}")
     print(f"             first screen {[round(x, 1) for x in first_ms]}")
     print(f"             sign-in ready {[round(x, 1) for x in ready_ms]}")
