@@ -213,7 +213,10 @@ TEST_F(ProfileScreenTest, TheOverviewGathersEveryPartInTwoColumns) {
         return boxes && !boxes->isHidden();
     }));
     EXPECT_EQ(boxes->accessibleName(), QStringLiteral("Daily code 0 1 2 3 4 5"));
-    EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("profile.ai_numbers.other_countries")), nullptr);
+    // Once the AI numbers have arrived, which may be after the daily code.
+    EXPECT_TRUE(waitUntil([&] {
+        return screen->findChild<QWidget*>(QStringLiteral("profile.ai_numbers.other_countries")) != nullptr;
+    }));
     ASSERT_TRUE(waitUntil([&] {
         auto* list = screen->findChild<HistoryList*>();
         return list && list->itemCount() == 3;
