@@ -69,19 +69,28 @@ QString mappedFiles(const QProcess& velquin) {
     return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
 }
 
-TEST(VelquinProgramTest, ASignedOutStartShowsTheSplashThenReachesSignIn) {
-    const QString program = clientProgram();
-    ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    QProcessEnvironment env = privateHomeEnvironment(home);
-    env.insert(QStringLiteral("VELQUIN_QUIT_AT_ROUTE"), QStringLiteral("/login"));
+// The built client in a home of the test's own.
+class VelquinProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QFileInfo::exists(clientProgram())) << clientProgram().toStdString();
+        ASSERT_TRUE(home.isValid());
+        env = privateHomeEnvironment(home);
+    }
+    void start() {
+        velquin.setProcessEnvironment(env);
+        velquin.start(clientProgram(), {});
+        ASSERT_TRUE(velquin.waitForStarted(10000));
+    }
 
+    QTemporaryDir home;
+    QProcessEnvironment env;
     QProcess velquin;
-    velquin.setProcessEnvironment(env);
-    velquin.setProcessChannelMode(QProcess::SeparateChannels);
-    velquin.start(program, {});
-    ASSERT_TRUE(velquin.waitForStarted(10000));
+};
+
+TEST_F(VelquinProgramTest, ASignedOutStartShowsTheSplashThenReachesSignIn) {
+    env.insert(QStringLiteral("VELQUIN_QUIT_AT_ROUTE"), QStringLiteral("/login"));
+    ASSERT_NO_FATAL_FAILURE(start());
     const bool ended = velquin.waitForFinished(120000);
     if (!ended) {
         velquin.kill();
@@ -97,19 +106,10 @@ TEST(VelquinProgramTest, ASignedOutStartShowsTheSplashThenReachesSignIn) {
     EXPECT_GT(login, splash) << errors.right(4000).toStdString();
 }
 
-TEST(VelquinProgramTest, ASignedOutStartMapsNoMediaStackNorSecurityKeys) {
-    const QString program = clientProgram();
-    ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    QProcessEnvironment env = privateHomeEnvironment(home);
+TEST_F(VelquinProgramTest, ASignedOutStartMapsNoMediaStackNorSecurityKeys) {
     env.insert(QStringLiteral("VELQUIN_STARTUP_MILESTONES"), QStringLiteral("1"));
     env.remove(QStringLiteral("VELQUIN_QUIT_AT_MILESTONE"));
-
-    QProcess velquin;
-    velquin.setProcessEnvironment(env);
-    velquin.start(program, {});
-    ASSERT_TRUE(velquin.waitForStarted(10000));
+    ASSERT_NO_FATAL_FAILURE(start());
     const QString errors = waitForLines(velquin, {QStringLiteral("velquin-milestone sign-in-ready")});
     const QString mapped = mappedFiles(velquin);
     velquin.kill();
@@ -129,7 +129,7 @@ TEST(VelquinProgramTest, ASignedOutStartMapsNoMediaStackNorSecurityKeys) {
     }
 }
 
-TEST(VelquinProgramTest, ASignedInStartReachesTheFrameWithoutTheMediaStack) {
+TEST_F(VelquinProgramTest, ASignedInStartReachesTheFrameWithoutTheMediaStack) {
     // The stand-in answers where the program is built to find the service.
     const QUrl api(velquin::Env::apiUrl());
     if (api.host() != QLatin1String("127.0.0.1") || api.port() <= 0) {
@@ -159,16 +159,9 @@ TEST(VelquinProgramTest, ASignedInStartReachesTheFrameWithoutTheMediaStack) {
         velquin::testing::run(keychain.write(key, value));
     }
 
-    const QString program = clientProgram();
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    QProcessEnvironment env = privateHomeEnvironment(home);
     env.insert(QStringLiteral("VELQUIN_TRACE_ROUTES"), QStringLiteral("1"));
     env.remove(QStringLiteral("VELQUIN_QUIT_AT_ROUTE"));
-    QProcess velquin;
-    velquin.setProcessEnvironment(env);
-    velquin.start(program, {});
-    ASSERT_TRUE(velquin.waitForStarted(10000));
+    ASSERT_NO_FATAL_FAILURE(start());
     // The signed-in services have started and listed the audio devices,
     // which once loaded the call stack for the list.
     const QString errors = waitForLines(

@@ -33,11 +33,16 @@ QWidget* login(QWidget* window) {
 
 using Reported = std::vector<QString>;
 
-TEST(StartupMilestoneWatcherTest, OnlyFramesOnScreenCountAndEachMilestoneOnce) {
+class StartupMilestoneWatcherTest : public ::testing::Test {
+protected:
+    StartupMilestoneWatcherTest() { window.resize(400, 300); }
+
     Reported reported;
-    StartupMilestoneWatcher watcher([&](const QString& m) { reported.push_back(m); });
+    StartupMilestoneWatcher watcher{[this](const QString& m) { reported.push_back(m); }};
     QWidget window;
-    window.resize(400, 300);
+};
+
+TEST_F(StartupMilestoneWatcherTest, OnlyFramesOnScreenCountAndEachMilestoneOnce) {
     screen(&window, "splash");
     // The host draws its first frame into an image while the window is hidden.
     QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
@@ -58,11 +63,7 @@ TEST(StartupMilestoneWatcherTest, OnlyFramesOnScreenCountAndEachMilestoneOnce) {
     EXPECT_EQ(reported, (Reported{kFirstScreenMilestone, kSignInPaintedMilestone, kSignInReadyMilestone}));
 }
 
-TEST(StartupMilestoneWatcherTest, ALoginIsReadyOnceItHoldsTheFocusInAFrame) {
-    Reported reported;
-    StartupMilestoneWatcher watcher([&](const QString& m) { reported.push_back(m); });
-    QWidget window;
-    window.resize(400, 300);
+TEST_F(StartupMilestoneWatcherTest, ALoginIsReadyOnceItHoldsTheFocusInAFrame) {
     auto* other = new QLineEdit(&window);
     other->setFocus();
     QWidget* signIn = login(&window);
@@ -78,11 +79,7 @@ TEST(StartupMilestoneWatcherTest, ALoginIsReadyOnceItHoldsTheFocusInAFrame) {
     EXPECT_EQ(reported.back(), kSignInReadyMilestone);
 }
 
-TEST(StartupMilestoneWatcherTest, AFadingLoginTakesInputBeforeItsFirstVisibleFrame) {
-    Reported reported;
-    StartupMilestoneWatcher watcher([&](const QString& m) { reported.push_back(m); });
-    QWidget window;
-    window.resize(400, 300);
+TEST_F(StartupMilestoneWatcherTest, AFadingLoginTakesInputBeforeItsFirstVisibleFrame) {
     screen(&window, "splash")->show();
     window.show();
     ASSERT_TRUE(waitUntil([&] { return !reported.empty(); }));
@@ -105,11 +102,7 @@ TEST(StartupMilestoneWatcherTest, AFadingLoginTakesInputBeforeItsFirstVisibleFra
     EXPECT_EQ(reported.back(), kSignInPaintedMilestone);
 }
 
-TEST(StartupMilestoneWatcherTest, ALoginWithoutASplashIsTheFirstScreenToo) {
-    Reported reported;
-    StartupMilestoneWatcher watcher([&](const QString& m) { reported.push_back(m); });
-    QWidget window;
-    window.resize(400, 300);
+TEST_F(StartupMilestoneWatcherTest, ALoginWithoutASplashIsTheFirstScreenToo) {
     screen(&window, "other");
     window.show();
     waitUntil([] { return false; }, 100);
@@ -121,11 +114,7 @@ TEST(StartupMilestoneWatcherTest, ALoginWithoutASplashIsTheFirstScreenToo) {
     EXPECT_EQ(reported, (Reported{kFirstScreenMilestone, kSignInPaintedMilestone, kSignInReadyMilestone}));
 }
 
-TEST(StartupMilestoneWatcherTest, ALoginCoveredByItsScrollAreaCounts) {
-    Reported reported;
-    StartupMilestoneWatcher watcher([&](const QString& m) { reported.push_back(m); });
-    QWidget window;
-    window.resize(400, 300);
+TEST_F(StartupMilestoneWatcherTest, ALoginCoveredByItsScrollAreaCounts) {
     QWidget* signIn = login(&window);
     // An opaque child over the whole screen takes every paint of the area.
     auto* viewport = new QWidget(signIn);

@@ -95,6 +95,18 @@ def timed(program, env, until):
         sys.exit(f"{os.path.basename(program)} never reached {until} (status {status})")
     return seen, usage.ru_maxrss / 1024.0
 
+def resident(p):
+    with open(f"/proc/{p.pid}/status") as f:
+        return next(int(l.split()[1]) for l in f if l.startswith("VmRSS:")) / 1024.0
+
+def stop(p):
+    p.send_signal(signal.SIGTERM)
+    try:
+        p.wait(10)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+
 def idle_resident(env):
     t0, p = start(client, env, None)
     seen = read_milestones(p, t0, ("sign-in-ready",))
@@ -103,15 +115,10 @@ def idle_resident(env):
         p.wait()
         sys.exit("Velquin never reached sign-in-ready")
     time.sleep(idle)
-    with open(f"/proc/{p.pid}/status") as f:
-        rss = next(int(l.split()[1]) for l in f if l.startswith("VmRSS:")) / 1024.0
-    p.send_signal(signal.SIGTERM)
     try:
-        p.wait(10)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        p.wait()
-    return rss
+        return resident(p)
+    finally:
+        stop(p)
 
 SESSION = {"auth_token": "bench-access", "auth_refresh_token": "bench-refresh", "auth_user_id": "u1"}
 CONSENTS = dict({k: {"version": "2026-05-16"} for k in ("terms_of_service", "privacy_policy", "eula", "ai_processing")},
@@ -174,15 +181,9 @@ def signed_in_resident(env):
             else:
                 return "the signed-in frame never showed"
             time.sleep(idle)
-            with open(f"/proc/{p.pid}/status") as f:
-                return next(int(l.split()[1]) for l in f if l.startswith("VmRSS:")) / 1024.0
+            return resident(p)
         finally:
-            p.send_signal(signal.SIGTERM)
-            try:
-                p.wait(10)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
+            stop(p)
     finally:
         for key in SESSION:
             keychain("clear", key)
