@@ -121,8 +121,10 @@ TEST_P(InboundAgentsListTest, ListsRowsAndSwitchesOneOffThroughTheService) {
 
 TEST_P(InboundAgentsListTest, RefusedSwitchOffReturnsAndShowsTheReasonAtTheBottom) {
     service.on("GET", kAgents, ScriptedResponse::json(200, agentList()));
-    service.on("PATCH", "/api/v1/me/inbound-agents/a1/enabled",
-               ScriptedResponse::json(500, {{"error", "x"}}));
+    // The refusal is held until the switch has shown the change under way.
+    ScriptedResponse refusal = ScriptedResponse::json(500, {{"error", "x"}});
+    refusal.stall = true;
+    service.on("PATCH", "/api/v1/me/inbound-agents/a1/enabled", refusal);
     InboundAgentsListScreen* screen = open();
     ASSERT_TRUE(waitUntil([&] { return row(screen, "a1") != nullptr; }));
     row(screen, "a1")->params().onSwitchChanged(false);
@@ -130,6 +132,10 @@ TEST_P(InboundAgentsListTest, RefusedSwitchOffReturnsAndShowsTheReasonAtTheBotto
         AppListTile* r = row(screen, "a1");
         return r && !r->switchReacts() && r->params().switchValue == false;
     }));
+    // A release frees only the requests the stand-in has already seen.
+    ASSERT_TRUE(
+        waitUntil([&] { return service.count("PATCH", "/api/v1/me/inbound-agents/a1/enabled") == 1; }));
+    service.releaseStalled();
     ASSERT_TRUE(waitUntil([&] { return AppNotificationOverlay::currentBar() != nullptr; }));
     AppListTile* back = row(screen, "a1");
     EXPECT_TRUE(back->switchReacts());
