@@ -349,11 +349,16 @@ TEST_F(PlanTabTest, TheProfileScreenShowsThePlanTabAndOpensOneCreditSheet) {
 
     // Wheel turns past the top of the page pull, and a full pull reads the
     // plans again; a turn down only scrolls.
+    // The page may still be settling from the sheet's close: the button is
+    // awaited on the page again.
     QScrollArea* scroll = nullptr;
-    for (QWidget* up = findButton(QStringLiteral("billing.credits.buy")); up && !scroll;
-         up = up->parentWidget()) {
-        scroll = qobject_cast<QScrollArea*>(up);
-    }
+    waitUntil([&] {
+        for (QWidget* up = findButton(QStringLiteral("billing.credits.buy")); up && !scroll;
+             up = up->parentWidget()) {
+            scroll = qobject_cast<QScrollArea*>(up);
+        }
+        return scroll != nullptr;
+    });
     ASSERT_NE(scroll, nullptr);
     ASSERT_NE(scroll->findChild<PullToRefresh*>(), nullptr);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->minimum());
