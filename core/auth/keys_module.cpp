@@ -3,24 +3,14 @@
 #include "core/errors/platform_failures.h"
 #include "core/utils/app_module.h"
 
-#include <mutex>
-
 namespace velquin {
 
 namespace {
 
-const AppModule kModule{QStringLiteral("Keys"), QStringLiteral("libvelquin_keys.so"),
-                        VELQUIN_KEYS_MODULE_SYMBOL, VELQUIN_KEYS_MODULE_VERSION};
-
-struct ModuleState {
-    std::mutex mutex; // a use may come from any thread
-    const KeysModuleFunctions* functions = nullptr;
-    QString fileOverride;
-};
-
-ModuleState& moduleState() {
-    static ModuleState state;
-    return state;
+AppModuleSlot& slot() {
+    static AppModuleSlot slot(AppModule{QStringLiteral("Keys"), QStringLiteral("libvelquin_keys.so"),
+                                        VELQUIN_KEYS_MODULE_SYMBOL, VELQUIN_KEYS_MODULE_VERSION});
+    return slot;
 }
 
 class ModuleSecurityKeyAuthenticator final : public WebAuthnAuthenticator {
@@ -56,31 +46,19 @@ private:
 } // namespace
 
 const KeysModuleFunctions& keysModule() {
-    ModuleState& state = moduleState();
-    const std::lock_guard lock(state.mutex);
-    if (state.functions) {
-        return *state.functions;
+    QString why;
+    if (const void* table = slot().table(why)) {
+        return *static_cast<const KeysModuleFunctions*>(table);
     }
-    const AppModuleLoad load = loadAppModule(kModule, state.fileOverride);
-    if (!load.table) {
-        throw KeysModuleUnavailable(load.file.toStdString());
-    }
-    state.functions = static_cast<const KeysModuleFunctions*>(load.table);
-    return *state.functions;
+    throw KeysModuleUnavailable(why.toStdString());
 }
 
 bool isKeysModuleLoaded() {
-    ModuleState& state = moduleState();
-    const std::lock_guard lock(state.mutex);
-    return state.functions != nullptr;
+    return slot().isLoaded();
 }
 
 void setKeysModuleFileForTesting(const QString& file) {
-    ModuleState& state = moduleState();
-    const std::lock_guard lock(state.mutex);
-    // A loaded module stays mapped; the next use looks it up again.
-    state.fileOverride = file;
-    state.functions = nullptr;
+    slot().setFileForTesting(file);
 }
 
 std::shared_ptr<WebAuthnAuthenticator> makeModuleSecurityKeyAuthenticator(bool diagnostics) {

@@ -9,42 +9,28 @@ namespace velquin {
 
 namespace {
 
-const AppModule kModule{QStringLiteral("Media"), QStringLiteral("libvelquin_media.so"),
-                        VELQUIN_MEDIA_MODULE_SYMBOL, VELQUIN_MEDIA_MODULE_VERSION};
-
-struct ModuleState {
-    const MediaModuleFactories* factories = nullptr;
-    QString fileOverride;
-};
-
-ModuleState& moduleState() {
-    static ModuleState state;
-    return state;
+AppModuleSlot& slot() {
+    static AppModuleSlot slot(AppModule{QStringLiteral("Media"), QStringLiteral("libvelquin_media.so"),
+                                        VELQUIN_MEDIA_MODULE_SYMBOL, VELQUIN_MEDIA_MODULE_VERSION});
+    return slot;
 }
 
 } // namespace
 
 const MediaModuleFactories& mediaModule() {
-    ModuleState& state = moduleState();
-    if (state.factories) {
-        return *state.factories;
+    QString why;
+    if (const void* table = slot().table(why)) {
+        return *static_cast<const MediaModuleFactories*>(table);
     }
-    const AppModuleLoad load = loadAppModule(kModule, state.fileOverride);
-    if (!load.table) {
-        throw MediaModuleUnavailable(load.file.toStdString());
-    }
-    state.factories = static_cast<const MediaModuleFactories*>(load.table);
-    return *state.factories;
+    throw MediaModuleUnavailable(why.toStdString());
 }
 
 bool isMediaModuleLoaded() {
-    return moduleState().factories != nullptr;
+    return slot().isLoaded();
 }
 
 void setMediaModuleFileForTesting(const QString& file) {
-    // A loaded module stays mapped; the next use looks it up again.
-    moduleState().fileOverride = file;
-    moduleState().factories = nullptr;
+    slot().setFileForTesting(file);
 }
 
 namespace {

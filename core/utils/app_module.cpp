@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace velquin {
@@ -21,7 +22,7 @@ namespace {
 // holds the app's code itself).
 QString ownFile() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&loadAppModule), &info) == 0 || !info.dli_fname) {
+    if (dladdr(reinterpret_cast<void*>(&ownFile), &info) == 0 || !info.dli_fname) {
         return {};
     }
     return QString::fromLocal8Bit(info.dli_fname);
@@ -62,7 +63,10 @@ std::vector<std::unique_ptr<QLibrary>>& loadedLibraries() {
     return libraries;
 }
 
-} // namespace
+struct AppModuleLoad {
+    const void* table = nullptr; // null when no candidate served
+    QString file;                // the file that served, or why none did
+};
 
 AppModuleLoad loadAppModule(const AppModule& module, const QString& fileOverride) {
     using Entry = const void* (*)();
@@ -97,6 +101,33 @@ AppModuleLoad loadAppModule(const AppModule& module, const QString& fileOverride
     devError(module.title + QStringLiteral(" module unavailable"), tag,
              LogError{tag + QStringLiteral("Unavailable"), why});
     return {nullptr, why};
+}
+
+} // namespace
+
+AppModuleSlot::AppModuleSlot(AppModule module) : module_(std::move(module)) {}
+
+const void* AppModuleSlot::table(QString& why) {
+    const std::lock_guard lock(mutex_);
+    if (!table_) {
+        const AppModuleLoad load = loadAppModule(module_, fileOverride_);
+        table_ = load.table;
+        if (!table_) {
+            why = load.file;
+        }
+    }
+    return table_;
+}
+
+bool AppModuleSlot::isLoaded() const {
+    const std::lock_guard lock(mutex_);
+    return table_ != nullptr;
+}
+
+void AppModuleSlot::setFileForTesting(const QString& file) {
+    const std::lock_guard lock(mutex_);
+    fileOverride_ = file;
+    table_ = nullptr;
 }
 
 } // namespace velquin

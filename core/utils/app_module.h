@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <mutex>
+
 namespace velquin {
 
 // A module: its title names its log lines ("Media" logs "Media module
@@ -18,17 +20,30 @@ struct AppModule {
     int version;
 };
 
-struct AppModuleLoad {
-    const void* table = nullptr; // null when no candidate served
-    QString file;                // the file that served, or why none did
-};
+// One module's place in the process: its table once loaded, and the file a
+// test loads in place of the search. Usable from any thread.
+class AppModuleSlot {
+public:
+    explicit AppModuleSlot(AppModule module);
 
-// Looks for the module's file next to the app library, then in the installed
-// library folder, then wherever the system looks (or only at `fileOverride`
-// when it is set), and returns the table of the first that loads, has the
-// entry and hands out the version. Logs the file that served, or why none
-// did. A loaded module is never unloaded: what it makes lives as long as the
-// process.
-AppModuleLoad loadAppModule(const AppModule& module, const QString& fileOverride = {});
+    // The module's table, loaded on the first call: the first file that
+    // loads, has the entry and hands out the version, looked for next to the
+    // app library, then in the installed library folder, then wherever the
+    // system looks (or only the test's file). Logs the file that served, or
+    // why none did; then the answer is null, with why in `why`, and the next
+    // call tries again. A loaded module is never unloaded: what it makes
+    // lives as long as the process.
+    const void* table(QString& why);
+    bool isLoaded() const;
+    // Tests: the file to load in place of the search (empty restores the
+    // search). A loaded module stays mapped; the next use looks it up again.
+    void setFileForTesting(const QString& file);
+
+private:
+    const AppModule module_;
+    mutable std::mutex mutex_;
+    const void* table_ = nullptr;
+    QString fileOverride_;
+};
 
 } // namespace velquin
