@@ -50,7 +50,6 @@ bool StartupMilestoneWatcher::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     auto* painted = static_cast<QWidget*>(watched);
-    checkSignInReady(painted);
     // The screen itself, or a child that covers it (a scroll area's viewport
     // paints where the screen gets no paint of its own).
     QWidget* screen = nullptr;
@@ -60,15 +59,16 @@ bool StartupMilestoneWatcher::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
     }
+    const bool login = screen != nullptr && screen->objectName() == kLogin;
+    if (login && !login_) {
+        login_ = screen;
+    }
+    checkSignInReady(painted);
     if (screen == nullptr) {
         return false;
     }
     reached(kFirstScreenMilestone);
-    if (screen->objectName() == kLogin) {
-        if (!login_) {
-            login_ = screen;
-            checkSignInReady(painted);
-        }
+    if (login) {
         reached(kSignInPaintedMilestone);
     }
     return false;
