@@ -34,7 +34,6 @@ function(velquin_add_test_binary name area)
   endif()
   add_executable(${name} ${tests})
   target_link_libraries(${name} PRIVATE velquin_test_support)
-  target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)
   if(VELQUIN_SANITIZE)
     # The test code itself carries AddressSanitizer only, lightly optimised: the
     # undefined-behaviour checks and -O1 made its files three times as costly
@@ -42,7 +41,10 @@ function(velquin_add_test_binary name area)
     # uninitialised optionals that are not.
     target_compile_options(${name} PRIVATE -Og -fno-sanitize=undefined -Wno-maybe-uninitialized)
   endif()
+  # The printers come with the precompiled header: the compiler takes that
+  # header only as a source's first include.
   velquin_precompile(${name})
+  target_precompile_headers(${name} PRIVATE <tools/testing/qt_printers.h>)
   list(LENGTH tests files)
   math(EXPR shards "(${files} + 7) / 8")
   math(EXPR last "${shards} - 1")
