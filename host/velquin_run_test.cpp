@@ -6,6 +6,7 @@
 #include "core/config/env.h"
 #include "core/storage/secure_storage.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
 #include <QCoreApplication>
@@ -137,17 +138,12 @@ TEST_F(VelquinProgramTest, ASignedInStartReachesTheFrameWithoutTheMediaStack) {
     }
     velquin::fake::FakeService service(api.port());
     ASSERT_GT(service.port(), 0) << "port " << api.port() << " is taken";
-    nlohmann::json consents = nlohmann::json::object();
-    for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
-        consents[id] = {{"version", "2026-05-16"}};
-    }
-    consents["age_18_plus"] = {{"version", "18"}};
     service.on("GET", "/api/v1/me/profile",
                velquin::fake::ScriptedResponse::json(200, {{"id", "u1"},
                                                            {"name", "Ada Lovelace"},
                                                            {"email", "ada@example.com"},
                                                            {"timezone", "UTC"},
-                                                           {"consents", consents},
+                                                           {"consents", velquin::testing::currentConsents()},
                                                            {"first_run_outcomes_version", 1}}));
     // A session stored by an earlier run, in the keychain of this test's session.
     const std::pair<QString, QString> session[] = {

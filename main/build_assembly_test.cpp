@@ -70,11 +70,7 @@ protected:
         }
         installAppScreens(*container, router);
         service.onHandler("GET", "/api/v1/me/profile", [this](const fake::RecordedRequest&) {
-            Json consents = Json::object();
-            for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
-                consents[id] = {{"version", "2026-05-16"}};
-            }
-            consents["age_18_plus"] = {{"version", "18"}};
+            Json consents = velquin::testing::currentConsents();
             Json profile{{"id", "u1"},
                          {"user_id", "u1"},
                          {"name", "Ada"},

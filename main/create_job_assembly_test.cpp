@@ -58,10 +58,7 @@ protected:
             builders.emplace_back(route.pattern, route.builder);
         installAppScreens(*container, router);
         scriptSignedInAccount();
-        nlohmann::json consents = nlohmann::json::object();
-        for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"})
-            consents[id] = {{"version", "2026-05-16"}};
-        consents["age_18_plus"] = {{"version", "18"}};
+        nlohmann::json consents = velquin::testing::currentConsents();
         consents[sstr(consent_ids::outboundCalling)] = {{"version", sstr(kOutboundCallingVersion)}};
         service.on("GET", "/api/v1/me/profile",
                    ScriptedResponse::json(200, {{"id", "u1"},

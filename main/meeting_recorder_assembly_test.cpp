@@ -47,11 +47,7 @@ protected:
     void SetUp() override {
         SignedInAssemblyTest::SetUp();
         nowMs = clock.now().toMSecsSinceEpoch();
-        Json consents = Json::object();
-        for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
-            consents[id] = {{"version", "2026-05-16"}};
-        }
-        consents["age_18_plus"] = {{"version", "18"}};
+        Json consents = velquin::testing::currentConsents();
         consents["recording_responsibility"] = {{"version", "2025-01-01"},
                                                 {"accepted_at", "2026-01-01T10:00:00Z"}};
         service.on("GET", "/api/v1/me/profile",

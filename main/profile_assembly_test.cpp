@@ -336,11 +336,7 @@ TEST_F(ProfileAssemblyTest, AddDocumentsOpensTheCountrysRequirementsForm) {
 
 TEST_F(ProfileAssemblyTest, ASetupStepBegunFromAWorkspaceShowsTheWayBackAboveGetANumber) {
     // The way back is remembered per account.
-    Json consents = Json::object();
-    for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
-        consents[id] = {{"version", "2026-05-16"}};
-    }
-    consents["age_18_plus"] = {{"version", "18"}};
+    Json consents = velquin::testing::currentConsents();
     service.on("GET", "/api/v1/me/profile",
                ScriptedResponse::json(200, {{"id", "u1"},
                                             {"user_id", "u1"},

@@ -46,17 +46,12 @@ protected:
             builders.emplace_back(route.pattern, route.builder);
         }
         installAppScreens(*container, router);
-        Json consents = Json::object();
-        for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
-            consents[id] = {{"version", "2026-05-16"}};
-        }
-        consents["age_18_plus"] = {{"version", "18"}};
         service.on("GET", "/api/v1/me/profile",
                    fake::ScriptedResponse::json(200, {{"id", "u1"},
                                                       {"name", "Ada Lovelace"},
                                                       {"email", "ada@example.com"},
                                                       {"timezone", systemTimeZoneId().toStdString()},
-                                                      {"consents", consents},
+                                                      {"consents", currentConsents()},
                                                       {"first_run_outcomes_version", 1}}));
         service.on("POST", "/api/v1/auth/signin",
                    fake::ScriptedResponse::json(200, {{"access_token", "acc-1"},

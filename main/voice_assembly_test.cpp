@@ -45,11 +45,7 @@ protected:
 
     void SetUp() override {
         SignedInAssemblyTest::SetUp();
-        Json consents = Json::object();
-        for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
-            consents[id] = {{"version", "2026-05-16"}};
-        }
-        consents["age_18_plus"] = {{"version", "18"}};
+        Json consents = velquin::testing::currentConsents();
         consents["biometric"] = {{"version", "2026-05-16"}, {"accepted_at", "2026-03-01T12:00:00Z"}};
         settings.profile = {{"id", "u1"},
                             {"user_id", "u1"},

@@ -32,6 +32,16 @@ inline std::unique_ptr<ProviderContainer> serviceContainer(const fake::FakeServi
     return std::make_unique<ProviderContainer>(std::move(overrides));
 }
 
+// Consents to the current documents, as a signed-in profile carries them.
+inline nlohmann::json currentConsents() {
+    nlohmann::json consents = nlohmann::json::object();
+    for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
+        consents[id] = {{"version", "2026-05-16"}};
+    }
+    consents["age_18_plus"] = {{"version", "18"}};
+    return consents;
+}
+
 // What most service tests stand on: the stand-in service, in-memory stores, a
 // manual clock, and a container whose API URL points at the service.
 class ServiceTest : public ::testing::Test {
@@ -58,15 +68,10 @@ protected:
     // current documents and passed the first run, with nothing else yet.
     void scriptSignedInAccount() {
         using fake::ScriptedResponse;
-        nlohmann::json consents = nlohmann::json::object();
-        for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing"}) {
-            consents[id] = {{"version", "2026-05-16"}};
-        }
-        consents["age_18_plus"] = {{"version", "18"}};
         service.on("GET", "/api/v1/me/profile",
                    ScriptedResponse::json(200, {{"id", "u1"},
                                                 {"user_id", "u1"},
-                                                {"consents", consents},
+                                                {"consents", currentConsents()},
                                                 {"first_run_outcomes_version", 1}}));
         service.on("POST", "/api/v1/auth/signin",
                    ScriptedResponse::json(200, {{"access_token", "acc-1"},
