@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <coroutine>
 #include <utility>
 
@@ -226,9 +227,11 @@ void decodeBody(Response& response, ResponseType type) {
     }
 }
 
-} // namespace
-
-QCoro::Task<Response> HttpClient::send(Request request) {
+// One request and its answer, redirects not followed. Failures name the
+// request as the caller made it; hop is what goes out this time, and
+// totalLeftMs what the hops before it left of the request's total time.
+QCoro::Task<Response> exchangeOnce(QNetworkAccessManager* nam, Request request, Hop hop,
+                                   std::optional<qint64> totalLeftMs) {
     if (request.cancelToken && request.cancelToken->isCancelled()) {
         throw HttpFailure(request, std::nullopt, FailureKind::Cancel,
                           request.cancelToken->reason().isEmpty()
@@ -236,37 +239,31 @@ QCoro::Task<Response> HttpClient::send(Request request) {
                               : request.cancelToken->reason());
     }
 
-    if (!request.connectTimeoutMs) {
-        request.connectTimeoutMs = defaultConnectTimeoutMs_;
-    }
-    if (!request.receiveTimeoutMs) {
-        request.receiveTimeoutMs = defaultReceiveTimeoutMs_;
-    }
-    const QUrl url = request.resolvedUrl(baseUrl_);
-    QNetworkRequest qreq(url);
-    for (const auto& [name, value] : request.headers.entries()) {
+    const Request& sent = hop.request;
+    QNetworkRequest qreq(hop.url);
+    for (const auto& [name, value] : sent.headers.entries()) {
         qreq.setRawHeader(name.toUtf8(), value.toUtf8());
     }
-    if (request.followRedirects) {
-        qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          QNetworkRequest::NoLessSafeRedirectPolicy);
-        qreq.setMaximumRedirectsAllowed(request.maxRedirects);
-    } else {
-        qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // The client follows redirects itself, so that it decides what each one carries.
+    qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (hop.leftOrigin) {
+        // Cookies stay between the client and the origin it was sent to.
+        qreq.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        qreq.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     }
 
-    const QByteArray verb = request.method.toUpper().toLatin1();
+    const QByteArray verb = sent.method.toUpper().toLatin1();
     QNetworkReply* raw = nullptr;
-    if (request.multipart) {
+    if (sent.multipart) {
         auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        for (const auto& [name, value] : request.multipart->fields) {
+        for (const auto& [name, value] : sent.multipart->fields) {
             QHttpPart part;
             part.setHeader(QNetworkRequest::ContentDispositionHeader,
                            QStringLiteral("form-data; name=\"%1\"").arg(name));
             part.setBody(value.toUtf8());
             multi->append(part);
         }
-        for (const auto& file : request.multipart->files) {
+        for (const auto& file : sent.multipart->files) {
             QHttpPart part;
             const QString type =
                 file.contentType.isEmpty() ? mediaTypeForFileName(file.fileName) : file.contentType;
@@ -279,25 +276,25 @@ QCoro::Task<Response> HttpClient::send(Request request) {
             part.setBody(file.data);
             multi->append(part);
         }
-        raw = nam_->sendCustomRequest(qreq, verb, multi);
+        raw = nam->sendCustomRequest(qreq, verb, multi);
         multi->setParent(raw);
     } else {
         QByteArray data;
-        if (request.body) {
-            data = QByteArray::fromStdString(request.body->dump());
-            if (!request.headers.contains(QStringLiteral("Content-Type"))) {
+        if (sent.body) {
+            data = QByteArray::fromStdString(sent.body->dump());
+            if (!sent.headers.contains(QStringLiteral("Content-Type"))) {
                 qreq.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
             }
-        } else if (request.rawBody) {
-            data = *request.rawBody;
-            if (!request.rawContentType.isEmpty()) {
-                qreq.setHeader(QNetworkRequest::ContentTypeHeader, request.rawContentType);
+        } else if (sent.rawBody) {
+            data = *sent.rawBody;
+            if (!sent.rawContentType.isEmpty()) {
+                qreq.setHeader(QNetworkRequest::ContentTypeHeader, sent.rawContentType);
             }
         }
         if (verb == "GET" && data.isEmpty()) {
-            raw = nam_->get(qreq);
+            raw = nam->get(qreq);
         } else {
-            raw = nam_->sendCustomRequest(qreq, verb, data);
+            raw = nam->sendCustomRequest(qreq, verb, data);
         }
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
@@ -305,6 +302,7 @@ QCoro::Task<Response> HttpClient::send(Request request) {
 
     auto exchange = std::make_shared<Exchange>();
     QPointer<QNetworkReply> guard(raw);
+    // ms is the limit as the request states it, reported in the failure.
     auto expire = [exchange, guard](const char* which, qint64 ms) {
         if (!guard || guard->isFinished() || exchange->cancelled || !exchange->timedOut.isEmpty()) {
             return;
@@ -317,10 +315,10 @@ QCoro::Task<Response> HttpClient::send(Request request) {
     ClockTimer* connectTimer = nullptr;
     ClockTimer* sendTimer = nullptr;
     ClockTimer* receiveTimer = nullptr;
-    auto makeTimer = [&](const char* which, qint64 ms) {
+    auto makeTimer = [&](const char* which, qint64 ms, std::optional<qint64> interval = std::nullopt) {
         auto* t = new ClockTimer(raw);
         t->setSingleShot(true);
-        t->setInterval(ms);
+        t->setInterval(interval.value_or(ms));
         QObject::connect(t, &ClockTimer::timeout, raw, [expire, which, ms]() { expire(which, ms); });
         return t;
     };
@@ -336,7 +334,8 @@ QCoro::Task<Response> HttpClient::send(Request request) {
     }
     ClockTimer* totalTimer = nullptr;
     if (request.totalTimeoutMs) {
-        totalTimer = makeTimer("total", *request.totalTimeoutMs);
+        // What the redirects before this hop left of the whole exchange's time.
+        totalTimer = makeTimer("total", *request.totalTimeoutMs, totalLeftMs);
         totalTimer->start();
     }
     if (request.maxResponseBytes) {
@@ -479,16 +478,61 @@ QCoro::Task<Response> HttpClient::send(Request request) {
     response.url = raw->url();
     response.request = request;
     decodeBody(response, request.responseType);
+    co_return response;
+}
 
-    const int status = response.statusCode;
-    const bool answer = request.onlyStatuses
-                            ? request.onlyStatuses->count(status) > 0
-                            : (status >= 200 && status <= 299) || request.acceptedStatuses.count(status) > 0;
-    if (answer) {
-        co_return response;
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+} // namespace
+
+QCoro::Task<Response> HttpClient::send(Request request) {
+    const QPointer<HttpClient> self(this);
+    if (!request.connectTimeoutMs) {
+        request.connectTimeoutMs = defaultConnectTimeoutMs_;
     }
-    throw HttpFailure(request, std::move(response), FailureKind::BadResponse,
-                      QStringLiteral("The request failed with status code %1.").arg(status));
+    if (!request.receiveTimeoutMs) {
+        request.receiveTimeoutMs = defaultReceiveTimeoutMs_;
+    }
+    const QUrl first = request.resolvedUrl(baseUrl_);
+    Hop hop{first, request, false};
+    std::optional<qint64> totalLeftMs = request.totalTimeoutMs;
+    const qint64 started = Clock::instance().elapsedMs();
+    for (int redirects = 0;; ++redirects) {
+        auto exchanging = exchangeOnce(nam_, request, hop, totalLeftMs);
+        Response response = co_await exchanging;
+        if (!self) {
+            throw clientClosed(request);
+        }
+        const int status = response.statusCode;
+        const std::optional<QString> location = response.headers.value(QStringLiteral("location"));
+        if (!request.followRedirects || !isRedirect(status) || !location) {
+            const bool answer = request.onlyStatuses ? request.onlyStatuses->count(status) > 0
+                                                     : (status >= 200 && status <= 299) ||
+                                                           request.acceptedStatuses.count(status) > 0;
+            if (answer) {
+                co_return response;
+            }
+            throw HttpFailure(request, std::move(response), FailureKind::BadResponse,
+                              QStringLiteral("The request failed with status code %1.").arg(status));
+        }
+        if (redirects >= request.maxRedirects) {
+            throw HttpFailure(
+                request, std::move(response), FailureKind::BadResponse,
+                QStringLiteral("The request was redirected more than %1 times.").arg(request.maxRedirects));
+        }
+        const QUrl target = hop.url.resolved(QUrl(location->trimmed()));
+        auto next = redirectedHop(hop, status, target, first, baseUrl_);
+        if (const QString* refusal = std::get_if<QString>(&next)) {
+            throw HttpFailure(request, std::move(response), FailureKind::BadResponse, *refusal);
+        }
+        hop = std::get<Hop>(std::move(next));
+        if (request.totalTimeoutMs) {
+            totalLeftMs =
+                std::max<qint64>(1, *request.totalTimeoutMs - (Clock::instance().elapsedMs() - started));
+        }
+    }
 }
 
 } // namespace velquin::http

@@ -370,5 +370,158 @@ TEST_F(HttpClientTest, EncodedPathSegmentsReachTheServerAsOneSegment) {
     EXPECT_EQ(sent[0].path.rfind("/api/v1/me/jobs/", 0), 0u) << sent[0].path;
 }
 
+TEST(RedirectRuleTest, CredentialsAndBodiesStayWithTheOriginTheyWereSentTo) {
+    const QUrl base(QStringLiteral("https://api.example/api/v1"));
+    struct Row {
+        const char* what;
+        const char* method;
+        bool body;
+        const char* first;
+        int status;
+        const char* target;
+        // Expected: the method that goes out (null: refused), then what it still carries.
+        const char* sends;
+        bool keepsBody;
+        bool keepsCredentials;
+    };
+    const Row rows[] = {
+        {"307 keeps everything", "POST", true, "https://api.example/api/v1/me/jobs", 307,
+         "https://api.example/api/v1/me/jobs/new", "POST", true, true},
+        {"308 keeps everything", "PUT", true, "https://api.example/api/v1/me/x", 308, "/api/v1/me/y", "PUT",
+         true, true},
+        {"302 turns a POST into a GET", "POST", true, "https://api.example/api/v1/me/jobs", 302,
+         "https://api.example/api/v1/me/jobs/1", "GET", false, true},
+        {"303 asks for a GET", "PUT", true, "https://api.example/api/v1/me/x", 303, "/api/v1/me/x/done",
+         "GET", false, true},
+        {"302 keeps a PUT", "PUT", true, "https://api.example/api/v1/me/x", 302, "/api/v1/me/y", "PUT", true,
+         true},
+        {"the default port is the same origin", "GET", false, "https://api.example/api/v1/me/file", 302,
+         "https://API.example:443/files/1", "GET", false, true},
+        {"a download leaves without credentials", "GET", false, "https://api.example/api/v1/me/file", 302,
+         "https://storage.example/files/1?sig=x", "GET", false, false},
+        {"another port is another origin", "GET", false, "https://api.example/api/v1/me/file", 302,
+         "https://api.example:8443/files/1", "GET", false, false},
+        {"http to https is another origin", "GET", false, "http://api.example/api/v1/me/file", 301,
+         "https://api.example/api/v1/me/file", "GET", false, false},
+        {"a 303 to another origin drops the body first", "POST", true, "https://api.example/api/v1/me/jobs",
+         303, "https://storage.example/result", "GET", false, false},
+        {"a body never goes to another origin", "POST", true, "https://api.example/api/v1/me/jobs", 307,
+         "https://storage.example/upload", nullptr, false, false},
+        {"nor through a 308", "PUT", true, "https://api.example/api/v1/me/x", 308, "https://other.example/x",
+         nullptr, false, false},
+        {"sign-in stays on the origin", "POST", true, "https://api.example/api/v1/auth/signin", 302,
+         "https://other.example/api/v1/auth/signin", nullptr, false, false},
+        {"so does a session read", "GET", false, "https://api.example/api/v1/auth/mfa/status", 302,
+         "https://other.example/status", nullptr, false, false},
+        {"sign-in within the origin", "POST", true, "https://api.example/api/v1/auth/signin", 307,
+         "https://api.example/api/v1/auth/signin/next", "POST", true, true},
+        {"https never goes to http", "GET", false, "https://api.example/api/v1/me/file", 302,
+         "http://api.example/api/v1/me/file", nullptr, false, false},
+        {"only web addresses", "GET", false, "https://api.example/api/v1/me/file", 302,
+         "file:///etc/hostname", nullptr, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Hop from{QUrl(QString::fromLatin1(row.first)), Request{}, false};
+        from.request.method = QString::fromLatin1(row.method);
+        from.request.path = from.url.toString();
+        from.request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer secret"));
+        from.request.headers.set(QStringLiteral("Proxy-Authorization"), QStringLiteral("Basic c2VjcmV0"));
+        from.request.headers.set(QStringLiteral("Cookie"), QStringLiteral("session=secret"));
+        from.request.headers.set(QStringLiteral("X-Client-Platform"), QStringLiteral("windows"));
+        if (row.body) {
+            from.request.body = Json{{"password", "secret"}};
+            from.request.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+        }
+        const QUrl target = from.url.resolved(QUrl(QString::fromLatin1(row.target)));
+        const auto next = redirectedHop(from, row.status, target, from.url, base);
+        if (!row.sends) {
+            EXPECT_TRUE(std::holds_alternative<QString>(next));
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<Hop>(next)) << std::get<QString>(next).toStdString();
+        const Hop& hop = std::get<Hop>(next);
+        EXPECT_EQ(hop.url, target);
+        EXPECT_EQ(hop.request.method, QString::fromLatin1(row.sends));
+        EXPECT_EQ(hop.request.body.has_value(), row.keepsBody);
+        EXPECT_EQ(hop.request.headers.contains(QStringLiteral("Content-Type")), row.keepsBody);
+        for (const char* name : {"Authorization", "Proxy-Authorization", "Cookie"}) {
+            EXPECT_EQ(hop.request.headers.contains(QString::fromLatin1(name)), row.keepsCredentials) << name;
+        }
+        EXPECT_EQ(hop.leftOrigin, !row.keepsCredentials);
+        EXPECT_EQ(hop.request.headers.value(QStringLiteral("X-Client-Platform")), QStringLiteral("windows"));
+    }
+
+    // Back on the first origin after leaving it, the credentials stay behind.
+    Hop download{QUrl(QStringLiteral("https://api.example/api/v1/me/file")), Request{}, false};
+    download.request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer secret"));
+    const auto out =
+        redirectedHop(download, 302, QUrl(QStringLiteral("https://storage.example/f")), download.url, base);
+    ASSERT_TRUE(std::holds_alternative<Hop>(out));
+    const auto back =
+        redirectedHop(std::get<Hop>(out), 302, QUrl(QStringLiteral("https://api.example/api/v1/me/other")),
+                      download.url, base);
+    ASSERT_TRUE(std::holds_alternative<Hop>(back));
+    EXPECT_FALSE(std::get<Hop>(back).request.headers.contains(QStringLiteral("Authorization")));
+}
+
+// Two stand-ins on two origins: the API and somewhere a redirect points to.
+TEST_F(HttpClientTest, ARedirectToAnotherOriginCarriesNoCredentialsAndNoBody) {
+    FakeService elsewhere;
+    const std::string away = elsewhere.origin() + "/files/export.csv";
+    ScriptedResponse toStorage = ScriptedResponse::text(302, "");
+    toStorage.headers = {{"Location", away}};
+    service.on("GET", "/api/v1/me/export", toStorage);
+    elsewhere.on("GET", "/files/export.csv", ScriptedResponse::text(200, "a,b\n1,2\n"));
+
+    Request download{.path = QStringLiteral("/me/export")};
+    download.responseType = ResponseType::Bytes;
+    download.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer tok-1"));
+    download.headers.set(QStringLiteral("Cookie"), QStringLiteral("sid=tok-2"));
+    const Response got = run(client.fetch(download));
+    EXPECT_EQ(got.bytes, QByteArray("a,b\n1,2\n"));
+    EXPECT_EQ(got.url, QUrl(QString::fromStdString(away)));
+    ASSERT_EQ(service.count("GET", "/api/v1/me/export"), 1);
+    EXPECT_EQ(service.requests("GET", "/api/v1/me/export")[0].header("authorization"), "Bearer tok-1");
+    const auto fetched = elsewhere.requests("GET", "/files/export.csv");
+    ASSERT_EQ(fetched.size(), 1u);
+    EXPECT_FALSE(fetched[0].header("authorization").has_value());
+    EXPECT_FALSE(fetched[0].header("cookie").has_value());
+
+    // Within the origin a 307 keeps the method, the headers and the body.
+    ScriptedResponse moved = ScriptedResponse::text(307, "");
+    moved.headers = {{"Location", "/api/v1/me/jobs/v2"}};
+    service.on("POST", "/api/v1/me/jobs", moved);
+    service.on("POST", "/api/v1/me/jobs/v2", ScriptedResponse::json(201, {{"id", "j1"}}));
+    Request create{.method = QStringLiteral("POST"), .path = QStringLiteral("/me/jobs")};
+    create.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer tok-1"));
+    create.body = Json{{"name", "x"}};
+    EXPECT_EQ(run(client.fetch(create)).body["id"], "j1");
+    const auto recreated = service.requests("POST", "/api/v1/me/jobs/v2");
+    ASSERT_EQ(recreated.size(), 1u);
+    EXPECT_EQ(recreated[0].header("authorization"), "Bearer tok-1");
+    EXPECT_EQ(recreated[0].json(), (Json{{"name", "x"}}));
+
+    // To another origin the same 307 is refused, with nothing sent there.
+    moved.headers = {{"Location", elsewhere.origin() + "/api/v1/me/jobs"}};
+    service.on("POST", "/api/v1/me/jobs", moved);
+    const HttpFailure refused = expectFailure(create);
+    EXPECT_EQ(refused.kind(), FailureKind::BadResponse);
+    EXPECT_EQ(refused.statusCode(), 307);
+    EXPECT_EQ(elsewhere.requests().size(), 1u) << "only the download reached the other origin";
+
+    // The limit on redirects holds across origins.
+    ScriptedResponse loop = ScriptedResponse::text(302, "");
+    loop.headers = {{"Location", service.origin() + "/api/v1/loop"}};
+    elsewhere.on("GET", "/loop", loop);
+    loop.headers = {{"Location", elsewhere.origin() + "/loop"}};
+    service.on("GET", "/api/v1/loop", loop);
+    Request looping{.path = QStringLiteral("/loop")};
+    looping.maxRedirects = 3;
+    const HttpFailure tooMany = expectFailure(looping);
+    EXPECT_EQ(tooMany.kind(), FailureKind::BadResponse);
+    EXPECT_EQ(service.count("GET", "/api/v1/loop") + elsewhere.count("GET", "/loop"), 4);
+}
+
 } // namespace
 } // namespace velquin::http

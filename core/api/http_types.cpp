@@ -131,4 +131,76 @@ HttpFailure HttpFailure::timeout(Request request, TimeoutPhase phase, QString me
     return out;
 }
 
+namespace {
+
+int defaultPort(const QString& scheme) {
+    return scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    const QString scheme = a.scheme().toLower();
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort(scheme)) == b.port(defaultPort(scheme));
+}
+
+void dropBody(Request& request) {
+    request.body.reset();
+    request.rawBody.reset();
+    request.multipart.reset();
+    request.rawContentType.clear();
+    for (const char* name : {"Content-Type", "Content-Encoding", "Content-Language", "Content-Location"}) {
+        request.headers.remove(QString::fromLatin1(name));
+    }
+}
+
+bool hasBody(const Request& request) {
+    return request.body || (request.rawBody && !request.rawBody->isEmpty()) || request.multipart;
+}
+
+// Sign-in, refresh, sign-out and the other session calls: whatever another
+// origin answered them with would be taken for the service's own answer.
+bool isAuthEndpoint(const QUrl& url, const QUrl& baseUrl) {
+    QString base = baseUrl.path();
+    while (base.endsWith(QLatin1Char('/'))) {
+        base.chop(1);
+    }
+    return sameOrigin(url, baseUrl) && url.path().startsWith(base + QStringLiteral("/auth/"));
+}
+
+} // namespace
+
+std::variant<Hop, QString> redirectedHop(const Hop& from, int status, const QUrl& target, const QUrl& first,
+                                         const QUrl& baseUrl) {
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || target.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        return QStringLiteral("The redirect leads to no web address.");
+    }
+    if (from.url.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http")) {
+        return QStringLiteral("The redirect from https to http was refused.");
+    }
+    Hop next = from;
+    next.url = target;
+    const QString method = from.request.method.toUpper();
+    // Browsers' rules: 303 asks for a GET; 301 and 302 turn a POST into one.
+    if ((status == 303 && method != QLatin1String("GET") && method != QLatin1String("HEAD")) ||
+        ((status == 301 || status == 302) && method == QLatin1String("POST"))) {
+        next.request.method = QStringLiteral("GET");
+        dropBody(next.request);
+    }
+    if (!next.leftOrigin && !sameOrigin(target, first)) {
+        if (isAuthEndpoint(first, baseUrl)) {
+            return QStringLiteral("The redirect to another origin was refused.");
+        }
+        if (hasBody(next.request)) {
+            return QStringLiteral("The redirect would carry the request's body to another origin.");
+        }
+        next.leftOrigin = true;
+        for (const char* name : {"Authorization", "Proxy-Authorization", "Cookie"}) {
+            next.request.headers.remove(QString::fromLatin1(name));
+        }
+    }
+    return next;
+}
+
 } // namespace velquin::http

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace velquin {
@@ -83,6 +84,14 @@ struct Request {
     // The most body bytes read; past it reading stops and the request fails
     // as a BadResponse without a response.
     std::optional<qint64> maxResponseBytes;
+    // Redirects (301, 302, 303, 307, 308) are followed up to maxRedirects.
+    // Within the origin of the request's URL one carries every header and
+    // the body; one to another origin is followed only without a body (a
+    // 307 or 308 of a request with one is refused) and then without the
+    // credentials (Authorization, Proxy-Authorization, cookies). A request
+    // to the sign-in and session endpoints under the base URL's "/auth/"
+    // never leaves the origin, and an https request never follows one to
+    // http. A refused redirect is a BadResponse carrying its response.
     bool followRedirects = true;
     int maxRedirects = 5;
     CancelTokenPtr cancelToken;
@@ -92,6 +101,22 @@ struct Request {
     // The full URL of this request against a base URL.
     QUrl resolvedUrl(const QUrl& baseUrl) const;
 };
+
+// One request on its way to an answer: the first, or one a redirect led to.
+struct Hop {
+    QUrl url;
+    // The method, headers and body this hop sends.
+    Request request;
+    // Sent to another origin than the first: the credentials stayed behind.
+    bool leftOrigin = false;
+};
+
+// The hop a redirect with status and its Location resolved to target leads
+// to from `from`, or why it is not followed (the rules at
+// Request::followRedirects). first is the URL the request was sent to, baseUrl
+// the client's.
+std::variant<Hop, QString> redirectedHop(const Hop& from, int status, const QUrl& target, const QUrl& first,
+                                         const QUrl& baseUrl);
 
 struct Response {
     int statusCode = 0;

@@ -201,6 +201,21 @@ TEST_F(ApmTransportTest, PostsOnlyForTheCurrentLoginAndReportsOnlyRealDeliveries
     EXPECT_EQ(service.count("POST", "/api/v1/apm/traces"), 0);
 }
 
+TEST_F(ApmTransportTest, AReportRedirectedToAnotherOriginIsNotSentThere) {
+    fake::FakeService elsewhere;
+    elsewhere.onUnmatched([](const fake::RecordedRequest&) { return ScriptedResponse::json(200, {}); });
+    auto t = backend();
+    const Json event = {{"event_id", "e1"}, {"message", "boom"}};
+    for (const int status : {307, 308}) {
+        ScriptedResponse moved = ScriptedResponse::text(status, "");
+        moved.headers = {{"Location", elsewhere.origin() + "/api/v1/apm/errors"}};
+        service.on("POST", "/api/v1/apm/errors", moved);
+        EXPECT_EQ(run(t->send(ApmEnvelope::forDocument(bound(event), QStringLiteral("event")))), std::nullopt)
+            << status;
+    }
+    EXPECT_TRUE(elsewhere.requests().empty()) << "neither the token nor the report went along";
+}
+
 TEST_F(ApmTransportTest, TransactionsGoToTraces) {
     auto t = backend();
     const Json txn = {
