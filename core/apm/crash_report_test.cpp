@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -74,6 +75,13 @@ protected:
 TEST_F(CrashReportTest, ACrashIsDeliveredAtTheNextStartOfTheSameLogin) {
     EXPECT_EQ(runChild(args("crash", QStringLiteral("user-1"))), QProcess::CrashExit);
     ASSERT_EQ(reports().size(), 1) << "the handler wrote the report";
+    // The file waits on disk until the next start: it holds the breadcrumb but none of its secrets.
+    QFile written(QDir(dir.path()).filePath(reports().front()));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const std::string onDisk = written.readAll().toStdString();
+    EXPECT_NE(onDisk.find("Opened "), std::string::npos) << onDisk;
+    EXPECT_NE(onDisk.find("\"detail\""), std::string::npos) << onDisk;
+    expectNoPlantedSecret(onDisk);
 
     int code = -1;
     EXPECT_EQ(runChild(args("deliver", QStringLiteral("user-1")), &code), QProcess::NormalExit);

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         QCoro::waitFor(APMService::instance().initializeAndRun(
             [secret]() -> QCoro::Task<void> {
                 APMService::instance().addBreadcrumb(QStringLiteral("Opened ") + secret,
-                                                     Json{{"to", "/jobs/:id"}});
+                                                     Json{{"to", "/jobs/:id"}, {"detail", sstr(secret)}});
                 volatile int* nowhere = nullptr;
                 *nowhere = 1;
                 co_return;
