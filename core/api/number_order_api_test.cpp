@@ -42,13 +42,42 @@ protected:
 };
 
 TEST_F(NumberOrderApiTest, KnownOrderIsAnsweredFromTheStatusReadAndNeverPosted) {
-    fx.service.on("GET", statusPath(), jsonAnswer(200, result("acquired"), echo()));
-    const auto r = submit();
-    EXPECT_TRUE(r.isAcquired());
-    EXPECT_TRUE(r.isTerminal());
-    EXPECT_EQ(r.purchaseId, purchaseId);
-    EXPECT_EQ(fx.service.count("POST", "/api/v1/me/numbers/order"), 0);
+    // A second post would be a second charge: it never goes out, whatever state the service reports.
+    fx.service.on("POST", "/api/v1/me/numbers/order",
+                  jsonAnswer(202, result("pending", "order_preparing"), echo()));
+    struct Row {
+        const char* status;
+        const char* code;
+        bool acquired;
+        bool terminal;
+    };
+    const Row rows[] = {
+        {"pending", "order_preparing", false, false},
+        {"pending", "provider_reconciliation_required", false, false},
+        {"acquired", "number_projection_pending", false, false},
+        {"cancelled", "", false, true},
+        {"cancelled", "payment_declined", false, true},
+        {"failed", "", false, true},
+        {"failed", "provider_error", false, true},
+        {"releasing", "", false, true},
+        {"released", "", false, true},
+        {"acquired", "", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.status) + "/" + row.code);
+        fx.service.clearRequests();
+        fx.service.on("GET", statusPath(), jsonAnswer(200, result(row.status, row.code), echo()));
+        const auto known = submit();
+        EXPECT_EQ(known.status, row.status);
+        EXPECT_EQ(known.code, row.code);
+        EXPECT_EQ(known.purchaseId, purchaseId);
+        EXPECT_EQ(known.isAcquired(), row.acquired);
+        EXPECT_EQ(known.isTerminal(), row.terminal);
+        EXPECT_EQ(fx.service.count("GET", statusPath()), 1);
+        EXPECT_EQ(fx.service.count("POST", "/api/v1/me/numbers/order"), 0);
+    }
 
+    // The last row's read, as it went out.
     const auto get = fx.service.requests("GET", statusPath()).at(0);
     EXPECT_EQ(get.queryValue("phone_number"), "+14155550100");
     EXPECT_EQ(get.header("idempotency-key"), requestId.toStdString());
