@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
     case SingleInstance::Role::Unreachable:
         std::fprintf(stderr, "Velquin: the running instance does not answer\n");
         return 1;
+    case SingleInstance::Role::LinkTooLong:
+        std::fprintf(stderr, "Velquin: the link was refused: it is longer than %d KiB\n",
+                     SingleInstance::kMaxLinkBytes / 1024);
+        return 1;
     case SingleInstance::Role::Unguarded:
         std::fprintf(stderr, "Velquin: running without the single-instance guard\n");
         break;

@@ -21,7 +21,8 @@ namespace velquin::host {
 namespace {
 
 constexpr char kAck = 'k';
-constexpr qint32 kMaxLinkBytes = 64 * 1024;
+// The answer to a frame over the limit, so the sender can say why.
+constexpr char kTooLong = 'l';
 
 } // namespace
 
@@ -54,6 +55,11 @@ SingleInstance::Role SingleInstance::claim(const QString& link, int handOverMs) 
         return Role::Unguarded;
     }
     const QDeadlineTimer deadline(handOverMs);
+    QByteArray bytes = link.toUtf8();
+    const bool tooLong = bytes.size() > kMaxLinkBytes;
+    if (tooLong) {
+        bytes.clear();
+    }
     for (;;) {
         const Lock lock = tryLock();
         if (lock == Lock::Taken) {
@@ -63,11 +69,15 @@ SingleInstance::Role SingleInstance::claim(const QString& link, int handOverMs) 
             return Role::Unguarded;
         }
         // Another instance holds the lock; it may not be listening yet.
-        if (handOver(link, static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) {
+        const HandOver handed = handOver(bytes, static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
+        if (handed == HandOver::Refused || (tooLong && handed == HandOver::Taken)) {
+            return Role::LinkTooLong;
+        }
+        if (handed == HandOver::Taken) {
             return Role::HandedOver;
         }
         if (deadline.hasExpired()) {
-            return Role::Unreachable;
+            return tooLong ? Role::LinkTooLong : Role::Unreachable;
         }
         QThread::msleep(50);
     }
@@ -129,7 +139,9 @@ void SingleInstance::readLink(QLocalSocket* socket) {
     headStream >> size;
     if (size < 0 || size > kMaxLinkBytes) {
         socket->setProperty("velquinDone", true);
-        socket->abort();
+        socket->write(&kTooLong, 1);
+        socket->flush();
+        socket->disconnectFromServer();
         return;
     }
     if (socket->bytesAvailable() < static_cast<qint64>(sizeof(qint32)) + size) {
@@ -143,14 +155,13 @@ void SingleInstance::readLink(QLocalSocket* socket) {
     emit linkReceived(link);
 }
 
-bool SingleInstance::handOver(const QString& link, int timeoutMs) {
+SingleInstance::HandOver SingleInstance::handOver(const QByteArray& bytes, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) {
-        return false;
+        return HandOver::NoAnswer;
     }
-    const QByteArray bytes = link.toUtf8();
     QByteArray frame;
     {
         QDataStream out(&frame, QIODevice::WriteOnly);
@@ -159,16 +170,19 @@ bool SingleInstance::handOver(const QString& link, int timeoutMs) {
     frame.append(bytes);
     socket.write(frame);
     if (!socket.waitForBytesWritten(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) {
-        return false;
+        return HandOver::NoAnswer;
     }
     while (socket.bytesAvailable() < 1) {
         if (deadline.hasExpired() ||
             !socket.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) {
-            return false;
+            return HandOver::NoAnswer;
         }
     }
-    char ack = 0;
-    return socket.read(&ack, 1) == 1 && ack == kAck;
+    char answer = 0;
+    if (socket.read(&answer, 1) != 1) {
+        return HandOver::NoAnswer;
+    }
+    return answer == kAck ? HandOver::Taken : answer == kTooLong ? HandOver::Refused : HandOver::NoAnswer;
 }
 
 } // namespace velquin::host

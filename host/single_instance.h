@@ -24,7 +24,11 @@ public:
         HandedOver,  // another instance runs and took the link
         Unguarded,   // no runtime folder or socket to guard with: runs alone, unguarded
         Unreachable, // another instance holds the lock but did not take the link in time
+        LinkTooLong, // another instance runs; the link is over kMaxLinkBytes and was not handed over
     };
+
+    // The longest link (UTF-8 bytes) a running instance takes.
+    static constexpr int kMaxLinkBytes = 64 * 1024;
 
     // folder: the user's runtime folder (only the user can enter it).
     explicit SingleInstance(QString folder, QObject* parent = nullptr);
@@ -32,6 +36,8 @@ public:
 
     // Becomes the first instance, or hands link to the running one. Waits at
     // most handOverMs for a running instance that is still starting to listen.
+    // A link that is too long is not handed over: the running instance is
+    // only brought to the front (an empty link) and the result says why.
     Role claim(const QString& link, int handOverMs = 10000);
 
     QString socketPath() const;
@@ -49,7 +55,8 @@ private:
     enum class Lock { Taken, Held, Failed };
     Lock tryLock();
     bool listen();
-    bool handOver(const QString& link, int timeoutMs);
+    enum class HandOver { Taken, Refused, NoAnswer };
+    HandOver handOver(const QByteArray& link, int timeoutMs);
     void readLink(QLocalSocket* socket);
 
     QString folder_;

@@ -4,6 +4,7 @@
 #include "tools/testing/test_support.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace velquin::host {
 namespace {
@@ -76,6 +79,55 @@ TEST(SingleInstance, ALiveHolderThatDoesNotAnswerIsUnreachable) {
     EXPECT_EQ(second.claim(QStringLiteral("velquin://x"), 200), SingleInstance::Role::Unreachable);
 }
 
+// A link of the given UTF-8 length.
+QString linkOfBytes(int bytes) {
+    const QString head = QStringLiteral("velquin://jobs?q=");
+    return head + QString(bytes - head.size(), QLatin1Char('x'));
+}
+
+TEST(SingleInstance, ALinkOverTheLimitIsRefusedAndOnlyRaisesTheRunningInstance) {
+    QTemporaryDir folder;
+    SingleInstance first(folder.path());
+    ASSERT_EQ(first.claim(QString(), 500), SingleInstance::Role::First);
+    QStringList received;
+    QObject::connect(&first, &SingleInstance::linkReceived, [&](const QString& link) { received << link; });
+    struct Row {
+        int bytes;
+        SingleInstance::Role role;
+        bool handedWhole;
+    };
+    for (const Row& row : {Row{SingleInstance::kMaxLinkBytes, SingleInstance::Role::HandedOver, true},
+                           Row{SingleInstance::kMaxLinkBytes + 1, SingleInstance::Role::LinkTooLong, false},
+                           Row{200 * 1024, SingleInstance::Role::LinkTooLong, false}}) {
+        SCOPED_TRACE(row.bytes);
+        received.clear();
+        const QString link = linkOfBytes(row.bytes);
+        // The second start blocks on its hand-over; the first answers from this thread's loop.
+        std::atomic<int> role{-1};
+        std::thread second([&] {
+            SingleInstance start(folder.path());
+            role = static_cast<int>(start.claim(link, 5000));
+        });
+        EXPECT_TRUE(testing::waitUntil([&] { return role != -1; }, 10000));
+        second.join();
+        EXPECT_EQ(role, static_cast<int>(row.role));
+        ASSERT_TRUE(testing::waitUntil([&] { return !received.isEmpty(); }, 2000));
+        EXPECT_EQ(received, QStringList{row.handedWhole ? link : QString()});
+    }
+
+    // A frame over the limit from any sender is answered, not dropped in silence.
+    received.clear();
+    QLocalSocket sender;
+    sender.connectToServer(first.socketPath());
+    ASSERT_TRUE(sender.waitForConnected(1000));
+    QByteArray frame;
+    QDataStream(&frame, QIODevice::WriteOnly) << static_cast<qint32>(SingleInstance::kMaxLinkBytes + 1);
+    sender.write(frame);
+    ASSERT_TRUE(testing::waitUntil([&] { return sender.bytesAvailable() > 0; }, 2000));
+    EXPECT_EQ(sender.read(1), QByteArray("l"));
+    EXPECT_TRUE(received.isEmpty());
+}
+
 TEST(ModuleLoader, LooksNextToTheProgramThenInTheInstalledFolderThenTheSystem) {
     EXPECT_EQ(moduleCandidates(QStringLiteral("/opt/velquin/bin")),
               (QStringList{QStringLiteral("/opt/velquin/bin/libapp.so"),
@@ -104,7 +156,8 @@ protected:
                                 bin() + "/libapp.so"));
     }
 
-    std::unique_ptr<QProcess> start(const QStringList& arguments, const QStringList& extraEnv = {}) {
+    std::unique_ptr<QProcess> start(const QStringList& arguments, const QStringList& extraEnv = {},
+                                    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -121,7 +174,7 @@ protected:
             env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
         }
         process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setProcessChannelMode(channels);
         process->start(program(), arguments);
         EXPECT_TRUE(process->waitForStarted(5000));
         return process;
@@ -165,6 +218,25 @@ TEST_F(HostProcessTest, ASecondStartHandsItsLinkToTheFirstAndEndsWithZero) {
 
     auto third = start({QStringLiteral("velquin://quit")});
     EXPECT_EQ(finish(*third), 0);
+    EXPECT_EQ(finish(*first), 0);
+}
+
+TEST_F(HostProcessTest, ASecondStartWithALinkOverTheLimitSaysItWasRefused) {
+    installModule();
+    auto first = start({});
+    ASSERT_TRUE(logged(QStringLiteral("shown")));
+
+    auto second = start({linkOfBytes(SingleInstance::kMaxLinkBytes + 1)}, {}, QProcess::SeparateChannels);
+    EXPECT_EQ(finish(*second), 1);
+    const QString said = QString::fromUtf8(second->readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("the link was refused: it is longer than 64 KiB")))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("does not answer"))) << said.toStdString();
+    // The running instance came to the front without the link.
+    EXPECT_TRUE(logged(QStringLiteral("link:")));
+
+    auto quit = start({QStringLiteral("velquin://quit")});
+    EXPECT_EQ(finish(*quit), 0);
     EXPECT_EQ(finish(*first), 0);
 }
 
