@@ -99,6 +99,77 @@ TEST(InboundAgentWriteTest, UpdateBodyOrderAndOmissions) {
     EXPECT_EQ(a.routing->toJson().dump(), R"({"mode":"always_ai"})");
 }
 
+TEST(InboundAgentWriteTest, AFullyFilledReceptionistIsSentWholeInTheDocumentedOrder) {
+    const MCPServerSelection crm{"s1", {"*"}, "crm", {{"lookup", "use the phone number"}}};
+    InboundAgent a;
+    a.agentId = "a1";
+    a.userId = "u1";
+    a.templateId = "tpl-1";
+    a.didPhoneE164 = "+15550001";
+    a.enabled = true;
+    a.businessProfile =
+        BusinessProfile{"Salon", "hair", "1 Main St", "Europe/Berlin", "hi@salon.test", "https://salon.test"};
+    a.businessHours = {{"mon", "09:00", "17:00", false}, {"sun", "", "", true}};
+    a.voice = "alloy";
+    a.locale = "de-DE";
+    a.aiModel = "model-x";
+    a.greeting = "Hello, Salon here";
+    a.persona = "A friendly front desk";
+    a.tone = "warm";
+    a.objective = "book appointments";
+    a.knowledgeBase = {{"Parking?", "Behind the shop"}};
+    a.serviceCatalog = {{"Cut", 30, "25 EUR", "wash included", {{"tue", "10:00", "18:00", false}}, {"e1"}}};
+    a.employees = {{"e1", "Ann", "cal-1", "Ann's calendar", {{"wed", "08:00", "12:00", false}}, 5, 10, true}};
+    a.constraints = InboundConstraints{{"prices"}, {"politics"}, 600};
+    a.escalationRules = EscalationRules{{"fire"}, {"+15550009"}, true};
+    a.toolSelection = ToolSelection{{"take_message", "end_call"}, {crm}};
+    a.mcpServerSelections = {crm};
+    a.routing =
+        InboundAgentRouting{"listed_callers_ai", "in_hours", 20, {"+15550002"}, {"+15550003"}, {"+15550004"}};
+    a.outcomeWiring = OutcomeWiring{true, "+15550005", true, "https://hooks.test/x", "s3"};
+    a.calendarBindings = CalendarBindings{
+        "google", "primary", "Main", true, {{"thu", "09:00", "13:00", false}}, 45, 5, 10, true};
+    a.createdAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC);
+    a.updatedAt = a.createdAt;
+    a.lastUsedAt = a.createdAt;
+    a.usageCount = 9;
+    a.recordCalls = true;
+
+    EXPECT_EQ(
+        a.toUpdateText().toStdString(),
+        R"({"did_phone_e164":"+15550001","enabled":true,"template_id":"tpl-1",)"
+        R"("business_profile":{"name":"Salon","type":"hair","address":"1 Main St",)"
+        R"("timezone":"Europe/Berlin","email":"hi@salon.test","website":"https://salon.test"},)"
+        R"("business_hours":[{"day":"mon","open":"09:00","close":"17:00"},{"day":"sun","closed":true}],)"
+        R"("voice":"alloy","locale":"de-DE","ai_model":"model-x","greeting":"Hello, Salon here",)"
+        R"("persona":"A friendly front desk","tone":"warm","objective":"book appointments",)"
+        R"("knowledge_base":[{"question":"Parking?","answer":"Behind the shop"}],)"
+        R"("service_catalog":[{"name":"Cut","duration_minutes":30,"price":"25 EUR",)"
+        R"("notes":"wash included","working_hours":[{"day":"tue","open":"10:00","close":"18:00"}],)"
+        R"("assigned_employee_ids":["e1"]}],)"
+        R"("employees":[{"employee_id":"e1","display_name":"Ann","calendar_id":"cal-1",)"
+        R"("calendar_name":"Ann's calendar","working_hours":[{"day":"wed","open":"08:00","close":"12:00"}],)"
+        R"("buffer_before_minutes":5,"buffer_after_minutes":10,"active":true}],)"
+        R"("constraints":{"do_not_share":["prices"],"do_not_discuss":["politics"],)"
+        R"("max_duration_seconds":600},)"
+        R"("escalation_rules":{"urgent_keywords":["fire"],"vip_numbers":["+15550009"],)"
+        R"("escalate_on_request":true},)"
+        R"("tool_selection":{"built_in":["take_message","end_call"],"mcp":[{"server_id":"s1",)"
+        R"("enabled_tool_names":["*"],"alias_prefix":"crm",)"
+        R"("tool_instructions":{"lookup":"use the phone number"}}]},)"
+        R"("mcp_server_selections":[{"server_id":"s1","enabled_tool_names":["*"],"alias_prefix":"crm",)"
+        R"("tool_instructions":{"lookup":"use the phone number"}}],)"
+        R"("routing":{"mode":"listed_callers_ai","answer_window":"in_hours","no_answer_seconds":20,)"
+        R"("ai_caller_phones":["+15550002"],"whitelist_phones":["+15550003"],)"
+        R"("blacklist_phones":["+15550004"]},)"
+        R"("outcome_wiring":{"notify_owner_sms":true,"notify_owner_sms_phone":"+15550005",)"
+        R"("create_action_item":true,"webhook":"https://hooks.test/x","webhook_secret":"s3"},)"
+        R"("calendar_bindings":{"provider":"google","calendar_id":"primary","calendar_name":"Main",)"
+        R"("auto_create":true,"working_hours":[{"day":"thu","open":"09:00","close":"13:00"}],)"
+        R"("slot_duration_minutes":45,"buffer_before_minutes":5,"buffer_after_minutes":10,)"
+        R"("use_internal_store":true},"record_calls":true})");
+}
+
 TEST(InboundAgentWriteTest, ReadThenWriteKeepsTheSubRecords) {
     const InboundAgent a = read(R"({"agent_id":"a","did_phone_e164":"+1555","enabled":true,
         "employees":[{"employee_id":"e1","buffer_before_minutes":10.5,"active":true,
