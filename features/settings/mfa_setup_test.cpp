@@ -9,6 +9,7 @@
 #include "features/settings/mfa_dialogs.h"
 #include "features/settings/mfa_settings_screen.h"
 #include "features/settings/mfa_setup_screen.h"
+#include "features/settings/mfa_setup_state.h"
 #include "features/settings/secret_text.h"
 
 #include <QClipboard>
@@ -20,6 +21,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 namespace velquin {
 namespace {
@@ -231,6 +233,111 @@ TEST_F(MfaSetupFlowTest, EnrolsWithTheAppsCodeAndReturnsTheNumberOfCodes) {
     for (const QString& secret : planted) {
         EXPECT_FALSE(everything.contains(secret)) << secret.toStdString();
         EXPECT_FALSE(stored.join(QLatin1Char('\n')).contains(secret)) << secret.toStdString();
+    }
+}
+
+// A code the stand-in refuses at its fixed time, so no row enables the factor.
+std::string refusedCode(const std::string& key, std::int64_t at) {
+    for (const char* candidate : {"000000", "111111", "222222", "333333"}) {
+        if (!totp::accepts(key, candidate, at)) {
+            return candidate;
+        }
+    }
+    return "444444";
+}
+
+TEST_F(MfaSetupFlowTest, OnlyACodeOfSixAfterTrimmingIsChecked) {
+    const std::int64_t at = 1111111109;
+    standIn.now = [at] { return at; };
+    struct Row {
+        const char* what;
+        std::function<QString(const QString&)> typed; // from a six-digit code
+        bool sent;
+    };
+    const Row rows[] = {
+        {"nothing", [](const QString&) { return QString(); }, false},
+        {"one digit", [](const QString& six) { return six.left(1); }, false},
+        {"five digits", [](const QString& six) { return six.left(5); }, false},
+        {"six digits", [](const QString& six) { return six; }, true},
+        {"seven digits", [](const QString& six) { return six + QLatin1Char('7'); }, false},
+        {"eight digits", [](const QString& six) { return six + QStringLiteral("78"); }, false},
+        {"twenty digits", [](const QString& six) { return six + six + six + six.left(2); }, false},
+        {"six between blanks",
+         [](const QString& six) { return QStringLiteral("  ") + six + QStringLiteral(" \t"); }, true},
+        {"five between blanks",
+         [](const QString& six) { return QLatin1Char(' ') + six.left(5) + QLatin1Char(' '); }, false},
+        {"a blank inside", [](const QString& six) { return six.left(3) + QLatin1Char(' ') + six.mid(3); },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        service.clearRequests();
+        auto setup = std::make_shared<MFASetupNotifier>(container->read(authServiceProvider),
+                                                        QStringLiteral("Enter all 6 digits."));
+        ASSERT_EQ(testing::run(setup->start()).kind, MFASetupStart::Kind::started);
+        setup->next();
+        const QString six = QString::fromStdString(refusedCode(setup->state().setupKey.toStdString(), at));
+        const MFAVerifyOutcome outcome = testing::run(setup->verify(row.typed(six)));
+        const auto checks = service.requests("POST", "/api/v1/auth/mfa/totp/verify-setup");
+        if (row.sent) {
+            EXPECT_EQ(outcome.kind, MFAVerifyOutcome::Kind::refused);
+            ASSERT_EQ(checks.size(), 1u);
+            EXPECT_EQ(checks[0].json(), (Json{{"totp_code", six.toStdString()}}));
+            EXPECT_FALSE(setup->state().codeError);
+        } else {
+            EXPECT_EQ(outcome.kind, MFAVerifyOutcome::Kind::notSixDigits);
+            EXPECT_TRUE(checks.empty());
+            EXPECT_EQ(setup->state().codeError, QStringLiteral("Enter all 6 digits."));
+        }
+        EXPECT_EQ(setup->state().step, MFASetupStep::verify);
+    }
+
+    // What the field lets through, typed or pasted, is what the check gets.
+    MFASetupScreen* screen = openSetup();
+    ASSERT_NE(screen, nullptr);
+    click(screen->button(QStringLiteral("mfaSetup.next")));
+    ASSERT_TRUE(waitUntil([&] { return screen->codeField() != nullptr; }));
+    const QString six = QString::fromStdString(refusedCode(screen->state().setupKey.toStdString(), at));
+    struct Entry {
+        QString text;
+        bool paste;
+        QString kept;
+    };
+    const QString spaced = six.left(2) + QLatin1Char(' ') + six.mid(2, 2) + QLatin1Char('-') + six.mid(4);
+    const Entry entries[] = {
+        {six.left(2) + QStringLiteral("a") + six.mid(2, 3) + QStringLiteral("x ") + six.mid(5), false, six},
+        {six + QStringLiteral("9"), false, six},
+        {spaced + QStringLiteral(" 99"), true, six},
+        {QStringLiteral("\u0661\u0662\u0663\u0664\u0665\u0666"), false, QString()},
+        {QStringLiteral("abcdef"), true, QString()},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.text.toStdString());
+        service.clearRequests();
+        QLineEdit* edit = screen->codeField()->lineEdit();
+        edit->clear();
+        edit->setFocus();
+        if (e.paste) {
+            edit->insert(e.text);
+        } else {
+            // Key by key, as a keyboard of any layout types them.
+            for (const QChar c : e.text) {
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
+        }
+        EXPECT_EQ(screen->codeField()->text(), e.kept);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (e.kept.isEmpty()) {
+            ASSERT_TRUE(waitUntil([&] { return screen->state().codeError.has_value(); }));
+            EXPECT_EQ(service.count("POST", "/api/v1/auth/mfa/totp/verify-setup"), 0);
+        } else {
+            ASSERT_TRUE(waitUntil([&] {
+                return service.count("POST", "/api/v1/auth/mfa/totp/verify-setup") == 1 &&
+                       !screen->state().verifying;
+            }));
+            EXPECT_EQ(service.requests("POST", "/api/v1/auth/mfa/totp/verify-setup")[0].json(),
+                      (Json{{"totp_code", e.kept.toStdString()}}));
+        }
     }
 }
 
