@@ -174,7 +174,7 @@ TEST(JobSubmissionKillSequenceTest, EveryStartTakesUpTheSameRequestAndOneJobIsMa
         for (const auto& r : jobs.service.requests()) {
             keys.insert(r.header("idempotency-key").value_or("<none>"));
         }
-        EXPECT_EQ(keys.size(), 1u) << "every request carries the one journaled key";
+        ASSERT_EQ(keys.size(), 1u) << "every request carries the one journaled key";
         EXPECT_EQ(jobs.creations, 1);
         EXPECT_LE(jobs.service.count("POST", kJobs), 1);
         EXPECT_GE(jobs.service.count("GET", kLookups + *keys.begin()), 1) << "the restarts ask first";
