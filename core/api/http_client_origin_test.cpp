@@ -5,9 +5,6 @@
 #include "core/auth/auth_exceptions.h"
 #include "core/auth/auth_service.h"
 #include "core/auth/auth_tokens.h"
-#include "core/auth/session_presence.h"
-#include "core/router/app_router.h"
-#include "core/router/post_auth_gate.h"
 #include "tools/fake_service/fake_service.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
@@ -37,13 +34,11 @@ protected:
         clock.setAutoAdvance(true, 5000);
         createContainer();
         setAppContainer(container.get());
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
-        AppRouter::instance().setCurrent(QStringLiteral("/home"), QStringLiteral("/home"));
         // Whatever reaches the other host is answered as the service would answer it.
         elsewhere.onUnmatched(
             [](const fake::RecordedRequest&) { return ScriptedResponse::json(200, tokensOf("intruder")); });
     }
+
     void TearDown() override { setAppContainer(nullptr); }
 
     // The API answers method and path with a redirect to the same path on the other host.
@@ -68,11 +63,13 @@ TEST_F(CredentialOriginTest, SessionCallsFollowNoRedirectToAnotherOrigin) {
         EXPECT_THROW(run(auth().signIn(QStringLiteral("me@example.com"), QStringLiteral("Secret-pass1"))),
                      AuthException);
         EXPECT_FALSE(secure->values.contains(auth_keys::token)) << "no tokens of the other host";
+        EXPECT_EQ(service.count("POST", "/api/v1/auth/signin"), 1);
 
         storeFullSession();
         redirectAway("POST", "/api/v1/auth/refresh", status);
         EXPECT_FALSE(run(auth().refreshSession()).has_value());
         EXPECT_EQ(secure->values.value(auth_keys::token), QStringLiteral("tok-1"));
+        EXPECT_EQ(service.count("POST", "/api/v1/auth/refresh"), 1);
 
         redirectAway("POST", "/api/v1/auth/logout", status);
         run(auth().logout());
