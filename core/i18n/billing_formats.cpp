@@ -49,7 +49,7 @@ QString formatBillingDate(Instant instant, const QString& tag) {
 QString formatMinorAmount(qint64 amountMinor, const QString& currency, const QString& tag) {
     const QString code = currency.trimmed().toUpper();
     // Latin digits everywhere: amounts are compared with receipts and the web.
-    const QByteArray locale = (numberLocale(tag) + QStringLiteral("@numbers=latn")).toLatin1();
+    const QByteArray locale = l10n::latinDigitsLocaleId(numberLocale(tag));
     thread_local QHash<QByteArray, std::shared_ptr<icu::NumberFormat>> formats;
     std::shared_ptr<icu::NumberFormat>& format = formats[locale];
     UErrorCode status = U_ZERO_ERROR;

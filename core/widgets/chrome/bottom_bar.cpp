@@ -12,11 +12,11 @@
 #include "core/widgets/media_watch.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "l10n/message_format.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -34,9 +34,9 @@ constexpr int kHandleStrip = 8;
 constexpr int kToolCircle = 52;
 constexpr int kToolGlyph = 24;
 
-// A count in the formatting locale's digits and grouping (1,200 in English).
-QString formatCount(const QWidget*, qint64 count) {
-    return QLocale(defaultFormattingLocaleTag()).toString(count);
+// A count as the window's catalogue groups it (1,200 in English), in Latin digits.
+QString formatCount(const QWidget* w, qint64 count) {
+    return l10n::formatDecimalCount(localizationsOrEnglish(w).localeName(), count);
 }
 
 QColor withAlpha(QColor c, qreal a) {
