@@ -6,6 +6,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/media_watch.h"
+#include "core/widgets/text_direction.h"
 #include "l10n/app_localizations.h"
 
 #include <QAccessibleWidget>
@@ -353,7 +354,8 @@ void AppStatusBadge::paintEvent(QPaintEvent*) {
     p.setFont(f);
     p.setPen(c.foreground);
     const QString shown = QFontMetricsF(f).elidedText(params_.label, Qt::ElideRight, textWidth);
-    p.drawText(textBox, static_cast<int>((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter), shown);
+    drawTextIn(&p, textBox, Qt::AlignLeading | Qt::AlignVCenter, shown, layoutDirection(),
+               textDirectionIn(params_.label, layoutDirection()));
 }
 
 } // namespace velquin

@@ -385,14 +385,18 @@ void AppTextField::applyDirection() {
 }
 
 void AppTextField::applyPlainDirection() {
-    // Every paragraph takes the field's direction, as a one-line field does,
-    // instead of guessing it from its first letter; a new line keeps it.
-    const Qt::LayoutDirection direction = layoutDirection();
+    // Phone numbers read left to right in every paragraph; other paragraphs
+    // each read in the direction of their first letter (digits alone: left to
+    // right), so typed numbers and Latin text keep their order in a
+    // right-to-left field. Every paragraph starts at the field's start side.
+    const Qt::LayoutDirection field = layoutDirection();
+    const Qt::LayoutDirection direction =
+        options_.keyboardType == AppKeyboardType::phone ? Qt::LeftToRight : Qt::LayoutDirectionAuto;
     QTextDocument* document = plain_->document();
     QTextOption option = document->defaultTextOption();
     option.setTextDirection(direction);
     // The plain-text layout aligns by the option alone: the start side, spelt out.
-    option.setAlignment(Qt::AlignAbsolute | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    option.setAlignment(Qt::AlignAbsolute | (field == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     document->setDefaultTextOption(option);
     QTextBlockFormat format;
     format.setLayoutDirection(direction);
