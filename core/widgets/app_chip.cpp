@@ -2,11 +2,11 @@
 
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/content_rebuild.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/media_watch.h"
-#include "core/widgets/text_direction.h"
 #include "l10n/app_localizations.h"
 
 #include <QAccessibleWidget>

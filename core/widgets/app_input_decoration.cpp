@@ -5,10 +5,10 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/media_watch.h"
 #include "core/widgets/role_label.h"
-#include "core/widgets/text_direction.h"
 
 #include <QAbstractButton>
 #include <QApplication>

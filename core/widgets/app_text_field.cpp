@@ -374,14 +374,17 @@ void AppTextField::applyDirection() {
         applyPlainDirection();
         return;
     }
-    const bool phone = options_.keyboardType == AppKeyboardType::phone;
-    if (!phone || !line_) {
+    if (!line_) {
         return;
     }
-    // Digits read left to right and sit where the surrounding text starts.
+    // Typed text sits at the field's start side whatever it reads in: an
+    // address or a Latin name in an Arabic field starts at the right, as its
+    // label does. Digits of a phone number read left to right.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    line_->setLayoutDirection(Qt::LeftToRight);
-    line_->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    if (options_.keyboardType == AppKeyboardType::phone) {
+        line_->setLayoutDirection(Qt::LeftToRight);
+    }
+    line_->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 
 void AppTextField::applyPlainDirection() {

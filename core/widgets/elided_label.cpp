@@ -1,7 +1,7 @@
 #include "core/widgets/elided_label.h"
 
+#include "core/theme/text_direction.h"
 #include "core/widgets/media_watch.h"
-#include "core/widgets/text_direction.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>

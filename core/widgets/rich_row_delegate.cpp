@@ -531,8 +531,7 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
     // The title line.
     p->setPen(row.titleTone == RichRowTone::neutral ? c.textPrimary : toneColors(c, row.titleTone).onSoft);
     texts_.draw(p, g.title, lead, row.emphasized ? titleEmphasizedSlot : titleSlot,
-                row.emphasized ? m.titleEmphasized : m.title, row.title, g.title.width(),
-                dir);
+                row.emphasized ? m.titleEmphasized : m.title, row.title, g.title.width(), dir);
     for (size_t i = 0; i < g.badges.size() && i < row.badges.size(); ++i) {
         const RichRowBadge& b = row.badges[i];
         const QRect r = g.badges[i];
@@ -575,8 +574,8 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
                                : row.subtitleStrong ? c.textPrimary
                                                     : c.textSecondary;
         p->setPen(row.subtitleTone == RichRowTone::neutral ? neutral : tone.onSoft);
-        texts_.drawWrapped(p, g.subtitle, m.subtitleLine, subtitleSlot, m.subtitle,
-                           row.subtitle, std::clamp(row.subtitleLines, 1, 2), dir);
+        texts_.drawWrapped(p, g.subtitle, m.subtitleLine, subtitleSlot, m.subtitle, row.subtitle,
+                           std::clamp(row.subtitleLines, 1, 2), dir);
     }
 
     if (!g.pendingLine.isNull() && g.pendingLine.width() > 0) {

@@ -1,8 +1,8 @@
 #include "core/widgets/row_text_cache.h"
 
 #include "core/theme/shaped_text.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/elided_label.h"
-#include "core/widgets/text_direction.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>

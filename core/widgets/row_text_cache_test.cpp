@@ -1,6 +1,6 @@
 #include "core/widgets/row_text_cache.h"
 
-#include "core/widgets/text_direction.h"
+#include "core/theme/text_direction.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>

@@ -93,7 +93,8 @@ inline std::vector<double> referenceProfile(const QString& text, const QFont& fo
         p.setLayoutDirection(direction);
         p.setFont(font);
         p.setPen(ink);
-        p.drawText(QRect(4, 0, width - 8, height), Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter, text);
+        p.drawText(QRect(4, 0, width - 8, height), Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter,
+                   text);
     }
     return inkProfile(inkColumns(image, image.rect(), ground));
 }

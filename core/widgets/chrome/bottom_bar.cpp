@@ -6,6 +6,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/utils/clock.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/glass/glass_panel.h"
@@ -153,8 +154,9 @@ protected:
         const QRectF title = mirror(QRectF(52, 0, width() - 52 - end, height()));
         p.setFont(scaledFont(themeStyle(this, &AppTextTheme::bodyLarge), textScaleOf(this)));
         p.setPen(item_.destructive ? c.errorForeground : c.textPrimary);
-        p.drawText(title, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
-                   p.fontMetrics().elidedText(item_.title, Qt::ElideRight, static_cast<int>(title.width())));
+        drawTextIn(&p, title, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(item_.title, Qt::ElideRight, static_cast<int>(title.width())),
+                   layoutDirection(), textDirectionIn(item_.title, layoutDirection()));
         if (item_.checked.value_or(false)) {
             paintGlyph(&p, mirror(QRectF(width() - 16 - 18, (height() - 18) / 2.0, 18, 18)),
                        icon_glyphs::check, c.tint);

@@ -1,4 +1,4 @@
-#include "core/widgets/text_direction.h"
+#include "core/theme/text_direction.h"
 
 #include <QPainter>
 #include <QStyle>
@@ -18,10 +18,15 @@ bool isIsolateStart(char32_t c) {
 
 Qt::LayoutDirection textDirectionIn(const QString& text, Qt::LayoutDirection layout) {
     const bool rtlLayout = layout == Qt::RightToLeft;
-    bool sawLayouts = false;
     std::optional<Qt::LayoutDirection> first;
     int isolated = 0;
-    for (const char32_t c : text.toUcs4()) {
+    // Read in place: lists ask this of every text on every paint.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
         if (isIsolateStart(c)) {
             ++isolated;
             continue;
@@ -46,15 +51,11 @@ Qt::LayoutDirection textDirectionIn(const QString& text, Qt::LayoutDirection lay
             continue;
         }
         if ((found == Qt::RightToLeft) == rtlLayout) {
-            sawLayouts = true;
-            break;
+            return found; // a letter of the layout's own direction
         }
         if (!first) {
             first = found;
         }
-    }
-    if (sawLayouts) {
-        return rtlLayout ? Qt::RightToLeft : Qt::LeftToRight;
     }
     return first.value_or(Qt::LeftToRight);
 }
@@ -63,16 +64,20 @@ Qt::Alignment alignmentIn(Qt::Alignment alignment, Qt::LayoutDirection layout) {
     return QStyle::visualAlignment(layout, alignment) | Qt::AlignAbsolute;
 }
 
-void drawTextIn(QPainter* p, const QRectF& box, Qt::Alignment alignment, const QString& text,
-                Qt::LayoutDirection layout) {
-    drawTextIn(p, box, alignment, text, layout, textDirectionIn(text, layout));
+int textFlagsIn(int flags, Qt::LayoutDirection layout) {
+    const int horizontal = Qt::AlignHorizontal_Mask | Qt::AlignAbsolute;
+    return (flags & ~horizontal) | static_cast<int>(alignmentIn(Qt::Alignment(flags & horizontal), layout));
 }
 
-void drawTextIn(QPainter* p, const QRectF& box, Qt::Alignment alignment, const QString& text,
-                Qt::LayoutDirection layout, Qt::LayoutDirection textDirection) {
+void drawTextIn(QPainter* p, const QRectF& box, int flags, const QString& text, Qt::LayoutDirection layout) {
+    drawTextIn(p, box, flags, text, layout, textDirectionIn(text, layout));
+}
+
+void drawTextIn(QPainter* p, const QRectF& box, int flags, const QString& text, Qt::LayoutDirection layout,
+                Qt::LayoutDirection textDirection) {
     const Qt::LayoutDirection kept = p->layoutDirection();
     p->setLayoutDirection(textDirection);
-    p->drawText(box, static_cast<int>(alignmentIn(alignment, layout)), text);
+    p->drawText(box, textFlagsIn(flags, layout), text);
     p->setLayoutDirection(kept);
 }
 

@@ -28,14 +28,15 @@ Qt::LayoutDirection textDirectionIn(const QString& text, Qt::LayoutDirection lay
 // right that is not absolute) become the sides they mean there, marked
 // absolute so that no painter mirrors them again.
 Qt::Alignment alignmentIn(Qt::Alignment alignment, Qt::LayoutDirection layout);
+// drawText's flags (alignment and text flags) with the alignment so spelt out.
+int textFlagsIn(int flags, Qt::LayoutDirection layout);
 
-// p->drawText(box, alignment, text) as a layout of that direction places it,
+// p->drawText(box, flags, text) as a layout of that direction places it,
 // with the text in its own direction. The painter's direction is kept.
-void drawTextIn(QPainter* p, const QRectF& box, Qt::Alignment alignment, const QString& text,
-                Qt::LayoutDirection layout);
+void drawTextIn(QPainter* p, const QRectF& box, int flags, const QString& text, Qt::LayoutDirection layout);
 // The same for a shortened text, in the direction of the whole
 // (textDirectionIn of the full text): cutting it never turns it round.
-void drawTextIn(QPainter* p, const QRectF& box, Qt::Alignment alignment, const QString& text,
-                Qt::LayoutDirection layout, Qt::LayoutDirection textDirection);
+void drawTextIn(QPainter* p, const QRectF& box, int flags, const QString& text, Qt::LayoutDirection layout,
+                Qt::LayoutDirection textDirection);
 
 } // namespace velquin

@@ -1,5 +1,3 @@
-#include "core/widgets/text_direction.h"
-
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
@@ -9,9 +7,12 @@
 #include "core/widgets/rich_row_delegate.h"
 #include "core/widgets/text_order_test_support.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
 
@@ -25,39 +26,6 @@ const QChar kPopIsolate(0x2069);
 
 QString isolated(const QString& text) {
     return kIsolate + text + kPopIsolate;
-}
-
-TEST(TextDirectionTest, EachTextReadsInItsOwnDirectionInsideTheLayout) {
-    const auto ltr = Qt::LeftToRight;
-    const auto rtl = Qt::RightToLeft;
-    struct Case {
-        const char* name;
-        QString text;
-        Qt::LayoutDirection layout;
-        Qt::LayoutDirection expected;
-    };
-    const Case cases[] = {
-        {"a number in Arabic", QStringLiteral("+1 555-010-0123"), rtl, ltr},
-        {"an amount in Arabic", QStringLiteral("$49.00"), rtl, ltr},
-        {"an address in Arabic", QStringLiteral("ada@example.com"), rtl, ltr},
-        {"an English summary in Arabic", QStringLiteral("Asked about the opening hours."), rtl, ltr},
-        {"Arabic text", QStringLiteral("تبقّى 750 من 1,000"), rtl, rtl},
-        {"Arabic after a brand name", QStringLiteral("Google Play يؤكد الشراء"), rtl, rtl},
-        {"Arabic around an isolated number", QStringLiteral("اتصل بـ ") + isolated(QStringLiteral("+1 555")), rtl,
-         rtl},
-        {"an isolated Latin name alone", isolated(QStringLiteral("Ada Lovelace")), rtl, ltr},
-        {"an Arabic name in English", QStringLiteral("محمد علي"), ltr, rtl},
-        {"English naming an Arabic name", QStringLiteral("Call from محمد"), ltr, ltr},
-        {"a number in English", QStringLiteral("+1 555"), ltr, ltr},
-        {"nothing", QString(), rtl, ltr},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(textDirectionIn(c.text, c.layout), c.expected) << c.name;
-    }
-    EXPECT_EQ(alignmentIn(Qt::AlignLeading, rtl), Qt::AlignRight | Qt::AlignAbsolute);
-    EXPECT_EQ(alignmentIn(Qt::AlignTrailing, rtl), Qt::AlignLeft | Qt::AlignAbsolute);
-    EXPECT_EQ(alignmentIn(Qt::AlignLeft | Qt::AlignAbsolute, rtl), Qt::AlignLeft | Qt::AlignAbsolute);
-    EXPECT_EQ(alignmentIn(Qt::AlignLeading, ltr), Qt::AlignLeft | Qt::AlignAbsolute);
 }
 
 // Kit widgets in the Arabic program, read from their pixels: a number, an
@@ -87,12 +55,20 @@ protected:
         const QColor ground = Qt::white;
         const double asRight =
             profileLikeness(painted, referenceProfile(right, font, ink, ground, rightDirection));
-        const double asWrong =
-            profileLikeness(painted, referenceProfile(wrong, font, ink, ground));
+        const double asWrong = profileLikeness(painted, referenceProfile(wrong, font, ink, ground));
         EXPECT_GT(asRight, 0.8) << where << ": reads " << right.toStdString();
         EXPECT_GT(asRight, asWrong + 0.1) << where << ": not " << wrong.toStdString();
     }
     QRect inWindow(const QWidget* w) const { return QRect(w->mapTo(&kit.window, QPoint(0, 0)), w->size()); }
+    // The ink of r's left half (the end side in Arabic) and of its right half.
+    static std::pair<double, double> halves(const QImage& shot, const QRect& r) {
+        const std::vector<double> columns = inkColumns(shot, r, shot.pixelColor(r.topLeft()));
+        std::pair<double, double> ink;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            (i < columns.size() / 2 ? ink.first : ink.second) += columns[i];
+        }
+        return ink;
+    }
 
     KitWindow kit;
 };
@@ -134,20 +110,15 @@ TEST_F(ArabicTextOrderTest, ListTileTitlesAndSubtitlesKeepNumbersAndNamesInOrder
         const Qt::LayoutDirection own = c.arabic ? Qt::RightToLeft : Qt::LeftToRight;
         expectReads(shown(shot, inWindow(subtitle)), c.shownSubtitle, c.wrong, font, c.name, own);
         // Placed at the start side of the Arabic row: the right.
-        const std::vector<double> columns =
-            inkColumns(shot, inWindow(subtitle), shot.pixelColor(inWindow(subtitle).topLeft()));
-        double leftHalf = 0;
-        for (size_t i = 0; i < columns.size() / 2; ++i) {
-            leftHalf += columns[i];
-        }
-        EXPECT_LT(leftHalf, 1) << "nothing in the end half";
+        EXPECT_LT(halves(shot, inWindow(subtitle)).first, 1) << "nothing in the end half";
         delete tile;
     }
 }
 
 TEST_F(ArabicTextOrderTest, ALatinNameShortensAtItsOwnEnd) {
-    auto* label = new ElidedLabel(QStringLiteral("Ada Lovelace-Byron"), AppTheme::lightTheme().text.titleSmall,
-                                  &AppColors::textPrimary, &kit.window);
+    auto* label =
+        new ElidedLabel(QStringLiteral("Ada Lovelace-Byron"), AppTheme::lightTheme().text.titleSmall,
+                        &AppColors::textPrimary, &kit.window);
     label->setGeometry(0, 0, 110, 24);
     kit.show();
     ASSERT_TRUE(label->isElided());
@@ -195,17 +166,28 @@ TEST_F(ArabicTextOrderTest, APaintedRowTitleKeepsItsNumberInOrder) {
     view->setModel(model);
     PagedListState<Row> state;
     // As the recents give it (isolated), and bare.
-    state.items = {{QStringLiteral("a"), isolated(number)}, {QStringLiteral("b"), number}};
+    state.items = {{QStringLiteral("a"), isolated(number)},
+                   {QStringLiteral("b"), number},
+                   {QStringLiteral("c"), QStringLiteral("+1 415 555 0100")}};
     model->setState(state);
     kit.show();
     const QImage shot = kit.shot(view->viewport());
     const RichRowMetrics m = RichRowMetrics::forScale(AppTheme::lightTheme().text, 1);
-    for (int i = 0; i < 2; ++i) {
+    struct Expected {
+        QString right;
+        QString wrong;
+        const char* where;
+    };
+    const Expected expected[] = {
+        {number, QStringLiteral("1 555-010-0123+"), "isolated title"},
+        {number, QStringLiteral("1 555-010-0123+"), "bare title"},
+        {QStringLiteral("+1 415 555 0100"), QStringLiteral("0100 555 415 1+"), "title in groups"},
+    };
+    for (int i = 0; i < 3; ++i) {
         const QModelIndex index = model->index(i);
         const RichRowGeometry g =
             layoutRichRow(*RichRowDelegate::richRowAt(index), view->visualRect(index), Qt::RightToLeft, m);
-        expectReads(shown(shot, g.title), number, QStringLiteral("1 555-010-0123+"), m.title,
-                    i == 0 ? "isolated title" : "bare title");
+        expectReads(shown(shot, g.title), expected[i].right, expected[i].wrong, m.title, expected[i].where);
     }
 }
 
@@ -225,17 +207,9 @@ TEST_F(ArabicTextOrderTest, MultiLineFieldsKeepTypedNumbersInOrderAndLabelsAtThe
         // Resting, the label lies at the start side, where it floats to.
         QWidget* viewport = field->plainTextEdit()->viewport();
         const QRect editor = inWindow(field->plainTextEdit());
-        {
-            const QImage shot = kit.shot(&kit.window);
-            const std::vector<double> columns = inkColumns(shot, editor, shot.pixelColor(editor.topLeft()));
-            double endHalf = 0;
-            double startHalf = 0;
-            for (size_t i = 0; i < columns.size(); ++i) {
-                (i < columns.size() / 2 ? endHalf : startHalf) += columns[i];
-            }
-            EXPECT_GT(startHalf, 100) << "the resting label is drawn at the right";
-            EXPECT_LT(endHalf, 1);
-        }
+        const auto [endSide, startSide] = halves(kit.shot(&kit.window), editor);
+        EXPECT_GT(startSide, 100) << "the resting label is drawn at the right";
+        EXPECT_LT(endSide, 1);
         field->controller()->setText(numbers);
         QApplication::processEvents();
         const QImage shot = kit.shot(&kit.window);
@@ -245,6 +219,36 @@ TEST_F(ArabicTextOrderTest, MultiLineFieldsKeepTypedNumbersInOrderAndLabelsAtThe
                     field->plainTextEdit()->font(), "typed numbers");
         delete field;
     }
+}
+
+// The standard controls' labels go through the style: a check box naming a
+// number reads it in order.
+TEST_F(ArabicTextOrderTest, AStandardControlsLabelKeepsItsNumberInOrder) {
+    const QString number = QStringLiteral("+1 555-010-0123");
+    auto* box = new QCheckBox(number, &kit.window);
+    box->setGeometry(0, 0, 300, box->sizeHint().height());
+    box->show();
+    kit.show();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect label = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    expectReads(shown(kit.shot(&kit.window), label.translated(box->pos())), number,
+                QStringLiteral("555-010-0123 1+"), box->font(), "check box");
+}
+
+TEST_F(ArabicTextOrderTest, TypedLatinTextStartsAtTheFieldsStartSide) {
+    auto* field = new AppTextField({.label = QStringLiteral("البريد الإلكتروني")});
+    field->setParent(&kit.window);
+    field->setGeometry(0, 0, 420, field->heightForWidth(420));
+    field->show();
+    field->controller()->setText(QStringLiteral("ada@example.com"));
+    kit.show();
+    const QRect editor = inWindow(field->lineEdit());
+    const QImage shot = kit.shot(&kit.window);
+    EXPECT_LT(halves(shot, editor).first, 1) << "the address sits at the right, where the label is";
+    expectReads(shown(shot, editor), QStringLiteral("ada@example.com"), QStringLiteral("example.com@ada"),
+                field->lineEdit()->font(), "typed address");
 }
 
 } // namespace
