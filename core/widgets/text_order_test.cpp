@@ -84,9 +84,12 @@ TEST_F(ArabicTextOrderTest, ListTileTitlesAndSubtitlesKeepNumbersAndNamesInOrder
         bool arabic = false; // the subtitle reads right to left
     };
     const QString confirming = QStringLiteral("Google Play يؤكد الشراء");
+    const QString amount = QStringLiteral("\u200F1,000\u00A0") + isolated(QStringLiteral("JP¥"));
     const Case cases[] = {
         // An Arabic text that opens with a brand name stays an Arabic sentence.
         {"Arabic sentence", QStringLiteral("الشراء"), confirming, confirming, confirming, true},
+        // An Arabic amount as the money format gives it: its Latin symbol isolated.
+        {"Arabic amount", QStringLiteral("الرصيد"), amount, amount, QStringLiteral("¥JP 1,000"), true},
         // As the receptionist list gives it: formatted and isolated.
         {"isolated number", QStringLiteral("مكتب الاستقبال"), isolated(number), number,
          QStringLiteral("415-555-0100 1+")},
