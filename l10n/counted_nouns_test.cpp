@@ -184,7 +184,7 @@ TEST(CountedNouns, JapanesePhoneNumbersCountedWithKen) {
         {"profileBundlePhoneNumbers",
          [](const AppLocalizations& c, qint64 n) { return c.profileBundlePhoneNumbers(n); },
          {{0, "0 件の電話番号"},
-          {1, "1つの電話番号"},
+          {1, "1 件の電話番号"}, // one counter at every count, 1 included
           {2, "2 件の電話番号"},
           {5, "5 件の電話番号"},
           {21, "21 件の電話番号"},

@@ -321,6 +321,10 @@ QString choosePluralForm(const QString& localeName, qint64 count, std::span<cons
     return QStringLiteral("other");
 }
 
+QByteArray latinDigitsLocaleId(const QString& tag) {
+    return QString(tag).replace(QLatin1Char('-'), QLatin1Char('_')).toLatin1() + "@numbers=latn";
+}
+
 QString formatDecimalCount(const QString& localeName, qint64 count) {
     static QHash<QByteArray, std::shared_ptr<icu::number::LocalizedNumberFormatter>> cache;
     std::shared_ptr<icu::number::LocalizedNumberFormatter> formatter;
@@ -329,8 +333,7 @@ QString formatDecimalCount(const QString& localeName, qint64 count) {
         std::lock_guard lock(cacheMutex());
         auto it = cache.find(id);
         if (it == cache.end()) {
-            // Latin digits in every catalogue: Arabic would otherwise default to Arabic-Indic ones.
-            const QByteArray latin = id + "@numbers=latn";
+            const QByteArray latin = latinDigitsLocaleId(QString::fromLatin1(id));
             auto settings = icu::number::NumberFormatter::withLocale(icu::Locale(latin.constData()))
                                 .precision(icu::number::Precision::integer());
             // The Spanish texts group four-digit counts as well (1.500), which CLDR leaves bare.

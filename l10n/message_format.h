@@ -44,6 +44,12 @@ QString pluralCategory(const QString& localeName, qint64 count);
 // back to few; anything else falls back to other.
 QString choosePluralForm(const QString& localeName, qint64 count, std::span<const QString> forms);
 
+// The ICU locale id that formats numbers, dates and times under a tag ("ar",
+// "pt-BR"): Latin digits 0-9 in every locale (Arabic's own default is
+// Arabic-Indic), one digit system beside the catalogue's counts, the amounts
+// and what the user types.
+QByteArray latinDigitsLocaleId(const QString& tag);
+
 // A count in the locale's decimal pattern: grouping, no fraction digits.
 QString formatDecimalCount(const QString& localeName, qint64 count);
 

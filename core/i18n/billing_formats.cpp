@@ -2,14 +2,17 @@
 
 #include "core/i18n/formats.h"
 #include "l10n/app_localizations.h"
+#include "l10n/message_format.h"
 
 #include <unicode/curramt.h>
+#include <unicode/fpositer.h>
 #include <unicode/numfmt.h>
 #include <unicode/ucurr.h>
 
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -36,6 +39,30 @@ QString numberLocale(const QString& tag) {
     return known.contains(name) ? name : QStringLiteral("en");
 }
 
+// A right-to-left amount ("\u200F1,000 JP¥") keeps a Latin currency symbol
+// whole: without an isolate its sign would stand apart from its letters
+// ("¥JP 1,000").
+QString isolateLatinCurrency(QString text, icu::FieldPositionIterator& fields) {
+    if (!text.contains(QChar(0x200F)) && !text.contains(QChar(0x061C))) {
+        return text;
+    }
+    icu::FieldPosition field;
+    while (fields.next(field)) {
+        if (field.getField() != UNUM_CURRENCY_FIELD) {
+            continue;
+        }
+        const qsizetype begin = field.getBeginIndex();
+        const qsizetype end = field.getEndIndex();
+        const QStringView symbol = QStringView(text).mid(begin, end - begin);
+        if (std::any_of(symbol.begin(), symbol.end(), [](QChar c) { return c.direction() == QChar::DirL; })) {
+            text.insert(end, QChar(0x2069));
+            text.insert(begin, QChar(0x2066));
+        }
+        break;
+    }
+    return text;
+}
+
 } // namespace
 
 QString formatBillingMoment(Instant instant, const QString& tag) {
@@ -49,7 +76,7 @@ QString formatBillingDate(Instant instant, const QString& tag) {
 QString formatMinorAmount(qint64 amountMinor, const QString& currency, const QString& tag) {
     const QString code = currency.trimmed().toUpper();
     // Latin digits everywhere: amounts are compared with receipts and the web.
-    const QByteArray locale = (numberLocale(tag) + QStringLiteral("@numbers=latn")).toLatin1();
+    const QByteArray locale = l10n::latinDigitsLocaleId(numberLocale(tag));
     thread_local QHash<QByteArray, std::shared_ptr<icu::NumberFormat>> formats;
     std::shared_ptr<icu::NumberFormat>& format = formats[locale];
     UErrorCode status = U_ZERO_ERROR;
@@ -74,8 +101,10 @@ QString formatMinorAmount(qint64 amountMinor, const QString& currency, const QSt
     format->setMinimumFractionDigits(digits);
     format->setMaximumFractionDigits(digits);
     icu::UnicodeString out;
-    format->format(static_cast<double>(amountMinor) / std::pow(10.0, digits), out);
-    return fromIcu(out);
+    icu::FieldPositionIterator fields;
+    status = U_ZERO_ERROR;
+    format->format(static_cast<double>(amountMinor) / std::pow(10.0, digits), out, &fields, status);
+    return isolateLatinCurrency(fromIcu(out), fields);
 }
 
 QString formatGroupedCount(qint64 count, const QString& tag) {

@@ -5,6 +5,7 @@
 #include "core/utils/clock.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "l10n/message_format.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
@@ -62,6 +63,11 @@ QString effectiveTag(const QString& tag) {
     return def.isEmpty() ? QStringLiteral("en") : formattingTagFor(def);
 }
 
+// Latin digits in every locale, Arabic included.
+icu::Locale icuLocaleFor(const QString& locale) {
+    return icu::Locale(l10n::latinDigitsLocaleId(locale).constData());
+}
+
 // ICU's generators and formatters take far longer to build than to use
 // (a fresh date format costs about half a millisecond), so each is built
 // once per locale and skeleton or pattern and kept. ICU formatters are not
@@ -77,8 +83,7 @@ QString patternFor(const char* skeleton, const QString& tag) {
     std::shared_ptr<icu::DateTimePatternGenerator>& gen = generators[locale];
     UErrorCode status = U_ZERO_ERROR;
     if (!gen) {
-        gen.reset(icu::DateTimePatternGenerator::createInstance(icu::Locale(locale.toLatin1().constData()),
-                                                                status));
+        gen.reset(icu::DateTimePatternGenerator::createInstance(icuLocaleFor(locale), status));
         if (U_FAILURE(status)) {
             gen.reset();
         }
@@ -141,8 +146,7 @@ QString formatWithPattern(const QDateTime& time, const QString& pattern, const Q
     std::shared_ptr<icu::SimpleDateFormat>& format = formats[formatKey];
     if (!format) {
         UErrorCode status = U_ZERO_ERROR;
-        format = std::make_shared<icu::SimpleDateFormat>(toIcu(pattern),
-                                                         icu::Locale(locale.toLatin1().constData()), status);
+        format = std::make_shared<icu::SimpleDateFormat>(toIcu(pattern), icuLocaleFor(locale), status);
         if (U_FAILURE(status)) {
             formats.remove(formatKey);
             return time.toString(Qt::ISODate);
@@ -306,7 +310,7 @@ QString formatCountForTag(qint64 number, const QString& tag) {
     std::shared_ptr<icu::NumberFormat>& format = formats[locale];
     if (!format) {
         UErrorCode status = U_ZERO_ERROR;
-        format.reset(icu::NumberFormat::createInstance(icu::Locale(locale.toLatin1().constData()), status));
+        format.reset(icu::NumberFormat::createInstance(icuLocaleFor(locale), status));
         if (U_FAILURE(status) || !format) {
             formats.remove(locale);
             return QString::number(number);
@@ -323,7 +327,7 @@ QString formatDecimalForTag(double number, const QString& tag) {
     std::shared_ptr<icu::NumberFormat>& format = formats[locale];
     if (!format) {
         UErrorCode status = U_ZERO_ERROR;
-        format.reset(icu::NumberFormat::createInstance(icu::Locale(locale.toLatin1().constData()), status));
+        format.reset(icu::NumberFormat::createInstance(icuLocaleFor(locale), status));
         if (U_FAILURE(status) || !format) {
             formats.remove(locale);
             return QString::number(number, 'g', 15);

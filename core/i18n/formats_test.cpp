@@ -113,6 +113,42 @@ TEST(FormatsTest, CountsCreditsDurationsAndTimers) {
     }
 }
 
+// One digit system on every screen: Arabic shows 0-9 in counts, dates and
+// times too, as its amounts and catalogue counts do.
+TEST(FormatsTest, ArabicShowsLatinDigitsInEveryFormat) {
+    const QString ar = QStringLiteral("ar");
+    const QString texts[] = {
+        formatCountForTag(750, ar),
+        formatCountForTag(1234567, ar),
+        formatDecimalForTag(2.5, ar),
+        formatShortDate(kAt, ar),
+        formatShortDateWithYear(kAt, ar),
+        formatShortDateWithWeekday(kAt, ar),
+        formatLongDate(kAt, ar),
+        formatFullDate(kAt, ar),
+        formatTime(kAt, false, ar),
+        formatTime(kAt, true, ar),
+        formatShortDateTimeWithWeekday(kAt, false, ar),
+        formatLongDateTime(kAt, ar),
+        formatDateBySkeleton(kAt, "yMMMM", ar),
+        formatDateAndTimeBySkeletons(kAt, "yMMMEd", "jm", ar),
+    };
+    for (const QString& text : texts) {
+        for (const QChar c : text) {
+            EXPECT_FALSE(c.isDigit() && (c < QLatin1Char('0') || c > QLatin1Char('9'))) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(formatCountForTag(750, ar), QStringLiteral("750"));
+    EXPECT_EQ(formatCountForTag(1234567, ar), QStringLiteral("1,234,567"));
+    EXPECT_TRUE(formatDateBySkeleton(kAt, "yMMMM", ar).contains(QStringLiteral("2026")));
+    EXPECT_TRUE(formatTime(kAt, true, ar).contains(QStringLiteral("14:30")));
+    QWidget scoped;
+    installLocalizationScope(&scoped, lookupAppLocalizations(AppLocale{ar, {}, {}}));
+    EXPECT_TRUE(formatCredits(&scoped, 750).contains(QStringLiteral("750")));
+    // Other locales keep their own grouping.
+    EXPECT_EQ(formatCountForTag(1234567, QStringLiteral("fr")), QStringLiteral("1\u202F234\u202F567"));
+}
+
 TEST(FormatsTest, RelativeListTimes) {
     const QDateTime now(QDate(2026, 6, 20), QTime(12, 0), Qt::LocalTime);
     ManualClock clock(now);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/theme/text_scale_follower.h"
 
 #include <QAbstractItemView>
@@ -278,8 +279,25 @@ void AppStyle::drawIconAndText(const QStyleOptionButton& button, const QColor& c
     p->save();
     p->setPen(color);
     p->setFont(w ? w->font() : p->font());
-    p->drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    drawTextIn(p, textRect, Qt::AlignCenter | Qt::TextSingleLine, shown, button.direction,
+               textDirectionIn(button.text, button.direction));
     p->restore();
+}
+
+void AppStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
+                            bool enabled, const QString& text, QPalette::ColorRole textRole) const {
+    // A label that chose its direction (QLabel does, from its text) keeps it.
+    if (flags & (Qt::TextForceLeftToRight | Qt::TextForceRightToLeft)) {
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+        return;
+    }
+    // A painter of a widget starts in the application's direction: that is
+    // the layout's, the text's own is found from its letters.
+    const Qt::LayoutDirection layout = painter->layoutDirection();
+    painter->save();
+    painter->setLayoutDirection(textDirectionIn(text, layout));
+    QProxyStyle::drawItemText(painter, rect, textFlagsIn(flags, layout), palette, enabled, text, textRole);
+    painter->restore();
 }
 
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o, QPainter* p,

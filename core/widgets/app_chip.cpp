@@ -2,6 +2,7 @@
 
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/content_rebuild.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/kit_glyph.h"
@@ -353,7 +354,8 @@ void AppStatusBadge::paintEvent(QPaintEvent*) {
     p.setFont(f);
     p.setPen(c.foreground);
     const QString shown = QFontMetricsF(f).elidedText(params_.label, Qt::ElideRight, textWidth);
-    p.drawText(textBox, static_cast<int>((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter), shown);
+    drawTextIn(&p, textBox, Qt::AlignLeading | Qt::AlignVCenter, shown, layoutDirection(),
+               textDirectionIn(params_.label, layoutDirection()));
 }
 
 } // namespace velquin

@@ -5,6 +5,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/media_watch.h"
 #include "core/widgets/role_label.h"
@@ -348,15 +349,16 @@ void AppInputDecorator::paintEvent(QPaintEvent*) {
     if (floats) {
         p.setFont(small);
         const QRectF r(gap.left() + 4, 0, gap.width() - 8, smallMetrics.height());
-        p.drawText(r, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), decoration_.label);
+        drawTextIn(&p, r, Qt::AlignVCenter | Qt::AlignLeading, decoration_.label, layoutDirection());
     } else {
         const QFont body = restingFont();
         p.setFont(body);
         const QRect r = editor_->geometry();
         const QString text = QFontMetrics(body).elidedText(decoration_.label, Qt::ElideRight, r.width());
-        // Level with the editor's first line.
+        // Level with the editor's first line, at the start side as the floating label is.
         const QRect line(r.left(), r.top(), r.width(), std::min(r.height(), editor_->sizeHint().height()));
-        p.drawText(line, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+        drawTextIn(&p, line, Qt::AlignVCenter | Qt::AlignLeading, text, layoutDirection(),
+                   textDirectionIn(decoration_.label, layoutDirection()));
     }
 }
 

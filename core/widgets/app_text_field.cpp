@@ -374,25 +374,32 @@ void AppTextField::applyDirection() {
         applyPlainDirection();
         return;
     }
-    const bool phone = options_.keyboardType == AppKeyboardType::phone;
-    if (!phone || !line_) {
+    if (!line_) {
         return;
     }
-    // Digits read left to right and sit where the surrounding text starts.
+    // Typed text sits at the field's start side whatever it reads in: an
+    // address or a Latin name in an Arabic field starts at the right, as its
+    // label does. Digits of a phone number read left to right.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    line_->setLayoutDirection(Qt::LeftToRight);
-    line_->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    if (options_.keyboardType == AppKeyboardType::phone) {
+        line_->setLayoutDirection(Qt::LeftToRight);
+    }
+    line_->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 
 void AppTextField::applyPlainDirection() {
-    // Every paragraph takes the field's direction, as a one-line field does,
-    // instead of guessing it from its first letter; a new line keeps it.
-    const Qt::LayoutDirection direction = layoutDirection();
+    // Phone numbers read left to right in every paragraph; other paragraphs
+    // each read in the direction of their first letter (digits alone: left to
+    // right), so typed numbers and Latin text keep their order in a
+    // right-to-left field. Every paragraph starts at the field's start side.
+    const Qt::LayoutDirection field = layoutDirection();
+    const Qt::LayoutDirection direction =
+        options_.keyboardType == AppKeyboardType::phone ? Qt::LeftToRight : Qt::LayoutDirectionAuto;
     QTextDocument* document = plain_->document();
     QTextOption option = document->defaultTextOption();
     option.setTextDirection(direction);
     // The plain-text layout aligns by the option alone: the start side, spelt out.
-    option.setAlignment(Qt::AlignAbsolute | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    option.setAlignment(Qt::AlignAbsolute | (field == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     document->setDefaultTextOption(option);
     QTextBlockFormat format;
     format.setLayoutDirection(direction);

@@ -4,6 +4,7 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_icon.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/elided_label.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
@@ -259,7 +260,8 @@ void AutofillField::paintEvent(QPaintEvent*) {
         } else {
             // Resting inside the field where the text will go.
             p.setFont(edit_->font());
-            p.drawText(QRectF(edit_->geometry()), Qt::AlignVCenter | Qt::AlignLeading, options_.label);
+            drawTextIn(&p, QRectF(edit_->geometry()), Qt::AlignVCenter | Qt::AlignLeading, options_.label,
+                       layoutDirection());
         }
     }
 }

@@ -1,12 +1,12 @@
 #include "core/widgets/elided_label.h"
 
+#include "core/theme/text_direction.h"
 #include "core/widgets/media_watch.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QStyle>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -209,7 +209,8 @@ std::vector<ElidedLabel::Line> ElidedLabel::computeLines(int width) const {
         lines.push_back({shown, shown != one});
         return lines;
     }
-    for (const WrappedTextLine& line : wrapTextLines(text_, f, width, layoutDirection(), maxLines_)) {
+    for (const WrappedTextLine& line :
+         wrapTextLines(text_, f, width, textDirectionIn(text_, layoutDirection()), maxLines_)) {
         if (maxLines_ > 0 && static_cast<int>(lines.size()) == maxLines_ - 1) {
             // The last allowed line takes the rest of the text, shortened.
             const QString rest = singleLine(text_.mid(line.start));
@@ -263,7 +264,10 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(currentColor());
     const int lh = lineHeight();
-    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment_) | Qt::AlignVCenter;
+    // Placed by the layout's direction, read in the text's own: every line of
+    // a wrapped text in the direction of the whole.
+    const Qt::Alignment align = alignmentIn(alignment_, layoutDirection()) | Qt::AlignVCenter;
+    p.setLayoutDirection(textDirectionIn(text_, layoutDirection()));
     // A single line sits in the middle of a taller box.
     int y = maxLines_ == 1 ? (height() - lh) / 2 : 0;
     for (const Line& line : lines) {

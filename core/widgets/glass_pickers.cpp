@@ -7,6 +7,7 @@
 #include "core/widgets/wheel_column.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "l10n/message_format.h"
 
 #include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
@@ -30,7 +31,8 @@ QString fromIcu(const icu::UnicodeString& s) {
 }
 
 icu::Locale icuLocale(const QString& tag) {
-    return icu::Locale(QString(tag).replace(QLatin1Char('-'), QLatin1Char('_')).toLatin1().constData());
+    // Latin digits in every locale, as in every other date the program shows.
+    return icu::Locale(l10n::latinDigitsLocaleId(tag).constData());
 }
 
 // The locale's best pattern for a skeleton, or none.

@@ -6,6 +6,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/shimmer.h"
@@ -49,10 +50,13 @@ QRect visual(const QStyleOptionViewItem& o, const QRect& logical) {
     return QStyle::visualRect(o.direction, o.rect, logical);
 }
 
-// The painter takes the row's direction, which mirrors a plain left
-// alignment on its own.
-int leading(const QStyleOptionViewItem&) {
-    return Qt::AlignLeft | Qt::AlignVCenter;
+// A text cut to the box, at the row's leading edge, read in the direction of
+// the whole text (a number or a Latin name keeps its order in Arabic).
+void drawLeading(QPainter* p, const QStyleOptionViewItem& o, const QRect& box, const QFontMetrics& metrics,
+                 const QString& text) {
+    drawTextIn(p, box, Qt::AlignLeft | Qt::AlignVCenter,
+               metrics.elidedText(text, Qt::ElideRight, box.width()), o.direction,
+               textDirectionIn(text, o.direction));
 }
 
 int lineOf(const AppTextStyle& s, qreal scale) {
@@ -208,8 +212,9 @@ void PagedListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->setFont(s.body);
         p->setPen(s.colors->textSecondary);
         const QRect r = option.rect.adjusted(kErrorPad, kErrorPad, -kErrorPad, -kErrorPad);
-        p->drawText(r, Qt::AlignCenter,
-                    s.bodyMetrics->elidedText(index.data().toString(), Qt::ElideRight, r.width()));
+        drawTextIn(p, r, Qt::AlignCenter,
+                   s.bodyMetrics->elidedText(index.data().toString(), Qt::ElideRight, r.width()),
+                   option.direction, textDirectionIn(index.data().toString(), option.direction));
         break;
     }
     case RowKind::footer:
@@ -247,21 +252,19 @@ void PagedListDelegate::paintItem(QPainter* p, const QStyleOptionViewItem& o, co
         const QRect logical(content.right() - trailingWidth + 1, top, trailingWidth, s.titleLine);
         p->setFont(s.trailing);
         p->setPen(c.textTertiary);
-        p->drawText(visual(o, logical), leading(o),
-                    s.trailingMetrics->elidedText(text.trailing, Qt::ElideRight, trailingWidth));
+        drawLeading(p, o, visual(o, logical), *s.trailingMetrics, text.trailing);
         trailingWidth += 8;
     }
     const int textWidth = std::max(0, content.width() - trailingWidth);
     p->setFont(s.title);
     p->setPen(c.textPrimary);
-    p->drawText(visual(o, QRect(content.left(), top, textWidth, s.titleLine)), leading(o),
-                s.titleMetrics->elidedText(text.title, Qt::ElideRight, textWidth));
+    drawLeading(p, o, visual(o, QRect(content.left(), top, textWidth, s.titleLine)), *s.titleMetrics,
+                text.title);
     if (!text.subtitle.isEmpty()) {
         p->setFont(s.subtitle);
         p->setPen(c.textSecondary);
         const QRect logical(content.left(), top + s.titleLine + kLineGap, content.width(), s.subtitleLine);
-        p->drawText(visual(o, logical), leading(o),
-                    s.subtitleMetrics->elidedText(text.subtitle, Qt::ElideRight, content.width()));
+        drawLeading(p, o, visual(o, logical), *s.subtitleMetrics, text.subtitle);
     }
 }
 
@@ -270,8 +273,7 @@ void PagedListDelegate::paintSection(QPainter* p, const QStyleOptionViewItem& o,
     const QRect logical = o.rect.adjusted(kPadH + 4, 16, -(kPadH + 4), -8);
     p->setFont(s.section);
     p->setPen(s.colors->textSecondary);
-    p->drawText(visual(o, logical), leading(o),
-                s.sectionMetrics->elidedText(index.data().toString(), Qt::ElideRight, logical.width()));
+    drawLeading(p, o, visual(o, logical), *s.sectionMetrics, index.data().toString());
 }
 
 void PagedListDelegate::paintSkeleton(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex&,
@@ -312,8 +314,7 @@ void PagedListDelegate::paintError(QPainter* p, const QStyleOptionViewItem& o, c
                         s.bodyLine);
     p->setFont(s.body);
     p->setPen(c.textPrimary);
-    p->drawText(visual(o, message), leading(o),
-                s.bodyMetrics->elidedText(index.data().toString(), Qt::ElideRight, message.width()));
+    drawLeading(p, o, visual(o, message), *s.bodyMetrics, index.data().toString());
     const QRect button = retryRect(o, index);
     if (o.state & QStyle::State_MouseOver) {
         p->setRenderHint(QPainter::Antialiasing);

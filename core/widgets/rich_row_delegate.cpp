@@ -101,15 +101,6 @@ int chipWidth(const RichRowChip& chip, qreal advance, const RichRowMetrics& m) {
     return w;
 }
 
-// At most lines lines of text in width; the last is cut with an ellipsis.
-// The text engine here keeps a left-to-right isolate (a number in a right
-// to left row) only as an embedding: "+49 30" must not become "49 30+".
-QString withEmbeddings(QString text) {
-    text.replace(QChar(0x2066), QChar(0x202A));
-    text.replace(QChar(0x2069), QChar(0x202C));
-    return text;
-}
-
 // The fonts under which the delegate's text cache keeps texts.
 enum TextSlot : int { titleSlot = 1, titleEmphasizedSlot, subtitleSlot, trailingSlot, badgeSlot, chipSlot };
 
@@ -495,7 +486,7 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
         p->setBrush(Qt::NoBrush);
         p->drawRoundedRect(QRectF(o.rect).adjusted(1, 1, -1, -1), 4, 4);
     }
-    const Qt::Alignment lead = Qt::AlignLeft | Qt::AlignVCenter; // mirrored by the painter's direction
+    const Qt::Alignment lead = Qt::AlignLeft | Qt::AlignVCenter; // the start side in the row's direction
 
     // Leading: the picture once loaded, else the avatar as ContactAvatar
     // draws it; or the icon on its soft circle.
@@ -540,8 +531,7 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
     // The title line.
     p->setPen(row.titleTone == RichRowTone::neutral ? c.textPrimary : toneColors(c, row.titleTone).onSoft);
     texts_.draw(p, g.title, lead, row.emphasized ? titleEmphasizedSlot : titleSlot,
-                row.emphasized ? m.titleEmphasized : m.title, withEmbeddings(row.title), g.title.width(),
-                dir);
+                row.emphasized ? m.titleEmphasized : m.title, row.title, g.title.width(), dir);
     for (size_t i = 0; i < g.badges.size() && i < row.badges.size(); ++i) {
         const RichRowBadge& b = row.badges[i];
         const QRect r = g.badges[i];
@@ -584,8 +574,8 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
                                : row.subtitleStrong ? c.textPrimary
                                                     : c.textSecondary;
         p->setPen(row.subtitleTone == RichRowTone::neutral ? neutral : tone.onSoft);
-        texts_.drawWrapped(p, g.subtitle, m.subtitleLine, subtitleSlot, m.subtitle,
-                           withEmbeddings(row.subtitle), std::clamp(row.subtitleLines, 1, 2), dir);
+        texts_.drawWrapped(p, g.subtitle, m.subtitleLine, subtitleSlot, m.subtitle, row.subtitle,
+                           std::clamp(row.subtitleLines, 1, 2), dir);
     }
 
     if (!g.pendingLine.isNull() && g.pendingLine.width() > 0) {

@@ -1,6 +1,7 @@
 #include "core/widgets/row_text_cache.h"
 
 #include "core/theme/shaped_text.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/elided_label.h"
 
 #include <QFontMetrics>
@@ -77,11 +78,12 @@ void RowTextCache::draw(QPainter* p, const QRect& box, Qt::Alignment alignment, 
     if (text.isEmpty()) {
         return;
     }
-    const Lines& lines = linesFor(Key{text, slot, width, 0, direction == Qt::RightToLeft}, font);
+    const bool rtl = textDirectionIn(text, direction) == Qt::RightToLeft;
+    const Lines& lines = linesFor(Key{text, slot, width, 0, rtl}, font);
     if (lines.empty()) {
         return;
     }
-    lines.front()->draw(p, box, alignment);
+    lines.front()->draw(p, box, alignmentIn(alignment, direction));
 }
 
 void RowTextCache::drawWrapped(QPainter* p, const QRect& box, int lineHeight, int slot, const QFont& font,
@@ -89,11 +91,12 @@ void RowTextCache::drawWrapped(QPainter* p, const QRect& box, int lineHeight, in
     if (text.isEmpty() || box.width() <= 0) {
         return;
     }
-    const Lines& laid =
-        linesFor(Key{text, slot, box.width(), std::max(1, lines), direction == Qt::RightToLeft}, font);
+    const bool rtl = textDirectionIn(text, direction) == Qt::RightToLeft;
+    const Lines& laid = linesFor(Key{text, slot, box.width(), std::max(1, lines), rtl}, font);
+    const Qt::Alignment leading = alignmentIn(Qt::AlignLeading, direction) | Qt::AlignVCenter;
     int top = box.top();
     for (const auto& line : laid) {
-        line->draw(p, QRect(box.left(), top, box.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter);
+        line->draw(p, QRect(box.left(), top, box.width(), lineHeight), leading);
         top += lineHeight;
     }
 }

@@ -41,13 +41,14 @@ public:
     RowTextCache(const RowTextCache&) = delete;
     RowTextCache& operator=(const RowTextCache&) = delete;
 
-    // As p->drawText(box, alignment, QFontMetrics(font).elidedText(text,
-    // Qt::ElideRight, width)) with p's direction set to direction; the pen is
-    // p's, the font is font whatever p's is.
+    // As drawTextIn(p, box, alignment, QFontMetrics(font).elidedText(text,
+    // Qt::ElideRight, width), direction): placed by the row's direction, read
+    // in the text's own. The pen is p's, the font is font whatever p's is.
     void draw(QPainter* p, const QRect& box, Qt::Alignment alignment, int slot, const QFont& font,
               const QString& text, int width, Qt::LayoutDirection direction);
-    // wrapTextLines(text, font, box.width(), lines, direction), each line drawn
-    // in a box of lineHeight under the last, aligned to the leading edge.
+    // wrapTextLines(text, font, box.width(), lines, the text's direction),
+    // each line drawn in a box of lineHeight under the last, aligned to the
+    // row's leading edge.
     void drawWrapped(QPainter* p, const QRect& box, int lineHeight, int slot, const QFont& font,
                      const QString& text, int lines, Qt::LayoutDirection direction);
     // QFontMetricsF(font).horizontalAdvance(text).

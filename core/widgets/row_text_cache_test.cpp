@@ -1,5 +1,7 @@
 #include "core/widgets/row_text_cache.h"
 
+#include "core/theme/text_direction.h"
+
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QImage>
@@ -36,7 +38,8 @@ const QString kSpaced = QStringLiteral("  spaces before and after  ");
 
 } // namespace
 
-// The cache's whole promise: what it draws is what drawText draws.
+// The cache's whole promise: what it draws is what drawText draws, placed by
+// the row's direction and read in the text's own.
 TEST(RowTextCacheTest, DrawsTheSamePixelsAsDrawText) {
     struct Box {
         QRect rect;
@@ -65,8 +68,10 @@ TEST(RowTextCacheTest, DrawsTheSamePixelsAsDrawText) {
                         for (const Qt::Alignment alignment : alignments) {
                             const QImage expected = painted(direction, [&](QPainter& p) {
                                 p.setFont(font);
-                                p.drawText(box.rect, alignment,
-                                           QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width));
+                                // In the direction of the whole text, however short the cut.
+                                drawTextIn(&p, box.rect, alignment,
+                                           QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width),
+                                           direction, textDirectionIn(text, direction));
                             });
                             // Twice: once shaping, once from the cache.
                             for (int pass = 0; pass < 2; ++pass) {
@@ -98,12 +103,14 @@ TEST(RowTextCacheTest, WrappedLinesDrawAsEachLineWouldAndMeasureAsMetricsDo) {
         for (const QString& text : {longText, kArabic + u' ' + kArabic + u' ' + kArabic, kLatin}) {
             for (const int lines : {1, 2}) {
                 const QRect box(10, 6, 170, 2 * 19);
-                const QImage expected = painted(direction, [&](QPainter& p) {
+                // Every line in the direction of the whole text.
+                const Qt::LayoutDirection own = textDirectionIn(text, direction);
+                const QImage expected = painted(own, [&](QPainter& p) {
                     p.setFont(font);
                     int top = box.top();
-                    for (const QString& line : wrapTextLines(text, font, box.width(), lines, direction)) {
-                        p.drawText(QRect(box.left(), top, box.width(), 19), Qt::AlignLeft | Qt::AlignVCenter,
-                                   line);
+                    for (const QString& line : wrapTextLines(text, font, box.width(), lines, own)) {
+                        p.drawText(QRect(box.left(), top, box.width(), 19),
+                                   alignmentIn(Qt::AlignLeft, direction) | Qt::AlignVCenter, line);
                         top += 19;
                     }
                 });
@@ -140,13 +147,15 @@ TEST(RowTextCacheTest, KeepsEachTextApartAndStartsAgainWhenFull) {
     RowTextCache cache(6);
     const QRect box(5, 10, 300, 30);
     const auto expect = [&](const QFont& font, int width, Qt::LayoutDirection direction) {
+        // Latin and Arabic letters: it reads one way in each direction.
         const QImage expected = painted(direction, [&](QPainter& p) {
             p.setFont(font);
-            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetrics(font).elidedText(kLatin, Qt::ElideRight, width));
+            drawTextIn(&p, box, Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetrics(font).elidedText(kMixed, Qt::ElideRight, width), direction,
+                       textDirectionIn(kMixed, direction));
         });
         const QImage drawn = painted(direction, [&](QPainter& p) {
-            cache.draw(&p, box, Qt::AlignLeft | Qt::AlignVCenter, font.pixelSize(), font, kLatin, width,
+            cache.draw(&p, box, Qt::AlignLeft | Qt::AlignVCenter, font.pixelSize(), font, kMixed, width,
                        direction);
         });
         EXPECT_EQ(drawn, expected) << font.pixelSize() << " px cut to " << width;

@@ -197,6 +197,13 @@ TEST(BillingFormatsTest, AmountsCountsAndCredits) {
     const QString arabic = formatMinorAmount(1250, QStringLiteral("USD"), QStringLiteral("ar"));
     EXPECT_TRUE(arabic.contains(QStringLiteral("12.50")) || arabic.contains(QStringLiteral("12,50")))
         << arabic.toStdString() << ": Latin digits";
+    // The Latin symbol is isolated in the right-to-left amount, so it reads "US$", never "$US".
+    EXPECT_TRUE(arabic.contains(QStringLiteral("\u2066US$\u2069"))) << arabic.toStdString();
+    EXPECT_TRUE(formatMinorAmount(100000, QStringLiteral("JPY"), QStringLiteral("ar"))
+                    .contains(QStringLiteral("\u2066JP¥\u2069")));
+    EXPECT_EQ(formatMinorAmount(1250, QStringLiteral("CAD"), QStringLiteral("en")),
+              QStringLiteral("CA$12.50"))
+        << "left-to-right amounts stay as ICU gives them";
 
     EXPECT_EQ(formatGroupedCount(1234567, QStringLiteral("en")), QStringLiteral("1,234,567"));
     EXPECT_EQ(formatGroupedCount(1234567, QStringLiteral("de")), QStringLiteral("1.234.567"));

@@ -5,6 +5,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/text_direction.h"
 #include "core/utils/clock.h"
 #include "core/widgets/elided_label.h"
 #include "l10n/app_localizations.h"
@@ -138,13 +139,15 @@ void ReturnToCallBar::paintEvent(QPaintEvent*) {
     const int available = width() - kSidePadding - start - timeWidth;
     const QString shownLabel = fm.elidedText(label, Qt::ElideRight, std::max(0, available));
     const int shownWidth = fm.horizontalAdvance(shownLabel);
-    p.drawText(QRect(at(start, shownWidth), 0, shownWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               shownLabel);
+    // A caller's name or number in its own direction, in the box sized to it.
+    drawTextIn(&p, QRect(at(start, shownWidth), 0, shownWidth, height()), Qt::AlignVCenter | Qt::AlignLeading,
+               shownLabel, layoutDirection(), textDirectionIn(label, layoutDirection()));
     if (!shownElapsed_.isEmpty()) {
         start += shownWidth + kTimeGap;
         const int w = fm.horizontalAdvance(shownElapsed_);
         // Figures read left to right in every language.
-        p.drawText(QRect(at(start, w), 0, w, height()), Qt::AlignVCenter | Qt::AlignLeft, shownElapsed_);
+        drawTextIn(&p, QRect(at(start, w), 0, w, height()), Qt::AlignVCenter | Qt::AlignLeading,
+                   shownElapsed_, layoutDirection());
     }
 }
 

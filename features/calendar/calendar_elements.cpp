@@ -6,6 +6,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/text_direction.h"
 #include "core/theme/text_theme_of.h"
 #include "core/widgets/elided_label.h"
 #include "features/calendar/calendar_time.h"
@@ -38,20 +39,24 @@ QColor withAlpha(QColor c, qreal alpha) {
 // Entries kept beyond this many are swept when no paint used them.
 constexpr qsizetype kTextCacheSweepAbove = 4096;
 
+// A line of text at the side align names (callers give the visual side), read
+// in the text's own direction: a time, a place or a Latin title keeps its order.
 void drawLine(QPainter& p, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
-              bool strike = false, Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter,
-              CalendarTextCache* cache = nullptr) {
+              bool strike, Qt::Alignment align, CalendarTextCache* cache = nullptr) {
     QFont f = font;
     f.setStrikeOut(strike);
     p.setFont(f);
     p.setPen(color);
+    const Qt::LayoutDirection layout = p.layoutDirection();
+    const Qt::LayoutDirection own = textDirectionIn(text, layout);
+    const int placed = align | Qt::AlignAbsolute | Qt::TextSingleLine;
     if (cache) {
         for (const QString& shown : cache->lines(text, f, rect.width()).lines)
-            p.drawText(rect, static_cast<int>(align | Qt::TextSingleLine), shown);
+            drawTextIn(&p, rect, placed, shown, layout, own);
         return;
     }
     const QString shown = QFontMetricsF(f).elidedText(text, Qt::ElideRight, rect.width());
-    p.drawText(rect, static_cast<int>(align | Qt::TextSingleLine), shown);
+    drawTextIn(&p, rect, placed, shown, layout, own);
 }
 
 // At most maxLines lines of width, each but the last broken after its last
@@ -275,7 +280,8 @@ void paintCalendarBlock(QPainter& p, const QWidget* context, const QRectF& rect,
             p.setClipPath(path);
         for (qsizetype i = 0; i < shown.size(); ++i) {
             const QRectF r(inner.x(), inner.y() + static_cast<qreal>(i) * line, inner.width(), line);
-            p.drawText(r, static_cast<int>(start | Qt::TextSingleLine), shown[i]);
+            drawTextIn(&p, r, start | Qt::AlignAbsolute | Qt::TextSingleLine, shown[i], p.layoutDirection(),
+                       textDirectionIn(item.title, p.layoutDirection()));
         }
     } else {
         const QFont caption = calendarCaptionFont(text, scale);
@@ -481,18 +487,20 @@ void paintCalendarAgendaRow(QPainter& p, const QWidget* context, const QRectF& r
     const int titleLines = tm.horizontalAdvance(item.title) > textWidth ? 2 : 1;
     const qreal block = titleLines * titleLine + (hasMeta ? metaLine : 0);
     const qreal top = (rect.height() - block) / 2;
-    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    const Qt::Alignment align = Qt::AlignLeading | Qt::AlignVCenter;
     p.setFont(tf);
     p.setPen(item.isCompleted() ? colors.textTertiary : colors.textPrimary);
     const QRectF titleRect = local(60, top, textWidth, titleLines * titleLine);
+    const Qt::LayoutDirection layout = context->layoutDirection();
+    const Qt::LayoutDirection own = textDirectionIn(item.title, layout);
     if (titleLines == 1) {
-        p.drawText(titleRect, static_cast<int>(align | Qt::TextSingleLine), item.title);
+        drawTextIn(&p, titleRect, align | Qt::TextSingleLine, item.title, layout, own);
     } else {
         const QStringList lines = wrapLines(item.title, tf, textWidth, 2);
         const QRectF a(titleRect.x(), titleRect.y(), titleRect.width(), titleLine);
         const QRectF b(titleRect.x(), titleRect.y() + titleLine, titleRect.width(), titleLine);
-        p.drawText(a, static_cast<int>(align | Qt::TextSingleLine), lines.value(0));
-        p.drawText(b, static_cast<int>(align | Qt::TextSingleLine), lines.value(1));
+        drawTextIn(&p, a, align | Qt::TextSingleLine, lines.value(0), layout, own);
+        drawTextIn(&p, b, align | Qt::TextSingleLine, lines.value(1), layout, own);
     }
     if (hasMeta) {
         const QRectF metaRect = local(60, top + titleLines * titleLine, textWidth, metaLine);
@@ -506,8 +514,8 @@ void paintCalendarAgendaRow(QPainter& p, const QWidget* context, const QRectF& r
             used = std::min(metaRect.width(), mm.horizontalAdvance(overdueText));
             p.setPen(colors.errorForeground);
             const qreal x = rtl ? metaRect.right() - used : metaRect.x();
-            p.drawText(QRectF(x, metaRect.y(), used, metaLine), static_cast<int>(align | Qt::TextSingleLine),
-                       overdueText);
+            drawTextIn(&p, QRectF(x, metaRect.y(), used, metaLine), align | Qt::TextSingleLine, overdueText,
+                       layout);
         }
         if (!rest.isEmpty()) {
             p.setPen(colors.textSecondary);
@@ -516,8 +524,8 @@ void paintCalendarAgendaRow(QPainter& p, const QWidget* context, const QRectF& r
                 r.setWidth(r.width() - used);
             else
                 r.setLeft(r.left() + used);
-            p.drawText(r, static_cast<int>(align | Qt::TextSingleLine),
-                       mm.elidedText(rest, Qt::ElideRight, r.width()));
+            drawTextIn(&p, r, align | Qt::TextSingleLine, mm.elidedText(rest, Qt::ElideRight, r.width()),
+                       layout, textDirectionIn(rest, layout));
         }
     }
     p.restore();

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/utils/clock.h"
 #include "core/widgets/elided_label.h"
 #include "features/calendar/calendar_elements.h"
@@ -394,8 +395,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
         const qreal gap = kind == TimelineKind::day ? 8 : 6;
         const QRectF box = calendarMirrored(QRectF(0, y - 7, g.gutter - gap, labelHeight), w, rtl);
         p.setPen(colors.textSecondary);
-        p.drawText(box, static_cast<int>((rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop),
-                   calendarHourLabel(this, h));
+        drawTextIn(&p, box, Qt::AlignTrailing | Qt::AlignTop, calendarHourLabel(this, h), layoutDirection());
     }
     // Hour lines.
     if (kind == TimelineKind::day) {
@@ -630,8 +630,7 @@ void TimelineBand::paintEvent(QPaintEvent*) {
         if (hit.heading) {
             p.setFont(scaledFont(calendarTextTheme(this).labelMedium, textScaleOf(this)));
             p.setPen(colors.textSecondary);
-            p.drawText(hit.rect, static_cast<int>((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter),
-                       hit.label);
+            drawTextIn(&p, hit.rect, Qt::AlignLeading | Qt::AlignVCenter, hit.label, layoutDirection());
         }
     }
     for (size_t i = 0; i < entries_.size(); ++i) {

@@ -6,6 +6,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/utils/clock.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_label.h"
@@ -211,9 +212,8 @@ void CalendarAgendaList::paintEvent(QPaintEvent* event) {
         if (e.heading) {
             p.setFont(scaledFont(calendarTextTheme(this).titleSmall, textScaleOf(this)));
             p.setPen(colors.textPrimary);
-            p.drawText(r.adjusted(16, 8, -16, -8),
-                       static_cast<int>((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter),
-                       *e.heading);
+            drawTextIn(&p, r.adjusted(16, 8, -16, -8), Qt::AlignLeading | Qt::AlignVCenter, *e.heading,
+                       layoutDirection());
             continue;
         }
         paintCalendarAgendaRow(p, this, r, e.item, colorByKey_, selectedId_ && *selectedId_ == e.item.id);

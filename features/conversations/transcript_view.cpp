@@ -4,6 +4,7 @@
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/text_direction.h"
 #include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -506,7 +507,7 @@ void TranscriptView::paintEvent(QPaintEvent* event) {
             continue;
         p.setFont(small);
         p.setPen(c.textSecondary);
-        p.drawText(row.labelRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), row.label);
+        drawTextIn(&p, row.labelRect, Qt::AlignVCenter | Qt::AlignLeading, row.label, layoutDirection());
         const bool user = row.side == TranscriptSide::user;
         const bool current = current_ && row.source.index == current_;
         const QPainterPath path = bubblePath(QRectF(row.bubble).adjusted(0.5, 0.5, -0.5, -0.5), user, rtl);
@@ -526,7 +527,7 @@ void TranscriptView::paintEvent(QPaintEvent* event) {
             const int top = row.bubble.bottom() - kPadV - int(std::ceil(type.bodySmall.lineHeight())) + 1;
             const QRect r(row.bubble.left() + kPadH, top, row.bubble.width() - 2 * kPadH,
                           int(std::ceil(type.bodySmall.lineHeight())));
-            p.drawText(r, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), row.offsetText);
+            drawTextIn(&p, r, Qt::AlignVCenter | Qt::AlignLeading, row.offsetText, layoutDirection());
         }
     }
 }

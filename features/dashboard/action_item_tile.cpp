@@ -9,6 +9,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/in_window_drag.h"
@@ -208,8 +209,9 @@ protected:
         p.setFont(titleFont);
         p.setPen(item.isCompleted() ? c.textTertiary : c.textPrimary);
         const QRect titleBox(start, top, tw, titleHeight());
-        p.drawText(titleBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                   QFontMetrics(titleFont).elidedText(item.title, Qt::ElideRight, tw));
+        drawTextIn(&p, titleBox, Qt::AlignVCenter | Qt::AlignLeading,
+                   QFontMetrics(titleFont).elidedText(item.title, Qt::ElideRight, tw), layoutDirection(),
+                   textDirectionIn(item.title, layoutDirection()));
         top += titleHeight() + DesignTokens::kSpace2;
 
         std::vector<QRect> boxes;
@@ -239,8 +241,9 @@ protected:
             const QRect text = rtl ? box.adjusted(0, 0, -(kRunGlyph + DesignTokens::kSpace4), 0)
                                    : box.adjusted(kRunGlyph + DesignTokens::kSpace4, 0, 0, 0);
             p.setPen(textColor);
-            p.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                       fm.elidedText(run.text, Qt::ElideRight, text.width()));
+            drawTextIn(&p, text, Qt::AlignVCenter | Qt::AlignLeading,
+                       fm.elidedText(run.text, Qt::ElideRight, text.width()), layoutDirection(),
+                       textDirectionIn(run.text, layoutDirection()));
         }
         if (hasFocus() && focusVisible_) {
             InteractiveSurface::paintFocusRing(&p, shape, c, MediaData::of(this).highContrast);

@@ -9,6 +9,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/rich_row_delegate.h"
 #include "features/dashboard/action_display.h"
@@ -381,9 +382,9 @@ void ActionsListDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& opti
                                  ? label_(row->key)
                                  : index.data().toString();
         const QRect textRect = area.adjusted(kCardInset, 0, -kCardInset, 0);
-        p->setLayoutDirection(option.direction);
-        p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width()));
+        drawTextIn(p, textRect, Qt::AlignLeading | Qt::AlignVCenter,
+                   QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width()), option.direction,
+                   textDirectionIn(text, option.direction));
         p->restore();
         return;
     }

@@ -6,6 +6,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/interactive_surface.h"
 
 #include <QGraphicsOpacityEffect>
@@ -91,13 +92,14 @@ protected:
         const QRect titleBox = take(std::max(0, titleWidth));
         p.setFont(titleFont);
         p.setPen(c.textSecondary);
-        const Qt::Alignment align = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
-        p.drawText(titleBox, align,
-                   QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, titleBox.width()));
+        const int align = Qt::AlignVCenter | Qt::AlignLeading;
+        drawTextIn(&p, titleBox, align,
+                   QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, titleBox.width()),
+                   layoutDirection(), textDirectionIn(title, layoutDirection()));
         take(DesignTokens::kSpace8);
         p.setFont(countFont);
         p.setPen(c.textTertiary);
-        p.drawText(inner, align, count);
+        drawTextIn(&p, inner, align, count, layoutDirection());
     }
 
 private:

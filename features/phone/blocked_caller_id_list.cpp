@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/theme/text_theme_of.h"
 #include "core/widgets/phone_number_text.h"
 #include "l10n/app_localizations.h"
@@ -80,7 +81,7 @@ void BlockedCallerIdDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     const AppColors& colors = AppColors::of(view);
     const QRect inner = option.rect.adjusted(DesignTokens::kSpace16, DesignTokens::kSpace12,
                                              -DesignTokens::kSpace16, -DesignTokens::kSpace12);
-    const Qt::Alignment leading = (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    const Qt::Alignment leading = Qt::AlignLeading;
     painter->save();
     int y = inner.top();
     const auto line = [&](const QString& text, const AppTextStyle& style, const QColor& colour,
@@ -91,7 +92,8 @@ void BlockedCallerIdDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         const int h = lineOf(style);
         const QRect r(inner.left(), y, inner.width(), h);
         const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, r.width());
-        painter->drawText(r, int(align | Qt::AlignVCenter), shown);
+        drawTextIn(painter, r, align | Qt::AlignVCenter, shown, option.direction,
+                   textDirectionIn(text, option.direction));
         y += h + DesignTokens::kSpace2;
     };
     line(index.data(Qt::DisplayRole).toString(), t.bodyMedium, colors.textSecondary, leading);

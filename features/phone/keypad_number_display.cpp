@@ -4,6 +4,7 @@
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/theme/text_theme_of.h"
 #include "core/widgets/elided_label.h"
 #include "l10n/localization_scope.h"
@@ -176,7 +177,8 @@ void KeypadSuggestions::paintEvent(QPaintEvent* event) {
     p.setFont(font);
     p.setPen(AppColors::of(this).tint);
     const QRect box = rect().adjusted(12, 0, -12, 0);
-    p.drawText(box, Qt::AlignCenter, QFontMetrics(font).elidedText(text_, Qt::ElideRight, box.width()));
+    drawTextIn(&p, box, Qt::AlignCenter, QFontMetrics(font).elidedText(text_, Qt::ElideRight, box.width()),
+               layoutDirection(), textDirectionIn(text_, layoutDirection()));
 }
 
 KeypadRoundButton::KeypadRoundButton(Kind kind, QWidget* parent) : InteractiveSurface(parent), kind_(kind) {

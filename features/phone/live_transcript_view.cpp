@@ -3,6 +3,7 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/theme/text_theme_of.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/elided_label.h"
@@ -165,11 +166,14 @@ void LiveTranscriptDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
     }
     p->setFont(fontFor(option.widget, kind, italic));
     p->setPen(color);
-    QTextOption text(QStyle::visualAlignment(option.direction, Qt::AlignLeading | Qt::AlignTop));
+    // At the start side of the row, in the direction of what was said: an
+    // English turn in the Arabic window keeps its full stop at its end.
+    const QString said = index.data().toString();
+    QTextOption text(alignmentIn(Qt::AlignLeading | Qt::AlignTop, option.direction));
     text.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    text.setTextDirection(option.direction);
+    text.setTextDirection(textDirectionIn(said, option.direction));
     p->setClipRect(box);
-    p->drawText(box, index.data().toString(), text);
+    p->drawText(box, said, text);
     p->restore();
 }
 

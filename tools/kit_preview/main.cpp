@@ -113,8 +113,12 @@ QImage render(const Section& section, const Variant& variant, Findings* findings
     QWidget window;
     const AppLocalizations catalogue(localeNamed(variant.locale).value_or(l10n::CatalogueLocale::En));
     installLocalizationScope(&window, catalogue);
-    window.setLayoutDirection(variant.locale.startsWith(QLatin1String("ar")) ? Qt::RightToLeft
-                                                                             : Qt::LeftToRight);
+    const Qt::LayoutDirection direction =
+        variant.locale.startsWith(QLatin1String("ar")) ? Qt::RightToLeft : Qt::LeftToRight;
+    window.setLayoutDirection(direction);
+    // As the program does: every painter of a widget starts in the
+    // application's direction, so texts are drawn as the user sees them.
+    QGuiApplication::setLayoutDirection(direction);
     const AppThemeData& theme = AppTheme::forBrightness(variant.brightness);
     AppTheme::applyToApplication(theme);
     AppTheme::apply(&window, theme);

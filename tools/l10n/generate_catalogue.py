@@ -25,6 +25,9 @@ LOCALES = ["en", "ar", "de", "en_XA", "es", "fr", "it", "ja", "ko", "nl", "pl", 
 KINDS = ("text", "value", "integer")
 PLURAL_FORMS = ("zero", "one", "two", "few", "many", "other")
 META_KEYS = ("@@locale", "@@extends", "@@fallbackLocale", "@@pseudoOf")
+# Locales whose CLDR rule puts 0 in "one", with the words that spell the number one.
+# A one text there that states the number one would show "1" for 0.
+ZERO_IS_ONE = {"fr": ("un", "une"), "pt": ("um", "uma"), "pt_BR": ("um", "uma")}
 CPP_RESERVED = {"and", "auto", "bool", "break", "case", "catch", "char", "class", "const", "continue", "default",
                 "delete", "do", "double", "else", "enum", "explicit", "export", "extern", "false", "float", "for",
                 "friend", "goto", "if", "inline", "int", "long", "namespace", "new", "not", "operator", "or",
@@ -329,6 +332,37 @@ def check_entry(locale, key, args, text, errors):
     return nodes
 
 
+def literals(nodes, acc):
+    """Every literal piece of a parsed message, nested choices included."""
+    for node in nodes:
+        if isinstance(node, str):
+            acc.append(node)
+        elif node[0] == "choice":
+            for _, body in node[3]:
+                literals(body, acc)
+    return acc
+
+
+def states_one(text, words):
+    if re.search(r"(?<![0-9.,\u00a0\u202f])1(?![0-9])", text):
+        return True
+    return any(re.search(r"(?<!\w)%s(?!\w)" % w, text, re.IGNORECASE) for w in words)
+
+
+def check_zero_forms(locale, key, nodes, errors):
+    """Where 0 is "one", a one text that states the number one needs a zero text."""
+    words = ZERO_IS_ONE.get(locale)
+    if words is None or not isinstance(nodes, list):
+        return
+    for _, kind, name, forms in choices(nodes, []):
+        given = dict(forms)
+        if kind != "plural" or "zero" in given or "one" not in given:
+            continue
+        if states_one(" ".join(literals(given["one"], [])), words):
+            errors.append("%s/%s: the one text of {%s} states the number one, and 0 takes it: "
+                          "give a zero text" % (locale, key, name))
+
+
 def load_locales(l10n_dir, registry, fillers, twins):
     """Returns (entries per locale {key: parsed}, metadata, errors)."""
     errors = []
@@ -368,6 +402,8 @@ def load_locales(l10n_dir, registry, fillers, twins):
             parsed = check_entry(locale, key, registry[key], text, errors)
             if parsed is not None:
                 own[key] = parsed
+                if registry[key]:
+                    check_zero_forms(locale, key, parsed, errors)
         if "@@pseudoOf" in m:
             if own:
                 errors.append("app_%s.json: a generated locale holds no texts" % locale)

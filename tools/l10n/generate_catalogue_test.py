@@ -94,6 +94,26 @@ class DataCheck(unittest.TestCase):
             with self.assertRaisesRegex(gen.DataError, "ok given twice"):
                 gen.load_locales(folder, registry, fillers, twins)
 
+    def test_where_zero_is_one_a_one_text_stating_one_needs_a_zero_text(self):
+        # (locale, count text, refused)
+        cases = [
+            ("pt", "{count, plural, one{Resta 1 carácter} other{Restam {count} caracteres}}", True),
+            ("pt_BR", "{count, plural, one{Resta um caractere} other{Restam {count} caracteres}}", True),
+            ("fr", "{count, plural, one{Outils d’une intégration} other{Outils de {count}}}", True),
+            ("fr", "{n, select, a{{count, plural, one{1 outil} other{{count} outils}}} other{x}}", True),
+            ("pt", "{count, plural, zero{Restam 0 caracteres} one{Resta 1 carácter} other{{count}}}", False),
+            # The count as an argument, or no number at all, reads right at 0.
+            ("fr", "{count, plural, one{{count} caractère} other{{count} caractères}}", False),
+            ("pt", "{count, plural, one{Eliminar item} other{Eliminar itens}}", False),
+            ("fr", "{count, plural, one{Délai de 10 jours} other{{count} jours}}", False),
+            # 0 is "other" in German: "1" there serves 1 alone.
+            ("de", "{count, plural, one{1 Eintrag} other{{count} Einträge}}", False),
+        ]
+        for locale, text, refused in cases:
+            errors = self.errors(extra={locale: {"count": text}})
+            found = any("give a zero text" in e and e.startswith(locale + "/") for e in errors)
+            self.assertEqual(found, refused, (locale, text, errors))
+
     def test_a_generated_locale_holds_no_texts(self):
         self.assertRefused("generated locale holds no texts", extra={"en_XA": {"ok": "x"}})
 

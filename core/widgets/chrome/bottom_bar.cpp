@@ -6,17 +6,18 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/utils/clock.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/glass/glass_panel.h"
 #include "core/widgets/media_watch.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "l10n/message_format.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -34,9 +35,9 @@ constexpr int kHandleStrip = 8;
 constexpr int kToolCircle = 52;
 constexpr int kToolGlyph = 24;
 
-// A count in the formatting locale's digits and grouping (1,200 in English).
-QString formatCount(const QWidget*, qint64 count) {
-    return QLocale(defaultFormattingLocaleTag()).toString(count);
+// A count as the window's catalogue groups it (1,200 in English), in Latin digits.
+QString formatCount(const QWidget* w, qint64 count) {
+    return l10n::formatDecimalCount(localizationsOrEnglish(w).localeName(), count);
 }
 
 QColor withAlpha(QColor c, qreal a) {
@@ -153,8 +154,9 @@ protected:
         const QRectF title = mirror(QRectF(52, 0, width() - 52 - end, height()));
         p.setFont(scaledFont(themeStyle(this, &AppTextTheme::bodyLarge), textScaleOf(this)));
         p.setPen(item_.destructive ? c.errorForeground : c.textPrimary);
-        p.drawText(title, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
-                   p.fontMetrics().elidedText(item_.title, Qt::ElideRight, static_cast<int>(title.width())));
+        drawTextIn(&p, title, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(item_.title, Qt::ElideRight, static_cast<int>(title.width())),
+                   layoutDirection(), textDirectionIn(item_.title, layoutDirection()));
         if (item_.checked.value_or(false)) {
             paintGlyph(&p, mirror(QRectF(width() - 16 - 18, (height() - 18) / 2.0, 18, 18)),
                        icon_glyphs::check, c.tint);

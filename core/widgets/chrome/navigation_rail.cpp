@@ -5,6 +5,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/theme/text_theme_of.h"
 #include "core/widgets/chrome/app_glass_container.h"
 #include "core/widgets/elided_label.h"
@@ -105,7 +106,8 @@ protected:
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(font);
         p.setPen(QPen(QBrush(AppColors::of(this).accentGradient.toQGradient(box)), 1));
-        p.drawText(box, Qt::AlignVCenter | Qt::AlignLeading, shown);
+        drawTextIn(&p, box, Qt::AlignVCenter | Qt::AlignLeading, shown, layoutDirection(),
+                   textDirectionIn(text_, layoutDirection()));
     }
 
 private:
@@ -311,8 +313,9 @@ void RailEntry::paintEvent(QPaintEvent* event) {
             const QRectF box = mirrored(this, QRectF(x + 16 + gap, 0, total - 16 - gap, h));
             p.setFont(font);
             p.setPen(colors.textSecondary);
-            p.drawText(box, Qt::AlignVCenter | Qt::AlignLeading,
-                       QFontMetricsF(font).elidedText(label_, Qt::ElideRight, box.width()));
+            drawTextIn(&p, box, Qt::AlignVCenter | Qt::AlignLeading,
+                       QFontMetricsF(font).elidedText(label_, Qt::ElideRight, box.width()), layoutDirection(),
+                       textDirectionIn(label_, layoutDirection()));
         }
         return;
     }
@@ -339,8 +342,10 @@ void RailEntry::paintEvent(QPaintEvent* event) {
     const QRectF box = mirrored(this, QRectF(start, 0, std::max<qreal>(0, width() - start - caretRoom), h));
     p.setFont(font);
     p.setPen(selected_ ? colors.tint : (destination ? colors.textSecondary : colors.textTertiary));
-    p.drawText(box, Qt::AlignVCenter | Qt::AlignLeading,
-               QFontMetricsF(font).elidedText(label_, Qt::ElideRight, box.width()));
+    // A Latin name in the Arabic rail ends in its ellipsis, at its own end.
+    drawTextIn(&p, box, Qt::AlignVCenter | Qt::AlignLeading,
+               QFontMetricsF(font).elidedText(label_, Qt::ElideRight, box.width()), layoutDirection(),
+               textDirectionIn(label_, layoutDirection()));
     if (destination && caret_) {
         paintGlyph(&p, mirrored(this, QRectF(width() - 8 - 14, (h - 14) / 2, 14, 14)),
                    icon_glyphs::chevronDown, colors.tint);
