@@ -4,11 +4,13 @@
 #include "core/router/modal_focus_trap.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/pull_to_refresh.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -470,6 +472,44 @@ bool RouterView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void RouterView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier && !currentModal()) {
+        // F5 pulls the page's list to refresh: the one that holds the focus, else the first shown.
+        PullToRefresh* chosen = nullptr;
+        QWidget* page = currentPage();
+        const QWidget* focused = window()->focusWidget();
+        for (PullToRefresh* pull : page ? page->findChildren<PullToRefresh*>() : QList<PullToRefresh*>()) {
+            const QWidget* host = pull->parentWidget();
+            if (!host || !host->isVisible())
+                continue;
+            if (focused && host->isAncestorOf(focused)) {
+                chosen = pull;
+                break;
+            }
+            if (!chosen)
+                chosen = pull;
+        }
+        if (chosen) {
+            chosen->trigger();
+            event->accept();
+            return;
+        }
+    }
+    const RouteEntry* top = router_ ? router_->top() : nullptr;
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && top && top->pushed &&
+        router_->canPop() && !currentModal()) {
+        const bool destination =
+            top->match && !top->match->chain.empty() &&
+            routeTable()[static_cast<size_t>(top->match->chain.back())].page == PageKind::destination;
+        if (!destination) {
+            router_->tryPop();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void RouterView::paintEvent(QPaintEvent*) {
