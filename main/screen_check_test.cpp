@@ -11,6 +11,7 @@
 #include "core/navigation/shell_state.h"
 #include "core/router/router_view.h"
 #include "core/widgets/interactive_surface.h"
+#include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/screen_base.h"
 #include "main/app_root.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QNetworkReply>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -212,11 +214,11 @@ protected:
 
     // What the route, state and look name in a message.
     QString where() const {
-        return QStringLiteral("%1 | %2 | %3 | %4 | %5x%6")
-            .arg(route().location, QString::fromLatin1(testing::screenStateName(param().state)),
-                 QString::fromLatin1(param().dark ? "dark" : "light"), tag())
-            .arg(kSizes[param().size].width())
-            .arg(kSizes[param().size].height());
+        return QStringList{
+            route().location, QString::fromLatin1(testing::screenStateName(param().state)),
+            QString::fromLatin1(param().dark ? "dark" : "light"), tag(),
+            QStringLiteral("%1x%2").arg(kSizes[param().size].width()).arg(kSizes[param().size].height())}
+            .join(QStringLiteral(" | "));
     }
     QString picturePath(const QString& suffix = {}) const {
         return QDir(pictureDir())
@@ -293,11 +295,18 @@ protected:
 
     // F5 reads the page again where it says so.
     void checkReload() {
-        if (!route().reloads || param().state != ScreenState::loaded)
+        if (param().state != ScreenState::loaded)
+            return;
+        // Where the page refreshes on a pull, F5 does the same.
+        const auto pulls = page()->findChildren<PullToRefresh*>();
+        const bool pulled = std::any_of(pulls.begin(), pulls.end(), [](const PullToRefresh* p) {
+            return p->parentWidget() && p->parentWidget()->isVisible();
+        });
+        if (!route().reloads && !pulled)
             return;
         const size_t before = service.requests().size();
-        QWidget* at = QApplication::focusWidget();
-        QTest::keyClick(at ? at : page(), Qt::Key_F5);
+        QPointer<QWidget> at = QApplication::focusWidget();
+        QTest::keyClick(at ? at.data() : page(), Qt::Key_F5);
         const bool read = waitUntil(
             [&] {
                 const auto all = service.requests();
@@ -315,11 +324,18 @@ protected:
 
     // Escape leaves a pushed page (or asks, where the page guards its leaving).
     void checkEscape() {
-        if (route().open != CheckRoute::Open::push || router.currentLocation() != openedAt)
+        // A destination is no page to leave; the pressing of controls leaves
+        // the page in states of its own (an edit mode that Escape ends).
+        const RouteEntry* top = router.top();
+        const bool destination =
+            top && top->match && !top->match->chain.empty() &&
+            routeTable()[static_cast<size_t>(top->match->chain.back())].page == PageKind::destination;
+        if (route().open != CheckRoute::Open::push || router.currentLocation() != openedAt || destination ||
+            exploresControls())
             return;
         RouterView* view = root->routerView();
-        QWidget* at = QApplication::focusWidget();
-        QTest::keyClick(at && at->window() == root ? at : page(), Qt::Key_Escape);
+        QPointer<QWidget> at = QApplication::focusWidget();
+        QTest::keyClick(at && at->window() == root ? at.data() : page(), Qt::Key_Escape);
         const bool left = waitUntil(
             [&] { return router.currentLocation() != openedAt || (view && view->currentModal() != nullptr); },
             1500);
@@ -329,29 +345,87 @@ protected:
                    QStringLiteral("Escape does not leave the page")}});
     }
 
-    // What pressing one control of the page opened, if anything.
-    QWidget* openedBy(QWidget* control, const QString& location, QWidget* modalBefore) {
+    // What pressing one control of the page opened, if anything. A control
+    // that runs its popup's own event loop (a menu's exec) is inspected from
+    // inside that loop.
+    QWidget* openedBy(QWidget* control, const QString& location, const QString& name, int& opened) {
         RouterView* view = root->routerView();
         const QRect at = testing::visibleRect(control);
         if (at.isEmpty() || !control->isEnabled())
             return nullptr;
-        QTest::mouseClick(control, Qt::LeftButton, {}, control->mapFrom(root, at.center()));
+        bool clicking = true;
+        QPointer<QWidget> nested;
+        QTimer inside;
+        inside.setSingleShot(true);
+        QObject::connect(&inside, &QTimer::timeout, [&] {
+            QWidget* shown = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                               : QApplication::activeModalWidget();
+            if (clicking && shown) {
+                nested = shown;
+                inspect(shown, name, ++opened);
+            }
+        });
+        inside.start(400);
+        // The press may rebuild what holds the control: the release goes only to one that stays.
+        QPointer<QWidget> pressed(control);
+        const QPoint point = control->mapFrom(root, at.center());
+        QTest::mousePress(control, Qt::LeftButton, {}, point);
+        if (pressed)
+            QTest::mouseRelease(control, Qt::LeftButton, {}, point);
+        clicking = false;
+        if (nested)
+            return nullptr;
+        inside.stop();
         calm(150);
         if (QWidget* popup = QApplication::activePopupWidget())
             return popup;
-        if (view->currentModal() && view->currentModal() != modalBefore)
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            return dialog;
+        if (view->currentModal())
             return view->currentModal();
         if (router.currentLocation() != location || !isBuiltScreen(page()))
             leftTo = router.currentLocation();
         return nullptr;
     }
 
+    // Checks what a control opened, then Escape must close it.
+    void inspect(QWidget* surface, const QString& name, int opened) {
+        RouterView* view = root->routerView();
+        const QString picture = picturePath(QStringLiteral("_open%1").arg(opened));
+        const QString label = QStringLiteral("opened by ") + name;
+        QWidget* window = surface->window();
+        QPointer<QWidget> focusedOnOpen = QApplication::focusWidget();
+        checkSurface(window, surface, label, picture);
+        checkFirstField(surface, focusedOnOpen, label, picture);
+        checkTab(window, surface, label, picture);
+        QPointer<QWidget> keyAt = QApplication::focusWidget();
+        QTest::keyClick(keyAt ? keyAt.data() : surface, Qt::Key_Escape);
+        QPointer<QWidget> watched(surface);
+        const bool closed = waitUntil(
+            [&] {
+                return !watched || !watched->isVisible() ||
+                       (view->currentModal() != watched && QApplication::activePopupWidget() != watched &&
+                        QApplication::activeModalWidget() != watched);
+            },
+            1500);
+        if (!closed) {
+            note(label, picture,
+                 {{QStringLiteral("escape"), testing::describe(surface),
+                   QStringLiteral("Escape does not close it")}});
+            if (watched && watched->isWindow())
+                watched->close();
+            else
+                view->closeModal();
+        }
+    }
+
     // Presses each control of the page that a user can press and checks
     // every sheet, dialog, menu or popup it opens; then Escape closes it and
     // the focus goes back to the control.
+    // The controls are pressed on the loaded page, where they all are.
+    bool exploresControls() const { return param().state == ScreenState::loaded; }
     void checkWhatControlsOpen() {
-        if (param().state != ScreenState::loaded &&
-            qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") != 1)
+        if (!exploresControls())
             return;
         RouterView* view = root->routerView();
         const QString location = router.currentLocation();
@@ -364,56 +438,37 @@ protected:
                 controls << w;
         }
         int opened = 0;
+        // The test command gives each page a few seconds of pressing; the
+        // script presses everything.
+        QElapsedTimer spent;
+        spent.start();
+        const bool whole = qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") == 1;
         for (const QPointer<QWidget>& control : controls) {
+            if (!whole && spent.elapsed() > kPressingMs)
+                break;
             if (!control || !root || opened >= kMaxOpenedPerPage)
                 continue;
-            if (router.currentLocation() != location || view->currentModal()) {
+            if (router.currentLocation() != location || view->currentModal())
                 break;
-            }
             const QString name = testing::describe(control);
             control->setFocus(Qt::TabFocusReason);
             leftTo.clear();
-            QWidget* surface = openedBy(control, location, nullptr);
+            const int before = opened;
+            if (QWidget* surface = openedBy(control, location, name, opened))
+                inspect(surface, name, ++opened);
             if (!leftTo.isEmpty()) {
                 // It navigates: back to the page for the next control.
                 if (!returnTo(location))
                     break;
                 continue;
             }
-            if (!surface)
+            if (opened == before)
                 continue;
-            ++opened;
-            const QString picture = picturePath(QStringLiteral("_open%1").arg(opened));
-            const QString label = QStringLiteral("opened by ") + name;
-            QWidget* window = surface->window();
-            QWidget* focusedOnOpen = QApplication::focusWidget();
-            checkSurface(window, surface, label, picture);
-            checkFirstField(surface, focusedOnOpen, label, picture);
-            checkTab(window, surface, label, picture);
-            // Escape closes it, and the focus returns to the control.
-            QWidget* keyAt = QApplication::focusWidget();
-            QTest::keyClick(keyAt ? keyAt : surface, Qt::Key_Escape);
-            QPointer<QWidget> watched(surface);
-            const bool closed = waitUntil(
-                [&] {
-                    return !watched || !watched->isVisible() ||
-                           (view->currentModal() != watched && QApplication::activePopupWidget() != watched);
-                },
-                1500);
-            if (!closed) {
-                note(label, picture,
-                     {{QStringLiteral("escape"), testing::describe(surface),
-                       QStringLiteral("Escape does not close it")}});
-                if (QApplication::activePopupWidget())
-                    QApplication::activePopupWidget()->close();
-                else
-                    view->closeModal();
-            }
             calm();
             if (router.currentLocation() != location && !returnTo(location))
                 break;
             if (control && control->isVisible() && QApplication::focusWidget() != control)
-                note(label, picture,
+                note(QStringLiteral("opened by ") + name, picturePath(QStringLiteral("_open%1").arg(opened)),
                      {{QStringLiteral("focus-after-close"), name,
                        QStringLiteral("the focus went to ") +
                            testing::describe(QApplication::focusWidget())}});
@@ -485,6 +540,7 @@ protected:
     QElapsedTimer timer;
     static constexpr int kTimeOutMs = 400;
     static constexpr int kMaxOpenedPerPage = 12;
+    static constexpr int kPressingMs = 5000;
     std::unique_ptr<testing::ScreenCheckAccount> account;
     std::unique_ptr<testing::CatalogueTexts> catalogue;
     LinkSink links;
@@ -503,6 +559,7 @@ protected:
 TEST_P(ScreenCheck, WhatTheUserGets) {
     timer.start();
     catalogue = std::make_unique<testing::CatalogueTexts>(QString::fromStdString(sourceDir()), tag());
+    catalogue->setAccountTexts(account->texts());
     lap("catalogue");
     ASSERT_NO_FATAL_FAILURE(open());
     lap("open");

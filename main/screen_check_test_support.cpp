@@ -127,8 +127,23 @@ void serveStandInAccount(fake::FakeService& service, const std::string& sourceDi
     });
 }
 
+namespace {
+
+void collectTexts(const Json& body, QSet<QString>& out) {
+    if (body.is_string()) {
+        out.insert(QString::fromStdString(body.get<std::string>()).trimmed());
+    } else if (body.is_structured()) {
+        for (const Json& v : body)
+            collectTexts(v, out);
+    }
+}
+
+} // namespace
+
 ScreenCheckAccount::ScreenCheckAccount(fake::FakeService& service, const std::string& sourceDir) {
+    texts_ << QStringLiteral("Ada Lovelace") << QStringLiteral("ada@example.com");
     for (Answer& a : accountAnswers(sourceDir)) {
+        collectTexts(Json::parse(a.response.body, nullptr, false), texts_);
         service.onHandler(a.method, a.path,
                           [this, loaded = std::move(a.response)](const fake::RecordedRequest& r) {
                               return answer(loaded, r);

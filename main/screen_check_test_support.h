@@ -6,6 +6,7 @@
 
 #include "tools/fake_service/fake_service.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -39,6 +40,8 @@ public:
     QStringList unanswered() const;
     // Reads held now, since the state was set.
     int held() const { return held_; }
+    // Every text the account's answers carry (names, titles, ...).
+    const QSet<QString>& texts() const { return texts_; }
 
 private:
     fake::ScriptedResponse answer(const fake::ScriptedResponse& loaded, const fake::RecordedRequest& request);
@@ -47,6 +50,7 @@ private:
     std::atomic<int> held_{0};
     mutable std::mutex mutex_;
     QStringList unanswered_;
+    QSet<QString> texts_;
 };
 
 // The same answers, the state aside: the stand-in serves them as they are.

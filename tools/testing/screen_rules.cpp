@@ -97,6 +97,12 @@ QString plainOf(const QString& text) {
     return doc.toPlainText();
 }
 
+// A scroll area that is only a container (not a list or an editor).
+bool bareScrollArea(const QWidget* w) {
+    return qobject_cast<const QAbstractScrollArea*>(w) && !qobject_cast<const QAbstractItemView*>(w) &&
+           !qobject_cast<const QTextEdit*>(w) && !qobject_cast<const QPlainTextEdit*>(w);
+}
+
 bool isViewport(const QWidget* w) {
     const auto* area =
         w->parentWidget() ? qobject_cast<const QAbstractScrollArea*>(w->parentWidget()) : nullptr;
@@ -372,9 +378,21 @@ QStringList cutTextsIn(const QList<QWidget*>& widgets) {
     return out;
 }
 
+// Inside a notice of the notification overlay.
+bool inNotice(const QWidget* w) {
+    for (const QWidget* at = w; at; at = at->parentWidget()) {
+        if (at->objectName().startsWith(QLatin1String("appNotification")) ||
+            QLatin1String(at->metaObject()->className()).contains(QLatin1String("Notification")))
+            return true;
+        if (at->isWindow())
+            break;
+    }
+    return false;
+}
+
 // What a user can press or type into.
 bool isControl(const QWidget* w) {
-    if (qobject_cast<const QAbstractScrollArea*>(w) || isViewport(w))
+    if (bareScrollArea(w) || isViewport(w))
         return false;
     return qobject_cast<const QAbstractButton*>(w) || (w->focusPolicy() & Qt::TabFocus);
 }
@@ -388,10 +406,16 @@ QStringList cutTexts(QWidget* window) {
 std::vector<Finding> layoutRules(QWidget* window, const QWidget* layer) {
     std::vector<Finding> out;
     std::vector<std::pair<QWidget*, QRect>> controls;
+    // A control as large as a page is a container that takes the focus (a
+    // fault of its own), and notices float over everything for a while.
+    const int pageArea = window->width() * window->height() / 4;
     for (QWidget* w : layerWidgets(layer)) {
-        if (w->window() != window || !shownNow(w) || !isControl(w) || w->focusProxy())
+        if (w->window() != window || !shownNow(w) || !isControl(w) || w->focusProxy() || inNotice(w))
             continue;
-        controls.emplace_back(w, visibleRect(w));
+        const QRect shown = visibleRect(w);
+        if (shown.width() * shown.height() > pageArea)
+            continue;
+        controls.emplace_back(w, shown);
         const QRect whole = windowRect(w);
         if (!scrolledBy(w) && !window->rect().contains(whole)) {
             out.push_back({QStringLiteral("outside"), describe(w),
@@ -586,6 +610,9 @@ std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWa
         QWidget* b = walk.stops[i];
         if (!a || !b || !inLayer(a, layer) || !inLayer(b, layer) || a->isAncestorOf(b) || b->isAncestorOf(a))
             continue;
+        // A container that takes the focus is a fault of its own (no name), not of the order.
+        if (bareScrollArea(a) || bareScrollArea(b))
+            continue;
         const QRect ra = visibleRect(a);
         const QRect rb = visibleRect(b);
         if (ra.isEmpty() || rb.isEmpty())
@@ -664,6 +691,8 @@ CatalogueTexts::CatalogueTexts(const QString& sourceDir, const QString& tag) {
 
 bool CatalogueTexts::leftInEnglish(const QString& text) const {
     const QString t = text.trimmed();
+    if (accountTexts_.contains(t))
+        return false;
     if (translated_.contains(t))
         return true;
     for (const auto& [prefix, re] : patterns_) {

@@ -120,11 +120,14 @@ class CatalogueTexts {
 public:
     // Reads l10n/app_<tag>.json under sourceDir for English and tag.
     CatalogueTexts(const QString& sourceDir, const QString& tag);
-    // An English catalogue text the language words differently.
+    // An English catalogue text the language words differently (and that
+    // is no text of the account's own, which stays as it was written).
     bool leftInEnglish(const QString& text) const;
+    void setAccountTexts(QSet<QString> texts) { accountTexts_ = std::move(texts); }
 
 private:
     QSet<QString> translated_;
+    QSet<QString> accountTexts_;
     // Templates with placeholders: the text before the first, and the whole.
     std::vector<std::pair<QString, QRegularExpression>> patterns_;
 };
