@@ -95,6 +95,8 @@ protected:
     // its pop guard (the leave question of a page with unsaved changes); F5
     // refreshes what the page would refresh on a pull.
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab follows the current page in its reading order.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void sync();

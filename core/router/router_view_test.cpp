@@ -316,6 +316,30 @@ TEST_P(RouterViewTest, EscapeAndF5ThatNoControlTakesLeaveOrRefreshThePage) {
     router.setPopGuard(router.top()->id, nullptr);
 }
 
+// A control a page adds late (an answer arrived, a retry) takes its place in
+// the Tab order as the page reads, not the end of the window's chain.
+TEST_P(RouterViewTest, TabFollowsThePageAsItReadsAfterItAddsControlsLate) {
+    reduceMotion(true);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    router.go(QStringLiteral("/settings"));
+    QWidget* page = view->currentPage();
+    auto* column = new QVBoxLayout(page);
+    auto* top = new QLineEdit(page);
+    auto* bottom = new QLineEdit(page);
+    column->addWidget(top);
+    column->addWidget(bottom);
+    page->show();
+    auto* middle = new QLineEdit;
+    column->insertWidget(1, middle);
+    QApplication::processEvents();
+    top->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(top, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), middle);
+    QTest::keyClick(middle, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), bottom);
+}
+
 TEST_P(RouterViewTest, APagePushedFromAModalCoversItUntilTheUserComesBack) {
     reduceMotion(true);
     router.go(QStringLiteral("/settings"));
