@@ -196,7 +196,7 @@ protected:
         openedAt = router.currentLocation();
         // The keyboard's place once the page stands, before its reads end.
         settle();
-        focusAtOpen = QApplication::focusWidget();
+        focusAtOpen = root->focusWidget();
         switch (param().state) {
         case ScreenState::loading:
             calm(300);
@@ -246,6 +246,13 @@ protected:
     }
     // The first field takes the focus when the page or sheet opens.
     void checkFirstField(QWidget* layer, QWidget* focused, const QString& surface, const QString& picture) {
+        // The keyboard is somewhere on a page or sheet that has a control for it.
+        if (!focused && !testing::tabStops(layer).empty()) {
+            note(surface, picture,
+                 {{QStringLiteral("focus-on-open"), testing::describe(layer),
+                   QStringLiteral("opens with the keyboard nowhere")}});
+            return;
+        }
         QWidget* first = testing::firstTextField(layer);
         if (first && focused != first && !(focused && first->isAncestorOf(focused)))
             note(surface, picture,
@@ -254,6 +261,16 @@ protected:
     }
     // Tab from where the focus is: every control, in reading order, each with its ring.
     void checkTab(QWidget* window, QWidget* layer, const QString& surface, const QString& picture) {
+        // The offscreen platform leaves no window active once a transient one
+        // (a tooltip, a menu) has closed; a desktop gives the main window back.
+        if (window == root && QApplication::activeWindow() != root) {
+            QPointer<QWidget> had = root->focusWidget();
+            root->activateWindow();
+            QApplication::setActiveWindow(root);
+            if (had)
+                had->setFocus(Qt::OtherFocusReason);
+            settle();
+        }
         QPointer<QWidget> focused = QApplication::focusWidget();
         if (focused)
             focused->clearFocus();
@@ -263,7 +280,7 @@ protected:
         if (focused)
             focused->setFocus(Qt::OtherFocusReason);
         settle();
-        const testing::TabWalk walk = testing::walkTab(window);
+        const testing::TabWalk walk = testing::walkTab(window, layer);
         if (tracing()) {
             QStringList names;
             for (const auto& s : walk.stops)
@@ -282,7 +299,7 @@ protected:
     void checkFocusAfterFailure() {
         if (param().state != ScreenState::failed && param().state != ScreenState::timedOut)
             return;
-        QWidget* now = QApplication::focusWidget();
+        QWidget* now = root->focusWidget();
         if (focusAtOpen && focusAtOpen->isVisible() && now != focusAtOpen)
             note(QStringLiteral("page"), picturePath(),
                  {{QStringLiteral("focus-after-failure"), testing::describe(now),

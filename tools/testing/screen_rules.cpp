@@ -29,6 +29,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -139,6 +140,19 @@ QString describe(const QWidget* w) {
         out += QStringLiteral(" #") + w->objectName();
     if (!text.isEmpty())
         out += QStringLiteral(" ") + quoted(text);
+    // An unnamed widget is found by the nearest kit block or named widget around it.
+    if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))) {
+        for (const QWidget* up = w->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+            const bool named =
+                !up->objectName().isEmpty() && !up->objectName().startsWith(QLatin1String("qt_"));
+            const QString kind = QString::fromLatin1(up->metaObject()->className());
+            if (named || kind.startsWith(QLatin1String("velquin::"))) {
+                out += QStringLiteral(" in ") + kind +
+                       (named ? QStringLiteral(" #") + up->objectName() : QString());
+                break;
+            }
+        }
+    }
     return out;
 }
 
@@ -255,6 +269,9 @@ std::vector<Finding> textRules(const QImage& source, const std::vector<ShownText
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
     std::vector<Finding> out;
     for (const ShownText& t : texts) {
+        // A text the scrolled view shows only in part is read once scrolled to.
+        if (t.widget && !t.row && t.rect.height() * 5 < t.widget->height() * 3)
+            continue;
         const InkMeasure m = measureInk(image, t.rect);
         if (m.inkPixels < kMinInkPixels) {
             out.push_back({QStringLiteral("ink"), t.element, QStringLiteral("no ink in its rectangle")});
@@ -566,19 +583,43 @@ QWidget* firstTextField(const QWidget* layer) {
     return nullptr;
 }
 
-TabWalk walkTab(QWidget* window, int limit) {
+TabWalk walkTab(QWidget* window, const QWidget* layer, int limit) {
     TabWalk walk;
     window->setAttribute(Qt::WA_KeyboardFocusChange, true);
-    // Where the keyboard is counts as the first stop.
-    if (QWidget* start = QApplication::focusWidget(); start && start->window() == window)
+    // The walk starts at the window's first stop, so that its one wrap from
+    // the last stop back to the first is where it ends. The first Tab lets
+    // the window put its chain in order first.
+    auto firstStop = [window, layer]() -> QWidget* {
+        for (QWidget* at = window->nextInFocusChain(); at && at != window; at = at->nextInFocusChain()) {
+            if ((at->focusPolicy() & Qt::TabFocus) && !at->focusProxy() && at->isEnabled() &&
+                at->isVisible() && at->window() == window && inLayer(at, layer))
+                return at;
+        }
+        return nullptr;
+    };
+    QWidget* from = QApplication::focusWidget();
+    QTest::keyClick(from && from->window() == window ? from : window, Qt::Key_Tab);
+    QApplication::processEvents();
+    if (QWidget* start = firstStop()) {
+        start->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
         walk.stops.emplace_back(start);
+    }
     for (int i = 0; i < limit; ++i) {
-        QWidget* from = QApplication::focusWidget();
-        QTest::keyClick(from && from->window() == window ? from : window, Qt::Key_Tab);
+        // As the platform delivers a key: through the window to its focus.
+        if (QWindow* handle = window->windowHandle()) {
+            QTest::keyClick(handle, Qt::Key_Tab);
+        } else {
+            QWidget* from = QApplication::focusWidget();
+            QTest::keyClick(from && from->window() == window ? from : window, Qt::Key_Tab);
+        }
         QApplication::processEvents();
         QWidget* now = QApplication::focusWidget();
         if (!now || now->window() != window)
             break;
+        // A painted grid moves its own focus from cell to cell.
+        if (!walk.stops.empty() && walk.stops.back() == now && walk.stops.size() > 1)
+            continue;
         const bool seen = std::any_of(walk.stops.begin(), walk.stops.end(),
                                       [now](const QPointer<QWidget>& s) { return s == now; });
         if (seen) {
@@ -602,6 +643,18 @@ std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWa
         if (!reached.contains(w))
             out.push_back(
                 {QStringLiteral("tab-reach"), describe(w), QStringLiteral("the Tab key never reaches it")});
+    }
+    // A shown widget that hands its focus to a hidden one takes the Tab key
+    // and gives it to nobody: the keyboard stays where it was.
+    for (QWidget* w : layerWidgets(layer)) {
+        QWidget* proxy = w->focusProxy();
+        while (proxy && proxy->focusProxy())
+            proxy = proxy->focusProxy();
+        if (proxy && w->isVisible() && w->isEnabled() && (proxy->focusPolicy() & Qt::TabFocus) &&
+            proxy->isEnabled() && !proxy->isVisible()) {
+            out.push_back({QStringLiteral("tab-trap"), describe(w),
+                           QStringLiteral("hands its focus to the hidden ") + describe(proxy)});
+        }
     }
     // Going up in the same column, or back along the same row, is out of
     // reading order. Both places are read with the later stop focused.
@@ -774,7 +827,11 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
         return out;
     }
     for (QWidget* w : layerWidgets(layer)) {
-        // Fields of numbers and addresses may keep left to right; the rest mirror.
+        // Fields of numbers and addresses may keep left to right, and a button
+        // may turn its own direction to put its icon after its text; the rest mirror.
+        const auto* button = qobject_cast<const QAbstractButton*>(w);
+        if (button && !button->icon().isNull())
+            continue;
         if (w->window() == window && shownNow(w) && w->layoutDirection() != Qt::RightToLeft &&
             !isTextField(w) &&
             (!w->parentWidget() || w->parentWidget()->layoutDirection() == Qt::RightToLeft)) {

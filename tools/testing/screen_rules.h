@@ -97,13 +97,14 @@ struct RingMeasure {
 // (the window's grab while w had no focus).
 RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused);
 
-// The controls the Tab key reaches from the current focus, in order, until
-// it comes round again (at most limit presses).
+// The controls the Tab key reaches from the first stop of the layer (the
+// window's first stop inside it), in order, until it comes round again (at
+// most limit presses).
 struct TabWalk {
     std::vector<QPointer<QWidget>> stops;
     bool cameRound = false;
 };
-TabWalk walkTab(QWidget* window, int limit = 80);
+TabWalk walkTab(QWidget* window, const QWidget* layer, int limit = 200);
 // The controls inside layer that a user can reach by keyboard.
 std::vector<QWidget*> tabStops(const QWidget* layer);
 // Rule 4: every control of the layer is reached, in reading order (right
