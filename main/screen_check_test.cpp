@@ -247,7 +247,7 @@ protected:
     // The first field takes the focus when the page or sheet opens.
     void checkFirstField(QWidget* layer, QWidget* focused, const QString& surface, const QString& picture) {
         // The keyboard is somewhere on a page or sheet that has a control for it.
-        if (!focused && !testing::tabStops(layer).empty()) {
+        if (!focused && !testing::keyboardControls(layer).empty()) {
             note(surface, picture,
                  {{QStringLiteral("focus-on-open"), testing::describe(layer),
                    QStringLiteral("opens with the keyboard nowhere")}});

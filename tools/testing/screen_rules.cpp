@@ -1,5 +1,7 @@
 #include "tools/testing/screen_rules.h"
 
+#include "tools/testing/accessible_tree.h"
+
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/auth_fields.h"
@@ -45,6 +47,8 @@ constexpr int kRingBand = 10;
 // A pixel this far from the background counts as ink.
 constexpr double kInkStep = 1.5;
 constexpr int kMinInkPixels = 3;
+// Presses a painted grid may keep the Tab key for (a month of day cells).
+constexpr int kMaxCellsPerStop = 60;
 
 QString quoted(const QString& text) {
     QString t = text.simplified();
@@ -117,6 +121,19 @@ QList<QWidget*> layerWidgets(const QWidget* layer) {
     return out;
 }
 
+// A text of icon-font glyphs only (the private use area): an icon, not words.
+bool glyphsOnly(const QString& text) {
+    bool any = false;
+    for (const QChar c : text) {
+        if (c.isSpace())
+            continue;
+        if (!(c.category() == QChar::Other_PrivateUse || c.isSurrogate()))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 bool shownNow(const QWidget* w) {
     return w->isVisible() && !visibleRect(w).isEmpty() && !fadedOut(w);
 }
@@ -175,7 +192,7 @@ bool inLayer(const QWidget* w, const QWidget* layer) {
 std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
     std::vector<ShownText> out;
     auto add = [&](QWidget* w, const QString& text, const QFont& font, QRect rect) {
-        if (text.trimmed().isEmpty() || rect.isEmpty())
+        if (text.trimmed().isEmpty() || rect.isEmpty() || glyphsOnly(text))
             return;
         ShownText t;
         t.text = text;
@@ -384,6 +401,8 @@ QStringList cutTextsIn(const QList<QWidget*>& widgets) {
         } else {
             continue;
         }
+        if (glyphsOnly(text))
+            continue;
         if (cut) {
             out << QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" '") + text +
                        QStringLiteral("' does not fit its box");
@@ -556,7 +575,7 @@ bool isTextField(const QWidget* w) {
     return false;
 }
 
-std::vector<QWidget*> tabStops(const QWidget* layer) {
+std::vector<QWidget*> keyboardControls(const QWidget* layer) {
     std::vector<QWidget*> out;
     for (QWidget* w : layerWidgets(layer)) {
         if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !w->isEnabled() || !w->isVisible() ||
@@ -585,6 +604,7 @@ QWidget* firstTextField(const QWidget* layer) {
 
 TabWalk walkTab(QWidget* window, const QWidget* layer, int limit) {
     TabWalk walk;
+    int stayed = 0;
     window->setAttribute(Qt::WA_KeyboardFocusChange, true);
     // The walk starts at the window's first stop, so that its one wrap from
     // the last stop back to the first is where it ends. The first Tab lets
@@ -617,9 +637,16 @@ TabWalk walkTab(QWidget* window, const QWidget* layer, int limit) {
         QWidget* now = QApplication::focusWidget();
         if (!now || now->window() != window)
             break;
-        // A painted grid moves its own focus from cell to cell.
-        if (!walk.stops.empty() && walk.stops.back() == now && walk.stops.size() > 1)
+        // A painted grid moves its own focus from cell to cell; a control that
+        // keeps the key far longer than a month of cells holds the keyboard.
+        if (!walk.stops.empty() && walk.stops.back() == now && walk.stops.size() > 1) {
+            if (++stayed >= kMaxCellsPerStop) {
+                walk.stuckOn = now;
+                break;
+            }
             continue;
+        }
+        stayed = 0;
         const bool seen = std::any_of(walk.stops.begin(), walk.stops.end(),
                                       [now](const QPointer<QWidget>& s) { return s == now; });
         if (seen) {
@@ -639,10 +666,16 @@ std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWa
         if (s)
             reached.insert(s);
     }
-    for (QWidget* w : tabStops(layer)) {
-        if (!reached.contains(w))
-            out.push_back(
-                {QStringLiteral("tab-reach"), describe(w), QStringLiteral("the Tab key never reaches it")});
+    if (walk.stuckOn) {
+        // What comes after it is unreachable because of it: one fault.
+        out.push_back(
+            {QStringLiteral("tab-trap"), describe(walk.stuckOn), QStringLiteral("the Tab key stays on it")});
+    } else {
+        for (QWidget* w : keyboardControls(layer)) {
+            if (!reached.contains(w))
+                out.push_back({QStringLiteral("tab-reach"), describe(w),
+                               QStringLiteral("the Tab key never reaches it")});
+        }
     }
     // A shown widget that hands its focus to a hidden one takes the Tab key
     // and gives it to nobody: the keyboard stays where it was.
@@ -844,8 +877,7 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
             continue;
         if (!numberLike(t.text) && !hasStrongLtr(t.text))
             continue;
-        // The text as the widget lays it out: its first character must come
-        // before its last when read left to right.
+        // The text as the widget lays it out.
         QTextLayout layout(t.text, t.widget->font());
         QTextOption option;
         option.setTextDirection(t.direction);
@@ -858,11 +890,21 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
         }
         line.setLineWidth(1e6);
         layout.endLayout();
-        const int last = static_cast<int>(t.text.size()) - 1;
-        if (last < 1)
+        // Its first letter or digit must come before its last character
+        // (a closing period too) when read left to right.
+        int from = -1;
+        int to = -1;
+        for (int i = 0; i < static_cast<int>(t.text.size()); ++i) {
+            const QChar c = t.text.at(i);
+            if (from < 0 && c.isLetterOrNumber())
+                from = i;
+            if (!c.isSpace() && c.category() != QChar::Other_Format)
+                to = i;
+        }
+        if (from < 0 || to <= from)
             continue;
-        const qreal first = line.cursorToX(0);
-        const qreal end = line.cursorToX(last + 1);
+        const qreal first = line.cursorToX(from);
+        const qreal end = line.cursorToX(to);
         if (end <= first) {
             out.push_back(
                 {QStringLiteral("direction"), t.element,
@@ -876,7 +918,7 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
 std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, const QString& tag,
                                         const CatalogueTexts* catalogue) {
     std::vector<Finding> out;
-    for (QWidget* w : tabStops(layer)) {
+    for (QWidget* w : keyboardControls(layer)) {
         if (w->window() != window || visibleRect(w).isEmpty())
             continue;
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
@@ -889,59 +931,38 @@ std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, c
                            QStringLiteral("named in English: ") + quoted(name)});
         }
     }
-    // Nothing hidden or scrolled away reports itself shown.
-    const QRect screen(window->mapToGlobal(QPoint(0, 0)), window->size());
-    int budget = 4000;
-    std::function<void(QAccessibleInterface*, QRect, int)> visit = [&](QAccessibleInterface* node, QRect clip,
-                                                                       int depth) {
-        if (!node || depth > 40 || --budget < 0)
-            return;
-        QRect bound = clip;
-        if (auto* w = qobject_cast<QWidget*>(node->object()); w && node->object() != nullptr) {
-            if (!inLayer(w, layer) && !w->isAncestorOf(layer))
-                return;
-            if (!w->isVisible()) {
-                if (!node->state().invisible)
-                    out.push_back({QStringLiteral("a11y-hidden"), describe(w),
-                                   QStringLiteral("hidden, reported as shown")});
-                return;
-            }
-            const QRect v = visibleRect(w);
-            bound = clip & QRect(window->mapToGlobal(v.topLeft()), v.size());
-        }
-        if (!node->state().invisible && node->role() != QAccessible::Client &&
-            node->role() != QAccessible::Window) {
-            const QRect r = node->rect();
-            const bool isWidget = qobject_cast<QWidget*>(node->object()) != nullptr;
-            if (!isWidget && !r.isEmpty() && !(r & bound).isValid()) {
-                out.push_back({QStringLiteral("a11y-hidden"),
-                               QStringLiteral("row ") + quoted(node->text(QAccessible::Name)),
-                               QStringLiteral("scrolled away or hidden, reported as shown")});
-            }
-        }
-        for (int i = 0, n = std::min(node->childCount(), 300); i < n; ++i)
-            visit(node->child(i), bound, depth + 1);
-    };
-    visit(QAccessible::queryAccessibleInterface(window), screen, 0);
-    // Painted rows carry their text.
-    for (auto* view : layer->findChildren<QAbstractItemView*>()) {
-        if (view->window() != window || !shownNow(view))
+    // The tree as a reader gets it: nothing hidden or scrolled away reports
+    // itself shown, and the rows a list paints carry their text.
+    const AccessibleTree tree = readAccessibleTree(const_cast<QWidget*>(layer));
+    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    for (const AccessibleNode& node : tree) {
+        if (!node.reportedShown() || node.role == QAccessible::Client || node.role == QAccessible::Window)
             continue;
-        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
-        if (!list)
+        // The nearest widget at or above the node.
+        const QWidget* owner = node.widget;
+        for (int at = node.parent; !owner && at >= 0; at = tree[static_cast<size_t>(at)].parent)
+            owner = tree[static_cast<size_t>(at)].widget;
+        if (node.widget) {
+            if (!node.widget->isVisible())
+                out.push_back({QStringLiteral("a11y-hidden"), describe(node.widget),
+                               QStringLiteral("hidden, reported as shown")});
             continue;
-        const QRect port = visibleRect(view->viewport());
-        const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-        for (int i = 0, n = std::min(list->childCount(), 200); i < n; ++i) {
-            QAccessibleInterface* row = list->child(i);
-            if (!row || row->state().invisible || (row->rect().translated(-origin) & port).isEmpty())
-                continue;
-            if (row->role() == QAccessible::ScrollBar || row->role() == QAccessible::Client)
-                continue;
-            if (row->text(QAccessible::Name).trimmed().isEmpty())
-                out.push_back({QStringLiteral("a11y-row"), describe(view) + QStringLiteral(" row %1").arg(i),
-                               QStringLiteral("a row without its text")});
         }
+        const QWidget* port = owner;
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(owner))
+            port = view->viewport();
+        const QRect shown = port ? visibleRect(port) : QRect();
+        const QRect at = node.rect.translated(-origin);
+        if (node.underHidden || !owner || !owner->isVisible() || (!at.isEmpty() && !at.intersects(shown))) {
+            out.push_back({QStringLiteral("a11y-hidden"), QStringLiteral("row ") + quoted(node.name),
+                           QStringLiteral("scrolled away or hidden, reported as shown")});
+            continue;
+        }
+        const bool row = node.role == QAccessible::ListItem || node.role == QAccessible::Row ||
+                         node.role == QAccessible::Cell || node.role == QAccessible::TreeItem;
+        if (row && qobject_cast<const QAbstractItemView*>(owner) && node.name.trimmed().isEmpty())
+            out.push_back({QStringLiteral("a11y-row"), describe(owner) + QStringLiteral(" row"),
+                           QStringLiteral("a row without its text")});
     }
     return out;
 }

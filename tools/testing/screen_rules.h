@@ -103,10 +103,12 @@ RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused);
 struct TabWalk {
     std::vector<QPointer<QWidget>> stops;
     bool cameRound = false;
+    // The control that kept the Tab key, press after press.
+    QPointer<QWidget> stuckOn;
 };
 TabWalk walkTab(QWidget* window, const QWidget* layer, int limit = 200);
 // The controls inside layer that a user can reach by keyboard.
-std::vector<QWidget*> tabStops(const QWidget* layer);
+std::vector<QWidget*> keyboardControls(const QWidget* layer);
 // Rule 4: every control of the layer is reached, in reading order (right
 // to left under that direction), each showing a ring.
 std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWalk& walk,
