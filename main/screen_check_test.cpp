@@ -605,7 +605,7 @@ TEST(ScreenCheckRoutes, EveryRowOfTheRouteTableIsOpened) {
         const auto& checked = testing::checkRoutes();
         const bool opened = std::any_of(checked.begin(), checked.end(),
                                         [&](const CheckRoute& r) { return r.pattern == row.pattern; });
-        if (!opened && !testing::redirectOnlyRoutes().contains(row.pattern))
+        if (!opened && !testing::routesWithoutAPage().contains(row.pattern))
             missing << row.pattern;
     }
     EXPECT_EQ(missing, QStringList{});

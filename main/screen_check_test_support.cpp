@@ -189,8 +189,11 @@ ScriptedResponse ScreenCheckAccount::answer(const ScriptedResponse& loaded,
     return loaded;
 }
 
-const QStringList& redirectOnlyRoutes() {
-    static const QStringList rows = {QStringLiteral("/permissions"), QStringLiteral("/mcp-servers")};
+const QStringList& routesWithoutAPage() {
+    // Two only redirect; the call marker leaves the page below it in view
+    // while the call window, a window of its own, shows the call.
+    static const QStringList rows = {QStringLiteral("/permissions"), QStringLiteral("/mcp-servers"),
+                                     QStringLiteral("/call")};
     return rows;
 }
 
@@ -198,7 +201,6 @@ const std::vector<CheckRoute>& checkRoutes() {
     using Open = CheckRoute::Open;
     auto text = [](const char* t) { return [t] { return QVariant(QString::fromLatin1(t)); }; };
     static const std::vector<CheckRoute> rows = {
-        {QStringLiteral("/call"), QStringLiteral("/call"), Open::push},
         {QStringLiteral("/splash"), QStringLiteral("/splash"), Open::signedOut},
         {QStringLiteral("/login"), QStringLiteral("/login"), Open::signedOut},
         {QStringLiteral("/signup"), QStringLiteral("/signup"), Open::signedOut},

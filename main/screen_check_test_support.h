@@ -69,7 +69,7 @@ struct CheckRoute {
     bool reloads = false;
 };
 const std::vector<CheckRoute>& checkRoutes();
-// Rows of the table that are no page of their own (they only redirect).
-const QStringList& redirectOnlyRoutes();
+// Rows of the table that are no page of their own.
+const QStringList& routesWithoutAPage();
 
 } // namespace velquin::testing
