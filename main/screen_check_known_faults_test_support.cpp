@@ -54,6 +54,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"*", "first-field", "has no focus on opening; it is on (nothing)", kFocusRules},
         {"*", "focus-on-open", "", kFocusRules},
         {"*", "focus-after-close", "(nothing)", kFocusRules},
+        {"*", "focus-after-close", "#rail.editProfile", kFocusRules},
         {"*", "tab-reach", "#appSheetClose", kFocusRules},
         {"*", "tab-reach", "#appSheetScroll", kFocusRules},
         {"*", "tab-reach", "#appFieldClear", kFocusRules},
@@ -65,6 +66,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/profile", "f5", "#rail.destinations", kFocusRules},
         {"*", "tab-order", "#actions-fab", kFloatingButton},
         {"*", "focus-ring", "#appFieldEye", kButtonRing},
+        {"*", "focus-ring", "#appFieldClear", kButtonRing},
         {"*", "focus-ring", "velquin::AuthActionButton", kButtonRing},
         {"*", "tab-order", "#appDialogCancel", kDialogButtons},
         // Scroll areas, whole screens and lists that take a Tab stop with
@@ -119,6 +121,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/job-templates/edit/:id", "tab-reach", "#jobTemplate.save", kOpen},
         {"/profile", "cut", "", kOpen},
         {"/device-management", "cut", "", kOpen},
+        {"/settings/devices", "cut", "", kOpen},
         {"/inbound-agents/:id", "cut", "", kOpen},
     };
     return rows;

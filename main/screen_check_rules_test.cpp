@@ -2,6 +2,8 @@
 // rule that stays silent on its fault would let every screen pass.
 #include "tools/testing/screen_rules.h"
 
+#include "main/screen_check_test_support.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,10 +151,7 @@ TEST_F(ScreenRulesTest, RightToLeftTextsKeepTheDirectionOfNumbersAndLatinText) {
 }
 
 TEST(ScreenCatalogueTest, EnglishLeftInAnotherLanguageIsFoundButTheAccountsOwnTextsAreNot) {
-    const QString source = qEnvironmentVariable("VELQUIN_SOURCE_DIR");
-    CatalogueTexts german(
-        source.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../../..") : source,
-        QStringLiteral("de"));
+    CatalogueTexts german(QString::fromStdString(checkoutDir()), QStringLiteral("de"));
     EXPECT_TRUE(german.leftInEnglish(QStringLiteral("Retry")));
     EXPECT_FALSE(german.leftInEnglish(QStringLiteral("Erneut versuchen")));
     german.setAccountTexts({QStringLiteral("Retry")});

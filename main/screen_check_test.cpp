@@ -101,10 +101,7 @@ public:
 
 class ScreenCheck : public testing::SignedInAssemblyTest, public ::testing::WithParamInterface<ScreenCase> {
 protected:
-    static std::string sourceDir() {
-        const QString given = qEnvironmentVariable("VELQUIN_SOURCE_DIR");
-        return (given.isEmpty() ? QCoreApplication::applicationDirPath() + "/../../.." : given).toStdString();
-    }
+    static std::string sourceDir() { return testing::checkoutDir(); }
     // Pictures go where the script says, else beside the test binary.
     static QString pictureDir() {
         const QString given = qEnvironmentVariable("VELQUIN_SCREEN_CHECK_DIR");

@@ -4,6 +4,8 @@
 #include "features/auth/device_challenge_args.h"
 #include "tools/testing/voice_stand_in.h"
 
+#include <QCoreApplication>
+
 #include <fstream>
 
 namespace velquin::testing {
@@ -100,6 +102,12 @@ const char* screenStateName(ScreenState state) {
         return "timed_out";
     }
     return "?";
+}
+
+std::string checkoutDir() {
+    const QString given = qEnvironmentVariable("VELQUIN_SOURCE_DIR");
+    return (given.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../../..") : given)
+        .toStdString();
 }
 
 Json emptied(const Json& body) {

@@ -53,6 +53,10 @@ private:
     QSet<QString> texts_;
 };
 
+// The checkout the tests read files from: given by the test run, else the
+// one that holds build/<preset>/bin.
+std::string checkoutDir();
+
 // The same answers, the state aside: the stand-in serves them as they are.
 void serveStandInAccount(fake::FakeService& service, const std::string& sourceDir, QStringList* unanswered);
 

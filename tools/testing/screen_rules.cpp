@@ -903,7 +903,9 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
         }
         if (from < 0 || to <= from)
             continue;
-        const qreal first = line.cursorToX(from);
+        // The edge between an isolate's mark and its first letter belongs to
+        // both directions: the next letter's edge is inside the run.
+        const qreal first = line.cursorToX(std::min(from + 1, to));
         const qreal end = line.cursorToX(to);
         if (end <= first) {
             out.push_back(
