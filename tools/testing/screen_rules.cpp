@@ -831,7 +831,10 @@ std::vector<Finding> localeRules(const std::vector<ShownText>& texts, const QStr
     QStringList arabicDigits;
     QStringList latinDigits;
     for (const ShownText& t : texts) {
-        if (catalogue.leftInEnglish(t.text))
+        // A row is read as its texts joined with commas, the account's own among them.
+        const QStringList pieces = t.row ? t.text.split(QStringLiteral(", ")) : QStringList{t.text};
+        if (std::any_of(pieces.begin(), pieces.end(),
+                        [&](const QString& p) { return catalogue.leftInEnglish(p); }))
             out.push_back(
                 {QStringLiteral("untranslated"), t.element, QStringLiteral("is its English catalogue text")});
         if (tag == QLatin1String("de") && pointAmount.match(t.text).hasMatch())
