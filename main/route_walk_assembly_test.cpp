@@ -10,87 +10,26 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "main/app_root.h"
+#include "main/screen_check_test_support.h"
 #include "main/signed_in_assembly_test_support.h"
 #include "tools/testing/test_support.h"
-#include "tools/testing/voice_stand_in.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 namespace velquin {
 namespace {
 
-using fake::ScriptedResponse;
 using velquin::testing::waitUntil;
 
 class RouteWalkAssemblyTest : public testing::SignedInAssemblyTest {
 protected:
-    // Given by the test run; else the checkout that holds build/<preset>/bin.
-    static std::string sourceDir() {
-        const QString given = qEnvironmentVariable("VELQUIN_SOURCE_DIR");
-        return (given.isEmpty() ? QCoreApplication::applicationDirPath() + "/../../.." : given).toStdString();
-    }
+    static std::string sourceDir() { return testing::checkoutDir(); }
     QWidget* page() const {
         RouterView* view = root->routerView();
         return view ? view->currentPage() : nullptr;
     }
-    // An account with a little of everything, so that every page can load:
-    // the stand-in's page scripts, and empty answers for the rest.
-    void serveAccount() {
-        for (const char* file : {"actions", "contacts", "jobs", "plans", "receptionist", "tool_server"}) {
-            std::ifstream in(sourceDir() + "/tools/fake_service/" + file + "_routes.json");
-            const Json routes = Json::parse(in, nullptr, false);
-            ASSERT_TRUE(routes.is_array()) << file;
-            for (const Json& r : routes) {
-                const std::string path = r.at("path");
-                if (path == "/api/v1/me/profile" || path.rfind("/api/v1/auth/", 0) == 0)
-                    continue;
-                service.on(r.value("method", "GET"), path,
-                           ScriptedResponse::json(r.value("status", 200), r.value("body", Json())));
-            }
-        }
-        const std::pair<const char*, Json> empty[] = {
-            {"/me/job-templates", {{"templates", Json::array()}}},
-            {"/me/history", {{"items", Json::array()}}},
-            {"/me/call-history", {{"items", Json::array()}}},
-            {"/me/ai-numbers", {{"numbers", Json::array()}}},
-            {"/me/daily-code", {{"has_secret", true}, {"daily_code", "012345"}}},
-            {"/me/billing/wallet", {{"available_credits", 10}, {"revision", 1}}},
-            {"/me/ai-models", testing::VoiceStandIn::catalogue()},
-            {"/me/sms", {{"conversations", Json::array()}}},
-            {"/me/reminders", {{"reminders", Json::array()}}},
-            {"/me/numbers/countries", {{"countries", {{{"code", "US"}, {"requires_documents", false}}}}}},
-            {"/me/events/search", {{"items", Json::array()}}},
-            {"/me/actions/search", {{"items", Json::array()}}},
-            {"/me/devices", {{"devices", Json::array()}}},
-            {"/me/conversations", {{"items", Json::array()}}},
-            {"/me/chats", {{"chats", Json::array()}}},
-            {"/me/calendars", {{"calendars", Json::array()}}},
-            {"/auth/identities", {{"email_change_available", false}}},
-            {"/auth/passkeys", {{"passkeys", Json::array()}}},
-            {"/auth/mfa/status", {{"totp_enabled", false}}},
-            {"/auth/oauth-grants", {{"grants", Json::array()}}},
-            {"/auth/api-keys", {{"keys", Json::array()}}},
-            {"/auth/account/deletion-status",
-             {{"scheduled_for", "2027-01-01T00:00:00Z"}, {"requested_at", "2026-12-01"}}},
-            {"/me/purchases/stripe/payment-methods", {{"methods", Json::array()}}},
-            {"/me/purchases/stripe/invoices", {{"invoices", Json::array()}}},
-        };
-        for (const auto& [path, body] : empty)
-            service.on("GET", std::string("/api/v1") + path, ScriptedResponse::json(200, body));
-        service.on("GET", "/api/v1/me/workflows/readiness",
-                   ScriptedResponse::json(200, {{"user_id", "u1"},
-                                                {"checked_at", "2026-01-15T10:00:00Z"},
-                                                {"available_credits", 10},
-                                                {"reserved_credits", 0},
-                                                {"did_capacity", 1},
-                                                {"numbers", Json::array()}}));
-        service.onUnmatched([this](const fake::RecordedRequest& r) {
-            unanswered << QString::fromStdString(r.method + " " + r.path);
-            return ScriptedResponse::json(404, {{"error", "Not found"}, {"code", "not_found"}});
-        });
-    }
+    // An account with a little of everything, so that every page can load.
+    void serveAccount() { testing::serveStandInAccount(service, sourceDir(), &unanswered); }
     // The page's load failed: it shows the recovery view.
     bool showsLoadError() const {
         for (RecoveryErrorView* e : root->findChildren<RecoveryErrorView*>()) {

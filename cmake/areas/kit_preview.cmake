@@ -4,9 +4,11 @@
 # exports only what the host and the media module use (cmake/areas/calling.cmake),
 # which the preview cannot link against, so there it is built only when asked for.
 file(GLOB VELQUIN_KIT_PREVIEW_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/kit_preview/*.cpp)
-add_executable(kit_preview ${VELQUIN_KIT_PREVIEW_SOURCES})
+# It measures rings and cut texts with the screen check's rules.
+add_executable(kit_preview ${VELQUIN_KIT_PREVIEW_SOURCES} ${CMAKE_SOURCE_DIR}/tools/testing/screen_rules.cpp
+  ${CMAKE_SOURCE_DIR}/tools/testing/accessible_tree.cpp)
 target_include_directories(kit_preview PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(kit_preview PRIVATE app)
+target_link_libraries(kit_preview PRIVATE app Qt6::Test)
 velquin_precompile(kit_preview)
 if(BUILD_TESTING)
   add_test(NAME kit_preview COMMAND kit_preview --out ${CMAKE_BINARY_DIR}/kit_preview --locales en,ar,ja)

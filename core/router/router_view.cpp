@@ -4,18 +4,23 @@
 #include "core/router/modal_focus_trap.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/pull_to_refresh.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QSet>
 
 #include <algorithm>
 #include <coroutine>
+#include <functional>
 #include <stdexcept>
 
 namespace velquin {
@@ -313,10 +318,48 @@ bool RouterView::anyModalOnScreen() const {
     return std::any_of(modals_.begin(), modals_.end(), [](const auto& m) { return m->onScreen; });
 }
 
+// Puts the page's Tab stops in the order the page is read: its layouts'
+// order, then widgets that no layout places (floating buttons, scrolled
+// content) in the order they were added. A block that builds its content
+// anew would otherwise put the new controls at the end of the window's chain.
+void placeFocusChainInReadingOrder(QWidget* page) {
+    std::vector<QWidget*> order;
+    QSet<const QWidget*> seen;
+    std::function<void(QWidget*)> visitWidget;
+    std::function<void(QLayout*)> visitLayout = [&](QLayout* layout) {
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem* item = layout->itemAt(i);
+            if (QWidget* w = item->widget())
+                visitWidget(w);
+            else if (QLayout* inner = item->layout())
+                visitLayout(inner);
+        }
+    };
+    visitWidget = [&](QWidget* w) {
+        if (seen.contains(w) || (w != page && w->isWindow()))
+            return;
+        seen.insert(w);
+        if (w != page && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            order.push_back(w);
+        if (QLayout* layout = w->layout())
+            visitLayout(layout);
+        for (QObject* child : w->children()) {
+            if (auto* c = qobject_cast<QWidget*>(child))
+                visitWidget(c);
+        }
+    };
+    visitWidget(page);
+    for (size_t i = 1; i < order.size(); ++i) {
+        if (order[i - 1]->nextInFocusChain() != order[i])
+            QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+}
+
 QWidget* firstFocusableControl(QWidget* page) {
     if (!page) {
         return nullptr;
     }
+    placeFocusChainInReadingOrder(page);
     // The focus chain is the window's: the page's part of it, in Tab order.
     // A field to type in comes before any other control.
     QWidget* firstControl = nullptr;
@@ -470,6 +513,52 @@ bool RouterView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool RouterView::focusNextPrevChild(bool next) {
+    // Pages build parts of themselves late (an answer arrives, a retry):
+    // Tab follows the page as it reads now.
+    if (QWidget* page = currentPage(); page && !currentModal())
+        placeFocusChainInReadingOrder(page);
+    return QWidget::focusNextPrevChild(next);
+}
+
+void RouterView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier && !currentModal()) {
+        // F5 pulls the page's list to refresh: the one that holds the focus, else the first shown.
+        PullToRefresh* chosen = nullptr;
+        QWidget* page = currentPage();
+        const QWidget* focused = window()->focusWidget();
+        for (PullToRefresh* pull : page ? page->findChildren<PullToRefresh*>() : QList<PullToRefresh*>()) {
+            const QWidget* host = pull->parentWidget();
+            if (!host || !host->isVisible())
+                continue;
+            if (focused && host->isAncestorOf(focused)) {
+                chosen = pull;
+                break;
+            }
+            if (!chosen)
+                chosen = pull;
+        }
+        if (chosen) {
+            chosen->trigger();
+            event->accept();
+            return;
+        }
+    }
+    const RouteEntry* top = router_ ? router_->top() : nullptr;
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && top && top->pushed &&
+        router_->canPop() && !currentModal()) {
+        const bool destination =
+            top->match && !top->match->chain.empty() &&
+            routeTable()[static_cast<size_t>(top->match->chain.back())].page == PageKind::destination;
+        if (!destination) {
+            router_->tryPop();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void RouterView::paintEvent(QPaintEvent*) {

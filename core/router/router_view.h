@@ -91,6 +91,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape that no control of the page took leaves a pushed page, through
+    // its pop guard (the leave question of a page with unsaved changes); F5
+    // refreshes what the page would refresh on a pull.
+    void keyPressEvent(QKeyEvent* event) override;
+    // Tab follows the current page in its reading order.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void sync();

@@ -3,6 +3,7 @@
 #include "core/router/post_auth_gate.h"
 #include "core/router/router_view.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/pull_to_refresh.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 
@@ -255,6 +256,88 @@ TEST_P(RouterViewTest, EscapeLeavesAModalThatIsNotDismissible) {
     view->closeModal(QStringLiteral("done"));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->value_or(QVariant()).toString(), QStringLiteral("done"));
+}
+
+// Keys no control of the page takes: Escape leaves a pushed page, asking its
+// guard first, and F5 refreshes the list the focus is in, as a pull would.
+TEST_P(RouterViewTest, EscapeAndF5ThatNoControlTakesLeaveOrRefreshThePage) {
+    reduceMotion(true);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    router.go(QStringLiteral("/settings"));
+    auto pushWithField = [&] {
+        router.push(QStringLiteral("/settings/security"));
+        auto* field = new QLineEdit(view->currentPage());
+        field->show();
+        field->setFocus();
+        QApplication::processEvents();
+        return field;
+    };
+    QTest::keyClick(pushWithField(), Qt::Key_Escape);
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/settings"));
+
+    QLineEdit* field = pushWithField();
+    int asked = 0;
+    router.setPopGuard(router.top()->id, [&] {
+        ++asked;
+        return false;
+    });
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/settings/security"));
+
+    // Two lists on the page: the one that holds the focus refreshes.
+    int pulledFirst = 0;
+    int pulledSecond = 0;
+    auto counting = [](int& count) {
+        return [&count]() -> QCoro::Task<void> {
+            ++count;
+            co_return;
+        };
+    };
+    auto* first = new QWidget(view->currentPage());
+    auto* second = new QWidget(view->currentPage());
+    new PullToRefresh(counting(pulledFirst), first);
+    new PullToRefresh(counting(pulledSecond), second);
+    first->show();
+    second->show();
+    auto* inSecond = new QLineEdit(second);
+    inSecond->show();
+    inSecond->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(inSecond, Qt::Key_F5);
+    EXPECT_EQ(pulledFirst, 0);
+    EXPECT_EQ(pulledSecond, 1);
+    // Without focus in either, the first one shown.
+    second->hide();
+    QTest::keyClick(field, Qt::Key_F5);
+    EXPECT_EQ(pulledFirst, 1);
+    EXPECT_EQ(pulledSecond, 1);
+    router.setPopGuard(router.top()->id, nullptr);
+}
+
+// A control a page adds late (an answer arrived, a retry) takes its place in
+// the Tab order as the page reads, not the end of the window's chain.
+TEST_P(RouterViewTest, TabFollowsThePageAsItReadsAfterItAddsControlsLate) {
+    reduceMotion(true);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    router.go(QStringLiteral("/settings"));
+    QWidget* page = view->currentPage();
+    auto* column = new QVBoxLayout(page);
+    auto* top = new QLineEdit(page);
+    auto* bottom = new QLineEdit(page);
+    column->addWidget(top);
+    column->addWidget(bottom);
+    page->show();
+    auto* middle = new QLineEdit;
+    column->insertWidget(1, middle);
+    QApplication::processEvents();
+    top->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(top, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), middle);
+    QTest::keyClick(middle, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), bottom);
 }
 
 TEST_P(RouterViewTest, APagePushedFromAModalCoversItUntilTheUserComesBack) {

@@ -91,6 +91,10 @@ ButtonVariant variantOf(const QWidget* w) {
     if (v == QLatin1String("destructive")) {
         return ButtonVariant::destructive;
     }
+    // A flat button asks for no fill: it is the text variant.
+    if (const auto* push = qobject_cast<const QPushButton*>(w); v.isEmpty() && push && push->isFlat()) {
+        return ButtonVariant::text;
+    }
     return ButtonVariant::filled;
 }
 

@@ -327,6 +327,26 @@ TEST_P(ControlsContrastTest, TheKeyboardFocusRingStandsOutFromTheFillAndFromTheP
     EXPECT_EQ(plain.pixel(r.left() + 3, r.center().y()) | 0xFF000000u, c.tint.rgb());
 }
 
+// A flat button (the calendar's month and mode buttons, sheet actions) is
+// drawn as the text variant: no fill, the tint for its text.
+TEST_P(ControlsContrastTest, AFlatButtonHasNoFill) {
+    QWidget window;
+    window.resize(400, 80);
+    AppTheme::applyToApplication(theme());
+    AppTheme::apply(&window, theme());
+    auto* flat = new QPushButton(QStringLiteral("Month"), &window);
+    flat->setFlat(true);
+    flat->setGeometry(10, 16, 160, 48);
+    auto* filled = new QPushButton(QStringLiteral("Continue"), &window);
+    filled->setGeometry(200, 16, 160, 48);
+    window.show();
+    QApplication::processEvents();
+    const QImage image = window.grab().toImage();
+    const AppColors& c = *theme().colors;
+    EXPECT_EQ(image.pixel(flat->x() + 6, flat->y() + 24) | 0xFF000000u, c.background.rgb()) << name();
+    EXPECT_EQ(image.pixel(filled->x() + 6, filled->y() + 24) | 0xFF000000u, c.tint.rgb()) << name();
+}
+
 INSTANTIATE_TEST_SUITE_P(LightAndDark, ControlsContrastTest,
                          ::testing::Values(Brightness::light, Brightness::dark),
                          [](const auto& info) { return info.param == Brightness::dark ? "dark" : "light"; });

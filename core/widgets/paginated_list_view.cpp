@@ -162,6 +162,8 @@ PaginatedListView::PaginatedListView(QWidget* parent)
     placeholderArea_ = new QScrollArea(this);
     placeholderArea_->setFrameShape(QFrame::NoFrame);
     placeholderArea_->setWidgetResizable(true);
+    // Only a frame for the empty and failed states: their own controls take the keyboard.
+    placeholderArea_->setFocusPolicy(Qt::NoFocus);
     placeholderArea_->viewport()->installEventFilter(this);
     stack_->addWidget(list_);
     stack_->addWidget(placeholderArea_);
@@ -445,11 +447,15 @@ void PaginatedListView::choosePlaceholder() {
     case Shown::none:
         break;
     }
+    // The hidden list takes no Tab: a view that hands its focus to the list
+    // would otherwise hold the keyboard in place.
     if (placeholder_) {
         placeholderArea_->setWidget(placeholder_);
         stack_->setCurrentWidget(placeholderArea_);
+        list_->setFocusPolicy(Qt::NoFocus);
     } else {
         stack_->setCurrentWidget(list_);
+        list_->setFocusPolicy(Qt::StrongFocus);
     }
     if (pull_)
         pull_->raise();

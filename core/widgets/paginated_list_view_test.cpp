@@ -225,6 +225,27 @@ TEST_F(PaginatedListViewTest, EmptyListsShowTheOwnersViews) {
     EXPECT_EQ(owner->asks, 1);
 }
 
+// A view that hands its focus to the list (recents, messages) does not hold
+// the Tab key while the list is hidden behind its empty or failed face.
+TEST_F(PaginatedListViewTest, TabPassesTheHiddenListOfAViewThatHandsItTheFocus) {
+    view->setEmptyBuilder([](QWidget* parent) { return new QLabel(QStringLiteral("empty"), parent); });
+    auto* first = new QPushButton(QStringLiteral("first"), &shell.window);
+    auto* owner = new QWidget(&shell.window);
+    owner->setFocusProxy(view->listView());
+    auto* last = new QPushButton(QStringLiteral("last"), &shell.window);
+    showWindow();
+    shell.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell.window));
+    for (bool rows : {false, true}) {
+        this->owner->deliver(rows ? 3 : 0, false);
+        settle();
+        first->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(first, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), rows ? static_cast<QWidget*>(view->listView()) : last)
+            << (rows ? "rows" : "empty");
+    }
+}
+
 TEST_F(PaginatedListViewTest, AFailedNextPageShowsRetryAtTheEndAndAsksNothingUntilRetry) {
     // The owner has no retry of its own: Retry asks for the failed page again.
     owner->model->setRetry({});

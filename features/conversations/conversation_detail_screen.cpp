@@ -357,7 +357,9 @@ void ConversationDetailScreen::setView(View view) {
         auto* l = new QVBoxLayout(box);
         l->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16, 0);
         error->setMaximumWidth(kReadingColumn);
-        l->addWidget(error, 0, Qt::AlignTop | Qt::AlignLeading);
+        // The reading column's whole width: aligned sideways, the view would
+        // shrink to its narrowest and its wrapped lines run into each other.
+        l->addWidget(error, 0, Qt::AlignTop);
         l->addStretch();
         errorView_ = box;
         stack_->addWidget(box);

@@ -77,7 +77,8 @@ public:
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(DesignTokens::kSpace12, 0, DesignTokens::kSpace12, 0);
-        label_ = new RoleLabel(text, &AppTextTheme::labelLarge, &AppColors::destructive, this);
+        // The destructive role is a fill; text in that colour takes its foreground.
+        label_ = new RoleLabel(text, &AppTextTheme::labelLarge, &AppColors::errorForeground, this);
         row->addWidget(label_);
         setAccessibleName(text);
     }

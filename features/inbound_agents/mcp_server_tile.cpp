@@ -235,7 +235,8 @@ void McpServerTile::render() {
     p.title = server_.name.isEmpty() ? server_.url : server_.name;
     p.subtitle = mcpServerSubtitle(server_, refreshing_, t);
     if (mcpServerSubtitleWarns(server_)) {
-        p.subtitleColor = [](const AppColors& c) { return c.warning; };
+        // Warning text in its foreground role, readable on the tile.
+        p.subtitleColor = [](const AppColors& c) { return c.warningForeground; };
     }
     p.trailing = trailing;
     if (row_) {

@@ -54,6 +54,8 @@ QScrollArea* plainScroll(const QString& name) {
     s->setWidgetResizable(true);
     s->setFrameShape(QFrame::NoFrame);
     s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The keypad is the one focus target; its columns only scroll.
+    s->setFocusPolicy(Qt::NoFocus);
     return s;
 }
 

@@ -88,6 +88,8 @@ void CalendarSelectionScreen::build() {
 
 QCoro::Task<void> CalendarSelectionScreen::load() {
     QPointer<CalendarSelectionScreen> self(this);
+    // A read the screen's end cancels fails after the screen has gone.
+    const QString logTag = tag();
     ProviderContainer* c = container();
     // Once loaded, loads do not overlap.
     if (!c || (loadedOnce_ && loading_)) {
@@ -119,7 +121,7 @@ QCoro::Task<void> CalendarSelectionScreen::load() {
         loadedOnce_ = true;
         error_ = nullptr;
     } catch (...) {
-        devError(QStringLiteral("Failed to load calendars"), tag(), LogError::of(std::current_exception()));
+        devError(QStringLiteral("Failed to load calendars"), logTag, LogError::of(std::current_exception()));
         if (!self) {
             co_return;
         }

@@ -5,6 +5,7 @@
 // cut at a widget's edge and texts that ignore the text scale.
 
 #include "tools/kit_preview/gallery.h"
+#include "tools/testing/screen_rules.h"
 
 #include <QImage>
 #include <QString>
@@ -17,7 +18,7 @@ class QWidget;
 namespace velquin::kit_preview {
 
 // The ring must stand out from what the control showed without focus.
-inline constexpr double kMinRingContrast = 3.0;
+inline constexpr double kMinRingContrast = testing::kMinRingContrast;
 
 struct RingMeasure {
     QString control;

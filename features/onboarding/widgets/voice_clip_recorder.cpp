@@ -109,6 +109,8 @@ void VoiceClipRecorder::pressRecord() {
 
 QCoro::Task<void> VoiceClipRecorder::runStart() {
     QPointer<VoiceClipRecorder> self(this);
+    // A start that fails once the recorder has gone still logs.
+    const QString logTag = params_.logTag;
     if (params_.beforeRecord) {
         auto asking = params_.beforeRecord();
         const bool allowed = co_await std::move(asking);
@@ -128,8 +130,7 @@ QCoro::Task<void> VoiceClipRecorder::runStart() {
             render();
         }
     } catch (...) {
-        devError(QStringLiteral("Failed to start recording"), params_.logTag,
-                 LogError::of(std::current_exception()));
+        devError(QStringLiteral("Failed to start recording"), logTag, LogError::of(std::current_exception()));
         if (self) {
             AppNotificationOverlay::show(this, params_.startFailure, {.isError = true});
         }

@@ -1,0 +1,162 @@
+// The screen check's rules on small windows with one known fault each: a
+// rule that stays silent on its fault would let every screen pass.
+#include "tools/testing/screen_rules.h"
+
+#include "main/screen_check_test_support.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace velquin::testing {
+namespace {
+
+QStringList rulesOf(const std::vector<Finding>& found) {
+    QStringList out;
+    for (const Finding& f : found)
+        out << f.rule + QStringLiteral(": ") + f.element;
+    return out;
+}
+
+class ScreenRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(400, 300);
+        QPalette p = window.palette();
+        p.setColor(QPalette::Window, Qt::white);
+        window.setPalette(p);
+        window.setAutoFillBackground(true);
+    }
+    void show() {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    QLabel* label(const QString& text, QColor ink, int px, QRect at) {
+        auto* l = new QLabel(text, &window);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, ink);
+        l->setPalette(p);
+        QFont f = l->font();
+        f.setPixelSize(px);
+        l->setFont(f);
+        l->setGeometry(at);
+        return l;
+    }
+    QWidget window;
+};
+
+TEST_F(ScreenRulesTest, TextsAreMeasuredOnTheirPaintedPixels) {
+    const struct {
+        const char* name;
+        QColor ink;
+        int px;
+        const char* rule; // "": no finding
+    } rows[] = {
+        {"dark on white", QColor(0x17, 0x19, 0x1C), 14, ""},
+        {"grey on white", QColor(0xAA, 0xAA, 0xAA), 14, "contrast"},
+        {"the same grey, large", QColor(0x88, 0x88, 0x88), 28, ""},
+        {"white on white", Qt::white, 14, "ink"},
+    };
+    int y = 0;
+    for (const auto& row : rows) {
+        label(QString::fromLatin1(row.name), row.ink, row.px, QRect(10, y, 380, 40));
+        y += 60;
+    }
+    ASSERT_NO_FATAL_FAILURE(show());
+    const std::vector<Finding> found = textRules(window.grab().toImage(), shownTexts(&window, &window));
+    for (const auto& row : rows) {
+        const auto hit = std::find_if(found.begin(), found.end(), [&](const Finding& f) {
+            return f.element.contains(QString::fromLatin1(row.name));
+        });
+        if (*row.rule)
+            EXPECT_TRUE(hit != found.end() && hit->rule == QLatin1String(row.rule)) << row.name;
+        else
+            EXPECT_TRUE(hit == found.end()) << row.name << ": " << hit->rule.toStdString();
+    }
+}
+
+TEST_F(ScreenRulesTest, ControlsThatOverlapOrLeaveTheWindowAreFound) {
+    auto* under = new QPushButton(QStringLiteral("Send"), &window);
+    under->setGeometry(300, 240, 80, 40);
+    auto* over = new QPushButton(QStringLiteral("Quick"), &window);
+    over->setGeometry(340, 230, 56, 56);
+    auto* past = new QPushButton(QStringLiteral("Save"), &window);
+    past->setGeometry(10, 280, 100, 40);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const QStringList found = rulesOf(layoutRules(&window, &window));
+    EXPECT_TRUE(found.filter(QStringLiteral("overlap")).size() == 1) << found.join(u'\n').toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral("outside: QPushButton 'Save'")))
+        << found.join(u'\n').toStdString();
+}
+
+TEST_F(ScreenRulesTest, TheTabWalkFindsAnOrderOutOfReadingAndATrap) {
+    auto* column = new QVBoxLayout(&window);
+    auto* top = new QLineEdit(&window);
+    top->setObjectName(QStringLiteral("top"));
+    auto* middle = new QLineEdit(&window);
+    middle->setObjectName(QStringLiteral("middle"));
+    auto* bottom = new QLineEdit(&window);
+    bottom->setObjectName(QStringLiteral("bottom"));
+    for (QWidget* w : {top, middle, bottom})
+        column->addWidget(w);
+    // The bottom field before the middle one.
+    QWidget::setTabOrder(top, bottom);
+    QWidget::setTabOrder(bottom, middle);
+    // A shown widget that hands its focus to a hidden field.
+    auto* holder = new QWidget(&window);
+    auto* hidden = new QLineEdit(holder);
+    hidden->hide();
+    holder->setFocusProxy(hidden);
+    column->addWidget(holder);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const QImage unfocused = window.grab().toImage();
+    const TabWalk walk = walkTab(&window, &window);
+    const QStringList found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::LeftToRight));
+    EXPECT_TRUE(found.contains(QStringLiteral("tab-order: QLineEdit #middle")))
+        << found.join(u'\n').toStdString();
+    EXPECT_FALSE(found.filter(QStringLiteral("tab-trap")).isEmpty()) << found.join(u'\n').toStdString();
+    EXPECT_TRUE(found.filter(QStringLiteral("tab-reach")).isEmpty()) << found.join(u'\n').toStdString();
+}
+
+TEST_F(ScreenRulesTest, RightToLeftTextsKeepTheDirectionOfNumbersAndLatinText) {
+    window.setLayoutDirection(Qt::RightToLeft);
+    const struct {
+        QString text;
+        bool fault;
+    } rows[] = {
+        {QStringLiteral("+1 555-010-0123"), true},
+        {QStringLiteral("\u2066+1 555-010-0123\u2069"), false},
+        {QStringLiteral("Call me back."), true},
+        {QStringLiteral("اتصل بي"), false},
+    };
+    int y = 0;
+    for (const auto& row : rows) {
+        label(row.text, Qt::black, 14, QRect(10, y, 380, 30));
+        y += 40;
+    }
+    ASSERT_NO_FATAL_FAILURE(show());
+    const std::vector<Finding> found = directionRules(&window, &window, shownTexts(&window, &window));
+    for (const auto& row : rows) {
+        const bool flagged = std::any_of(found.begin(), found.end(), [&](const Finding& f) {
+            return f.rule == QLatin1String("direction") && f.element.endsWith(u'\'' + row.text + u'\'');
+        });
+        EXPECT_EQ(flagged, row.fault) << row.text.toStdString();
+    }
+}
+
+TEST(ScreenCatalogueTest, EnglishLeftInAnotherLanguageIsFoundButTheAccountsOwnTextsAreNot) {
+    CatalogueTexts german(QString::fromStdString(checkoutDir()), QStringLiteral("de"));
+    EXPECT_TRUE(german.leftInEnglish(QStringLiteral("Retry")));
+    EXPECT_FALSE(german.leftInEnglish(QStringLiteral("Erneut versuchen")));
+    german.setAccountTexts({QStringLiteral("Retry")});
+    EXPECT_FALSE(german.leftInEnglish(QStringLiteral("Retry"))) << "a name the account carries";
+}
+
+} // namespace
+} // namespace velquin::testing

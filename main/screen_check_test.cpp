@@ -1,0 +1,629 @@
+// Every route of the route table, opened in the program as it is assembled
+// the way a user meets it (loaded, empty, loading, failed, timed out), in
+// both themes, in English, German and Arabic, in the smallest window and on
+// a large screen, with every sheet, dialog and menu its own controls open.
+// Each case checks what the user gets: the painted pixels, the keyboard and
+// the accessibility tree (tools/testing/screen_rules.h). The test command
+// covers the matrix pairwise; scripts/screen-check.sh runs all of it and
+// writes the pictures and a page of them.
+#include "core/api/api_client.h"
+#include "core/i18n/locale_provider.h"
+#include "core/navigation/shell_state.h"
+#include "core/router/router_view.h"
+#include "core/widgets/interactive_surface.h"
+#include "core/widgets/pull_to_refresh.h"
+#include "core/widgets/recovery_views.h"
+#include "core/widgets/screen_base.h"
+#include "main/app_root.h"
+#include "main/screen_check_known_faults.h"
+#include "main/screen_check_test_support.h"
+#include "main/signed_in_assembly_test_support.h"
+#include "tools/testing/screen_rules.h"
+#include "tools/testing/test_support.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QNetworkReply>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using testing::CheckRoute;
+using testing::Finding;
+using testing::ScreenState;
+using velquin::testing::waitUntil;
+
+struct ScreenCase {
+    size_t route = 0;
+    ScreenState state = ScreenState::loaded;
+    bool dark = false;
+    int language = 0;
+    int size = 0;
+};
+
+constexpr const char* kLanguages[] = {"en", "de", "ar"};
+constexpr QSize kSizes[] = {{1024, 768}, {1920, 1080}};
+
+// The whole matrix when the script asks for it; else each route's five
+// states spread over the themes, languages and sizes so that every route
+// and every state meets each of them at least once.
+std::vector<ScreenCase> screenCases() {
+    std::vector<ScreenCase> out;
+    const size_t routes = testing::checkRoutes().size();
+    const bool whole = qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") == 1;
+    for (size_t r = 0; r < routes; ++r) {
+        for (int s = 0; s < 5; ++s) {
+            const ScreenState state = testing::kScreenStates[s];
+            if (whole) {
+                for (int theme = 0; theme < 2; ++theme)
+                    for (int language = 0; language < 3; ++language)
+                        for (int size = 0; size < 2; ++size)
+                            out.push_back({r, state, theme == 1, language, size});
+                continue;
+            }
+            const int k = static_cast<int>(r) + s;
+            out.push_back({r, state, k % 2 == 1, k % 3, (k / 2) % 2});
+        }
+    }
+    return out;
+}
+
+std::string caseName(const ::testing::TestParamInfo<ScreenCase>& info) {
+    const ScreenCase& c = info.param;
+    QString route = testing::checkRoutes()[c.route].location;
+    route.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    return QStringLiteral("%1_%2_%3_%4_%5")
+        .arg(route.mid(route.startsWith(u'_') ? 1 : 0),
+             QString::fromLatin1(testing::screenStateName(c.state)),
+             QString::fromLatin1(c.dark ? "dark" : "light"), QString::fromLatin1(kLanguages[c.language]),
+             QString::number(kSizes[c.size].width()))
+        .toStdString();
+}
+
+// Links a control opens outside the program go nowhere.
+class LinkSink : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+
+public:
+    QList<QUrl> opened;
+};
+
+class ScreenCheck : public testing::SignedInAssemblyTest, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    static std::string sourceDir() { return testing::checkoutDir(); }
+    // Pictures go where the script says, else beside the test binary.
+    static QString pictureDir() {
+        const QString given = qEnvironmentVariable("VELQUIN_SCREEN_CHECK_DIR");
+        return given.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../screen-check")
+                               : given;
+    }
+    void SetUp() override {
+        testing::SignedInAssemblyTest::SetUp();
+        for (const char* scheme : {"http", "https", "mailto", "tel", "sms"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &links, "open");
+        account = std::make_unique<testing::ScreenCheckAccount>(service, sourceDir());
+    }
+    void TearDown() override {
+        for (const char* scheme : {"http", "https", "mailto", "tel", "sms"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        account->setState(ScreenState::loaded);
+        service.releaseStalled();
+        testing::SignedInAssemblyTest::TearDown();
+    }
+
+    const ScreenCase& param() const { return GetParam(); }
+    const CheckRoute& route() const { return testing::checkRoutes()[param().route]; }
+    QString tag() const { return QString::fromLatin1(kLanguages[param().language]); }
+    QWidget* page() const {
+        RouterView* view = root ? root->routerView() : nullptr;
+        return view ? view->currentPage() : nullptr;
+    }
+    // A route without a screen shows a bare widget; the auth shell holds its screen.
+    static bool isBuiltScreen(const QWidget* w) {
+        return w && (QLatin1String(w->metaObject()->className()) != QLatin1String("QWidget") ||
+                     w->findChild<ScreenBase*>() != nullptr);
+    }
+    bool requestsUnderWay() const {
+        for (QNetworkAccessManager* nam :
+             {container->read(apiClientProvider)->httpClient().networkAccessManager(),
+              container->read(authServiceProvider)->httpClient().networkAccessManager()}) {
+            for (QNetworkReply* reply : nam->findChildren<QNetworkReply*>()) {
+                if (!reply->isFinished())
+                    return true;
+            }
+        }
+        return false;
+    }
+    // Events, layouts and fades done.
+    void calm(int atLeastMs = 100) {
+        settle();
+        QTest::qWait(atLeastMs);
+        waitUntil([&] { return root->themeFade() == nullptr; }, 2000);
+        settle();
+    }
+    // The window shows the language asked for, right to left in Arabic.
+    void useLanguage() {
+        container->read(localeNotifierProvider)->setUserLocale(AppLocale{tag(), {}, {}});
+        const Qt::LayoutDirection direction =
+            tag() == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
+        ASSERT_TRUE(waitUntil([&] { return root->layoutDirection() == direction; })) << tag().toStdString();
+    }
+
+    // Opens the route signed in over the Build home, or signed out.
+    void open() {
+        const CheckRoute& r = route();
+        themeModeProvider.notifier(*container)
+            ->setThemeMode(param().dark ? ThemeMode::dark : ThemeMode::light);
+        if (r.open == CheckRoute::Open::signedOut) {
+            root = new AppRoot(*container, router);
+            root->resize(kSizes[param().size]);
+            root->show();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(mount(kSizes[param().size]));
+        }
+        lap("mount");
+        root->activateWindow();
+        QApplication::setActiveWindow(root);
+        ASSERT_NO_FATAL_FAILURE(useLanguage());
+        calm();
+        account->setState(param().state);
+        if (param().state == ScreenState::timedOut) {
+            container->read(apiClientProvider)->httpClient().setDefaultTimeouts(kTimeOutMs, kTimeOutMs);
+            container->read(authServiceProvider)->httpClient().setDefaultTimeouts(kTimeOutMs, kTimeOutMs);
+        }
+        const QVariant extra = r.extra ? r.extra() : QVariant();
+        if (r.open == CheckRoute::Open::push)
+            router.push(r.location, extra);
+        else
+            router.go(r.location, extra);
+        ASSERT_TRUE(waitUntil([&] { return isBuiltScreen(page()) && page()->isVisible(); }, 5000))
+            << "no screen at " << r.location.toStdString() << " (at "
+            << router.currentLocation().toStdString() << ")";
+        openedAt = router.currentLocation();
+        // The keyboard's place once the page stands, before its reads end.
+        settle();
+        focusAtOpen = root->focusWidget();
+        switch (param().state) {
+        case ScreenState::loading:
+            calm(300);
+            break;
+        case ScreenState::timedOut:
+            waitUntil([&] { return !requestsUnderWay(); }, 4000);
+            calm(200);
+            break;
+        default:
+            waitUntil([&] { return !requestsUnderWay(); }, 4000);
+            calm(200);
+            break;
+        }
+    }
+
+    // What the route, state and look name in a message.
+    QString where() const {
+        return QStringList{
+            route().location, QString::fromLatin1(testing::screenStateName(param().state)),
+            QString::fromLatin1(param().dark ? "dark" : "light"), tag(),
+            QStringLiteral("%1x%2").arg(kSizes[param().size].width()).arg(kSizes[param().size].height())}
+            .join(QStringLiteral(" | "));
+    }
+    QString picturePath(const QString& suffix = {}) const {
+        return QDir(pictureDir())
+            .filePath(QString::fromStdString(caseName(::testing::TestParamInfo<ScreenCase>(param(), 0))) +
+                      suffix + QStringLiteral(".png"));
+    }
+    void note(const QString& surface, const QString& picture, std::vector<Finding> found) {
+        for (Finding& f : found)
+            findings.push_back({surface, picture, std::move(f)});
+    }
+
+    // Everything the painted layer shows: the pixels, the layout, the words
+    // and the tree. layer is the modal, the popup, or the whole window.
+    void checkSurface(QWidget* window, QWidget* layer, const QString& surface, const QString& picture) {
+        const QImage image = window->grab().toImage();
+        pictures.push_back({picture, image});
+        const std::vector<testing::ShownText> texts = testing::shownTexts(window, layer);
+        note(surface, picture, testing::textRules(image, texts));
+        note(surface, picture, testing::layoutRules(window, layer));
+        if (tag() != QLatin1String("en"))
+            note(surface, picture, testing::localeRules(texts, tag(), *catalogue));
+        if (tag() == QLatin1String("ar"))
+            note(surface, picture, testing::directionRules(window, layer, texts));
+        note(surface, picture, testing::accessibilityRules(window, layer, tag(), catalogue.get()));
+    }
+    // The first field takes the focus when the page or sheet opens.
+    void checkFirstField(QWidget* layer, QWidget* focused, const QString& surface, const QString& picture) {
+        // The keyboard is somewhere on a page or sheet that has a control for it.
+        if (!focused && !testing::keyboardControls(layer).empty()) {
+            note(surface, picture,
+                 {{QStringLiteral("focus-on-open"), testing::describe(layer),
+                   QStringLiteral("opens with the keyboard nowhere")}});
+            return;
+        }
+        QWidget* first = testing::firstTextField(layer);
+        if (first && focused != first && !(focused && first->isAncestorOf(focused)))
+            note(surface, picture,
+                 {{QStringLiteral("first-field"), testing::describe(first),
+                   QStringLiteral("has no focus on opening; it is on ") + testing::describe(focused)}});
+    }
+    // Tab from where the focus is: every control, in reading order, each with its ring.
+    void checkTab(QWidget* window, QWidget* layer, const QString& surface, const QString& picture) {
+        // The offscreen platform leaves no window active once a transient one
+        // (a tooltip, a menu) has closed; a desktop gives the main window back.
+        if (window == root && QApplication::activeWindow() != root) {
+            QPointer<QWidget> had = root->focusWidget();
+            root->activateWindow();
+            QApplication::setActiveWindow(root);
+            if (had)
+                had->setFocus(Qt::OtherFocusReason);
+            settle();
+        }
+        QPointer<QWidget> focused = QApplication::focusWidget();
+        if (focused)
+            focused->clearFocus();
+        window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        settle();
+        const QImage unfocused = window->grab().toImage();
+        if (focused)
+            focused->setFocus(Qt::OtherFocusReason);
+        settle();
+        const testing::TabWalk walk = testing::walkTab(window, layer);
+        if (tracing()) {
+            QStringList names;
+            for (const auto& s : walk.stops)
+                names << testing::describe(s);
+            qInfo().noquote() << surface << "tab:" << names.join(QStringLiteral(" -> "));
+        }
+        const Qt::LayoutDirection direction =
+            tag() == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
+        note(surface, picture, testing::tabRules(window, layer, walk, unfocused, direction));
+        if (focused)
+            focused->setFocus(Qt::OtherFocusReason);
+        settle();
+    }
+
+    // A failed read leaves the focus where it was.
+    void checkFocusAfterFailure() {
+        if (param().state != ScreenState::failed && param().state != ScreenState::timedOut)
+            return;
+        QWidget* now = root->focusWidget();
+        if (focusAtOpen && focusAtOpen->isVisible() && now != focusAtOpen)
+            note(QStringLiteral("page"), picturePath(),
+                 {{QStringLiteral("focus-after-failure"), testing::describe(now),
+                   QStringLiteral("took the focus from ") + testing::describe(focusAtOpen)}});
+        else if (!focusAtOpen && now && page() && !page()->isAncestorOf(now))
+            note(QStringLiteral("page"), picturePath(),
+                 {{QStringLiteral("focus-after-failure"), testing::describe(now),
+                   QStringLiteral("has the focus, outside the page")}});
+    }
+
+    // F5 reads the page again where it says so.
+    void checkReload() {
+        if (param().state != ScreenState::loaded)
+            return;
+        // Where the page refreshes on a pull, F5 does the same.
+        const auto pulls = page()->findChildren<PullToRefresh*>();
+        const bool pulled = std::any_of(pulls.begin(), pulls.end(), [](const PullToRefresh* p) {
+            return p->parentWidget() && p->parentWidget()->isVisible();
+        });
+        if (!route().reloads && !pulled)
+            return;
+        const size_t before = service.requests().size();
+        QPointer<QWidget> at = QApplication::focusWidget();
+        QTest::keyClick(at ? at.data() : page(), Qt::Key_F5);
+        const bool read = waitUntil(
+            [&] {
+                const auto all = service.requests();
+                return std::any_of(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
+                                   all.end(),
+                                   [](const fake::RecordedRequest& r) { return r.method == "GET"; });
+            },
+            1500);
+        if (!read)
+            note(QStringLiteral("page"), picturePath(),
+                 {{QStringLiteral("f5"), testing::describe(at), QStringLiteral("F5 read nothing again")}});
+        waitUntil([&] { return !requestsUnderWay(); }, 3000);
+        calm();
+    }
+
+    // Escape leaves a pushed page (or asks, where the page guards its leaving).
+    void checkEscape() {
+        // A destination is no page to leave; the pressing of controls leaves
+        // the page in states of its own (an edit mode that Escape ends).
+        const RouteEntry* top = router.top();
+        const bool destination =
+            top && top->match && !top->match->chain.empty() &&
+            routeTable()[static_cast<size_t>(top->match->chain.back())].page == PageKind::destination;
+        if (route().open != CheckRoute::Open::push || router.currentLocation() != openedAt || destination ||
+            exploresControls())
+            return;
+        RouterView* view = root->routerView();
+        QPointer<QWidget> at = QApplication::focusWidget();
+        QTest::keyClick(at && at->window() == root ? at.data() : page(), Qt::Key_Escape);
+        const bool left = waitUntil(
+            [&] { return router.currentLocation() != openedAt || (view && view->currentModal() != nullptr); },
+            1500);
+        if (!left)
+            note(QStringLiteral("page"), picturePath(),
+                 {{QStringLiteral("escape"), testing::describe(at),
+                   QStringLiteral("Escape does not leave the page")}});
+    }
+
+    // What pressing one control of the page opened, if anything. A control
+    // that runs its popup's own event loop (a menu's exec) is inspected from
+    // inside that loop.
+    QWidget* openedBy(QWidget* control, const QString& location, const QString& name, int& opened) {
+        RouterView* view = root->routerView();
+        const QRect at = testing::visibleRect(control);
+        if (at.isEmpty() || !control->isEnabled())
+            return nullptr;
+        bool clicking = true;
+        QPointer<QWidget> nested;
+        QTimer inside;
+        inside.setSingleShot(true);
+        QObject::connect(&inside, &QTimer::timeout, [&] {
+            QWidget* shown = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                               : QApplication::activeModalWidget();
+            if (clicking && shown) {
+                nested = shown;
+                inspect(shown, name, ++opened);
+            }
+        });
+        inside.start(400);
+        // The press may rebuild what holds the control: the release goes only to one that stays.
+        QPointer<QWidget> pressed(control);
+        const QPoint point = control->mapFrom(root, at.center());
+        QTest::mousePress(control, Qt::LeftButton, {}, point);
+        if (pressed)
+            QTest::mouseRelease(control, Qt::LeftButton, {}, point);
+        clicking = false;
+        if (nested)
+            return nullptr;
+        inside.stop();
+        calm(150);
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return popup;
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            return dialog;
+        if (view->currentModal())
+            return view->currentModal();
+        if (router.currentLocation() != location || !isBuiltScreen(page()))
+            leftTo = router.currentLocation();
+        return nullptr;
+    }
+
+    // Checks what a control opened, then Escape must close it.
+    void inspect(QWidget* surface, const QString& name, int opened) {
+        RouterView* view = root->routerView();
+        const QString picture = picturePath(QStringLiteral("_open%1").arg(opened));
+        const QString label = QStringLiteral("opened by ") + name;
+        QWidget* window = surface->window();
+        QPointer<QWidget> focusedOnOpen = QApplication::focusWidget();
+        checkSurface(window, surface, label, picture);
+        checkFirstField(surface, focusedOnOpen, label, picture);
+        checkTab(window, surface, label, picture);
+        QPointer<QWidget> keyAt = QApplication::focusWidget();
+        QTest::keyClick(keyAt ? keyAt.data() : surface, Qt::Key_Escape);
+        QPointer<QWidget> watched(surface);
+        const bool closed = waitUntil(
+            [&] {
+                return !watched || !watched->isVisible() ||
+                       (view->currentModal() != watched && QApplication::activePopupWidget() != watched &&
+                        QApplication::activeModalWidget() != watched);
+            },
+            1500);
+        if (!closed) {
+            note(label, picture,
+                 {{QStringLiteral("escape"), testing::describe(surface),
+                   QStringLiteral("Escape does not close it")}});
+            if (watched && watched->isWindow())
+                watched->close();
+            else
+                view->closeModal();
+        }
+    }
+
+    // Presses each control of the page that a user can press and checks
+    // every sheet, dialog, menu or popup it opens; then Escape closes it and
+    // the focus goes back to the control.
+    // The controls are pressed on the loaded page, where they all are.
+    bool exploresControls() const { return param().state == ScreenState::loaded; }
+    void checkWhatControlsOpen() {
+        if (!exploresControls())
+            return;
+        RouterView* view = root->routerView();
+        const QString location = router.currentLocation();
+        QList<QPointer<QWidget>> controls;
+        for (QWidget* w : page()->findChildren<QWidget*>()) {
+            const bool pressable =
+                qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                (qobject_cast<InteractiveSurface*>(w) && static_cast<InteractiveSurface*>(w)->isTappable());
+            if (pressable && w->isVisible() && w->isEnabled() && !testing::visibleRect(w).isEmpty())
+                controls << w;
+        }
+        int opened = 0;
+        // The test command gives each page a few seconds of pressing; the
+        // script presses everything.
+        QElapsedTimer spent;
+        spent.start();
+        const bool whole = qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") == 1;
+        for (const QPointer<QWidget>& control : controls) {
+            if (!whole && spent.elapsed() > kPressingMs)
+                break;
+            if (!control || !root || opened >= kMaxOpenedPerPage)
+                continue;
+            if (router.currentLocation() != location || view->currentModal())
+                break;
+            const QString name = testing::describe(control);
+            control->setFocus(Qt::TabFocusReason);
+            leftTo.clear();
+            const int before = opened;
+            if (QWidget* surface = openedBy(control, location, name, opened))
+                inspect(surface, name, ++opened);
+            if (!leftTo.isEmpty()) {
+                // It navigates: back to the page for the next control.
+                if (!returnTo(location))
+                    break;
+                continue;
+            }
+            if (opened == before)
+                continue;
+            calm();
+            if (router.currentLocation() != location && !returnTo(location))
+                break;
+            if (control && control->isVisible() && QApplication::focusWidget() != control)
+                note(QStringLiteral("opened by ") + name, picturePath(QStringLiteral("_open%1").arg(opened)),
+                     {{QStringLiteral("focus-after-close"), name,
+                       QStringLiteral("the focus went to ") +
+                           testing::describe(QApplication::focusWidget())}});
+        }
+    }
+    // Back to the page under check after a control navigated away.
+    bool returnTo(const QString& location) {
+        if (view()->currentModal())
+            view()->closeModal();
+        if (router.canPop() && route().open == CheckRoute::Open::push && router.currentLocation() != location)
+            router.pop();
+        if (router.currentLocation() != location)
+            router.go(location, route().extra ? route().extra() : QVariant());
+        const bool back =
+            waitUntil([&] { return router.currentLocation() == location && isBuiltScreen(page()); });
+        calm();
+        return back && SessionPresence::instance().present() != std::optional<bool>(false);
+    }
+    RouterView* view() const { return root->routerView(); }
+
+    // Each finding not in the known table fails the case; every picture a
+    // finding names is written.
+    void report() {
+        QStringList unexpected;
+        QSet<QString> named;
+        for (const Seen& s : findings) {
+            if (testing::knownScreenFault(route().pattern, s.finding))
+                continue;
+            unexpected << QStringLiteral("%1 | %2 | %3 | %4: %5 | %6")
+                              .arg(where(), s.surface, s.finding.element, s.finding.rule, s.finding.detail,
+                                   s.picture);
+            named.insert(s.picture);
+        }
+        const bool all = qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") == 1 ||
+                         !qEnvironmentVariable("VELQUIN_SCREEN_CHECK_DIR").isEmpty();
+        QDir().mkpath(pictureDir());
+        for (const auto& [path, image] : pictures) {
+            if (all || named.contains(path))
+                image.save(path);
+        }
+        if (all) {
+            QFile log(QDir(pictureDir()).filePath(QStringLiteral("cases.tsv")));
+            if (log.open(QIODevice::Append | QIODevice::Text)) {
+                QStringList pictureNames;
+                for (const auto& p : pictures)
+                    pictureNames << QFileInfo(p.first).fileName();
+                QStringList lines;
+                for (const Seen& s : findings) {
+                    lines << QStringLiteral("%1%2 %3: %4 %5")
+                                 .arg(testing::knownScreenFault(route().pattern, s.finding) ? "(known) " : "",
+                                      s.surface, s.finding.rule, s.finding.element, s.finding.detail);
+                }
+                const QString row = QStringList{where().replace(QStringLiteral(" | "), QStringLiteral("\t")),
+                                                pictureNames.join(u' '), lines.join(QStringLiteral(" ¶ "))}
+                                        .join(u'\t')
+                                        .replace(u'\n', u' ') +
+                                    u'\n';
+                log.write(row.toUtf8());
+            }
+        }
+        EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
+    }
+
+    static bool tracing() { return qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_TRACE") == 1; }
+    void lap(const char* what) {
+        if (tracing())
+            qInfo().noquote() << what << timer.restart() << "ms";
+    }
+    QElapsedTimer timer;
+    static constexpr int kTimeOutMs = 400;
+    static constexpr int kMaxOpenedPerPage = 12;
+    static constexpr int kPressingMs = 5000;
+    std::unique_ptr<testing::ScreenCheckAccount> account;
+    std::unique_ptr<testing::CatalogueTexts> catalogue;
+    LinkSink links;
+    QString openedAt;
+    QString leftTo;
+    QPointer<QWidget> focusAtOpen;
+    struct Seen {
+        QString surface;
+        QString picture;
+        Finding finding;
+    };
+    std::vector<Seen> findings;
+    std::vector<std::pair<QString, QImage>> pictures;
+};
+
+TEST_P(ScreenCheck, WhatTheUserGets) {
+    timer.start();
+    catalogue = std::make_unique<testing::CatalogueTexts>(QString::fromStdString(sourceDir()), tag());
+    catalogue->setAccountTexts(account->texts());
+    lap("catalogue");
+    ASSERT_NO_FATAL_FAILURE(open());
+    lap("open");
+    const QString picture = picturePath();
+    QWidget* layer = view()->currentModal() ? view()->currentModal() : root;
+    checkSurface(root, layer, QStringLiteral("page"), picture);
+    lap("surface");
+    checkFirstField(layer, focusAtOpen, QStringLiteral("page"), picture);
+    checkFocusAfterFailure();
+    checkTab(root, layer, QStringLiteral("page"), picture);
+    lap("tab");
+    checkReload();
+    checkWhatControlsOpen();
+    lap("controls");
+    checkEscape();
+    report();
+    lap("report");
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ScreenCheck, ::testing::ValuesIn(screenCases()), caseName);
+
+// A route added to the table is a route the check opens.
+TEST(ScreenCheckRoutes, EveryRowOfTheRouteTableIsOpened) {
+    QStringList missing;
+    for (const RouteDefinition& row : routeTable()) {
+        const auto& checked = testing::checkRoutes();
+        const bool opened = std::any_of(checked.begin(), checked.end(),
+                                        [&](const CheckRoute& r) { return r.pattern == row.pattern; });
+        if (!opened && !testing::routesWithoutAPage().contains(row.pattern))
+            missing << row.pattern;
+    }
+    EXPECT_EQ(missing, QStringList{});
+}
+
+// The pairwise cover: every route and every state meets each theme,
+// language and size at least once.
+TEST(ScreenCheckRoutes, ThePairwiseCasesMeetEveryThemeLanguageAndSize) {
+    std::set<std::tuple<int, int, int>> seen; // (kind, value, what): kind 0 route, 1 state
+    for (const ScreenCase& c : screenCases()) {
+        for (int kind = 0; kind < 2; ++kind) {
+            const int value = kind == 0 ? static_cast<int>(c.route) : static_cast<int>(c.state);
+            seen.insert({kind, value, c.dark ? 1 : 0});
+            seen.insert({kind, value, 2 + c.language});
+            seen.insert({kind, value, 5 + c.size});
+        }
+    }
+    EXPECT_EQ(seen.size(), (testing::checkRoutes().size() + 5) * 7);
+}
+
+} // namespace
+} // namespace velquin
+
+#include "screen_check_test.moc"

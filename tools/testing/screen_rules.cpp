@@ -1,0 +1,975 @@
+#include "tools/testing/screen_rules.h"
+
+#include "tools/testing/accessible_tree.h"
+
+#include "core/theme/app_colors.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/auth_fields.h"
+#include "core/widgets/elided_label.h"
+#include "features/auth/auth_action_button.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QApplication>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velquin::testing {
+
+namespace {
+
+// How far around a control its ring is looked for, and how deep each
+// side's band reaches inside it.
+constexpr int kRingMargin = 4;
+constexpr int kRingBand = 10;
+// A pixel this far from the background counts as ink.
+constexpr double kInkStep = 1.5;
+constexpr int kMinInkPixels = 3;
+// Presses a painted grid may keep the Tab key for (a month of day cells).
+constexpr int kMaxCellsPerStop = 60;
+
+QString quoted(const QString& text) {
+    QString t = text.simplified();
+    if (t.size() > 60)
+        t = t.left(57) + QStringLiteral("...");
+    return QStringLiteral("'") + t + QStringLiteral("'");
+}
+
+QRect windowRect(const QWidget* w) {
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
+// The scroll area whose viewport holds w, or null.
+const QAbstractScrollArea* scrolledBy(const QWidget* w) {
+    for (const QWidget* at = w; at && !at->isWindow(); at = at->parentWidget()) {
+        const QWidget* parent = at->parentWidget();
+        if (parent && parent->parentWidget()) {
+            if (const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget())) {
+                if (area->viewport() == parent)
+                    return area;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Faded out (an opacity effect at or near zero) or under such an ancestor.
+bool fadedOut(const QWidget* w) {
+    for (const QWidget* at = w; at; at = at->parentWidget()) {
+        if (const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(at->graphicsEffect())) {
+            if (effect->isEnabled() && effect->opacity() < 0.99)
+                return true;
+        }
+        if (at->isWindow())
+            break;
+    }
+    return false;
+}
+
+bool largeText(const QFont& font) {
+    const QFontInfo info(font);
+    const int px = info.pixelSize();
+    return px >= 24 || (px >= 19 && info.weight() >= QFont::DemiBold);
+}
+
+QString plainOf(const QString& text) {
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument doc;
+    doc.setHtml(text);
+    return doc.toPlainText();
+}
+
+// A scroll area that is only a container (not a list or an editor).
+bool bareScrollArea(const QWidget* w) {
+    return qobject_cast<const QAbstractScrollArea*>(w) && !qobject_cast<const QAbstractItemView*>(w) &&
+           !qobject_cast<const QTextEdit*>(w) && !qobject_cast<const QPlainTextEdit*>(w);
+}
+
+bool isViewport(const QWidget* w) {
+    const auto* area =
+        w->parentWidget() ? qobject_cast<const QAbstractScrollArea*>(w->parentWidget()) : nullptr;
+    return area && area->viewport() == w;
+}
+
+// Every widget of the layer, the layer first.
+QList<QWidget*> layerWidgets(const QWidget* layer) {
+    QList<QWidget*> out{const_cast<QWidget*>(layer)};
+    out += layer->findChildren<QWidget*>();
+    return out;
+}
+
+// A text of icon-font glyphs only (the private use area): an icon, not words.
+bool glyphsOnly(const QString& text) {
+    bool any = false;
+    for (const QChar c : text) {
+        if (c.isSpace())
+            continue;
+        if (!(c.category() == QChar::Other_PrivateUse || c.isSurrogate()))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+bool shownNow(const QWidget* w) {
+    return w->isVisible() && !visibleRect(w).isEmpty() && !fadedOut(w);
+}
+
+} // namespace
+
+QString describe(const QWidget* w) {
+    if (!w)
+        return QStringLiteral("(nothing)");
+    QString text;
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+        text = b->text();
+    else if (const auto* l = qobject_cast<const QLabel*>(w))
+        text = plainOf(l->text());
+    else if (const auto* e = qobject_cast<const ElidedLabel*>(w))
+        text = e->text();
+    if (text.isEmpty())
+        text = w->accessibleName();
+    QString out = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+        out += QStringLiteral(" #") + w->objectName();
+    if (!text.isEmpty())
+        out += QStringLiteral(" ") + quoted(text);
+    // An unnamed widget is found by the nearest kit block or named widget around it.
+    if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))) {
+        for (const QWidget* up = w->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+            const bool named =
+                !up->objectName().isEmpty() && !up->objectName().startsWith(QLatin1String("qt_"));
+            const QString kind = QString::fromLatin1(up->metaObject()->className());
+            if (named || kind.startsWith(QLatin1String("velquin::"))) {
+                out += QStringLiteral(" in ") + kind +
+                       (named ? QStringLiteral(" #") + up->objectName() : QString());
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+QRect visibleRect(const QWidget* w) {
+    if (!w || !w->isVisible())
+        return {};
+    QRect box = windowRect(w);
+    for (const QWidget* at = w->parentWidget(); at; at = at->parentWidget()) {
+        box &= windowRect(at);
+        if (at->isWindow())
+            break;
+    }
+    return box & w->window()->rect();
+}
+
+bool inLayer(const QWidget* w, const QWidget* layer) {
+    return w && layer && (w == layer || layer->isAncestorOf(w));
+}
+
+std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
+    std::vector<ShownText> out;
+    auto add = [&](QWidget* w, const QString& text, const QFont& font, QRect rect) {
+        if (text.trimmed().isEmpty() || rect.isEmpty() || glyphsOnly(text))
+            return;
+        ShownText t;
+        t.text = text;
+        t.rect = rect;
+        t.element = describe(w);
+        t.large = largeText(font);
+        t.disabled = !w->isEnabled();
+        t.direction = w->layoutDirection();
+        t.widget = w;
+        out.push_back(std::move(t));
+    };
+    for (QWidget* w : layerWidgets(layer)) {
+        if (w->window() != window || !shownNow(w))
+            continue;
+        const QRect rect = visibleRect(w);
+        if (const auto* label = qobject_cast<const QLabel*>(w)) {
+            if (label->pixmap().isNull())
+                add(w, plainOf(label->text()), label->font(), rect);
+        } else if (const auto* elided = qobject_cast<const ElidedLabel*>(w)) {
+            add(w, elided->text(), scaledFont(elided->textStyle(), textScaleOf(elided)), rect);
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+            add(w, button->text(), button->font(), rect);
+        } else if (const auto* line = qobject_cast<const QLineEdit*>(w)) {
+            if (line->echoMode() == QLineEdit::Normal)
+                add(w, line->text(), line->font(), rect & windowRect(w).adjusted(2, 2, -2, -2));
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            // Painted rows, as the accessibility tree reports them.
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+            if (!list)
+                continue;
+            const QRect port = visibleRect(view->viewport());
+            const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+            for (int i = 0, n = std::min(list->childCount(), 200); i < n; ++i) {
+                QAccessibleInterface* row = list->child(i);
+                if (!row || row->state().invisible)
+                    continue;
+                const QRect at = row->rect().translated(-origin) & port;
+                const QString text = row->text(QAccessible::Name);
+                if (at.isEmpty() || text.trimmed().isEmpty())
+                    continue;
+                ShownText t;
+                t.text = text;
+                t.rect = at;
+                t.element = describe(view) + QStringLiteral(" row ") + quoted(text);
+                t.disabled = !view->isEnabled();
+                t.row = true;
+                t.direction = view->layoutDirection();
+                t.widget = view;
+                out.push_back(std::move(t));
+            }
+        }
+    }
+    return out;
+}
+
+InkMeasure measureInk(const QImage& image, QRect rect) {
+    InkMeasure m;
+    const qreal dpr = image.devicePixelRatio();
+    const QRect px = QRect(QPoint(std::floor(rect.x() * dpr), std::floor(rect.y() * dpr)),
+                           QSize(std::ceil(rect.width() * dpr), std::ceil(rect.height() * dpr)))
+                         .intersected(image.rect());
+    if (px.isEmpty())
+        return m;
+    QHash<QRgb, int> counts;
+    for (int y = px.top(); y <= px.bottom(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = px.left(); x <= px.right(); ++x)
+            ++counts[line[x] | 0xff000000u];
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    const QColor bg = QColor::fromRgb(background);
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.key() == background)
+            continue;
+        const double c = contrastRatio(bg, QColor::fromRgb(it.key()));
+        m.contrast = std::max(m.contrast, c);
+        if (c >= kInkStep)
+            m.inkPixels += it.value();
+    }
+    return m;
+}
+
+std::vector<Finding> textRules(const QImage& source, const std::vector<ShownText>& texts) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    std::vector<Finding> out;
+    for (const ShownText& t : texts) {
+        // A text the scrolled view shows only in part is read once scrolled to.
+        if (t.widget && !t.row && t.rect.height() * 5 < t.widget->height() * 3)
+            continue;
+        const InkMeasure m = measureInk(image, t.rect);
+        if (m.inkPixels < kMinInkPixels) {
+            out.push_back({QStringLiteral("ink"), t.element, QStringLiteral("no ink in its rectangle")});
+            continue;
+        }
+        const double wanted = t.large ? kMinLargeTextContrast : kMinTextContrast;
+        if (!t.disabled && m.contrast + 1e-6 < wanted) {
+            out.push_back({QStringLiteral("contrast"), t.element,
+                           QStringLiteral("%1:1 (needs %2:1)").arg(m.contrast, 0, 'f', 2).arg(wanted)});
+        }
+        if (const auto* elided = qobject_cast<const ElidedLabel*>(t.widget.data())) {
+            if (elided->isElided() && elided->toolTip() != elided->text() &&
+                !elided->accessibleName().contains(elided->text())) {
+                out.push_back({QStringLiteral("ink"), t.element,
+                               QStringLiteral("shortened without offering the text")});
+            }
+        }
+    }
+    // A kit button holds its whole label whenever its column has the room.
+    for (const ShownText& t : texts) {
+        if (const auto* button = qobject_cast<const AuthActionButton*>(t.widget.data())) {
+            if (!button->label().isEmpty() && button->text() != button->label())
+                out.push_back({QStringLiteral("ink"), t.element,
+                               QStringLiteral("shows %1 of its label %2")
+                                   .arg(quoted(button->text()), quoted(button->label()))});
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Whether the widget's box lies inside each parent up to the window; a
+// scroll area's viewport clips by design and ends the walk.
+bool clippedByParent(const QWidget* w) {
+    QRect box = w->rect();
+    const QWidget* at = w;
+    while (at->parentWidget() && !at->isWindow()) {
+        box.translate(at->pos());
+        const QWidget* parent = at->parentWidget();
+        if (isViewport(parent))
+            return false;
+        if (!parent->rect().contains(box))
+            return true;
+        at = parent;
+    }
+    return false;
+}
+
+QStringList cutTextsIn(const QList<QWidget*>& widgets) {
+    QStringList out;
+    for (QWidget* w : widgets) {
+        if (!w->isVisible() || w->width() <= 0 || fadedOut(w))
+            continue;
+        QString text;
+        bool cut = false;
+        if (const auto* label = qobject_cast<const QLabel*>(w)) {
+            text = label->text();
+            if (text.isEmpty() || Qt::mightBeRichText(text))
+                continue;
+            const QRect box = label->contentsRect();
+            const QFontMetrics fm(label->font());
+            if (label->wordWrap())
+                cut = label->height() < label->heightForWidth(label->width());
+            else
+                cut = box.width() < fm.horizontalAdvance(text) || box.height() < fm.height();
+        } else if (const auto* elided = qobject_cast<const ElidedLabel*>(w)) {
+            // Shortening with an ellipsis is the label's way; a line cut in height is not.
+            text = elided->text();
+            if (text.isEmpty())
+                continue;
+            const int needed = elided->hasHeightForWidth() ? elided->heightForWidth(elided->width())
+                                                           : elided->sizeHint().height();
+            // The last line's leading below its glyphs may go.
+            const qreal scale = textScaleOf(elided);
+            const int glyphs = QFontMetrics(scaledFont(elided->textStyle(), scale)).height();
+            const int leading =
+                std::max(0, static_cast<int>(elided->textStyle().lineHeight() * scale) - glyphs);
+            cut = elided->height() < needed - leading;
+            if (cut)
+                text += QStringLiteral(" (%1 of %2 pixels high)").arg(elided->height()).arg(needed);
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+            // The text it draws now (shortened with an ellipsis, if it does so)
+            // in the room the style leaves it.
+            text = button->text();
+            if (text.isEmpty())
+                continue;
+            const QFontMetrics fm(button->font());
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = text;
+            option.icon = button->icon();
+            option.iconSize = button->iconSize();
+            const int iconWidth = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+            const QSize needed =
+                button->style()->sizeFromContents(QStyle::CT_PushButton, &option,
+                                                  QSize(fm.horizontalAdvance(text) + iconWidth,
+                                                        std::max(fm.height(), button->iconSize().height())),
+                                                  button);
+            cut = button->width() < needed.width() || button->height() < fm.height();
+        } else if (const auto* field = dynamic_cast<const AppInputDecorator*>(w)) {
+            // A field's outline and its text inside it.
+            text = field->decoration().label;
+            cut = field->box().bottom() >= field->height();
+        } else if (const auto* line = qobject_cast<const QLineEdit*>(w)) {
+            text = line->text().isEmpty() ? line->placeholderText() : line->text();
+            if (text.isEmpty())
+                continue;
+            cut = line->contentsRect().height() < QFontMetrics(line->font()).height();
+        } else {
+            continue;
+        }
+        if (glyphsOnly(text))
+            continue;
+        if (cut) {
+            out << QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" '") + text +
+                       QStringLiteral("' does not fit its box");
+        } else if (clippedByParent(w)) {
+            out << QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" '") + text +
+                       QStringLiteral("' reaches past its parent");
+        }
+    }
+    return out;
+}
+
+// Inside a notice of the notification overlay.
+bool inNotice(const QWidget* w) {
+    for (const QWidget* at = w; at; at = at->parentWidget()) {
+        if (at->objectName().startsWith(QLatin1String("appNotification")) ||
+            QLatin1String(at->metaObject()->className()).contains(QLatin1String("Notification")))
+            return true;
+        if (at->isWindow())
+            break;
+    }
+    return false;
+}
+
+// What a user can press or type into.
+bool isControl(const QWidget* w) {
+    if (bareScrollArea(w) || isViewport(w))
+        return false;
+    return qobject_cast<const QAbstractButton*>(w) || (w->focusPolicy() & Qt::TabFocus);
+}
+
+} // namespace
+
+QStringList cutTexts(QWidget* window) {
+    return cutTextsIn(window->findChildren<QWidget*>());
+}
+
+std::vector<Finding> layoutRules(QWidget* window, const QWidget* layer) {
+    std::vector<Finding> out;
+    std::vector<std::pair<QWidget*, QRect>> controls;
+    // A control as large as a page is a container that takes the focus (a
+    // fault of its own), and notices float over everything for a while.
+    const int pageArea = window->width() * window->height() / 4;
+    for (QWidget* w : layerWidgets(layer)) {
+        if (w->window() != window || !shownNow(w) || !isControl(w) || w->focusProxy() || inNotice(w))
+            continue;
+        const QRect shown = visibleRect(w);
+        if (shown.width() * shown.height() > pageArea)
+            continue;
+        controls.emplace_back(w, shown);
+        const QRect whole = windowRect(w);
+        if (!scrolledBy(w) && !window->rect().contains(whole)) {
+            out.push_back({QStringLiteral("outside"), describe(w),
+                           QStringLiteral("at %1,%2 %3x%4 in a %5x%6 window")
+                               .arg(whole.x())
+                               .arg(whole.y())
+                               .arg(whole.width())
+                               .arg(whole.height())
+                               .arg(window->width())
+                               .arg(window->height())});
+        }
+    }
+    for (size_t i = 0; i < controls.size(); ++i) {
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            QWidget* a = controls[i].first;
+            QWidget* b = controls[j].first;
+            if (a->isAncestorOf(b) || b->isAncestorOf(a))
+                continue;
+            const QRect both = controls[i].second & controls[j].second;
+            if (both.width() > 2 && both.height() > 2) {
+                out.push_back({QStringLiteral("overlap"), describe(a),
+                               QStringLiteral("overlaps %1 by %2x%3")
+                                   .arg(describe(b))
+                                   .arg(both.width())
+                                   .arg(both.height())});
+            }
+        }
+    }
+    QList<QWidget*> widgets;
+    for (QWidget* w : layerWidgets(layer)) {
+        if (w->window() == window)
+            widgets << w;
+    }
+    for (const QString& cut : cutTextsIn(widgets))
+        out.push_back({QStringLiteral("cut"), cut.section(QStringLiteral("' "), 0, 0) + u'\'',
+                       cut.section(QStringLiteral("' "), 1)});
+    return out;
+}
+
+RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused) {
+    // A text field's ring is its box's outline, below the floating label.
+    QRect frame(QPoint(0, 0), w->size());
+    QWidget* at = w;
+    for (QWidget* up = w; up && up != window; up = up->parentWidget()) {
+        if (auto* field = qobject_cast<AppTextField*>(up)) {
+            frame = field->decorator()->box().translated(field->decorator()->mapTo(field, QPoint(0, 0)));
+            at = field;
+            break;
+        }
+        // The signed-out forms' field outlines its whole box.
+        if (auto* autofill = dynamic_cast<AutofillField*>(up); autofill && autofill->edit() == w) {
+            frame = up->rect();
+            at = up;
+            break;
+        }
+        if (auto* decorator = dynamic_cast<AppInputDecorator*>(up);
+            decorator && decorator->editor() &&
+            (decorator->editor() == w || decorator->editor()->isAncestorOf(w))) {
+            frame = decorator->box();
+            at = decorator;
+            break;
+        }
+    }
+    const qreal dpr = unfocused.devicePixelRatio();
+    RingMeasure m;
+    m.control = describe(w);
+    m.area = QRect(at->mapTo(window, frame.topLeft()), frame.size())
+                 .adjusted(-kRingMargin, -kRingMargin, kRingMargin, kRingMargin)
+                 .intersected(window->rect());
+    if (m.area.isEmpty())
+        return m;
+    const QImage before = unfocused.copy(QRect(m.area.topLeft() * dpr, m.area.size() * dpr));
+    if (!w->hasFocus()) {
+        // As the Tab key gives it: the window shows keyboard focus from now on.
+        window->setAttribute(Qt::WA_KeyboardFocusChange, true);
+        w->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    }
+    m.focused = window->grab(m.area).toImage().convertToFormat(before.format());
+    // The strongest change on each side, the weakest side counting.
+    const int band = static_cast<int>((kRingMargin + kRingBand) * dpr);
+    const int width = std::min(before.width(), m.focused.width());
+    const int height = std::min(before.height(), m.focused.height());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool top = y < band, bottom = y >= height - band, left = x < band,
+                       right = x >= width - band;
+            if (!(top || bottom || left || right))
+                continue;
+            const QColor a = before.pixelColor(x, y);
+            const QColor b = m.focused.pixelColor(x, y);
+            if (a == b)
+                continue;
+            const double c = contrastRatio(a, b);
+            if (top)
+                m.sides[0] = std::max(m.sides[0], c);
+            if (bottom)
+                m.sides[1] = std::max(m.sides[1], c);
+            if (left)
+                m.sides[2] = std::max(m.sides[2], c);
+            if (right)
+                m.sides[3] = std::max(m.sides[3], c);
+        }
+    }
+    m.contrast = *std::min_element(std::begin(m.sides), std::end(m.sides));
+    if (const QString dump = qEnvironmentVariable("VELQUIN_RING_DUMP");
+        !dump.isEmpty() && m.contrast < kMinRingContrast) {
+        before.save(dump + QStringLiteral("/ring_before.png"));
+        m.focused.save(dump + QStringLiteral("/ring_after.png"));
+    }
+    return m;
+}
+
+bool isTextField(const QWidget* w) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(w))
+        return !line->isReadOnly();
+    if (const auto* edit = qobject_cast<const QTextEdit*>(w))
+        return !edit->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return !plain->isReadOnly();
+    return false;
+}
+
+std::vector<QWidget*> keyboardControls(const QWidget* layer) {
+    std::vector<QWidget*> out;
+    for (QWidget* w : layerWidgets(layer)) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !w->isEnabled() || !w->isVisible() ||
+            fadedOut(w) || isViewport(w))
+            continue;
+        if (visibleRect(w).isEmpty() && !scrolledBy(w))
+            continue;
+        out.push_back(w);
+    }
+    return out;
+}
+
+QWidget* firstTextField(const QWidget* layer) {
+    // The window's focus chain, from the layer on, is the Tab order.
+    QWidget* start = const_cast<QWidget*>(layer);
+    QWidget* at = start;
+    for (int guard = 0; guard < 5000; ++guard) {
+        at = at->nextInFocusChain();
+        if (!at || at == start)
+            break;
+        if (inLayer(at, layer) && isTextField(at) && at->isVisible() && at->isEnabled() && !fadedOut(at))
+            return at;
+    }
+    return nullptr;
+}
+
+TabWalk walkTab(QWidget* window, const QWidget* layer, int limit) {
+    TabWalk walk;
+    int stayed = 0;
+    window->setAttribute(Qt::WA_KeyboardFocusChange, true);
+    // The walk starts at the window's first stop, so that its one wrap from
+    // the last stop back to the first is where it ends. The first Tab lets
+    // the window put its chain in order first.
+    auto firstStop = [window, layer]() -> QWidget* {
+        for (QWidget* at = window->nextInFocusChain(); at && at != window; at = at->nextInFocusChain()) {
+            if ((at->focusPolicy() & Qt::TabFocus) && !at->focusProxy() && at->isEnabled() &&
+                at->isVisible() && at->window() == window && inLayer(at, layer))
+                return at;
+        }
+        return nullptr;
+    };
+    QWidget* from = QApplication::focusWidget();
+    QTest::keyClick(from && from->window() == window ? from : window, Qt::Key_Tab);
+    QApplication::processEvents();
+    if (QWidget* start = firstStop()) {
+        start->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        walk.stops.emplace_back(start);
+    }
+    for (int i = 0; i < limit; ++i) {
+        // As the platform delivers a key: through the window to its focus.
+        if (QWindow* handle = window->windowHandle()) {
+            QTest::keyClick(handle, Qt::Key_Tab);
+        } else {
+            QWidget* from = QApplication::focusWidget();
+            QTest::keyClick(from && from->window() == window ? from : window, Qt::Key_Tab);
+        }
+        QApplication::processEvents();
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now->window() != window)
+            break;
+        // A painted grid moves its own focus from cell to cell; a control that
+        // keeps the key far longer than a month of cells holds the keyboard.
+        if (!walk.stops.empty() && walk.stops.back() == now && walk.stops.size() > 1) {
+            if (++stayed >= kMaxCellsPerStop) {
+                walk.stuckOn = now;
+                break;
+            }
+            continue;
+        }
+        stayed = 0;
+        const bool seen = std::any_of(walk.stops.begin(), walk.stops.end(),
+                                      [now](const QPointer<QWidget>& s) { return s == now; });
+        if (seen) {
+            walk.cameRound = true;
+            break;
+        }
+        walk.stops.emplace_back(now);
+    }
+    return walk;
+}
+
+std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWalk& walk,
+                              const QImage& unfocused, Qt::LayoutDirection direction) {
+    std::vector<Finding> out;
+    QSet<const QWidget*> reached;
+    for (const QPointer<QWidget>& s : walk.stops) {
+        if (s)
+            reached.insert(s);
+    }
+    if (walk.stuckOn) {
+        // What comes after it is unreachable because of it: one fault.
+        out.push_back(
+            {QStringLiteral("tab-trap"), describe(walk.stuckOn), QStringLiteral("the Tab key stays on it")});
+    } else {
+        for (QWidget* w : keyboardControls(layer)) {
+            if (!reached.contains(w))
+                out.push_back({QStringLiteral("tab-reach"), describe(w),
+                               QStringLiteral("the Tab key never reaches it")});
+        }
+    }
+    // A shown widget that hands its focus to a hidden one takes the Tab key
+    // and gives it to nobody: the keyboard stays where it was.
+    for (QWidget* w : layerWidgets(layer)) {
+        QWidget* proxy = w->focusProxy();
+        while (proxy && proxy->focusProxy())
+            proxy = proxy->focusProxy();
+        if (proxy && w->isVisible() && w->isEnabled() && (proxy->focusPolicy() & Qt::TabFocus) &&
+            proxy->isEnabled() && !proxy->isVisible()) {
+            out.push_back({QStringLiteral("tab-trap"), describe(w),
+                           QStringLiteral("hands its focus to the hidden ") + describe(proxy)});
+        }
+    }
+    // Going up in the same column, or back along the same row, is out of
+    // reading order. Both places are read with the later stop focused.
+    for (size_t i = 1; i < walk.stops.size(); ++i) {
+        QWidget* a = walk.stops[i - 1];
+        QWidget* b = walk.stops[i];
+        if (!a || !b || !inLayer(a, layer) || !inLayer(b, layer) || a->isAncestorOf(b) || b->isAncestorOf(a))
+            continue;
+        // A container that takes the focus is a fault of its own (no name), not of the order.
+        if (bareScrollArea(a) || bareScrollArea(b))
+            continue;
+        const QRect ra = visibleRect(a);
+        const QRect rb = visibleRect(b);
+        if (ra.isEmpty() || rb.isEmpty())
+            continue;
+        const bool sameColumn = std::min(ra.right(), rb.right()) - std::max(ra.left(), rb.left()) > 0;
+        const int rowOverlap = std::min(ra.bottom(), rb.bottom()) - std::max(ra.top(), rb.top());
+        const bool sameRow = rowOverlap * 2 >= std::min(ra.height(), rb.height());
+        const bool back = direction == Qt::RightToLeft ? rb.left() >= ra.right() : rb.right() <= ra.left();
+        if (sameColumn && rb.bottom() < ra.top()) {
+            out.push_back({QStringLiteral("tab-order"), describe(b),
+                           QStringLiteral("comes after %1 below it").arg(describe(a))});
+        } else if (sameRow && back) {
+            out.push_back({QStringLiteral("tab-order"), describe(b),
+                           QStringLiteral("comes after %1 further along its row").arg(describe(a))});
+        }
+    }
+    // Each stop shows where the keyboard is.
+    for (const QPointer<QWidget>& s : walk.stops) {
+        if (!s || !inLayer(s, layer) || visibleRect(s).isEmpty())
+            continue;
+        const RingMeasure ring = measureRing(window, s, unfocused);
+        if (!ring.area.isEmpty() && ring.contrast + 1e-6 < kMinRingContrast) {
+            out.push_back({QStringLiteral("focus-ring"), ring.control,
+                           QStringLiteral("ring %1:1 (sides %2/%3/%4/%5)")
+                               .arg(ring.contrast, 0, 'f', 2)
+                               .arg(ring.sides[0], 0, 'f', 1)
+                               .arg(ring.sides[1], 0, 'f', 1)
+                               .arg(ring.sides[2], 0, 'f', 1)
+                               .arg(ring.sides[3], 0, 'f', 1)});
+        }
+    }
+    return out;
+}
+
+CatalogueTexts::CatalogueTexts(const QString& sourceDir, const QString& tag) {
+    auto read = [&](const QString& t) {
+        QFile f(sourceDir + QStringLiteral("/l10n/app_") + t + QStringLiteral(".json"));
+        if (!f.open(QIODevice::ReadOnly))
+            return QJsonObject();
+        return QJsonDocument::fromJson(f.readAll()).object();
+    };
+    const QJsonObject en = read(QStringLiteral("en"));
+    const QJsonObject other = read(tag);
+    static const QRegularExpression placeholder(QStringLiteral("\\{[A-Za-z0-9_]+\\}"));
+    for (auto it = en.begin(); it != en.end(); ++it) {
+        if (it.key().startsWith(u'@') || !it.value().isString())
+            continue;
+        const QString english = it.value().toString();
+        const QString theirs = other.value(it.key()).toString();
+        if (theirs.isEmpty() || theirs == english)
+            continue;
+        // Plural and choice messages are left aside; simple placeholders
+        // stand for any text.
+        if (english.contains(QLatin1String(", plural")) || english.contains(QLatin1String(", select")))
+            continue;
+        if (!english.contains(u'{')) {
+            translated_.insert(english);
+            continue;
+        }
+        QString pattern;
+        qsizetype at = 0;
+        for (auto m = placeholder.globalMatch(english); m.hasNext();) {
+            const auto hit = m.next();
+            pattern +=
+                QRegularExpression::escape(english.mid(at, hit.capturedStart() - at)) + QStringLiteral(".+");
+            at = hit.capturedEnd();
+        }
+        pattern += QRegularExpression::escape(english.mid(at));
+        // A template of placeholders alone says nothing about the language.
+        if (QString(english).remove(placeholder).trimmed().size() >= 4) {
+            patterns_.push_back({english.left(english.indexOf(u'{')),
+                                 QRegularExpression(QRegularExpression::anchoredPattern(pattern))});
+        }
+    }
+}
+
+bool CatalogueTexts::leftInEnglish(const QString& text) const {
+    const QString t = text.trimmed();
+    if (accountTexts_.contains(t))
+        return false;
+    if (translated_.contains(t))
+        return true;
+    for (const auto& [prefix, re] : patterns_) {
+        if (t.startsWith(prefix) && re.match(t).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool hasArabicDigits(const QString& s) {
+    return std::any_of(s.begin(), s.end(), [](QChar c) {
+        return (c.unicode() >= 0x0660 && c.unicode() <= 0x0669) ||
+               (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9);
+    });
+}
+
+bool hasLatinDigits(const QString& s) {
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool hasStrongRtl(const QString& s) {
+    return std::any_of(s.begin(), s.end(), [](QChar c) {
+        const auto d = c.direction();
+        return d == QChar::DirR || d == QChar::DirAL;
+    });
+}
+
+bool hasStrongLtr(const QString& s) {
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.direction() == QChar::DirL; });
+}
+
+// A phone number, a time, a date or a code: digits and their separators only.
+bool numberLike(const QString& s) {
+    static const QRegularExpression re(QStringLiteral("^[+\\d\\s().:/\\-\u2013\u2066-\u2069\u200e\u200f]+$"));
+    return hasLatinDigits(s) && re.match(s).hasMatch();
+}
+
+} // namespace
+
+std::vector<Finding> localeRules(const std::vector<ShownText>& texts, const QString& tag,
+                                 const CatalogueTexts& catalogue) {
+    std::vector<Finding> out;
+    if (tag == QLatin1String("en"))
+        return out;
+    // Amounts with a decimal point where the language writes a comma.
+    static const QRegularExpression pointAmount(
+        QStringLiteral("(\\d+\\.\\d{2}\\s*[$€£])|([$€£]\\s*\\d+\\.\\d{2}\\b)"));
+    QStringList arabicDigits;
+    QStringList latinDigits;
+    for (const ShownText& t : texts) {
+        // A row is read as its texts joined with commas, the account's own among them.
+        const QStringList pieces = t.row ? t.text.split(QStringLiteral(", ")) : QStringList{t.text};
+        if (std::any_of(pieces.begin(), pieces.end(),
+                        [&](const QString& p) { return catalogue.leftInEnglish(p); }))
+            out.push_back(
+                {QStringLiteral("untranslated"), t.element, QStringLiteral("is its English catalogue text")});
+        if (tag == QLatin1String("de") && pointAmount.match(t.text).hasMatch())
+            out.push_back(
+                {QStringLiteral("digits"), t.element, QStringLiteral("an amount written the English way")});
+        if (hasArabicDigits(t.text))
+            arabicDigits << t.element;
+        // Phone numbers and codes keep the digits they are dialled with.
+        else if (hasLatinDigits(t.text) && !numberLike(t.text) && hasStrongRtl(t.text))
+            latinDigits << t.element;
+    }
+    if (!arabicDigits.isEmpty() && !latinDigits.isEmpty()) {
+        out.push_back({QStringLiteral("digits"), arabicDigits.first(),
+                       QStringLiteral("Arabic-Indic digits on the screen that writes %1 with Latin ones")
+                           .arg(latinDigits.first())});
+    }
+    return out;
+}
+
+std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
+                                    const std::vector<ShownText>& texts) {
+    std::vector<Finding> out;
+    if (window->layoutDirection() != Qt::RightToLeft) {
+        out.push_back(
+            {QStringLiteral("mirrored"), describe(window), QStringLiteral("the window is not mirrored")});
+        return out;
+    }
+    for (QWidget* w : layerWidgets(layer)) {
+        // Fields of numbers and addresses may keep left to right, and a button
+        // may turn its own direction to put its icon after its text; the rest mirror.
+        const auto* button = qobject_cast<const QAbstractButton*>(w);
+        if (button && !button->icon().isNull())
+            continue;
+        if (w->window() == window && shownNow(w) && w->layoutDirection() != Qt::RightToLeft &&
+            !isTextField(w) &&
+            (!w->parentWidget() || w->parentWidget()->layoutDirection() == Qt::RightToLeft)) {
+            out.push_back(
+                {QStringLiteral("mirrored"), describe(w), QStringLiteral("lays out left to right")});
+        }
+    }
+    for (const ShownText& t : texts) {
+        if (t.row || !t.widget || hasStrongRtl(t.text))
+            continue;
+        if (!numberLike(t.text) && !hasStrongLtr(t.text))
+            continue;
+        // The text as the widget lays it out.
+        QTextLayout layout(t.text, t.widget->font());
+        QTextOption option;
+        option.setTextDirection(t.direction);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            layout.endLayout();
+            continue;
+        }
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        // Its first letter or digit must come before its last character
+        // (a closing period too) when read left to right.
+        int from = -1;
+        int to = -1;
+        for (int i = 0; i < static_cast<int>(t.text.size()); ++i) {
+            const QChar c = t.text.at(i);
+            if (from < 0 && c.isLetterOrNumber())
+                from = i;
+            if (!c.isSpace() && c.category() != QChar::Other_Format)
+                to = i;
+        }
+        if (from < 0 || to <= from)
+            continue;
+        // The edge between an isolate's mark and its first letter belongs to
+        // both directions: the next letter's edge is inside the run.
+        const qreal first = line.cursorToX(std::min(from + 1, to));
+        const qreal end = line.cursorToX(to);
+        if (end <= first) {
+            out.push_back(
+                {QStringLiteral("direction"), t.element,
+                 QStringLiteral("reads right to left although it is %1")
+                     .arg(numberLike(t.text) ? QStringLiteral("a number") : QStringLiteral("Latin text"))});
+        }
+    }
+    return out;
+}
+
+std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, const QString& tag,
+                                        const CatalogueTexts* catalogue) {
+    std::vector<Finding> out;
+    for (QWidget* w : keyboardControls(layer)) {
+        if (w->window() != window || visibleRect(w).isEmpty())
+            continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        const QString name = iface ? iface->text(QAccessible::Name).trimmed() : QString();
+        if (name.isEmpty()) {
+            out.push_back(
+                {QStringLiteral("a11y-name"), describe(w), QStringLiteral("a control without a name")});
+        } else if (catalogue && tag != QLatin1String("en") && catalogue->leftInEnglish(name)) {
+            out.push_back({QStringLiteral("a11y-name"), describe(w),
+                           QStringLiteral("named in English: ") + quoted(name)});
+        }
+    }
+    // The tree as a reader gets it: nothing hidden or scrolled away reports
+    // itself shown, and the rows a list paints carry their text.
+    const AccessibleTree tree = readAccessibleTree(const_cast<QWidget*>(layer));
+    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    for (const AccessibleNode& node : tree) {
+        if (!node.reportedShown() || node.role == QAccessible::Client || node.role == QAccessible::Window)
+            continue;
+        // The nearest widget at or above the node.
+        const QWidget* owner = node.widget;
+        for (int at = node.parent; !owner && at >= 0; at = tree[static_cast<size_t>(at)].parent)
+            owner = tree[static_cast<size_t>(at)].widget;
+        if (node.widget) {
+            if (!node.widget->isVisible())
+                out.push_back({QStringLiteral("a11y-hidden"), describe(node.widget),
+                               QStringLiteral("hidden, reported as shown")});
+            continue;
+        }
+        const QWidget* port = owner;
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(owner))
+            port = view->viewport();
+        const QRect shown = port ? visibleRect(port) : QRect();
+        const QRect at = node.rect.translated(-origin);
+        if (node.underHidden || !owner || !owner->isVisible() || (!at.isEmpty() && !at.intersects(shown))) {
+            out.push_back({QStringLiteral("a11y-hidden"), QStringLiteral("row ") + quoted(node.name),
+                           QStringLiteral("scrolled away or hidden, reported as shown")});
+            continue;
+        }
+        const bool row = node.role == QAccessible::ListItem || node.role == QAccessible::Row ||
+                         node.role == QAccessible::Cell || node.role == QAccessible::TreeItem;
+        if (row && qobject_cast<const QAbstractItemView*>(owner) && node.name.trimmed().isEmpty())
+            out.push_back({QStringLiteral("a11y-row"), describe(owner) + QStringLiteral(" row"),
+                           QStringLiteral("a row without its text")});
+    }
+    return out;
+}
+
+} // namespace velquin::testing

@@ -1,0 +1,151 @@
+#pragma once
+
+// What a painted window shows a user, measured from its pixels, its widgets
+// and its accessibility tree: the contrast and ink of every text, controls
+// that overlap or are cut, the keyboard's way through it (Tab order, focus
+// rings), words left in English and texts that read the wrong way round.
+// The screen check and the kit preview both measure with these.
+
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class QWidget;
+
+namespace velquin::testing {
+
+// A fault of one element under one rule.
+struct Finding {
+    QString rule;
+    QString element;
+    QString detail;
+};
+
+// Body text needs 4.5:1 against what is behind it, large text 3:1, and a
+// focus ring 3:1 against what the control showed without it.
+inline constexpr double kMinTextContrast = 4.5;
+inline constexpr double kMinLargeTextContrast = 3.0;
+inline constexpr double kMinRingContrast = 3.0;
+
+// "<class> '<text>'" (or its object name) for a message.
+QString describe(const QWidget* w);
+
+// A text the user reads, where it is painted (window coordinates, clipped
+// by every container up to the window) and how.
+struct ShownText {
+    QString text;
+    QRect rect;
+    QString element;
+    bool large = false;
+    bool disabled = false;
+    // Set for a painted list row read from the accessibility tree.
+    bool row = false;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    QPointer<QWidget> widget;
+};
+
+// The part of w that its containers leave on screen, in window coordinates
+// (empty when scrolled away or hidden).
+QRect visibleRect(const QWidget* w);
+// Whether w is shown inside layer (layer itself counts).
+bool inLayer(const QWidget* w, const QWidget* layer);
+
+// Every text shown inside layer: labels, kit texts, buttons, fields, and the
+// rows that list views paint, as the accessibility tree reports them.
+std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer);
+
+// The strongest contrast of a pixel against the commonest colour of the
+// rectangle, and how many pixels stand out from it at all.
+struct InkMeasure {
+    double contrast = 1;
+    int inkPixels = 0;
+};
+InkMeasure measureInk(const QImage& image, QRect rect);
+
+// Rule 1 and 2 on the pixels: every text has ink in its rectangle, at its
+// contrast; a shortened text offers its whole text.
+std::vector<Finding> textRules(const QImage& image, const std::vector<ShownText>& texts);
+
+// Rule 3: no two controls overlap, none lies outside the window, no text
+// or control is cut by its container.
+std::vector<Finding> layoutRules(QWidget* window, const QWidget* layer);
+// Texts that do not fit the box they are drawn in, or are clipped by a
+// parent (scrolled content aside), as "<class> '<text>'" with the reason.
+QStringList cutTexts(QWidget* window);
+
+// The ring a control shows when the Tab key gives it the focus, against the
+// window's image without it.
+struct RingMeasure {
+    QString control;
+    // The weakest side's strongest change of colour (1: no ring there).
+    double contrast = 1;
+    // Top, bottom, left and right.
+    double sides[4] = {1, 1, 1, 1};
+    // What the area around the control looks like focused.
+    QRect area;
+    QImage focused;
+};
+// Gives w the focus as a Tab does and measures its ring against unfocused
+// (the window's grab while w had no focus).
+RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused);
+
+// The controls the Tab key reaches from the first stop of the layer (the
+// window's first stop inside it), in order, until it comes round again (at
+// most limit presses).
+struct TabWalk {
+    std::vector<QPointer<QWidget>> stops;
+    bool cameRound = false;
+    // The control that kept the Tab key, press after press.
+    QPointer<QWidget> stuckOn;
+};
+TabWalk walkTab(QWidget* window, const QWidget* layer, int limit = 200);
+// The controls inside layer that a user can reach by keyboard.
+std::vector<QWidget*> keyboardControls(const QWidget* layer);
+// Rule 4: every control of the layer is reached, in reading order (right
+// to left under that direction), each showing a ring.
+std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWalk& walk,
+                              const QImage& unfocused, Qt::LayoutDirection direction);
+// The first text field of the layer in Tab order, or null.
+QWidget* firstTextField(const QWidget* layer);
+bool isTextField(const QWidget* w);
+
+// The message catalogue's plain texts: which English ones the other
+// language translates, and its own texts.
+class CatalogueTexts {
+public:
+    // Reads l10n/app_<tag>.json under sourceDir for English and tag.
+    CatalogueTexts(const QString& sourceDir, const QString& tag);
+    // An English catalogue text the language words differently (and that
+    // is no text of the account's own, which stays as it was written).
+    bool leftInEnglish(const QString& text) const;
+    void setAccountTexts(QSet<QString> texts) { accountTexts_ = std::move(texts); }
+
+private:
+    QSet<QString> translated_;
+    QSet<QString> accountTexts_;
+    // Templates with placeholders: the text before the first, and the whole.
+    std::vector<std::pair<QString, QRegularExpression>> patterns_;
+};
+
+// Rule 6: no text equal to its English catalogue text, and amounts and
+// digits as the locale writes them.
+std::vector<Finding> localeRules(const std::vector<ShownText>& texts, const QString& tag,
+                                 const CatalogueTexts& catalogue);
+// Rule 7: under right to left the widgets are mirrored, and numbers,
+// amounts, addresses and Latin text keep their own direction.
+std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
+                                    const std::vector<ShownText>& texts);
+// Rule 8: every control has a name (in the shown language), nothing hidden
+// or scrolled away reports itself shown, list rows carry their text.
+std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, const QString& tag,
+                                        const CatalogueTexts* catalogue);
+
+} // namespace velquin::testing
