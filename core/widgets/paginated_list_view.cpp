@@ -2,6 +2,7 @@
 
 #include "core/utils/task_scope.h"
 #include "core/widgets/lazy_row_heights.h"
+#include "core/widgets/list_row_accessibility.h"
 #include "core/widgets/paged_list_delegate.h"
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/pull_to_refresh.h"
@@ -156,6 +157,8 @@ PaginatedListView::PaginatedListView(QWidget* parent)
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setItemDelegate(new PagedListDelegate(list_));
+    // Rows read as rows, with their real state, whatever delegate paints them.
+    ensureListRowAccessibility(list_);
     list_->setMouseTracking(true);
     list_->viewport()->installEventFilter(this);
     list_->installEventFilter(this);

@@ -134,8 +134,6 @@ struct RichRow {
 // The row's words for assistive technology: its accessible text when set,
 // else title, badges, subtitle, chips and the trailing text, joined with ", ".
 QString richRowAccessibleText(const RichRow& row);
-// The names of its actions, joined with ", " (the item's description).
-QString richRowActionsText(const RichRow& row);
 
 } // namespace velquin
 
