@@ -9,6 +9,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/tab_order.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -64,6 +65,8 @@ MasterDetailLayout::MasterDetailLayout(QWidget* master, Options options, QWidget
     split_ = new FoldSplit(nullptr, nullptr, 2, 3, this);
     split_->hide();
     relayout();
+    // The list is read before the pane, whatever joined the pane since.
+    setTabBlocks(this, [this] { return QList<QWidget*>{master_, detailPane_}; });
 }
 
 MasterDetailLayout::~MasterDetailLayout() {

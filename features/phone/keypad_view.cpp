@@ -21,6 +21,7 @@
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/phone_number_text.h"
 #include "core/widgets/role_label.h"
+#include "core/widgets/tab_order.h"
 #include "features/phone/caller_id_selector.h"
 #include "features/phone/dial_key.h"
 #include "features/phone/keypad_number_display.h"
@@ -184,6 +185,9 @@ void KeypadView::build() {
     watch(aiNumbersProvider, [this](const AsyncValue<AINumbersData>&) { refreshPrice(); });
     arrange();
     retranslate();
+    // After the keypad itself: the caller ID (made once the numbers
+    // arrive), the number's controls, the keys'.
+    setTabBlocks(this, [this] { return QList<QWidget*>{secondary_, numberBlock_, grid_}; });
 }
 
 void KeypadView::retranslate() {
