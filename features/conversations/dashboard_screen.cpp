@@ -116,7 +116,9 @@ std::optional<QString> dashboardActivitySource(const DashboardScreenArgs& args) 
 DashboardScreen::DashboardScreen(DashboardScreenArgs args, QWidget* parent)
     : ScreenBase(parent), args_(std::move(args)) {
     setObjectName(QStringLiteral("DashboardScreen"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Its keys (F5, Escape) reach it from the controls inside; as a Tab stop
+    // of its own it would be an empty container to a reader.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 DashboardScreen::~DashboardScreen() = default;

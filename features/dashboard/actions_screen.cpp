@@ -133,7 +133,9 @@ QToolButton* headerButton(const QString& name, char16_t glyph, const QString& ti
 
 ActionsScreen::ActionsScreen(QWidget* parent) : ScreenBase(parent) {
     setObjectName(QStringLiteral("ActionsScreen"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Its keys (F5, Escape) reach it from the controls inside; as a Tab stop
+    // of its own it would be an empty container to a reader.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 ActionsScreen::~ActionsScreen() {
