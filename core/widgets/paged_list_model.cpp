@@ -110,8 +110,11 @@ QVariant PagedListModel::data(const QModelIndex& index, int role) const {
     // Placeholders carry nothing for assistive technology.
     if (r.kind == RowKind::skeleton || r.kind == RowKind::footer)
         return {};
-    if (role == kListRowAccessibleRole)
-        return r.kind == RowKind::section ? QVariant(int(QAccessible::Heading)) : QVariant();
+    if (role == kListRowAccessibleRole) {
+        const bool heading = r.kind == RowKind::section ||
+                             (r.kind == RowKind::item && itemRichRow(r.index).value_or(RichRow()).heading);
+        return heading ? QVariant(int(QAccessible::Heading)) : QVariant();
+    }
     // A rich row's buttons are actions of its node (list_row_accessibility),
     // not words of its description.
     if (r.kind == RowKind::item &&

@@ -127,6 +127,8 @@ struct RichRow {
     std::vector<RichRowAction> actions;
     // What a screen reader says for the row; empty: composed from the texts.
     QString accessibleText;
+    // The title of the rows under it (a category, "To do"): read as a heading.
+    bool heading = false;
 
     bool operator==(const RichRow&) const = default;
 };
