@@ -239,6 +239,10 @@ public:
         s.selectable =
             (flags & Qt::ItemIsSelectable) && view_->selectionMode() != QAbstractItemView::NoSelection;
         s.selected = view_->selectionModel() && view_->selectionModel()->isSelected(index_);
+        // A row with a tick reads as one, ticked or not.
+        const QVariant check = index_.data(Qt::CheckStateRole);
+        s.checkable = check.isValid() || (flags & Qt::ItemIsUserCheckable);
+        s.checked = check.isValid() && check.value<Qt::CheckState>() != Qt::Unchecked;
         setPaintedPartShown(s, view_->viewport(), view_->visualRect(index_));
         return s;
     }
@@ -253,6 +257,8 @@ public:
         QStringList names;
         if (role() != QAccessible::Heading)
             names << pressAction();
+        if (index_.flags() & Qt::ItemIsUserCheckable)
+            names << toggleAction();
         for (const RichRowAction& painted : paintedActions())
             if (!names.contains(painted.label))
                 names << painted.label;
@@ -263,7 +269,9 @@ public:
         return names;
     }
     QString localizedActionName(const QString& name) const override {
-        return name == pressAction() ? QAccessibleActionInterface::localizedActionName(name) : name;
+        return name == pressAction() || name == toggleAction()
+                   ? QAccessibleActionInterface::localizedActionName(name)
+                   : name;
     }
     QString localizedActionDescription(const QString& name) const override {
         return localizedActionName(name);
@@ -277,6 +285,12 @@ public:
             // As a click does, then Enter: the row becomes current and is activated.
             view_->setCurrentIndex(index);
             Q_EMIT view_->activated(index);
+            return;
+        }
+        if (name == toggleAction()) {
+            // As the user's tick does: through the model.
+            const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() != Qt::Unchecked;
+            view_->model()->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
             return;
         }
         for (const RichRowAction& painted : paintedActions()) {

@@ -288,4 +288,19 @@ TEST_F(ListRowAccessibilityTest, AHeadingRowReadsAsAHeadingWithoutAPress) {
     EXPECT_EQ(row(1)->role(), QAccessible::ListItem);
 }
 
+TEST_F(ListRowAccessibilityTest, ARowWithATickReadsItAndTogglesItThroughTheModel) {
+    model.item(0)->setCheckable(true);
+    model.item(0)->setCheckState(Qt::Checked);
+    install();
+    kit.show();
+    EXPECT_TRUE(row(0)->state().checkable);
+    EXPECT_TRUE(row(0)->state().checked);
+    EXPECT_FALSE(row(1)->state().checkable);
+    EXPECT_FALSE(
+        row(1)->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    row(0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(model.item(0)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(row(0)->state().checked);
+}
+
 } // namespace
