@@ -14,7 +14,6 @@
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -48,8 +47,12 @@ MasterDetailLayout::MasterDetailLayout(QWidget* master, Options options, QWidget
         close->setObjectName(QStringLiteral("masterDetail.close"));
         close->setIcon(appIcon(icon_glyphs::close, &AppColors::textPrimary));
         close->setIconSize(QSize(24, 24));
-        // The toolkit's own localised close text.
-        close->setToolTip(QCoreApplication::translate("QPlatformTheme", "Close"));
+        // Named in the page's language, as its tooltip says it.
+        followLocalizationScope(close, [close] {
+            const QString label = localizationsOrEnglish(close).commonClose();
+            close->setToolTip(label);
+            close->setAccessibleName(label);
+        });
         connect(close, &QToolButton::clicked, this, [this] {
             if (options_.onCloseDetail)
                 options_.onCloseDetail();

@@ -6,6 +6,7 @@
 #include "core/widgets/paged_list_delegate.h"
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/pull_to_refresh.h"
+#include "l10n/localization_scope.h"
 
 #include <QAbstractProxyModel>
 #include <QKeyEvent>
@@ -196,6 +197,13 @@ PaginatedListView::~PaginatedListView() {
         model_->setFetchOnlyOnRequest(false);
     // Started refreshes end before the rows they would touch.
     scope_.reset();
+}
+
+void PaginatedListView::setAccessibleListName(std::function<QString(const AppLocalizations&)> name) {
+    QListView* view = list_;
+    followLocalizationScope(view, [view, name = std::move(name)] {
+        view->setAccessibleName(name(localizationsOrEnglish(view)));
+    });
 }
 
 QListView* PaginatedListView::listView() const {

@@ -174,6 +174,7 @@ void DashboardScreen::build() {
     });
     list_ = new PaginatedListView;
     list_->setObjectName(QStringLiteral("dashboard.list"));
+    list_->setAccessibleListName([](const AppLocalizations& t) { return t.activityViewConversations(); });
     list_->setModel(model_);
     list_->setNearEndDistance(200);
     // Thousands of conversations: the first rows show at once, the rest are
@@ -237,6 +238,8 @@ void DashboardScreen::build() {
     });
     searchList_ = new PaginatedListView;
     searchList_->setObjectName(QStringLiteral("dashboard.search"));
+    searchList_->setAccessibleListName(
+        [](const AppLocalizations& t) { return t.activityViewConversations(); });
     searchList_->setModel(searchModel_);
     RichRowDelegate::attach(searchList_->listView());
     searchList_->setEmptyBuilder([self](QWidget* p) {

@@ -241,6 +241,9 @@ TranscriptView::TranscriptView(QWidget* parent) : QWidget(parent) {
     Q_UNUSED(installed);
     setObjectName(QStringLiteral("transcript-body"));
     setFocusPolicy(Qt::StrongFocus);
+    followLocalizationScope(this, [this] {
+        setAccessibleName(localizationsOrEnglish(this).dashboardConversationdetailscreenTranscript());
+    });
     setMouseTracking(true);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -252,6 +252,7 @@ void ActionsScreen::build() {
             self->tasks().start([f = self->feed_](TaskScope::Guard) { return f->loadMore(); });
     });
     list_ = new PaginatedListView;
+    list_->setAccessibleListName([](const AppLocalizations& t) { return t.activityOutcomes(); });
     list_->setObjectName(QStringLiteral("actions.list"));
     list_->setModel(model_);
     list_->setNearEndDistance(200);
@@ -345,6 +346,7 @@ void ActionsScreen::build() {
             self->tasks().start([s](TaskScope::Guard) { return s->loadMore(); });
     });
     searchList_ = new PaginatedListView;
+    searchList_->setAccessibleListName([](const AppLocalizations& t) { return t.activityOutcomes(); });
     searchList_->setObjectName(QStringLiteral("actions.search"));
     searchList_->setModel(searchModel_);
     searchList_->setPadding(

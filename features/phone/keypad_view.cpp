@@ -17,6 +17,7 @@
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/phone_number_text.h"
@@ -62,7 +63,10 @@ QScrollArea* plainScroll(const QString& name) {
 
 KeypadView::KeypadView(QWidget* parent) : ScreenBase(parent) {
     setObjectName(QStringLiteral("keypad"));
+    // The one focus target of the keys typed: a reader hears the keypad and
+    // the number on its line.
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleRole(this, QAccessible::Grouping);
 }
 
 KeypadView::~KeypadView() = default;
@@ -310,6 +314,8 @@ void KeypadView::refreshDisplay() {
     if (name) {
         detailNumber_->setFullText(formatted);
     }
+    setAccessibleName(t.phoneScreenTabKeypad());
+    setAccessibleDescription(raw_.isEmpty() ? t.phoneKeypadEnterNumber() : formatted);
     const bool suggest = !name && keypadSuggestionsShown(raw_, suggestionTaken_);
     if (suggest) {
         suggestions_->setQuery(c, digits);
