@@ -4,6 +4,7 @@
 #include "core/i18n/locale_provider.h"
 #include "core/widgets/chrome/actions_fab.h"
 #include "core/widgets/paginated_list_view.h"
+#include "features/calendar/calendar_canvas.h"
 #include "features/conversations/conversation_detail_screen.h"
 #include "features/conversations/conversation_rows.h"
 #include "features/conversations/dashboard_screen.h"
@@ -224,12 +225,15 @@ TEST_F(AccessibilityAssemblyTest, ActivityIsReadInTheShownLanguageAndInReadingOr
     });
 }
 
-TEST_F(AccessibilityAssemblyTest, AnOutcomeRowOffersMarkAsDoneAndTheLeftPageGoesQuiet) {
+TEST_F(AccessibilityAssemblyTest, AnOutcomeRowOffersMarkAsDoneAndTheLeftPagesGoQuiet) {
     mount({1280, 800});
     router.go(QStringLiteral("/dashboard"));
     ASSERT_TRUE(waitUntil(
         [&] { return visible<DashboardScreen>() && visible<DashboardScreen>()->model()->itemCount() > 0; },
         20000));
+    // The calendar's painted days too, once it is left.
+    router.go(QStringLiteral("/calendar"));
+    ASSERT_TRUE(waitUntil([&] { return visible<CalendarCanvas>() != nullptr; }, 20000));
     router.go(QStringLiteral("/actions"));
     ASSERT_TRUE(waitUntil(
         [&] { return visible<ActionsScreen>() && visible<ActionsScreen>()->model()->itemCount() >= 4; },
