@@ -341,6 +341,46 @@ TEST_F(AccessibilityAssemblyTest, PhoneReadsTheCallerIdBeforeTheRecentsAndItsKey
               phone->keypad()->displayedNumber());
 }
 
+// The overview's sections fill in as their reads come back, in any order:
+// Tab still reads them column by column, top to bottom.
+TEST_F(AccessibilityAssemblyTest, YouIsReadColumnByColumnWhateverLoadedFirst) {
+    mount({1280, 800});
+    router.go(QStringLiteral("/profile"));
+    QPointer<QWidget> overview;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            overview = nullptr;
+            for (QWidget* w : root->findChildren<QWidget*>(QStringLiteral("profile.overview")))
+                if (w->isVisible())
+                    overview = w;
+            return overview != nullptr;
+        },
+        20000));
+    // Until the profile's reads have settled the page.
+    QTest::qWait(1000);
+    settle();
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : root->findChildren<QWidget*>(QStringLiteral("profile.overview")))
+            if (w->isVisible())
+                overview = w;
+        return overview != nullptr;
+    }));
+    const AccessibleTree stops = stopsFromRail();
+    ASSERT_TRUE(overview && overview->isVisible()) << "the same page throughout";
+    const int middle = overview->mapToGlobal(overview->rect().center()).x();
+    QList<QPoint> inPage;
+    for (const AccessibleNode& stop : stops)
+        if (stop.owner && overview->isAncestorOf(stop.owner))
+            inPage << stop.rect.topLeft();
+    ASSERT_GE(inPage.size(), 3) << names(stops).toStdString();
+    for (qsizetype i = 1; i < inPage.size(); ++i) {
+        const bool leftBefore = inPage[i - 1].x() < middle, leftNow = inPage[i].x() < middle;
+        EXPECT_TRUE((leftBefore && !leftNow) || (leftBefore == leftNow && inPage[i - 1].y() < inPage[i].y()))
+            << "stop " << i << " out of reading order:\n"
+            << names(stops).toStdString();
+    }
+}
+
 TEST_F(AccessibilityAssemblyTest, TheQuickActionButtonIsNamedInTheShownLanguageAndEnterOpensIt) {
     mount({1280, 800});
     ActionsFab* fab = nullptr;

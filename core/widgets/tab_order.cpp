@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -40,6 +41,16 @@ private:
     std::function<QList<QWidget*>()> blocks_;
 };
 
+void layoutWidgets(const QLayout* layout, QList<QWidget*>& out) {
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget())
+            out << w;
+        else if (const QLayout* inner = item->layout())
+            layoutWidgets(inner, out);
+    }
+}
+
 int depthOf(const QWidget* w) {
     int depth = 0;
     for (; w; w = w->parentWidget())
@@ -77,6 +88,14 @@ void setTabBlocks(QWidget* container, std::function<QList<QWidget*>()> blocks) {
         return;
     }
     new TabBlocks(container, std::move(blocks));
+}
+
+void setTabBlocksByLayout(QWidget* container) {
+    setTabBlocks(container, [container] {
+        QList<QWidget*> blocks;
+        layoutWidgets(container->layout(), blocks);
+        return blocks;
+    });
 }
 
 void orderTabStops(const QList<QWidget*>& blocks) {

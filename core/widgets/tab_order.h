@@ -28,6 +28,11 @@ namespace velquin {
 // blocks are passed over. A second call replaces the first.
 void setTabBlocks(QWidget* container, std::function<QList<QWidget*>()> blocks);
 
+// The same with the widgets of the container's layout as its blocks, in the
+// layout's order (a column of sections filled as their reads come in, a row
+// of columns).
+void setTabBlocksByLayout(QWidget* container);
+
 // Threads the Tab stops inside the blocks (each block's in their present
 // order) one after the other, in the order of the blocks, where the first of
 // them stands in the window's chain.
