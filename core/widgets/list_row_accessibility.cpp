@@ -234,6 +234,12 @@ public:
         }
         const Qt::ItemFlags flags = index_.flags();
         s.disabled = !(flags & Qt::ItemIsEnabled);
+        // A placeholder row (a skeleton, the footer's spinner) has nothing to say.
+        if (s.disabled && text(QAccessible::Name).isEmpty()) {
+            s.invisible = true;
+            s.offscreen = true;
+            return s;
+        }
         s.focusable = !s.disabled;
         s.focused = view_->hasFocus() && view_->currentIndex() == index_;
         s.selectable =

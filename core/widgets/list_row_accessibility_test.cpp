@@ -70,11 +70,15 @@ TEST_F(ListRowAccessibilityTest, TheListsChildrenAreItsRowsReadByTheirText) {
     EXPECT_EQ(row(3), nullptr);
     EXPECT_EQ(row(-1), nullptr);
 
-    // A row that cannot be used says so and offers nothing.
+    // A row that cannot be used says so and offers nothing; one with nothing
+    // to say either (a skeleton) is not read at all.
     model.item(2)->setFlags(Qt::NoItemFlags);
     EXPECT_TRUE(row(2)->state().disabled);
     EXPECT_FALSE(row(2)->state().focusable);
+    EXPECT_FALSE(row(2)->state().invisible);
     EXPECT_TRUE(row(2)->actionInterface()->actionNames().isEmpty());
+    model.item(2)->setText(QString());
+    EXPECT_TRUE(row(2)->state().invisible);
 }
 
 TEST_F(ListRowAccessibilityTest, TheCurrentRowIsFocusedAndSelected) {
