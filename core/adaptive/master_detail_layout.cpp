@@ -9,11 +9,11 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/tab_order.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -47,8 +47,12 @@ MasterDetailLayout::MasterDetailLayout(QWidget* master, Options options, QWidget
         close->setObjectName(QStringLiteral("masterDetail.close"));
         close->setIcon(appIcon(icon_glyphs::close, &AppColors::textPrimary));
         close->setIconSize(QSize(24, 24));
-        // The toolkit's own localised close text.
-        close->setToolTip(QCoreApplication::translate("QPlatformTheme", "Close"));
+        // Named in the page's language, as its tooltip says it.
+        followLocalizationScope(close, [close] {
+            const QString label = localizationsOrEnglish(close).commonClose();
+            close->setToolTip(label);
+            close->setAccessibleName(label);
+        });
         connect(close, &QToolButton::clicked, this, [this] {
             if (options_.onCloseDetail)
                 options_.onCloseDetail();
@@ -64,6 +68,8 @@ MasterDetailLayout::MasterDetailLayout(QWidget* master, Options options, QWidget
     split_ = new FoldSplit(nullptr, nullptr, 2, 3, this);
     split_->hide();
     relayout();
+    // The list is read before the pane, whatever joined the pane since.
+    setTabBlocks(this, [this] { return QList<QWidget*>{master_, detailPane_}; });
 }
 
 MasterDetailLayout::~MasterDetailLayout() {

@@ -18,6 +18,7 @@
 #include "core/widgets/chrome/nav_bar_footprint.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/interactive_surface.h"
+#include "core/widgets/tab_order.h"
 #include "l10n/localization_scope.h"
 
 #include <QGraphicsOpacityEffect>
@@ -177,6 +178,9 @@ bool AdaptiveScaffold::compactWindow() const {
 }
 
 void AdaptiveScaffold::build() {
+    // Read as shown: the rail, the page, then the floating button over it
+    // (made before the page, which is built on its first visit) and the bar.
+    setTabBlocks(this, [this] { return QList<QWidget*>{rail(), profileBanner_, stack_, fab_, compactBar_}; });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

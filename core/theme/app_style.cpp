@@ -155,6 +155,10 @@ void AppStyle::polish(QWidget* widget) {
     }
     if (auto* area = qobject_cast<QScrollArea*>(widget)) {
         area->viewport()->setAutoFillBackground(false);
+        // A scroll area is no Tab stop of its own: a reader would hear an
+        // empty container. It follows the focus through its content.
+        if (area->focusPolicy() & Qt::TabFocus)
+            area->setFocusPolicy(Qt::NoFocus);
     }
     // Text of the standard controls grows with the window's text scale.
     followWindowTextScale(widget);

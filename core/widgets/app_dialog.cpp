@@ -3,9 +3,10 @@
 #include "core/logging/dev_log.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
-#include "core/widgets/accessible_role.h"
 
+#include <QAccessibleWidget>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -32,9 +33,51 @@ bool closeAppModal(const QWidget* from, const QVariant& value) {
     return view && view->closeModalOf(from, value);
 }
 
+namespace {
+
+// The frame reads as a dialog named by its title (the heading inside it,
+// as shown now) and described by its message, so a reader announces more
+// than "dialog" when it opens.
+class DialogFrameAccessible final : public QAccessibleWidget {
+public:
+    explicit DialogFrameAccessible(AppDialogFrame* frame) : QAccessibleWidget(frame, QAccessible::Dialog) {}
+
+    QString text(QAccessible::Text t) const override {
+        QString own = QAccessibleWidget::text(t);
+        if (!own.isEmpty())
+            return own;
+        const auto* frame = static_cast<const AppDialogFrame*>(widget());
+        if (t == QAccessible::Name) {
+            for (QWidget* w : frame->findChildren<QWidget*>()) {
+                QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w);
+                if (node && node->role() == QAccessible::Heading && w->isVisibleTo(frame))
+                    return node->text(QAccessible::Name);
+            }
+            return frame->child()->accessibleName();
+        }
+        if (t == QAccessible::Description) {
+            if (auto* message = frame->findChild<QLabel*>(QStringLiteral("appDialogMessage")))
+                return message->text();
+        }
+        return {};
+    }
+};
+
+QAccessibleInterface* dialogFrameFactory(const QString&, QObject* object) {
+    if (auto* frame = dynamic_cast<AppDialogFrame*>(object))
+        return new DialogFrameAccessible(frame);
+    return nullptr;
+}
+
+} // namespace
+
 AppDialogFrame::AppDialogFrame(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
+    static const bool installed = [] {
+        QAccessible::installFactory(dialogFrameFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(QStringLiteral("appDialog"));
-    setAccessibleRole(this, QAccessible::Dialog);
     auto* column = new QVBoxLayout(this);
     const int pad = ModalTokens::kDialogPadding;
     column->setContentsMargins(pad, pad, pad, pad);

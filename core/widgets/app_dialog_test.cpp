@@ -3,12 +3,14 @@
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/modal_test_fixture.h"
+#include "tools/testing/accessible_tree.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,46 @@ TEST_P(AppDialogTest, ANoticeHasOneButtonThatClosesIt) {
     ok->click();
     EXPECT_TRUE(closed);
     EXPECT_EQ(view->currentModal(), nullptr);
+}
+
+// A reader that lands in a dialog hears it by its title and message, and
+// the dialog holds its buttons; a dialog of a screen's own body is named by
+// its title as shown.
+TEST_P(AppDialogTest, AReaderHearsADialogByItsTitleAndMessage) {
+    Seen seen;
+    auto task = confirm(page(), &seen);
+    QApplication::processEvents();
+    const testing::AccessibleTree tree = testing::readAccessibleTree(&window);
+    const auto dialogAt = [](const testing::AccessibleTree& t) {
+        for (size_t i = 0; i < t.size(); ++i)
+            if (t[i].role == QAccessible::Dialog && t[i].reportedShown())
+                return static_cast<int>(i);
+        return -1;
+    };
+    const int at = dialogAt(tree);
+    ASSERT_GE(at, 0) << testing::describeTree(tree).toStdString();
+    EXPECT_EQ(tree[size_t(at)].name, QStringLiteral("Delete job?"));
+    EXPECT_EQ(tree[size_t(at)].description, QStringLiteral("It cannot be undone."));
+    const testing::AccessibleTree inside = testing::descendantsOf(tree, at);
+    EXPECT_NE(testing::findNode(inside, QAccessible::Button, QStringLiteral("Delete")), nullptr);
+    EXPECT_NE(testing::findNode(inside, QAccessible::Button, QStringLiteral("Cancel")), nullptr);
+    button(view, "appDialogCancel")->click();
+    ASSERT_TRUE(seen.value);
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    auto* title = static_cast<QLabel*>(dialogTitle(QStringLiteral("+1 555-0100")));
+    column->addWidget(title);
+    column->addWidget(new QPushButton(QStringLiteral("Call")));
+    auto shown = showAppDialog<bool>(page(), body);
+    QApplication::processEvents();
+    title->setText(QStringLiteral("Ada Lovelace"));
+    const testing::AccessibleTree again = testing::readAccessibleTree(&window);
+    const int second = dialogAt(again);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(again[size_t(second)].name, QStringLiteral("Ada Lovelace"))
+        << testing::describeTree(again).toStdString();
+    closeAppModal(body, false);
 }
 
 TEST_P(AppDialogTest, ANonDismissibleDialogWaitsForItsContent) {

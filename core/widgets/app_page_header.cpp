@@ -9,6 +9,7 @@
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/root_frame.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -203,7 +204,9 @@ AppBackButton::AppBackButton(AppBackButtonParams params, QWidget* parent)
     setSemantics(s);
     setOnTap([this] { press(); });
     setEnabled(params_.enabled);
-    refresh();
+    // Built before its header has a window: its name comes with the scope
+    // it joins, and again with each change of language.
+    followLocalizationScope(this, [this] { refresh(); });
 }
 
 QSize AppBackButton::sizeHint() const {
@@ -246,12 +249,7 @@ bool AppBackButton::event(QEvent* event) {
 }
 
 void AppBackButton::refresh() {
-    QString tip = params_.tooltip.value_or(QString());
-    if (!params_.tooltip) {
-        if (const auto catalogue = catalogueOf(this)) {
-            tip = catalogue->commonBack();
-        }
-    }
+    const QString tip = params_.tooltip.value_or(localizationsOrEnglish(this).commonBack());
     setToolTip(tip);
     setAccessibleName(tip);
     const bool deferred = params_.deferToTitleBar && desktopTitleBarShown(this);

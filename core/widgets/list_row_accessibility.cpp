@@ -1,5 +1,7 @@
 #include "core/widgets/list_row_accessibility.h"
 
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/rich_row_delegate.h"
 #include "l10n/localization_scope.h"
 
 #include <QAbstractItemView>
@@ -212,26 +214,42 @@ public:
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        if (!isValid())
+        // A row of a list that is not shown has no place: the geometry of a
+        // page left behind (or never laid out) would lie over the current one.
+        if (!isValid() || hidden())
             return {};
         const QRect r = view_->visualRect(index_);
         return QRect(view_->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::Role role() const override {
+        const QVariant role = isValid() ? index_.data(kListRowAccessibleRole) : QVariant();
+        return role.isValid() ? static_cast<QAccessible::Role>(role.toInt()) : QAccessible::ListItem;
+    }
     QAccessible::State state() const override {
         QAccessible::State s;
-        if (!isValid()) {
+        if (!isValid() || hidden()) {
             s.invisible = true;
+            s.offscreen = true;
             return s;
         }
         const Qt::ItemFlags flags = index_.flags();
         s.disabled = !(flags & Qt::ItemIsEnabled);
+        // A placeholder row (a skeleton, the footer's spinner) has nothing to say.
+        if (s.disabled && text(QAccessible::Name).isEmpty()) {
+            s.invisible = true;
+            s.offscreen = true;
+            return s;
+        }
         s.focusable = !s.disabled;
         s.focused = view_->hasFocus() && view_->currentIndex() == index_;
         s.selectable =
             (flags & Qt::ItemIsSelectable) && view_->selectionMode() != QAbstractItemView::NoSelection;
         s.selected = view_->selectionModel() && view_->selectionModel()->isSelected(index_);
-        s.offscreen = !view_->visualRect(index_).intersects(view_->viewport()->rect());
+        // A row with a tick reads as one, ticked or not.
+        const QVariant check = index_.data(Qt::CheckStateRole);
+        s.checkable = check.isValid() || (flags & Qt::ItemIsUserCheckable);
+        s.checked = check.isValid() && check.value<Qt::CheckState>() != Qt::Unchecked;
+        setPaintedPartShown(s, view_->viewport(), view_->visualRect(index_));
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -242,15 +260,24 @@ public:
     QStringList actionNames() const override {
         if (!isValid() || !(index_.flags() & Qt::ItemIsEnabled))
             return {};
-        QStringList names{pressAction()};
+        QStringList names;
+        if (role() != QAccessible::Heading)
+            names << pressAction();
+        if (index_.flags() & Qt::ItemIsUserCheckable)
+            names << toggleAction();
+        for (const RichRowAction& painted : paintedActions())
+            if (!names.contains(painted.label))
+                names << painted.label;
         const AppLocalizations t = localizationsOrEnglish(view_);
         for (const ListRowAction& action : rowsOf(view_)->actions())
-            if (!action.offered || action.offered(index_))
+            if ((!action.offered || action.offered(index_)) && !names.contains(action.name(t)))
                 names << action.name(t);
         return names;
     }
     QString localizedActionName(const QString& name) const override {
-        return name == pressAction() ? QAccessibleActionInterface::localizedActionName(name) : name;
+        return name == pressAction() || name == toggleAction()
+                   ? QAccessibleActionInterface::localizedActionName(name)
+                   : name;
     }
     QString localizedActionDescription(const QString& name) const override {
         return localizedActionName(name);
@@ -266,6 +293,19 @@ public:
             Q_EMIT view_->activated(index);
             return;
         }
+        if (name == toggleAction()) {
+            // As the user's tick does: through the model.
+            const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() != Qt::Unchecked;
+            view_->model()->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            return;
+        }
+        for (const RichRowAction& painted : paintedActions()) {
+            if (painted.label == name) {
+                if (RichRowDelegate* delegate = RichRowDelegate::attachedTo(view_))
+                    delegate->triggerAction(index, painted.id);
+                return;
+            }
+        }
         const AppLocalizations t = localizationsOrEnglish(view_);
         // A copy: the action may change the list and with it the actions.
         const std::vector<ListRowAction> actions = rowsOf(view_)->actions();
@@ -278,6 +318,21 @@ public:
     }
 
 private:
+    // Not on screen at all: the list is hidden (its page left or not yet
+    // shown), or the row is.
+    bool hidden() const {
+        const auto* list = qobject_cast<const QListView*>(view_.data());
+        return !view_->viewport()->isVisible() || (list && list->isRowHidden(index_.row()));
+    }
+    // The buttons a rich row paints at its end, which only the pointer and
+    // the arrow keys otherwise reach.
+    std::vector<RichRowAction> paintedActions() const {
+        if (!RichRowDelegate::attachedTo(view_))
+            return {};
+        std::optional<RichRow> row = RichRowDelegate::richRowAt(index_);
+        return row ? std::move(row->actions) : std::vector<RichRowAction>();
+    }
+
     QPointer<QAbstractItemView> view_;
     QPersistentModelIndex index_;
 };
@@ -350,6 +405,11 @@ QAccessibleInterface* rowsFactory(const QString&, QObject* object) {
 }
 
 } // namespace
+
+void ensureListRowAccessibility(QAbstractItemView* view) {
+    if (!rowsOf(view))
+        installListRowAccessibility(view);
+}
 
 void installListRowAccessibility(QAbstractItemView* view, std::vector<ListRowAction> actions) {
     static const bool installed = [] {

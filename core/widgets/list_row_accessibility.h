@@ -4,8 +4,9 @@
 // an item view as a table of cells without actions, so a painted row could
 // be read but not deleted. Installed on the view, this reads it as a list
 // whose children are its rows, each one node with the model's accessible
-// text, its selected and focused state, its place on screen, press (as
-// Enter) and the owner's actions:
+// text, its selected and focused state, whether it is on screen (its list
+// shown and the row inside the part of the viewport that shows), its place,
+// press (as Enter), the buttons a rich row paints and the owner's actions:
 //
 //   installListRowAccessibility(list->listView(),
 //       {{.name = [](const AppLocalizations& t) { return t.commonDelete(); },
@@ -33,8 +34,17 @@ struct ListRowAction {
     std::function<bool(const QModelIndex&)> offered;
 };
 
+// A model role whose value, a QAccessible::Role, reads a row as something
+// other than a list item: a day's title row as a heading. A heading offers
+// no press.
+inline constexpr int kListRowAccessibleRole = Qt::UserRole + 0xA11;
+
 // Call it once the view has its model, before assistive technology first
 // sees the view; a second call replaces the actions.
 void installListRowAccessibility(QAbstractItemView* view, std::vector<ListRowAction> actions = {});
+
+// Installs it without actions of the owner's unless the view has it
+// already, whose actions it keeps: the kit's lists give it to every view.
+void ensureListRowAccessibility(QAbstractItemView* view);
 
 } // namespace velquin

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QListView>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 
@@ -69,11 +70,15 @@ TEST_F(ListRowAccessibilityTest, TheListsChildrenAreItsRowsReadByTheirText) {
     EXPECT_EQ(row(3), nullptr);
     EXPECT_EQ(row(-1), nullptr);
 
-    // A row that cannot be used says so and offers nothing.
+    // A row that cannot be used says so and offers nothing; one with nothing
+    // to say either (a skeleton) is not read at all.
     model.item(2)->setFlags(Qt::NoItemFlags);
     EXPECT_TRUE(row(2)->state().disabled);
     EXPECT_FALSE(row(2)->state().focusable);
+    EXPECT_FALSE(row(2)->state().invisible);
     EXPECT_TRUE(row(2)->actionInterface()->actionNames().isEmpty());
+    model.item(2)->setText(QString());
+    EXPECT_TRUE(row(2)->state().invisible);
 }
 
 TEST_F(ListRowAccessibilityTest, TheCurrentRowIsFocusedAndSelected) {
@@ -208,6 +213,98 @@ TEST_F(ListRowAccessibilityTest, RowRectsMirrorRightToLeft) {
     EXPECT_LT(ltr.start, width / 2);
     EXPECT_EQ(rtl.width, ltr.width);
     EXPECT_EQ(rtl.start, width - ltr.start - ltr.width);
+}
+
+// Rows report themselves shown only where a user sees them: not on a page
+// that is hidden (left, or never shown, so never laid out), not scrolled
+// away in the list, not cut off by a scroll area around the list.
+TEST_F(ListRowAccessibilityTest, NothingHiddenOrScrolledAwayReportsItselfShown) {
+    for (int i = 0; i < 40; ++i)
+        model.appendRow(new QStandardItem(QStringLiteral("Row %1").arg(i)));
+    install();
+    kit.show();
+    const auto shown = [this](int i) {
+        const QAccessible::State s = row(i)->state();
+        return !s.invisible && !s.offscreen;
+    };
+    ASSERT_TRUE(shown(0));
+    const QRect first = row(0)->rect();
+    EXPECT_EQ(first.topLeft(), view->viewport()->mapToGlobal(QPoint(0, 0)));
+    EXPECT_FALSE(shown(40)) << "below the viewport";
+    EXPECT_TRUE(row(40)->state().offscreen);
+    EXPECT_FALSE(row(40)->state().invisible);
+
+    view->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_FALSE(shown(0)) << "scrolled away";
+    EXPECT_TRUE(shown(42));
+    view->scrollToTop();
+
+    // The page left behind: its rows are hidden and have no place that
+    // would lie over the page now shown.
+    view->hide();
+    EXPECT_TRUE(row(0)->state().invisible);
+    EXPECT_TRUE(row(0)->state().offscreen);
+    EXPECT_EQ(row(0)->rect(), QRect());
+    view->show();
+    EXPECT_TRUE(shown(0));
+
+    // A list on a page never shown.
+    QWidget page(&kit.window);
+    page.hide();
+    auto* unseen = new QListView(&page);
+    unseen->setModel(&model);
+    installListRowAccessibility(unseen);
+    QAccessibleInterface* unseenRow = accessibleOf(unseen)->child(0);
+    ASSERT_NE(unseenRow, nullptr);
+    EXPECT_TRUE(unseenRow->state().invisible);
+    EXPECT_EQ(unseenRow->rect(), QRect());
+
+    // A list taller than the scroll area that holds it: rows past the
+    // area's bottom are cut off.
+    QScrollArea area(&kit.window);
+    area.setGeometry(0, 0, 300, 120);
+    auto* tall = new QListView;
+    tall->setModel(&model);
+    tall->setFixedSize(280, 1200);
+    area.setWidget(tall);
+    area.show();
+    installListRowAccessibility(tall);
+    QApplication::processEvents();
+    QAccessibleInterface* tallList = accessibleOf(tall);
+    EXPECT_FALSE(tallList->child(0)->state().offscreen);
+    int cut = -1;
+    for (int i = 0; i < tallList->childCount() && cut < 0; ++i)
+        if (tall->visualRect(model.index(i, 0)).top() > area.viewport()->height())
+            cut = i;
+    ASSERT_GT(cut, 0);
+    EXPECT_TRUE(tallList->child(cut)->state().offscreen);
+    EXPECT_FALSE(tallList->child(cut)->state().invisible);
+}
+
+TEST_F(ListRowAccessibilityTest, AHeadingRowReadsAsAHeadingWithoutAPress) {
+    model.item(0)->setData(int(QAccessible::Heading), kListRowAccessibleRole);
+    install();
+    kit.show();
+    EXPECT_EQ(row(0)->role(), QAccessible::Heading);
+    EXPECT_FALSE(
+        row(0)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_EQ(row(1)->role(), QAccessible::ListItem);
+}
+
+TEST_F(ListRowAccessibilityTest, ARowWithATickReadsItAndTogglesItThroughTheModel) {
+    model.item(0)->setCheckable(true);
+    model.item(0)->setCheckState(Qt::Checked);
+    install();
+    kit.show();
+    EXPECT_TRUE(row(0)->state().checkable);
+    EXPECT_TRUE(row(0)->state().checked);
+    EXPECT_FALSE(row(1)->state().checkable);
+    EXPECT_FALSE(
+        row(1)->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    row(0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(model.item(0)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(row(0)->state().checked);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "core/widgets/paged_list_model.h"
 
 #include "core/widgets/error_sentence.h"
+#include "core/widgets/list_row_accessibility.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
+#include <QAccessible>
 #include <QStringList>
 
 #include <algorithm>
@@ -108,12 +110,19 @@ QVariant PagedListModel::data(const QModelIndex& index, int role) const {
     // Placeholders carry nothing for assistive technology.
     if (r.kind == RowKind::skeleton || r.kind == RowKind::footer)
         return {};
+    if (role == kListRowAccessibleRole) {
+        const bool heading = r.kind == RowKind::section ||
+                             (r.kind == RowKind::item && itemRichRow(r.index).value_or(RichRow()).heading);
+        return heading ? QVariant(int(QAccessible::Heading)) : QVariant();
+    }
+    // A rich row's buttons are actions of its node (list_row_accessibility),
+    // not words of its description.
     if (r.kind == RowKind::item &&
         (role == RichRowRole || role == Qt::AccessibleTextRole || role == Qt::AccessibleDescriptionRole)) {
         if (std::optional<RichRow> rich = itemRichRow(r.index)) {
             if (role == RichRowRole)
                 return QVariant::fromValue(*rich);
-            return role == Qt::AccessibleTextRole ? richRowAccessibleText(*rich) : richRowActionsText(*rich);
+            return role == Qt::AccessibleTextRole ? QVariant(richRowAccessibleText(*rich)) : QVariant();
         }
     }
     switch (role) {

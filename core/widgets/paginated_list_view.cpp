@@ -2,9 +2,11 @@
 
 #include "core/utils/task_scope.h"
 #include "core/widgets/lazy_row_heights.h"
+#include "core/widgets/list_row_accessibility.h"
 #include "core/widgets/paged_list_delegate.h"
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/pull_to_refresh.h"
+#include "l10n/localization_scope.h"
 
 #include <QAbstractProxyModel>
 #include <QKeyEvent>
@@ -156,6 +158,8 @@ PaginatedListView::PaginatedListView(QWidget* parent)
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setItemDelegate(new PagedListDelegate(list_));
+    // Rows read as rows, with their real state, whatever delegate paints them.
+    ensureListRowAccessibility(list_);
     list_->setMouseTracking(true);
     list_->viewport()->installEventFilter(this);
     list_->installEventFilter(this);
@@ -195,6 +199,13 @@ PaginatedListView::~PaginatedListView() {
         model_->setFetchOnlyOnRequest(false);
     // Started refreshes end before the rows they would touch.
     scope_.reset();
+}
+
+void PaginatedListView::setAccessibleListName(std::function<QString(const AppLocalizations&)> name) {
+    QListView* view = list_;
+    followLocalizationScope(view, [view, name = std::move(name)] {
+        view->setAccessibleName(name(localizationsOrEnglish(view)));
+    });
 }
 
 QListView* PaginatedListView::listView() const {

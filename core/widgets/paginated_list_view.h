@@ -21,6 +21,7 @@ class QStackedLayout;
 
 namespace velquin {
 
+class AppLocalizations;
 class LazyRowHeights;
 class PullToRefresh;
 class TaskScope;
@@ -51,6 +52,10 @@ public:
     void setModel(PagedListModel* model);
     PagedListModel* model() const { return model_; }
     QListView* listView() const;
+
+    // The list's name for assistive technology, in the language of the scope
+    // it joins and again after each change of language.
+    void setAccessibleListName(std::function<QString(const AppLocalizations&)> name);
 
     void setReverse(bool reverse);
     bool isReverse() const { return reverse_; }

@@ -127,6 +127,8 @@ struct RichRow {
     std::vector<RichRowAction> actions;
     // What a screen reader says for the row; empty: composed from the texts.
     QString accessibleText;
+    // The title of the rows under it (a category, "To do"): read as a heading.
+    bool heading = false;
 
     bool operator==(const RichRow&) const = default;
 };
@@ -134,8 +136,6 @@ struct RichRow {
 // The row's words for assistive technology: its accessible text when set,
 // else title, badges, subtitle, chips and the trailing text, joined with ", ".
 QString richRowAccessibleText(const RichRow& row);
-// The names of its actions, joined with ", " (the item's description).
-QString richRowActionsText(const RichRow& row);
 
 } // namespace velquin
 

@@ -6,6 +6,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/contact_avatar.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/list_row_accessibility.h"
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/rich_row_pictures.h"
 #include "core/widgets/shimmer.h"
@@ -133,14 +134,6 @@ QString richRowAccessibleText(const RichRow& row) {
     }
     add(row.trailingText);
     return parts.join(QStringLiteral(", "));
-}
-
-QString richRowActionsText(const RichRow& row) {
-    QStringList names;
-    for (const RichRowAction& a : row.actions) {
-        names << a.label;
-    }
-    return names.join(QStringLiteral(", "));
 }
 
 RichRowMetrics RichRowMetrics::forScale(const AppTextTheme& text, qreal textScale) {
@@ -317,6 +310,7 @@ RichRowDelegate* RichRowDelegate::attach(QAbstractItemView* view, RichRowPicture
     view->setMouseTracking(true);
     view->installEventFilter(delegate);
     view->viewport()->installEventFilter(delegate);
+    ensureListRowAccessibility(view);
     if (pictures) {
         QPointer<QAbstractItemView> target(view);
         connect(pictures, &RichRowPictures::pictureReady, delegate, [target] {
@@ -643,6 +637,31 @@ void RichRowDelegate::trigger(const RichRow& row, int action) {
     if (action >= 0 && action < static_cast<int>(row.actions.size())) {
         Q_EMIT actionTriggered(row.id, row.actions[static_cast<size_t>(action)].id);
     }
+}
+
+void RichRowDelegate::triggerAction(const QModelIndex& index, const QString& actionId) {
+    const std::optional<RichRow> row = richRowAt(index);
+    if (!row) {
+        return;
+    }
+    for (size_t i = 0; i < row->actions.size(); ++i) {
+        if (row->actions[i].id == actionId) {
+            trigger(*row, static_cast<int>(i));
+            return;
+        }
+    }
+}
+
+RichRowDelegate* RichRowDelegate::attachedTo(const QAbstractItemView* view) {
+    if (!view) {
+        return nullptr;
+    }
+    for (RichRowDelegate* d : view->findChildren<RichRowDelegate*>(Qt::FindDirectChildrenOnly)) {
+        if (d->viewObject_ == view) {
+            return d;
+        }
+    }
+    return nullptr;
 }
 
 bool RichRowDelegate::mouseOnAction(QMouseEvent* mouse) {

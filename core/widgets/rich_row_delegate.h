@@ -70,8 +70,9 @@ public:
     // Makes this the view's delegate: mouse tracking for the hover, presses
     // on row actions (which the view then never sees, so the row neither
     // selects nor activates), the keyboard for the row actions (toward the
-    // row's end and back, Enter or Space on one), repaints when pictures
-    // arrive. The view owns it. Row actions work only in an attached view.
+    // row's end and back, Enter or Space on one), the rows and their actions
+    // for assistive technology, repaints when pictures arrive. The view owns
+    // it. Row actions work only in an attached view.
     static RichRowDelegate* attach(QAbstractItemView* view, RichRowPictures* pictures = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -93,6 +94,10 @@ public:
     int actionAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& pos) const;
     // The action the keyboard is on in the view's current row, or -1.
     int keyboardAction() const { return keyboardAction_; }
+    // Runs the row's action as a click on it would (assistive technology's way in).
+    void triggerAction(const QModelIndex& index, const QString& actionId);
+    // The delegate attached to the view, or null.
+    static RichRowDelegate* attachedTo(const QAbstractItemView* view);
 
 Q_SIGNALS:
     void actionTriggered(const QString& rowId, const QString& actionId);

@@ -5,6 +5,7 @@
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/rich_row_pictures.h"
 
+#include <QAccessible>
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
@@ -188,7 +189,6 @@ TEST(RichRowTextTest, AssistiveTechnologyHearsTheRowAndItsActions) {
     RichRow row = threadRow({QStringLiteral("t1"), QStringLiteral("Ada"), QStringLiteral("See you"), 2});
     row.chips = {{QStringLiteral("Work")}};
     EXPECT_EQ(richRowAccessibleText(row), QStringLiteral("Ada, 2, See you, Work, 09:41"));
-    EXPECT_EQ(richRowActionsText(row), QStringLiteral("Call, Message"));
     row.accessibleText = QStringLiteral("Ada, 2 unread messages");
     EXPECT_EQ(richRowAccessibleText(row), QStringLiteral("Ada, 2 unread messages"));
 
@@ -201,7 +201,8 @@ TEST(RichRowTextTest, AssistiveTechnologyHearsTheRowAndItsActions) {
     const QModelIndex first = model.index(0);
     EXPECT_EQ(first.data(Qt::AccessibleTextRole).toString(),
               richRowAccessibleText(threadRow(threads(1).items[0])));
-    EXPECT_EQ(first.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Call, Message"));
+    EXPECT_EQ(first.data(Qt::AccessibleDescriptionRole).toString(), QString())
+        << "its buttons are actions of the row, not words of its description";
     EXPECT_EQ(first.data(Qt::DisplayRole).toString(), QStringLiteral("Ada Lovelace 0"))
         << "plain texts come from it";
     EXPECT_TRUE(first.data(PagedListModel::RichRowRole).canConvert<RichRow>());
@@ -326,6 +327,22 @@ TEST_P(RichRowViewTest, TheKeyboardReachesEachActionTowardTheRowsEnd) {
     QTest::keyClick(view, Qt::Key_Down);
     EXPECT_EQ(delegate->keyboardAction(), -1) << "another row starts on the row";
     EXPECT_EQ(view->currentIndex(), model->index(3));
+}
+
+TEST_P(RichRowViewTest, EachPaintedActionIsAnActionOfTheRowsNode) {
+    QSignalSpy triggered(delegate, &RichRowDelegate::actionTriggered);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(list, nullptr);
+    QAccessibleInterface* row = list->child(4);
+    ASSERT_NE(row, nullptr);
+    QAccessibleActionInterface* actions = row->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(),
+                                                   QStringLiteral("Call"), QStringLiteral("Message")}));
+    actions->doAction(QStringLiteral("Message"));
+    ASSERT_EQ(triggered.count(), 1);
+    EXPECT_EQ(triggered[0][0].toString(), QStringLiteral("t4"));
+    EXPECT_EQ(triggered[0][1].toString(), QStringLiteral("text"));
 }
 
 TEST_P(RichRowViewTest, BadgesAndTimePaintInTheirRoles) {

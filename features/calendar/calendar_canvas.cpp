@@ -1,6 +1,7 @@
 #include "features/calendar/calendar_canvas.h"
 
 #include "core/theme/app_colors.h"
+#include "core/widgets/accessible_role.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -65,7 +66,8 @@ public:
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        if (!isValid())
+        // A canvas on a page left behind has no place on screen.
+        if (!isValid() || !parent_->canvas()->isVisible())
             return {};
         const QRect r = hit().rect.toAlignedRect();
         return QRect(parent_->canvas()->mapToGlobal(r.topLeft()), r.size());
@@ -79,8 +81,11 @@ public:
     }
     QAccessible::State state() const override {
         QAccessible::State s;
-        if (!isValid())
+        if (!isValid()) {
+            s.invisible = true;
             return s;
+        }
+        setPaintedPartShown(s, parent_->canvas(), hit().rect.toAlignedRect());
         s.focusable = !hit().heading;
         s.selectable = !hit().heading;
         s.selected = hit().selected;

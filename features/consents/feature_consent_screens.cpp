@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -118,9 +119,16 @@ void FeatureConsentScreen::save() {
     if (!ticked_ || busy_ || !c) {
         return;
     }
+    // Every control is off while the save runs: the screen keeps the
+    // keyboard meanwhile, and a failure gives it back where it was.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (!isAncestorOf(focused))
+        focused = nullptr;
     busy_ = true;
     sync();
-    tasks().start([this, c](TaskScope::Guard guard) -> QCoro::Task<void> {
+    if (focused && !isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+    tasks().start([this, c, focused](TaskScope::Guard guard) -> QCoro::Task<void> {
         try {
             // The profile held now, if any: a later version on record stays.
             std::optional<BasicProfile> held;
@@ -137,6 +145,8 @@ void FeatureConsentScreen::save() {
                 showApiErrorNotification(this, std::current_exception());
                 busy_ = false;
                 sync();
+                if (focused && focused->isEnabled() && hasFocus())
+                    focused->setFocus(Qt::OtherFocusReason);
             }
             co_return;
         }

@@ -10,6 +10,7 @@
 #include "core/widgets/chrome/duo_bar.h"
 #include "core/widgets/glass/glass_panel.h"
 #include "core/widgets/glass/glass_tab_bar.h"
+#include "core/widgets/tab_order.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -132,6 +133,11 @@ void ActivityHeader::build() {
     column_->setSpacing(kToolGap);
     compact_ = followSizeClass();
     rebuild();
+    // Tab follows the lines: on one line the switcher, then the tools; on
+    // two, the tools' line first. The compact form keeps only the switcher.
+    setTabBlocks(this, [this] {
+        return oneLine_ ? QList<QWidget*>{slot_, tools_} : QList<QWidget*>{tools_, slot_};
+    });
 }
 
 bool ActivityHeader::followSizeClass() {

@@ -28,6 +28,7 @@
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/section_labels.h"
 #include "core/widgets/shimmer.h"
+#include "core/widgets/tab_order.h"
 #include "features/calendar/calendar_event_editor.h"
 #include "features/conversations/activity_list_anchor.h"
 #include "features/conversations/ask_ai_chat_panel.h"
@@ -185,6 +186,8 @@ void ConversationDetailScreen::build() {
     stack_->addWidget(scroll_);
     frame_->addWidget(dateLine_);
     frame_->addWidget(stack_, 1);
+    // The header, made again with every change of title, is read first.
+    setTabBlocks(this, [this] { return QList<QWidget*>{header_, dateLine_, stack_}; });
     anchor_ = std::make_unique<ActivityListAnchor>(scroll_);
     anchor_->setTopInset(kTopInset);
 

@@ -211,10 +211,6 @@ RichRow conversationRichRow(const QWidget* context, const AppLocalizations& t, c
     row.trailingText = time;
     if (!contact.isEmpty())
         row.chips.push_back({contact, icon_glyphs::account});
-    row.accessibleText = QStringList{row.title, contact.isEmpty() || time.isEmpty()
-                                                    ? (contact.isEmpty() ? time : contact)
-                                                    : t.conversationActorAndTime(contact, time)}
-                             .join(QStringLiteral(", "));
 
     const ConversationSummaryState state = conversationSummaryState(conversation);
     row.subtitle = conversationSummaryText(conversation, t);
@@ -239,6 +235,18 @@ RichRow conversationRichRow(const QWidget* context, const AppLocalizations& t, c
     }
     row.trailing = row.trailingText.isEmpty() ? RichRowTrailing::chevron : RichRowTrailing::time;
     row.emphasized = selected;
+    // Everything the row paints, in its reading order: title, contact and
+    // time, summary (or its state), outcome; not the placeholder's words.
+    QStringList heard{row.title};
+    if (!contact.isEmpty() || !time.isEmpty())
+        heard << (contact.isEmpty() || time.isEmpty() ? (contact.isEmpty() ? time : contact)
+                                                      : t.conversationActorAndTime(contact, time));
+    if (!row.subtitle.isEmpty())
+        heard << row.subtitle;
+    for (const RichRowBadge& badge : row.badges)
+        if (!badge.placeholder)
+            heard << badge.text;
+    row.accessibleText = heard.join(QStringLiteral(", "));
     return row;
 }
 

@@ -171,8 +171,16 @@ TEST(ConversationRows, KindColourSummaryStateAndTheOutcomePlaceholder) {
         EXPECT_EQ(row.subtitleGlyph, c.glyph);
         EXPECT_EQ(row.pendingLineWidth, c.pendingLine);
         EXPECT_EQ(row.badges, c.badges);
-        EXPECT_FALSE(richRowAccessibleText(row).contains(t.inboundOutcomeOther()))
-            << "the placeholder is not read out";
+        const QString heard = richRowAccessibleText(row);
+        EXPECT_FALSE(heard.contains(t.inboundOutcomeOther())) << "the placeholder is not read out";
+        // A reader hears what the row paints: the summary or its state, and the outcome.
+        EXPECT_FALSE(row.subtitle.isEmpty());
+        EXPECT_TRUE(heard.contains(row.subtitle)) << heard.toStdString();
+        for (const RichRowBadge& badge : row.badges) {
+            if (!badge.placeholder) {
+                EXPECT_TRUE(heard.contains(badge.text)) << heard.toStdString();
+            }
+        }
     }
 }
 

@@ -116,7 +116,9 @@ std::optional<QString> dashboardActivitySource(const DashboardScreenArgs& args) 
 DashboardScreen::DashboardScreen(DashboardScreenArgs args, QWidget* parent)
     : ScreenBase(parent), args_(std::move(args)) {
     setObjectName(QStringLiteral("DashboardScreen"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Its keys (F5, Escape) reach it from the controls inside; as a Tab stop
+    // of its own it would be an empty container to a reader.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 DashboardScreen::~DashboardScreen() = default;
@@ -172,6 +174,7 @@ void DashboardScreen::build() {
     });
     list_ = new PaginatedListView;
     list_->setObjectName(QStringLiteral("dashboard.list"));
+    list_->setAccessibleListName([](const AppLocalizations& t) { return t.activityViewConversations(); });
     list_->setModel(model_);
     list_->setNearEndDistance(200);
     // Thousands of conversations: the first rows show at once, the rest are
@@ -235,6 +238,8 @@ void DashboardScreen::build() {
     });
     searchList_ = new PaginatedListView;
     searchList_->setObjectName(QStringLiteral("dashboard.search"));
+    searchList_->setAccessibleListName(
+        [](const AppLocalizations& t) { return t.activityViewConversations(); });
     searchList_->setModel(searchModel_);
     RichRowDelegate::attach(searchList_->listView());
     searchList_->setEmptyBuilder([self](QWidget* p) {

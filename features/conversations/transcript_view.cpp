@@ -5,6 +5,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/text_direction.h"
+#include "core/widgets/accessible_role.h"
 #include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -109,7 +110,8 @@ public:
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
-        if (!isValid())
+        // A hidden transcript (a conversation left behind) has no place on screen.
+        if (!isValid() || !view_->isVisible())
             return {};
         const QRect r = view_->bubbleRectAt(row_);
         return QRect(view_->mapToGlobal(r.topLeft()), r.size());
@@ -117,6 +119,13 @@ public:
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override {
         QAccessible::State s;
+        if (!isValid()) {
+            s.invisible = true;
+            s.offscreen = true;
+            return s;
+        }
+        // Scrolled out of the detail's scroll area, or on a hidden page.
+        setPaintedPartShown(s, view_, view_->bubbleRectAt(row_));
         s.focusable = true;
         s.focused = view_ && view_->hasFocus() && view_->focusedRow() == row_;
         return s;
@@ -233,6 +242,9 @@ TranscriptView::TranscriptView(QWidget* parent) : QWidget(parent) {
     Q_UNUSED(installed);
     setObjectName(QStringLiteral("transcript-body"));
     setFocusPolicy(Qt::StrongFocus);
+    followLocalizationScope(this, [this] {
+        setAccessibleName(localizationsOrEnglish(this).dashboardConversationdetailscreenTranscript());
+    });
     setMouseTracking(true);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -169,10 +169,12 @@ RichRow actionsRichRow(const QWidget* context, const AppLocalizations& t, const 
     }
     case ActionsRow::Kind::categoryHeader:
         out.title = categoryHeaderLabel(t, row.key, look.contacts);
+        out.heading = true;
         return out;
     case ActionsRow::Kind::heading:
         out.title = row.key == QLatin1String("upcoming") ? t.dashboardActionsscreenUpcomingSection()
                                                          : t.dashboardActionsscreenToDo();
+        out.heading = true;
         return out;
     case ActionsRow::Kind::gap:
         return out;

@@ -133,7 +133,9 @@ QToolButton* headerButton(const QString& name, char16_t glyph, const QString& ti
 
 ActionsScreen::ActionsScreen(QWidget* parent) : ScreenBase(parent) {
     setObjectName(QStringLiteral("ActionsScreen"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Its keys (F5, Escape) reach it from the controls inside; as a Tab stop
+    // of its own it would be an empty container to a reader.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 ActionsScreen::~ActionsScreen() {
@@ -250,6 +252,7 @@ void ActionsScreen::build() {
             self->tasks().start([f = self->feed_](TaskScope::Guard) { return f->loadMore(); });
     });
     list_ = new PaginatedListView;
+    list_->setAccessibleListName([](const AppLocalizations& t) { return t.activityOutcomes(); });
     list_->setObjectName(QStringLiteral("actions.list"));
     list_->setModel(model_);
     list_->setNearEndDistance(200);
@@ -343,6 +346,7 @@ void ActionsScreen::build() {
             self->tasks().start([s](TaskScope::Guard) { return s->loadMore(); });
     });
     searchList_ = new PaginatedListView;
+    searchList_->setAccessibleListName([](const AppLocalizations& t) { return t.activityOutcomes(); });
     searchList_->setObjectName(QStringLiteral("actions.search"));
     searchList_->setModel(searchModel_);
     searchList_->setPadding(

@@ -16,6 +16,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/linear_progress_bar.h"
+#include "core/widgets/list_row_accessibility.h"
 #include "features/auth/auth_action_button.h"
 #include "features/connected_tools/connected_tools_picker_screen.h"
 #include "features/connected_tools/integration_tools_tile.h"
@@ -174,6 +175,7 @@ QListView* createBulkRowsView(QAbstractItemModel* model) {
     auto* view = new QListView;
     view->setModel(model);
     view->setItemDelegate(new BulkRowsDelegate(view));
+    ensureListRowAccessibility(view);
     view->setUniformItemSizes(true);
     view->setFrameShape(QFrame::NoFrame);
     view->setSelectionMode(QAbstractItemView::NoSelection);

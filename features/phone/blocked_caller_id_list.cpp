@@ -6,6 +6,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/theme/text_direction.h"
 #include "core/theme/text_theme_of.h"
+#include "core/widgets/list_row_accessibility.h"
 #include "core/widgets/phone_number_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -108,6 +109,7 @@ BlockedCallerIdList::BlockedCallerIdList(std::vector<ProfileRegisteredNumber> nu
     : QListView(parent), model_(new BlockedCallerIdModel(this)) {
     setModel(model_);
     setItemDelegate(new BlockedCallerIdDelegate(this));
+    ensureListRowAccessibility(this);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);

@@ -17,10 +17,12 @@
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/accessible_role.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/phone_number_text.h"
 #include "core/widgets/role_label.h"
+#include "core/widgets/tab_order.h"
 #include "features/phone/caller_id_selector.h"
 #include "features/phone/dial_key.h"
 #include "features/phone/keypad_number_display.h"
@@ -63,7 +65,10 @@ QScrollArea* plainScroll(const QString& name) {
 
 KeypadView::KeypadView(QWidget* parent) : ScreenBase(parent) {
     setObjectName(QStringLiteral("keypad"));
+    // The one focus target of the keys typed: a reader hears the keypad and
+    // the number on its line.
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleRole(this, QAccessible::Grouping);
 }
 
 KeypadView::~KeypadView() = default;
@@ -186,6 +191,9 @@ void KeypadView::build() {
     watch(aiNumbersProvider, [this](const AsyncValue<AINumbersData>&) { refreshPrice(); });
     arrange();
     retranslate();
+    // After the keypad itself: the caller ID (made once the numbers
+    // arrive), the number's controls, the keys'.
+    setTabBlocks(this, [this] { return QList<QWidget*>{secondary_, numberBlock_, grid_}; });
 }
 
 void KeypadView::retranslate() {
@@ -308,6 +316,8 @@ void KeypadView::refreshDisplay() {
     if (name) {
         detailNumber_->setFullText(formatted);
     }
+    setAccessibleName(t.phoneScreenTabKeypad());
+    setAccessibleDescription(raw_.isEmpty() ? t.phoneKeypadEnterNumber() : formatted);
     const bool suggest = !name && keypadSuggestionsShown(raw_, suggestionTaken_);
     if (suggest) {
         suggestions_->setQuery(c, digits);

@@ -22,6 +22,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QTimer>
@@ -169,7 +170,6 @@ void MessagesView::build() {
     connect(list_->listView(), &QListView::activated, this, open);
     connect(list_->listView(), &QListView::clicked, this, open);
     column->addWidget(list_, 1);
-    setFocusProxy(list_->listView());
 
     available_ = c->read(serviceAvailabilityProvider).isAvailable(QStringLiteral("sms"));
     watch(serviceAvailabilityProvider, [this](const ServiceAvailability& availability) {
@@ -343,6 +343,15 @@ void MessagesView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     ScreenBase::keyPressEvent(event);
+}
+
+void MessagesView::focusInEvent(QFocusEvent* event) {
+    // The focus given to the page goes on to its rows. Not a focus proxy:
+    // the page would stand in the Tab chain where it was made, ahead of the
+    // panes read before it, and hand Tab to rows a placeholder hides.
+    ScreenBase::focusInEvent(event);
+    if (list_ && list_->listView()->isVisible())
+        list_->listView()->setFocus(event->reason());
 }
 
 } // namespace velquin

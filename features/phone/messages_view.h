@@ -61,6 +61,7 @@ protected:
     void build() override;
     void retranslate() override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

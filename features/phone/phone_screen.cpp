@@ -15,6 +15,7 @@
 #include "core/widgets/glass/glass_header_page.h"
 #include "core/widgets/glass/glass_tab_bar.h"
 #include "core/widgets/screen_skeletons.h"
+#include "core/widgets/tab_order.h"
 #include "features/phone/contacts_view.h"
 #include "features/phone/keypad_view.h"
 #include "features/phone/messages_state.h"
@@ -62,12 +63,15 @@ QWidget* builtOrSkeleton(const PhonePageBuilder& builder, std::function<void(con
 // Centres its child, at most maxWidth wide.
 class CentredColumn : public QWidget {
 public:
-    CentredColumn(QWidget* child, int maxWidth) : child_(child), max_(maxWidth) {
-        child_->setParent(this);
-        setFocusProxy(child_);
-    }
+    CentredColumn(QWidget* child, int maxWidth) : child_(child), max_(maxWidth) { child_->setParent(this); }
 
 protected:
+    // The focus given to the column goes on to its child. Not a focus proxy,
+    // which would keep a Tab stop where the column was made.
+    void focusInEvent(QFocusEvent* event) override {
+        QWidget::focusInEvent(event);
+        child_->setFocus(event->reason());
+    }
     void resizeEvent(QResizeEvent*) override {
         const int w = std::min(width(), max_);
         child_->setGeometry((width() - w) / 2, 0, w, height());
@@ -116,6 +120,7 @@ PhoneScreen::PhoneScreen(PhoneScreenArgs args, QWidget* parent) : ScreenBase(par
 PhoneScreen::~PhoneScreen() = default;
 
 void PhoneScreen::build() {
+    setTabBlocks(this, [this] { return QList<QWidget*>{firstPane_, secondPane_}; });
     ProviderContainer* c = container();
     compact_ = dependOnWindowSizeClass(this, [this](WindowSizeClass next) {
                    const bool compact = next == WindowSizeClass::compact;
@@ -275,6 +280,8 @@ QWidget* PhoneScreen::tabsBlock(bool wide) {
 }
 
 QWidget* PhoneScreen::buildCompact() {
+    firstPane_ = nullptr;
+    secondPane_ = nullptr;
     stack_ = new QStackedWidget;
     for (int page = recentsPage; page <= messagesPage; ++page) {
         stack_->addWidget(pageWidget(page));
@@ -300,10 +307,10 @@ QWidget* PhoneScreen::buildWide() {
     keypad_->show();
     keypadPane->setObjectName(QStringLiteral("phone.keypadPane"));
     // A vertical fold puts the list on the leading page.
-    if (verticalFoldOf(this)) {
-        return new FoldSplit(sub, keypadPane, 3, 2);
-    }
-    return new FoldSplit(keypadPane, sub, 2, 3);
+    const bool listFirst = verticalFoldOf(this).has_value();
+    firstPane_ = listFirst ? sub : keypadPane;
+    secondPane_ = listFirst ? static_cast<QWidget*>(keypadPane) : sub;
+    return listFirst ? new FoldSplit(sub, keypadPane, 3, 2) : new FoldSplit(keypadPane, sub, 2, 3);
 }
 
 void PhoneScreen::showPageWidgets() {

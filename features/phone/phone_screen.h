@@ -108,6 +108,10 @@ private:
     bool fieldOpen_ = false;
     QPointer<QWidget> layoutRoot_;
     QPointer<QWidget> thread_;
+    // The wide form's panes in reading order: the keypad's caller ID is
+    // read before the list beside it.
+    QPointer<QWidget> firstPane_;
+    QPointer<QWidget> secondPane_;
 };
 
 // Binds "/phone".

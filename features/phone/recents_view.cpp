@@ -25,6 +25,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListView>
@@ -201,7 +202,6 @@ void RecentsView::build() {
     connect(model_, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { restoreAnchor(first, last); });
     column->addWidget(list_);
-    setFocusProxy(list_->listView());
 
     watch(recentsProvider, [this](const RecentsState& s) {
         if (model_)
@@ -397,6 +397,15 @@ void RecentsView::restoreAnchor(int first, int last) {
             bar->setValue(std::clamp(target, bar->minimum(), bar->maximum()));
         },
         Qt::QueuedConnection);
+}
+
+void RecentsView::focusInEvent(QFocusEvent* event) {
+    // The focus given to the page goes on to its rows. Not a focus proxy:
+    // the page would stand in the Tab chain where it was made, ahead of the
+    // panes read before it, and hand Tab to rows a placeholder hides.
+    ScreenBase::focusInEvent(event);
+    if (list_ && list_->listView()->isVisible())
+        list_->listView()->setFocus(event->reason());
 }
 
 } // namespace velquin

@@ -57,6 +57,7 @@ protected:
     void build() override;
     void retranslate() override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QCoro::Task<void> showCallConfirmation(QString number);

@@ -20,6 +20,7 @@
 #include "core/widgets/glass/glass_tab_bar.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/screen_skeletons.h"
+#include "core/widgets/tab_order.h"
 #include "features/profile/ai_numbers_section.h"
 #include "features/profile/edit_profile_sheet.h"
 #include "features/profile/history_views.h"
@@ -68,6 +69,8 @@ QScrollArea* insetColumn(const QList<QWidget*>& parts, int start, int end) {
         column->addWidget(part);
     }
     column->addStretch(1);
+    // Read section by section, whichever read came in first.
+    setTabBlocksByLayout(content);
     return profileScrollColumn(content);
 }
 
@@ -425,6 +428,8 @@ QWidget* ProfileScreen::overview(bool placeholder) {
         column->addWidget(new SecurityCodeSection(codes, placeholder));
         column->addWidget(new HistorySection(history, 0), 1);
         line->addWidget(right, 1);
+        setTabBlocksByLayout(right);
+        setTabBlocksByLayout(row);
         return row;
     });
 }

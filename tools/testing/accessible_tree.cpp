@@ -56,6 +56,12 @@ AccessibleNode readAccessibleNode(QAccessibleInterface* node) {
     if (QAccessibleActionInterface* actions = node->actionInterface())
         read.actions = actions->actionNames();
     read.widget = qobject_cast<QWidget*>(node->object());
+    read.owner = read.widget;
+    for (QAccessibleInterface* up = node->parent(); !read.owner && up; up = up->parent()) {
+        read.owner = qobject_cast<QWidget*>(up->object());
+        if (up->role() == QAccessible::Application)
+            break;
+    }
     return read;
 }
 

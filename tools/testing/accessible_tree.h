@@ -42,6 +42,9 @@ struct AccessibleNode {
     // The widget behind the node; null for painted rows and other nodes
     // without one (and once the widget is gone).
     QPointer<QWidget> widget;
+    // The widget, or for a node without one the nearest widget above it (a
+    // painted row's list).
+    QPointer<QWidget> owner;
 
     // What a reader takes for shown: neither invisible nor off screen.
     bool reportedShown() const { return !state.invisible && !state.offscreen; }

@@ -10,6 +10,7 @@
 #include "l10n/localization_scope.h"
 
 #include <QAbstractScrollArea>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVariantAnimation>
@@ -56,9 +57,12 @@ ActionsFab::ActionsFab(ActionsFabInputs inputs, QWidget* parent)
     : QAbstractButton(parent), inputs_(std::move(inputs)),
       tasks_(std::make_unique<TaskScope>(QStringLiteral("ActionsFab"))) {
     setObjectName(QStringLiteral("actionsFab"));
-    const QString label = localizationsOrEnglish(this).uiActionsMenu();
-    setAccessibleName(label);
-    setToolTip(label);
+    // Built before it has its window: its name follows the language it joins.
+    followLocalizationScope(this, [this] {
+        const QString label = localizationsOrEnglish(this).uiActionsMenu();
+        setAccessibleName(label);
+        setToolTip(label);
+    });
     setCursor(Qt::PointingHandCursor);
     setFixedSize(kSize, kSize);
     connect(this, &QAbstractButton::clicked, this, &ActionsFab::toggle);
@@ -112,6 +116,18 @@ QList<QuickAction> ActionsFab::items() {
     };
     return quickActionItems(localizationsOrEnglish(this), this, inputs_.isAvailable,
                             inputs_.callSid.has_value(), h);
+}
+
+void ActionsFab::keyPressEvent(QKeyEvent* event) {
+    // Enter opens it as Space does.
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void ActionsFab::toggle() {

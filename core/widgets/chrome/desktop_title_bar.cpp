@@ -186,6 +186,12 @@ void CaptionButton::paintEvent(QPaintEvent*) {
             p.fillRect(rect(), InteractiveSurface::stateFill(colors, isHovered(), isPressed()));
         }
     }
+    if (isFocusVisible()) {
+        // Tab reaches it: the ring inside its box, over any state fill.
+        QPainterPath ring;
+        ring.addRect(QRectF(rect()).adjusted(kFocusInset, kFocusInset, -kFocusInset, -kFocusInset));
+        paintFocusRing(&p, ring, colors, highContrast());
+    }
     const QRectF icon((width() - kCaptionIcon) / 2.0, (height() - kCaptionIcon) / 2.0, kCaptionIcon,
                       kCaptionIcon);
     paintGlyph(&p, icon, glyph_, glyph);

@@ -72,6 +72,7 @@ class CaptionButton : public InteractiveSurface {
     Q_OBJECT
 public:
     static constexpr int kWidth = 46;
+    static constexpr int kFocusInset = 2;
     CaptionButton(char16_t glyph, bool destructive, QWidget* parent = nullptr);
     void setGlyph(char16_t glyph);
     char16_t glyph() const { return glyph_; }

@@ -134,6 +134,23 @@ TEST_F(TitleBarTest, BackPointsToTheReadingStartInEitherDirection) {
     EXPECT_EQ(bar->sidebarButton()->shownGlyph(), icon_glyphs::sidebar);
 }
 
+// The window buttons take Tab stops; reached by Tab, each shows where the
+// keyboard is, and a click alone shows nothing.
+TEST_F(TitleBarTest, AWindowButtonReachedByTabShowsItsRing) {
+    QApplication::setActiveWindow(&w.window);
+    const QColor ink = w.colors().textPrimary;
+    for (CaptionButton* b : {bar->minimizeButton(), bar->maximizeButton(), bar->closeButton()}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        ASSERT_TRUE(b->focusPolicy() & Qt::TabFocus);
+        const QPoint edge(CaptionButton::kFocusInset + 1, b->height() / 2);
+        b->setFocus(Qt::MouseFocusReason);
+        EXPECT_GT(colorDistance(w.shot(b).pixelColor(edge), ink), 150) << "no ring for the pointer";
+        b->clearFocus();
+        b->setFocus(Qt::TabFocusReason);
+        EXPECT_LE(colorDistance(w.shot(b).pixelColor(edge), ink), 60) << "the ring for the keyboard";
+    }
+}
+
 TEST(WindowEdgeResizerTest, EdgesWithinTheGrip) {
     const QSize size(1000, 800);
     struct Case {

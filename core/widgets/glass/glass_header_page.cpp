@@ -3,6 +3,7 @@
 #include "core/adaptive/media_data.h"
 #include "core/widgets/glass/glass_panel.h"
 #include "core/widgets/root_frame.h"
+#include "core/widgets/tab_order.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -47,6 +48,8 @@ GlassHeaderPage::GlassHeaderPage(QWidget* header, QWidget* body, QString heightK
     }
     publishBodyMetrics();
     relayout();
+    // The header, laid over the body after it, is read before it.
+    setTabBlocks(this, [this] { return QList<QWidget*>{header_, bodyFrame_}; });
 }
 
 qreal GlassHeaderPage::topInset(const QWidget* context) {

@@ -1,0 +1,128 @@
+#include "core/widgets/tab_order.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace velquin {
+
+namespace {
+
+// The block's Tab stops in the window's chain order, the block included.
+QList<QWidget*> stopsOf(QWidget* block) {
+    QList<QWidget*> stops;
+    QWidget* w = block;
+    do {
+        if ((w == block || block->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+        w = w->nextInFocusChain();
+    } while (w && w != block);
+    return stops;
+}
+
+class TabBlocks final : public QObject {
+public:
+    TabBlocks(QWidget* container, std::function<QList<QWidget*>()> blocks)
+        : QObject(container), container_(container), blocks_(std::move(blocks)) {
+        setObjectName(kName);
+    }
+    // Found by name: the class has no meta-object of its own to find it by.
+    static inline const QString kName = QStringLiteral("velquin.tabBlocks");
+
+    QWidget* container() const { return container_; }
+    void setBlocks(std::function<QList<QWidget*>()> blocks) { blocks_ = std::move(blocks); }
+    void apply() const { orderTabStops(blocks_()); }
+
+private:
+    QWidget* container_;
+    std::function<QList<QWidget*>()> blocks_;
+};
+
+void layoutWidgets(const QLayout* layout, QList<QWidget*>& out) {
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget())
+            out << w;
+        else if (const QLayout* inner = item->layout())
+            layoutWidgets(inner, out);
+    }
+}
+
+int depthOf(const QWidget* w) {
+    int depth = 0;
+    for (; w; w = w->parentWidget())
+        ++depth;
+    return depth;
+}
+
+// Before a Tab moves the focus, the window's blocks are put in order.
+class TabKeyWatch final : public QObject {
+public:
+    TabKeyWatch() : QObject(qApp) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        if (auto* widget = qobject_cast<QWidget*>(watched))
+            applyTabBlocks(widget->window());
+        return false;
+    }
+};
+
+} // namespace
+
+void setTabBlocks(QWidget* container, std::function<QList<QWidget*>()> blocks) {
+    static const TabKeyWatch* watch = new TabKeyWatch;
+    Q_UNUSED(watch);
+    if (auto* kept = dynamic_cast<TabBlocks*>(
+            container->findChild<QObject*>(TabBlocks::kName, Qt::FindDirectChildrenOnly))) {
+        kept->setBlocks(std::move(blocks));
+        return;
+    }
+    new TabBlocks(container, std::move(blocks));
+}
+
+void setTabBlocksByLayout(QWidget* container) {
+    setTabBlocks(container, [container] {
+        QList<QWidget*> blocks;
+        layoutWidgets(container->layout(), blocks);
+        return blocks;
+    });
+}
+
+void orderTabStops(const QList<QWidget*>& blocks) {
+    QList<QWidget*> stops;
+    for (QWidget* block : blocks)
+        if (block)
+            for (QWidget* stop : stopsOf(block))
+                if (!stops.contains(stop)) // a block inside another: the first says
+                    stops << stop;
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        if (stops[i - 1]->nextInFocusChain() != stops[i])
+            QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+void applyTabBlocks(QWidget* window) {
+    if (!window)
+        return;
+    QList<const TabBlocks*> all;
+    for (QObject* o : window->findChildren<QObject*>(TabBlocks::kName))
+        if (const auto* blocks = dynamic_cast<const TabBlocks*>(o);
+            blocks && blocks->container()->isVisible())
+            all << blocks;
+    std::stable_sort(all.begin(), all.end(), [](const TabBlocks* a, const TabBlocks* b) {
+        return depthOf(a->container()) > depthOf(b->container());
+    });
+    for (const TabBlocks* blocks : all)
+        blocks->apply();
+}
+
+} // namespace velquin

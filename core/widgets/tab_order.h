@@ -1,0 +1,44 @@
+#pragma once
+
+// Tab order by blocks. Qt threads a window's Tab stops in the order widgets
+// joined it, so a header laid over its list after the list, a pane filled
+// later or a floating button made before its page are reached out of
+// reading order. A container that knows its reading order says so once, by
+// blocks:
+//
+//   setTabBlocks(this, [this] { return QList<QWidget*>{header_, body_}; });
+//
+// Each Tab or Backtab pressed in the window first threads the Tab stops of
+// every such container that is shown, the innermost first, so what joined a
+// block since (a detail pane's new content) is in its place too.
+//
+// A widget that passes its focus on through a focus proxy is a Tab stop of
+// its proxy's where it stands in the chain, and Qt never moves it: inside
+// ordered blocks, hand the focus on in focusInEvent instead.
+
+#include <QList>
+
+#include <functional>
+
+class QWidget;
+
+namespace velquin {
+
+// The blocks of the container in reading order, asked at every Tab; null
+// blocks are passed over. A second call replaces the first.
+void setTabBlocks(QWidget* container, std::function<QList<QWidget*>()> blocks);
+
+// The same with the widgets of the container's layout as its blocks, in the
+// layout's order (a column of sections filled as their reads come in, a row
+// of columns).
+void setTabBlocksByLayout(QWidget* container);
+
+// Threads the Tab stops inside the blocks (each block's in their present
+// order) one after the other, in the order of the blocks, where the first of
+// them stands in the window's chain.
+void orderTabStops(const QList<QWidget*>& blocks);
+
+// Applies the blocks of every shown container of the window, innermost first.
+void applyTabBlocks(QWidget* window);
+
+} // namespace velquin
