@@ -12,12 +12,6 @@ constexpr const char* kFocusRules = "kit-controls: focus on opening, after a she
 constexpr const char* kFloatingButton = "kit-controls: the floating button stands apart from the page";
 constexpr const char* kButtonRing = "kit-controls: kit buttons and field buttons show their focus ring";
 constexpr const char* kDialogButtons = "kit-controls: the dialog's buttons in reading order";
-constexpr const char* kContainers = "a11y: containers that take Tab focus and are heard as nothing";
-constexpr const char* kNames = "a11y: every control named in the shown language";
-constexpr const char* kHiddenRows = "a11y: rows of hidden or unlaid lists report themselves shown";
-constexpr const char* kReadingOrder = "a11y: Tab order as the page is read";
-constexpr const char* kDigits = "l10n-rtl: one digit system per screen";
-constexpr const char* kOwnDirection = "l10n-rtl: numbers and Latin text keep their own direction";
 constexpr const char* kOneCloseControl = "kit-controls: a pane shows one close control, inside its inset";
 // Faults of one screen that this check found and that are not mended yet.
 constexpr const char* kOpen = "OPEN (one screen, not mended yet)";
@@ -71,31 +65,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"*", "tab-order", "#appDialogCancel", kDialogButtons},
         // Scroll areas, whole screens and lists that take a Tab stop with
         // no name and no ring.
-        {"*", "a11y-name", "QScrollArea", kContainers},
-        {"*", "focus-ring", "QScrollArea", kContainers},
-        {"*", "tab-reach", "QScrollArea", kContainers},
-        {"*", "a11y-name", "velquin::DashboardScreen", kContainers},
-        {"*", "focus-ring", "velquin::DashboardScreen", kContainers},
-        {"*", "a11y-name", "velquin::ActionsScreen", kContainers},
-        {"*", "focus-ring", "velquin::ActionsScreen", kContainers},
-        {"*", "a11y-name", "velquin::PlanTab", kContainers},
-        {"*", "focus-ring", "velquin::PlanTab", kContainers},
-        {"*", "a11y-name", "velquin::MonthView", kContainers},
-        {"*", "focus-ring", "velquin::MonthView", kContainers},
-        {"*", "a11y-name", "QListView", kContainers},
-        {"*", "focus-ring", "QListView", kContainers},
-        {"*", "a11y-name", "velquin::KeypadView #keypad", kContainers},
-        {"*", "focus-ring", "velquin::KeypadView #keypad", kContainers},
-        {"*", "a11y-name", "#header.back", kNames},
-        {"*", "a11y-name", "#masterDetail.close", kNames},
-        {"*", "a11y-name", "#actions-fab", kNames},
-        {"*", "a11y-hidden", "row", kHiddenRows},
-        {"/dashboard", "tab-order", "#activity.view", kReadingOrder},
-        {"/actions", "tab-order", "#activity.view", kReadingOrder},
-        {"/calendar", "tab-order", "#activity.view", kReadingOrder},
-        {"*", "digits", "", kDigits},
-        {"*", "direction", "reads right to left although it is a number", kOwnDirection},
-        {"/settings/about/licenses", "direction", "#licenses.legalese", kOwnDirection},
         {"*", "focus-ring", "velquin::InteractiveSurface", kButtonRing},
         {"*", "focus-ring", "velquin::AppListTile", kButtonRing},
         {"*", "focus-ring", "velquin::AppSlider", kButtonRing},
@@ -103,8 +72,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         // A notice that rises while the page loads takes the keyboard.
         {"*", "escape", "#appNotificationClose", kFocusRules},
         {"*", "tab-reach", "#header.more", kFocusRules},
-        {"*", "a11y-name", "velquin::NotificationsPermissionScreen", kContainers},
-        {"*", "focus-ring", "velquin::NotificationsPermissionScreen", kContainers},
         {"/actions", "tab-reach", "#actionItem.close", kOneCloseControl},
         {"/contacts/edit", "first-field", "", kContactEdit},
         // The open ones.

@@ -5,6 +5,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/pull_to_refresh.h"
+#include "core/widgets/tab_order.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
@@ -12,11 +13,9 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QSet>
 
 #include <algorithm>
 #include <coroutine>
@@ -318,48 +317,11 @@ bool RouterView::anyModalOnScreen() const {
     return std::any_of(modals_.begin(), modals_.end(), [](const auto& m) { return m->onScreen; });
 }
 
-// Puts the page's Tab stops in the order the page is read: its layouts'
-// order, then widgets that no layout places (floating buttons, scrolled
-// content) in the order they were added. A block that builds its content
-// anew would otherwise put the new controls at the end of the window's chain.
-void placeFocusChainInReadingOrder(QWidget* page) {
-    std::vector<QWidget*> order;
-    QSet<const QWidget*> seen;
-    std::function<void(QWidget*)> visitWidget;
-    std::function<void(QLayout*)> visitLayout = [&](QLayout* layout) {
-        for (int i = 0; i < layout->count(); ++i) {
-            QLayoutItem* item = layout->itemAt(i);
-            if (QWidget* w = item->widget())
-                visitWidget(w);
-            else if (QLayout* inner = item->layout())
-                visitLayout(inner);
-        }
-    };
-    visitWidget = [&](QWidget* w) {
-        if (seen.contains(w) || (w != page && w->isWindow()))
-            return;
-        seen.insert(w);
-        if (w != page && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
-            order.push_back(w);
-        if (QLayout* layout = w->layout())
-            visitLayout(layout);
-        for (QObject* child : w->children()) {
-            if (auto* c = qobject_cast<QWidget*>(child))
-                visitWidget(c);
-        }
-    };
-    visitWidget(page);
-    for (size_t i = 1; i < order.size(); ++i) {
-        if (order[i - 1]->nextInFocusChain() != order[i])
-            QWidget::setTabOrder(order[i - 1], order[i]);
-    }
-}
-
 QWidget* firstFocusableControl(QWidget* page) {
     if (!page) {
         return nullptr;
     }
-    placeFocusChainInReadingOrder(page);
+    orderTabStopsByReading(page);
     // The focus chain is the window's: the page's part of it, in Tab order.
     // A field to type in comes before any other control.
     QWidget* firstControl = nullptr;
@@ -519,7 +481,7 @@ bool RouterView::focusNextPrevChild(bool next) {
     // Pages build parts of themselves late (an answer arrives, a retry):
     // Tab follows the page as it reads now.
     if (QWidget* page = currentPage(); page && !currentModal())
-        placeFocusChainInReadingOrder(page);
+        orderTabStopsByReading(page);
     return QWidget::focusNextPrevChild(next);
 }
 

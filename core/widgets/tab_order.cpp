@@ -5,7 +5,10 @@
 #include <QLayout>
 #include <QWidget>
 
+#include <QSet>
+
 #include <algorithm>
+#include <vector>
 
 namespace velquin {
 
@@ -123,6 +126,42 @@ void applyTabBlocks(QWidget* window) {
     });
     for (const TabBlocks* blocks : all)
         blocks->apply();
+}
+
+void orderTabStopsByReading(QWidget* page) {
+    if (!page)
+        return;
+    std::vector<QWidget*> order;
+    QSet<const QWidget*> seen;
+    std::function<void(QWidget*)> visitWidget;
+    std::function<void(QLayout*)> visitLayout = [&](QLayout* layout) {
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem* item = layout->itemAt(i);
+            if (QWidget* w = item->widget())
+                visitWidget(w);
+            else if (QLayout* inner = item->layout())
+                visitLayout(inner);
+        }
+    };
+    visitWidget = [&](QWidget* w) {
+        if (seen.contains(w) || (w != page && w->isWindow()))
+            return;
+        seen.insert(w);
+        if (w != page && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            order.push_back(w);
+        if (QLayout* layout = w->layout())
+            visitLayout(layout);
+        for (QObject* child : w->children()) {
+            if (auto* c = qobject_cast<QWidget*>(child))
+                visitWidget(c);
+        }
+    };
+    visitWidget(page);
+    for (size_t i = 1; i < order.size(); ++i) {
+        if (order[i - 1]->nextInFocusChain() != order[i])
+            QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+    applyTabBlocks(page->window());
 }
 
 } // namespace velquin

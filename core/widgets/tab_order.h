@@ -41,4 +41,11 @@ void orderTabStops(const QList<QWidget*>& blocks);
 // Applies the blocks of every shown container of the window, innermost first.
 void applyTabBlocks(QWidget* window);
 
+// Puts a page's Tab stops in the order the page is read: its layouts' order,
+// then widgets that no layout places (floating buttons, scrolled content) in
+// the order they were added; then the blocks its containers declare, which
+// know better where they differ. A block that builds its content anew would
+// otherwise put the new controls at the end of the window's chain.
+void orderTabStopsByReading(QWidget* page);
+
 } // namespace velquin
