@@ -107,7 +107,14 @@ public:
                         200, {{"calendars", provider == "google" ? googleCalendars : outlookCalendars}});
                 });
         }
-        service.onUnmatched([this](const RecordedRequest& r) { return unmatched(r); });
+        for (const char* path : {"/api/v1/me/google/calendars/:id", "/api/v1/me/outlook/calendars/:id",
+                                 "/api/v1/auth/api-keys/:id"}) {
+            service.onHandler("PATCH", path, [this](const RecordedRequest& r) { return byId(r); });
+        }
+        for (const char* path :
+             {"/api/v1/auth/api-keys/:id", "/api/v1/auth/oauth-grants/:id", "/api/v1/me/reminders/:id"}) {
+            service.onHandler("DELETE", path, [this](const RecordedRequest& r) { return byId(r); });
+        }
         service.onHandler("GET", "/api/v1/auth/api-keys", [this](const RecordedRequest&) {
             std::lock_guard lock(mutex);
             if (beforeKeyList) {
@@ -229,7 +236,7 @@ private:
     }
 
     // The routes with an id in the path.
-    fake::ScriptedResponse unmatched(const fake::RecordedRequest& r) {
+    fake::ScriptedResponse byId(const fake::RecordedRequest& r) {
         using fake::ScriptedResponse;
         using nlohmann::json;
         std::lock_guard lock(mutex);

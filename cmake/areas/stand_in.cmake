@@ -1,0 +1,50 @@
+# The stand-in account: one whole sample account on the stand-in service, its
+# control, and the far end that answers its calls. The program serves it by
+# default; the tests link it in process. The sample's page scripts
+# (tools/fake_service/*_routes.json) are compiled in, so the program needs no
+# source tree beside it.
+
+set(VELQUIN_STAND_IN_SAMPLES ${CMAKE_BINARY_DIR}/generated/tools/fake_service/sample_routes.h)
+file(GLOB VELQUIN_STAND_IN_ROUTE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/fake_service/*_routes.json)
+add_custom_command(
+  OUTPUT ${VELQUIN_STAND_IN_SAMPLES}
+  COMMAND ${CMAKE_COMMAND} -DOUT=${VELQUIN_STAND_IN_SAMPLES} "-DFILES=${VELQUIN_STAND_IN_ROUTE_FILES}"
+          -P ${CMAKE_SOURCE_DIR}/cmake/StandInSamples.cmake
+  DEPENDS ${VELQUIN_STAND_IN_ROUTE_FILES} ${CMAKE_SOURCE_DIR}/cmake/StandInSamples.cmake
+  COMMENT "Compiling in the stand-in's page scripts"
+  VERBATIM)
+
+pkg_check_modules(VELQUIN_STAND_IN_GST REQUIRED IMPORTED_TARGET
+  gstreamer-1.0 gstreamer-sdp-1.0 gstreamer-webrtc-1.0)
+
+add_library(stand_in_account STATIC
+  ${CMAKE_SOURCE_DIR}/tools/fake_service/stand_in_control.cpp
+  ${CMAKE_SOURCE_DIR}/tools/fake_service/stand_in_account.cpp
+  ${CMAKE_SOURCE_DIR}/tools/fake_service/stand_in_sample.cpp
+  ${CMAKE_SOURCE_DIR}/tools/fake_service/stand_in_routes_account.cpp
+  ${CMAKE_SOURCE_DIR}/tools/fake_service/stand_in_routes_work.cpp
+  ${CMAKE_SOURCE_DIR}/tools/fake_service/stand_in_routes_phone.cpp
+  ${CMAKE_SOURCE_DIR}/tools/fake_service/stand_in_routes_billing.cpp
+  ${CMAKE_SOURCE_DIR}/tools/fake_service/stand_in_control_server.cpp
+  ${VELQUIN_STAND_IN_SAMPLES})
+set_target_properties(stand_in_account PROPERTIES AUTOMOC OFF)
+target_include_directories(stand_in_account PUBLIC ${CMAKE_SOURCE_DIR} PRIVATE ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(stand_in_account PUBLIC fake_service Qt6::Core OpenSSL::Crypto)
+
+# The far end of the program's calls: the calls' own far end (webrtcbin) in
+# the stand-in's process. In-process tests go without it: their calls are
+# refused as the service refuses a call it cannot carry.
+add_library(stand_in_far_end STATIC
+  ${CMAKE_SOURCE_DIR}/tools/fake_service/stand_in_far_end.cc
+  ${CMAKE_SOURCE_DIR}/core/calling/gst_far_end_test_support.cc)
+set_target_properties(stand_in_far_end PROPERTIES AUTOMOC OFF)
+target_compile_definitions(stand_in_far_end PRIVATE GST_USE_UNSTABLE_API)
+target_link_libraries(stand_in_far_end PUBLIC stand_in_account PRIVATE PkgConfig::VELQUIN_STAND_IN_GST)
+target_link_libraries(velquin-fake-service PRIVATE stand_in_far_end)
+
+function(velquin_stand_in_link_tests)
+  if(TARGET velquin_test_support)
+    target_link_libraries(velquin_test_support PUBLIC stand_in_account)
+  endif()
+endfunction()
+cmake_language(DEFER CALL velquin_stand_in_link_tests)
