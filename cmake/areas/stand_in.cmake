@@ -48,3 +48,12 @@ function(velquin_stand_in_link_tests)
   endif()
 endfunction()
 cmake_language(DEFER CALL velquin_stand_in_link_tests)
+
+# The stand-in's own tests: the account against the client's routes, its
+# state and events, and its control.
+function(velquin_stand_in_tests)
+  if(TARGET velquin_test_support)
+    velquin_add_test_binary(tools_tests tools)
+  endif()
+endfunction()
+cmake_language(DEFER CALL velquin_stand_in_tests)

@@ -19,8 +19,9 @@ std::string isoDate(std::time_t at) {
 }
 
 std::string segment(const RecordedRequest& r, size_t index) {
+    // Counted from "/api/v1": "me" is segment 1.
     size_t at = 0;
-    for (size_t i = 0; i <= index; ++i) {
+    for (size_t i = 0; i <= index + 1; ++i) {
         at = r.path.find('/', at);
         if (at == std::string::npos) {
             return {};
@@ -160,6 +161,11 @@ void StandInAccount::Impl::install() {
     integrations = std::make_unique<testing::IntegrationsStandIn>(*settings);
     sms = std::make_unique<testing::SmsStandIn>();
     voice = std::make_unique<testing::VoiceStandIn>(*settings);
+    // A path the service does not know, told apart from an id it does not know.
+    service.onUnmatched([](const RecordedRequest&) { return refusal(404, "no_such_route", "Not found"); });
+    for (const char* path : {"/apm/errors", "/apm/traces", "/apm/metrics", "/apm/logs"}) {
+        publicRoute("POST", path, [](const RecordedRequest&, Json&) { return ok(); });
+    }
     installProfile();
     installSettings();
     installAuth();

@@ -92,7 +92,7 @@ struct StandInAccount::Impl {
     void deliverReplies();
 };
 
-// The id segments of a request path: segment(r, 3) of "/api/v1/me/jobs/j1" is "j1".
+// A segment of a request path after its API base: in "/api/v1/me/jobs/j1", 1 is "me" and 3 is "j1".
 std::string segment(const RecordedRequest& r, size_t index);
 ScriptedResponse ok(const Json& body = Json::object());
 ScriptedResponse refusal(int status, const std::string& code, const std::string& error);

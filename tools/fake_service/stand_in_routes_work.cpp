@@ -226,6 +226,23 @@ void StandInAccount::Impl::installJobs() {
         return ok(testing::job_fixtures::budgetStatus(segment(r, 3), segment(r, 5), "res-" + segment(r, 5), 12,
                                                       isoTime(std::time(nullptr) + 600)));
     });
+    route("GET", "/me/jobs/:id/export", [](const RecordedRequest& r, Json& db) {
+        Json* job = findBy(db["jobs"], "job_id", segment(r, 3));
+        if (!job) {
+            return refusal(404, "job_not_found", "Job not found");
+        }
+        std::string csv = "target_id,phone,name,status,summary\n";
+        for (const Json& t : (*job)["targets"]) {
+            std::string summary = t.contains("result") ? t["result"].value("summary", "") : "";
+            std::replace(summary.begin(), summary.end(), '"', '\'');
+            csv += t.value("target_id", "") + "," + t.value("phone", "") + ",\"" + t.value("name", "") + "\"," +
+                   t.value("status", "") + ",\"" + summary + "\"\n";
+        }
+        ScriptedResponse answer = ScriptedResponse::text(200, csv);
+        answer.contentType = "text/csv";
+        return answer;
+    });
+
     route("GET", "/me/job-templates", [](const RecordedRequest& r, Json& db) {
         return ok(page(db["job_templates"], r, "templates", "next_cursor", 50));
     });
@@ -515,6 +532,8 @@ void StandInAccount::Impl::installBuild() {
 }
 
 void StandInAccount::Impl::installActivity() {
+    // Recordings are short real WAV files that the stand-in serves itself.
+    service.on("GET", "/files/recordings/:id", ScriptedResponse::file(sampleRecordingWav(6), "audio/wav"));
     // The feeds: actions, events and the call tasks, newest first.
     const auto feed = [](Json& db) {
         Json all = db["items"];
