@@ -57,3 +57,19 @@ function(velquin_stand_in_tests)
   endif()
 endfunction()
 cmake_language(DEFER CALL velquin_stand_in_tests)
+
+# Calls to the account: the client's media call service against the
+# account's far end, in a network namespace with a veth pair (libnice leaves
+# loopback out of the client's candidates).
+if(BUILD_TESTING)
+  add_executable(stand_in_call_tests ${CMAKE_SOURCE_DIR}/tools/fake_service/stand_in_call_test.cc)
+  target_link_libraries(stand_in_call_tests PRIVATE calling_media_test_support stand_in_far_end)
+  target_compile_definitions(stand_in_call_tests PRIVATE GST_USE_UNSTABLE_API)
+  target_compile_options(stand_in_call_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)
+  add_test(NAME stand_in_call_tests
+    COMMAND unshare -n sh -c "ip link set lo up && ip link add v0 type veth peer name v1 && ip addr add 192.0.2.1/24 dev v0 && ip link set v0 up && ip link set v1 up && exec \"$0\""
+            $<TARGET_FILE:stand_in_call_tests>)
+  set_tests_properties(stand_in_call_tests PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GST_REGISTRY=${VELQUIN_TEST_GST_REGISTRY}"
+    FIXTURES_REQUIRED gst_registry TIMEOUT 300)
+endif()

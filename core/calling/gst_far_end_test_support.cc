@@ -454,16 +454,6 @@ GstFarEnd::GstFarEnd(Options options) : state_(std::make_shared<State>()) {
     state_->connect(state_, "notify::ice-gathering-state", G_CALLBACK(&State::onGathering));
     state_->connect(state_, "notify::connection-state", G_CALLBACK(&State::onConnection));
     state_->connect(state_, "pad-added", G_CALLBACK(&State::onPad));
-    if (state_->options.loopbackCandidates) {
-        // webrtcbin keeps the agent; the address must be added before it gathers.
-        GObject* agent = nullptr;
-        g_object_get(state_->webrtc, "ice-agent", &agent, nullptr);
-        if (agent) {
-            gboolean added = FALSE;
-            g_signal_emit_by_name(agent, "add-local-ip-address", "127.0.0.1", &added);
-            g_object_unref(agent);
-        }
-    }
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(state_->pipeline));
     gst_bus_set_sync_handler(
         bus, [](GstBus*, GstMessage*, gpointer) { return GST_BUS_DROP; }, nullptr, nullptr);

@@ -67,9 +67,6 @@ public:
         std::string answerDirection = "sendrecv";
         // Its receive jitter buffer.
         unsigned latencyMs = 60;
-        // Offers a candidate on 127.0.0.1 too (libnice leaves loopback out),
-        // so that a client on the same machine reaches it without a network.
-        bool loopbackCandidates = false;
     };
     struct Candidate {
         unsigned mline = 0;

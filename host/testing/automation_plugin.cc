@@ -18,9 +18,9 @@
 //                                        in its middle where it offers no action)
 //   {"cmd":"typeInto","id":I,"text":T}   focuses it and types
 //   {"cmd":"keyFocus","key":K}           a key to whatever has the focus
-//   {"cmd":"stalls"}                     the longest stand-still of the event loop since the
-//                                        last ask, in ms (a watcher thread also reports every
-//                                        one over a second on stderr as it happens)
+//   {"cmd":"stalls"}                     the longest freeze of the event loop since the last
+//                                        ask, in ms (a watcher thread also reports every
+//                                        stand-still over a second on stderr)
 // Widgets are found by object name among the visible ones first.
 #include <QAbstractButton>
 #include <QAccessible>
@@ -39,6 +39,11 @@
 #include <QWidget>
 
 #include <atomic>
+#include <cstring>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -49,23 +54,26 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 // The event loop's heartbeat: a timer on the GUI thread stamps the time, a
-// thread of its own notices when the stamps stop.
+// thread of its own notices when the stamps stop. A stand-still counts as a
+// freeze when the GUI thread spent it working or waiting; one spent waiting
+// for a processor on a busy machine is only noted.
 class StallWatch : public QObject {
 public:
     StallWatch() {
         // What the loop delivers, so that a stand-still can name the event it is stuck in.
         qApp->installEventFilter(this);
+        mainTid_ = static_cast<pid_t>(::syscall(SYS_gettid));
+        pthread_getcpuclockid(pthread_self(), &mainClock_);
         beat();
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] { beat(); });
         timer_.start();
+        // Quitting (and the sanitizers' checks at exit) is not the walk's.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] { stop_ = true; });
         watcher_ = std::thread([this] { watch(); });
+        watcher_.detach();
     }
-    ~StallWatch() {
-        stop_ = true;
-        watcher_.join();
-    }
-    // The longest stand-still since the last call.
+    // The longest freeze since the last call.
     qint64 takeLongest() { return longest_.exchange(0); }
 
     bool eventFilter(QObject* receiver, QEvent* event) override {
@@ -82,35 +90,81 @@ private:
         return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch())
             .count();
     }
+    qint64 cpuMs() const {
+        timespec t{};
+        clock_gettime(mainClock_, &t);
+        return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+    }
+    // Whether the GUI thread is ready to run (rather than asleep in a wait).
+    bool runnable() const {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(mainTid_));
+        FILE* f = std::fopen(path, "r");
+        if (!f) {
+            return false;
+        }
+        char buffer[512] = {};
+        const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+        std::fclose(f);
+        const char* close = std::strrchr(buffer, ')');
+        return n > 0 && close && close[1] == ' ' && close[2] == 'R';
+    }
     void beat() {
         const qint64 now = nowMs();
         const qint64 gap = now - last_.exchange(now);
-        if (gap > longest_) {
-            longest_ = gap;
-        }
-        if (reported_.exchange(false)) {
-            std::fprintf(stderr, "Velquin walk: the event loop stood still for %lld ms\n",
-                         static_cast<long long>(gap));
+        lastCpu_ = cpuMs();
+        if (stalled_.exchange(false)) {
+            const qint64 used = lastCpu_ - stallCpu_;
+            const bool starved = samples_ > 0 && runnableSamples_ * 10 >= samples_ * 8 && used * 2 < gap;
+            if (starved) {
+                std::fprintf(stderr, "Velquin walk: the event loop waited %lld ms for a processor\n",
+                             static_cast<long long>(gap));
+            } else {
+                longest_ = std::max<qint64>(longest_, gap);
+                std::fprintf(stderr,
+                             "Velquin walk: the event loop stood still for %lld ms (%lld ms of it working), in %s\n",
+                             static_cast<long long>(gap), static_cast<long long>(used), stallEvent_);
+            }
         }
     }
     void watch() {
         while (!stop_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (nowMs() - last_ > 1000 && !reported_.exchange(true)) {
+            if (nowMs() - last_ <= 1000 || stop_) {
+                continue;
+            }
+            if (!stalled_.exchange(true)) {
+                stallCpu_ = lastCpu_.load();
+                samples_ = 0;
+                runnableSamples_ = 0;
                 std::lock_guard lock(mutex_);
-                std::fprintf(stderr, "Velquin walk: the event loop has stood still for over 1000 ms, in %s\n",
-                             current_);
+                std::snprintf(stallEvent_, sizeof stallEvent_, "%s", current_);
+            }
+            ++samples_;
+            runnableSamples_ += runnable() ? 1 : 0;
+            // Still standing after ten seconds: a freeze for good.
+            if (nowMs() - last_ > 10000 && !reportedHang_.exchange(true)) {
+                std::fprintf(stderr, "Velquin walk: the event loop stood still for over 10000 ms, in %s\n",
+                             stallEvent_);
             }
         }
     }
     QTimer timer_;
     std::thread watcher_;
+    pid_t mainTid_ = 0;
+    clockid_t mainClock_{};
     std::atomic<qint64> last_{0};
+    std::atomic<qint64> lastCpu_{0};
     std::atomic<qint64> longest_{0};
-    std::atomic<bool> reported_{false};
+    std::atomic<bool> stalled_{false};
+    std::atomic<bool> reportedHang_{false};
     std::atomic<bool> stop_{false};
+    qint64 stallCpu_ = 0;
+    std::atomic<int> samples_{0};
+    std::atomic<int> runnableSamples_{0};
     std::mutex mutex_;
     char current_[200] = "";
+    char stallEvent_[200] = "";
 };
 
 StallWatch* stallWatch = nullptr;

@@ -123,6 +123,9 @@ StandInAccount::Impl::~Impl() {
     if (ticker.joinable()) {
         ticker.join();
     }
+    for (std::thread& t : callThreads) {
+        t.join();
+    }
     control.clear();
 }
 

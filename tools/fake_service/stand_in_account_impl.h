@@ -59,6 +59,8 @@ struct StandInAccount::Impl {
     std::map<std::string, std::shared_ptr<CallFarEnd>> calls;
 
     std::thread ticker;
+    // The calls' signalling after their answers.
+    std::vector<std::thread> callThreads;
     std::mutex tickMutex;
     std::condition_variable tickCv;
     bool stopping = false;

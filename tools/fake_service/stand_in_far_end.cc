@@ -26,7 +26,6 @@ private:
         testing::GstFarEnd::Options o;
         // A voice-like low tone rather than the tests' probe.
         o.source = "audiotestsrc is-live=true samplesperbuffer=480 wave=sine freq=330 volume=0.2";
-        o.loopbackCandidates = true;
         return o;
     }
     testing::GstFarEnd far_;

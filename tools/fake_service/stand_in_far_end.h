@@ -1,8 +1,10 @@
 #pragma once
 
 // The far end of the stand-in account's calls: webrtcbin in the stand-in's
-// own process, speaking a tone and listening to the client, with a candidate
-// on loopback so a client on the same machine connects without a network.
+// own process, speaking a tone and listening to the client. It gathers on the
+// machine's interfaces as the client does: libnice leaves loopback out, and
+// an address added to its agent by hand would be its only one, so a client
+// on the same machine reaches it over any interface that is up.
 
 #include "tools/fake_service/stand_in_account.h"
 

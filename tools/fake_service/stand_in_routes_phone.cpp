@@ -200,15 +200,28 @@ void StandInAccount::Impl::installCalls() {
         calls[callId] = far;
         db["active_calls"][callId] = {{"destination", body.value("destination", "")},
                                       {"started", static_cast<long long>(std::time(nullptr))}};
-        // The service's candidates follow its answer on the stream.
-        std::thread([this, far, callId] {
+        // The service's candidates follow its answer on the stream; a phone
+        // call then rings and its callee picks up.
+        const bool phone = body.value("destination", "").rfind('+', 0) == 0;
+        callThreads.emplace_back([this, far, callId, phone] {
             for (const CallFarEnd::Candidate& c : far->candidates()) {
                 push("webrtc_ice", {{"call_id", callId},
                                     {"candidate", c.line},
                                     {"sdp_mline_index", c.mline},
                                     {"sdp_mid", nullptr}});
             }
-        }).detach();
+            if (!phone) {
+                return;
+            }
+            for (const char* event : {"call_ringing", "call_connected"}) {
+                std::unique_lock lock(tickMutex);
+                if (tickCv.wait_for(lock, std::chrono::milliseconds(800), [this] { return stopping; })) {
+                    return;
+                }
+                lock.unlock();
+                push(event, {{"call_id", callId}});
+            }
+        });
         return ok(answer);
     });
     route("POST", "/me/webrtc/calls/:id/ice", [this](const RecordedRequest& r, Json&) {

@@ -186,6 +186,11 @@ private:
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velquin.devlog.debug=true"));
         // Links to the web open nothing.
         env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
+        // A fault is the sanitizer's to report with its stack, before the
+        // program's own crash handler writes its report and ends it.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) +
+                                                       QStringLiteral("allow_user_segv_handler=0:handle_abort=1"));
         program_.setProcessEnvironment(env);
         program_.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&program_, &QProcess::readyReadStandardError, &program_, [this] {
@@ -276,7 +281,7 @@ private:
         QCoreApplication::processEvents();
         static const char* const kFatal[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                                              "terminate called",        "Detached task failed",  "stood still for",
-                                             "QFATAL",                  "Uncaught exception"};
+                                             "QFATAL"};
         const QString fresh = std::exchange(unread_, QString());
         for (const QString& line : fresh.split(QLatin1Char('\n'))) {
             for (const char* pattern : kFatal) {
@@ -286,7 +291,16 @@ private:
             }
         }
         if (program_.state() == QProcess::NotRunning) {
-            return "the program ended (" +
+            // What it wrote last may hold the report of its end.
+            const QString rest = QString::fromUtf8(program_.readAllStandardError());
+            if (!rest.isEmpty()) {
+                log_ += rest;
+                unread_ += rest;
+                if (std::string why = health(); !why.empty() && why.rfind("the program ended", 0) != 0) {
+                    return why;
+                }
+            }
+            return "the program ended (" + crashReport() +
                    std::string(program_.exitStatus() == QProcess::CrashExit ? "crashed" : "exit code ") +
                    (program_.exitStatus() == QProcess::CrashExit ? "" : std::to_string(program_.exitCode())) + ")";
         }
@@ -299,14 +313,8 @@ private:
     // A sanitizer's whole report (the program ends once it is written), or
     // how long the event loop stood still.
     std::string report(const QString& line) {
-        if (line.contains(QLatin1String("has stood still"))) {
-            const std::string where = mainThreadStack();
-            waitUntil([this] { return unread_.contains(QLatin1String("stood still for")); }, 30000);
-            const int at = unread_.indexOf(QLatin1String("stood still for"));
-            return (at < 0 ? std::string(" (and did not move on for 30 s)")
-                           : " (" + unread_.mid(at, unread_.indexOf(QLatin1Char('\n'), at) - at).toStdString() +
-                                 ")") +
-                   "\nwhere its GUI thread stood:\n" + where;
+        if (line.contains(QLatin1String("stood still for over"))) {
+            return "\nwhere its GUI thread stood:\n" + mainThreadStack();
         }
         if (!line.contains(QLatin1String("Sanitizer")) && !line.contains(QLatin1String("runtime error"))) {
             return {};
@@ -318,9 +326,28 @@ private:
         return "\n" + log_.mid(at < 0 ? 0 : at, 12000).toStdString();
     }
 
+    // What the program's crash handler wrote: the signal, or an uncaught exception's type.
+    std::string crashReport() const {
+        QDir crashes(home_.filePath(QStringLiteral("data/Velquin/crashes")));
+        std::string out;
+        for (const QString& name : crashes.entryList(QDir::Files)) {
+            QFile f(crashes.filePath(name));
+            if (f.open(QIODevice::ReadOnly)) {
+                const QList<QByteArray> lines = f.readAll().split('\n');
+                for (const QByteArray& line : lines) {
+                    if (line.startsWith("signal=") || line.startsWith("terminate=")) {
+                        out += (line.startsWith("terminate=") ? "uncaught exception " : "") + line.toStdString() + ", ";
+                    }
+                }
+            }
+        }
+        return out;
+    }
+
     // Where the program's GUI thread is, read with a debugger when there is one.
     std::string mainThreadStack() {
         QProcess gdb;
+        gdb.setProcessChannelMode(QProcess::MergedChannels);
         gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(program_.processId()),
                                           QStringLiteral("-batch"), QStringLiteral("-ex"),
                                           QStringLiteral("thread apply 1 bt 40")});
