@@ -39,15 +39,15 @@
 #include <QWidget>
 
 #include <atomic>
-#include <cstring>
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <pthread.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,9 +121,10 @@ private:
                              static_cast<long long>(gap));
             } else {
                 longest_ = std::max<qint64>(longest_, gap);
-                std::fprintf(stderr,
-                             "Velquin walk: the event loop stood still for %lld ms (%lld ms of it working), in %s\n",
-                             static_cast<long long>(gap), static_cast<long long>(used), stallEvent_);
+                std::fprintf(
+                    stderr,
+                    "Velquin walk: the event loop stood still for %lld ms (%lld ms of it working), in %s\n",
+                    static_cast<long long>(gap), static_cast<long long>(used), stallEvent_);
             }
         }
     }
@@ -342,7 +343,8 @@ void typeText(QWidget* target, const QString& text) {
 
 bool press(QAccessibleInterface* a) {
     QAccessibleActionInterface* action = a->actionInterface();
-    for (const QString& name : {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()}) {
+    for (const QString& name :
+         {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()}) {
         if (action && action->actionNames().contains(name)) {
             action->doAction(name);
             return true;

@@ -54,8 +54,9 @@ bool serveRoutesFile(velquin::fake::FakeService& service, const std::string& fil
             service.on(r.value("method", "GET"), r.value("path", "/"), std::move(text));
             continue;
         }
-        service.on(r.value("method", "GET"), r.value("path", "/"),
-                   velquin::fake::ScriptedResponse::json(r.value("status", 200), r.value("body", nlohmann::json())));
+        service.on(
+            r.value("method", "GET"), r.value("path", "/"),
+            velquin::fake::ScriptedResponse::json(r.value("status", 200), r.value("body", nlohmann::json())));
     }
     return true;
 }
@@ -98,7 +99,8 @@ void serveAreas(velquin::fake::FakeService& service, bool security, bool integra
                                                                {"user_id", "u1"},
                                                                {"expires_in", 900},
                                                                {"scope", "full"}}));
-        service.on("GET", "/api/v1/me/subscriptions", velquin::fake::ScriptedResponse::json(200, {{"plan", "free"}}));
+        service.on("GET", "/api/v1/me/subscriptions",
+                   velquin::fake::ScriptedResponse::json(200, {{"plan", "free"}}));
     }
     if (sms) {
         using S = velquin::testing::SmsStandIn;
@@ -113,8 +115,8 @@ void serveAreas(velquin::fake::FakeService& service, bool security, bool integra
             "+15550100123",
             {S::message("m1", "+15550100123", "outbound", "Are we still on?", "2026-03-02T08:55:00Z"),
              S::message("m2", "+15550100123", "inbound", "See you at 5", "2026-03-02T09:00:00Z")});
-        smsStandIn.setThread("+15550100456",
-                             {S::message("m3", "+15550100456", "inbound", "Thanks!", "2026-03-01T18:00:00Z")});
+        smsStandIn.setThread(
+            "+15550100456", {S::message("m3", "+15550100456", "inbound", "Thanks!", "2026-03-01T18:00:00Z")});
         smsStandIn.install(service);
     }
     if (jobs) {
@@ -161,10 +163,11 @@ int main(int argc, char** argv) {
             std::cout << velquin::testing::job_fixtures::routes().dump(2) << std::endl;
             return 0;
         } else if (arg == "--help") {
-            std::cout << "usage: velquin-fake-service [--port N] [--control-port N] [--contacts N]\n"
-                         "       velquin-fake-service --routes routes.json [--account]\n"
-                         "       velquin-fake-service [--security] [--integrations] [--sms] [--voice] [--jobs]\n"
-                         "       velquin-fake-service --print-jobs-routes\n";
+            std::cout
+                << "usage: velquin-fake-service [--port N] [--control-port N] [--contacts N]\n"
+                   "       velquin-fake-service --routes routes.json [--account]\n"
+                   "       velquin-fake-service [--security] [--integrations] [--sms] [--voice] [--jobs]\n"
+                   "       velquin-fake-service --print-jobs-routes\n";
             return 0;
         } else {
             std::cerr << "unknown argument " << arg << " (see --help)\n";

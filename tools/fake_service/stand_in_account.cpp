@@ -96,7 +96,8 @@ StandInAccount::Impl::Impl(FakeService& s, Options o)
     if (options.tickMs > 0) {
         ticker = std::thread([this] {
             std::unique_lock lock(tickMutex);
-            while (!tickCv.wait_for(lock, std::chrono::milliseconds(options.tickMs), [this] { return stopping; })) {
+            while (!tickCv.wait_for(lock, std::chrono::milliseconds(options.tickMs),
+                                    [this] { return stopping; })) {
                 lock.unlock();
                 tick();
                 lock.lock();
@@ -112,9 +113,7 @@ StandInAccount::Impl::~Impl() {
         return std::optional(refusal(503, "stand_in_gone", "The stand-in account has ended"));
     });
     control.clear();
-    {
-        std::lock_guard lock(mutex);
-    }
+    { std::lock_guard lock(mutex); }
     {
         std::lock_guard lock(tickMutex);
         stopping = true;
@@ -131,24 +130,24 @@ StandInAccount::Impl::~Impl() {
 
 void StandInAccount::Impl::route(const std::string& method, const std::string& path, Route fn,
                                  bool signedIn) {
-    service.onHandler(method, ServiceControl::servicePath(path), [this, fn = std::move(fn), signedIn](
-                                                                     const RecordedRequest& r) {
-        if (signedIn) {
-            // Any token the account ever issued holds: the stand-in may be
-            // restarted under a client that kept its session.
-            const std::string auth = r.header("authorization").value_or("");
-            if (auth.rfind("Bearer acc-", 0) != 0) {
-                return refusal(401, "invalid_token", "Invalid or expired token");
-            }
-        }
-        std::lock_guard lock(mutex);
-        try {
-            return fn(r, db);
-        } catch (const std::exception& e) {
-            // A request the sample cannot take (a wrong shape): the service's 400.
-            return refusal(400, "invalid_request", e.what());
-        }
-    });
+    service.onHandler(method, ServiceControl::servicePath(path),
+                      [this, fn = std::move(fn), signedIn](const RecordedRequest& r) {
+                          if (signedIn) {
+                              // Any token the account ever issued holds: the stand-in may be
+                              // restarted under a client that kept its session.
+                              const std::string auth = r.header("authorization").value_or("");
+                              if (auth.rfind("Bearer acc-", 0) != 0) {
+                                  return refusal(401, "invalid_token", "Invalid or expired token");
+                              }
+                          }
+                          std::lock_guard lock(mutex);
+                          try {
+                              return fn(r, db);
+                          } catch (const std::exception& e) {
+                              // A request the sample cannot take (a wrong shape): the service's 400.
+                              return refusal(400, "invalid_request", e.what());
+                          }
+                      });
 }
 
 void StandInAccount::Impl::load() {

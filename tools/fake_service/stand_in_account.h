@@ -72,6 +72,13 @@ public:
     // Moves every running call task one step on, with its events.
     void tick();
 
+    // A payload of the service's shape for an event of the stream, about the
+    // sample's own items (an unknown type gets an empty one): what the
+    // control pushes when it is given a type alone.
+    static nlohmann::json sampleEvent(const std::string& type);
+    // The event types the stream carries.
+    static std::vector<std::string> eventTypes();
+
     // The state behind the routes, for tests: a copy of one part of it
     // ("profile", "jobs", "contacts", ...), and a change under the account's
     // lock.

@@ -1,13 +1,13 @@
 // The program as it is assembled, signed in to the stand-in account: every
 // place of the go-to search loads the account's data without a failure, so
 // the account's answers have the shapes the client reads.
+#include "core/logging/dev_log.h"
 #include "core/navigation/app_destinations.h"
 #include "core/router/router_view.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/recovery_views.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
-#include "core/logging/dev_log.h"
 #include "main/app_root.h"
 #include "main/signed_in_assembly_test_support.h"
 #include "tools/fake_service/stand_in_account.h"
@@ -75,7 +75,8 @@ protected:
 TEST_F(StandInAccountAssemblyTest, EveryPlaceLoadsTheSampleAccount) {
     std::vector<std::string> errors;
     setLocalDevLogWriter([&errors](const LocalLogEntry& e) {
-        if (e.line.contains(QLatin1String("JsonTypeError")) || e.line.contains(QLatin1String("FormatException")) ||
+        if (e.line.contains(QLatin1String("JsonTypeError")) ||
+            e.line.contains(QLatin1String("FormatException")) ||
             e.line.contains(QLatin1String("Detached task failed")))
             errors.push_back(e.line.left(300).toStdString());
     });

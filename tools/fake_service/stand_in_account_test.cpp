@@ -39,7 +39,8 @@ protected:
 
     void SetUp() override { http.set_read_timeout(10, 0); }
 
-    httplib::Result send(const std::string& method, const std::string& path, const Json& body = Json::object()) {
+    httplib::Result send(const std::string& method, const std::string& path,
+                         const Json& body = Json::object()) {
         const httplib::Headers auth = {{"Authorization", "Bearer acc-test"}};
         const std::string full = ServiceControl::servicePath(path);
         if (method == "GET") {
@@ -111,15 +112,16 @@ protected:
 std::set<std::pair<std::string, std::string>> clientRoutes() {
     std::set<std::pair<std::string, std::string>> out;
     // request("GET", QStringLiteral("/me/jobs")...), request("PUT", apiPath(u"/me/jobs/{}", ...
-    static const QRegularExpression call(
-        QStringLiteral(R"re(request\(\s*"(GET|POST|PUT|PATCH|DELETE)"\s*,\s*(?:QStringLiteral\(|apiPath\(u)"(/[^"]*)")re"));
+    static const QRegularExpression call(QStringLiteral(
+        R"re(request\(\s*"(GET|POST|PUT|PATCH|DELETE)"\s*,\s*(?:QStringLiteral\(|apiPath\(u)"(/[^"]*)")re"));
     // request.method = QStringLiteral("POST"); ... request.path = QStringLiteral("/me/...")
-    static const QRegularExpression method(QStringLiteral(R"re(method = QStringLiteral\("(GET|POST|PUT|PATCH|DELETE)"\))re"));
+    static const QRegularExpression method(
+        QStringLiteral(R"re(method = QStringLiteral\("(GET|POST|PUT|PATCH|DELETE)"\))re"));
     static const QRegularExpression path(
         QStringLiteral(R"re(path = (?:QStringLiteral\(|apiPath\(u)"(/(?:me|auth|apm)/[^"]*)")re"));
     for (const char* area : {"core", "features", "main"}) {
-        QDirIterator it(QString::fromStdString(sourceDir() + "/" + area), {QStringLiteral("*.cpp")}, QDir::Files,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(QString::fromStdString(sourceDir() + "/" + area), {QStringLiteral("*.cpp")},
+                        QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();
             if (file.endsWith(QLatin1String("_test.cpp"))) {
@@ -185,25 +187,29 @@ TEST_F(StandInAccountTest, EveryRouteOfTheClientIsServed) {
         const std::string code = body.is_object() ? body.value("code", "") : "";
         // A route that exists may still refuse an id it does not know, or a
         // call it cannot carry; it must not be missing or broken.
-        if (code == "no_such_route" || r->status == 405 || (r->status >= 500 && code != "media_unavailable")) {
-            unserved.push_back(method + " " + path + " -> " + std::to_string(r->status) + " " + r->body.substr(0, 80));
+        if (code == "no_such_route" || r->status == 405 ||
+            (r->status >= 500 && code != "media_unavailable")) {
+            unserved.push_back(method + " " + path + " -> " + std::to_string(r->status) + " " +
+                               r->body.substr(0, 80));
         }
     }
     EXPECT_EQ(unserved, std::vector<std::string>{});
 }
 
 TEST_F(StandInAccountTest, SignInWithTheSampleCredentialsOnly) {
-    auto good = http.Post("/api/v1/auth/signin",
-                          Json{{"email", StandInAccount::kEmail}, {"password", StandInAccount::kPassword}}.dump(),
-                          "application/json");
+    auto good =
+        http.Post("/api/v1/auth/signin",
+                  Json{{"email", StandInAccount::kEmail}, {"password", StandInAccount::kPassword}}.dump(),
+                  "application/json");
     ASSERT_TRUE(good);
     EXPECT_EQ(good->status, 200);
     const Json tokens = Json::parse(good->body);
     EXPECT_EQ(tokens.value("user_id", ""), "u1");
     EXPECT_EQ(tokens.value("access_token", "").rfind("acc-", 0), 0u);
 
-    auto bad = http.Post("/api/v1/auth/signin", Json{{"email", StandInAccount::kEmail}, {"password", "nope"}}.dump(),
-                         "application/json");
+    auto bad =
+        http.Post("/api/v1/auth/signin", Json{{"email", StandInAccount::kEmail}, {"password", "nope"}}.dump(),
+                  "application/json");
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->status, 401);
     EXPECT_EQ(Json::parse(bad->body).value("code", ""), "invalid_credentials");
@@ -217,7 +223,8 @@ TEST_F(StandInAccountTest, StateCarriesAcrossRequests) {
     // A feature consent joins the legal ones in the read shape.
     ASSERT_EQ(send("POST", "/me/profile", {{"consents", {{"biometric", "2026-05-16"}}}})->status, 200);
     const Json consents = get("/me/profile")["consents"];
-    for (const char* id : {"terms_of_service", "privacy_policy", "eula", "ai_processing", "age_18_plus", "biometric"}) {
+    for (const char* id :
+         {"terms_of_service", "privacy_policy", "eula", "ai_processing", "age_18_plus", "biometric"}) {
         EXPECT_TRUE(consents.contains(id)) << id;
     }
     EXPECT_EQ(consents["biometric"].value("version", ""), "2026-05-16");
@@ -255,8 +262,9 @@ TEST_F(StandInAccountTest, TheSampleHoldsEveryKindTheScreensShow) {
     for (const Json& row : jobs["jobs"]) {
         statuses.insert(row.value("status", ""));
     }
-    EXPECT_EQ(statuses, (std::set<std::string>{"draft", "pending", "queued", "scheduled", "in_progress", "paused",
-                                               "completed", "partially_completed", "failed", "cancelled"}));
+    EXPECT_EQ(statuses,
+              (std::set<std::string>{"draft", "pending", "queued", "scheduled", "in_progress", "paused",
+                                     "completed", "partially_completed", "failed", "cancelled"}));
     std::set<std::string> kinds;
     const Json conversations = get("/me/conversations?limit=100");
     for (const Json& c : conversations["items"]) {
@@ -304,7 +312,8 @@ TEST_F(StandInAccountTest, ChangesGoOutAsEvents) {
     EXPECT_TRUE(events->saw("event: call_ended"));
 
     // A text sent is answered by its peer on the next tick.
-    ASSERT_EQ(send("POST", "/me/sms", {{"to", "+14155550123"}, {"from", "+14155550100"}, {"body", "Hello"}})->status,
+    ASSERT_EQ(send("POST", "/me/sms", {{"to", "+14155550123"}, {"from", "+14155550100"}, {"body", "Hello"}})
+                  ->status,
               200);
     EXPECT_TRUE(events->saw("event: sms_sent"));
     account.tick();
@@ -342,8 +351,9 @@ TEST_F(StandInAccountTest, TheControlFailsDelaysAndHoldsAnswers) {
     // Over HTTP, as a script drives it.
     ControlServer server(account, service);
     httplib::Client c("127.0.0.1", server.port());
-    auto set = c.Post("/control/answers", Json{{"method", "GET"}, {"path", "/me/devices"}, {"status", 500}}.dump(),
-                      "application/json");
+    auto set =
+        c.Post("/control/answers", Json{{"method", "GET"}, {"path", "/me/devices"}, {"status", 500}}.dump(),
+               "application/json");
     ASSERT_TRUE(set);
     EXPECT_EQ(set->status, 200);
     EXPECT_EQ(send("GET", "/me/devices")->status, 500);

@@ -25,7 +25,8 @@ using namespace velquin::testing;
 
 // The far ends the account makes, as the test can still see them.
 struct Watched final : fake::CallFarEnd {
-    explicit Watched(std::unique_ptr<fake::CallFarEnd> inner, std::atomic<int>* made) : inner_(std::move(inner)) {
+    explicit Watched(std::unique_ptr<fake::CallFarEnd> inner, std::atomic<int>* made)
+        : inner_(std::move(inner)) {
         ++*made;
     }
     std::string answer(const std::string& offer) override { return inner_->answer(offer); }
@@ -88,8 +89,8 @@ protected:
                 data = line.mid(6);
         }
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [this, type, id, data] { dispatcher.dispatchEvent(type, id, data); },
-            Qt::QueuedConnection);
+            QCoreApplication::instance(),
+            [this, type, id, data] { dispatcher.dispatchEvent(type, id, data); }, Qt::QueuedConnection);
     }
     bool clientHears() {
         return waitUntil([&] { return levels.speakerLevel > kSpeaking; }, kCaseMs);
@@ -103,14 +104,16 @@ TEST_F(StandInCallTest, KeypadTestAndAiCallsConnectAndCarryAudio) {
         std::optional<QString> callerId;
         std::optional<Json> jobTest;
     } calls[] = {
-        {"a call from the keypad", QStringLiteral("+14155550188"), QStringLiteral("+14155550100"), std::nullopt},
+        {"a call from the keypad", QStringLiteral("+14155550188"), QStringLiteral("+14155550100"),
+         std::nullopt},
         {"a call task's test call", QStringLiteral("+14155550101"), QStringLiteral("+14155550100"),
          Json{{"job_id", "job-draft"}, {"target_index", 0}}},
         {"an AI call", QStringLiteral("ai"), std::nullopt, std::nullopt},
     };
     for (const auto& call : calls) {
         SCOPED_TRACE(call.name);
-        const QString callId = run(media->startCall(call.destination, call.callerId, std::nullopt, call.jobTest));
+        const QString callId =
+            run(media->startCall(call.destination, call.callerId, std::nullopt, call.jobTest));
         EXPECT_FALSE(callId.isEmpty());
         ASSERT_TRUE(connectedWithin(kCaseMs)) << "connected over the account's far end";
         EXPECT_TRUE(clientHears()) << "the far end's voice reaches the speaker";
@@ -120,7 +123,8 @@ TEST_F(StandInCallTest, KeypadTestAndAiCallsConnectAndCarryAudio) {
         // The ended call heads the recents.
         EXPECT_TRUE(waitUntil([&] {
             const Json recents = account->state("recents");
-            return !recents.empty() && recents[0].value("call_session_id", "") == "cs-" + callId.toStdString();
+            return !recents.empty() &&
+                   recents[0].value("call_session_id", "") == "cs-" + callId.toStdString();
         }));
     }
     EXPECT_EQ(farEnds, 3) << "a far end of its own for each call";

@@ -21,7 +21,7 @@ struct Rule {
     std::string method;
     std::string path;
     ControlledAnswer answer;
-    int left = 0; // requests the rule still takes; 0: unlimited
+    int left = 0;       // requests the rule still takes; 0: unlimited
     bool spent = false; // a counted hold that took its requests, kept until released
     std::shared_ptr<Gate> gate;
 };

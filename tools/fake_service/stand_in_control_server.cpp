@@ -17,7 +17,9 @@ ControlServer::ControlServer(StandInAccount& account, FakeService& api, int port
         if (!body.is_object() || !body.value("type", Json()).is_string()) {
             return badRequest("an event needs a \"type\"");
         }
-        const std::string id = account.control().push(body["type"], body.value("data", Json::object()));
+        // A type alone gets the account's own sample of that event.
+        const Json data = body.contains("data") ? body["data"] : StandInAccount::sampleEvent(body["type"]);
+        const std::string id = account.control().push(body["type"], data);
         return ScriptedResponse::json(200, {{"id", id}});
     });
     server_.onHandler("POST", "/control/answers", [&account](const RecordedRequest& r) {
@@ -64,7 +66,9 @@ ControlServer::ControlServer(StandInAccount& account, FakeService& api, int port
         const auto requests = api.requests();
         const size_t from = requests.size() > 200 ? requests.size() - 200 : 0;
         for (size_t i = from; i < requests.size(); ++i) {
-            out.push_back({{"method", requests[i].method}, {"path", requests[i].path}, {"query", requests[i].rawQuery}});
+            out.push_back({{"method", requests[i].method},
+                           {"path", requests[i].path},
+                           {"query", requests[i].rawQuery}});
         }
         return ScriptedResponse::json(200, out);
     });

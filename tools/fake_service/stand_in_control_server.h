@@ -2,7 +2,8 @@
 
 // The stand-in account's control over HTTP, on loopback only, for people and
 // scripts (tests in process use ServiceControl and StandInAccount directly):
-//   POST   /control/events    {"type": "sms_received", "data": {...}}   pushes an event
+//   POST   /control/events    {"type": "sms_received", "data": {...}}   pushes an event (without
+//                                                                      "data", the account's sample)
 //   POST   /control/answers   {"method": "GET", "path": "/me/jobs", "status": 503,
 //                              "body": {...}, "delay_ms": 0, "hold": false, "times": 0}
 //   POST   /control/release   {"method": "GET", "path": "/me/jobs"}     lets held answers go

@@ -51,15 +51,19 @@ void StandInAccount::Impl::installAuth() {
             return ok(tokens(nextId("acc")));
         });
     }
-    for (const char* path : {"/auth/forgot-password", "/auth/resend-verification", "/auth/resend-device-challenge"}) {
-        publicRoute("POST", path, [](const RecordedRequest&, Json&) { return ok({{"message", "Code sent"}}); });
+    for (const char* path :
+         {"/auth/forgot-password", "/auth/resend-verification", "/auth/resend-device-challenge"}) {
+        publicRoute("POST", path, [](const RecordedRequest&, Json&) {
+            return ok({{"message", "Code sent"}});
+        });
     }
     publicRoute("POST", "/auth/reset-password", [this](const RecordedRequest& r, Json&) {
         std::lock_guard lock(security->mutex);
         security->password = r.json().value("new_password", security->password);
         return ok({{"message", "Password reset"}});
     });
-    route("POST", "/auth/oauth/link", [this](const RecordedRequest&, Json&) { return ok(tokens(nextId("acc"))); });
+    route("POST", "/auth/oauth/link",
+          [this](const RecordedRequest&, Json&) { return ok(tokens(nextId("acc"))); });
     route("DELETE", "/auth/account", [this](const RecordedRequest&, Json&) {
         std::lock_guard lock(security->mutex);
         security->deletion = {{"status", "pending"},
@@ -68,7 +72,9 @@ void StandInAccount::Impl::installAuth() {
         return ok({{"status", "pending"}, {"scheduled_for", security->deletion["scheduled_for"]}});
     });
     route("POST", "/auth/account/data-export", [this](const RecordedRequest&, Json& db) {
-        db["data_export"] = {{"status", "ready"}, {"requested_at", now()}, {"expires_at", isoTime(std::time(nullptr) + 7 * 86400)}};
+        db["data_export"] = {{"status", "ready"},
+                             {"requested_at", now()},
+                             {"expires_at", isoTime(std::time(nullptr) + 7 * 86400)}};
         return ok(db["data_export"]);
     });
     route("GET", "/auth/account/data-export/status", [](const RecordedRequest&, Json& db) {
@@ -176,7 +182,9 @@ void StandInAccount::Impl::installSettings() {
         }
         return ok({{"has_space", active < 3}, {"device_limit", 3}, {"active_count", active}});
     });
-    route("GET", "/me/notification-delivery", [](const RecordedRequest&, Json&) { return ok({{"allowed", true}}); });
+    route("GET", "/me/notification-delivery", [](const RecordedRequest&, Json&) {
+        return ok({{"allowed", true}});
+    });
     route("GET", "/me/daily-code", [](const RecordedRequest&, Json& db) { return ok(db["daily_code"]); });
     route("POST", "/me/daily-code", [](const RecordedRequest&, Json& db) {
         db["daily_code"] = {{"has_secret", true}, {"daily_code", "902114"}};

@@ -11,7 +11,8 @@ constexpr std::time_t kDay = 86400;
 const std::string kPriceVersion(64, 'a');
 
 Json components(long long carrier, long long live) {
-    Json out = Json::array({{{"component", "carrier:primary"}, {"credits", carrier}, {"price_version", "v1"}}});
+    Json out =
+        Json::array({{{"component", "carrier:primary"}, {"credits", carrier}, {"price_version", "v1"}}});
     if (live > 0) {
         out.push_back({{"component", "ai_live:voice"}, {"credits", live}, {"price_version", "v1"}});
     }
@@ -93,9 +94,8 @@ void StandInAccount::Impl::installNumbersAndPlans() {
                    {"price_version", "sms-1"},
                    {"expires_at", isoTime(std::time(nullptr) + 600)}});
     });
-    route("GET", "/me/jobs/:id/targets/:id/quote", [](const RecordedRequest& r, Json&) {
-        return ok(jobQuote(segment(r, 3), segment(r, 5), false));
-    });
+    route("GET", "/me/jobs/:id/targets/:id/quote",
+          [](const RecordedRequest& r, Json&) { return ok(jobQuote(segment(r, 3), segment(r, 5), false)); });
     route("POST", "/me/jobs/quote", [](const RecordedRequest&, Json&) { return ok(jobQuote("", "", true)); });
     route("GET", "/me/billing/reservations/:id", [](const RecordedRequest& r, Json& db) {
         return ok({{"reservation_id", segment(r, 4)},
@@ -119,14 +119,14 @@ void StandInAccount::Impl::installNumbersAndPlans() {
     });
 
     // Plans and credits.
-    route("GET", "/me/subscriptions", [](const RecordedRequest&, Json& db) { return ok(db["subscriptions"]); });
+    route("GET", "/me/subscriptions",
+          [](const RecordedRequest&, Json& db) { return ok(db["subscriptions"]); });
     route("GET", "/me/bundles", [](const RecordedRequest&, Json& db) { return ok(db["bundles"]); });
     route("GET", "/me/plans", [](const RecordedRequest&, Json& db) { return ok(db["plans"]); });
     route("GET", "/me/credit-packs", [](const RecordedRequest&, Json& db) { return ok(db["credit_packs"]); });
     route("GET", "/me/credit-rates", [](const RecordedRequest&, Json& db) { return ok(db["credit_rates"]); });
-    route("GET", "/me/subscriptions/stripe-first-offer", [](const RecordedRequest&, Json& db) {
-        return ok(db["first_offer"]);
-    });
+    route("GET", "/me/subscriptions/stripe-first-offer",
+          [](const RecordedRequest&, Json& db) { return ok(db["first_offer"]); });
     route("POST", "/me/subscriptions/stripe-first-offer/impression", [](const RecordedRequest&, Json&) {
         return ok({{"claimed", true}});
     });
@@ -180,13 +180,14 @@ void StandInAccount::Impl::installNumbersAndPlans() {
         Json options = Json::array();
         for (const char* plan : {"starter", "pro"}) {
             const bool down = std::string(plan) == "starter";
-            options.push_back({{"target", {{"plan_id", plan}, {"cadence", "monthly"}}},
-                               {"action", down ? "downgrade" : "upgrade"},
-                               {"timing", down ? "period_end" : "immediate"},
-                               {"route", "in_app"},
-                               {"purchasable_here", true},
-                               {"effective_at", down ? current["renewal_date"] : Json(isoDate(std::time(nullptr)))},
-                               {"available", true}});
+            options.push_back(
+                {{"target", {{"plan_id", plan}, {"cadence", "monthly"}}},
+                 {"action", down ? "downgrade" : "upgrade"},
+                 {"timing", down ? "period_end" : "immediate"},
+                 {"route", "in_app"},
+                 {"purchasable_here", true},
+                 {"effective_at", down ? current["renewal_date"] : Json(isoDate(std::time(nullptr)))},
+                 {"available", true}});
         }
         return ok({{"group", segment(r, 3)},
                    {"options_version", 1},
@@ -227,7 +228,9 @@ void StandInAccount::Impl::installNumbersAndPlans() {
 
     // Numbers.
     route("GET", "/me/numbers", [](const RecordedRequest&, Json& db) { return ok(db["numbers"]); });
-    route("POST", "/me/numbers/verify", [](const RecordedRequest&, Json&) { return ok({{"message", "Code sent"}}); });
+    route("POST", "/me/numbers/verify", [](const RecordedRequest&, Json&) {
+        return ok({{"message", "Code sent"}});
+    });
     route("POST", "/me/numbers/add", [](const RecordedRequest& r, Json& db) {
         const Json body = r.json();
         if (body.value("code", "") != "123456") {
@@ -279,7 +282,8 @@ void StandInAccount::Impl::installNumbersAndPlans() {
     route("GET", "/me/numbers/orders/:id", [](const RecordedRequest& r, Json& db) {
         const std::string requestId = segment(r, 4);
         if (!db["number_orders"].contains(requestId)) {
-            return echoed(refusal(404, "number_order_not_found", "No such order"), r, "X-Number-Order-Protocol");
+            return echoed(refusal(404, "number_order_not_found", "No such order"), r,
+                          "X-Number-Order-Protocol");
         }
         return echoed(ok(db["number_orders"][requestId]), r, "X-Number-Order-Protocol");
     });
@@ -323,9 +327,8 @@ void StandInAccount::Impl::installNumbersAndPlans() {
         }
         return ok(release(r, db, "scheduled"));
     });
-    route("GET", "/me/numbers/:id/release-schedule", [release](const RecordedRequest& r, Json& db) {
-        return ok(release(r, db, "available"));
-    });
+    route("GET", "/me/numbers/:id/release-schedule",
+          [release](const RecordedRequest& r, Json& db) { return ok(release(r, db, "available")); });
     route("POST", "/me/numbers/:id/release-schedule", [release](const RecordedRequest& r, Json& db) {
         db["released"][segment(r, 3)] = true;
         return ok(release(r, db, "scheduled"));
@@ -340,8 +343,10 @@ void StandInAccount::Impl::installNumbersAndPlans() {
         if (r.queryValue("country").value_or("") != "DE") {
             return ok({{"requirements", Json::array()}});
         }
-        return ok({{"requirements", Json::array({{{"id", "req-address"}, {"name", "Address in Germany"}, {"type", "address"}},
-                                                 {{"id", "req-id"}, {"name", "Passport or ID card"}, {"type", "document"}}})}});
+        return ok(
+            {{"requirements",
+              Json::array({{{"id", "req-address"}, {"name", "Address in Germany"}, {"type", "address"}},
+                           {{"id", "req-id"}, {"name", "Passport or ID card"}, {"type", "document"}}})}});
     });
     route("GET", "/me/numbers/requirement-groups", [](const RecordedRequest& r, Json& db) {
         const std::string country = r.queryValue("country").value_or("");
@@ -360,9 +365,10 @@ void StandInAccount::Impl::installNumbersAndPlans() {
     for (const char* action : {"cancel", "resume"}) {
         route("POST", std::string("/me/numbers/requirement-groups/:id/") + action,
               [action](const RecordedRequest& r, Json&) {
-                  return echoed(ok({{"group_id", segment(r, 4)},
-                                    {"status", std::string(action) == "cancel" ? "cancelled" : "pending_review"}}),
-                                r, "X-Regulatory-Submission-Protocol");
+                  return echoed(
+                      ok({{"group_id", segment(r, 4)},
+                          {"status", std::string(action) == "cancel" ? "cancelled" : "pending_review"}}),
+                      r, "X-Regulatory-Submission-Protocol");
               });
     }
     route("POST", "/me/numbers/addresses", [this](const RecordedRequest&, Json&) {

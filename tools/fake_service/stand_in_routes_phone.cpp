@@ -2,7 +2,6 @@
 // numbers, recordings and the calls themselves.
 #include "tools/fake_service/stand_in_account_impl.h"
 
-
 namespace velquin::fake {
 
 namespace {
@@ -79,7 +78,9 @@ void StandInAccount::Impl::installPhone() {
     route("GET", "/me/call-history", [](const RecordedRequest& r, Json& db) {
         return ok(page(db["recents"], r, "items", "nextCursor", 30));
     });
-    route("GET", "/me/ai-numbers", [](const RecordedRequest&, Json& db) { return ok({{"numbers", db["ai_numbers"]}}); });
+    route("GET", "/me/ai-numbers", [](const RecordedRequest&, Json& db) {
+        return ok({{"numbers", db["ai_numbers"]}});
+    });
     route("GET", "/rate", [](const RecordedRequest& r, Json&) {
         const std::string to = r.queryValue("destination").value_or("");
         return ok({{"credits", to.rfind("+1", 0) == 0 ? 1.5 : 4.0}});
@@ -92,10 +93,13 @@ void StandInAccount::Impl::installPhone() {
     }
 
     // Blocked numbers.
-    route("GET", "/me/dnc", [](const RecordedRequest&, Json& db) { return ok({{"entries", db["dnc"]}, {"numbers", db["dnc"]}}); });
+    route("GET", "/me/dnc", [](const RecordedRequest&, Json& db) {
+        return ok({{"entries", db["dnc"]}, {"numbers", db["dnc"]}});
+    });
     route("POST", "/me/dnc", [this](const RecordedRequest& r, Json& db) {
         const Json body = r.json();
-        Json entry = {{"phone", body.value("phone", "")}, {"note", body.value("note", "")}, {"created_at", now()}};
+        Json entry = {
+            {"phone", body.value("phone", "")}, {"note", body.value("note", "")}, {"created_at", now()}};
         db["dnc"].push_back(entry);
         return ScriptedResponse::json(201, entry);
     });
@@ -121,17 +125,19 @@ void StandInAccount::Impl::installPhone() {
                                             {"last_message_at", isoTime(t - 3 * 86400)}}}));
         std::vector<Json> mary;
         for (int i = 0; i < 30; ++i) {
-            mary.push_back(S::message("m-mary-" + std::to_string(i), "+14155550123", i % 2 ? "inbound" : "outbound",
-                                      i % 2 ? "Sounds good" : "Are we still on for Tuesday?",
-                                      isoTime(t - (30 - i) * 1800)));
+            mary.push_back(S::message(
+                "m-mary-" + std::to_string(i), "+14155550123", i % 2 ? "inbound" : "outbound",
+                i % 2 ? "Sounds good" : "Are we still on for Tuesday?", isoTime(t - (30 - i) * 1800)));
         }
-        mary.push_back(S::message("m-mary-last", "+14155550123", "inbound", "See you at 5", isoTime(t - 3600)));
+        mary.push_back(
+            S::message("m-mary-last", "+14155550123", "inbound", "See you at 5", isoTime(t - 3600)));
         sms->setThread("+14155550123", mary);
         sms->setThread("+14155550177",
-                       {S::message("m-ch-1", "+14155550177", "outbound", "Your results are ready", isoTime(t - 86400 - 60)),
+                       {S::message("m-ch-1", "+14155550177", "outbound", "Your results are ready",
+                                   isoTime(t - 86400 - 60)),
                         S::message("m-ch-2", "+14155550177", "inbound", "Thanks!", isoTime(t - 86400))});
-        sms->setThread("+4915112345678", {S::message("m-om-1", "+4915112345678", "inbound", "Danke, bis morgen",
-                                                     isoTime(t - 3 * 86400))});
+        sms->setThread("+4915112345678", {S::message("m-om-1", "+4915112345678", "inbound",
+                                                     "Danke, bis morgen", isoTime(t - 3 * 86400))});
         sms->install(service);
     }
     // A send answers as the stand-in does; the peer writes back a moment later.

@@ -39,8 +39,8 @@ Json eventHit(const Json& e) {
                 {"duration_minutes", e.value("duration_minutes", 30)},
                 {"category", e["category"]},
                 {"location", e.value("location", "")}};
-    for (const char* key : {"is_recurring", "recurrence_type", "recurrence_master_id", "recurrence",
-                            "recurrence_display"}) {
+    for (const char* key :
+         {"is_recurring", "recurrence_type", "recurrence_master_id", "recurrence", "recurrence_display"}) {
         if (e.contains(key)) {
             hit[key] = e[key];
         }
@@ -115,16 +115,20 @@ void StandInAccount::Impl::installJobs() {
         const std::string requestId = body.value("request_id", "");
         if (!requestId.empty() && db["job_requests"].contains(requestId)) {
             // The same request again: the job it made, not a second one.
-            return ok({{"job_id", db["job_requests"][requestId]}, {"request_id", requestId}, {"status", "pending"}});
+            return ok({{"job_id", db["job_requests"][requestId]},
+                       {"request_id", requestId},
+                       {"status", "pending"}});
         }
         Json job = body;
         const std::string id = nextId("job");
         job["job_id"] = id;
         job["status"] = "pending";
         job["created_at"] = now();
-        job["job_type"] = body.value("job_type", body.value("targets", Json::array()).size() > 1 ? "batch" : "single");
+        job["job_type"] =
+            body.value("job_type", body.value("targets", Json::array()).size() > 1 ? "batch" : "single");
         if (!job["mission"].is_object()) {
-            job["mission"] = {{"objective", job.value("mission", Json("")).is_string() ? job["mission"] : Json("")}};
+            job["mission"] = {
+                {"objective", job.value("mission", Json("")).is_string() ? job["mission"] : Json("")}};
         }
         Json targets = Json::array();
         int n = 0;
@@ -145,7 +149,8 @@ void StandInAccount::Impl::installJobs() {
             db["job_requests"][requestId] = id;
         }
         push("job_status", jobEvent(job));
-        return ScriptedResponse::json(201, {{"job_id", id}, {"request_id", requestId}, {"status", "pending"}});
+        return ScriptedResponse::json(201,
+                                      {{"job_id", id}, {"request_id", requestId}, {"status", "pending"}});
     });
     route("GET", "/me/jobs/requests/:id", [](const RecordedRequest& r, Json& db) {
         const std::string id = segment(r, 4);
@@ -177,7 +182,8 @@ void StandInAccount::Impl::installJobs() {
         return ok({{"job_id", (*job)["job_id"]}, {"status", (*job)["status"]}});
     });
     route("DELETE", "/me/jobs/:id", [](const RecordedRequest& r, Json& db) {
-        return eraseBy(db["jobs"], "job_id", segment(r, 3)) ? ok() : refusal(404, "job_not_found", "Job not found");
+        return eraseBy(db["jobs"], "job_id", segment(r, 3)) ? ok()
+                                                            : refusal(404, "job_not_found", "Job not found");
     });
     const auto target = [](const RecordedRequest& r, Json& db) -> Json* {
         Json* job = findBy(db["jobs"], "job_id", segment(r, 3));
@@ -223,8 +229,8 @@ void StandInAccount::Impl::installJobs() {
         return t ? ok(*t) : refusal(404, "target_not_found", "Recipient not found");
     });
     route("GET", "/me/jobs/:id/targets/:id/budget", [](const RecordedRequest& r, Json&) {
-        return ok(testing::job_fixtures::budgetStatus(segment(r, 3), segment(r, 5), "res-" + segment(r, 5), 12,
-                                                      isoTime(std::time(nullptr) + 600)));
+        return ok(testing::job_fixtures::budgetStatus(segment(r, 3), segment(r, 5), "res-" + segment(r, 5),
+                                                      12, isoTime(std::time(nullptr) + 600)));
     });
     route("GET", "/me/jobs/:id/export", [](const RecordedRequest& r, Json& db) {
         Json* job = findBy(db["jobs"], "job_id", segment(r, 3));
@@ -235,8 +241,8 @@ void StandInAccount::Impl::installJobs() {
         for (const Json& t : (*job)["targets"]) {
             std::string summary = t.contains("result") ? t["result"].value("summary", "") : "";
             std::replace(summary.begin(), summary.end(), '"', '\'');
-            csv += t.value("target_id", "") + "," + t.value("phone", "") + ",\"" + t.value("name", "") + "\"," +
-                   t.value("status", "") + ",\"" + summary + "\"\n";
+            csv += t.value("target_id", "") + "," + t.value("phone", "") + ",\"" + t.value("name", "") +
+                   "\"," + t.value("status", "") + ",\"" + summary + "\"\n";
         }
         ScriptedResponse answer = ScriptedResponse::text(200, csv);
         answer.contentType = "text/csv";
@@ -365,14 +371,15 @@ void StandInAccount::Impl::installBuild() {
         return ok({{"minimum_required_credits", 12},
                    {"available_credits", db["subscriptions"]["billing_wallet"]["available_credits"]}});
     });
-    route("POST", "/me/inbound-agents/:id/regenerate-webhook-secret", [this](const RecordedRequest& r, Json& db) {
-        Json* a = findBy(db["receptionists"], "agent_id", segment(r, 3));
-        if (!a) {
-            return refusal(404, "agent_not_found", "Receptionist not found");
-        }
-        (*a)["outcome_wiring"]["webhook_secret"] = "whsec_" + nextId("s");
-        return ok({{"webhook_secret", (*a)["outcome_wiring"]["webhook_secret"]}});
-    });
+    route("POST", "/me/inbound-agents/:id/regenerate-webhook-secret",
+          [this](const RecordedRequest& r, Json& db) {
+              Json* a = findBy(db["receptionists"], "agent_id", segment(r, 3));
+              if (!a) {
+                  return refusal(404, "agent_not_found", "Receptionist not found");
+              }
+              (*a)["outcome_wiring"]["webhook_secret"] = "whsec_" + nextId("s");
+              return ok({{"webhook_secret", (*a)["outcome_wiring"]["webhook_secret"]}});
+          });
     route("GET", "/me/inbound-agents/by-did/:id", [](const RecordedRequest& r, Json& db) {
         if (Json* a = findBy(db["receptionists"], "did_phone_e164", segment(r, 4))) {
             return ok(*a);
@@ -393,15 +400,9 @@ void StandInAccount::Impl::installBuild() {
     });
     route("POST", "/me/inbound-agent-templates/:id/clone", [this](const RecordedRequest& r, Json& db) {
         const std::string id = nextId("rcp");
-        Json agent = {{"agent_id", id},
-                      {"user_id", "u1"},
-                      {"template_id", segment(r, 3)},
-                      {"did_phone_e164", ""},
-                      {"enabled", false},
-                      {"greeting", "Hello, how can I help?"},
-                      {"created_at", now()},
-                      {"updated_at", now()},
-                      {"usage_count", 0}};
+        Json agent = {{"agent_id", id},       {"user_id", "u1"},     {"template_id", segment(r, 3)},
+                      {"did_phone_e164", ""}, {"enabled", false},    {"greeting", "Hello, how can I help?"},
+                      {"created_at", now()},  {"updated_at", now()}, {"usage_count", 0}};
         db["receptionists"].push_back(agent);
         return ok(agent);
     });
@@ -413,7 +414,9 @@ void StandInAccount::Impl::installBuild() {
         return ok();
     });
     route("GET", "/me/receptionist/previews/:id/result", [](const RecordedRequest& r, Json&) {
-        return ok({{"preview_id", segment(r, 4)}, {"status", "completed"}, {"summary", "The test call went well."}});
+        return ok({{"preview_id", segment(r, 4)},
+                   {"status", "completed"},
+                   {"summary", "The test call went well."}});
     });
 
     // Tool servers: the catalogue and connecting; the list and the tools the
@@ -424,9 +427,12 @@ void StandInAccount::Impl::installBuild() {
         const std::string id = "srv-" + catalogId;
         std::lock_guard lock(integrations->mutex);
         const bool oauth = catalogId == "calendar";
-        Json server = {{"ServerId", id}, {"Name", catalogId}, {"CatalogId", catalogId},
-                       {"AuthMode", oauth ? "oauth_bearer" : "custom_header"},
-                       {"LastDiscoveredTools", Json::array({{{"Name", "lookup"}, {"Description", "Looks things up"}}})}};
+        Json server = {
+            {"ServerId", id},
+            {"Name", catalogId},
+            {"CatalogId", catalogId},
+            {"AuthMode", oauth ? "oauth_bearer" : "custom_header"},
+            {"LastDiscoveredTools", Json::array({{{"Name", "lookup"}, {"Description", "Looks things up"}}})}};
         if (!findBy(integrations->mcpServers, "ServerId", id)) {
             integrations->mcpServers.push_back(server);
         }
@@ -505,8 +511,10 @@ void StandInAccount::Impl::installBuild() {
         std::string chatId = body.value("chat_id", "");
         if (chatId.empty()) {
             chatId = nextId("chat");
-            db["chats"].insert(db["chats"].begin(), Json{{"chat_id", chatId}, {"title", message.substr(0, 40)},
-                                                         {"created_at", now()}, {"updated_at", now()}});
+            db["chats"].insert(db["chats"].begin(), Json{{"chat_id", chatId},
+                                                         {"title", message.substr(0, 40)},
+                                                         {"created_at", now()},
+                                                         {"updated_at", now()}});
         }
         const std::string reply = "Here is what I found about \"" + message.substr(0, 60) +
                                   "\": your next free slot is tomorrow at 10:00.";
@@ -556,7 +564,8 @@ void StandInAccount::Impl::installActivity() {
         const auto category = r.queryValue("category");
         const auto actor = r.queryValue("actor");
         for (const Json& i : list) {
-            if ((category && i.value("category", "") != *category) || (actor && i.value("actor", "") != *actor)) {
+            if ((category && i.value("category", "") != *category) ||
+                (actor && i.value("actor", "") != *actor)) {
                 continue;
             }
             out.push_back(i);
@@ -672,15 +681,16 @@ void StandInAccount::Impl::installActivity() {
     };
     for (const std::string type : {"action", "event"}) {
         const std::string base = type == "event" ? "/me/events" : "/me/actions";
-        route("POST", base, [create, type](const RecordedRequest& r, Json& db) { return create(type, r, db); });
+        route("POST", base,
+              [create, type](const RecordedRequest& r, Json& db) { return create(type, r, db); });
         route("GET", base + "/:id", [type](const RecordedRequest& r, Json& db) {
             Json* item = findBy(db["items"], "id", segment(r, 3));
             return item && (*item)["type"] == type ? ok(*item) : refusal(404, "not_found", "Not found");
         });
-        route("PUT", base + "/:id", [update, type](const RecordedRequest& r, Json& db) { return update(type, r, db); });
-        route("DELETE", base + "/:id", [remove, type](const RecordedRequest& r, Json& db) {
-            return remove(type, r, db);
-        });
+        route("PUT", base + "/:id",
+              [update, type](const RecordedRequest& r, Json& db) { return update(type, r, db); });
+        route("DELETE", base + "/:id",
+              [remove, type](const RecordedRequest& r, Json& db) { return remove(type, r, db); });
     }
     const auto bulkIds = [](const Json& body) {
         std::vector<std::string> ids;
@@ -746,7 +756,8 @@ void StandInAccount::Impl::installActivity() {
         Json hits = Json::array();
         for (const Json& i : db["items"]) {
             std::string title = i.value("title", "");
-            std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(title.begin(), title.end(), title.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
             if (!q.empty() && title.find(q) == std::string::npos) {
                 continue;
             }
@@ -803,7 +814,8 @@ void StandInAccount::Impl::installActivity() {
         const auto type = r.queryValue("conversation_type");
         const auto actor = r.queryValue("actor");
         for (const Json& c : db["conversations"]) {
-            if ((type && c.value("conversation_type", "") != *type) || (actor && c.value("Actor", "") != *actor)) {
+            if ((type && c.value("conversation_type", "") != *type) ||
+                (actor && c.value("Actor", "") != *actor)) {
                 continue;
             }
             Json row = c;
@@ -875,7 +887,8 @@ void StandInAccount::Impl::installActivity() {
     });
     route("POST", "/me/conversations/:id/ask", [](const RecordedRequest& r, Json&) {
         const std::string question = r.json().value("question", "");
-        return ok({{"answer", "From the call: the caller wants Tuesday at ten. (" + question.substr(0, 40) + ")"}});
+        return ok(
+            {{"answer", "From the call: the caller wants Tuesday at ten. (" + question.substr(0, 40) + ")"}});
     });
     route("GET", "/me/history", [](const RecordedRequest& r, Json& db) {
         return ok(page(db["usage"], r, "items", "nextCursor", 20));

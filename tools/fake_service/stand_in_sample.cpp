@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <unistd.h>
 
 namespace velquin::fake {
@@ -141,7 +142,9 @@ Json jobTemplates(std::time_t now) {
     const auto schema = [](std::initializer_list<const char*> keys) {
         Json fields = Json::array();
         for (const char* k : keys) {
-            fields.push_back({{"key", k}, {"label", k}, {"type", std::string(k) == "phone" ? "phone" : "text"},
+            fields.push_back({{"key", k},
+                              {"label", k},
+                              {"type", std::string(k) == "phone" ? "phone" : "text"},
                               {"required", std::string(k) == "phone"}});
         }
         return Json{{"fields", fields}, {"min_targets", 1}, {"max_targets", 200}};
@@ -216,8 +219,9 @@ Json receptionists(std::time_t now) {
         {"tone", "warm"},
         {"objective", "Book, move and cancel appointments; answer questions about opening hours."},
         {"knowledge_base",
-         Json::array({{{"question", "Do you take walk-ins?"}, {"answer", "Only on Saturday mornings."}},
-                      {{"question", "Where can I park?"}, {"answer", "Behind the building, free for patients."}}})},
+         Json::array(
+             {{{"question", "Do you take walk-ins?"}, {"answer", "Only on Saturday mornings."}},
+              {{"question", "Where can I park?"}, {"answer", "Behind the building, free for patients."}}})},
         {"service_catalog",
          Json::array({{{"name", "General check-up"},
                        {"duration_minutes", 30},
@@ -295,9 +299,9 @@ Json toolServers() {
 Json items(std::time_t now) {
     Json out = Json::array();
     const std::array<const char*, 4> categories = {"Work", "Home", "Clinic", "Uncategorized"};
-    const std::array<const char*, 6> titles = {
-        "Send the quote to the clinic", "Book the follow-up visit", "Call back about the invoice",
-        "Order more vaccines",          "Reply to Dr. Somerville",  "Renew the parking permit"};
+    const std::array<const char*, 6> titles = {"Send the quote to the clinic", "Book the follow-up visit",
+                                               "Call back about the invoice",  "Order more vaccines",
+                                               "Reply to Dr. Somerville",      "Renew the parking permit"};
     for (int i = 0; i < 24; ++i) {
         Json a = {{"type", "action"},
                   {"id", "act-" + std::to_string(i)},
@@ -384,24 +388,22 @@ Json conversations(std::time_t now, const std::string& origin) {
     };
     Json out = Json::array();
     for (const auto& r : rows) {
-        Json c = {{"ConversationId", r.id},
-                  {"SK", std::string("CONV#") + isoTime(now - r.age) + "#" + r.id},
-                  {"Title", r.title},
-                  {"CreatedAt", isoTime(now - r.age)},
-                  {"conversation_type", r.type},
-                  {"Actor", r.peer[0] ? r.peer : "Personal"},
-                  {"CallSid", std::string("CA-") + r.id},
-                  {"DurationSeconds", r.seconds},
-                  {"TranscriptSummary", std::string(r.title) + ": the caller's wishes were noted and a follow-up "
-                                                                "was agreed."},
-                  {"Transcript", Json::array({{{"Role", "assistant"}, {"Text", "Hello, how can I help?"},
-                                               {"Offset", "0:00"}},
-                                              {{"Role", "user"}, {"Text", "I would like to book a visit."},
-                                               {"Offset", "0:04"}},
-                                              {{"Role", "assistant"}, {"Text", "Tuesday at ten suits?"},
-                                               {"Offset", "0:09"}},
-                                              {{"Role", "user"}, {"Text", "Perfect, thank you."},
-                                               {"Offset", "0:13"}}})}};
+        Json c = {
+            {"ConversationId", r.id},
+            {"SK", std::string("CONV#") + isoTime(now - r.age) + "#" + r.id},
+            {"Title", r.title},
+            {"CreatedAt", isoTime(now - r.age)},
+            {"conversation_type", r.type},
+            {"Actor", r.peer[0] ? r.peer : "Personal"},
+            {"CallSid", std::string("CA-") + r.id},
+            {"DurationSeconds", r.seconds},
+            {"TranscriptSummary", std::string(r.title) + ": the caller's wishes were noted and a follow-up "
+                                                         "was agreed."},
+            {"Transcript",
+             Json::array({{{"Role", "assistant"}, {"Text", "Hello, how can I help?"}, {"Offset", "0:00"}},
+                          {{"Role", "user"}, {"Text", "I would like to book a visit."}, {"Offset", "0:04"}},
+                          {{"Role", "assistant"}, {"Text", "Tuesday at ten suits?"}, {"Offset", "0:09"}},
+                          {{"Role", "user"}, {"Text", "Perfect, thank you."}, {"Offset", "0:13"}}})}};
         if (r.peer[0]) {
             c["from_phone"] = std::string(r.type) == "outbound_calls" ? kOwnNumber : r.peer;
             c["to_phone"] = std::string(r.type) == "outbound_calls" ? r.peer : kOwnNumber;
@@ -416,19 +418,21 @@ Json conversations(std::time_t now, const std::string& origin) {
 
 // First and last names enough for a few thousand distinct contacts.
 Json contacts(std::time_t now, int count) {
-    static const char* first[] = {"Ada",   "Grace",  "Alan",   "Mary",  "Charles", "Omar",   "Jun",
-                                  "Hedy",  "Emmy",   "Kurt",   "Sofia", "Lise",    "Niels",  "Rosalind",
-                                  "Chien", "Shiung", "Srini",  "Marie", "Pierre",  "Nikola", "Katherine",
-                                  "Dorothy", "Edsger", "Barbara", "John", "Tim",   "Vint",   "Radia"};
-    static const char* last[] = {"Park",   "Hopper",   "Turing", "Somerville", "Babbage", "Haddad",  "Lee",
-                                 "Lamarr", "Noether",  "Gödel",  "Kovalevskaya", "Meitner", "Bohr", "Franklin",
-                                 "Wu",     "Ramanujan", "Curie", "Tesla",      "Johnson", "Vaughan", "Dijkstra",
-                                 "Liskov", "Backus",   "Berners-Lee", "Cerf",   "Perlman", "Shannon", "Knuth"};
+    static const char* first[] = {"Ada",     "Grace",  "Alan",    "Mary",  "Charles", "Omar",   "Jun",
+                                  "Hedy",    "Emmy",   "Kurt",    "Sofia", "Lise",    "Niels",  "Rosalind",
+                                  "Chien",   "Shiung", "Srini",   "Marie", "Pierre",  "Nikola", "Katherine",
+                                  "Dorothy", "Edsger", "Barbara", "John",  "Tim",     "Vint",   "Radia"};
+    static const char* last[] = {
+        "Park",   "Hopper",    "Turing",      "Somerville",   "Babbage", "Haddad",  "Lee",
+        "Lamarr", "Noether",   "Gödel",       "Kovalevskaya", "Meitner", "Bohr",    "Franklin",
+        "Wu",     "Ramanujan", "Curie",       "Tesla",        "Johnson", "Vaughan", "Dijkstra",
+        "Liskov", "Backus",    "Berners-Lee", "Cerf",         "Perlman", "Shannon", "Knuth"};
     Json out = Json::array();
     for (int i = 0; i < count; ++i) {
-        const std::string name = std::string(first[i % std::size(first)]) + " " +
-                                 last[(i / std::size(first) + i) % std::size(last)] +
-                                 (i >= int(std::size(first) * std::size(last)) ? " " + std::to_string(i) : "");
+        const std::string name =
+            std::string(first[i % std::size(first)]) + " " +
+            last[(i / std::size(first) + i) % std::size(last)] +
+            (i >= int(std::size(first) * std::size(last)) ? " " + std::to_string(i) : "");
         char phone[20];
         std::snprintf(phone, sizeof phone, "+1415%07d", 5550000 + i * 7 % 4440000);
         Json c = {{"contact_id", "c" + std::to_string(i + 1)},
@@ -495,7 +499,8 @@ Json recents(std::time_t now) {
 
 Json usageHistory(std::time_t now) {
     Json out = Json::array();
-    const char* types[] = {"ai_talk", "outbound_call", "job_call", "sms", "voice_note", "inbound_ai_answered"};
+    const char* types[] = {"ai_talk", "outbound_call", "job_call",
+                           "sms",     "voice_note",    "inbound_ai_answered"};
     for (int i = 0; i < 40; ++i) {
         out.push_back({{"id", "h" + std::to_string(i)},
                        {"conversation_type", types[i % std::size(types)]},
@@ -550,51 +555,49 @@ Json securityEvents(std::time_t now) {
 }
 
 Json registeredNumbers() {
-    return {{"registered_numbers",
-             Json::array({{{"number", kOwnNumber},
-                           {"label", "Clinic"},
-                           {"country", "US"},
-                           {"is_primary", true},
-                           {"outbound_status", "verified"},
-                           {"purchased", true},
-                           {"purchase_id", "pur_clinic"},
-                           {"prepaid_caller_eligible", true}},
-                          {{"number", kSecondNumber},
-                           {"label", "Mobile"},
-                           {"country", "US"},
-                           {"outbound_status", "verified"},
-                           {"prepaid_caller_eligible", true}},
-                          {{"number", "+14155550122"},
-                           {"label", "New line"},
-                           {"country", "US"},
-                           {"outbound_status", "pending"}}})},
+    return {{"registered_numbers", Json::array({{{"number", kOwnNumber},
+                                                 {"label", "Clinic"},
+                                                 {"country", "US"},
+                                                 {"is_primary", true},
+                                                 {"outbound_status", "verified"},
+                                                 {"purchased", true},
+                                                 {"purchase_id", "pur_clinic"},
+                                                 {"prepaid_caller_eligible", true}},
+                                                {{"number", kSecondNumber},
+                                                 {"label", "Mobile"},
+                                                 {"country", "US"},
+                                                 {"outbound_status", "verified"},
+                                                 {"prepaid_caller_eligible", true}},
+                                                {{"number", "+14155550122"},
+                                                 {"label", "New line"},
+                                                 {"country", "US"},
+                                                 {"outbound_status", "pending"}}})},
             {"did_limit", 3}};
 }
 
 Json subscriptions(std::time_t now) {
     return {{"model", "bundle"},
             {"topup_credits_balance", 350},
-            {"subscriptions",
-             Json::array({{{"group", "bundle"},
-                           {"plan_id", "plus"},
-                           {"plan_name", "Plus"},
-                           {"status", "active"},
-                           {"billing_period", "monthly"},
-                           {"monthly_credits_limit", 3000},
-                           {"monthly_credits_used", 1240},
-                           {"platform", "stripe"},
-                           {"renewal_date", isoDate(now + 12 * kDay)},
-                           {"pending_change",
-                            {{"target_plan_id", "starter"},
-                             {"effective_at", isoTime(now + 12 * kDay)},
-                             {"kind", "downgrade"}}}},
-                          {{"group", "phone_rental"},
-                           {"plan_id", "phone_rental"},
-                           {"plan_name", "Phone rental"},
-                           {"status", "active"},
-                           {"billing_period", "monthly"},
-                           {"platform", "stripe"},
-                           {"renewal_date", isoDate(now + 20 * kDay)}}})},
+            {"subscriptions", Json::array({{{"group", "bundle"},
+                                            {"plan_id", "plus"},
+                                            {"plan_name", "Plus"},
+                                            {"status", "active"},
+                                            {"billing_period", "monthly"},
+                                            {"monthly_credits_limit", 3000},
+                                            {"monthly_credits_used", 1240},
+                                            {"platform", "stripe"},
+                                            {"renewal_date", isoDate(now + 12 * kDay)},
+                                            {"pending_change",
+                                             {{"target_plan_id", "starter"},
+                                              {"effective_at", isoTime(now + 12 * kDay)},
+                                              {"kind", "downgrade"}}}},
+                                           {{"group", "phone_rental"},
+                                            {"plan_id", "phone_rental"},
+                                            {"plan_name", "Phone rental"},
+                                            {"status", "active"},
+                                            {"billing_period", "monthly"},
+                                            {"platform", "stripe"},
+                                            {"renewal_date", isoDate(now + 20 * kDay)}}})},
             {"billing_wallet", {{"available_credits", 2110}, {"reserved_credits", 40}, {"revision", 7}}}};
 }
 
@@ -610,9 +613,9 @@ std::string sampleRecordingWav(int seconds) {
         const double t = double(i) / rate;
         const double envelope = std::fmod(t, 0.5) < 0.32 ? std::sin(M_PI * std::fmod(t, 0.5) / 0.32) : 0.0;
         const double pitch = std::fmod(t, 2.0) < 1.0 ? 220.0 : 180.0;
-        const auto sample = int16_t(std::lround(6000.0 * envelope *
-                                                (std::sin(2 * M_PI * pitch * t) +
-                                                 0.4 * std::sin(2 * M_PI * pitch * 2.01 * t))));
+        const auto sample = int16_t(
+            std::lround(6000.0 * envelope *
+                        (std::sin(2 * M_PI * pitch * t) + 0.4 * std::sin(2 * M_PI * pitch * 2.01 * t))));
         data.push_back(char(sample & 0xff));
         data.push_back(char((sample >> 8) & 0xff));
     }
@@ -624,6 +627,145 @@ std::string sampleRecordingWav(int seconds) {
            u32(rate * 2) + u16(2) + u16(16) + "data" + u32(uint32_t(data.size())) + data;
 }
 
+Json StandInAccount::sampleEvent(const std::string& type) {
+    const std::time_t now = std::time(nullptr);
+    const Json action = {
+        {"type", "action"},          {"id", "act-pushed"}, {"title", "Call the pharmacy back"},
+        {"category", "Work"},        {"status", "open"},   {"call_sid", "CA-conv-incoming"},
+        {"created_at", isoTime(now)}};
+    Json event = action;
+    event["type"] = "event";
+    event["id"] = "evt-pushed";
+    event["title"] = "Follow-up visit";
+    event["event_time"] = static_cast<long long>(now + 2 * kDay);
+    event["duration_minutes"] = 30;
+    const Json conversation = {{"ConversationId", "conv-pushed"},
+                               {"Title", "Call from Charles"},
+                               {"CreatedAt", isoTime(now)},
+                               {"conversation_type", "inbound_calls"},
+                               {"TranscriptSummary", "Charles asked to move his visit."},
+                               {"CallSid", "CA-pushed"}};
+    static const std::map<std::string, Json> payloads = {
+        {"recording_started", {{"rtc_call_id", "call-1"}}},
+        {"recording_stopped", {{"rtc_call_id", "call-1"}}},
+        {"recording_unavailable", {{"call_id", "call-1"}, {"reason", "consent_missing"}}},
+        {"transcript_chunk",
+         {{"call_id", "call-1"},
+          {"conversation_id", "conv-ai"},
+          {"text", "Hello there"},
+          {"is_final", true},
+          {"turn_order", 1},
+          {"speaker", "assistant"}}},
+        {"transcript_tool_started",
+         {{"call_id", "call-1"}, {"conversation_id", "conv-ai"}, {"tool", "find_slot"}}},
+        {"transcript_tool_activity",
+         {{"call_id", "call-1"}, {"conversation_id", "conv-ai"}, {"tool", "find_slot"}, {"status", "done"}}},
+        {"action_deleted", {{"item_id", "act-0"}}},
+        {"event_deleted", {{"item_id", "evt-lunch"}}},
+        {"events_deleted_batch", {{"deleted_event_ids", Json::array({"evt-audit"})}}},
+        {"items_sync", {{"actions", Json::array()}, {"events", Json::array()}, {"action_count", 1}}},
+        {"job_status",
+         {{"job_id", "job-running"}, {"status", "in_progress"}, {"objective", "Confirm the visits"}}},
+        {"preferred_number_changed", {{"phone_number", kSecondNumber}}},
+        {"device_removed", {{"device_id", "old-laptop"}}},
+        {"sms_received",
+         {{"from", "+14155550123"},
+          {"to", kOwnNumber},
+          {"text", "Running 5 minutes late"},
+          {"direction", "inbound"},
+          {"message_id", "m-pushed"}}},
+        {"sms_sent",
+         {{"from", kOwnNumber},
+          {"to", "+14155550123"},
+          {"text", "No problem"},
+          {"direction", "outbound"},
+          {"message_id", "m-pushed-out"}}},
+        {"call_answered",
+         {{"bridge_id", "bridge-1"}, {"answered_device_id", "phone-ada"}, {"call_id", "call-9"}}},
+        {"call_declined",
+         {{"bridge_id", "bridge-1"}, {"declined_device_id", "phone-ada"}, {"call_id", "call-9"}}},
+        {"token_revoked", {{"device_id", "old-laptop"}, {"reason", "signed_out_elsewhere"}}},
+        {"call_ended",
+         {{"call_id", "call-9"},
+          {"call_session_id", "cs-pushed"},
+          {"from_phone", "+14155550177"},
+          {"to_phone", kOwnNumber},
+          {"direction", "inbound"},
+          {"conversation_type", "inbound_call"},
+          {"duration_seconds", 42},
+          {"status", "completed"}}},
+        {"voicemail_received", {{"conversation_id", "conv-voicemail"}}},
+        {"webrtc_offer_available", {{"call_id", "call-9"}}},
+        {"webrtc_ice",
+         {{"call_id", "call-9"}, {"candidate", ""}, {"sdp_mline_index", 0}, {"sdp_mid", nullptr}}},
+        {"call_ringing", {{"call_id", "call-9"}}},
+        {"call_connected", {{"call_id", "call-9"}}},
+        {"contact_created", {{"contact_id", "c1"}, {"version", 2}}},
+        {"contact_updated", {{"contact_id", "c1"}, {"version", 2}}},
+        {"contact_deleted", {{"contact_id", "c1"}, {"version", 2}}},
+        {"conversation_deleted", {{"item_id", "conv-missed"}}},
+        {"subscription_updated", {{"group", "bundle"}}},
+        {"call_phase_changed", {{"call_id", "call-9"}, {"phase", "ai_speaking"}}},
+        {"ai_added_to_call", {{"call_id", "call-9"}, {"ai_call_id", "ai-call-9"}}},
+        {"ai_dropped_from_call", {{"call_id", "call-9"}}},
+        {"job_budget", {{"job_id", "job-running"}, {"target_id", "t3"}, {"state", "active"}}},
+        {"budget_warning", {{"call_id", "call-9"}, {"seconds_left", 60}}},
+        {"budget_stopped", {{"call_id", "call-9"}, {"stop_reason", "budget_exhausted"}}},
+        {"heartbeat", Json::object()},
+    };
+    if (type == "action_created" || type == "action_updated") {
+        return action;
+    }
+    if (type == "event_created" || type == "event_updated") {
+        return event;
+    }
+    if (type == "conversation_created" || type == "conversation_updated") {
+        return conversation;
+    }
+    const auto it = payloads.find(type);
+    return it == payloads.end() ? Json::object() : it->second;
+}
+
+std::vector<std::string> StandInAccount::eventTypes() {
+    return {"recording_started",
+            "recording_stopped",
+            "recording_unavailable",
+            "transcript_chunk",
+            "transcript_tool_started",
+            "transcript_tool_activity",
+            "action_created",
+            "action_updated",
+            "action_deleted",
+            "event_created",
+            "event_updated",
+            "event_deleted",
+            "events_deleted_batch",
+            "items_sync",
+            "job_status",
+            "preferred_number_changed",
+            "device_removed",
+            "sms_received",
+            "sms_sent",
+            "call_answered",
+            "call_declined",
+            "token_revoked",
+            "call_ended",
+            "voicemail_received",
+            "webrtc_offer_available",
+            "webrtc_ice",
+            "call_ringing",
+            "contact_created",
+            "contact_updated",
+            "contact_deleted",
+            "conversation_created",
+            "conversation_updated",
+            "conversation_deleted",
+            "subscription_updated",
+            "call_phase_changed",
+            "ai_added_to_call",
+            "ai_dropped_from_call"};
+}
+
 Json sampleAccount(std::time_t now, const std::string& origin, int contactCount) {
     Json db = Json::object();
     db["profile"] = profile(now, origin);
@@ -633,11 +775,13 @@ Json sampleAccount(std::time_t now, const std::string& origin, int contactCount)
     db["job_templates"] = jobTemplates(now);
     db["receptionists"] = receptionists(now);
     db["receptionist_templates"] =
-        scripted(samples::kReceptionistRoutes, "GET", "/api/v1/me/inbound-agent-templates").value("templates",
-                                                                                                   Json::array());
-    db["recording_optouts"] = Json::array(
-        {{{"phone", "+14155550177"}, {"note", "Asked twice"}, {"created_at", isoTime(now - 9 * kDay)},
-          {"call_id", "CA-conv-incoming"}, {"agent_id", "rcp-front"}}});
+        scripted(samples::kReceptionistRoutes, "GET", "/api/v1/me/inbound-agent-templates")
+            .value("templates", Json::array());
+    db["recording_optouts"] = Json::array({{{"phone", "+14155550177"},
+                                            {"note", "Asked twice"},
+                                            {"created_at", isoTime(now - 9 * kDay)},
+                                            {"call_id", "CA-conv-incoming"},
+                                            {"agent_id", "rcp-front"}}});
     db["tool_catalog"] = scripted(samples::kToolServerRoutes, "GET", "/api/v1/me/mcp-catalog");
     db["tool_servers"] = toolServers();
     db["items"] = items(now);
@@ -655,10 +799,10 @@ Json sampleAccount(std::time_t now, const std::string& origin, int contactCount)
                                 {"title", "Invoices"},
                                 {"created_at", isoTime(now - 5 * kDay)},
                                 {"updated_at", isoTime(now - 5 * kDay)}}});
-    db["chat_turns"] = {{"chat-1",
-                         Json::array({{{"message", "Which invoices are still open?"},
-                                       {"reply", "Two: the pharmacy's from March and the landlord's."},
-                                       {"created_at", isoTime(now - 5 * kDay)}}})}};
+    db["chat_turns"] = {
+        {"chat-1", Json::array({{{"message", "Which invoices are still open?"},
+                                 {"reply", "Two: the pharmacy's from March and the landlord's."},
+                                 {"created_at", isoTime(now - 5 * kDay)}}})}};
     db["contacts"] = contacts(now, contactCount);
     db["contacts_version"] = 1;
     db["recents"] = recents(now);
@@ -669,18 +813,21 @@ Json sampleAccount(std::time_t now, const std::string& origin, int contactCount)
     db["ai_numbers"] = Json::array({{{"number", "+14155550900"}, {"country", "US"}, {"is_default", true}},
                                     {{"number", "+442071838700"}, {"country", "GB"}}});
     db["daily_code"] = {{"has_secret", true}, {"daily_code", "418263"}};
-    db["dnc"] = Json::array({{{"phone", "+19005550000"}, {"note", "Robocaller"}, {"created_at", isoTime(now - 9 * kDay)}}});
+    db["dnc"] = Json::array(
+        {{{"phone", "+19005550000"}, {"note", "Robocaller"}, {"created_at", isoTime(now - 9 * kDay)}}});
     db["subscriptions"] = subscriptions(now);
     db["bundles"] = scripted(samples::kPlansRoutes, "GET", "/api/v1/me/bundles");
     db["plans"] = scripted(samples::kPlansRoutes, "GET", "/api/v1/me/plans");
     db["credit_packs"] = scripted(samples::kPlansRoutes, "GET", "/api/v1/me/credit-packs");
     db["credit_rates"] = {
-        {"rates", Json::array({{{"service_type", "ai_speaking"}, {"credits_per_minute", 12}, {"is_indicative", true}},
-                               {{"service_type", "recording"}, {"credits_per_minute", 2}},
-                               {{"service_type", "call_recording"}, {"credits_per_minute", 1}},
-                               {{"service_type", "voice_mail"}, {"credits_per_event", 3}},
-                               {{"service_type", "meeting_reminder"}, {"credits_per_event", 5}},
-                               {{"service_type", "sms"}, {"credits_per_event", 2}, {"description", "Text message"}}})}};
+        {"rates",
+         Json::array(
+             {{{"service_type", "ai_speaking"}, {"credits_per_minute", 12}, {"is_indicative", true}},
+              {{"service_type", "recording"}, {"credits_per_minute", 2}},
+              {{"service_type", "call_recording"}, {"credits_per_minute", 1}},
+              {{"service_type", "voice_mail"}, {"credits_per_event", 3}},
+              {{"service_type", "meeting_reminder"}, {"credits_per_event", 5}},
+              {{"service_type", "sms"}, {"credits_per_event", 2}, {"description", "Text message"}}})}};
     db["first_offer"] = scripted(samples::kPlansRoutes, "GET", "/api/v1/me/subscriptions/stripe-first-offer");
     db["payment_methods"] = Json::array({{{"id", "pm_1"},
                                           {"brand", "visa"},
@@ -705,8 +852,9 @@ Json sampleAccount(std::time_t now, const std::string& origin, int contactCount)
                                        {"client_name", "Zapier"},
                                        {"scopes", Json::array({"actions:read"})},
                                        {"created_at", isoTime(now - 20 * kDay)}}});
-    db["google_calendars"] = Json::array({{{"id", "primary"}, {"name", "Ada Lovelace"}, {"sync_enabled", true}},
-                                          {{"id", "family"}, {"name", "Family"}, {"sync_enabled", false}}});
+    db["google_calendars"] =
+        Json::array({{{"id", "primary"}, {"name", "Ada Lovelace"}, {"sync_enabled", true}},
+                     {{"id", "family"}, {"name", "Family"}, {"sync_enabled", false}}});
     db["number_countries"] = Json::array({{{"code", "US"}, {"requires_documents", false}},
                                           {{"code", "GB"}, {"requires_documents", false}},
                                           {{"code", "DE"}, {"requires_documents", true}}});

@@ -29,6 +29,7 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -67,9 +68,9 @@ public:
     }
     void set(const QString& nameSpace, const QString& key, const QVariant& value) {
         values_[nameSpace + QLatin1Char('/') + key] = value;
-        QDBusMessage signal =
-            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                       QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                         QStringLiteral("org.freedesktop.portal.Settings"),
+                                                         QStringLiteral("SettingChanged"));
         signal << nameSpace << key << QVariant::fromValue(QDBusVariant(value));
         QDBusConnection::sessionBus().send(signal);
     }
@@ -94,19 +95,25 @@ struct WalkCase {
 };
 
 // Routes the walk turns into failures and delays now and then.
-const char* const kTroubledRoutes[] = {
-    "/me/profile",          "/me/jobs",      "/me/conversations/*", "/me/subscriptions", "/me/credit-rates",
-    "/me/credit-packs",     "/me/contacts",  "/me/call-history",    "/me/sms",           "/me/inbound-agents/*",
-    "/me/actions/*",        "/me/events/*",  "/me/calendars",       "/me/devices",       "/me/job-templates/*",
-    "/me/mcp-servers",      "/me/bundles",   "/me/numbers",         "/me/history",       "/auth/api-keys",
-    "/me/workflows/readiness"};
+const char* const kTroubledRoutes[] = {"/me/profile",          "/me/jobs",         "/me/conversations/*",
+                                       "/me/subscriptions",    "/me/credit-rates", "/me/credit-packs",
+                                       "/me/contacts",         "/me/call-history", "/me/sms",
+                                       "/me/inbound-agents/*", "/me/actions/*",    "/me/events/*",
+                                       "/me/calendars",        "/me/devices",      "/me/job-templates/*",
+                                       "/me/mcp-servers",      "/me/bundles",      "/me/numbers",
+                                       "/me/history",          "/auth/api-keys",   "/me/workflows/readiness"};
 
 // Links a user follows from outside (a browser, a notification).
-const char* const kLinks[] = {"velquin://app/dashboard",         "velquin://app/actions",
-                              "velquin://app/phone",             "velquin://app/profile?tab=1",
-                              "velquin://app/settings/security", "velquin://app/settings/devices",
-                              "velquin://app/job/job-multi",     "velquin://app/settings/integrations",
-                              "velquin://app/settings/developer", "velquin://app/profile"};
+const char* const kLinks[] = {"velquin://app/dashboard",
+                              "velquin://app/actions",
+                              "velquin://app/phone",
+                              "velquin://app/profile?tab=1",
+                              "velquin://app/settings/security",
+                              "velquin://app/settings/devices",
+                              "velquin://app/job/job-multi",
+                              "velquin://app/settings/integrations",
+                              "velquin://app/settings/developer",
+                              "velquin://app/profile"};
 
 const char* const kLanguages[] = {"de", "ar", "ja", "en", "fr", "es"};
 
@@ -154,8 +161,8 @@ public:
     std::string summary() const {
         std::string s = "seed " + std::to_string(case_.seed) + ", " + std::to_string(steps_) + " steps, " +
                         std::to_string(pressedControls_.size()) + " distinct controls pressed, " +
-                        std::to_string(routes().size()) + " distinct screens, " + std::to_string(modals_.size()) +
-                        " distinct sheets and dialogs";
+                        std::to_string(routes().size()) + " distinct screens, " +
+                        std::to_string(modals_.size()) + " distinct sheets and dialogs";
         return s;
     }
     std::string trail() const {
@@ -178,7 +185,8 @@ private:
         env.insert(QStringLiteral("XDG_DATA_HOME"), home_.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("QT_PLUGIN_PATH"), QCoreApplication::applicationDirPath() + "/../test-plugins");
+        env.insert(QStringLiteral("QT_PLUGIN_PATH"),
+                   QCoreApplication::applicationDirPath() + "/../test-plugins");
         env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("velquinautomation"));
         env.insert(QStringLiteral("VELQUIN_AUTOMATION_SOCKET"), socketName());
         env.insert(QStringLiteral("VELQUIN_TRACE_ROUTES"), QStringLiteral("1"));
@@ -189,8 +197,9 @@ private:
         // A fault is the sanitizer's to report with its stack, before the
         // program's own crash handler writes its report and ends it.
         const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) +
-                                                       QStringLiteral("allow_user_segv_handler=0:handle_abort=1"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) +
+                       QStringLiteral("allow_user_segv_handler=0:handle_abort=1"));
         program_.setProcessEnvironment(env);
         program_.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&program_, &QProcess::readyReadStandardError, &program_, [this] {
@@ -216,10 +225,13 @@ private:
                     driver_.connectToServer(socketName());
                     driver_.waitForConnected(200);
                 }
-                return driver_.state() == QLocalSocket::ConnectedState || program_.state() == QProcess::NotRunning;
+                return driver_.state() == QLocalSocket::ConnectedState ||
+                       program_.state() == QProcess::NotRunning;
             },
             60000);
-        return connected && driver_.state() == QLocalSocket::ConnectedState ? "" : "the program's driver never answered";
+        return connected && driver_.state() == QLocalSocket::ConnectedState
+                   ? ""
+                   : "the program's driver never answered";
     }
 
     QString socketName() const { return home_.filePath(QStringLiteral("run/automation")); }
@@ -230,7 +242,8 @@ private:
         }
         driver_.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
         driver_.flush();
-        if (!waitUntil([this] { return driver_.canReadLine() || program_.state() == QProcess::NotRunning; }, ms)) {
+        if (!waitUntil([this] { return driver_.canReadLine() || program_.state() == QProcess::NotRunning; },
+                       ms)) {
             noAnswer_ = true;
             return {};
         }
@@ -244,7 +257,9 @@ private:
         return ask(o);
     }
     bool shows(const char* name) {
-        return ask({{"cmd", "widget"}, {"name", QString::fromLatin1(name)}}).value(QStringLiteral("visible")).toBool();
+        return ask({{"cmd", "widget"}, {"name", QString::fromLatin1(name)}})
+            .value(QStringLiteral("visible"))
+            .toBool();
     }
     void click(const char* name) { ask({{"cmd", "click"}, {"name", QString::fromLatin1(name)}}); }
     void pause(int ms) {
@@ -252,12 +267,15 @@ private:
     }
 
     std::string signIn() {
-        if (!waitUntil([this] { return shows("auth.login.email.edit") || program_.state() == QProcess::NotRunning; },
-                       60000)) {
+        if (!waitUntil(
+                [this] { return shows("auth.login.email.edit") || program_.state() == QProcess::NotRunning; },
+                60000)) {
             return "the sign-in never showed";
         }
         ask({{"cmd", "type"}, {"name", "auth.login.email.edit"}, {"text", fake::StandInAccount::kEmail}});
-        ask({{"cmd", "type"}, {"name", "auth.login.password.edit"}, {"text", fake::StandInAccount::kPassword}});
+        ask({{"cmd", "type"},
+             {"name", "auth.login.password.edit"},
+             {"text", fake::StandInAccount::kPassword}});
         click("auth.login.submit");
         if (!waitUntil([this] { return !routes().empty() && !shows("auth.login.email.edit"); }, 60000)) {
             return "the sample sign-in did not lead in";
@@ -279,9 +297,9 @@ private:
     // A failure the program's output or state shows.
     std::string health() {
         QCoreApplication::processEvents();
-        static const char* const kFatal[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-                                             "terminate called",        "Detached task failed",  "stood still for",
-                                             "QFATAL"};
+        static const char* const kFatal[] = {
+            "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "terminate called",
+            "Detached task failed",    "stood still for",      "QFATAL"};
         const QString fresh = std::exchange(unread_, QString());
         for (const QString& line : fresh.split(QLatin1Char('\n'))) {
             for (const char* pattern : kFatal) {
@@ -302,7 +320,8 @@ private:
             }
             return "the program ended (" + crashReport() +
                    std::string(program_.exitStatus() == QProcess::CrashExit ? "crashed" : "exit code ") +
-                   (program_.exitStatus() == QProcess::CrashExit ? "" : std::to_string(program_.exitCode())) + ")";
+                   (program_.exitStatus() == QProcess::CrashExit ? "" : std::to_string(program_.exitCode())) +
+                   ")";
         }
         if (noAnswer_) {
             return "the program's event loop stopped answering";
@@ -336,7 +355,8 @@ private:
                 const QList<QByteArray> lines = f.readAll().split('\n');
                 for (const QByteArray& line : lines) {
                     if (line.startsWith("signal=") || line.startsWith("terminate=")) {
-                        out += (line.startsWith("terminate=") ? "uncaught exception " : "") + line.toStdString() + ", ";
+                        out += (line.startsWith("terminate=") ? "uncaught exception " : "") +
+                               line.toStdString() + ", ";
                     }
                 }
             }
@@ -348,9 +368,9 @@ private:
     std::string mainThreadStack() {
         QProcess gdb;
         gdb.setProcessChannelMode(QProcess::MergedChannels);
-        gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(program_.processId()),
-                                          QStringLiteral("-batch"), QStringLiteral("-ex"),
-                                          QStringLiteral("thread apply 1 bt 40")});
+        gdb.start(QStringLiteral("gdb"),
+                  {QStringLiteral("-p"), QString::number(program_.processId()), QStringLiteral("-batch"),
+                   QStringLiteral("-ex"), QStringLiteral("thread apply 1 bt 40")});
         if (!gdb.waitForFinished(60000)) {
             gdb.kill();
             return "(no debugger answer)";
@@ -382,11 +402,14 @@ private:
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
     void note(std::string what) { trail_.push_back(std::to_string(steps_) + ": " + std::move(what)); }
 
-    // What a control is, whatever its id on this screen.
+    // What a control is, whatever its id on this screen and whatever time or
+    // count its name shows (the sample's dates move with the clock).
     static std::string keyOf(const QJsonObject& c) {
         const QString object = c.value(QStringLiteral("object")).toString();
-        return ((object.isEmpty() ? QString() : object + QLatin1Char('|')) + c.value(QStringLiteral("name")).toString() +
-                QLatin1Char('|') + QString::number(c.value(QStringLiteral("role")).toInt()))
+        QString name = c.value(QStringLiteral("name")).toString();
+        name.remove(QRegularExpression(QStringLiteral("[0-9]")));
+        return ((object.isEmpty() ? QString() : object + QLatin1Char('|')) + name + QLatin1Char('|') +
+                QString::number(c.value(QStringLiteral("role")).toInt()))
             .toStdString();
     }
 
@@ -406,9 +429,8 @@ private:
             const QJsonObject c = v.toObject();
             (c.value(QStringLiteral("editable")).toBool() ? fields : presses).push_back(c);
         }
-        // A stable order, so that a seed draws the same control from the same screen.
-        std::sort(presses.begin(), presses.end(),
-                  [](const QJsonObject& a, const QJsonObject& b) { return keyOf(a) < keyOf(b); });
+        // The tree's own order: the same screen offers its controls in the same
+        // order, so a seed draws the same one.
         const QString modal = seen.value(QStringLiteral("modal")).toString();
         if (!modal.isEmpty()) {
             modals_.insert(modal.toStdString());
@@ -424,11 +446,13 @@ private:
         } else if (r < 0.07) {
             const bool dark = draw() < 0.5;
             note(std::string("desktop theme ") + (dark ? "dark" : "light"));
-            portal_.set(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), dark ? 1u : 2u);
+            portal_.set(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                        dark ? 1u : 2u);
         } else if (r < 0.09) {
             const double scale = std::array{1.0, 1.25, 1.5, 0.9}[pick(4)];
             note("desktop text scale " + std::to_string(scale));
-            portal_.set(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("text-scaling-factor"), scale);
+            portal_.set(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("text-scaling-factor"),
+                        scale);
         } else if (r < 0.11) {
             changeLanguage();
         } else if (r < 0.13) {
@@ -453,11 +477,19 @@ private:
             openLink(QString::fromLatin1(link));
         } else if (r < 0.36 && !fields.empty()) {
             const QJsonObject& field = fields[pick(fields.size())];
-            static const char* const kTexts[] = {"Ada", "+14155550123", "x", "Lovelace Family Clinic", "😀 ünïcödé",
-                                                 "12", "ada@example.com", "a very long text that goes on and on"};
+            static const char* const kTexts[] = {"Ada",
+                                                 "+14155550123",
+                                                 "x",
+                                                 "Lovelace Family Clinic",
+                                                 "😀 ünïcödé",
+                                                 "12",
+                                                 "ada@example.com",
+                                                 "a very long text that goes on and on"};
             const char* text = kTexts[pick(std::size(kTexts))];
             note("type \"" + std::string(text) + "\" into " + keyOf(field));
-            ask({{"cmd", "typeInto"}, {"id", field.value(QStringLiteral("id"))}, {"text", QString::fromUtf8(text)}});
+            ask({{"cmd", "typeInto"},
+                 {"id", field.value(QStringLiteral("id"))},
+                 {"text", QString::fromUtf8(text)}});
             if (draw() < 0.3) {
                 ask({{"cmd", "keyFocus"}, {"key", "Return"}});
             }
@@ -526,10 +558,16 @@ private:
         fake::ServiceControl& control = account_.control();
         const char* route = kTroubledRoutes[pick(std::size(kTroubledRoutes))];
         const double r = draw();
-        if (r < 0.25) {
+        if (r < 0.2) {
             note("the stand-in answers normally again");
             control.clear();
-        } else if (r < 0.6) {
+        } else if (r < 0.4) {
+            // Something happens on the account: the service tells the client.
+            const std::vector<std::string> types = fake::StandInAccount::eventTypes();
+            const std::string& type = types[pick(types.size())];
+            note("the stand-in pushes " + type);
+            control.push(type, fake::StandInAccount::sampleEvent(type));
+        } else if (r < 0.7) {
             const int status = std::array{500, 503, 502, 429, 401}[pick(5)];
             note("the next answers of " + std::string(route) + " fail with " + std::to_string(status));
             control.fail("*", route, status, 1 + static_cast<int>(pick(3)));
@@ -559,7 +597,8 @@ private:
     }
 
     void changeTheme() {
-        const char* choice = std::array{"settings.themeDark", "settings.themeLight", "settings.themeSystem"}[pick(3)];
+        const char* choice =
+            std::array{"settings.themeDark", "settings.themeLight", "settings.themeSystem"}[pick(3)];
         note(std::string("app theme ") + choice);
         if (!shows("rail.settings")) {
             return;
@@ -603,7 +642,8 @@ private:
     }
     std::string lastRoute() const {
         const int at = log_.lastIndexOf(QLatin1String("Velquin route: "));
-        return at < 0 ? std::string() : log_.mid(at + 15, log_.indexOf(QLatin1Char('\n'), at) - at - 15).toStdString();
+        return at < 0 ? std::string()
+                      : log_.mid(at + 15, log_.indexOf(QLatin1Char('\n'), at) - at - 15).toStdString();
     }
 
     WalkCase case_;
@@ -632,8 +672,8 @@ std::string runCase(const WalkCase& c) {
     if (failure.empty()) {
         return {};
     }
-    return failure + "\n" + walk.summary() + "\nthe last steps:\n" + walk.trail() + "the program's last output:\n" +
-           walk.logTail();
+    return failure + "\n" + walk.summary() + "\nthe last steps:\n" + walk.trail() +
+           "the program's last output:\n" + walk.logTail();
 }
 
 // A walk of the seed and length given, or the test command's fixed one.
