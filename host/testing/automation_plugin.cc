@@ -109,6 +109,17 @@ private:
         const char* close = std::strrchr(buffer, ')');
         return n > 0 && close && close[1] == ' ' && close[2] == 'R';
     }
+    // Where in the kernel the GUI thread waits (a poll of a blocking call, a lock, ...).
+    void readWait(char* out, size_t size) const {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/wchan", static_cast<int>(mainTid_));
+        FILE* f = std::fopen(path, "r");
+        size_t n = f ? std::fread(out, 1, size - 1, f) : 0;
+        if (f) {
+            std::fclose(f);
+        }
+        out[n] = '\0';
+    }
     void beat() {
         const qint64 now = nowMs();
         const qint64 gap = now - last_.exchange(now);
@@ -140,6 +151,7 @@ private:
                 runnableSamples_ = 0;
                 std::lock_guard lock(mutex_);
                 std::snprintf(stallEvent_, sizeof stallEvent_, "%s", current_);
+                readWait(stallWait_, sizeof stallWait_);
             }
             ++samples_;
             runnableSamples_ += runnable() ? 1 : 0;
@@ -166,6 +178,7 @@ private:
     std::mutex mutex_;
     char current_[200] = "";
     char stallEvent_[200] = "";
+    char stallWait_[64] = "";
 };
 
 StallWatch* stallWatch = nullptr;

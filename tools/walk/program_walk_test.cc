@@ -90,8 +90,11 @@ private:
 struct WalkCase {
     std::uint32_t seed = 1;
     int seconds = 90;
-    // Where the walk starts, as a link the program is started with.
+    // Where the walk starts, as a link followed once signed in.
     std::string start;
+    // A control (by object name) the walk presses whenever it shows: a kept
+    // case that replays its fault at once.
+    std::string focus;
 };
 
 // Routes the walk turns into failures and delays now and then.
@@ -143,6 +146,12 @@ public:
         }
         if (std::string why = signIn(); !why.empty()) {
             return why;
+        }
+        // Signed out, a link waits for the sign-in; the walk follows its
+        // start link once signed in, as from a browser.
+        if (!case_.start.empty()) {
+            openLink(QString::fromStdString(case_.start));
+            pause(1500);
         }
         ask({{"cmd", "stalls"}}); // the start is not the walk's
         QElapsedTimer clock;
@@ -211,11 +220,7 @@ private:
                 log_ = log_.right(2'000'000);
             }
         });
-        QStringList arguments;
-        if (!case_.start.empty()) {
-            arguments << QString::fromStdString(case_.start);
-        }
-        program_.start(QCoreApplication::applicationDirPath() + "/Velquin", arguments);
+        program_.start(QCoreApplication::applicationDirPath() + "/Velquin", QStringList());
         if (!program_.waitForStarted(10000)) {
             return "the program did not start";
         }
@@ -335,7 +340,8 @@ private:
         if (line.contains(QLatin1String("stood still for over"))) {
             return "\nwhere its GUI thread stood:\n" + mainThreadStack();
         }
-        if (!line.contains(QLatin1String("Sanitizer")) && !line.contains(QLatin1String("runtime error"))) {
+        if (!line.contains(QLatin1String("Sanitizer")) && !line.contains(QLatin1String("runtime error")) &&
+            !line.contains(QLatin1String("terminate called"))) {
             return {};
         }
         waitUntil([this] { return program_.state() == QProcess::NotRunning; }, 60000);
@@ -441,7 +447,9 @@ private:
         }
 
         const double r = draw();
-        if (r < 0.05) {
+        if (const auto focus = focused(presses); focus && r < 0.7) {
+            press(*focus, true);
+        } else if (r < 0.05) {
             trouble();
         } else if (r < 0.07) {
             const bool dark = draw() < 0.5;
@@ -500,6 +508,19 @@ private:
         return {};
     }
 
+    // The control the case is about, when it shows.
+    std::optional<QJsonObject> focused(const std::vector<QJsonObject>& presses) const {
+        if (case_.focus.empty()) {
+            return std::nullopt;
+        }
+        for (const QJsonObject& c : presses) {
+            if (c.value(QStringLiteral("object")).toString().toStdString() == case_.focus) {
+                return c;
+            }
+        }
+        return std::nullopt;
+    }
+
     // Controls not yet pressed come first more often than not. Closing the
     // window would end the walk.
     QJsonObject choose(std::vector<QJsonObject> presses) {
@@ -542,7 +563,8 @@ private:
         note("opened " + modal.toStdString() + ": closing it and opening it again");
         pause(300);
         ask({{"cmd", "keyFocus"}, {"key", "Escape"}});
-        pause(400);
+        // An impatient user comes back at once, or a moment later.
+        pause(std::array{0, 50, 150, 400}[pick(4)]);
         // The same control again, found by what it is: its id may have changed.
         for (const QJsonValue& v : ask({{"cmd", "controls"}}).value(QStringLiteral("controls")).toArray()) {
             if (keyOf(v.toObject()) == key) {
@@ -710,6 +732,7 @@ TEST(ProgramWalkTest, TheKeptCasesPass) {
         c.seed = entry.value("seed", 1u);
         c.seconds = entry.value("seconds", 60);
         c.start = entry.value("start", "");
+        c.focus = entry.value("focus", "");
         EXPECT_EQ(runCase(c), "");
     }
 }
