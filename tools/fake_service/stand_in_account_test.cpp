@@ -320,10 +320,18 @@ TEST_F(StandInAccountTest, ChangesGoOutAsEvents) {
     EXPECT_TRUE(events->saw("event: sms_received"));
     EXPECT_EQ(get("/me/sms")["conversations"][0].value("last_message", ""), "Got it, thanks!");
 
-    // Any event of the stream can be pushed by hand.
+    // Any event of the stream can be pushed by hand, or over the control
+    // with the account's own sample of it.
     account.control().push("device_removed", {{"device_id", "phone-ada"}});
     EXPECT_TRUE(events->saw("event: device_removed"));
     EXPECT_TRUE(events->saw(R"("device_id":"phone-ada")"));
+    ControlServer server(account, service);
+    httplib::Client c("127.0.0.1", server.port());
+    for (const std::string& type : StandInAccount::eventTypes()) {
+        ASSERT_TRUE(c.Post("/control/events", Json{{"type", type}}.dump(), "application/json")) << type;
+        EXPECT_TRUE(events->saw("event: " + type + "\n")) << type;
+    }
+    EXPECT_TRUE(events->saw(R"("text":"Running 5 minutes late")")) << "the sample text of sms_received";
 }
 
 TEST_F(StandInAccountTest, TheControlFailsDelaysAndHoldsAnswers) {
