@@ -74,17 +74,8 @@ void serveAreas(velquin::fake::FakeService& service, bool security, bool integra
         standIn.install(service);
     }
     if (integrations) {
-        integrationsStandIn.mcpServers = nlohmann::json::parse(R"([
-          {"ServerId": "srv-cal", "Name": "Calendar", "AuthMode": "oauth_bearer", "CatalogId": "calendar",
-           "OAuth": {"access_token": "granted"},
-           "LastDiscoveredTools": [
-             {"Name": "list_events", "Description": "Lists events; use find_slot to offer times."},
-             {"Name": "find_slot", "Description": "Finds a free slot"}]},
-          {"ServerId": "srv-deals", "Name": "Deals", "AuthMode": "oauth_bearer", "CatalogId": "deals",
-           "LastDiscoveredTools": [{"Name": "lookup_deal", "Description": "Looks up a deal"}]}
-        ])");
-        integrationsStandIn.assistantTools =
-            nlohmann::json::parse(R"([{"server_id": "srv-cal", "enabled_tool_names": ["*"]}])");
+        integrationsStandIn.mcpServers = velquin::testing::IntegrationsStandIn::sampleServers();
+        integrationsStandIn.assistantTools = velquin::testing::IntegrationsStandIn::sampleAssistantTools();
         settings.install(service);
         integrationsStandIn.install(service);
     }

@@ -64,6 +64,17 @@ bool eraseBy(Json& list, const std::string& key, const std::string& id) {
     return list.size() != before;
 }
 
+void merge(Json& into, const Json& changes, std::initializer_list<const char*> fixed) {
+    if (!changes.is_object()) {
+        return;
+    }
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (std::none_of(fixed.begin(), fixed.end(), [&](const char* key) { return it.key() == key; })) {
+            into[it.key()] = it.value();
+        }
+    }
+}
+
 Json page(const Json& list, const RecordedRequest& r, const std::string& itemsKey,
           const std::string& cursorKey, int defaultLimit) {
     const std::string cursor = r.queryValue("cursor").value_or("");

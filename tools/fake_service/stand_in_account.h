@@ -58,6 +58,8 @@ public:
         CallFarEndFactory farEnd;
         // How often running call tasks move on (milliseconds); 0: only when told.
         int tickMs = 3000;
+        // The sample sign-in's password (a test may sign in with its own).
+        std::string password = kPassword;
     };
 
     explicit StandInAccount(FakeService& service);

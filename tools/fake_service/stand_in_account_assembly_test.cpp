@@ -32,14 +32,9 @@ protected:
         fake::StandInAccount::Options options;
         options.contacts = 300;
         options.tickMs = 0;
-        account = std::make_unique<fake::StandInAccount>(service, options);
         // The fixture signs in with its own password.
-        service.on("POST", "/api/v1/auth/signin",
-                   fake::ScriptedResponse::json(200, {{"access_token", "acc-1"},
-                                                      {"refresh_token", "ref-1"},
-                                                      {"user_id", "u1"},
-                                                      {"expires_in", 900},
-                                                      {"scope", "full"}}));
+        options.password = "pw";
+        account = std::make_unique<fake::StandInAccount>(service, options);
     }
     void TearDown() override {
         SignedInAssemblyTest::TearDown();

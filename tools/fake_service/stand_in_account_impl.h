@@ -101,6 +101,9 @@ ScriptedResponse refusal(int status, const std::string& code, const std::string&
 // The element of an array whose member `key` is `id`, or null.
 Json* findBy(Json& list, const std::string& key, const std::string& id);
 bool eraseBy(Json& list, const std::string& key, const std::string& id);
+// A change as the service applies it: every member of `changes` into `into`,
+// but those named fixed (ids, and what other routes own).
+void merge(Json& into, const Json& changes, std::initializer_list<const char*> fixed = {});
 // A page of a list by an offset cursor: {"<itemsKey>": [...], "<cursorKey>": "n" or absent}.
 Json page(const Json& list, const RecordedRequest& r, const std::string& itemsKey,
           const std::string& cursorKey, int defaultLimit);

@@ -133,7 +133,7 @@ void StandInAccount::Impl::installSettings() {
     {
         std::lock_guard lock(security->mutex);
         security->account = kEmail;
-        security->password = kPassword;
+        security->password = options.password;
         security->devices = db["devices"];
         security->events = db["security_events"];
         security->deletion = {{"status", "none"}};
@@ -146,8 +146,7 @@ void StandInAccount::Impl::installSettings() {
     {
         std::lock_guard lock(integrations->mutex);
         integrations->mcpServers = db["tool_servers"];
-        integrations->assistantTools =
-            Json::parse(R"([{"server_id": "srv-cal", "enabled_tool_names": ["*"]}])");
+        integrations->assistantTools = testing::IntegrationsStandIn::sampleAssistantTools();
         integrations->keys = db["api_keys"];
         integrations->grants = db["oauth_grants"];
         integrations->reminders = db["reminders"];

@@ -165,11 +165,7 @@ void StandInAccount::Impl::installJobs() {
             return refusal(404, "job_not_found", "Job not found");
         }
         const Json changes = r.json();
-        for (auto it = changes.begin(); changes.is_object() && it != changes.end(); ++it) {
-            if (it.key() != "job_id" && it.key() != "targets") {
-                (*job)[it.key()] = it.value();
-            }
-        }
+        merge(*job, changes, {"job_id", "targets"});
         return ok(*job);
     });
     route("PATCH", "/me/jobs/:id/status", [this](const RecordedRequest& r, Json& db) {
@@ -219,9 +215,7 @@ void StandInAccount::Impl::installJobs() {
             return refusal(404, "target_not_found", "Recipient not found");
         }
         const Json body = r.json();
-        for (auto it = body.begin(); body.is_object() && it != body.end(); ++it) {
-            (*t)[it.key()] = it.value();
-        }
+        merge(*t, body);
         return ok(*t);
     });
     route("GET", "/me/jobs/:id/targets/:id", [target](const RecordedRequest& r, Json& db) {
@@ -274,11 +268,7 @@ void StandInAccount::Impl::installJobs() {
             return refusal(t ? 403 : 404, "template_not_editable", "This template cannot be changed");
         }
         const Json body = r.json();
-        for (auto it = body.begin(); body.is_object() && it != body.end(); ++it) {
-            if (it.key() != "template_id") {
-                (*t)[it.key()] = it.value();
-            }
-        }
+        merge(*t, body, {"template_id"});
         (*t)["updated_at"] = now();
         return ok(*t);
     });
@@ -348,9 +338,7 @@ void StandInAccount::Impl::installBuild() {
             return refusal(404, "agent_not_found", "Receptionist not found");
         }
         const Json body = r.json();
-        for (auto it = body.begin(); body.is_object() && it != body.end(); ++it) {
-            (*a)[it.key()] = it.value();
-        }
+        merge(*a, body);
         (*a)["updated_at"] = now();
         return ok(*a);
     });
@@ -660,11 +648,7 @@ void StandInAccount::Impl::installActivity() {
             return refusal(404, "not_found", "Not found");
         }
         const Json body = r.json();
-        for (auto it = body.begin(); body.is_object() && it != body.end(); ++it) {
-            if (it.key() != "id" && it.key() != "type") {
-                (*item)[it.key()] = it.value();
-            }
-        }
+        merge(*item, body, {"id", "type"});
         if (type == "event" && body.contains("start_time") && body["start_time"].is_string()) {
             (*item)["event_time"] = secondsOf(body["start_time"]);
         }
@@ -791,9 +775,7 @@ void StandInAccount::Impl::installActivity() {
             return refusal(404, "calendar_not_found", "Calendar not found");
         }
         const Json body = r.json();
-        for (auto it = body.begin(); body.is_object() && it != body.end(); ++it) {
-            (*c)[it.key()] = it.value();
-        }
+        merge(*c, body);
         return ok(*c);
     });
     route("POST", "/me/reminders", [this](const RecordedRequest& r, Json&) {
@@ -847,9 +829,7 @@ void StandInAccount::Impl::installActivity() {
             return refusal(404, "conversation_not_found", "Conversation not found");
         }
         const Json body = r.json();
-        for (auto it = body.begin(); body.is_object() && it != body.end(); ++it) {
-            (*c)[it.key()] = it.value();
-        }
+        merge(*c, body);
         push("conversation_updated", *c);
         return ok(*c);
     });

@@ -283,18 +283,6 @@ Json receptionists(std::time_t now) {
     return Json::array({full, fresh});
 }
 
-Json toolServers() {
-    return Json::parse(R"([
-      {"ServerId": "srv-cal", "Name": "Calendar", "AuthMode": "oauth_bearer", "CatalogId": "calendar",
-       "OAuth": {"access_token": "granted"},
-       "LastDiscoveredTools": [
-         {"Name": "list_events", "Description": "Lists events; use find_slot to offer times."},
-         {"Name": "find_slot", "Description": "Finds a free slot"}]},
-      {"ServerId": "srv-deals", "Name": "Deals", "AuthMode": "oauth_bearer", "CatalogId": "deals",
-       "LastDiscoveredTools": [{"Name": "lookup_deal", "Description": "Looks up a deal"}]}
-    ])");
-}
-
 // Action items and calendar events, with a weekly series of three meetings.
 Json items(std::time_t now) {
     Json out = Json::array();
@@ -783,7 +771,7 @@ Json sampleAccount(std::time_t now, const std::string& origin, int contactCount)
                                             {"call_id", "CA-conv-incoming"},
                                             {"agent_id", "rcp-front"}}});
     db["tool_catalog"] = scripted(samples::kToolServerRoutes, "GET", "/api/v1/me/mcp-catalog");
-    db["tool_servers"] = toolServers();
+    db["tool_servers"] = testing::IntegrationsStandIn::sampleServers();
     db["items"] = items(now);
     db["calendars"] = Json::array({{{"name", "Work"}, {"color", "#4285F4"}, {"visible", true}},
                                    {{"name", "Home"}, {"color", "#0F9D58"}, {"visible", true}},
