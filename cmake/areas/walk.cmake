@@ -5,7 +5,9 @@
 # keyring and the desktop's appearance portal). scripts/fuzz.sh walk runs it
 # with new seeds.
 if(BUILD_TESTING)
-  add_executable(program_walk_tests ${CMAKE_SOURCE_DIR}/tools/walk/program_walk_test.cc)
+  # Its notifications rise on the tests' notification server.
+  add_executable(program_walk_tests ${CMAKE_SOURCE_DIR}/tools/walk/program_walk_test.cc
+    ${CMAKE_SOURCE_DIR}/core/desktop/notification_server_test_support.cpp)
   target_link_libraries(program_walk_tests PRIVATE velquin_test_support Qt6::DBus)
   target_compile_options(program_walk_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tools/testing/qt_printers.h)
   add_dependencies(program_walk_tests Velquin velquin_automation)

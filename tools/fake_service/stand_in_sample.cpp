@@ -81,7 +81,7 @@ Json profile(std::time_t now, const std::string& origin) {
             {"sync_velquin_calendar_to_google", true},
             {"outlook_connected", false},
             {"notion_connected", false},
-            {"quiet_hours_enabled", true},
+            {"quiet_hours_enabled", false},
             {"quiet_hours_start", "22:00"},
             {"quiet_hours_end", "07:00"},
             {"mute_all_notifications", false}};

@@ -13,6 +13,7 @@
 //   (the test command walks a fixed seed; scripts/fuzz.sh walk draws new ones
 //   and keeps those that fail in tools/walk/walk_cases.json)
 #include "core/config/build_settings.h"
+#include "core/desktop/notification_server_test_support.h"
 #include "tools/fake_service/stand_in_account.h"
 #include "tools/testing/test_support.h"
 
@@ -147,6 +148,17 @@ public:
         if (std::string why = signIn(); !why.empty()) {
             return why;
         }
+        // What the service pushes rises on the desktop
+        // (once the program listens: it opens the stream a while after signing in).
+        if (!notifications_.start()) {
+            std::cerr << "walk: no session bus for the notification server; notifications go unseen\n";
+        } else if (waitUntil([this] { return account_.control().events().connections() > 0; }, 60000)) {
+            const size_t before = notifications_.shown.size();
+            account_.control().push("sms_received", fake::StandInAccount::sampleEvent("sms_received"));
+            if (!waitUntil([&] { return notifications_.shown.size() > before; }, 20000)) {
+                return "a text the stand-in pushed rose as no notification";
+            }
+        }
         // Signed out, a link waits for the sign-in; the walk follows its
         // start link once signed in, as from a browser.
         if (!case_.start.empty()) {
@@ -171,7 +183,8 @@ public:
         std::string s = "seed " + std::to_string(case_.seed) + ", " + std::to_string(steps_) + " steps, " +
                         std::to_string(pressedControls_.size()) + " distinct controls pressed, " +
                         std::to_string(routes().size()) + " distinct screens, " +
-                        std::to_string(modals_.size()) + " distinct sheets and dialogs";
+                        std::to_string(modals_.size()) + " distinct sheets and dialogs, " +
+                        std::to_string(notifications_.shown.size()) + " notifications";
         return s;
     }
     std::string trail() const {
@@ -674,6 +687,7 @@ private:
     fake::FakeService service_{builtApiPort()};
     fake::StandInAccount account_{service_};
     AppearancePortal portal_;
+    testing::TestNotificationServer notifications_{QStringLiteral("walk-notifications")};
     QProcess program_;
     QLocalSocket driver_;
     QString log_;
