@@ -683,6 +683,15 @@ Json StandInAccount::sampleEvent(const std::string& type) {
           {"duration_seconds", 42},
           {"status", "completed"}}},
         {"voicemail_received", {{"conversation_id", "conv-voicemail"}}},
+        // Without a far end's SDP the engine lets the offer go; a ringing call
+        // needs one (the control's data then carries it).
+        {"webrtc_offer",
+         {{"call_id", "call-in-1"},
+          {"sdp", ""},
+          {"caller_number", "+14155550177"},
+          {"caller_name", "Charles Wheatstone"},
+          {"ice_servers", Json::array()},
+          {"bridge_id", "bridge-1"}}},
         {"webrtc_offer_available", {{"call_id", "call-9"}}},
         {"webrtc_ice",
          {{"call_id", "call-9"}, {"candidate", ""}, {"sdp_mline_index", 0}, {"sdp_mid", nullptr}}},
@@ -739,6 +748,7 @@ std::vector<std::string> StandInAccount::eventTypes() {
             "token_revoked",
             "call_ended",
             "voicemail_received",
+            "webrtc_offer",
             "webrtc_offer_available",
             "webrtc_ice",
             "call_ringing",
