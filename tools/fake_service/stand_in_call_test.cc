@@ -1,5 +1,6 @@
 // Calls to the stand-in account: the client's media call service on
-// GStreamer places a keypad call, a call task's test call and an AI call;
+// GStreamer places a keypad call, a call task's and a receptionist's test
+// call and an AI call;
 // the account's far end answers each, its candidates come over the account's
 // event stream, and the call connects and carries audio both ways. Runs in a
 // network namespace of its own (see cmake/areas/stand_in.cmake).
@@ -97,23 +98,26 @@ protected:
     }
 };
 
-TEST_F(StandInCallTest, KeypadTestAndAiCallsConnectAndCarryAudio) {
+TEST_F(StandInCallTest, KeypadTestReceptionistAndAiCallsConnectAndCarryAudio) {
     const struct {
         const char* name;
         QString destination;
         std::optional<QString> callerId;
         std::optional<Json> jobTest;
+        std::optional<QString> receptionist;
     } calls[] = {
         {"a call from the keypad", QStringLiteral("+14155550188"), QStringLiteral("+14155550100"),
-         std::nullopt},
+         std::nullopt, std::nullopt},
         {"a call task's test call", QStringLiteral("+14155550101"), QStringLiteral("+14155550100"),
-         Json{{"job_id", "job-draft"}, {"target_index", 0}}},
-        {"an AI call", QStringLiteral("ai"), std::nullopt, std::nullopt},
+         Json{{"job_id", "job-draft"}, {"target_index", 0}}, std::nullopt},
+        {"a receptionist's test call", QStringLiteral("inbound_agent_test"), std::nullopt, std::nullopt,
+         QStringLiteral("rcp-front")},
+        {"an AI call", QStringLiteral("ai"), std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& call : calls) {
         SCOPED_TRACE(call.name);
         const QString callId =
-            run(media->startCall(call.destination, call.callerId, std::nullopt, call.jobTest));
+            run(media->startCall(call.destination, call.callerId, call.receptionist, call.jobTest));
         EXPECT_FALSE(callId.isEmpty());
         ASSERT_TRUE(connectedWithin(kCaseMs)) << "connected over the account's far end";
         EXPECT_TRUE(clientHears()) << "the far end's voice reaches the speaker";
@@ -127,7 +131,7 @@ TEST_F(StandInCallTest, KeypadTestAndAiCallsConnectAndCarryAudio) {
                    recents[0].value("call_session_id", "") == "cs-" + callId.toStdString();
         }));
     }
-    EXPECT_EQ(farEnds, 3) << "a far end of its own for each call";
+    EXPECT_EQ(farEnds, 4) << "a far end of its own for each call";
 }
 
 TEST(StandInCallRefusal, WithoutAFarEndACallIsRefusedAsTheServiceRefusesIt) {
