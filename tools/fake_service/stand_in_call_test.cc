@@ -1,9 +1,9 @@
 // Calls to the stand-in account: the client's media call service on
 // GStreamer places a keypad call, a call task's and a receptionist's test
-// call and an AI call;
-// the account's far end answers each, its candidates come over the account's
-// event stream, and the call connects and carries audio both ways. Runs in a
-// network namespace of its own (see cmake/areas/stand_in.cmake).
+// call and an AI call; the account's far end answers each, its candidates
+// come over the account's event stream, and the call connects and carries
+// audio both ways. Runs in a network namespace of its own (see
+// cmake/areas/stand_in.cmake).
 #include "core/auth/auth_tokens.h"
 #include "core/calling/gst_call_harness_test_support.h"
 #include "tools/fake_service/stand_in_account.h"
