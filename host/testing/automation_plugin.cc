@@ -9,10 +9,24 @@
 //   {"cmd":"focus"}                      the object name and class of the focused widget
 //   {"cmd":"close"}                      the main window's close button
 //   {"cmd":"grab","path":P}              the main window as a PNG
+// The walk through the program reads and presses the accessibility tree:
+//   {"cmd":"controls"}                   the enabled controls of the shown windows, each
+//                                        {"id","role","name","object","editable"}, the
+//                                        modal shown ("" for none) and how many texts the
+//                                        page shows
+//   {"cmd":"press","id":I}               presses it as assistive technology does (a click
+//                                        in its middle where it offers no action)
+//   {"cmd":"typeInto","id":I,"text":T}   focuses it and types
+//   {"cmd":"keyFocus","key":K}           a key to whatever has the focus
+//   {"cmd":"stalls"}                     the longest freeze of the event loop since the last
+//                                        ask, in ms (a watcher thread also reports every
+//                                        stand-still over a second on stderr)
 // Widgets are found by object name among the visible ones first.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QGenericPlugin>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -24,7 +38,150 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The event loop's heartbeat: a timer on the GUI thread stamps the time, a
+// thread of its own notices when the stamps stop. A stand-still counts as a
+// freeze when the GUI thread spent it working or waiting; one spent waiting
+// for a processor on a busy machine is only noted.
+class StallWatch : public QObject {
+public:
+    StallWatch() {
+        // What the loop delivers, so that a stand-still can name the event it is stuck in.
+        qApp->installEventFilter(this);
+        mainTid_ = static_cast<pid_t>(::syscall(SYS_gettid));
+        pthread_getcpuclockid(pthread_self(), &mainClock_);
+        beat();
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { beat(); });
+        timer_.start();
+        // Quitting (and the sanitizers' checks at exit) is not the walk's.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] { stop_ = true; });
+        watcher_ = std::thread([this] { watch(); });
+        watcher_.detach();
+    }
+    // The longest freeze since the last call.
+    qint64 takeLongest() { return longest_.exchange(0); }
+
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() != QEvent::Timer || receiver != &timer_) {
+            std::lock_guard lock(mutex_);
+            std::snprintf(current_, sizeof current_, "event %d to %s \"%s\"", static_cast<int>(event->type()),
+                          receiver->metaObject()->className(), qPrintable(receiver->objectName().left(60)));
+        }
+        return false;
+    }
+
+private:
+    static qint64 nowMs() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch())
+            .count();
+    }
+    qint64 cpuMs() const {
+        timespec t{};
+        clock_gettime(mainClock_, &t);
+        return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+    }
+    // Whether the GUI thread is ready to run (rather than asleep in a wait).
+    bool runnable() const {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(mainTid_));
+        FILE* f = std::fopen(path, "r");
+        if (!f) {
+            return false;
+        }
+        char buffer[512] = {};
+        const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+        std::fclose(f);
+        const char* close = std::strrchr(buffer, ')');
+        return n > 0 && close && close[1] == ' ' && close[2] == 'R';
+    }
+    // Where in the kernel the GUI thread waits (a poll of a blocking call, a lock, ...).
+    void readWait(char* out, size_t size) const {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/wchan", static_cast<int>(mainTid_));
+        FILE* f = std::fopen(path, "r");
+        size_t n = f ? std::fread(out, 1, size - 1, f) : 0;
+        if (f) {
+            std::fclose(f);
+        }
+        out[n] = '\0';
+    }
+    void beat() {
+        const qint64 now = nowMs();
+        const qint64 gap = now - last_.exchange(now);
+        lastCpu_ = cpuMs();
+        if (stalled_.exchange(false)) {
+            const qint64 used = lastCpu_ - stallCpu_;
+            const bool starved = samples_ > 0 && runnableSamples_ * 10 >= samples_ * 8 && used * 2 < gap;
+            if (starved) {
+                std::fprintf(stderr, "Velquin walk: the event loop waited %lld ms for a processor\n",
+                             static_cast<long long>(gap));
+            } else {
+                longest_ = std::max<qint64>(longest_, gap);
+                std::fprintf(
+                    stderr,
+                    "Velquin walk: the event loop stood still for %lld ms (%lld ms of it working), in %s\n",
+                    static_cast<long long>(gap), static_cast<long long>(used), stallEvent_);
+            }
+        }
+    }
+    void watch() {
+        while (!stop_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (nowMs() - last_ <= 1000 || stop_) {
+                continue;
+            }
+            if (!stalled_.exchange(true)) {
+                stallCpu_ = lastCpu_.load();
+                samples_ = 0;
+                runnableSamples_ = 0;
+                std::lock_guard lock(mutex_);
+                std::snprintf(stallEvent_, sizeof stallEvent_, "%s", current_);
+                readWait(stallWait_, sizeof stallWait_);
+            }
+            ++samples_;
+            runnableSamples_ += runnable() ? 1 : 0;
+            // Still standing after ten seconds: a freeze for good.
+            if (nowMs() - last_ > 10000 && !reportedHang_.exchange(true)) {
+                std::fprintf(stderr, "Velquin walk: the event loop stood still for over 10000 ms, in %s\n",
+                             stallEvent_);
+            }
+        }
+    }
+    QTimer timer_;
+    std::thread watcher_;
+    pid_t mainTid_ = 0;
+    clockid_t mainClock_{};
+    std::atomic<qint64> last_{0};
+    std::atomic<qint64> lastCpu_{0};
+    std::atomic<qint64> longest_{0};
+    std::atomic<bool> stalled_{false};
+    std::atomic<bool> reportedHang_{false};
+    std::atomic<bool> stop_{false};
+    qint64 stallCpu_ = 0;
+    std::atomic<int> samples_{0};
+    std::atomic<int> runnableSamples_{0};
+    std::mutex mutex_;
+    char current_[200] = "";
+    char stallEvent_[200] = "";
+    char stallWait_[64] = "";
+};
+
+StallWatch* stallWatch = nullptr;
 
 QWidget* widgetNamed(const QString& name) {
     QWidget* hidden = nullptr;
@@ -67,6 +224,154 @@ Qt::Key keyNamed(const QString& name) {
     return Qt::Key_Return;
 }
 
+// The kit's sheet, its dialog form and its dialogs, by the names they give themselves.
+bool isModal(const QWidget* w) {
+    const QString name = w->objectName();
+    return name == QLatin1String("appBottomSheet") || name == QLatin1String("appDialogSheet") ||
+           name == QLatin1String("appDialog") || w->isModal();
+}
+
+// The sheet or dialog shown over the page, named by its kind and title.
+QString shownModal() {
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (w->isVisible() && isModal(w)) {
+            QString title;
+            if (auto* label = w->findChild<QWidget*>(QStringLiteral("appSheetTitle"))) {
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
+                title = a ? a->text(QAccessible::Name) : QString();
+            }
+            if (title.isEmpty()) {
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+                title = a ? a->text(QAccessible::Name) : QString();
+            }
+            return w->objectName() + QLatin1Char(' ') + title;
+        }
+    }
+    return QString();
+}
+
+bool pressable(QAccessibleInterface* a) {
+    switch (a->role()) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::Link:
+    case QAccessible::MenuItem:
+    case QAccessible::PageTab:
+    case QAccessible::ListItem:
+    case QAccessible::ComboBox:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::Cell:
+        return true;
+    default:
+        break;
+    }
+    QAccessibleActionInterface* action = a->actionInterface();
+    return action && (action->actionNames().contains(QAccessibleActionInterface::pressAction()) ||
+                      action->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+}
+
+bool editable(QAccessibleInterface* a) {
+    return a->role() == QAccessible::EditableText || a->state().editable;
+}
+
+void collect(QAccessibleInterface* a, QJsonArray& out, int& texts, int depth) {
+    if (!a || !a->isValid() || depth > 60) {
+        return;
+    }
+    const QAccessible::State state = a->state();
+    if (state.invisible) {
+        return;
+    }
+    const QString name = a->text(QAccessible::Name).trimmed();
+    texts += name.isEmpty() ? 0 : 1;
+    if (!state.disabled && (pressable(a) || editable(a)) && !a->rect().isEmpty()) {
+        QObject* object = a->object();
+        out.append(QJsonObject{{QStringLiteral("id"), static_cast<qint64>(QAccessible::uniqueId(a))},
+                               {QStringLiteral("role"), static_cast<int>(a->role())},
+                               {QStringLiteral("name"), name.left(80)},
+                               {QStringLiteral("object"), object ? object->objectName() : QString()},
+                               {QStringLiteral("editable"), editable(a)}});
+    }
+    const int children = a->childCount();
+    for (int i = 0; i < children && i < 400; ++i) {
+        collect(a->child(i), out, texts, depth + 1);
+    }
+}
+
+QJsonObject controls() {
+    QJsonArray out;
+    int all = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible()) {
+            collect(QAccessible::queryAccessibleInterface(top), out, all, 0);
+        }
+    }
+    // The texts of the page itself, apart from the frame around it.
+    int texts = all;
+    QWidget* content = widgetNamed(QStringLiteral("scaffold.content"));
+    if (content && content->isVisible()) {
+        QJsonArray ignored;
+        texts = 0;
+        collect(QAccessible::queryAccessibleInterface(content), ignored, texts, 0);
+    }
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("controls"), out},
+            {QStringLiteral("modal"), shownModal()},
+            {QStringLiteral("texts"), texts}};
+}
+
+QAccessibleInterface* byId(const QJsonObject& request) {
+    const auto id = static_cast<QAccessible::Id>(request.value(QStringLiteral("id")).toInteger());
+    QAccessibleInterface* a = QAccessible::accessibleInterface(id);
+    return a && a->isValid() && !a->state().invisible && !a->state().disabled ? a : nullptr;
+}
+
+// The widget under a point of the screen, and the point in its own terms.
+QWidget* widgetAt(const QPoint& global, QPoint* local) {
+    QWidget* w = QApplication::widgetAt(global);
+    if (w) {
+        *local = w->mapFromGlobal(global);
+    }
+    return w;
+}
+
+// Typed as a keyboard would, one key a character; QTest's typing knows
+// only ASCII, so anything else arrives as a key event carrying its text.
+void typeText(QWidget* target, const QString& text) {
+    for (int i = 0; i < text.size(); ++i) {
+        const int length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString unit = text.mid(i, length);
+        i += length - 1;
+        const ushort c = unit.at(0).unicode();
+        if (length == 1 && c >= 0x20 && c < 0x7f) {
+            QTest::keyClick(target, static_cast<char>(c));
+        } else {
+            QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, unit, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, unit, Qt::NoModifier);
+        }
+    }
+}
+
+bool press(QAccessibleInterface* a) {
+    QAccessibleActionInterface* action = a->actionInterface();
+    for (const QString& name :
+         {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()}) {
+        if (action && action->actionNames().contains(name)) {
+            action->doAction(name);
+            return true;
+        }
+    }
+    QPoint local;
+    QWidget* w = widgetAt(a->rect().center(), &local);
+    if (!w) {
+        return false;
+    }
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, local);
+    return true;
+}
+
 QJsonObject answer(const QJsonObject& request) {
     const QString cmd = request.value(QStringLiteral("cmd")).toString();
     const QString name = request.value(QStringLiteral("name")).toString();
@@ -76,6 +381,41 @@ QJsonObject answer(const QJsonObject& request) {
         out[QStringLiteral("name")] = focus ? focus->objectName() : QString();
         out[QStringLiteral("class")] =
             focus ? QString::fromLatin1(focus->metaObject()->className()) : QString();
+        return out;
+    }
+    if (cmd == QLatin1String("controls")) {
+        return controls();
+    }
+    if (cmd == QLatin1String("stalls")) {
+        out[QStringLiteral("longest")] = stallWatch ? stallWatch->takeLongest() : 0;
+        return out;
+    }
+    if (cmd == QLatin1String("press") || cmd == QLatin1String("typeInto")) {
+        QAccessibleInterface* a = byId(request);
+        if (!a) {
+            return {{QStringLiteral("ok"), false}};
+        }
+        if (cmd == QLatin1String("press")) {
+            out[QStringLiteral("ok")] = press(a);
+            return out;
+        }
+        QWidget* target = qobject_cast<QWidget*>(a->object());
+        if (!target) {
+            return {{QStringLiteral("ok"), false}};
+        }
+        target->setFocus(Qt::MouseFocusReason);
+        typeText(target, request.value(QStringLiteral("text")).toString());
+        return out;
+    }
+    if (cmd == QLatin1String("keyFocus")) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target) {
+            target = QApplication::activeWindow();
+        }
+        if (!target) {
+            return {{QStringLiteral("ok"), false}};
+        }
+        QTest::keyClick(target, keyNamed(request.value(QStringLiteral("key")).toString()));
         return out;
     }
     if (cmd == QLatin1String("close")) {
@@ -161,6 +501,9 @@ public:
         const QString socket = qEnvironmentVariable("VELQUIN_AUTOMATION_SOCKET");
         if (key.compare(QLatin1String("velquinautomation"), Qt::CaseInsensitive) != 0 || socket.isEmpty()) {
             return nullptr;
+        }
+        if (!stallWatch) {
+            stallWatch = new StallWatch;
         }
         return new Driver(socket);
     }

@@ -126,6 +126,19 @@ void EventStream::keep(std::vector<std::pair<std::string, std::string>> events) 
     kept_ = std::move(events);
 }
 
+void EventStream::keepOne(std::string id, std::string frame, size_t limit) {
+    std::lock_guard lock(mutex_);
+    kept_.emplace_back(std::move(id), std::move(frame));
+    if (kept_.size() > limit) {
+        kept_.erase(kept_.begin(), kept_.begin() + static_cast<long>(kept_.size() - limit));
+    }
+}
+
+void EventStream::resumeOnly(bool on) {
+    std::lock_guard lock(mutex_);
+    resumeOnly_ = on;
+}
+
 int EventStream::connections() const {
     std::lock_guard lock(mutex_);
     return connectionCount_;
@@ -173,7 +186,7 @@ FakeService::FakeService(int port) : server_(std::make_unique<httplib::Server>()
             auto connection = std::make_shared<EventStream::Connection>();
             {
                 std::lock_guard lock(stream->mutex_);
-                auto from = stream->kept_.begin();
+                auto from = stream->resumeOnly_ ? stream->kept_.end() : stream->kept_.begin();
                 if (const auto last = rec.queryValue("last_event_id")) {
                     const auto seen = std::find_if(stream->kept_.begin(), stream->kept_.end(),
                                                    [&](const auto& e) { return e.first == *last; });
@@ -372,6 +385,16 @@ void FakeService::onUnmatched(Handler handler) {
     unmatched_ = std::move(handler);
 }
 
+void FakeService::onFront(FrontHandler handler) {
+    std::lock_guard lock(mutex_);
+    front_ = std::move(handler);
+}
+
+void FakeService::limitRequestLog(size_t limit) {
+    std::lock_guard lock(mutex_);
+    requestLogLimit_ = limit;
+}
+
 namespace {
 
 // "/me/x/:id" matches "/me/x/abc": each ":id" stands for one non-empty segment.
@@ -396,15 +419,39 @@ bool matchesIdRoute(std::string_view route, std::string_view path) {
 
 } // namespace
 
+bool routeMatches(std::string_view route, std::string_view path) {
+    if (route == path) {
+        return true;
+    }
+    if (route.size() >= 2 && route.substr(route.size() - 2) == "/*") {
+        const std::string_view prefix = route.substr(0, route.size() - 1);
+        return path.substr(0, prefix.size()) == prefix || path == route.substr(0, route.size() - 2);
+    }
+    return matchesIdRoute(route, path);
+}
+
 ScriptedResponse FakeService::answer(const RecordedRequest& request, std::shared_ptr<EventStream>& stream,
                                      int& releaseGeneration) {
     Handler handler;
     ScriptedResponse scripted;
     bool found = false;
+    FrontHandler front;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
+        if (requestLogLimit_ > 0 && requests_.size() > requestLogLimit_ * 2) {
+            requests_.erase(requests_.begin(), requests_.end() - static_cast<long>(requestLogLimit_));
+        }
         releaseGeneration = releaseGeneration_;
+        front = front_;
+    }
+    if (front) {
+        if (std::optional<ScriptedResponse> answer = front(request)) {
+            return *answer;
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
         auto it = routes_.find({request.method, request.path});
         if (it == routes_.end()) {
             it = std::find_if(routes_.begin(), routes_.end(), [&](const auto& entry) {

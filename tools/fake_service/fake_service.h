@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -62,6 +63,9 @@ struct ScriptedResponse {
 };
 
 using Handler = std::function<ScriptedResponse(const RecordedRequest&)>;
+// Looked at before the routes: an answer replaces the route's, nothing lets
+// the route answer. It may block its worker thread (a held answer).
+using FrontHandler = std::function<std::optional<ScriptedResponse>(const RecordedRequest&)>;
 
 // A server-sent event stream that a test feeds. Chunks go out as written.
 class EventStream {
@@ -75,6 +79,11 @@ public:
     // without one or for an id the stream does not know), as a service that
     // resumes does.
     void keep(std::vector<std::pair<std::string, std::string>> events);
+    // Adds one kept event, dropping the oldest past `limit`.
+    void keepOne(std::string id, std::string frame, size_t limit);
+    // A connection without a known "last_event_id" starts with nothing kept
+    // (a service that only resumes), instead of every kept event.
+    void resumeOnly(bool on);
     int connections() const;
     // Blocks (real time) until at least n clients connected or the timeout passes.
     bool waitForConnections(int n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
@@ -92,9 +101,15 @@ private:
     int connectionCount_ = 0;
     bool stopping_ = false;
     int status_ = 200;
+    bool resumeOnly_ = false;
     std::vector<std::pair<std::string, std::string>> headers_;
     std::vector<std::pair<std::string, std::string>> kept_;
 };
+
+// Whether a route pattern matches a request path: equal, or each ":id" of the
+// pattern standing for one non-empty segment, or a pattern ending in "/*"
+// matching that prefix and anything below it.
+bool routeMatches(std::string_view route, std::string_view path);
 
 // The stand-in for the hosted service: a loopback HTTP server on a
 // system-chosen port. Routes are exact paths, or paths with ":id" segments
@@ -121,6 +136,9 @@ public:
                                                std::vector<std::pair<std::string, std::string>> headers = {});
     // Answers every request that no route matches.
     void onUnmatched(Handler handler);
+    void onFront(FrontHandler handler);
+    // Keeps only the latest `limit` requests (a long-running stand-in).
+    void limitRequestLog(size_t limit);
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const std::string& method, const std::string& path) const;
@@ -153,6 +171,8 @@ private:
     int hangUps_ = 0;
     std::map<std::pair<std::string, std::string>, Route> routes_;
     Handler unmatched_;
+    FrontHandler front_;
+    size_t requestLogLimit_ = 0;
     std::vector<RecordedRequest> requests_;
     std::vector<std::shared_ptr<EventStream>> streams_;
 };

@@ -1,37 +1,29 @@
 // The stand-in service as a program, to try the client by hand.
-//   velquin-fake-service [--port N] [--routes routes.json]
+//   velquin-fake-service [--port N] [--control-port N] [--contacts N]
+//       serves the sample account (tools/fake_service/stand_in_account.h): sign in
+//       with the e-mail and password it prints. Its control listens on the control
+//       port (tools/fake_service/stand_in_control_server.h), on loopback only.
+//   velquin-fake-service --routes routes.json [--account]
+//       serves only the routes of the file, or the account with the file's routes
+//       in place of its own.
 // routes.json: [{"method": "GET", "path": "/api/v1/me/profile", "status": 200, "body": {...}}, ...]
 // A route with "text" in place of "body" answers that text as it stands, typed by its
 // "content_type" ("text/plain" when absent).
-// tools/fake_service/receptionist_routes.json scripts the receptionist pages (list, editor,
-// activation with a 200 and a 402 quote, templates and cloning, recording opt-outs).
-// tools/fake_service/actions_routes.json scripts the actions page (feed, categories,
-// jobs, ticks, bulk moves and deletes).
-// tools/fake_service/plans_routes.json scripts the plan tab (a free account, the plans with a
-// first-offer price, number plans, packs and rates, and one checkout answer for all of them).
-// tools/fake_service/contacts_routes.json scripts the contact book (a download, an add, an
-// edit, an edit refused as a version conflict and a delete).
-// tools/fake_service/tool_server_routes.json scripts the tool-server catalogue, a connect with
-// setup fields and one with a browser sign-in, and the assistant's tool choice.
-// --security serves the account-security routes with state (second factor,
-// passkeys, devices, password and e-mail change, deletion status); routes
-// from the file replace them.
-// --integrations serves the profile with its changes, the integration sign-in
-// (the code ABCDEFGHJKLMNPQR completes it), settings and calendars, API keys,
-// OAuth grants, reminders and tool servers, with state: two tool servers
-// (Calendar signed in, Deals waiting for its sign-in) whose tools the
-// assistant's tool picker offers, and the assistant's choice (all of Calendar's).
-// --sms serves the text-message routes with state (two conversations, a
-// priced quote, sends accepted and their results delivered); it answers the
-// paths no other route matches, so it does not go with --security or --integrations.
-// --voice serves a sign-in of user u1, the profile with its changes, the AI
-// model catalogue, the voice sample and the voicemail greetings with state
-// (a generate charges once per key; "/me/voicemail/requests/<id>" answers
-// its state; the greetings are short WAVs under ".mp3" names).
-// --jobs serves the job answers of the tests, the list filtered by its "status" query;
-// --print-jobs-routes writes the job answers of the tests as a routes file
+// The page scripts tools/fake_service/*_routes.json are such files (receptionist
+// pages, actions, the plan tab, contacts, tool servers); the account draws on them.
+// One area alone, with state, as the area's tests use it (they go together):
+// --security (second factor, passkeys, devices, password and e-mail change,
+// deletion status), --integrations (the profile, browser sign-ins with the code
+// ABCDEFGHJKLMNPQR, calendars, API keys, grants, reminders, tool servers),
+// --sms (conversations, a priced quote, sends and their results), --voice (a
+// sign-in of user u1, the AI models, the voice sample and voicemail greetings),
+// --jobs (the job answers of the tests, the list filtered by "status");
+// --print-jobs-routes writes those job answers as a routes file
 // (tools/fake_service/jobs_routes.json is its output).
 #include "tools/fake_service/fake_service.h"
+#include "tools/fake_service/stand_in_account.h"
+#include "tools/fake_service/stand_in_control_server.h"
+#include "tools/fake_service/stand_in_far_end.h"
 #include "tools/testing/integrations_stand_in.h"
 #include "tools/testing/job_fixtures.h"
 #include "tools/testing/security_stand_in.h"
@@ -44,71 +36,46 @@
 #include <iostream>
 
 namespace {
+
 volatile std::sig_atomic_t g_stop = 0;
+
+bool serveRoutesFile(velquin::fake::FakeService& service, const std::string& file) {
+    std::ifstream in(file);
+    const auto routes = nlohmann::json::parse(in, nullptr, false);
+    if (!routes.is_array()) {
+        std::cerr << "routes file is not a JSON array\n";
+        return false;
+    }
+    for (const auto& r : routes) {
+        if (r.contains("text")) {
+            auto text =
+                velquin::fake::ScriptedResponse::text(r.value("status", 200), r["text"].get<std::string>());
+            text.contentType = r.value("content_type", text.contentType);
+            service.on(r.value("method", "GET"), r.value("path", "/"), std::move(text));
+            continue;
+        }
+        service.on(
+            r.value("method", "GET"), r.value("path", "/"),
+            velquin::fake::ScriptedResponse::json(r.value("status", 200), r.value("body", nlohmann::json())));
+    }
+    return true;
 }
 
-int main(int argc, char** argv) {
-    std::string routesFile;
-    int port = 0;
-    bool security = false;
-    bool integrations = false;
-    bool sms = false;
-    bool voice = false;
-    bool jobs = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--routes" && i + 1 < argc) {
-            routesFile = argv[++i];
-        } else if (arg == "--port" && i + 1 < argc) {
-            port = std::atoi(argv[++i]);
-        } else if (arg == "--security") {
-            security = true;
-        } else if (arg == "--integrations") {
-            integrations = true;
-        } else if (arg == "--sms") {
-            sms = true;
-        } else if (arg == "--voice") {
-            voice = true;
-        } else if (arg == "--jobs") {
-            jobs = true;
-        } else if (arg == "--print-jobs-routes") {
-            std::cout << velquin::testing::job_fixtures::routes().dump(2) << std::endl;
-            return 0;
-        } else if (arg == "--help") {
-            std::cout << "usage: velquin-fake-service [--port N] [--routes routes.json] [--security] "
-                         "[--integrations] "
-                         "[--sms] [--voice] "
-                         "[--jobs] [--print-jobs-routes]\n";
-            return 0;
-        }
-    }
-    // Declared first: the server's handlers use it until the server stops.
-    velquin::testing::SecurityStandIn standIn;
-    velquin::testing::SettingsStandIn settings;
-    velquin::testing::IntegrationsStandIn integrationsStandIn(settings);
-    velquin::testing::SmsStandIn smsStandIn;
-    velquin::testing::VoiceStandIn voiceStandIn(settings);
-    velquin::fake::FakeService service(port);
-    if (service.port() <= 0) {
-        std::cerr << "cannot listen on port " << port << "\n";
-        return 2;
-    }
+// The single areas of the tests, as they were before the account.
+void serveAreas(velquin::fake::FakeService& service, bool security, bool integrations, bool sms, bool voice,
+                bool jobs) {
+    // Kept for the program's life: the server's handlers use them until it stops.
+    static velquin::testing::SecurityStandIn standIn;
+    static velquin::testing::SettingsStandIn settings;
+    static velquin::testing::IntegrationsStandIn integrationsStandIn(settings);
+    static velquin::testing::SmsStandIn smsStandIn;
+    static velquin::testing::VoiceStandIn voiceStandIn(settings);
     if (security) {
         standIn.install(service);
     }
-    // After the security routes: its handler of the unmatched paths wins.
     if (integrations) {
-        integrationsStandIn.mcpServers = nlohmann::json::parse(R"([
-          {"ServerId": "srv-cal", "Name": "Calendar", "AuthMode": "oauth_bearer", "CatalogId": "calendar",
-           "OAuth": {"access_token": "granted"},
-           "LastDiscoveredTools": [
-             {"Name": "list_events", "Description": "Lists events; use find_slot to offer times."},
-             {"Name": "find_slot", "Description": "Finds a free slot"}]},
-          {"ServerId": "srv-deals", "Name": "Deals", "AuthMode": "oauth_bearer", "CatalogId": "deals",
-           "LastDiscoveredTools": [{"Name": "lookup_deal", "Description": "Looks up a deal"}]}
-        ])");
-        integrationsStandIn.assistantTools =
-            nlohmann::json::parse(R"([{"server_id": "srv-cal", "enabled_tool_names": ["*"]}])");
+        integrationsStandIn.mcpServers = velquin::testing::IntegrationsStandIn::sampleServers();
+        integrationsStandIn.assistantTools = velquin::testing::IntegrationsStandIn::sampleAssistantTools();
         settings.install(service);
         integrationsStandIn.install(service);
     }
@@ -146,31 +113,99 @@ int main(int argc, char** argv) {
     if (jobs) {
         velquin::testing::job_fixtures::serveJobs(service);
     }
-    if (!routesFile.empty()) {
-        std::ifstream in(routesFile);
-        const auto routes = nlohmann::json::parse(in, nullptr, false);
-        if (!routes.is_array()) {
-            std::cerr << "routes file is not a JSON array\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string routesFile;
+    int port = 0;
+    int controlPort = 0;
+    int contacts = 2500;
+    bool account = false;
+    bool security = false;
+    bool integrations = false;
+    bool sms = false;
+    bool voice = false;
+    bool jobs = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--routes" && i + 1 < argc) {
+            routesFile = argv[++i];
+        } else if (arg == "--port" && i + 1 < argc) {
+            port = std::atoi(argv[++i]);
+        } else if (arg == "--control-port" && i + 1 < argc) {
+            controlPort = std::atoi(argv[++i]);
+        } else if (arg == "--contacts" && i + 1 < argc) {
+            contacts = std::max(0, std::atoi(argv[++i]));
+        } else if (arg == "--account") {
+            account = true;
+        } else if (arg == "--security") {
+            security = true;
+        } else if (arg == "--integrations") {
+            integrations = true;
+        } else if (arg == "--sms") {
+            sms = true;
+        } else if (arg == "--voice") {
+            voice = true;
+        } else if (arg == "--jobs") {
+            jobs = true;
+        } else if (arg == "--print-jobs-routes") {
+            std::cout << velquin::testing::job_fixtures::routes().dump(2) << std::endl;
+            return 0;
+        } else if (arg == "--help") {
+            std::cout
+                << "usage: velquin-fake-service [--port N] [--control-port N] [--contacts N]\n"
+                   "       velquin-fake-service --routes routes.json [--account]\n"
+                   "       velquin-fake-service [--security] [--integrations] [--sms] [--voice] [--jobs]\n"
+                   "       velquin-fake-service --print-jobs-routes\n";
+            return 0;
+        } else {
+            std::cerr << "unknown argument " << arg << " (see --help)\n";
             return 2;
         }
-        for (const auto& r : routes) {
-            if (r.contains("text")) {
-                auto text = velquin::fake::ScriptedResponse::text(r.value("status", 200),
-                                                                  r["text"].get<std::string>());
-                text.contentType = r.value("content_type", text.contentType);
-                service.on(r.value("method", "GET"), r.value("path", "/"), std::move(text));
-                continue;
-            }
-            service.on(r.value("method", "GET"), r.value("path", "/"),
-                       velquin::fake::ScriptedResponse::json(r.value("status", 200),
-                                                             r.value("body", nlohmann::json())));
+    }
+    const bool areas = security || integrations || sms || voice || jobs;
+    account = account || (!areas && routesFile.empty());
+
+    std::unique_ptr<velquin::fake::FakeService> service;
+    try {
+        service = std::make_unique<velquin::fake::FakeService>(port);
+    } catch (const std::exception&) {
+        std::cerr << "cannot listen on port " << port << "\n";
+        return 2;
+    }
+    std::unique_ptr<velquin::fake::StandInAccount> sample;
+    std::unique_ptr<velquin::fake::ControlServer> control;
+    if (account) {
+        velquin::fake::StandInAccount::Options options;
+        options.contacts = contacts;
+        options.farEnd = velquin::fake::gstCallFarEnds();
+        sample = std::make_unique<velquin::fake::StandInAccount>(*service, options);
+        try {
+            control = std::make_unique<velquin::fake::ControlServer>(*sample, *service, controlPort);
+        } catch (const std::exception&) {
+            std::cerr << "cannot listen on control port " << controlPort << "\n";
+            return 2;
         }
     }
-    std::cout << service.apiBase() << std::endl;
+    serveAreas(*service, security, integrations, sms, voice, jobs);
+    if (!routesFile.empty() && !serveRoutesFile(*service, routesFile)) {
+        return 2;
+    }
+    // The first line is the API base: scripts and benchmarks read it.
+    std::cout << service->apiBase() << std::endl;
+    if (sample) {
+        std::cout << "sign in as " << velquin::fake::StandInAccount::kEmail << " with the password "
+                  << velquin::fake::StandInAccount::kPassword << "\n"
+                  << "control: " << control->origin() << "/control" << std::endl;
+    }
     std::signal(SIGINT, [](int) { g_stop = 1; });
     std::signal(SIGTERM, [](int) { g_stop = 1; });
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
+    control.reset();
+    sample.reset();
     return 0;
 }

@@ -50,6 +50,23 @@ public:
 
     static std::string secretFor(int n) { return "vq_live_SECRET" + std::to_string(1000 + n) + "xyz"; }
 
+    // Two tool servers: Calendar signed in, Deals waiting for its browser
+    // sign-in; and the assistant's choice of them (all of Calendar's tools).
+    static nlohmann::json sampleServers() {
+        return nlohmann::json::parse(R"([
+          {"ServerId": "srv-cal", "Name": "Calendar", "AuthMode": "oauth_bearer", "CatalogId": "calendar",
+           "OAuth": {"access_token": "granted"},
+           "LastDiscoveredTools": [
+             {"Name": "list_events", "Description": "Lists events; use find_slot to offer times."},
+             {"Name": "find_slot", "Description": "Finds a free slot"}]},
+          {"ServerId": "srv-deals", "Name": "Deals", "AuthMode": "oauth_bearer", "CatalogId": "deals",
+           "LastDiscoveredTools": [{"Name": "lookup_deal", "Description": "Looks up a deal"}]}
+        ])");
+    }
+    static nlohmann::json sampleAssistantTools() {
+        return nlohmann::json::parse(R"([{"server_id": "srv-cal", "enabled_tool_names": ["*"]}])");
+    }
+
     void install(fake::FakeService& service) {
         using fake::RecordedRequest;
         using fake::ScriptedResponse;
@@ -107,7 +124,14 @@ public:
                         200, {{"calendars", provider == "google" ? googleCalendars : outlookCalendars}});
                 });
         }
-        service.onUnmatched([this](const RecordedRequest& r) { return unmatched(r); });
+        for (const char* path : {"/api/v1/me/google/calendars/:id", "/api/v1/me/outlook/calendars/:id",
+                                 "/api/v1/auth/api-keys/:id"}) {
+            service.onHandler("PATCH", path, [this](const RecordedRequest& r) { return byId(r); });
+        }
+        for (const char* path :
+             {"/api/v1/auth/api-keys/:id", "/api/v1/auth/oauth-grants/:id", "/api/v1/me/reminders/:id"}) {
+            service.onHandler("DELETE", path, [this](const RecordedRequest& r) { return byId(r); });
+        }
         service.onHandler("GET", "/api/v1/auth/api-keys", [this](const RecordedRequest&) {
             std::lock_guard lock(mutex);
             if (beforeKeyList) {
@@ -229,7 +253,7 @@ private:
     }
 
     // The routes with an id in the path.
-    fake::ScriptedResponse unmatched(const fake::RecordedRequest& r) {
+    fake::ScriptedResponse byId(const fake::RecordedRequest& r) {
         using fake::ScriptedResponse;
         using nlohmann::json;
         std::lock_guard lock(mutex);

@@ -14,6 +14,7 @@
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -138,6 +139,10 @@ struct RelyingParty {
     std::vector<Registered> registered;
     int registerBegins = 0;
     int registerFinishes = 0;
+    // Whether a registration comes from a signed-in session.
+    std::function<bool(const RecordedRequest&)> authorized = [](const RecordedRequest& r) {
+        return r.header("authorization") == "Bearer acc-1";
+    };
 
     void fail(const std::string& why) { failures.push_back(why); }
 
@@ -188,7 +193,7 @@ struct RelyingParty {
     void install(FakeService& service) {
         service.onHandler("POST", "/api/v1/auth/passkey/register/begin", [this](const RecordedRequest& r) {
             std::lock_guard lock(mutex);
-            if (r.header("authorization") != "Bearer acc-1") {
+            if (!authorized(r)) {
                 return ScriptedResponse::json(401, {{"code", "invalid_token"}});
             }
             ++registerBegins;

@@ -138,37 +138,32 @@ public:
             return ScriptedResponse::json(
                 200, {{"devices", devices}, {"device_limit", 3}, {"active_count", active}});
         });
-        service.onUnmatched([this](const RecordedRequest& r) {
+        service.onHandler("PATCH", "/api/v1/me/devices/:id/notifications", [this](const RecordedRequest& r) {
             const std::string prefix = "/api/v1/me/devices/";
             const std::string mute = "/notifications";
-            if (r.method == "PATCH" && r.path.rfind(prefix, 0) == 0 &&
-                r.path.size() > prefix.size() + mute.size() &&
-                r.path.compare(r.path.size() - mute.size(), mute.size(), mute) == 0) {
-                std::lock_guard lock(mutex);
-                const std::string id =
-                    r.path.substr(prefix.size(), r.path.size() - prefix.size() - mute.size());
-                ScriptedResponse answer = ScriptedResponse::json(muteStatus, {{"ok", muteStatus == 200}});
-                answer.stall = holdMutes;
-                if (muteStatus == 200) {
-                    for (json& d : devices) {
-                        if (d.value("device_id", "") == id) {
-                            d["device_muted"] = r.json().value("muted", false);
-                        }
+            std::lock_guard lock(mutex);
+            const std::string id = r.path.substr(prefix.size(), r.path.size() - prefix.size() - mute.size());
+            ScriptedResponse answer = ScriptedResponse::json(muteStatus, {{"ok", muteStatus == 200}});
+            answer.stall = holdMutes;
+            if (muteStatus == 200) {
+                for (json& d : devices) {
+                    if (d.value("device_id", "") == id) {
+                        d["device_muted"] = r.json().value("muted", false);
                     }
                 }
-                return answer;
             }
-            if (r.method == "DELETE" && r.path.rfind(prefix, 0) == 0) {
-                std::lock_guard lock(mutex);
-                const std::string id = r.path.substr(prefix.size());
-                const auto before = devices.size();
-                devices.erase(std::remove_if(devices.begin(), devices.end(),
-                                             [&](const json& d) { return d.value("device_id", "") == id; }),
-                              devices.end());
-                return devices.size() == before ? ScriptedResponse::json(404, {{"code", "device_not_found"}})
-                                                : ScriptedResponse::text(204, "");
-            }
-            return ScriptedResponse::json(404, {{"error", "not found"}});
+            return answer;
+        });
+        service.onHandler("DELETE", "/api/v1/me/devices/:id", [this](const RecordedRequest& r) {
+            const std::string prefix = "/api/v1/me/devices/";
+            std::lock_guard lock(mutex);
+            const std::string id = r.path.substr(prefix.size());
+            const auto before = devices.size();
+            devices.erase(std::remove_if(devices.begin(), devices.end(),
+                                         [&](const json& d) { return d.value("device_id", "") == id; }),
+                          devices.end());
+            return devices.size() == before ? ScriptedResponse::json(404, {{"code", "device_not_found"}})
+                                            : ScriptedResponse::text(204, "");
         });
         service.onHandler("GET", "/api/v1/me/notifications/recent", [this](const RecordedRequest&) {
             std::lock_guard lock(mutex);

@@ -6,6 +6,7 @@
 
 #include "tools/fake_service/fake_service.h"
 
+#include <ctime>
 #include <mutex>
 #include <string>
 
@@ -13,6 +14,43 @@ namespace velquin::testing {
 
 class SettingsStandIn {
 public:
+    // A profile write as the service applies it: keys replace keys, except
+    // "consents", whose entries (a version text each, or null to withdraw)
+    // join the consents already given, in the read shape.
+    static void mergeProfile(nlohmann::json& profile, const nlohmann::json& changes) {
+        if (!changes.is_object()) {
+            return;
+        }
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            if (it.key() != "consents" || !it.value().is_object()) {
+                profile[it.key()] = it.value();
+                continue;
+            }
+            nlohmann::json& consents = profile["consents"];
+            if (!consents.is_object()) {
+                consents = nlohmann::json::object();
+            }
+            for (auto c = it.value().begin(); c != it.value().end(); ++c) {
+                if (c.value().is_null()) {
+                    consents.erase(c.key());
+                } else if (c.value().is_string()) {
+                    consents[c.key()] = {{"version", c.value()}, {"accepted_at", acceptedNow()}};
+                } else {
+                    consents[c.key()] = c.value();
+                }
+            }
+        }
+    }
+
+    static std::string acceptedNow() {
+        char at[32];
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        std::strftime(at, sizeof at, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        return at;
+    }
+
     std::mutex mutex;
     nlohmann::json profile = {{"id", "u1"}, {"user_id", "u1"}, {"email", "me@example.com"}};
     // Answers to the next profile reads and writes are held while set.
@@ -43,12 +81,7 @@ public:
                 refused.stall = holdProfileWrites;
                 return refused;
             }
-            const json changes = r.json();
-            if (changes.is_object()) {
-                for (auto it = changes.begin(); it != changes.end(); ++it) {
-                    profile[it.key()] = it.value();
-                }
-            }
+            mergeProfile(profile, r.json());
             ScriptedResponse answer = ScriptedResponse::json(200, {{"ok", true}});
             answer.stall = holdProfileWrites;
             return answer;

@@ -38,9 +38,10 @@ public:
             std::lock_guard lock(mutex_);
             return Resp::json(200, {{"conversations", conversations_}});
         });
-        service.onHandler("POST", "/api/v1/me/sms", [this](const Req& r) { return send(r); });
+        service.onHandler("POST", "/api/v1/me/sms", [this](const Req& r) { return handleSend(r); });
         service.onHandler("POST", "/api/v1/me/billing/quote", [this](const Req& r) { return quote(r); });
-        service.onUnmatched([this](const Req& r) { return unmatched(r); });
+        service.onHandler("GET", "/api/v1/me/sms/requests/:id", [this](const Req& r) { return byId(r); });
+        service.onHandler("GET", "/api/v1/me/sms/:id", [this](const Req& r) { return byId(r); });
     }
 
     // Routes that no longer reach this object: called before it goes while
@@ -49,7 +50,28 @@ public:
         service.on("GET", "/api/v1/me/sms", Resp::json(503, Json::object()));
         service.on("POST", "/api/v1/me/sms", Resp::json(503, Json::object()));
         service.on("POST", "/api/v1/me/billing/quote", Resp::json(503, Json::object()));
-        service.onUnmatched([](const Req&) { return Resp::json(404, Json::object()); });
+        service.on("GET", "/api/v1/me/sms/requests/:id", Resp::json(404, Json::object()));
+        service.on("GET", "/api/v1/me/sms/:id", Resp::json(404, Json::object()));
+    }
+
+    // A send as this stand-in answers it, for a service that does more around it.
+    Resp handleSend(const Req& r) { return send(r); }
+    // A message that arrives: it joins its thread and leads its conversation.
+    void receive(const Json& message) {
+        std::lock_guard lock(mutex_);
+        const std::string peer = message.value("conversation_phone", "");
+        threads_[peer].push_back(message);
+        Json row = {{"phone", peer},
+                    {"last_message", message.value("body", "")},
+                    {"last_message_at", message.value("created_at", "")},
+                    {"unread_count", 1}};
+        Json kept = Json::array({row});
+        for (const Json& c : conversations_) {
+            if (c.value("phone", "") != peer) {
+                kept.push_back(c);
+            }
+        }
+        conversations_ = std::move(kept);
     }
 
     // Oldest first, as a thread reads.
@@ -187,7 +209,7 @@ private:
         return answer;
     }
 
-    Resp unmatched(const Req& r) {
+    Resp byId(const Req& r) {
         static const std::string requests = "/api/v1/me/sms/requests/";
         static const std::string threads = "/api/v1/me/sms/";
         std::lock_guard lock(mutex_);

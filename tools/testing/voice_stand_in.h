@@ -66,13 +66,20 @@ public:
             if (!carriesWav(r)) {
                 return Resp::json(400, {{"code", "invalid_file"}});
             }
-            std::lock_guard lock(mutex_);
-            hasSample_ = true;
+            {
+                std::lock_guard lock(mutex_);
+                hasSample_ = true;
+            }
+            // The service marks the account's recognition as trained on its own voice.
+            setRecognition(true);
             return Resp::json(200, {{"ok", true}});
         });
         service.onHandler("DELETE", "/api/v1/me/voice-recognition/sample", [this](const Req&) {
-            std::lock_guard lock(mutex_);
-            hasSample_ = false;
+            {
+                std::lock_guard lock(mutex_);
+                hasSample_ = false;
+            }
+            setRecognition(false);
             return Resp::json(200, {{"ok", true}});
         });
         const std::string wav = toneWav();
@@ -144,6 +151,11 @@ private:
         // The recorded body of a form is a summary of its parts.
         return r.body.find("\"name\":\"file\"") != std::string::npos &&
                r.body.find("RIFF") != std::string::npos;
+    }
+
+    void setRecognition(bool custom) {
+        std::lock_guard lock(settings_.mutex);
+        settings_.profile["custom_voice_recognition"] = custom;
     }
 
     void setGreeting(bool custom, const char* path) {

@@ -1,0 +1,18 @@
+# Writes the stand-in's page scripts into one header: each file's text as a
+# raw string named after the file (actions_routes.json -> kActionsRoutes).
+set(text "#pragma once\n// Generated from tools/fake_service/*_routes.json.\nnamespace velquin::fake::samples {\n")
+foreach(f IN LISTS FILES)
+  get_filename_component(name ${f} NAME_WE)
+  string(REPLACE "_" ";" parts ${name})
+  set(id "k")
+  foreach(p IN LISTS parts)
+    string(SUBSTRING ${p} 0 1 first)
+    string(TOUPPER ${first} first)
+    string(SUBSTRING ${p} 1 -1 rest)
+    string(APPEND id "${first}${rest}")
+  endforeach()
+  file(READ ${f} body)
+  string(APPEND text "inline constexpr const char* ${id} = R\"velquin(${body})velquin\";\n")
+endforeach()
+string(APPEND text "} // namespace velquin::fake::samples\n")
+file(WRITE ${OUT} "${text}")

@@ -1,0 +1,96 @@
+#pragma once
+
+// One whole sample account on a stand-in service: every route the client
+// calls, answered with state as the service keeps it, and the events the
+// service pushes on "/me/events/stream" when that state changes. Tests
+// install it in process; `velquin-fake-service` (its default mode) serves it
+// as a program.
+//
+//   fake::FakeService service;
+//   fake::StandInAccount account(service);
+//   // sign in with StandInAccount::kEmail / kPassword
+//   account.control().fail("GET", "/me/jobs", 503);   // see stand_in_control.h
+//   account.reset();                                   // the sample again
+//
+// Dates of the sample lie around the time the account was made (or reset),
+// so that lists read as recent and readiness is always current.
+
+#include "tools/fake_service/fake_service.h"
+#include "tools/fake_service/stand_in_control.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velquin::fake {
+
+// The service's media side of one call: it answers the client's offer and
+// hands out its own ICE candidates. Its calls may block for a bounded time.
+class CallFarEnd {
+public:
+    struct Candidate {
+        unsigned mline = 0;
+        std::string line;
+    };
+    virtual ~CallFarEnd() = default;
+    // The answer SDP to the client's offer; throws std::runtime_error.
+    virtual std::string answer(const std::string& offer) = 0;
+    virtual void addCandidate(unsigned mline, const std::string& line) = 0;
+    // Its candidates once gathered (waits a bounded time).
+    virtual std::vector<Candidate> candidates() = 0;
+};
+using CallFarEndFactory = std::function<std::unique_ptr<CallFarEnd>()>;
+
+class StandInAccount {
+public:
+    static constexpr const char* kEmail = "ada@example.com";
+    static constexpr const char* kPassword = "Velquin-sample-1";
+    static constexpr const char* kUserId = "u-ada";
+
+    struct Options {
+        // Contacts in the address book (a few thousand, as a busy account has).
+        int contacts = 2500;
+        // Answers the calls ("/me/webrtc/calls"); without one a call is refused
+        // as the service refuses one it cannot carry.
+        CallFarEndFactory farEnd;
+        // How often running call tasks move on (milliseconds); 0: only when told.
+        int tickMs = 3000;
+        // The sample sign-in's password (a test may sign in with its own).
+        std::string password = kPassword;
+    };
+
+    explicit StandInAccount(FakeService& service);
+    StandInAccount(FakeService& service, Options options);
+    ~StandInAccount();
+    StandInAccount(const StandInAccount&) = delete;
+    StandInAccount& operator=(const StandInAccount&) = delete;
+
+    ServiceControl& control();
+    // The sample again: every change, rule and held answer gone.
+    void reset();
+    // Moves every running call task one step on, with its events.
+    void tick();
+
+    // A payload of the service's shape for an event of the stream, about the
+    // sample's own items (an unknown type gets an empty one): what the
+    // control pushes when it is given a type alone.
+    static nlohmann::json sampleEvent(const std::string& type);
+    // The event types the stream carries.
+    static std::vector<std::string> eventTypes();
+
+    // The state behind the routes, for tests: a copy of one part of it
+    // ("profile", "jobs", "contacts", ...), and a change under the account's
+    // lock.
+    nlohmann::json state(const std::string& part) const;
+    void change(const std::function<void(nlohmann::json& state)>& edit);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace velquin::fake

@@ -1,0 +1,111 @@
+#pragma once
+
+// Inside the stand-in account: the state document, the route helper that
+// every area's routes go through, and the areas' installers.
+
+#include "tools/fake_service/stand_in_account.h"
+#include "tools/testing/integrations_stand_in.h"
+#include "tools/testing/security_stand_in.h"
+#include "tools/testing/settings_stand_in.h"
+#include "tools/testing/sms_stand_in.h"
+#include "tools/testing/voice_stand_in.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+namespace velquin::fake {
+
+using Json = nlohmann::json;
+
+// Times of the sample, as the service writes them.
+std::string isoTime(std::time_t at);
+std::string isoDate(std::time_t at);
+
+// The sample account's data at `now`: one object whose members are the parts
+// that StandInAccount::state names. `origin` is the stand-in's own address
+// (its recordings and greetings are served there).
+Json sampleAccount(std::time_t now, const std::string& origin, int contacts);
+// One short recording, a real WAV of speech-like tones.
+std::string sampleRecordingWav(int seconds);
+
+struct StandInAccount::Impl {
+    using Route = std::function<ScriptedResponse(const RecordedRequest&, Json& db)>;
+
+    Impl(FakeService& service, Options options);
+    ~Impl();
+
+    FakeService& service;
+    Options options;
+    ServiceControl control;
+    std::string origin;
+    std::time_t madeAt = 0;
+
+    // Guards db and every per-area stand-in's state that the routes touch
+    // together; a route runs under it.
+    mutable std::recursive_mutex mutex;
+    Json db;
+    int serial = 0;
+
+    // The per-area stand-ins the tests use alone; here they share the profile.
+    std::unique_ptr<testing::SettingsStandIn> settings;
+    std::unique_ptr<testing::SecurityStandIn> security;
+    std::unique_ptr<testing::IntegrationsStandIn> integrations;
+    std::unique_ptr<testing::SmsStandIn> sms;
+    std::unique_ptr<testing::VoiceStandIn> voice;
+    // The far ends of the calls under way, by call id.
+    std::map<std::string, std::shared_ptr<CallFarEnd>> calls;
+
+    std::thread ticker;
+    // The calls' signalling after their answers.
+    std::vector<std::thread> callThreads;
+    std::mutex tickMutex;
+    std::condition_variable tickCv;
+    bool stopping = false;
+
+    // A route of the API ("/me/jobs/:id") whose answer is computed under the
+    // lock, after the access token is checked.
+    void route(const std::string& method, const std::string& path, Route fn, bool signedIn = true);
+    // The same without the token check (sign-in, password reset, ...).
+    void publicRoute(const std::string& method, const std::string& path, Route fn) {
+        route(method, path, std::move(fn), false);
+    }
+    void push(const std::string& type, const Json& data) { control.push(type, data); }
+    std::string nextId(const std::string& prefix) { return prefix + "-" + std::to_string(++serial); }
+    std::string now() const { return isoTime(std::time(nullptr)); }
+
+    void load();
+    void install();
+    void tick();
+
+    // The areas.
+    void installAuth();
+    void installProfile();
+    void installJobs();
+    void installBuild();
+    void installActivity();
+    void installPhone();
+    void installNumbersAndPlans();
+    void installSettings();
+    void installCalls();
+    // Replies to the texts sent since the last tick.
+    void deliverReplies();
+};
+
+// A segment of a request path after its API base: in "/api/v1/me/jobs/j1", 1 is "me" and 3 is "j1".
+std::string segment(const RecordedRequest& r, size_t index);
+ScriptedResponse ok(const Json& body = Json::object());
+ScriptedResponse refusal(int status, const std::string& code, const std::string& error);
+// The element of an array whose member `key` is `id`, or null.
+Json* findBy(Json& list, const std::string& key, const std::string& id);
+bool eraseBy(Json& list, const std::string& key, const std::string& id);
+// A change as the service applies it: every member of `changes` into `into`,
+// but those named fixed (ids, and what other routes own).
+void merge(Json& into, const Json& changes, std::initializer_list<const char*> fixed = {});
+// A page of a list by an offset cursor: {"<itemsKey>": [...], "<cursorKey>": "n" or absent}.
+Json page(const Json& list, const RecordedRequest& r, const std::string& itemsKey,
+          const std::string& cursorKey, int defaultLimit);
+
+} // namespace velquin::fake

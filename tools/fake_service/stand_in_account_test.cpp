@@ -1,0 +1,373 @@
+// The stand-in account as the client meets it: every route the client's
+// sources name is answered, state carries from one request to the next, the
+// matching events go out on the stream, and the control fails, delays and
+// holds answers.
+#include "tools/fake_service/stand_in_account.h"
+#include "tools/fake_service/stand_in_control_server.h"
+
+#include <httplib.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+
+namespace velquin::fake {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string sourceDir() {
+    const QByteArray given = qgetenv("VELQUIN_SOURCE_DIR");
+    return given.isEmpty() ? std::string(".") : given.toStdString();
+}
+
+class StandInAccountTest : public ::testing::Test {
+protected:
+    FakeService service;
+    StandInAccount account{service, [] {
+                               StandInAccount::Options o;
+                               o.contacts = 50;
+                               o.tickMs = 0;
+                               return o;
+                           }()};
+    httplib::Client http{"127.0.0.1", service.port()};
+
+    void SetUp() override { http.set_read_timeout(10, 0); }
+
+    httplib::Result send(const std::string& method, const std::string& path,
+                         const Json& body = Json::object()) {
+        const httplib::Headers auth = {{"Authorization", "Bearer acc-test"}};
+        const std::string full = ServiceControl::servicePath(path);
+        if (method == "GET") {
+            return http.Get(full, auth);
+        }
+        if (method == "DELETE") {
+            return http.Delete(full, auth, body.dump(), "application/json");
+        }
+        if (method == "PUT") {
+            return http.Put(full, auth, body.dump(), "application/json");
+        }
+        if (method == "PATCH") {
+            return http.Patch(full, auth, body.dump(), "application/json");
+        }
+        return http.Post(full, auth, body.dump(), "application/json");
+    }
+    Json get(const std::string& path) {
+        auto r = send("GET", path);
+        EXPECT_TRUE(r) << path;
+        return r ? Json::parse(r->body, nullptr, false) : Json();
+    }
+    // The events the stream sends from now on, read on a connection of its own.
+    struct Listener {
+        std::thread thread;
+        std::mutex mutex;
+        std::string received;
+        std::atomic<bool> stop{false};
+        ~Listener() {
+            stop = true;
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+        bool saw(const std::string& text, int ms = 5000) {
+            for (int waited = 0; waited < ms; waited += 20) {
+                {
+                    std::lock_guard lock(mutex);
+                    if (received.find(text) != std::string::npos) {
+                        return true;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return false;
+        }
+    };
+    std::unique_ptr<Listener> listen() {
+        auto l = std::make_unique<Listener>();
+        Listener* raw = l.get();
+        const int port = service.port();
+        l->thread = std::thread([raw, port] {
+            httplib::Client c("127.0.0.1", port);
+            c.set_read_timeout(1, 0);
+            while (!raw->stop) {
+                c.Get("/api/v1/me/events/stream", {{"Authorization", "Bearer acc-test"}},
+                      [raw](const char* data, size_t n) {
+                          std::lock_guard lock(raw->mutex);
+                          raw->received.append(data, n);
+                          return !raw->stop.load();
+                      });
+            }
+        });
+        EXPECT_TRUE(account.control().events().waitForConnections(1));
+        return l;
+    }
+};
+
+// Every (method, path) that the client's sources build a request for.
+std::set<std::pair<std::string, std::string>> clientRoutes() {
+    std::set<std::pair<std::string, std::string>> out;
+    // request("GET", QStringLiteral("/me/jobs")...), request("PUT", apiPath(u"/me/jobs/{}", ...
+    static const QRegularExpression call(QStringLiteral(
+        R"re(request\(\s*"(GET|POST|PUT|PATCH|DELETE)"\s*,\s*(?:QStringLiteral\(|apiPath\(u)"(/[^"]*)")re"));
+    // request.method = QStringLiteral("POST"); ... request.path = QStringLiteral("/me/...")
+    static const QRegularExpression method(
+        QStringLiteral(R"re(method = QStringLiteral\("(GET|POST|PUT|PATCH|DELETE)"\))re"));
+    static const QRegularExpression path(
+        QStringLiteral(R"re(path = (?:QStringLiteral\(|apiPath\(u)"(/(?:me|auth|apm)/[^"]*)")re"));
+    for (const char* area : {"core", "features", "main"}) {
+        QDirIterator it(QString::fromStdString(sourceDir() + "/" + area), {QStringLiteral("*.cpp")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (file.endsWith(QLatin1String("_test.cpp"))) {
+                continue;
+            }
+            QFile f(file);
+            if (!f.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            const QString text = QString::fromUtf8(f.readAll());
+            for (auto m = call.globalMatch(text); m.hasNext();) {
+                const auto found = m.next();
+                out.insert({found.captured(1).toStdString(), found.captured(2).toStdString()});
+            }
+            // A path set on a request object takes the method set just before it.
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            for (int i = 0; i < lines.size(); ++i) {
+                const auto p = path.match(lines[i]);
+                if (!p.hasMatch()) {
+                    continue;
+                }
+                // The method set on the same request, just before the path or a little after.
+                QString verb = QStringLiteral("GET");
+                for (int at : {0, -1, -2, -3, -4, 1, 2, 3, 4, 5, 6, 7, 8}) {
+                    const int line = i + at;
+                    if (line < 0 || line >= lines.size()) {
+                        continue;
+                    }
+                    const auto mm = method.match(lines[line]);
+                    if (mm.hasMatch()) {
+                        verb = mm.captured(1);
+                        break;
+                    }
+                }
+                // Telemetry goes out through its transport's post().
+                if (p.captured(1).startsWith(QLatin1String("/apm/"))) {
+                    verb = QStringLiteral("POST");
+                }
+                out.insert({verb.toStdString(), p.captured(1).toStdString()});
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(StandInAccountTest, EveryRouteOfTheClientIsServed) {
+    const auto routes = clientRoutes();
+    ASSERT_GT(routes.size(), 150u) << "the client's sources were not found under " << sourceDir();
+    std::vector<std::string> unserved;
+    for (const auto& [method, pattern] : routes) {
+        // A prefix that the code completes ("/me/calls/{}/ai/" + action) or a base.
+        // The event stream never ends; the event tests read it.
+        if (pattern.back() == '/' || pattern == "/me/events/stream") {
+            continue;
+        }
+        std::string path = pattern;
+        for (size_t at; (at = path.find("{}")) != std::string::npos;) {
+            path.replace(at, 2, "x1");
+        }
+        const auto r = send(method, path);
+        ASSERT_TRUE(r) << method << " " << path;
+        const Json body = Json::parse(r->body, nullptr, false);
+        const std::string code = body.is_object() ? body.value("code", "") : "";
+        // A route that exists may still refuse an id it does not know, or a
+        // call it cannot carry; it must not be missing or broken.
+        if (code == "no_such_route" || r->status == 405 ||
+            (r->status >= 500 && code != "media_unavailable")) {
+            unserved.push_back(method + " " + path + " -> " + std::to_string(r->status) + " " +
+                               r->body.substr(0, 80));
+        }
+    }
+    EXPECT_EQ(unserved, std::vector<std::string>{});
+}
+
+TEST_F(StandInAccountTest, SignInWithTheSampleCredentialsOnly) {
+    auto good =
+        http.Post("/api/v1/auth/signin",
+                  Json{{"email", StandInAccount::kEmail}, {"password", StandInAccount::kPassword}}.dump(),
+                  "application/json");
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->status, 200);
+    const Json tokens = Json::parse(good->body);
+    EXPECT_EQ(tokens.value("user_id", ""), "u1");
+    EXPECT_EQ(tokens.value("access_token", "").rfind("acc-", 0), 0u);
+
+    auto bad =
+        http.Post("/api/v1/auth/signin", Json{{"email", StandInAccount::kEmail}, {"password", "nope"}}.dump(),
+                  "application/json");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 401);
+    EXPECT_EQ(Json::parse(bad->body).value("code", ""), "invalid_credentials");
+
+    auto noToken = http.Get("/api/v1/me/jobs");
+    ASSERT_TRUE(noToken);
+    EXPECT_EQ(noToken->status, 401) << "the account's data needs a session";
+}
+
+TEST_F(StandInAccountTest, StateCarriesAcrossRequests) {
+    // A feature consent joins the legal ones in the read shape.
+    ASSERT_EQ(send("POST", "/me/profile", {{"consents", {{"biometric", "2026-05-16"}}}})->status, 200);
+    const Json consents = get("/me/profile")["consents"];
+    for (const char* id :
+         {"terms_of_service", "privacy_policy", "eula", "ai_processing", "age_18_plus", "biometric"}) {
+        EXPECT_TRUE(consents.contains(id)) << id;
+    }
+    EXPECT_EQ(consents["biometric"].value("version", ""), "2026-05-16");
+    EXPECT_TRUE(consents["biometric"].value("accepted_at", Json()).is_string());
+
+    // A voice sample marks the recognition as the account's own.
+    EXPECT_FALSE(get("/me/profile").value("custom_voice_recognition", true));
+    httplib::MultipartFormDataItems form = {{"file", "RIFF....WAVEfmt ", "sample.wav", "audio/wav"}};
+    auto upload = http.Post("/api/v1/me/voice-recognition/upload", {{"Authorization", "Bearer acc-1"}}, form);
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->status, 200);
+    EXPECT_TRUE(get("/me/profile").value("custom_voice_recognition", false));
+
+    // Readiness is read at the time it is asked.
+    const std::string checked = get("/me/workflows/readiness").value("checked_at", "");
+    char today[16];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(today, sizeof today, "%Y-%m-%d", std::gmtime(&now));
+    EXPECT_EQ(checked.substr(0, 10), today);
+
+    // A contact added is in the book, with the book's version moved on.
+    const int version = get("/me/contacts")["version"];
+    ASSERT_EQ(send("POST", "/me/contacts", {{"first_name", "Grace"}, {"last_name", "Hopper"}})->status, 201);
+    const Json book = get("/me/contacts?limit=1000");
+    EXPECT_EQ(book["version"], version + 1);
+    EXPECT_EQ(book["contacts"].back().value("display_name", ""), "Grace Hopper");
+
+    account.reset();
+    EXPECT_FALSE(get("/me/profile")["consents"].contains("biometric")) << "a reset brings the sample back";
+}
+
+TEST_F(StandInAccountTest, TheSampleHoldsEveryKindTheScreensShow) {
+    std::set<std::string> statuses;
+    const Json jobs = get("/me/jobs");
+    for (const Json& row : jobs["jobs"]) {
+        statuses.insert(row.value("status", ""));
+    }
+    EXPECT_EQ(statuses,
+              (std::set<std::string>{"draft", "pending", "queued", "scheduled", "in_progress", "paused",
+                                     "completed", "partially_completed", "failed", "cancelled"}));
+    std::set<std::string> kinds;
+    const Json conversations = get("/me/conversations?limit=100");
+    for (const Json& c : conversations["items"]) {
+        kinds.insert(c.value("conversation_type", ""));
+    }
+    EXPECT_EQ(kinds.size(), 10u) << "one conversation of every kind";
+    const Json full = get("/me/inbound-agents/rcp-front");
+    for (const char* section : {"business_profile", "persona", "business_hours", "routing", "knowledge_base",
+                                "service_catalog", "employees", "calendar_bindings", "tool_selection",
+                                "constraints", "escalation_rules", "outcome_wiring"}) {
+        EXPECT_TRUE(full.contains(section)) << section;
+    }
+    // A recording is a real file that the stand-in serves.
+    const std::string url = get("/me/conversations/conv-ai").value("RecordingURL", "");
+    ASSERT_EQ(url.rfind(service.origin(), 0), 0u) << url;
+    auto wav = http.Get(url.substr(service.origin().size()));
+    ASSERT_TRUE(wav);
+    EXPECT_EQ(wav->status, 200);
+    EXPECT_EQ(wav->body.substr(0, 4), "RIFF");
+    EXPECT_GT(wav->body.size(), 16000u * 2);
+}
+
+TEST_F(StandInAccountTest, ChangesGoOutAsEvents) {
+    const auto events = listen();
+    // A created task is listed, then moves on tick by tick to its end.
+    auto created = send("POST", "/me/jobs",
+                        {{"request_id", "0190b2a0-0000-7000-8000-000000000001"},
+                         {"mission", {{"objective", "Confirm the delivery"}}},
+                         {"targets", Json::array({{{"phone", "+14155550101"}, {"name", "Ada Park"}}})}});
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->status, 201);
+    const std::string jobId = Json::parse(created->body).value("job_id", "");
+    EXPECT_TRUE(events->saw("event: job_status"));
+    EXPECT_EQ(get("/me/jobs/requests/0190b2a0-0000-7000-8000-000000000001").value("job_id", ""), jobId);
+    bool listed = false;
+    const Json jobs = get("/me/jobs");
+    for (const Json& row : jobs["jobs"]) {
+        listed = listed || row.value("job_id", "") == jobId;
+    }
+    EXPECT_TRUE(listed);
+    for (int i = 0; i < 4; ++i) {
+        account.tick();
+    }
+    EXPECT_EQ(get("/me/jobs/" + jobId).value("status", ""), "completed");
+    EXPECT_TRUE(events->saw("event: call_ended"));
+
+    // A text sent is answered by its peer on the next tick.
+    ASSERT_EQ(send("POST", "/me/sms", {{"to", "+14155550123"}, {"from", "+14155550100"}, {"body", "Hello"}})
+                  ->status,
+              200);
+    EXPECT_TRUE(events->saw("event: sms_sent"));
+    account.tick();
+    EXPECT_TRUE(events->saw("event: sms_received"));
+    EXPECT_EQ(get("/me/sms")["conversations"][0].value("last_message", ""), "Got it, thanks!");
+
+    // Any event of the stream can be pushed by hand, or over the control
+    // with the account's own sample of it.
+    account.control().push("device_removed", {{"device_id", "phone-ada"}});
+    EXPECT_TRUE(events->saw("event: device_removed"));
+    EXPECT_TRUE(events->saw(R"("device_id":"phone-ada")"));
+    ControlServer server(account, service);
+    httplib::Client c("127.0.0.1", server.port());
+    for (const std::string& type : StandInAccount::eventTypes()) {
+        ASSERT_TRUE(c.Post("/control/events", Json{{"type", type}}.dump(), "application/json")) << type;
+        EXPECT_TRUE(events->saw("event: " + type + "\n")) << type;
+    }
+    EXPECT_TRUE(events->saw(R"("text":"Running 5 minutes late")")) << "the sample text of sms_received";
+}
+
+TEST_F(StandInAccountTest, TheControlFailsDelaysAndHoldsAnswers) {
+    ServiceControl& control = account.control();
+    control.fail("GET", "/me/jobs", 503, 1);
+    EXPECT_EQ(send("GET", "/me/jobs")->status, 503);
+    EXPECT_EQ(send("GET", "/me/jobs")->status, 200) << "a counted rule ends";
+
+    control.answer("GET", "/me/plans", {.status = 200, .body = {{"plans", Json::array()}}});
+    EXPECT_EQ(get("/me/plans"), (Json{{"plans", Json::array()}}));
+    control.clear();
+    EXPECT_FALSE(get("/me/plans")["plans"].empty());
+
+    control.hold("GET", "/me/subscriptions");
+    auto held = std::async(std::launch::async, [this] {
+        httplib::Client c("127.0.0.1", service.port());
+        return c.Get("/api/v1/me/subscriptions", {{"Authorization", "Bearer acc-1"}})->status;
+    });
+    ASSERT_TRUE(control.waitForHeld("GET", "/me/subscriptions", 1));
+    EXPECT_EQ(held.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    EXPECT_EQ(send("GET", "/me/plans")->status, 200) << "other routes answer meanwhile";
+    control.release("GET", "/me/subscriptions");
+    EXPECT_EQ(held.get(), 200);
+
+    // Over HTTP, as a script drives it.
+    ControlServer server(account, service);
+    httplib::Client c("127.0.0.1", server.port());
+    auto set =
+        c.Post("/control/answers", Json{{"method", "GET"}, {"path", "/me/devices"}, {"status", 500}}.dump(),
+               "application/json");
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->status, 200);
+    EXPECT_EQ(send("GET", "/me/devices")->status, 500);
+    ASSERT_TRUE(c.Delete("/control/answers"));
+    EXPECT_EQ(send("GET", "/me/devices")->status, 200);
+}
+
+} // namespace
+} // namespace velquin::fake

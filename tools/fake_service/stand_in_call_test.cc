@@ -1,0 +1,154 @@
+// Calls to the stand-in account: the client's media call service on
+// GStreamer places a keypad call, a call task's and a receptionist's test
+// call and an AI call; the account's far end answers each, its candidates
+// come over the account's event stream, and the call connects and carries
+// audio both ways. Runs in a network namespace of its own (see
+// cmake/areas/stand_in.cmake).
+#include "core/auth/auth_tokens.h"
+#include "core/calling/gst_call_harness_test_support.h"
+#include "tools/fake_service/stand_in_account.h"
+#include "tools/fake_service/stand_in_far_end.h"
+#include "tools/testing/test_support.h"
+
+#include <httplib.h>
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace velquin {
+namespace {
+
+using namespace velquin::testing;
+
+// The far ends the account makes, as the test can still see them.
+struct Watched final : fake::CallFarEnd {
+    explicit Watched(std::unique_ptr<fake::CallFarEnd> inner, std::atomic<int>* made)
+        : inner_(std::move(inner)) {
+        ++*made;
+    }
+    std::string answer(const std::string& offer) override { return inner_->answer(offer); }
+    void addCandidate(unsigned mline, const std::string& line) override { inner_->addCandidate(mline, line); }
+    std::vector<Candidate> candidates() override { return inner_->candidates(); }
+    std::unique_ptr<fake::CallFarEnd> inner_;
+};
+
+class StandInCallTest : public ::testing::Test, protected TwoPeerCall {
+protected:
+    std::atomic<int> farEnds{0};
+    std::unique_ptr<fake::StandInAccount> account;
+    std::thread reader;
+    std::atomic<bool> stop{false};
+
+    void SetUp() override {
+        // Signed in to the account.
+        secure->values.insert(auth_keys::token, QStringLiteral("acc-1"));
+        secure->values.insert(auth_keys::userId, QStringLiteral("u1"));
+        fake::StandInAccount::Options options;
+        options.contacts = 10;
+        options.tickMs = 0;
+        options.farEnd = [this, make = fake::gstCallFarEnds()] {
+            return std::make_unique<Watched>(make(), &farEnds);
+        };
+        account = std::make_unique<fake::StandInAccount>(service, options);
+        // The account's events reach the client's dispatcher as its stream would hand them.
+        reader = std::thread([this, port = service.port()] {
+            httplib::Client c("127.0.0.1", port);
+            c.set_read_timeout(1, 0);
+            std::string pending;
+            while (!stop) {
+                c.Get("/api/v1/me/events/stream", {{"Authorization", "Bearer acc-1"}},
+                      [this, &pending](const char* data, size_t n) {
+                          pending.append(data, n);
+                          for (size_t end; (end = pending.find("\n\n")) != std::string::npos;) {
+                              deliver(pending.substr(0, end));
+                              pending.erase(0, end + 2);
+                          }
+                          return !stop.load();
+                      });
+            }
+        });
+        ASSERT_TRUE(account->control().events().waitForConnections(1));
+    }
+    void TearDown() override {
+        run(media->hangup());
+        stop = true;
+        reader.join();
+        account.reset();
+    }
+    void deliver(const std::string& frame) {
+        QString type, id, data;
+        for (const QString& line : QString::fromStdString(frame).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("event: ")))
+                type = line.mid(7);
+            else if (line.startsWith(QLatin1String("id: ")))
+                id = line.mid(4);
+            else if (line.startsWith(QLatin1String("data: ")))
+                data = line.mid(6);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, type, id, data] { dispatcher.dispatchEvent(type, id, data); }, Qt::QueuedConnection);
+    }
+    bool clientHears() {
+        return waitUntil([&] { return levels.speakerLevel > kSpeaking; }, kCaseMs);
+    }
+};
+
+TEST_F(StandInCallTest, KeypadTestReceptionistAndAiCallsConnectAndCarryAudio) {
+    const struct {
+        const char* name;
+        QString destination;
+        std::optional<QString> callerId;
+        std::optional<Json> jobTest;
+        std::optional<QString> receptionist;
+    } calls[] = {
+        {"a call from the keypad", QStringLiteral("+14155550188"), QStringLiteral("+14155550100"),
+         std::nullopt, std::nullopt},
+        {"a call task's test call", QStringLiteral("+14155550101"), QStringLiteral("+14155550100"),
+         Json{{"job_id", "job-draft"}, {"target_index", 0}}, std::nullopt},
+        {"a receptionist's test call", QStringLiteral("inbound_agent_test"), std::nullopt, std::nullopt,
+         QStringLiteral("rcp-front")},
+        {"an AI call", QStringLiteral("ai"), std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.name);
+        const QString callId =
+            run(media->startCall(call.destination, call.callerId, call.receptionist, call.jobTest));
+        EXPECT_FALSE(callId.isEmpty());
+        ASSERT_TRUE(connectedWithin(kCaseMs)) << "connected over the account's far end";
+        EXPECT_TRUE(clientHears()) << "the far end's voice reaches the speaker";
+        EXPECT_GT(levels.micLevel, kSpeaking) << "the microphone goes out";
+        run(media->hangup());
+        EXPECT_EQ(service.count("POST", kWebRTCCalls + "/" + callId.toStdString() + "/hangup"), 1);
+        // The ended call heads the recents.
+        EXPECT_TRUE(waitUntil([&] {
+            const Json recents = account->state("recents");
+            return !recents.empty() &&
+                   recents[0].value("call_session_id", "") == "cs-" + callId.toStdString();
+        }));
+    }
+    EXPECT_EQ(farEnds, 4) << "a far end of its own for each call";
+}
+
+TEST(StandInCallRefusal, WithoutAFarEndACallIsRefusedAsTheServiceRefusesIt) {
+    fake::FakeService service;
+    fake::StandInAccount account(service, [] {
+        fake::StandInAccount::Options o;
+        o.contacts = 0;
+        o.tickMs = 0;
+        return o;
+    }());
+    httplib::Client c("127.0.0.1", service.port());
+    auto r = c.Post("/api/v1/me/webrtc/calls", {{"Authorization", "Bearer acc-1"}},
+                    R"({"sdp":"v=0","sdp_type":"offer","destination":"ai"})", "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 503);
+    EXPECT_EQ(Json::parse(r->body).value("code", ""), "media_unavailable");
+}
+
+} // namespace
+} // namespace velquin

@@ -1,0 +1,77 @@
+#include "tools/fake_service/stand_in_control_server.h"
+
+namespace velquin::fake {
+
+namespace {
+
+ScriptedResponse badRequest(const std::string& why) {
+    return ScriptedResponse::json(400, {{"error", why}});
+}
+
+} // namespace
+
+ControlServer::ControlServer(StandInAccount& account, FakeService& api, int port) : server_(port) {
+    using Json = nlohmann::json;
+    server_.onHandler("POST", "/control/events", [&account](const RecordedRequest& r) {
+        const Json body = r.json();
+        if (!body.is_object() || !body.value("type", Json()).is_string()) {
+            return badRequest("an event needs a \"type\"");
+        }
+        // A type alone gets the account's own sample of that event.
+        const Json data = body.contains("data") ? body["data"] : StandInAccount::sampleEvent(body["type"]);
+        const std::string id = account.control().push(body["type"], data);
+        return ScriptedResponse::json(200, {{"id", id}});
+    });
+    server_.onHandler("POST", "/control/answers", [&account](const RecordedRequest& r) {
+        const Json body = r.json();
+        if (!body.is_object() || !body.value("path", Json()).is_string()) {
+            return badRequest("an answer needs a \"path\"");
+        }
+        ControlledAnswer answer;
+        if (body.contains("status") && body["status"].is_number_integer()) {
+            answer.status = body["status"].get<int>();
+        }
+        answer.body = body.value("body", Json());
+        answer.delayMs = body.value("delay_ms", 0);
+        answer.hold = body.value("hold", false);
+        answer.times = body.value("times", 0);
+        account.control().answer(body.value("method", "*"), body["path"], answer);
+        return ScriptedResponse::json(200, {{"ok", true}});
+    });
+    server_.onHandler("POST", "/control/release", [&account](const RecordedRequest& r) {
+        const Json body = r.json();
+        if (!body.is_object() || !body.value("path", Json()).is_string()) {
+            return badRequest("a release needs a \"path\"");
+        }
+        account.control().release(body.value("method", "*"), body["path"]);
+        return ScriptedResponse::json(200, {{"ok", true}});
+    });
+    server_.onHandler("DELETE", "/control/answers", [&account](const RecordedRequest&) {
+        account.control().clear();
+        return ScriptedResponse::json(200, {{"ok", true}});
+    });
+    server_.onHandler("POST", "/control/reset", [&account](const RecordedRequest&) {
+        account.reset();
+        return ScriptedResponse::json(200, {{"ok", true}});
+    });
+    server_.onHandler("POST", "/control/tick", [&account](const RecordedRequest&) {
+        account.tick();
+        return ScriptedResponse::json(200, {{"ok", true}});
+    });
+    server_.onHandler("GET", "/control/state/:id", [&account](const RecordedRequest& r) {
+        return ScriptedResponse::json(200, account.state(r.path.substr(r.path.rfind('/') + 1)));
+    });
+    server_.onHandler("GET", "/control/requests", [&api](const RecordedRequest&) {
+        Json out = Json::array();
+        const auto requests = api.requests();
+        const size_t from = requests.size() > 200 ? requests.size() - 200 : 0;
+        for (size_t i = from; i < requests.size(); ++i) {
+            out.push_back({{"method", requests[i].method},
+                           {"path", requests[i].path},
+                           {"query", requests[i].rawQuery}});
+        }
+        return ScriptedResponse::json(200, out);
+    });
+}
+
+} // namespace velquin::fake

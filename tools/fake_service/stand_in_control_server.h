@@ -1,0 +1,32 @@
+#pragma once
+
+// The stand-in account's control over HTTP, on loopback only, for people and
+// scripts (tests in process use ServiceControl and StandInAccount directly):
+//   POST   /control/events    {"type": "sms_received", "data": {...}}   pushes an event (without
+//                                                                      "data", the account's sample)
+//   POST   /control/answers   {"method": "GET", "path": "/me/jobs", "status": 503,
+//                              "body": {...}, "delay_ms": 0, "hold": false, "times": 0}
+//   POST   /control/release   {"method": "GET", "path": "/me/jobs"}     lets held answers go
+//   DELETE /control/answers                                             every rule gone
+//   POST   /control/reset                                               the sample account again
+//   POST   /control/tick                                                running call tasks move on
+//   GET    /control/state/<part>                                        "profile", "jobs", ...
+//   GET    /control/requests                                            the latest requests
+
+#include "tools/fake_service/fake_service.h"
+#include "tools/fake_service/stand_in_account.h"
+
+namespace velquin::fake {
+
+class ControlServer {
+public:
+    // port 0: one the system chooses.
+    ControlServer(StandInAccount& account, FakeService& api, int port = 0);
+    int port() const { return server_.port(); }
+    std::string origin() const { return server_.origin(); }
+
+private:
+    FakeService server_;
+};
+
+} // namespace velquin::fake

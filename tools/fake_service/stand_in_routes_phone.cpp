@@ -1,0 +1,285 @@
+// The phone: contacts, recents, text messages, the AI numbers, blocked
+// numbers, recordings and the calls themselves.
+#include "tools/fake_service/stand_in_account_impl.h"
+
+namespace velquin::fake {
+
+namespace {
+
+Json contactFrom(const Json& body, const std::string& id) {
+    const std::string first = body.value("first_name", "");
+    const std::string last = body.value("last_name", "");
+    Json c = {{"contact_id", id},
+              {"display_name", last.empty() ? first : first + " " + last},
+              {"first_name", first},
+              {"source", "manual"}};
+    if (!last.empty()) {
+        c["last_name"] = last;
+    }
+    if (body.contains("phone_number") && body["phone_number"].is_object()) {
+        c["phone_numbers"] = Json::array({body["phone_number"]});
+    }
+    if (body.contains("email") && body["email"].is_object()) {
+        c["emails"] = Json::array({body["email"]});
+    }
+    return c;
+}
+
+} // namespace
+
+void StandInAccount::Impl::installPhone() {
+    // Contacts, versioned as the service versions the whole book.
+    route("GET", "/me/contacts", [](const RecordedRequest& r, Json& db) {
+        Json out = page(db["contacts"], r, "contacts", "next_cursor", 500);
+        out["version"] = db["contacts_version"];
+        out["last_updated"] = isoTime(std::time(nullptr));
+        if (!out.contains("next_cursor")) {
+            out["next_cursor"] = "";
+        }
+        return ok(out);
+    });
+    route("GET", "/me/contacts/:id", [](const RecordedRequest& r, Json& db) {
+        Json* c = findBy(db["contacts"], "contact_id", segment(r, 3));
+        return c ? ok(*c) : refusal(404, "contact_not_found", "Contact not found");
+    });
+    route("POST", "/me/contacts", [this](const RecordedRequest& r, Json& db) {
+        Json c = contactFrom(r.json(), nextId("c-new"));
+        c["created_at"] = now();
+        db["contacts"].push_back(c);
+        db["contacts_version"] = db["contacts_version"].get<int>() + 1;
+        c["version"] = db["contacts_version"];
+        push("contact_created", {{"contact_id", c["contact_id"]}, {"version", db["contacts_version"]}});
+        return ScriptedResponse::json(201, c);
+    });
+    route("PUT", "/me/contacts/:id", [this](const RecordedRequest& r, Json& db) {
+        const std::string id = segment(r, 3);
+        Json* c = findBy(db["contacts"], "contact_id", id);
+        if (!c) {
+            return refusal(404, "contact_not_found", "Contact not found");
+        }
+        Json changed = contactFrom(r.json(), id);
+        changed["source"] = c->value("source", "manual");
+        *c = changed;
+        db["contacts_version"] = db["contacts_version"].get<int>() + 1;
+        changed["version"] = db["contacts_version"];
+        push("contact_updated", {{"contact_id", id}, {"version", db["contacts_version"]}});
+        return ok(changed);
+    });
+    route("DELETE", "/me/contacts/:id", [this](const RecordedRequest& r, Json& db) {
+        const std::string id = segment(r, 3);
+        if (!eraseBy(db["contacts"], "contact_id", id)) {
+            return refusal(404, "contact_not_found", "Contact not found");
+        }
+        db["contacts_version"] = db["contacts_version"].get<int>() + 1;
+        push("contact_deleted", {{"contact_id", id}, {"version", db["contacts_version"]}});
+        return ok({{"version", db["contacts_version"]}});
+    });
+
+    route("GET", "/me/call-history", [](const RecordedRequest& r, Json& db) {
+        return ok(page(db["recents"], r, "items", "nextCursor", 30));
+    });
+    route("GET", "/me/ai-numbers", [](const RecordedRequest&, Json& db) {
+        return ok({{"numbers", db["ai_numbers"]}});
+    });
+    route("GET", "/rate", [](const RecordedRequest& r, Json&) {
+        const std::string to = r.queryValue("destination").value_or("");
+        return ok({{"credits", to.rfind("+1", 0) == 0 ? 1.5 : 4.0}});
+    });
+    for (const char* path : {"/call/record", "/call/record-pause", "/call/record-stop"}) {
+        route("POST", path, [path](const RecordedRequest& r, Json&) {
+            return ok({{"callSid", r.json().value("callSid", "")},
+                       {"status", std::string(path) == "/call/record" ? "recording" : "stopped"}});
+        });
+    }
+
+    // Blocked numbers.
+    route("GET", "/me/dnc", [](const RecordedRequest&, Json& db) {
+        return ok({{"entries", db["dnc"]}, {"numbers", db["dnc"]}});
+    });
+    route("POST", "/me/dnc", [this](const RecordedRequest& r, Json& db) {
+        const Json body = r.json();
+        Json entry = {
+            {"phone", body.value("phone", "")}, {"note", body.value("note", "")}, {"created_at", now()}};
+        db["dnc"].push_back(entry);
+        return ScriptedResponse::json(201, entry);
+    });
+    route("DELETE", "/me/dnc/:id", [](const RecordedRequest& r, Json& db) {
+        eraseBy(db["dnc"], "phone", segment(r, 3));
+        return ok();
+    });
+
+    // Text messages: the stand-in keeps the threads; sends from here arrive
+    // as a reply a moment later.
+    {
+        using S = testing::SmsStandIn;
+        const std::time_t t = madeAt;
+        sms->setConversations(Json::array({{{"phone", "+14155550123"},
+                                            {"last_message", "See you at 5"},
+                                            {"last_message_at", isoTime(t - 3600)},
+                                            {"unread_count", 1}},
+                                           {{"phone", "+14155550177"},
+                                            {"last_message", "Thanks!"},
+                                            {"last_message_at", isoTime(t - 86400)}},
+                                           {{"phone", "+4915112345678"},
+                                            {"last_message", "Danke, bis morgen"},
+                                            {"last_message_at", isoTime(t - 3 * 86400)}}}));
+        std::vector<Json> mary;
+        for (int i = 0; i < 30; ++i) {
+            mary.push_back(S::message(
+                "m-mary-" + std::to_string(i), "+14155550123", i % 2 ? "inbound" : "outbound",
+                i % 2 ? "Sounds good" : "Are we still on for Tuesday?", isoTime(t - (30 - i) * 1800)));
+        }
+        mary.push_back(
+            S::message("m-mary-last", "+14155550123", "inbound", "See you at 5", isoTime(t - 3600)));
+        sms->setThread("+14155550123", mary);
+        sms->setThread("+14155550177",
+                       {S::message("m-ch-1", "+14155550177", "outbound", "Your results are ready",
+                                   isoTime(t - 86400 - 60)),
+                        S::message("m-ch-2", "+14155550177", "inbound", "Thanks!", isoTime(t - 86400))});
+        sms->setThread("+4915112345678", {S::message("m-om-1", "+4915112345678", "inbound",
+                                                     "Danke, bis morgen", isoTime(t - 3 * 86400))});
+        sms->install(service);
+    }
+    // A send answers as the stand-in does; the peer writes back a moment later.
+    service.onHandler("POST", "/api/v1/me/sms", [this](const RecordedRequest& r) {
+        ScriptedResponse answer = sms->handleSend(r);
+        const Json receipt = Json::parse(answer.body, nullptr, false);
+        if (answer.status == 200 && receipt.is_object() && receipt.value("status", "") != "failed") {
+            const Json body = r.json();
+            push("sms_sent", {{"from", body.value("from", "")},
+                              {"to", body.value("to", "")},
+                              {"text", body.value("body", "")},
+                              {"direction", "outbound"},
+                              {"message_id", receipt.value("message_id", "")}});
+            std::lock_guard lock(mutex);
+            db["sms_replies"].push_back({{"peer", body.value("to", "")}, {"own", body.value("from", "")}});
+        }
+        return answer;
+    });
+}
+
+void StandInAccount::Impl::deliverReplies() {
+    Json replies;
+    {
+        std::lock_guard lock(mutex);
+        replies = std::exchange(db["sms_replies"], Json::array());
+    }
+    for (const Json& reply : replies) {
+        const std::string peer = reply.value("peer", "");
+        if (peer.empty()) {
+            continue;
+        }
+        const std::string id = "m-reply-" + std::to_string(++serial);
+        sms->receive(testing::SmsStandIn::message(id, peer, "inbound", "Got it, thanks!", now()));
+        push("sms_received", {{"from", peer},
+                              {"to", reply.value("own", "")},
+                              {"text", "Got it, thanks!"},
+                              {"direction", "inbound"},
+                              {"message_id", id}});
+    }
+}
+
+// Calls: the service's far end answers the client's offer; without one the
+// call is refused as the service refuses a call it cannot carry.
+void StandInAccount::Impl::installCalls() {
+    route("GET", "/me/webrtc/ice-servers", [](const RecordedRequest&, Json&) {
+        return ok({{"ice_servers", Json::array()}});
+    });
+    route("POST", "/me/webrtc/calls", [this](const RecordedRequest& r, Json& db) {
+        if (!options.farEnd) {
+            return refusal(503, "media_unavailable", "Calls are not available right now");
+        }
+        const Json body = r.json();
+        const std::string callId = nextId("call");
+        std::shared_ptr<CallFarEnd> far = options.farEnd();
+        Json answer = {{"call_id", callId},
+                       {"reservation_id", "res-" + callId},
+                       {"reserved_credits", 30},
+                       {"max_duration_seconds", 1800},
+                       {"deadline", isoTime(std::time(nullptr) + 1800)},
+                       {"sdp_type", "answer"}};
+        try {
+            answer["sdp"] = far->answer(body.value("sdp", ""));
+        } catch (const std::exception& e) {
+            return refusal(502, "media_failed", e.what());
+        }
+        calls[callId] = far;
+        db["active_calls"][callId] = {{"destination", body.value("destination", "")},
+                                      {"started", static_cast<long long>(std::time(nullptr))}};
+        // The service's candidates follow its answer on the stream; a phone
+        // call then rings and its callee picks up.
+        const bool phone = body.value("destination", "").rfind('+', 0) == 0;
+        callThreads.emplace_back([this, far, callId, phone] {
+            for (const CallFarEnd::Candidate& c : far->candidates()) {
+                push("webrtc_ice", {{"call_id", callId},
+                                    {"candidate", c.line},
+                                    {"sdp_mline_index", c.mline},
+                                    {"sdp_mid", nullptr}});
+            }
+            if (!phone) {
+                return;
+            }
+            for (const char* event : {"call_ringing", "call_connected"}) {
+                std::unique_lock lock(tickMutex);
+                if (tickCv.wait_for(lock, std::chrono::milliseconds(800), [this] { return stopping; })) {
+                    return;
+                }
+                lock.unlock();
+                push(event, {{"call_id", callId}});
+            }
+        });
+        return ok(answer);
+    });
+    route("POST", "/me/webrtc/calls/:id/ice", [this](const RecordedRequest& r, Json&) {
+        const auto it = calls.find(segment(r, 4));
+        const Json body = r.json();
+        if (it != calls.end() && body.value("candidate", Json()).is_string()) {
+            const Json& mline = body.value("sdp_mline_index", Json());
+            it->second->addCandidate(mline.is_number_unsigned() ? mline.get<unsigned>() : 0u,
+                                     body["candidate"].get<std::string>());
+        }
+        return ok();
+    });
+    route("POST", "/me/webrtc/calls/:id/hangup", [this](const RecordedRequest& r, Json& db) {
+        const std::string callId = segment(r, 4);
+        const bool known = calls.erase(callId) > 0;
+        if (known) {
+            const Json call = db["active_calls"].value(callId, Json::object());
+            const long long seconds = std::time(nullptr) - call.value("started", 0LL);
+            db["active_calls"].erase(callId);
+            Json row = {{"call_session_id", "cs-" + callId},
+                        {"from_phone", "+14155550100"},
+                        {"to_phone", call.value("destination", "")},
+                        {"direction", "outbound"},
+                        {"conversation_type", "outbound_call"},
+                        {"duration_seconds", seconds},
+                        {"status", "completed"},
+                        {"created_at", now()}};
+            db["recents"].insert(db["recents"].begin(), row);
+            Json event = row;
+            event["call_id"] = callId;
+            event["start_time"] = isoTime(std::time(nullptr) - seconds);
+            push("call_ended", event);
+        }
+        return ok();
+    });
+    route("POST", "/me/webrtc/calls/:id/dtmf", [](const RecordedRequest&, Json&) { return ok(); });
+    route("POST", "/me/webrtc/calls/:id/answer", [this](const RecordedRequest& r, Json&) {
+        return calls.count(segment(r, 4)) ? ok() : refusal(404, "call_not_found", "Call not found");
+    });
+    route("GET", "/me/webrtc/calls/:id/offer", [](const RecordedRequest&, Json&) {
+        return refusal(404, "offer_not_found", "No offer is waiting");
+    });
+    // Asking the AI into a call, or out of it.
+    route("POST", "/me/calls/:id/ai/:id", [this](const RecordedRequest& r, Json&) {
+        const std::string callId = segment(r, 3);
+        if (segment(r, 5) == "add") {
+            push("ai_added_to_call", {{"call_id", callId}, {"ai_call_id", "ai-" + callId}});
+        } else {
+            push("ai_dropped_from_call", {{"call_id", callId}});
+        }
+        return ok({{"call_id", callId}, {"status", "ok"}});
+    });
+}
+
+} // namespace velquin::fake

@@ -1,0 +1,878 @@
+// Call tasks and their templates, receptionists, tool servers, actions and
+// the calendar, conversations and the AI chat.
+#include "tools/fake_service/stand_in_account_impl.h"
+#include "tools/testing/job_fixtures.h"
+
+#include <algorithm>
+
+namespace velquin::fake {
+
+namespace {
+
+constexpr std::time_t kDay = 86400;
+
+bool finished(const std::string& status) {
+    return status == "completed" || status == "failed" || status == "skipped" || status == "cancelled";
+}
+
+Json jobRow(const Json& job) {
+    Json row = testing::job_fixtures::listRow(job);
+    row["job_type"] = job.value("job_type", "batch");
+    return row;
+}
+
+Json jobEvent(const Json& job) {
+    return {{"job_id", job["job_id"]},
+            {"status", job["status"]},
+            {"objective", job["mission"].value("objective", "")},
+            {"created_at", job["created_at"]},
+            {"category", "Call tasks"},
+            {"total_targets", job["targets"].size()},
+            {"completed_targets", jobRow(job)["finished_targets"]}};
+}
+
+// A calendar event as the search lists it.
+Json eventHit(const Json& e) {
+    Json hit = {{"event_id", e["id"]},
+                {"title", e["title"]},
+                {"start_time", isoTime(e.value("event_time", 0LL))},
+                {"duration_minutes", e.value("duration_minutes", 30)},
+                {"category", e["category"]},
+                {"location", e.value("location", "")}};
+    for (const char* key :
+         {"is_recurring", "recurrence_type", "recurrence_master_id", "recurrence", "recurrence_display"}) {
+        if (e.contains(key)) {
+            hit[key] = e[key];
+        }
+    }
+    return hit;
+}
+
+Json actionHit(const Json& a) {
+    Json hit = {{"action_item_id", a["id"]},
+                {"title", a["title"]},
+                {"status", a.value("status", "open")},
+                {"category", a["category"]}};
+    if (a.contains("due_date")) {
+        hit["due_date"] = isoTime(a["due_date"].get<long long>());
+    }
+    return hit;
+}
+
+// "2026-01-05" or "2026-01-05T10:00:00Z" to seconds; 0 for neither.
+long long secondsOf(const std::string& text) {
+    if (text.size() < 10) {
+        return 0;
+    }
+    std::tm t{};
+    t.tm_year = std::stoi(text.substr(0, 4)) - 1900;
+    t.tm_mon = std::stoi(text.substr(5, 2)) - 1;
+    t.tm_mday = std::stoi(text.substr(8, 2));
+    if (text.size() >= 19) {
+        t.tm_hour = std::stoi(text.substr(11, 2));
+        t.tm_min = std::stoi(text.substr(14, 2));
+        t.tm_sec = std::stoi(text.substr(17, 2));
+    }
+    return static_cast<long long>(timegm(&t));
+}
+
+Json ofType(const Json& items, const std::string& type) {
+    Json out = Json::array();
+    for (const Json& i : items) {
+        if (i.value("type", "") == type) {
+            out.push_back(i);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void StandInAccount::Impl::installJobs() {
+    route("GET", "/me/jobs", [](const RecordedRequest& r, Json& db) {
+        const std::optional<std::string> status = r.queryValue("status");
+        Json rows = Json::array();
+        for (const Json& job : db["jobs"]) {
+            if (!status || job["status"] == *status) {
+                rows.push_back(jobRow(job));
+            }
+        }
+        std::sort(rows.begin(), rows.end(),
+                  [](const Json& a, const Json& b) { return a["created_at"] > b["created_at"]; });
+        return ok(page(rows, r, "jobs", "next_cursor", 50));
+    });
+    route("GET", "/me/jobs/:id", [](const RecordedRequest& r, Json& db) {
+        if (Json* job = findBy(db["jobs"], "job_id", segment(r, 3))) {
+            return ok(*job);
+        }
+        return refusal(404, "job_not_found", "Job not found");
+    });
+    route("POST", "/me/jobs", [this](const RecordedRequest& r, Json& db) {
+        const Json body = r.json();
+        if (!body.is_object()) {
+            return refusal(400, "invalid_request", "A job is an object");
+        }
+        const std::string requestId = body.value("request_id", "");
+        if (!requestId.empty() && db["job_requests"].contains(requestId)) {
+            // The same request again: the job it made, not a second one.
+            return ok({{"job_id", db["job_requests"][requestId]},
+                       {"request_id", requestId},
+                       {"status", "pending"}});
+        }
+        Json job = body;
+        const std::string id = nextId("job");
+        job["job_id"] = id;
+        job["status"] = "pending";
+        job["created_at"] = now();
+        job["job_type"] =
+            body.value("job_type", body.value("targets", Json::array()).size() > 1 ? "batch" : "single");
+        if (!job["mission"].is_object()) {
+            job["mission"] = {
+                {"objective", job.value("mission", Json("")).is_string() ? job["mission"] : Json("")}};
+        }
+        Json targets = Json::array();
+        int n = 0;
+        for (Json t : body.value("targets", Json::array())) {
+            if (!t.is_object()) {
+                continue;
+            }
+            t["target_id"] = id + "-t" + std::to_string(++n);
+            t["status"] = "pending";
+            t["attempts"] = Json::array();
+            targets.push_back(t);
+        }
+        job["targets"] = targets;
+        job.erase("request_id");
+        db["jobs"].push_back(job);
+        db["advancing"][id] = true;
+        if (!requestId.empty()) {
+            db["job_requests"][requestId] = id;
+        }
+        push("job_status", jobEvent(job));
+        return ScriptedResponse::json(201,
+                                      {{"job_id", id}, {"request_id", requestId}, {"status", "pending"}});
+    });
+    route("GET", "/me/jobs/requests/:id", [](const RecordedRequest& r, Json& db) {
+        const std::string id = segment(r, 4);
+        if (!db["job_requests"].contains(id)) {
+            return refusal(404, "job_request_not_found", "No job was made for this request");
+        }
+        return ok({{"request_id", id}, {"job_id", db["job_requests"][id]}, {"status", "created"}});
+    });
+    route("PUT", "/me/jobs/:id", [](const RecordedRequest& r, Json& db) {
+        Json* job = findBy(db["jobs"], "job_id", segment(r, 3));
+        if (!job) {
+            return refusal(404, "job_not_found", "Job not found");
+        }
+        const Json changes = r.json();
+        merge(*job, changes, {"job_id", "targets"});
+        return ok(*job);
+    });
+    route("PATCH", "/me/jobs/:id/status", [this](const RecordedRequest& r, Json& db) {
+        Json* job = findBy(db["jobs"], "job_id", segment(r, 3));
+        if (!job) {
+            return refusal(404, "job_not_found", "Job not found");
+        }
+        (*job)["status"] = r.json().value("status", (*job)["status"].get<std::string>());
+        push("job_status", jobEvent(*job));
+        return ok({{"job_id", (*job)["job_id"]}, {"status", (*job)["status"]}});
+    });
+    route("DELETE", "/me/jobs/:id", [](const RecordedRequest& r, Json& db) {
+        return eraseBy(db["jobs"], "job_id", segment(r, 3)) ? ok()
+                                                            : refusal(404, "job_not_found", "Job not found");
+    });
+    const auto target = [](const RecordedRequest& r, Json& db) -> Json* {
+        Json* job = findBy(db["jobs"], "job_id", segment(r, 3));
+        if (!job) {
+            return nullptr;
+        }
+        const std::string which = segment(r, 5);
+        if (Json* t = findBy((*job)["targets"], "target_id", which)) {
+            return t;
+        }
+        try {
+            const size_t index = std::stoul(which);
+            return index < (*job)["targets"].size() ? &(*job)["targets"][index] : nullptr;
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    };
+    route("POST", "/me/jobs/:id/targets/:id/retry", [this, target](const RecordedRequest& r, Json& db) {
+        Json* t = target(r, db);
+        if (!t) {
+            return refusal(404, "target_not_found", "Recipient not found");
+        }
+        (*t)["status"] = "pending";
+        Json* job = findBy(db["jobs"], "job_id", segment(r, 3));
+        (*job)["status"] = "in_progress";
+        db["advancing"][(*job)["job_id"].get<std::string>()] = true;
+        push("job_status", jobEvent(*job));
+        return ok({{"status", "pending"}});
+    });
+    route("PATCH", "/me/jobs/:id/targets/:id/schedule", [target](const RecordedRequest& r, Json& db) {
+        Json* t = target(r, db);
+        if (!t) {
+            return refusal(404, "target_not_found", "Recipient not found");
+        }
+        const Json body = r.json();
+        merge(*t, body);
+        return ok(*t);
+    });
+    route("GET", "/me/jobs/:id/targets/:id", [target](const RecordedRequest& r, Json& db) {
+        Json* t = target(r, db);
+        return t ? ok(*t) : refusal(404, "target_not_found", "Recipient not found");
+    });
+    route("GET", "/me/jobs/:id/targets/:id/budget", [](const RecordedRequest& r, Json&) {
+        return ok(testing::job_fixtures::budgetStatus(segment(r, 3), segment(r, 5), "res-" + segment(r, 5),
+                                                      12, isoTime(std::time(nullptr) + 600)));
+    });
+    route("GET", "/me/jobs/:id/export", [](const RecordedRequest& r, Json& db) {
+        Json* job = findBy(db["jobs"], "job_id", segment(r, 3));
+        if (!job) {
+            return refusal(404, "job_not_found", "Job not found");
+        }
+        std::string csv = "target_id,phone,name,status,summary\n";
+        for (const Json& t : (*job)["targets"]) {
+            std::string summary = t.contains("result") ? t["result"].value("summary", "") : "";
+            std::replace(summary.begin(), summary.end(), '"', '\'');
+            csv += t.value("target_id", "") + "," + t.value("phone", "") + ",\"" + t.value("name", "") +
+                   "\"," + t.value("status", "") + ",\"" + summary + "\"\n";
+        }
+        ScriptedResponse answer = ScriptedResponse::text(200, csv);
+        answer.contentType = "text/csv";
+        return answer;
+    });
+
+    route("GET", "/me/job-templates", [](const RecordedRequest& r, Json& db) {
+        return ok(page(db["job_templates"], r, "templates", "next_cursor", 50));
+    });
+    route("GET", "/me/job-templates/:id", [](const RecordedRequest& r, Json& db) {
+        Json* t = findBy(db["job_templates"], "template_id", segment(r, 3));
+        return t ? ok(*t) : refusal(404, "template_not_found", "Template not found");
+    });
+    route("POST", "/me/job-templates", [this](const RecordedRequest& r, Json& db) {
+        Json t = r.json();
+        if (!t.is_object()) {
+            return refusal(400, "invalid_request", "A template is an object");
+        }
+        t["template_id"] = nextId("tpl");
+        t["is_system"] = false;
+        t["created_at"] = now();
+        t["updated_at"] = now();
+        db["job_templates"].push_back(t);
+        return ScriptedResponse::json(201, t);
+    });
+    route("PUT", "/me/job-templates/:id", [this](const RecordedRequest& r, Json& db) {
+        Json* t = findBy(db["job_templates"], "template_id", segment(r, 3));
+        if (!t || t->value("is_system", false)) {
+            return refusal(t ? 403 : 404, "template_not_editable", "This template cannot be changed");
+        }
+        const Json body = r.json();
+        merge(*t, body, {"template_id"});
+        (*t)["updated_at"] = now();
+        return ok(*t);
+    });
+    route("DELETE", "/me/job-templates/:id", [](const RecordedRequest& r, Json& db) {
+        return eraseBy(db["job_templates"], "template_id", segment(r, 3))
+                   ? ok()
+                   : refusal(404, "template_not_found", "Template not found");
+    });
+}
+
+void StandInAccount::Impl::tick() {
+    deliverReplies();
+    std::lock_guard lock(mutex);
+    for (Json& job : db["jobs"]) {
+        const std::string status = job.value("status", "");
+        // The sample's own tasks keep their statuses; those made since move on.
+        const bool advancing = db["advancing"].contains(job.value("job_id", ""));
+        if (!advancing || (status != "pending" && status != "queued" && status != "in_progress")) {
+            continue;
+        }
+        // One recipient a step: the next open one is called and completes.
+        Json* next = nullptr;
+        for (Json& t : job["targets"]) {
+            if (!finished(t.value("status", "pending"))) {
+                next = &t;
+                break;
+            }
+        }
+        if (!next) {
+            job["status"] = "completed";
+        } else if (next->value("status", "") != "in_progress") {
+            (*next)["status"] = "in_progress";
+            job["status"] = "in_progress";
+        } else {
+            const std::string targetId = next->value("target_id", "t");
+            Json done = testing::job_fixtures::completedTarget(targetId, next->value("phone", ""),
+                                                               next->value("name", ""));
+            done["attempts"][0]["started_at"] = isoTime(std::time(nullptr) - 60);
+            done["attempts"][0]["ended_at"] = now();
+            *next = done;
+            push("call_ended", {{"call_id", "CA-" + targetId},
+                                {"call_session_id", "cs-" + targetId},
+                                {"from_phone", "+14155550100"},
+                                {"to_phone", done["phone"]},
+                                {"direction", "outbound"},
+                                {"conversation_type", "job_call"},
+                                {"duration_seconds", 60},
+                                {"status", "completed"},
+                                {"start_time", isoTime(std::time(nullptr) - 60)}});
+        }
+        push("job_status", jobEvent(job));
+    }
+}
+
+void StandInAccount::Impl::installBuild() {
+    // Receptionists.
+    route("GET", "/me/inbound-agents", [](const RecordedRequest&, Json& db) {
+        return ok({{"agents", db["receptionists"]}});
+    });
+    route("GET", "/me/inbound-agents/:id", [](const RecordedRequest& r, Json& db) {
+        Json* a = findBy(db["receptionists"], "agent_id", segment(r, 3));
+        return a ? ok(*a) : refusal(404, "agent_not_found", "Receptionist not found");
+    });
+    route("PUT", "/me/inbound-agents/:id", [this](const RecordedRequest& r, Json& db) {
+        Json* a = findBy(db["receptionists"], "agent_id", segment(r, 3));
+        if (!a) {
+            return refusal(404, "agent_not_found", "Receptionist not found");
+        }
+        const Json body = r.json();
+        merge(*a, body);
+        (*a)["updated_at"] = now();
+        return ok(*a);
+    });
+    route("DELETE", "/me/inbound-agents/:id", [](const RecordedRequest& r, Json& db) {
+        return eraseBy(db["receptionists"], "agent_id", segment(r, 3))
+                   ? ok()
+                   : refusal(404, "agent_not_found", "Receptionist not found");
+    });
+    route("PATCH", "/me/inbound-agents/:id/enabled", [](const RecordedRequest& r, Json& db) {
+        Json* a = findBy(db["receptionists"], "agent_id", segment(r, 3));
+        if (!a) {
+            return refusal(404, "agent_not_found", "Receptionist not found");
+        }
+        (*a)["enabled"] = r.json().value("enabled", false);
+        return ok(*a);
+    });
+    route("GET", "/me/inbound-agents/:id/activation-quote", [](const RecordedRequest&, Json& db) {
+        return ok({{"minimum_required_credits", 12},
+                   {"available_credits", db["subscriptions"]["billing_wallet"]["available_credits"]}});
+    });
+    route("POST", "/me/inbound-agents/:id/regenerate-webhook-secret",
+          [this](const RecordedRequest& r, Json& db) {
+              Json* a = findBy(db["receptionists"], "agent_id", segment(r, 3));
+              if (!a) {
+                  return refusal(404, "agent_not_found", "Receptionist not found");
+              }
+              (*a)["outcome_wiring"]["webhook_secret"] = "whsec_" + nextId("s");
+              return ok({{"webhook_secret", (*a)["outcome_wiring"]["webhook_secret"]}});
+          });
+    route("GET", "/me/inbound-agents/by-did/:id", [](const RecordedRequest& r, Json& db) {
+        if (Json* a = findBy(db["receptionists"], "did_phone_e164", segment(r, 4))) {
+            return ok(*a);
+        }
+        return refusal(404, "not_found", "No receptionist answers this number");
+    });
+    route("GET", "/me/inbound-agent-templates", [](const RecordedRequest&, Json& db) {
+        return ok({{"templates", db["receptionist_templates"]}});
+    });
+    route("GET", "/me/inbound-agent-templates/:id", [](const RecordedRequest& r, Json& db) {
+        const std::string id = segment(r, 3);
+        for (const Json& t : db["receptionist_templates"]) {
+            if (t.value("template_id", t.value("TemplateId", "")) == id) {
+                return ok(t);
+            }
+        }
+        return refusal(404, "template_not_found", "Template not found");
+    });
+    route("POST", "/me/inbound-agent-templates/:id/clone", [this](const RecordedRequest& r, Json& db) {
+        const std::string id = nextId("rcp");
+        Json agent = {{"agent_id", id},       {"user_id", "u1"},     {"template_id", segment(r, 3)},
+                      {"did_phone_e164", ""}, {"enabled", false},    {"greeting", "Hello, how can I help?"},
+                      {"created_at", now()},  {"updated_at", now()}, {"usage_count", 0}};
+        db["receptionists"].push_back(agent);
+        return ok(agent);
+    });
+    route("GET", "/me/recording-optouts", [](const RecordedRequest&, Json& db) {
+        return ok({{"entries", db["recording_optouts"]}});
+    });
+    route("DELETE", "/me/recording-optouts/:id", [](const RecordedRequest& r, Json& db) {
+        eraseBy(db["recording_optouts"], "phone", segment(r, 3));
+        return ok();
+    });
+    route("GET", "/me/receptionist/previews/:id/result", [](const RecordedRequest& r, Json&) {
+        return ok({{"preview_id", segment(r, 4)},
+                   {"status", "completed"},
+                   {"summary", "The test call went well."}});
+    });
+
+    // Tool servers: the catalogue and connecting; the list and the tools the
+    // integrations stand-in serves.
+    route("GET", "/me/mcp-catalog", [](const RecordedRequest&, Json& db) { return ok(db["tool_catalog"]); });
+    route("POST", "/me/mcp-catalog/:id/connect", [this](const RecordedRequest& r, Json&) {
+        const std::string catalogId = segment(r, 3);
+        const std::string id = "srv-" + catalogId;
+        std::lock_guard lock(integrations->mutex);
+        const bool oauth = catalogId == "calendar";
+        Json server = {
+            {"ServerId", id},
+            {"Name", catalogId},
+            {"CatalogId", catalogId},
+            {"AuthMode", oauth ? "oauth_bearer" : "custom_header"},
+            {"LastDiscoveredTools", Json::array({{{"Name", "lookup"}, {"Description", "Looks things up"}}})}};
+        if (!findBy(integrations->mcpServers, "ServerId", id)) {
+            integrations->mcpServers.push_back(server);
+        }
+        if (!oauth) {
+            return ok({{"server_id", id}, {"requires_oauth", false}});
+        }
+        std::string state = "mcp-" + id + "-";
+        state.resize(43, 's');
+        integrations->stateOwners[state] = "google";
+        return ok({{"server_id", id},
+                   {"requires_oauth", true},
+                   {"authorize_url", "https://accounts.example.com/oauth/authorize?client_id=velquin"},
+                   {"state", state}});
+    });
+    route("GET", "/me/mcp-servers/:id", [this](const RecordedRequest& r, Json&) {
+        std::lock_guard lock(integrations->mutex);
+        Json* s = findBy(integrations->mcpServers, "ServerId", segment(r, 3));
+        return s ? ok(*s) : refusal(404, "server_not_found", "Tool server not found");
+    });
+    route("POST", "/me/mcp-servers", [this](const RecordedRequest& r, Json&) {
+        const Json body = r.json();
+        std::lock_guard lock(integrations->mutex);
+        const std::string id = nextId("srv");
+        Json server = {{"ServerId", id},
+                       {"Name", body.value("name", "Server")},
+                       {"AuthMode", body.value("auth_mode", "none")},
+                       {"LastDiscoveredTools", Json::array()}};
+        integrations->mcpServers.push_back(server);
+        return ScriptedResponse::json(201, server);
+    });
+    route("PUT", "/me/mcp-servers/:id", [this](const RecordedRequest& r, Json&) {
+        std::lock_guard lock(integrations->mutex);
+        Json* s = findBy(integrations->mcpServers, "ServerId", segment(r, 3));
+        if (!s) {
+            return refusal(404, "server_not_found", "Tool server not found");
+        }
+        const Json body = r.json();
+        if (body.contains("name")) {
+            (*s)["Name"] = body["name"];
+        }
+        return ok(*s);
+    });
+    route("DELETE", "/me/mcp-servers/:id", [this](const RecordedRequest& r, Json&) {
+        std::lock_guard lock(integrations->mutex);
+        eraseBy(integrations->mcpServers, "ServerId", segment(r, 3));
+        return ok();
+    });
+    route("GET", "/me/mcp-servers/:id/tools", [this](const RecordedRequest& r, Json&) {
+        std::lock_guard lock(integrations->mutex);
+        Json* s = findBy(integrations->mcpServers, "ServerId", segment(r, 3));
+        if (!s) {
+            return refusal(404, "server_not_found", "Tool server not found");
+        }
+        Json tools = Json::array();
+        for (const Json& t : s->value("LastDiscoveredTools", Json::array())) {
+            tools.push_back({{"name", t.value("Name", "")}, {"description", t.value("Description", "")}});
+        }
+        return ok({{"tools", tools}});
+    });
+    route("PUT", "/me/mcp-servers/:id/scopes", [](const RecordedRequest& r, Json&) {
+        return ok({{"scopes", r.json().value("scopes", Json::array())}});
+    });
+    route("POST", "/me/mcp-servers/:id/oauth/start", [this](const RecordedRequest& r, Json&) {
+        std::string state = "mcp-" + segment(r, 3) + "-";
+        state.resize(43, 's');
+        std::lock_guard lock(integrations->mutex);
+        integrations->stateOwners[state] = "google";
+        return ok({{"authorize_url", "https://accounts.example.com/oauth/authorize?client_id=velquin"},
+                   {"state", state}});
+    });
+
+    // The AI chat.
+    route("POST", "/me/chat", [this](const RecordedRequest& r, Json& db) {
+        const Json body = r.json();
+        const std::string message = body.value("message", "");
+        std::string chatId = body.value("chat_id", "");
+        if (chatId.empty()) {
+            chatId = nextId("chat");
+            db["chats"].insert(db["chats"].begin(), Json{{"chat_id", chatId},
+                                                         {"title", message.substr(0, 40)},
+                                                         {"created_at", now()},
+                                                         {"updated_at", now()}});
+        }
+        const std::string reply = "Here is what I found about \"" + message.substr(0, 60) +
+                                  "\": your next free slot is tomorrow at 10:00.";
+        db["chat_turns"][chatId].push_back({{"message", message}, {"reply", reply}, {"created_at", now()}});
+        return ok({{"chat_id", chatId}, {"message", reply}});
+    });
+    route("GET", "/me/chats", [](const RecordedRequest& r, Json& db) {
+        return ok(page(db["chats"], r, "chats", "next_cursor", 20));
+    });
+    route("GET", "/me/chats/:id", [](const RecordedRequest& r, Json& db) {
+        const std::string id = segment(r, 3);
+        if (!db["chat_turns"].contains(id)) {
+            return refusal(404, "chat_not_found", "Chat not found");
+        }
+        return ok(page(db["chat_turns"][id], r, "turns", "next_cursor", 50));
+    });
+    route("DELETE", "/me/chats/:id", [](const RecordedRequest& r, Json& db) {
+        const std::string id = segment(r, 3);
+        eraseBy(db["chats"], "chat_id", id);
+        db["chat_turns"].erase(id);
+        return ok();
+    });
+}
+
+void StandInAccount::Impl::installActivity() {
+    // Recordings are short real WAV files that the stand-in serves itself.
+    service.on("GET", "/files/recordings/:id", ScriptedResponse::file(sampleRecordingWav(6), "audio/wav"));
+    // The feeds: actions, events and the call tasks, newest first.
+    const auto feed = [](Json& db) {
+        Json all = db["items"];
+        for (const Json& job : db["jobs"]) {
+            all.push_back({{"type", "job"},
+                           {"id", job["job_id"]},
+                           {"title", job["mission"].value("objective", "")},
+                           {"category", "Call tasks"},
+                           {"status", job["status"]},
+                           {"created_at", job["created_at"]},
+                           {"call_sid", ""},
+                           {"total_targets", job["targets"].size()}});
+        }
+        std::sort(all.begin(), all.end(),
+                  [](const Json& a, const Json& b) { return a["created_at"] > b["created_at"]; });
+        return all;
+    };
+    const auto filtered = [](Json list, const RecordedRequest& r) {
+        Json out = Json::array();
+        const auto category = r.queryValue("category");
+        const auto actor = r.queryValue("actor");
+        for (const Json& i : list) {
+            if ((category && i.value("category", "") != *category) ||
+                (actor && i.value("actor", "") != *actor)) {
+                continue;
+            }
+            out.push_back(i);
+        }
+        return out;
+    };
+    route("GET", "/me/actions", [feed, filtered](const RecordedRequest& r, Json& db) {
+        return ok(page(filtered(feed(db), r), r, "items", "next_cursor", 50));
+    });
+    route("GET", "/me/actions/categorized", [feed, filtered](const RecordedRequest& r, Json& db) {
+        const Json all = filtered(feed(db), r);
+        const long long nowSeconds = std::time(nullptr);
+        Json future = Json::array(), past = Json::array(), pending = Json::array(), done = Json::array();
+        for (const Json& i : all) {
+            if (i["type"] == "event") {
+                (i.value("event_time", 0LL) >= nowSeconds ? future : past).push_back(i);
+            } else if (i["type"] == "action") {
+                (i.value("status", "") == "completed" ? done : pending).push_back(i);
+            }
+        }
+        Json out = page(all, r, "items", "next_cursor", 50);
+        out["has_more"] = out.contains("next_cursor");
+        out["future_events"] = future;
+        out["past_events"] = past;
+        out["pending_actions"] = pending;
+        out["completed_actions"] = done;
+        out["next_cursors"] = Json::object();
+        return ok(out);
+    });
+    route("GET", "/me/categories", [](const RecordedRequest&, Json& db) {
+        Json names = Json::array();
+        for (const Json& i : db["items"]) {
+            if (std::find(names.begin(), names.end(), i["category"]) == names.end()) {
+                names.push_back(i["category"]);
+            }
+        }
+        return ok(names);
+    });
+    route("POST", "/me/categories/rename", [](const RecordedRequest& r, Json& db) {
+        const Json body = r.json();
+        const std::string from = body.value("old_name", body.value("from", ""));
+        const std::string to = body.value("new_name", body.value("to", ""));
+        for (Json& i : db["items"]) {
+            if (i.value("category", "") == from) {
+                i["category"] = to;
+            }
+        }
+        return ok();
+    });
+    route("DELETE", "/me/categories/:id", [](const RecordedRequest& r, Json& db) {
+        const std::string name = segment(r, 3);
+        for (Json& i : db["items"]) {
+            if (i.value("category", "") == name) {
+                i["category"] = "Uncategorized";
+            }
+        }
+        return ok();
+    });
+    route("GET", "/me/actors", [](const RecordedRequest&, Json& db) {
+        Json names = Json::array();
+        for (const Json& i : db["items"]) {
+            if (i.contains("actor") && std::find(names.begin(), names.end(), i["actor"]) == names.end()) {
+                names.push_back(i["actor"]);
+            }
+        }
+        return ok(names);
+    });
+    const auto create = [this](const std::string& type, const RecordedRequest& r, Json& db) {
+        Json item = r.json();
+        if (!item.is_object()) {
+            return refusal(400, "invalid_request", "An item is an object");
+        }
+        item["type"] = type;
+        item["id"] = nextId(type == "event" ? "evt" : "act");
+        item["created_at"] = now();
+        item["category"] = item.value("category", "Uncategorized");
+        item["title"] = item.value("title", "");
+        item["call_sid"] = "";
+        if (type == "event" && item.contains("start_time") && item["start_time"].is_string()) {
+            item["event_time"] = secondsOf(item["start_time"]);
+        }
+        if (type == "action") {
+            item["status"] = item.value("status", "open");
+        }
+        db["items"].push_back(item);
+        push(type == "event" ? "event_created" : "action_created", item);
+        return ScriptedResponse::json(201, item);
+    };
+    const auto update = [this](const std::string& type, const RecordedRequest& r, Json& db) {
+        Json* item = findBy(db["items"], "id", segment(r, 3));
+        if (!item || (*item)["type"] != type) {
+            return refusal(404, "not_found", "Not found");
+        }
+        const Json body = r.json();
+        merge(*item, body, {"id", "type"});
+        if (type == "event" && body.contains("start_time") && body["start_time"].is_string()) {
+            (*item)["event_time"] = secondsOf(body["start_time"]);
+        }
+        push(type == "event" ? "event_updated" : "action_updated", *item);
+        return ok(*item);
+    };
+    const auto remove = [this](const std::string& type, const RecordedRequest& r, Json& db) {
+        const std::string id = segment(r, 3);
+        if (!eraseBy(db["items"], "id", id)) {
+            return refusal(404, "not_found", "Not found");
+        }
+        push(type == "event" ? "event_deleted" : "action_deleted", {{"item_id", id}, {"id", id}});
+        return ok();
+    };
+    for (const std::string type : {"action", "event"}) {
+        const std::string base = type == "event" ? "/me/events" : "/me/actions";
+        route("POST", base,
+              [create, type](const RecordedRequest& r, Json& db) { return create(type, r, db); });
+        route("GET", base + "/:id", [type](const RecordedRequest& r, Json& db) {
+            Json* item = findBy(db["items"], "id", segment(r, 3));
+            return item && (*item)["type"] == type ? ok(*item) : refusal(404, "not_found", "Not found");
+        });
+        route("PUT", base + "/:id",
+              [update, type](const RecordedRequest& r, Json& db) { return update(type, r, db); });
+        route("DELETE", base + "/:id",
+              [remove, type](const RecordedRequest& r, Json& db) { return remove(type, r, db); });
+    }
+    const auto bulkIds = [](const Json& body) {
+        std::vector<std::string> ids;
+        for (const char* key : {"action_ids", "event_ids"}) {
+            for (const Json& id : body.value(key, Json::array())) {
+                if (id.is_string()) {
+                    ids.push_back(id);
+                }
+            }
+        }
+        return ids;
+    };
+    route("POST", "/me/actions/bulk-delete", [this, bulkIds](const RecordedRequest& r, Json& db) {
+        const Json body = r.json();
+        for (const std::string& id : bulkIds(body)) {
+            eraseBy(db["items"], "id", id);
+        }
+        push("items_sync", {{"actions", Json::array()}, {"events", Json::array()}, {"action_count", 1}});
+        return ok();
+    });
+    route("POST", "/me/actions/bulk-category", [bulkIds](const RecordedRequest& r, Json& db) {
+        const Json body = r.json();
+        for (const std::string& id : bulkIds(body)) {
+            if (Json* item = findBy(db["items"], "id", id)) {
+                (*item)["category"] = body.value("category", "Uncategorized");
+            }
+        }
+        return ok();
+    });
+    route("GET", "/me/events/search", [](const RecordedRequest& r, Json& db) {
+        const long long from = secondsOf(r.queryValue("date_from").value_or(""));
+        const long long to = secondsOf(r.queryValue("date_to").value_or(""));
+        const auto category = r.queryValue("category");
+        Json hits = Json::array();
+        for (const Json& e : ofType(db["items"], "event")) {
+            const long long at = e.value("event_time", 0LL);
+            if ((from && at < from) || (to && at > to + kDay) || (category && e["category"] != *category)) {
+                continue;
+            }
+            hits.push_back(eventHit(e));
+        }
+        return ok(page(hits, r, "items", "next_cursor", 200));
+    });
+    route("GET", "/me/actions/search", [](const RecordedRequest& r, Json& db) {
+        const long long from = secondsOf(r.queryValue("due_date_from").value_or(""));
+        const long long to = secondsOf(r.queryValue("due_date_to").value_or(""));
+        Json hits = Json::array();
+        for (const Json& a : ofType(db["items"], "action")) {
+            if (!a.contains("due_date")) {
+                continue;
+            }
+            const long long at = a["due_date"];
+            if ((from && at < from) || (to && at > to + kDay)) {
+                continue;
+            }
+            hits.push_back(actionHit(a));
+        }
+        return ok(page(hits, r, "items", "next_cursor", 200));
+    });
+    route("GET", "/me/actions/search/unified", [](const RecordedRequest& r, Json& db) {
+        std::string q = r.queryValue("q").value_or(r.queryValue("query").value_or(""));
+        std::transform(q.begin(), q.end(), q.begin(), [](unsigned char c) { return std::tolower(c); });
+        Json hits = Json::array();
+        for (const Json& i : db["items"]) {
+            std::string title = i.value("title", "");
+            std::transform(title.begin(), title.end(), title.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            if (!q.empty() && title.find(q) == std::string::npos) {
+                continue;
+            }
+            Json hit = {{"id", i["id"]},
+                        {"type", i["type"]},
+                        {"title", i["title"]},
+                        {"category", i["category"]},
+                        {"created_at", i["created_at"]}};
+            if (i.contains("status")) {
+                hit["status"] = i["status"];
+            }
+            if (i.contains("event_time")) {
+                hit["start_time"] = isoTime(i["event_time"].get<long long>());
+            }
+            hits.push_back(hit);
+        }
+        return ok(page(hits, r, "items", "next_cursor", 50));
+    });
+
+    // Calendars and reminders.
+    route("GET", "/me/calendars", [](const RecordedRequest&, Json& db) { return ok(db["calendars"]); });
+    route("POST", "/me/calendars", [](const RecordedRequest& r, Json& db) {
+        const Json body = r.json();
+        Json calendar = {{"name", body.value("name", "Calendar")}, {"color", "#F4B400"}, {"visible", true}};
+        db["calendars"].push_back(calendar);
+        return ScriptedResponse::json(201, calendar);
+    });
+    route("PATCH", "/me/calendars/:id", [](const RecordedRequest& r, Json& db) {
+        Json* c = findBy(db["calendars"], "name", segment(r, 3));
+        if (!c) {
+            return refusal(404, "calendar_not_found", "Calendar not found");
+        }
+        const Json body = r.json();
+        merge(*c, body);
+        return ok(*c);
+    });
+    route("POST", "/me/reminders", [this](const RecordedRequest& r, Json&) {
+        Json reminder = r.json();
+        if (!reminder.is_object()) {
+            return refusal(400, "invalid_request", "A reminder is an object");
+        }
+        reminder["reminder_id"] = nextId("rem");
+        reminder["status"] = "scheduled";
+        std::lock_guard lock(integrations->mutex);
+        integrations->reminders.push_back(reminder);
+        return ScriptedResponse::json(201, reminder);
+    });
+
+    // Conversations.
+    route("GET", "/me/conversations", [](const RecordedRequest& r, Json& db) {
+        Json list = Json::array();
+        const auto type = r.queryValue("conversation_type");
+        const auto actor = r.queryValue("actor");
+        for (const Json& c : db["conversations"]) {
+            if ((type && c.value("conversation_type", "") != *type) ||
+                (actor && c.value("Actor", "") != *actor)) {
+                continue;
+            }
+            Json row = c;
+            row.erase("Transcript");
+            list.push_back(row);
+        }
+        return ok(page(list, r, "items", "nextCursor", 20));
+    });
+    route("GET", "/me/conversations/search", [](const RecordedRequest& r, Json& db) {
+        std::string q = r.queryValue("q").value_or(r.queryValue("query").value_or(""));
+        Json hits = Json::array();
+        for (const Json& c : db["conversations"]) {
+            if (q.empty() || c.value("Title", "").find(q) != std::string::npos ||
+                c.value("TranscriptSummary", "").find(q) != std::string::npos) {
+                Json row = c;
+                row.erase("Transcript");
+                hits.push_back(row);
+            }
+        }
+        return ok(page(hits, r, "items", "nextCursor", 20));
+    });
+    route("GET", "/me/conversations/:id", [](const RecordedRequest& r, Json& db) {
+        Json* c = findBy(db["conversations"], "ConversationId", segment(r, 3));
+        return c ? ok(*c) : refusal(404, "conversation_not_found", "Conversation not found");
+    });
+    route("PUT", "/me/conversations/:id", [this](const RecordedRequest& r, Json& db) {
+        Json* c = findBy(db["conversations"], "ConversationId", segment(r, 3));
+        if (!c) {
+            return refusal(404, "conversation_not_found", "Conversation not found");
+        }
+        const Json body = r.json();
+        merge(*c, body);
+        push("conversation_updated", *c);
+        return ok(*c);
+    });
+    route("DELETE", "/me/conversations/:id", [this](const RecordedRequest& r, Json& db) {
+        const std::string id = segment(r, 3);
+        if (!eraseBy(db["conversations"], "ConversationId", id)) {
+            return refusal(404, "conversation_not_found", "Conversation not found");
+        }
+        push("conversation_deleted", {{"item_id", id}, {"id", id}});
+        return ok();
+    });
+    route("GET", "/me/conversations/:id/actions", [](const RecordedRequest& r, Json& db) {
+        Json out = Json::array();
+        const Json* c = findBy(db["conversations"], "ConversationId", segment(r, 3));
+        const std::string sid = c ? c->value("CallSid", "") : "";
+        for (const Json& i : db["items"]) {
+            if (!sid.empty() && i.value("call_sid", "") == sid) {
+                out.push_back(i);
+            }
+        }
+        return ok({{"items", out}});
+    });
+    route("GET", "/me/conversations/:id/live-transcript", [](const RecordedRequest& r, Json& db) {
+        const Json* c = findBy(db["conversations"], "ConversationId", segment(r, 3));
+        Json chunks = Json::array();
+        int seq = 0;
+        for (const Json& t : c ? c->value("Transcript", Json::array()) : Json::array()) {
+            chunks.push_back({{"seq", ++seq},
+                              {"text", t.value("Text", "")},
+                              {"speaker", t.value("Role", "")},
+                              {"is_final", true},
+                              {"start_ms", seq * 4000}});
+        }
+        return ok({{"chunks", chunks}, {"latest_seq", seq}, {"active", false}});
+    });
+    route("POST", "/me/conversations/:id/ask", [](const RecordedRequest& r, Json&) {
+        const std::string question = r.json().value("question", "");
+        return ok(
+            {{"answer", "From the call: the caller wants Tuesday at ten. (" + question.substr(0, 40) + ")"}});
+    });
+    route("GET", "/me/history", [](const RecordedRequest& r, Json& db) {
+        return ok(page(db["usage"], r, "items", "nextCursor", 20));
+    });
+}
+
+} // namespace velquin::fake
