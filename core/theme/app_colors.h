@@ -87,8 +87,8 @@ struct AppColors {
     // The legible text colour for content drawn in or on an accent colour.
     QColor foregroundFor(const QColor& color) const;
 
-    // The roles of the theme nearest the widget; the dark roles when that theme
-    // carries none.
+    // The roles of the theme nearest the widget (the program's current theme
+    // under none); the dark roles when that theme carries none.
     static const AppColors& of(const QWidget* context);
 
     bool operator==(const AppColors& other) const = default;

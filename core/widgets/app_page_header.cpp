@@ -19,8 +19,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <stdexcept>
-
 namespace velquin {
 
 namespace {
@@ -32,14 +30,6 @@ constexpr int kMenuMaxWidth = 280;
 AppBackButton::BackHandler& defaultBack() {
     static AppBackButton::BackHandler handler;
     return handler;
-}
-
-std::optional<AppLocalizations> catalogueOf(const QWidget* context) {
-    try {
-        return AppLocalizations::of(context);
-    } catch (const std::logic_error&) {
-        return std::nullopt;
-    }
 }
 
 // An icon button of the header: a round fill at least 48 by 48.
@@ -231,6 +221,7 @@ bool AppBackButton::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::ParentChange:
     case QEvent::Polish:
+    case QEvent::Show:
         // The window's size class decides whether the title bar shows a back button.
         dependOnWindowSizeClass(this, [this](WindowSizeClass) { refresh(); });
         refresh();
@@ -248,9 +239,7 @@ bool AppBackButton::event(QEvent* event) {
 void AppBackButton::refresh() {
     QString tip = params_.tooltip.value_or(QString());
     if (!params_.tooltip) {
-        if (const auto catalogue = catalogueOf(this)) {
-            tip = catalogue->commonBack();
-        }
+        tip = AppLocalizations::of(this).commonBack();
     }
     setToolTip(tip);
     setAccessibleName(tip);
@@ -417,6 +406,7 @@ bool AppPageHeader::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::ParentChange:
     case QEvent::Polish:
+    case QEvent::Show:
         dependOnWindowSizeClass(this, [this](WindowSizeClass) { refresh(); });
         MediaData::dependAt(this, typeid(AppPageHeader), [this] { refresh(); });
         StatusBandScope::depend(this, [this] { refresh(); });
@@ -447,8 +437,7 @@ void AppPageHeader::refresh() {
         column_->setContentsMargins(0, topInset_, 0, 0);
     }
     if (overflow_) {
-        const auto catalogue = catalogueOf(this);
-        const QString more = catalogue ? catalogue->commonMore() : QString();
+        const QString more = AppLocalizations::of(this).commonMore();
         overflow_->setToolTip(more);
         overflow_->setAccessibleName(more);
     }

@@ -4,11 +4,8 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
-#include "l10n/locale_resolution.h"
 
 #include <QEvent>
-
-#include <stdexcept>
 
 namespace velquin {
 
@@ -43,10 +40,26 @@ const AppColors& ScreenBase::colors() const {
 }
 
 AppLocalizations ScreenBase::l10n() const {
-    try {
-        return AppLocalizations::of(this);
-    } catch (const std::logic_error&) {
-        return lookupAppLocalizations(AppLocale{});
+    return AppLocalizations::of(this);
+}
+
+void ScreenBase::followPlace() {
+    if (!built_ || building_) {
+        return;
+    }
+    // Built before it stood under its scopes, whose palette and locale may
+    // also be the program's: no palette or locale change then says it moved.
+    const void* theme = AppTheme::of(this);
+    const void* roles = &AppColors::of(this);
+    if (theme != seenTheme_ || roles != seenColors_) {
+        seenTheme_ = theme;
+        seenColors_ = roles;
+        retheme();
+    }
+    const QString locale = l10n().localeName();
+    if (locale != seenLocale_) {
+        seenLocale_ = locale;
+        retranslate();
     }
 }
 
@@ -56,6 +69,7 @@ bool ScreenBase::event(QEvent* e) {
         // A builder hands the screen over unparented; the first parent
         // brings the theme, the catalogue and the metrics within reach.
         if (parentWidget()) {
+            followPlace(); // a built screen moved
             ensureBuilt();
         }
         break;
@@ -63,15 +77,7 @@ bool ScreenBase::event(QEvent* e) {
         ensureBuilt(); // shown on its own (a window of its own, or a test)
         break;
     case QEvent::Show:
-        // Built before it stood under its scope, whose locale may also be
-        // the process default: no locale change then says it moved.
-        if (built_ && !building_) {
-            const QString locale = l10n().localeName();
-            if (locale != seenLocale_) {
-                seenLocale_ = locale;
-                retranslate();
-            }
-        }
+        followPlace();
         break;
     default:
         break;
