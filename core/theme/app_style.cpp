@@ -465,11 +465,15 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* o, QPaint
             text = c.textPrimary;
             break;
         case ButtonVariant::text:
-            // A destructive text action ("tone" "error") reads in the error colour.
-            if (w && w->property("tone").toString() == QLatin1String("error")) {
+            // A destructive text action ("tone" "error") reads in the error
+            // colour; one on the solid tint ("ground" "tint", a sent bubble's
+            // link) in the tint's own text colour.
+            if (w && w->property("ground").toString() == QLatin1String("tint")) {
+                text = c.onTint;
+            } else if (w && w->property("tone").toString() == QLatin1String("error")) {
                 text = c.errorForeground;
             } else {
-                text = &c == &AppColors::dark() ? c.tint : c.tintForeground; // the accent-text colour
+                text = c.accentText();
             }
             break;
         }

@@ -23,8 +23,7 @@ TextAction::TextAction(const AppTextStyle& style, AppColorRole color, int sidePa
     if (color == &AppColors::tint || color == &AppColors::accent) {
         // The accent as text: the theme's accent-text colour, which reads on
         // the page and its surfaces where the accent itself is too light.
-        label_->setColor(
-            [](const AppColors& c) { return &c == &AppColors::dark() ? c.tint : c.tintForeground; });
+        label_->setColor([](const AppColors& c) { return c.accentText(); });
     }
     label_->setAlignment(Qt::AlignHCenter);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
