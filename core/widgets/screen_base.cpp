@@ -43,33 +43,12 @@ AppLocalizations ScreenBase::l10n() const {
     return AppLocalizations::of(this);
 }
 
-void ScreenBase::followPlace() {
-    if (!built_ || building_) {
-        return;
-    }
-    // Built before it stood under its scopes, whose palette and locale may
-    // also be the program's: no palette or locale change then says it moved.
-    const void* theme = AppTheme::of(this);
-    const void* roles = &AppColors::of(this);
-    if (theme != seenTheme_ || roles != seenColors_) {
-        seenTheme_ = theme;
-        seenColors_ = roles;
-        retheme();
-    }
-    const QString locale = l10n().localeName();
-    if (locale != seenLocale_) {
-        seenLocale_ = locale;
-        retranslate();
-    }
-}
-
 bool ScreenBase::event(QEvent* e) {
     switch (e->type()) {
     case QEvent::ParentChange:
         // A builder hands the screen over unparented; the first parent
         // brings the theme, the catalogue and the metrics within reach.
         if (parentWidget()) {
-            followPlace(); // a built screen moved
             ensureBuilt();
         }
         break;
@@ -77,7 +56,15 @@ bool ScreenBase::event(QEvent* e) {
         ensureBuilt(); // shown on its own (a window of its own, or a test)
         break;
     case QEvent::Show:
-        followPlace();
+        // Built before it stood under its scope, whose locale may also be
+        // the process default: no locale change then says it moved.
+        if (built_ && !building_) {
+            const QString locale = l10n().localeName();
+            if (locale != seenLocale_) {
+                seenLocale_ = locale;
+                retranslate();
+            }
+        }
         break;
     default:
         break;

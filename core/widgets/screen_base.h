@@ -64,10 +64,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // Runs the hooks whose theme or catalogue differs from the one they
-    // last ran for.
-    void followPlace();
-
     bool built_ = false;
     bool building_ = false;
     // What the hooks last ran for: a palette or locale event that brings
