@@ -86,16 +86,37 @@ TEST(LocaleResolution, ParsesLocaleTags) {
     EXPECT_EQ(l10n::parseLocaleTag(QStringLiteral("en")), loc("en"));
 }
 
-TEST(LocalizationScope, NearestScopeAnswersAndNoneIsAProgrammingError) {
+TEST(LocalizationScope, NearestScopeAnswersAndUnderNoneTheProgramsLanguage) {
+    const AppLocalizations before = AppLocalizations::current();
     QWidget root;
     QWidget middle(&root);
     QWidget leaf(&middle);
-    EXPECT_THROW(AppLocalizations::of(&leaf), std::logic_error);
+    EXPECT_EQ(AppLocalizations::of(&leaf), before);
+    AppLocalizations::setCurrent(lookupAppLocalizations(loc("ar")));
+    EXPECT_EQ(AppLocalizations::of(&leaf).localeName(), QStringLiteral("ar"));
+    EXPECT_EQ(AppLocalizations::of(nullptr).localeName(), QStringLiteral("ar"));
     installLocalizationScope(&root, lookupAppLocalizations(loc("de")));
     EXPECT_EQ(AppLocalizations::of(&leaf).localeName(), QStringLiteral("de"));
     installLocalizationScope(&middle, lookupAppLocalizations(loc("en", "", "XA")));
     EXPECT_EQ(AppLocalizations::of(&leaf).localeName(), QStringLiteral("en_XA"));
     EXPECT_EQ(AppLocalizations::of(&root).localeName(), QStringLiteral("de"));
+    AppLocalizations::setCurrent(before);
+}
+
+TEST(LocalizationScope, ABlockBuiltBeforeItIsPlacedTakesItsWindowsLanguage) {
+    const AppLocalizations before = AppLocalizations::current();
+    AppLocalizations::setCurrent(lookupAppLocalizations(loc("ar")));
+    QWidget window;
+    installLocalizationScope(&window, lookupAppLocalizations(loc("de")));
+    auto* holder = new QWidget; // placed with the block, as builders hand blocks over
+    auto* block = new QWidget(holder);
+    QStringList seen;
+    followLocalizationScope(block, [&] { seen << AppLocalizations::of(block).localeName(); });
+    EXPECT_EQ(seen, QStringList{QStringLiteral("ar")});
+    holder->setParent(&window); // no event reaches the block itself
+    window.show();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("ar"), QStringLiteral("de")}));
+    AppLocalizations::setCurrent(before);
 }
 
 } // namespace

@@ -7,12 +7,15 @@
 #include <QVariant>
 #include <QWidget>
 
-#include <stdexcept>
+#include <atomic>
 
 namespace velquin {
 
 namespace {
 constexpr const char* kScopeProperty = "velquinCatalogueLocale";
+
+// Read by services on their own threads too.
+std::atomic<int> gCurrentCatalogue{static_cast<int>(l10n::CatalogueLocale::En)};
 
 class ScopeFollower : public QObject {
 public:
@@ -79,7 +82,15 @@ AppLocalizations AppLocalizations::of(const QWidget* place) {
             }
         }
     }
-    throw std::logic_error("AppLocalizations.of: no localisation scope above this widget");
+    return current();
+}
+
+AppLocalizations AppLocalizations::current() {
+    return AppLocalizations(static_cast<l10n::CatalogueLocale>(gCurrentCatalogue.load()));
+}
+
+void AppLocalizations::setCurrent(const AppLocalizations& catalogue) {
+    gCurrentCatalogue.store(static_cast<int>(catalogue.catalogueLocale()));
 }
 
 void followLocalizationScope(QWidget* block, std::function<void()> retranslate) {
@@ -89,11 +100,7 @@ void followLocalizationScope(QWidget* block, std::function<void()> retranslate) 
 }
 
 AppLocalizations localizationsOrEnglish(const QWidget* place) {
-    try {
-        return AppLocalizations::of(place);
-    } catch (const std::logic_error&) {
-        return lookupAppLocalizations(AppLocale{});
-    }
+    return AppLocalizations::of(place);
 }
 
 } // namespace velquin

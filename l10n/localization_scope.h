@@ -24,4 +24,12 @@ AppLocalizations localizationsOrEnglish(const QWidget* place);
 // locale is also the process default then).
 void followLocalizationScope(QWidget* block, std::function<void()> retranslate);
 
+// A kit text of a control (a button's "Cancel", a link's "Retry"): the
+// catalogue entry in the language of the scope above it, kept so.
+template <typename Control>
+void followCatalogueText(Control* control, QString (AppLocalizations::*entry)() const) {
+    followLocalizationScope(control,
+                            [control, entry] { control->setText((AppLocalizations::of(control).*entry)()); });
+}
+
 } // namespace velquin

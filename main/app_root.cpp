@@ -211,6 +211,9 @@ void AppRoot::fadeFrom(const QPixmap& picture) {
 }
 
 void AppRoot::applyCatalogue(const AppLocalizations& catalogue) {
+    // Before the announcement: a block that rebuilds on it may make widgets
+    // not yet placed under this scope.
+    AppLocalizations::setCurrent(catalogue);
     installLocalizationScope(this, catalogue);
     const Qt::LayoutDirection direction =
         catalogue.localeName().startsWith(QLatin1String("ar")) ? Qt::RightToLeft : Qt::LeftToRight;

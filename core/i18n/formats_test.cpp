@@ -163,8 +163,10 @@ TEST(FormatsTest, RelativeListTimes) {
     EXPECT_EQ(formatRelativeListTime(&en, now.addDays(-8)), QStringLiteral("Jun 12"));
     EXPECT_EQ(formatRelativeListTime(&en, QDateTime(QDate(2025, 12, 30), QTime(9, 0), Qt::LocalTime)),
               QStringLiteral("Dec 30, 2025"));
-    QWidget bare; // no catalogue: yesterday is a weekday name
-    EXPECT_EQ(formatRelativeListTime(&bare, now.addDays(-1)), QStringLiteral("Friday"));
+    QWidget bare; // under no scope: the program's catalogue
+    EXPECT_EQ(formatRelativeListTime(&bare, now.addDays(-1)), QStringLiteral("Yesterday"));
+    // Without a context there is no catalogue: yesterday is a weekday name.
+    EXPECT_EQ(formatRelativeListTime(nullptr, now.addDays(-1)), QStringLiteral("Friday"));
 }
 
 } // namespace

@@ -205,6 +205,16 @@ void setDefaultFormattingLocaleTag(const QString& tag) {
     if (!tag.isEmpty()) {
         QLocale::setDefault(QLocale(tag));
     }
+    // One current language: what code without a widget formats in is what a
+    // widget under no localisation scope reads.
+    AppLocalizations catalogue = lookupAppLocalizations(AppLocale{});
+    if (!tag.isEmpty()) {
+        try {
+            catalogue = lookupAppLocalizations(nearestSupportedLocale(parseBcp47(tag)));
+        } catch (const std::exception&) {
+        }
+    }
+    AppLocalizations::setCurrent(catalogue);
 }
 
 const StateProvider<AppLocaleState> localeProvider(QStringLiteral("localeProvider"), [](Ref&) {
@@ -328,14 +338,7 @@ const Provider<std::shared_ptr<const AppLocalizations>>
     });
 
 AppLocalizations currentAppLocalizations() {
-    try {
-        const QString tag = defaultFormattingLocaleTag();
-        if (!tag.isEmpty()) {
-            return lookupAppLocalizations(nearestSupportedLocale(parseBcp47(tag)));
-        }
-    } catch (const std::exception&) {
-    }
-    return lookupAppLocalizations(AppLocale{});
+    return AppLocalizations::current();
 }
 
 QCoro::Task<void> openSystemLanguageSettings() {

@@ -64,7 +64,8 @@ AppLocale resolvedDeviceLocale();
 std::optional<AppLocale> screenshotLocaleOverride();
 void setStartArgumentsForTests(std::optional<QStringList> arguments);
 
-// The formatting default locale of the process ("en", "pt-BR"); empty when unset.
+// The formatting default locale of the process ("en", "pt-BR"); empty when
+// unset. Setting it also makes its catalogue the current one.
 QString defaultFormattingLocaleTag();
 void setDefaultFormattingLocaleTag(const QString& tag);
 
@@ -99,7 +100,8 @@ extern const Provider<std::shared_ptr<LocaleNotifier>> localeNotifierProvider;
 
 // The catalogue for the effective locale; recomputed on every state change.
 extern const Provider<std::shared_ptr<const AppLocalizations>> appLocalizationsProvider;
-// The catalogue for the formatting default locale; English as last resort.
+// The program's current catalogue (AppLocalizations::current): the one for
+// the formatting default locale, or the root's newer one; English until set.
 AppLocalizations currentAppLocalizations();
 
 // Asks the host to open its language settings; a failure reaches the caller.

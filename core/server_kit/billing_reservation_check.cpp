@@ -41,7 +41,8 @@ BillingReservationCheck::BillingReservationCheck(BillingReservationCheckParams p
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&SessionPresence::instance(), &SessionPresence::changed, this,
             [this](std::optional<bool> present) { onSession(present); });
-    rebuild();
+    // Now, and again in the language of the window it joins or changes to.
+    followLocalizationScope(this, [this] { rebuild(); });
 }
 
 BillingReservationCheck::~BillingReservationCheck() {

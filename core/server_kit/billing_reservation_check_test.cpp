@@ -74,6 +74,25 @@ TEST_F(BillingReservationCheckTest, ReadsOnlyWhenPressedAndMergesForward) {
                                     "Saved results may still be processing.")}));
 }
 
+TEST_F(BillingReservationCheckTest, ItSpeaksThePagesLanguageOnceItJoinsItAndFollowsAChange) {
+    service.on("GET", kPath, ScriptedResponse::json(200, status(9, 40, true)));
+    const AppLocalizations de = lookupAppLocalizations(AppLocale{QStringLiteral("de")});
+    const AppLocalizations fr = lookupAppLocalizations(AppLocale{QStringLiteral("fr")});
+    QWidget* page = view->currentPage();
+    installLocalizationScope(page, de);
+    // Built into a section that is placed later, as screens do.
+    auto* section = new QWidget;
+    auto* check = new BillingReservationCheck({kReservation, QStringLiteral("call_1"), 100}, section);
+    place(section);
+    EXPECT_EQ(check->checkButton()->text(), de.prepaidReservationCheck());
+    press(check);
+    installLocalizationScope(page, fr);
+    QApplication::processEvents();
+    ASSERT_FALSE(check->shownTexts().isEmpty());
+    EXPECT_EQ(check->shownTexts().first(), fr.prepaidReservationFinal(40)) << "the answer stays, in French";
+    EXPECT_EQ(check->checkButton()->text(), fr.prepaidReservationCheck());
+}
+
 TEST_F(BillingReservationCheckTest, RegressionOrFailureShowsUnavailableAndRecovers) {
     const QString unavailable = QStringLiteral(
         "Couldn’t confirm credit status. Checking again later won’t restart work or release credits.");

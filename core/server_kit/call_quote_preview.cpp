@@ -71,6 +71,12 @@ CallQuotePreview::CallQuotePreview(CallQuotePreviewParams params, QWidget* paren
             [this](std::optional<bool> present) { onSession(present); });
     watchForegroundLoss(this, [this] { onForegroundLost(); });
     schedule();
+    // What it shows, again in the language of the window it joins or changes to.
+    followLocalizationScope(this, [this] {
+        if (content_) {
+            rebuild();
+        }
+    });
 }
 
 CallQuotePreview::~CallQuotePreview() {

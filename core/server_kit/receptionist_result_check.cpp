@@ -46,7 +46,8 @@ ReceptionistResultCheck::ReceptionistResultCheck(ReceptionistResultCheckParams p
         invalidate();
         rebuild();
     });
-    rebuild();
+    // Now, and again in the language of the window it joins or changes to.
+    followLocalizationScope(this, [this] { rebuild(); });
 }
 
 ReceptionistResultCheck::~ReceptionistResultCheck() {

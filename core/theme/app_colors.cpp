@@ -211,6 +211,10 @@ QColor AppColors::foregroundFor(const QColor& color) const {
     return color;
 }
 
+QColor AppColors::accentText() const {
+    return background.lightnessF() < 0.5 ? tint : tintForeground;
+}
+
 const AppColors& AppColors::of(const QWidget* context) {
     const AppThemeData* theme = AppTheme::of(context);
     if (theme && theme->colors) {

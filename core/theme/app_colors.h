@@ -86,9 +86,13 @@ struct AppColors {
 
     // The legible text colour for content drawn in or on an accent colour.
     QColor foregroundFor(const QColor& color) const;
+    // The accent as text (a link, a text action) on the page, its surfaces
+    // and the soft tint: tintForeground in the light roles, tint in the dark
+    // ones. On the solid tint, text takes onTint instead.
+    QColor accentText() const;
 
-    // The roles of the theme nearest the widget; the dark roles when that theme
-    // carries none.
+    // The roles of the theme nearest the widget (the program's current theme
+    // under none); the dark roles when that theme carries none.
     static const AppColors& of(const QWidget* context);
 
     bool operator==(const AppColors& other) const = default;

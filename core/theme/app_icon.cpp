@@ -24,7 +24,11 @@ public:
         : glyph_(glyph), role_(role), directional_(directional) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        const AppColors& roles = AppStyle::rolesFor(QGuiApplication::palette());
+        // Drawn on a widget: the roles of the theme it stands under (a page in
+        // another theme than the program's); into a pixmap: the application's.
+        const auto* widget = dynamic_cast<const QWidget*>(painter->device());
+        const AppColors& roles =
+            widget ? AppColors::of(widget) : AppStyle::rolesFor(QGuiApplication::palette());
         const QColor color = mode == QIcon::Disabled ? roles.textDisabled : roles.*role_;
         if (!directional_ || direction(painter) == Qt::LeftToRight) {
             paintGlyph(painter, QRectF(rect), glyph_, color);

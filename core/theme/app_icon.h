@@ -15,8 +15,9 @@ namespace velquin {
 using AppColorRole = QColor AppColors::*;
 
 // The glyph in the role as a QIcon, at any size. The role is read when the
-// icon is drawn, from the palette of the application (so the icon follows
-// a theme change); the disabled mode draws in textDisabled.
+// icon is drawn, from the theme of the widget it is drawn on, or from the
+// palette of the application when it is drawn into a pixmap (so the icon
+// follows a theme change); the disabled mode draws in textDisabled.
 QIcon appIcon(char16_t glyph, AppColorRole role = &AppColors::textPrimary);
 // The same, drawn mirrored in right-to-left text (a send arrow points to the
 // end of the line): the direction is the painted widget's, or the

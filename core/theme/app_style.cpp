@@ -9,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -146,8 +147,49 @@ const AppColors& AppStyle::rolesFor(const QPalette& palette) {
                                                                                 : AppColors::light();
 }
 
+namespace {
+
+// A pop-up (a combo box's open list, a menu) over the page it opens from:
+// the raised surface, opaque, with primary ink and an opaque highlight,
+// whatever the control below made of its own palette (a field's transparent
+// box would otherwise show through the list).
+QPalette popupPalette(QPalette p, const AppColors& c) {
+    const QColor surface = c.surfaceRaised;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(g, QPalette::Window, surface);
+        p.setColor(g, QPalette::Base, surface);
+        p.setColor(g, QPalette::Button, surface);
+        p.setColor(g, QPalette::AlternateBase, over(c.hoverFill, surface));
+        p.setColor(g, QPalette::WindowText, c.textPrimary);
+        p.setColor(g, QPalette::Text, c.textPrimary);
+        p.setColor(g, QPalette::ButtonText, c.textPrimary);
+        p.setColor(g, QPalette::Highlight, over(c.tintSoft, surface));
+        p.setColor(g, QPalette::HighlightedText, c.textPrimary);
+    }
+    for (QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText}) {
+        p.setColor(QPalette::Disabled, role, c.textDisabled);
+    }
+    return p;
+}
+
+bool isPopup(const QWidget* widget) {
+    return widget->isWindow() && widget->parentWidget() &&
+           (qobject_cast<const QMenu*>(widget) || qobject_cast<const QComboBox*>(widget->parentWidget()));
+}
+
+} // namespace
+
 void AppStyle::polish(QWidget* widget) {
     QProxyStyle::polish(widget);
+    if (isPopup(widget) && !widget->property("velquinPopupSurface").toBool()) {
+        // The theme of the page it opens from, again whenever that changes.
+        widget->setProperty("velquinPopupSurface", true);
+        widget->setAutoFillBackground(true);
+        followThemeScope(widget, [widget] {
+            widget->setPalette(popupPalette(AppTheme::of(widget)->palette, AppColors::of(widget)));
+        });
+    }
     if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
         qobject_cast<QTabBar*>(widget) || qobject_cast<QScrollBar*>(widget) ||
         qobject_cast<QAbstractSpinBox*>(widget)) {
@@ -449,11 +491,15 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* o, QPaint
             text = c.textPrimary;
             break;
         case ButtonVariant::text:
-            // A destructive text action ("tone" "error") reads in the error colour.
-            if (w && w->property("tone").toString() == QLatin1String("error")) {
+            // A destructive text action ("tone" "error") reads in the error
+            // colour; one on the solid tint ("ground" "tint", a sent bubble's
+            // link) in the tint's own text colour.
+            if (w && w->property("ground").toString() == QLatin1String("tint")) {
+                text = c.onTint;
+            } else if (w && w->property("tone").toString() == QLatin1String("error")) {
                 text = c.errorForeground;
             } else {
-                text = &c == &AppColors::dark() ? c.tint : c.tintForeground; // the accent-text colour
+                text = c.accentText();
             }
             break;
         }

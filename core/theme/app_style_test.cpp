@@ -21,6 +21,8 @@
 #include <QToolTip>
 #include <QTreeWidget>
 
+#include "l10n/app_localizations.h"
+#include "tools/testing/painted_ink.h"
 #include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -383,6 +385,56 @@ TEST(AppStyleTest, AThemeChangeReachesEveryControlWithoutRebuildingIt) {
     EXPECT_EQ(sample(image, page.inWindow(page.list->viewport(), plainRow)).background,
               AppColors::dark().surface.rgb());
     EXPECT_EQ(sample(image, page.inWindow(page.body)).background, AppColors::dark().background.rgb());
+}
+
+// A menu or an open list is a window of its own: it takes the theme of the
+// page it opens from (not the program's), and again when that page's changes.
+TEST(AppStyleTest, PopupsTakeThePageTheyOpenFromAndFollowItsThemeChange) {
+    velquin::testing::ScopedProgramLook program(AppTheme::lightTheme(), AppLocalizations::current());
+    QWidget host;
+    host.resize(300, 200);
+    AppTheme::apply(&host, AppTheme::darkTheme());
+    QComboBox combo(&host);
+    combo.addItems({QStringLiteral("First choice"), QStringLiteral("Second choice")});
+    combo.setCurrentIndex(1);
+    host.show();
+    QMenu menu(&host);
+    menu.addAction(QStringLiteral("Open conversation"));
+    menu.addAction(QStringLiteral("Delete"));
+    for (const AppThemeData* page : {&AppTheme::darkTheme(), &AppTheme::lightTheme()}) {
+        SCOPED_TRACE(page == &AppTheme::darkTheme() ? "dark page" : "light page");
+        AppTheme::apply(&host, *page);
+        QApplication::processEvents();
+        const AppColors& c = *page->colors;
+
+        combo.showPopup();
+        QApplication::processEvents();
+        QWidget* popup = combo.view()->window();
+        const QImage list = popup->grab().toImage();
+        for (int row = 0; row < 2; ++row) {
+            const QRect r = combo.view()->visualRect(combo.model()->index(row, 0));
+            const Sample s =
+                sample(list, QRect(combo.view()->viewport()->mapTo(popup, r.topLeft()), r.size()));
+            EXPECT_GE(s.ratio, 4.5) << "row " << row;
+            if (row == 0) {
+                EXPECT_EQ(s.background, c.surfaceRaised.rgb());
+            }
+        }
+        combo.hidePopup();
+
+        menu.setActiveAction(menu.actions().constFirst());
+        menu.popup(QPoint(10, 10));
+        QApplication::processEvents();
+        const QImage shown = menu.grab().toImage();
+        const Sample hovered =
+            sample(shown, menu.actionGeometry(menu.actions().constFirst()).adjusted(4, 2, -4, -2));
+        const Sample plain =
+            sample(shown, menu.actionGeometry(menu.actions().constLast()).adjusted(4, 2, -4, -2));
+        EXPECT_GE(hovered.ratio, 4.5);
+        EXPECT_GE(plain.ratio, 4.5);
+        EXPECT_EQ(plain.background, c.surfaceRaised.rgb());
+        menu.close();
+    }
 }
 
 TEST(AppStyleTest, FontsComeFromTheTextThemeAndAnExplicitFontStands) {

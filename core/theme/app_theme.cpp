@@ -2,9 +2,11 @@
 
 #include "core/logging/dev_log.h"
 #include "core/theme/app_style.h"
+#include "core/theme/platform_settings.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QResource>
@@ -140,11 +142,25 @@ const AppThemeData& AppTheme::darkTheme() {
     return t;
 }
 
+namespace {
+const AppThemeData* gCurrentTheme = nullptr;
+} // namespace
+
+const AppThemeData& AppTheme::current() {
+    if (gCurrentTheme) {
+        return *gCurrentTheme;
+    }
+    return forBrightness(PlatformSettings::instance().appearance().dark ? Brightness::dark
+                                                                        : Brightness::light);
+}
+
 const AppThemeData* AppTheme::of(const QWidget* context) {
     if (auto* scope = ThemeScope::nearest(context)) {
-        return scope->value();
+        if (scope->value()) {
+            return scope->value();
+        }
     }
-    return nullptr;
+    return &current();
 }
 
 void AppTheme::apply(QWidget* root, const AppThemeData& theme) {
@@ -155,8 +171,65 @@ void AppTheme::apply(QWidget* root, const AppThemeData& theme) {
     root->setPalette(theme.palette);
 }
 
+namespace {
+
+class ThemeFollower : public QObject {
+public:
+    ThemeFollower(QWidget* block, std::function<void()> restyle)
+        : QObject(block), block_(block), restyle_(std::move(restyle)) {
+        block->installEventFilter(this);
+        seen();
+        restyle_();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == block_) {
+            switch (event->type()) {
+            case QEvent::ParentChange:
+            case QEvent::Polish:
+            case QEvent::Show:
+            case QEvent::PaletteChange:
+            case QEvent::StyleChange:
+                if (seen()) {
+                    restyle_();
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    // Whether the theme or roles nearest the block changed since last asked.
+    bool seen() {
+        const AppThemeData* theme = AppTheme::of(block_);
+        const AppColors* colors = &AppColors::of(block_);
+        const bool changed = theme != theme_ || colors != colors_;
+        theme_ = theme;
+        colors_ = colors;
+        return changed;
+    }
+
+    QWidget* block_;
+    std::function<void()> restyle_;
+    const AppThemeData* theme_ = nullptr;
+    const AppColors* colors_ = nullptr;
+};
+
+} // namespace
+
+void followThemeScope(QWidget* block, std::function<void()> restyle) {
+    if (block && restyle) {
+        new ThemeFollower(block, std::move(restyle));
+    }
+}
+
 void AppTheme::applyToApplication(const AppThemeData& theme) {
     AppStyle::install();
+    gCurrentTheme = &theme;
     // Pop-ups and tool tips are windows of their own: they read the
     // application palette.
     QApplication::setPalette(theme.palette);

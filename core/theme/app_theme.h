@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <QString>
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
 
 namespace velquin {
@@ -70,13 +72,19 @@ public:
         return b == Brightness::dark ? darkTheme() : lightTheme();
     }
 
-    // The theme nearest the widget, or null when none is published above it.
+    // The theme nearest the widget; the program's current theme when none is
+    // published above it (a block built before it was placed). Never null.
     static const AppThemeData* of(const QWidget* context);
     // Publishes the theme for the widget's subtree and hands its palette to
     // the subtree's standard controls (drawn by AppStyle).
     static void apply(QWidget* root, const AppThemeData& theme);
-    // The same palette for the application's own windows (menus, tool tips).
+    // Makes the theme the program's current one: the palette of the
+    // application's own windows (menus, tool tips) and what widgets under no
+    // theme read.
     static void applyToApplication(const AppThemeData& theme);
+    // The program's current theme: the one last applied to the application,
+    // before that the one for the desktop's appearance.
+    static const AppThemeData& current();
 
     // The family every text style uses ("Hanken Grotesk" once loaded).
     static QString fontFamily();
@@ -95,6 +103,14 @@ public:
 
     static AppThemeData build(const AppColors& colors, Brightness brightness);
 };
+
+// Keeps a block's colours those of the theme it stands under: restyle runs
+// now and again whenever the theme or roles nearest the block differ from
+// those it last ran for, checked when it joins a window (parent change,
+// polish, show) and at every palette or style change. A block built before
+// it was placed so takes its window's colours, even where the palettes of
+// both places are the same and no palette change reaches it.
+void followThemeScope(QWidget* block, std::function<void()> restyle);
 
 struct AppTextStyles {
     // Digits of equal width. The packaged family's default digits already

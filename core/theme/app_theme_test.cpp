@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "tools/testing/painted_ink.h"
 #include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -160,8 +161,18 @@ TEST(AppColorsTest, ForegroundForMapsAccentsByExactValue) {
 TEST(AppColorsTest, RolesAndTonesFollowTheNearestTheme) {
     QWidget root;
     QWidget child(&root);
-    EXPECT_EQ(&AppColors::of(&child), &AppColors::dark()); // no theme at all
-    EXPECT_EQ(rgba(appIconToneOf(AppIconTone::green, &child)), 0xFF227552u);
+    // Under no theme: the program's current one, whichever it is.
+    for (Brightness program : {Brightness::dark, Brightness::light}) {
+        velquin::testing::ScopedProgramLook look(AppTheme::forBrightness(program),
+                                                 AppLocalizations::current());
+        EXPECT_EQ(AppTheme::of(&child), &AppTheme::forBrightness(program));
+        EXPECT_EQ(&AppColors::of(&child),
+                  program == Brightness::dark ? &AppColors::dark() : &AppColors::light());
+        EXPECT_EQ(&AppColors::of(nullptr), &AppColors::of(&child));
+        EXPECT_EQ(rgba(appIconToneOf(AppIconTone::green, &child)),
+                  program == Brightness::dark ? 0xFF7ACBA4u : 0xFF227552u);
+    }
+    velquin::testing::ScopedProgramLook look(AppTheme::darkTheme(), AppLocalizations::current());
     AppTheme::apply(&root, AppTheme::lightTheme());
     EXPECT_EQ(&AppColors::of(&child), &AppColors::light());
     EXPECT_EQ(rgba(appIconToneOf(AppIconTone::green, &child)), 0xFF227552u);

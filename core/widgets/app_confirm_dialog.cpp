@@ -141,7 +141,7 @@ QWidget* dialogTitle(const QString& text, QWidget* parent) {
 namespace {
 
 // The confirmation's layout; without a cancel button it is the one-button notice.
-QWidget* buildConfirmBody(QWidget* context, const QString& title, const QString& message,
+QWidget* buildConfirmBody(QWidget* /*context*/, const QString& title, const QString& message,
                           const QString& confirmLabel, bool destructive, bool withCancel,
                           const std::optional<QString>& cancelText) {
     auto* body = new QWidget;
@@ -161,7 +161,10 @@ QWidget* buildConfirmBody(QWidget* context, const QString& title, const QString&
     auto* actions = new DialogActionRow(body);
     QPushButton* cancel = nullptr;
     if (withCancel) {
-        cancel = new MutedTextButton(cancelText.value_or(localizationsOrEnglish(context).commonCancel()));
+        cancel = new MutedTextButton(cancelText.value_or(QString()));
+        if (!cancelText) {
+            followCatalogueText(cancel, &AppLocalizations::commonCancel);
+        }
         cancel->setObjectName(QStringLiteral("appDialogCancel"));
         actions->addButton(cancel);
         QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] { closeAppModal(cancel, false); });
@@ -203,7 +206,7 @@ QCoro::Task<bool> showAppConfirmDialog(QWidget* context, QString title, QString 
     co_return confirmed.value_or(false);
 }
 
-QWidget* buildAppTextInputDialog(QWidget* context, const QString& title, const QString& label,
+QWidget* buildAppTextInputDialog(QWidget* /*context*/, const QString& title, const QString& label,
                                  const QString& confirmLabel, const QString& initialValue) {
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("appTextInputDialog"));
@@ -235,7 +238,8 @@ QWidget* buildAppTextInputDialog(QWidget* context, const QString& title, const Q
     column->addWidget(field);
     column->addSpacing(ModalTokens::kActionsGap);
     auto* actions = new DialogActionRow(body);
-    auto* cancel = new MutedTextButton(localizationsOrEnglish(context).commonCancel());
+    auto* cancel = new MutedTextButton(QString());
+    followCatalogueText(cancel, &AppLocalizations::commonCancel);
     cancel->setObjectName(QStringLiteral("appDialogCancel"));
     actions->addButton(cancel);
     actions->addButton(confirm);
@@ -257,8 +261,7 @@ QCoro::Task<std::optional<QString>> showAppTextInputDialog(QWidget* context, QSt
     co_return text;
 }
 
-QWidget* buildPermissionSettingsDialog(QWidget* context, const QString& title, const QString& message) {
-    const AppLocalizations l10n = localizationsOrEnglish(context);
+QWidget* buildPermissionSettingsDialog(QWidget* /*context*/, const QString& title, const QString& message) {
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("appPermissionDialog"));
     body->setAccessibleName(title);
@@ -273,11 +276,13 @@ QWidget* buildPermissionSettingsDialog(QWidget* context, const QString& title, c
     column->addWidget(text);
     column->addSpacing(ModalTokens::kActionsGap);
     auto* actions = new DialogActionRow(body);
-    auto* later = new QPushButton(l10n.permissionDialogNotNow());
+    auto* later = new QPushButton;
+    followCatalogueText(later, &AppLocalizations::permissionDialogNotNow);
     later->setObjectName(QStringLiteral("appDialogCancel"));
     later->setProperty("variant", QStringLiteral("text"));
     later->setAutoDefault(true);
-    auto* open = new QPushButton(l10n.commonOpenSettings());
+    auto* open = new QPushButton;
+    followCatalogueText(open, &AppLocalizations::commonOpenSettings);
     open->setObjectName(QStringLiteral("appDialogConfirm"));
     open->setProperty("variant", QStringLiteral("text"));
     open->setAutoDefault(true);

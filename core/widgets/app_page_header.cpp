@@ -9,7 +9,6 @@
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/root_frame.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -19,8 +18,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
-
-#include <stdexcept>
 
 namespace velquin {
 
@@ -33,14 +30,6 @@ constexpr int kMenuMaxWidth = 280;
 AppBackButton::BackHandler& defaultBack() {
     static AppBackButton::BackHandler handler;
     return handler;
-}
-
-std::optional<AppLocalizations> catalogueOf(const QWidget* context) {
-    try {
-        return AppLocalizations::of(context);
-    } catch (const std::logic_error&) {
-        return std::nullopt;
-    }
 }
 
 // An icon button of the header: a round fill at least 48 by 48.
@@ -204,9 +193,7 @@ AppBackButton::AppBackButton(AppBackButtonParams params, QWidget* parent)
     setSemantics(s);
     setOnTap([this] { press(); });
     setEnabled(params_.enabled);
-    // Built before its header has a window: its name comes with the scope
-    // it joins, and again with each change of language.
-    followLocalizationScope(this, [this] { refresh(); });
+    refresh();
 }
 
 QSize AppBackButton::sizeHint() const {
@@ -234,6 +221,7 @@ bool AppBackButton::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::ParentChange:
     case QEvent::Polish:
+    case QEvent::Show:
         // The window's size class decides whether the title bar shows a back button.
         dependOnWindowSizeClass(this, [this](WindowSizeClass) { refresh(); });
         refresh();
@@ -249,7 +237,10 @@ bool AppBackButton::event(QEvent* event) {
 }
 
 void AppBackButton::refresh() {
-    const QString tip = params_.tooltip.value_or(localizationsOrEnglish(this).commonBack());
+    QString tip = params_.tooltip.value_or(QString());
+    if (!params_.tooltip) {
+        tip = AppLocalizations::of(this).commonBack();
+    }
     setToolTip(tip);
     setAccessibleName(tip);
     const bool deferred = params_.deferToTitleBar && desktopTitleBarShown(this);
@@ -415,6 +406,7 @@ bool AppPageHeader::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::ParentChange:
     case QEvent::Polish:
+    case QEvent::Show:
         dependOnWindowSizeClass(this, [this](WindowSizeClass) { refresh(); });
         MediaData::dependAt(this, typeid(AppPageHeader), [this] { refresh(); });
         StatusBandScope::depend(this, [this] { refresh(); });
@@ -445,8 +437,7 @@ void AppPageHeader::refresh() {
         column_->setContentsMargins(0, topInset_, 0, 0);
     }
     if (overflow_) {
-        const auto catalogue = catalogueOf(this);
-        const QString more = catalogue ? catalogue->commonMore() : QString();
+        const QString more = AppLocalizations::of(this).commonMore();
         overflow_->setToolTip(more);
         overflow_->setAccessibleName(more);
     }

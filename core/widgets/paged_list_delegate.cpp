@@ -322,7 +322,8 @@ void PagedListDelegate::paintError(QPainter* p, const QStyleOptionViewItem& o, c
         p->setBrush(c.hoverFill);
         p->drawRoundedRect(button, 8, 8);
     }
-    // The kit's one Retry look: the clockwise arrow, then the label, in tint.
+    // The kit's one Retry look: the clockwise arrow in tint, then the label in
+    // the accent-text colour, as the Retry button draws them.
     const QString label = index.data(PagedListModel::TrailingRole).toString();
     const QRect inner = button.adjusted(kButtonPadH, 0, -kButtonPadH, 0);
     const QRect logicalIcon(inner.left(), inner.center().y() - kRetryIcon / 2, kRetryIcon, kRetryIcon);
@@ -330,7 +331,7 @@ void PagedListDelegate::paintError(QPainter* p, const QStyleOptionViewItem& o, c
                             s.buttonMetrics->horizontalAdvance(label), inner.height());
     paintGlyph(p, QRectF(QStyle::visualRect(o.direction, inner, logicalIcon)), icon_glyphs::refresh, c.tint);
     p->setFont(s.button);
-    p->setPen(c.tint);
+    p->setPen(c.accentText());
     p->drawText(QStyle::visualRect(o.direction, inner, logicalText), Qt::AlignCenter, label);
 }
 

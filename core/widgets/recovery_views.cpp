@@ -7,7 +7,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/error_sentence.h"
 #include "l10n/app_localizations.h"
-#include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -15,19 +15,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <stdexcept>
-
 namespace velquin {
 
 namespace {
-AppLocalizations catalogueFor(const QWidget* w) {
-    try {
-        return AppLocalizations::of(w);
-    } catch (const std::logic_error&) {
-        return lookupAppLocalizations(AppLocale{});
-    }
-}
-
 void paint(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -42,7 +32,11 @@ QPushButton* retryButton(QWidget* parent, const QString& objectName, const std::
     button->setIcon(appIcon(icon_glyphs::refresh, &AppColors::tint));
     button->setIconSize(QSize(DesignTokens::kIconMedium, DesignTokens::kIconMedium));
     button->setCursor(Qt::PointingHandCursor);
-    button->setText(label.value_or(catalogueFor(parent).commonRetry()));
+    if (label) {
+        button->setText(*label);
+    } else {
+        followCatalogueText(button, &AppLocalizations::commonRetry);
+    }
     followTextScale(button, AppTheme::lightTheme().text.labelLarge);
     return button;
 }
@@ -77,8 +71,10 @@ RecoveryErrorView::RecoveryErrorView(std::exception_ptr error, std::function<voi
         if (onRetry_)
             onRetry_();
     });
-    restyle();
-    reword();
+    // Often built before it is placed: the colours and words are those of
+    // the window it joins.
+    followThemeScope(this, [this] { restyle(); });
+    followLocalizationScope(this, [this] { reword(); });
 }
 
 QString RecoveryErrorView::message() const {
@@ -94,9 +90,8 @@ void RecoveryErrorView::restyle() {
 }
 
 void RecoveryErrorView::reword() {
-    const AppLocalizations l10n = catalogueFor(this);
+    const AppLocalizations l10n = AppLocalizations::of(this);
     messageLabel_->setText(publicErrorSentence(error_, l10n, fallback_));
-    retry_->setText(l10n.commonRetry());
     setAccessibleName(titleLabel_ ? titleLabel_->text() + QStringLiteral(". ") + message() : message());
 }
 
@@ -105,14 +100,6 @@ void RecoveryErrorView::showEvent(QShowEvent* event) {
     // A live region: read out the moment it appears.
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
-}
-
-void RecoveryErrorView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        restyle();
-    else if (event->type() == QEvent::ParentChange || event->type() == QEvent::LanguageChange)
-        reword();
 }
 
 RecoverableContent::RecoverableContent(QWidget* child, std::function<void()> retry,

@@ -4,11 +4,8 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
-#include "l10n/locale_resolution.h"
 
 #include <QEvent>
-
-#include <stdexcept>
 
 namespace velquin {
 
@@ -43,11 +40,7 @@ const AppColors& ScreenBase::colors() const {
 }
 
 AppLocalizations ScreenBase::l10n() const {
-    try {
-        return AppLocalizations::of(this);
-    } catch (const std::logic_error&) {
-        return lookupAppLocalizations(AppLocale{});
-    }
+    return AppLocalizations::of(this);
 }
 
 bool ScreenBase::event(QEvent* e) {

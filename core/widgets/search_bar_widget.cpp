@@ -224,7 +224,7 @@ void SearchBarWidget::retheme() {
     field_->setFont(scaledFont(AppTheme::lightTheme().text.bodyLarge, textScaleOf(this)));
 
     QPalette pp = pill_->palette();
-    pp.setColor(QPalette::WindowText, c.tint);
+    pp.setColor(QPalette::WindowText, c.accentText()); // on the soft tint
     pill_->setPalette(pp);
     pill_->setFont(scaledFont(AppTheme::lightTheme().text.labelSmall, textScaleOf(this)));
 }

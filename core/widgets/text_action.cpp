@@ -20,6 +20,11 @@ TextAction::TextAction(const AppTextStyle& style, AppColorRole color, int sidePa
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(sidePadding_, 0, sidePadding_, 0);
     label_ = new ElidedLabel(QString(), style, color, this);
+    if (color == &AppColors::tint || color == &AppColors::accent) {
+        // The accent as text: the theme's accent-text colour, which reads on
+        // the page and its surfaces where the accent itself is too light.
+        label_->setColor([](const AppColors& c) { return c.accentText(); });
+    }
     label_->setAlignment(Qt::AlignHCenter);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(label_);

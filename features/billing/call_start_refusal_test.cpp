@@ -65,6 +65,26 @@ TEST(CallStartRefusalTest, OnlyABillingRefusalIsReported) {
     EXPECT_EQ(reported.front(), PrepaidRefusalKind::insufficientCredits);
 }
 
+// The host opens the dialog from the window, above the root's localisation
+// scope: its words are the program's language all the same.
+TEST(CallStartRefusalTest, TheDialogOpenedFromAboveTheScopeSpeaksTheProgramsLanguage) {
+    const AppLocalizations before = AppLocalizations::current();
+    const AppLocalizations ar = lookupAppLocalizations(AppLocale{QStringLiteral("ar")});
+    AppLocalizations::setCurrent(ar);
+    QWidget window; // as the host window: the root and its scope are below it
+    PrepaidRefusal refusal{PrepaidRefusalKind::insufficientCredits};
+    std::unique_ptr<QWidget> body(buildPrepaidRefusalDialog(&window, refusal));
+    QStringList words;
+    for (QWidget* w : body->findChildren<QWidget*>()) {
+        if (auto* button = qobject_cast<QPushButton*>(w)) {
+            words << button->text();
+        }
+    }
+    EXPECT_EQ(body->accessibleName(), ar.prepaidCallRefusedTitle());
+    EXPECT_TRUE(words.contains(ar.commonClose())) << words.join(QStringLiteral(" | ")).toStdString();
+    AppLocalizations::setCurrent(before);
+}
+
 class CallStartRefusalHostTest : public testing::ModalFixture {
 protected:
     void settle() {

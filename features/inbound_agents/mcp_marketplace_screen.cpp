@@ -95,7 +95,7 @@ void McpProviderAvatar::paintEvent(QPaintEvent*) {
     }
     QFont font = theme->text.titleMedium.font();
     p.setFont(font);
-    p.setPen(theme->colors->tint);
+    p.setPen(theme->colors->accentText()); // on the soft tint
     p.drawText(rect(), Qt::AlignCenter, letter_);
 }
 

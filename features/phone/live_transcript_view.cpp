@@ -6,6 +6,7 @@
 #include "core/theme/text_direction.h"
 #include "core/theme/text_theme_of.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/app_stacked_layout.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/painted_list.h"
 #include "core/widgets/role_label.h"
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QTextOption>
 #include <QVBoxLayout>
 
@@ -235,7 +235,7 @@ void LiveTranscriptView::setParams(LiveTranscriptParams params) {
 
 void LiveTranscriptView::build() {
     const AppTextTheme& text = AppTheme::lightTheme().text;
-    faces_ = new QStackedLayout(this);
+    faces_ = new AppStackedLayout(this);
     faces_->setContentsMargins(kInner, kInner, kInner, kInner);
 
     offBlock_ = new QWidget;

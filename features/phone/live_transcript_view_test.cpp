@@ -66,6 +66,31 @@ TEST_F(LiveTranscriptViewTest, FacesFollowRecordingAndTheCallsOwnTurns) {
     delete v;
 }
 
+TEST_F(LiveTranscriptViewTest, EveryFaceKeepsItsInnerSpaceFromTheBoxesBorder) {
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        window.setLayoutDirection(direction);
+        LiveTranscriptView* v = open({QStringLiteral("call-1"), QStringLiteral("Bob"), true, [] {}});
+        ASSERT_EQ(v->face(), LiveTranscriptView::Face::recordingOff);
+        const QImage image = v->grab().toImage();
+        const QColor surface = AppColors::of(v).surface;
+        // The painted words and the button's ink, inside the box's 1-pixel border.
+        QRect ink;
+        for (int y = 2; y < image.height() - 2; ++y) {
+            for (int x = 2; x < image.width() - 2; ++x) {
+                if (contrastRatio(image.pixelColor(x, y), surface) > 1.5) {
+                    ink |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_GE(ink.top(), 12);
+        EXPECT_GE(direction == Qt::RightToLeft ? image.width() - 1 - ink.right() : ink.left(), 12);
+        delete v;
+    }
+    window.setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(LiveTranscriptViewTest, PendingTextInAScriptWithoutItalicsStaysUpright) {
     LiveTranscriptView* v = open({QStringLiteral("call-1"), std::nullopt, false, {}});
     const struct {

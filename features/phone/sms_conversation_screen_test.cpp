@@ -8,6 +8,7 @@
 #include "features/build/workflow_test_support.h"
 #include "features/phone/messages_state.h"
 #include "l10n/app_localizations.h"
+#include "tools/testing/painted_ink.h"
 #include "tools/testing/sms_stand_in.h"
 #include "tools/testing/time_zone_override.h"
 
@@ -371,6 +372,19 @@ TEST_F(SmsConversationScreenTest, ATextIsQuotedConfirmedSentAndChecked) {
             check = screen->thread()->findChild<QPushButton*>(QStringLiteral("sms.checkStatus"));
             return check && check->isVisible();
         }));
+        if (round == 0) {
+            // The link stands on the sent bubble's tint and reads there, in both themes.
+            for (Brightness b : {Brightness::light, Brightness::dark}) {
+                AppTheme::apply(&window, AppTheme::forBrightness(b));
+                lists_testing::settle();
+                const testing::PaintedInk ink = testing::paintedInk(check);
+                EXPECT_EQ(ink.ground.rgb(), AppColors::of(check).tint.rgb());
+                EXPECT_GE(ink.contrast, 4.5)
+                    << ink.ink.name().toStdString() << " on " << ink.ground.name().toStdString();
+            }
+            AppTheme::apply(&window, AppTheme::lightTheme());
+            lists_testing::settle();
+        }
         // The notice bar lies over the newest rows for its 4 s: press the button itself.
         check->click();
         ASSERT_TRUE(waitUntil([&] { return checkable() < before; }));

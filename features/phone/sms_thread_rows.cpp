@@ -336,7 +336,9 @@ void SmsBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     // The check-status button is a live control of the visible row.
     const QRect footer = mirrored(g.footer, width, rtl);
     const QString footerLine = footerText(m, view_, t);
-    painter->setPen(m.isFailed() && out ? c.error : soft);
+    // On the sent bubble's tint no error colour reads: the status glyph and
+    // the words tell a failure.
+    painter->setPen(soft);
     if (out) {
         const QRect iconRect(rtl ? footer.left() : footer.right() - kStatusIcon, footer.top(), kStatusIcon,
                              kStatusIcon);
@@ -371,6 +373,8 @@ QWidget* SmsBubbleDelegate::controlsFor(const QModelIndex& index, QWidget* paren
     auto* button = new QPushButton(t.prepaidSMSCheckStatus(), holder);
     button->setObjectName(QStringLiteral("sms.checkStatus"));
     button->setProperty("variant", QStringLiteral("text"));
+    // A link on the sent bubble's solid tint.
+    button->setProperty("ground", QStringLiteral("tint"));
     button->setFlat(true);
     QFont underlined = smallFont(view_);
     underlined.setUnderline(true);

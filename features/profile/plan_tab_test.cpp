@@ -278,6 +278,54 @@ TEST_F(PlanTabTest, APackOpensItsCheckoutOnceAndTheSheetMarksTheBestValue) {
     EXPECT_EQ(view->currentModal(), nullptr) << "sheet and progress are gone";
 }
 
+// The sheets' lists follow their providers: from the second opening on the
+// value is there before the sheet is placed, and the rows are built then.
+TEST_F(PlanTabTest, TheCreditSheetsOpenAgainAndAgainInThePagesLanguage) {
+    open(1280);
+    installLocalizationScope(&window, lookupAppLocalizations(AppLocale{QStringLiteral("de")}));
+    QApplication::processEvents();
+    const AppLocalizations de = AppLocalizations::of(&window);
+    const QString packId = BillingIds::creditPack(QStringLiteral("pack_2200"));
+    struct Sheet {
+        const char* button;
+        const char* body;
+        std::function<bool(QWidget*)> rowsShown;
+    };
+    const Sheet sheets[] = {
+        {"billing.credits.buy", "billing.credits.sheet",
+         [&](QWidget* body) {
+             QPushButton* pack = body->findChild<QPushButton*>(packId);
+             return pack && pack->isVisible();
+         }},
+        {"billing.credits.rates", "billing.rates.sheet",
+         [&](QWidget* body) {
+             for (AppListTile* row : body->findChildren<AppListTile*>()) {
+                 if (row->isVisible() && row->params().title == de.profileScreenCreditRateAiSpeakingAgent()) {
+                     return true;
+                 }
+             }
+             return false;
+         }},
+    };
+    for (const Sheet& sheet : sheets) {
+        for (int opening = 1; opening <= 3; ++opening) {
+            SCOPED_TRACE(
+                QStringLiteral("%1, opening %2").arg(QLatin1String(sheet.button)).arg(opening).toStdString());
+            QPushButton* button = nullptr;
+            ASSERT_TRUE(
+                waitUntil([&] { return (button = findButton(QLatin1String(sheet.button))) != nullptr; }));
+            click(button);
+            QWidget* body = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                body = visibleChild(QLatin1String(sheet.body));
+                return body && sheet.rowsShown(body);
+            })) << "the sheet shows its rows, in German";
+            closeAppModal(body);
+            ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr; }));
+        }
+    }
+}
+
 TEST_F(PlanTabTest, RendersInBothThemesWidthsAndDirections) {
     testing::serveBilling(service, testing::billingSubscriptions("plus", "yearly", 400, 40));
     struct Shot {

@@ -129,7 +129,7 @@ void ProfileAvatar::paintEvent(QPaintEvent*) {
         QFont font = profileText().titleLarge.font();
         font.setPixelSize(std::max(1, qRound(diameter_ * 0.42)));
         p.setFont(font);
-        p.setPen(c.tint);
+        p.setPen(c.accentText()); // on the soft tint
         p.drawText(circle, Qt::AlignCenter, initial_);
         return;
     }

@@ -439,9 +439,9 @@ void IslandHandle::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(chip, chipH / 2, chipH / 2);
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const QRectF glyph(rtl ? chip.right() - 7 - 9 : chip.left() + 7, chip.center().y() - 4.5, 9, 9);
-        paintGlyph(&p, glyph, icon_glyphs::filter, c.tint);
+        paintGlyph(&p, glyph, icon_glyphs::filter, c.accentText());
         p.setFont(font);
-        p.setPen(c.tint);
+        p.setPen(c.accentText()); // on the soft tint
         const QRectF label = rtl ? QRectF(chip.left() + 7, chip.top(), chipW - 7 - 9 - 3 - 7, chipH)
                                  : QRectF(glyph.right() + 3, chip.top(), chipW - 7 - 9 - 3 - 7, chipH);
         p.drawText(label, Qt::AlignCenter | Qt::TextSingleLine, text);

@@ -102,7 +102,7 @@ void GlassIslandTab::paintEvent(QPaintEvent* event) {
     paintGlyph(&p, QRectF((width() - kIconSize) / 2.0, top, kIconSize, kIconSize), item_.icon,
                selected_ ? c.tint : c.textTertiary);
     p.setFont(font);
-    p.setPen(selected_ ? c.tint : c.textSecondary);
+    p.setPen(selected_ ? c.accentText() : c.textSecondary); // the selected tab stands on the soft tint
     const QRectF labelBox(0, top + kIconSize + kIconGap, width(), lineHeight);
     p.setClipRect(labelBox);
     p.drawText(labelBox, Qt::AlignCenter | Qt::TextSingleLine, item_.label);
