@@ -1,7 +1,7 @@
 #include "core/theme/app_style.h"
 
 #include "core/theme/app_theme.h"
-#include "core/theme/button_keys.h"
+#include "core/theme/button_rules.h"
 #include "core/theme/design_tokens.h"
 #include "core/theme/text_scale_follower.h"
 
@@ -150,7 +150,7 @@ void AppStyle::polish(QWidget* widget) {
         widget->setAttribute(Qt::WA_Hover);
     }
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        pressOnReturnKey(button);
+        followButtonRules(button);
     }
     if (auto* area = qobject_cast<QScrollArea*>(widget)) {
         area->viewport()->setAutoFillBackground(false);

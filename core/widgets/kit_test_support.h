@@ -73,6 +73,27 @@ inline QColor over(const QColor& top, const QColor& under) {
                             static_cast<float>(top.blueF() * a + under.blueF() * (1 - a)));
 }
 
+// How wide the ink of a control's label is: the columns of its middle band
+// that hold a pixel far from the fill at its top centre (the button's face,
+// or the page behind a text button). 0 when nothing is painted there.
+inline int labelInkSpan(const QImage& shot) {
+    const int y0 = shot.height() / 3;
+    const int y1 = shot.height() * 2 / 3;
+    const QColor fill = shot.pixelColor(shot.width() / 2, 3);
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < shot.width(); ++x) {
+        for (int y = y0; y < y1; ++y) {
+            if (colorDistance(shot.pixelColor(x, y), fill) > 120) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
 inline QAccessibleInterface* accessibleOf(QWidget* w) {
     return QAccessible::queryAccessibleInterface(w);
 }

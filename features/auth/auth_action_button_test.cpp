@@ -103,26 +103,6 @@ TEST(AuthActionButtonTest, ALabelLongerThanTheButtonIsShortenedNotCut) {
     EXPECT_TRUE(button.toolTip().isEmpty());
 }
 
-// How far the painted label reaches: the columns of the button's middle
-// band whose pixels differ from its fill at the start edge.
-int inkSpan(const QImage& shot) {
-    const int y0 = shot.height() / 3;
-    const int y1 = shot.height() * 2 / 3;
-    const QColor fill = shot.pixelColor(shot.width() / 2, 3);
-    int first = -1;
-    int last = -1;
-    for (int x = 0; x < shot.width(); ++x) {
-        for (int y = y0; y < y1; ++y) {
-            if (kit_testing::colorDistance(shot.pixelColor(x, y), fill) > 120) {
-                first = first < 0 ? x : first;
-                last = x;
-                break;
-            }
-        }
-    }
-    return first < 0 ? 0 : last - first + 1;
-}
-
 struct PlacedCase {
     const char* name;
     AuthActionButton::Kind kind;
@@ -171,7 +151,7 @@ TEST(AuthActionButtonTest, ACentredButtonShowsItsWholeLabelWhateverCameBefore) {
         EXPECT_GT(button->width(), button->fontMetrics().horizontalAdvance(label));
         EXPECT_TRUE(button->toolTip().isEmpty()) << "nothing is shortened";
         const int text = button->fontMetrics().horizontalAdvance(label);
-        EXPECT_GE(inkSpan(kit.shot(button)), text * 9 / 10) << "the label is painted whole";
+        EXPECT_GE(kit_testing::labelInkSpan(kit.shot(button)), text * 9 / 10) << "the label is painted whole";
     }
 }
 
