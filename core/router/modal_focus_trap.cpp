@@ -1,5 +1,7 @@
 #include "core/router/modal_focus_trap.h"
 
+#include "core/router/focus_rules.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -24,10 +26,9 @@ ModalFocusTrap::ModalFocusTrap(QWidget* content, bool dismissible, std::function
     : QObject(content), content_(content), window_(content ? content->window() : nullptr),
       dismissible_(dismissible), dismiss_(std::move(dismiss)) {
     if (window_) {
-        returnFocus_ = QApplication::focusWidget();
-        if (!returnFocus_ || returnFocus_->window() != window_) {
-            returnFocus_ = window_->focusWidget();
-        }
+        // The control it was opened from, also one pressed by the pointer
+        // that took no focus from the click.
+        returnFocus_ = modalOpener(window_);
     }
     openTraps().push_back(this);
     qApp->installEventFilter(this);
@@ -88,9 +89,45 @@ void ModalFocusTrap::focusInside() {
     if (inside(focused)) {
         return;
     }
-    // The content itself holds the keyboard until Tab picks a control,
+    // Its first control takes the keyboard and shows it at once, also when
+    // the modal was opened by the pointer: the user sees where typing and
+    // Return go. Content not built yet holds the keyboard itself meanwhile,
     // whatever its focus policy: a page below must not keep it.
-    content_->setFocus(Qt::OtherFocusReason);
+    if (!focusFirstControl()) {
+        content_->setFocus(Qt::OtherFocusReason);
+        QPointer<ModalFocusTrap> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (!self || self->released_ || self->suspended_ || !self->isTop()) {
+                    return;
+                }
+                const QWidget* focused = QApplication::focusWidget();
+                if (!focused || !self->inside(focused) || !(focused->focusPolicy() & Qt::TabFocus)) {
+                    self->focusFirstControl();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool ModalFocusTrap::focusFirstControl() {
+    // The content names its first control by a focus proxy (a destructive
+    // confirmation starts on Cancel); otherwise the first of the chain.
+    QWidget* chosen = content_;
+    while (chosen->focusProxy()) {
+        chosen = chosen->focusProxy();
+    }
+    const bool named = chosen != content_ && (chosen->focusPolicy() & Qt::TabFocus) && chosen->isEnabled() &&
+                       chosen->isVisibleTo(content_);
+    QWidget* first = named ? chosen : firstFocusableControl(content_);
+    if (!first) {
+        return false;
+    }
+    // A keyboard focus change as far as the style and the kit's surfaces
+    // are concerned, so the ring is drawn.
+    first->setFocus(Qt::ShortcutFocusReason);
+    return true;
 }
 
 void ModalFocusTrap::cycle(bool backwards) {
