@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/button_rules.h"
+#include "core/theme/focus_hold.h"
 #include "core/theme/design_tokens.h"
 #include "core/theme/text_scale_follower.h"
 
@@ -122,6 +123,7 @@ void AppStyle::install() {
     }
     QApplication::setStyle(new AppStyle);
     applyApplicationFonts();
+    followFocusHolds();
 }
 
 void AppStyle::applyApplicationFonts() {
