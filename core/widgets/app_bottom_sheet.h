@@ -26,6 +26,10 @@ struct AppBottomSheetOptions {
     qreal maxHeightFactor = ModalTokens::kSheetMaxHeightFactor;
     // Dialog form: a close button in the title row when no trailing is given.
     bool showDefaultCloseButton = true;
+    // The content stands inset at both sides as far as the title; content
+    // that reaches the edges and pads itself (a list of rows whose fills
+    // run to the edges) says so.
+    bool edgeToEdge = false;
 };
 
 // The sheet form: handle, optional title row, the child scrolling under them.

@@ -50,8 +50,9 @@ std::pair<std::optional<QString>, std::optional<QString>> filterAfterActor(const
 
 namespace {
 
-// The rows' own inset, so titles, chips and lines start with the avatars.
-constexpr int kSideInset = DesignTokens::kSpace16;
+// The sheet's content inset, kept by every line here: the contact rows run
+// to the edges (their fills with them) and start their avatars at it.
+constexpr int kSideInset = ModalTokens::kContentInset;
 
 QWidget* inset(QWidget* content) {
     auto* box = new QWidget;
@@ -136,6 +137,8 @@ private:
             if (info.isKnownContact)
                 p.subtitle = PhoneNumberService::ltrIsolate(info.phoneNumber.value_or(actor));
             p.selected = state_.actorFilter == actor;
+            p.padding.setLeft(kSideInset);
+            p.padding.setRight(kSideInset);
             if (p.selected)
                 p.trailing = nullptr;
             QPointer<QWidget> body = body_;
@@ -204,6 +207,7 @@ void showConversationFilterSheet(QWidget* context, ProviderContainer& container,
     QWidget* body = buildConversationFilterSheetContent(context, container, state, choose);
     AppBottomSheetOptions options;
     options.title = t.activityFilter();
+    options.edgeToEdge = true; // every line keeps the inset itself
     if (state.typeFilter || state.actorFilter) {
         auto* clear = new QPushButton(t.conversationFilterClear());
         clear->setFlat(true);

@@ -1,5 +1,6 @@
 #include "features/dashboard/action_item_detail_sheet.h"
 
+#include "core/adaptive/master_detail_layout.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/error_utils.h"
 #include "core/logging/dev_log.h"
@@ -206,6 +207,10 @@ void ActionItemDetailSheetContent::retranslate() {
 
 void ActionItemDetailSheetContent::showEvent(QShowEvent* event) {
     ScreenBase::showEvent(event);
+    // In a pane that carries its own close button, that one is the pane's only one.
+    if (close_) {
+        close_->setVisible(!MasterDetailLayout::closesDetail(this));
+    }
     if (categoriesLooked_ || state_.isEditing() || state_.category) {
         return;
     }
@@ -383,6 +388,7 @@ void ActionItemDetailSheetContent::showCategoryPicker() {
             new EditorPickerList(categoriesProvider, rows, {}, false, t.actionsCategoriesLoadFailed());
         AppBottomSheetOptions options;
         options.title = t.dashboardActionitemdetailsheetSelectCategory();
+        options.edgeToEdge = true; // rows
         auto picking = showAppBottomSheet<QString>(this, list, options);
         const std::optional<QString> chosen = co_await picking;
         if (!guard || !chosen) {
@@ -408,6 +414,7 @@ void ActionItemDetailSheetContent::showActorPicker() {
                                           t.actionsContactsLoadFailed());
         AppBottomSheetOptions options;
         options.title = t.dashboardActionitemdetailsheetSelectActor();
+        options.edgeToEdge = true; // rows
         auto picking = showAppBottomSheet<QString>(this, list, options);
         const std::optional<QString> chosen = co_await picking;
         if (!guard || !chosen) {

@@ -928,7 +928,7 @@ void InboundAgentDetailScreen::assignPhoneNumber() {
                 rows->addWidget(row);
             }
             auto picking = showAppBottomSheet<QString>(
-                this, list, {.title = t.inboundAgentTemplateClonePickerDidHint(), .maxHeightFactor = 0.55});
+                this, list, {.title = t.inboundAgentTemplateClonePickerDidHint(), .maxHeightFactor = 0.55, .edgeToEdge = true});
             const std::optional<QString> chosen = co_await std::move(picking);
             if (!guard || !chosen || !agent_ || !validateBeforeSave(false)) {
                 co_return;

@@ -371,7 +371,8 @@ private:
         QPointer<CreateJobScreen> screen(screen_);
         screen_->tasks().start([screen, body, t](TaskScope::Guard) -> QCoro::Task<void> {
             const std::optional<QVariant> chosen =
-                co_await showAppBottomSheetValue(screen.data(), body, {.title = t.jobsCallerIdSheetTitle()});
+                co_await showAppBottomSheetValue(screen.data(), body,
+                                                 {.title = t.jobsCallerIdSheetTitle(), .edgeToEdge = true});
             if (!screen || !chosen)
                 co_return;
             const QString number = chosen->toString();

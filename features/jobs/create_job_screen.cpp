@@ -113,7 +113,7 @@ QWidget* templateSheetBody(const JobTemplate& tpl, bool changed, const AppLocali
                            QWidget* context) {
     auto* body = new QWidget;
     auto* l = new QVBoxLayout(body);
-    l->setContentsMargins(24, 0, 24, 24);
+    l->setContentsMargins(0, 0, 0, 24);
     l->setSpacing(0);
     const AppTextTheme& type = settingsTextTheme(context);
     const std::optional<JobTemplate> opt = tpl;
@@ -932,6 +932,7 @@ void CreateJobScreen::chooseSuggestion(const RecipientSuggestion& s) {
     QPointer<CreateJobScreen> self(this);
     AppBottomSheetOptions options;
     options.title = t.jobsCreatejobscreenSelectNumber();
+    options.edgeToEdge = true; // rows
     tasks().start([self, body, options, name](TaskScope::Guard) -> QCoro::Task<void> {
         const std::optional<QString> picked =
             co_await showAppBottomSheet<QString>(self.data(), body, options);
