@@ -1,6 +1,7 @@
 #include "features/calendar/calendar_event_editor.h"
 
 #include "core/adaptive/master_detail_layout.h"
+#include "core/widgets/chrome/fab_clearance.h"
 
 #include "core/api/api_client.h"
 #include "core/auth/browser_opener.h"
@@ -380,6 +381,8 @@ void CalendarEventDetailSheetContent::build() {
     }
 
     auto* actions = new QWidget(this);
+    // The form's last row: a floating button stays clear of it.
+    keepClearOfFloatingButton(actions);
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(DesignTokens::kSpace24, DesignTokens::kSpace12, DesignTokens::kSpace24, 0);
     actionRow->setSpacing(DesignTokens::kSpace12);

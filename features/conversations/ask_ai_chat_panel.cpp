@@ -10,6 +10,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/chrome/fab_clearance.h"
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_notification_overlay.h"
@@ -259,7 +260,11 @@ void AskAiChatPanel::build() {
     AppCardParams card;
     card.radius = 24;
     card.padding = QMargins(12, 6, 6, 6);
-    layout->addWidget(new AppCard(inputContent, card));
+    auto* composer = new AppCard(inputContent, card);
+    composer->setObjectName(QStringLiteral("ask-ai-composer"));
+    // A floating button stays clear of the composer and its send button.
+    keepClearOfFloatingButton(composer);
+    layout->addWidget(composer);
     connect(field_, &QPlainTextEdit::textChanged, this, [this] { renderInput(); });
     setFocusProxy(field_);
     if (args_.autofocus) {

@@ -22,6 +22,7 @@
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/chrome/fab_clearance.h"
 #include "core/widgets/contact_avatar.h"
 #include "core/widgets/glass_picker_sheets.h"
 #include "core/widgets/interactive_surface.h"
@@ -163,6 +164,8 @@ void ActionItemDetailSheetContent::build() {
     buttons->setSpacing(DesignTokens::kSpace12);
     save_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("actionItem.save"));
     save_->setLabel(t.commonSave());
+    // The form's last row: a floating button stays clear of it.
+    keepClearOfFloatingButton(save_);
     connect(save_, &QPushButton::clicked, this, [this] { saveChanges(); });
     if (isEmbedded()) {
         buttons->addStretch(1);
