@@ -268,6 +268,7 @@ void InboundAgentDetailScreen::render() {
     if (!content_) {
         return;
     }
+    const RebuildFocus::Pass keepFocus(focus_);
     const AppLocalizations t = l10n();
     renderHeader();
     for (QPointer<QWidget>* old : {&placeholder_, &errorPanel_, &enabledCard_, &notice_, &previewCard_}) {
