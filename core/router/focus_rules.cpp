@@ -4,6 +4,9 @@
 #include <QInputEvent>
 #include <QPointer>
 
+#include <algorithm>
+#include <vector>
+
 namespace velquin {
 
 namespace {
@@ -109,6 +112,37 @@ void focusPageStart(QWidget* page) {
             }
         },
         Qt::QueuedConnection);
+}
+
+bool cycleFocusWithin(QWidget* scope, bool backwards) {
+    if (!scope) {
+        return false;
+    }
+    // The scope's tab stops in the window's focus chain order.
+    std::vector<QWidget*> stops;
+    int guard = 0;
+    for (QWidget* w = scope->nextInFocusChain(); w && w != scope && guard < 100000;
+         w = w->nextInFocusChain(), ++guard) {
+        if (scope->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() &&
+            w->isVisibleTo(scope) && !w->focusProxy()) {
+            stops.push_back(w);
+        }
+    }
+    if (stops.empty()) {
+        return false;
+    }
+    QWidget* focused = scope->window()->focusWidget();
+    const auto at = std::find(stops.begin(), stops.end(), focused);
+    const int n = static_cast<int>(stops.size());
+    int next;
+    if (at == stops.end()) {
+        next = backwards ? n - 1 : 0;
+    } else {
+        const int i = static_cast<int>(at - stops.begin());
+        next = backwards ? (i + n - 1) % n : (i + 1) % n;
+    }
+    stops[static_cast<size_t>(next)]->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    return true;
 }
 
 QWidget* modalOpener(QWidget* window) {

@@ -17,6 +17,11 @@ QWidget* firstFocusableControl(QWidget* page);
 // placed the focus inside it meanwhile.
 void focusPageStart(QWidget* page);
 
+// Moves the keyboard to the next (or previous) Tab stop inside scope, going
+// round at its ends, for a part of the window that covers the rest (a modal,
+// the call view). False when scope has no stop.
+bool cycleFocusWithin(QWidget* scope, bool backwards);
+
 // The control a modal opened from: the one the user pressed last when the
 // last input was a press of the pointer (a button that takes no focus from
 // a click), else the focused widget. Null when neither is in the window.

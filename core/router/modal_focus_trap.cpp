@@ -131,34 +131,9 @@ bool ModalFocusTrap::focusFirstControl() {
 }
 
 void ModalFocusTrap::cycle(bool backwards) {
-    if (!content_) {
-        return;
-    }
-    // The content's tab stops in the window's focus chain order.
-    std::vector<QWidget*> stops;
-    int guard = 0;
-    for (QWidget* w = content_->nextInFocusChain(); w && w != content_ && guard < 100000;
-         w = w->nextInFocusChain(), ++guard) {
-        if (inside(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() &&
-            w->isVisibleTo(content_)) {
-            stops.push_back(w);
-        }
-    }
-    if (stops.empty()) {
+    if (content_ && !cycleFocusWithin(content_, backwards)) {
         content_->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-        return;
     }
-    QWidget* focused = window_ ? window_->focusWidget() : nullptr;
-    const auto at = std::find(stops.begin(), stops.end(), focused);
-    const int n = static_cast<int>(stops.size());
-    int next;
-    if (at == stops.end()) {
-        next = backwards ? n - 1 : 0;
-    } else {
-        const int i = static_cast<int>(at - stops.begin());
-        next = backwards ? (i + n - 1) % n : (i + 1) % n;
-    }
-    stops[static_cast<size_t>(next)]->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
 bool ModalFocusTrap::eventFilter(QObject* watched, QEvent* event) {

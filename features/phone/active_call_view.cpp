@@ -1,6 +1,7 @@
 #include "features/phone/active_call_view.h"
 
 #include "core/adaptive/window_size_class.h"
+#include "core/router/focus_rules.h"
 #include "core/calling/call_recording.h"
 #include "core/calling/calling_providers.h"
 #include "core/calling/voip_service.h"
@@ -184,6 +185,12 @@ ActiveCallView::ActiveCallView(QWidget* parent) : ScreenBase(parent) {
 
 ActiveCallView::~ActiveCallView() {
     qApp->removeEventFilter(this);
+}
+
+bool ActiveCallView::focusNextPrevChild(bool next) {
+    // The call view covers the pages: Tab goes round its own controls
+    // (Decline and Accept while it rings) and never to a page below.
+    return cycleFocusWithin(this, !next) || ScreenBase::focusNextPrevChild(next);
 }
 
 std::shared_ptr<VoIPService> ActiveCallView::engine() const {
