@@ -185,8 +185,8 @@ TEST_F(CallWindowTest, TheRingScreenTakesTheKeyboardAndTabReachesAccept) {
         QWidget* now = QApplication::focusWidget();
         ASSERT_NE(now, nullptr);
         walked << now->objectName();
-        EXPECT_TRUE(now == view || view->isAncestorOf(now)) << "Tab stays on the ring screen: "
-                                                            << walked.join(u',').toStdString();
+        EXPECT_TRUE(now == view || view->isAncestorOf(now))
+            << "Tab stays on the ring screen: " << walked.join(u',').toStdString();
         reached = now == view->acceptButton();
     }
     EXPECT_TRUE(reached) << walked.join(u',').toStdString();

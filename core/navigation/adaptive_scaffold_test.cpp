@@ -347,7 +347,8 @@ TEST_F(ScaffoldTest, TheQuickActionButtonStepsAboveAComposerInItsCorner) {
         ASSERT_NE(s->fab(), nullptr);
         QApplication::processEvents();
         const QRect corner = s->fab()->geometry();
-        EXPECT_EQ(corner.left() < s->content()->width() / 2, direction == Qt::RightToLeft) << "the end corner";
+        EXPECT_EQ(corner.left() < s->content()->width() / 2, direction == Qt::RightToLeft)
+            << "the end corner";
         auto* page = s->destination(1);
         ASSERT_NE(page, nullptr);
         auto* composer = new QWidget(page);

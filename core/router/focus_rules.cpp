@@ -29,7 +29,8 @@ protected:
             }
             // An ignored press travels on to the parents: the first receiver counts.
             const auto stamp = static_cast<QInputEvent*>(event)->timestamp();
-            if (event == lastPress_ && stamp == lastStamp_ && lastReceiver_ && w->isAncestorOf(lastReceiver_)) {
+            if (event == lastPress_ && stamp == lastStamp_ && lastReceiver_ &&
+                w->isAncestorOf(lastReceiver_)) {
                 return false;
             }
             lastPress_ = event;

@@ -150,8 +150,9 @@ TEST_F(ReceptionistResultCheckTest, ConflictsAndFailuresShowUnavailableThenRecov
 // (a ring while checking, the text again after the answer) and the keyboard
 // is on it again once the answer is in, failed or not.
 TEST_F(ReceptionistResultCheckTest, TheKeyboardStaysOnTheCheckAcrossItsRebuilds) {
-    service.onSequence("GET", kPath,
-                       {ScriptedResponse::json(500, {{"error", "x"}}), ScriptedResponse::json(200, completed())});
+    service.onSequence(
+        "GET", kPath,
+        {ScriptedResponse::json(500, {{"error", "x"}}), ScriptedResponse::json(200, completed())});
     auto* before = new QPushButton(QStringLiteral("Before"), view->currentPage());
     before->move(0, 500);
     before->show();

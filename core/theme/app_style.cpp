@@ -2,8 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/button_rules.h"
-#include "core/theme/focus_hold.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/focus_hold.h"
 #include "core/theme/text_scale_follower.h"
 
 #include <QAbstractItemView>

@@ -79,15 +79,16 @@ private:
     }
 
     void giveBack(QWidget* widget) {
-        const auto it =
-            std::find_if(holds_.begin(), holds_.end(), [widget](const Hold& h) { return h.widget == widget; });
+        const auto it = std::find_if(holds_.begin(), holds_.end(),
+                                     [widget](const Hold& h) { return h.widget == widget; });
         if (it == holds_.end()) {
             return;
         }
         const QWidget* focused = QApplication::focusWidget();
-        const bool untouched = !focused || std::any_of(holds_.begin(), holds_.end(), [focused](const Hold& h) {
-                                   return h.movedTo == focused || h.waitsOn == focused;
-                               });
+        const bool untouched =
+            !focused || std::any_of(holds_.begin(), holds_.end(), [focused](const Hold& h) {
+                return h.movedTo == focused || h.waitsOn == focused;
+            });
         holds_.erase(it);
         if (!untouched || !widget->isVisible() || !(widget->focusPolicy() & Qt::TabFocus)) {
             return;

@@ -304,8 +304,8 @@ bool AppDialogSheet::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int AppDialogSheet::contentHeight(int width) const {
-    return ModalTokens::kContentBottom + heightOf(header_, width) + heightOf(child_, contentWidth(width, options_)) +
-           ModalTokens::kContentBottom;
+    return ModalTokens::kContentBottom + heightOf(header_, width) +
+           heightOf(child_, contentWidth(width, options_)) + ModalTokens::kContentBottom;
 }
 
 QRect AppDialogSheet::placeIn(const QRect& area) const {

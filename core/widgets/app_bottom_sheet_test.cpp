@@ -255,13 +255,14 @@ TEST_P(AppBottomSheetTest, TheContentStandsUnderTheTitlesStartUnlessItReachesThe
             line->setObjectName(QStringLiteral("line"));
             column->addWidget(line);
             std::optional<std::optional<QVariant>> result;
-            auto task =
-                openSheet(page(), content, {.title = QStringLiteral("Add credits"), .edgeToEdge = edgeToEdge},
-                          &result);
+            auto task = openSheet(
+                page(), content, {.title = QStringLiteral("Add credits"), .edgeToEdge = edgeToEdge}, &result);
             QWidget* sheet = view->currentModal();
             ASSERT_NE(sheet, nullptr);
             const QImage image = grab();
-            const auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+            const auto inWindow = [&](QWidget* w) {
+                return QRect(w->mapTo(&window, QPoint(0, 0)), w->size());
+            };
             const QRect sheetRect = inWindow(sheet);
             auto* title = inModal<QWidget>("appSheetTitle");
             ASSERT_NE(title, nullptr);

@@ -6,8 +6,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -354,7 +354,8 @@ TEST(AppListTileTest, ASwitchIsItsOwnTabStopSpaceFlipsItAndEnterOpensTheRow) {
     withTap->toggle()->setFocus(Qt::TabFocusReason);
 
     press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), flipOnly->toggle()) << "a flip-only row is met once, at its switch";
+    EXPECT_EQ(QApplication::focusWidget(), flipOnly->toggle())
+        << "a flip-only row is met once, at its switch";
     press(Qt::Key_Space);
     press(Qt::Key_Return);
     EXPECT_EQ(plainFlips, (QList<bool>{true, false})) << "both keys flip a row that opens nothing";

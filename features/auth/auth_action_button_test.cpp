@@ -157,7 +157,8 @@ TEST(AuthActionButtonTest, ACentredButtonShowsItsWholeLabelWhateverCameBefore) {
 
 TEST(AuthActionButtonTest, AToolTipTheScreenSetOutlivesBusyAndLabelChanges) {
     kit_testing::KitWindow kit;
-    auto* button = new AuthActionButton(AuthActionButton::Kind::text, QStringLiteral("tip"), icon_glyphs::phone);
+    auto* button =
+        new AuthActionButton(AuthActionButton::Kind::text, QStringLiteral("tip"), icon_glyphs::phone);
     auto* column = new QVBoxLayout(&kit.window);
     column->addWidget(button, 0, Qt::AlignHCenter);
     kit.show();
@@ -229,7 +230,8 @@ TEST(AuthActionButtonTest, ABusyButtonKeepsTheRoomOfItsLabel) {
              return static_cast<QPushButton*>(b);
          },
          [](QPushButton* b, bool on) { static_cast<AuthActionButton*>(b)->setBusy(on); }},
-        {"busy button", [] { return static_cast<QPushButton*>(new BusyButton(QStringLiteral("Accept and continue"))); },
+        {"busy button",
+         [] { return static_cast<QPushButton*>(new BusyButton(QStringLiteral("Accept and continue"))); },
          [](QPushButton* b, bool on) { static_cast<BusyButton*>(b)->setBusy(on); }},
     };
     for (const BusyHoldCase& c : cases) {

@@ -430,7 +430,8 @@ TEST_P(DashboardScreenTest, TheConversationPaneHasOneCloseControl) {
     int closes = 0;
     for (QWidget* w : pane->findChildren<QWidget*>()) {
         const QString name = w->objectName();
-        if (w->isVisibleTo(&window) && (name == QLatin1String("masterDetail.close") || name == QLatin1String("header.back")))
+        if (w->isVisibleTo(&window) &&
+            (name == QLatin1String("masterDetail.close") || name == QLatin1String("header.back")))
             ++closes;
     }
     EXPECT_EQ(closes, 1);

@@ -13,8 +13,8 @@
 #include "core/shared/shared_providers.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_list_tile.h"
-#include "core/widgets/app_text_field.h"
 #include "core/widgets/app_page_header.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/paginated_list_view.h"
 #include "features/auth/auth_action_button.h"
@@ -560,16 +560,19 @@ TEST_P(ActionsScreenTest, TheEditorInThePaneHasItsInsetAndOneCloseControl) {
         int closes = 0;
         for (QToolButton* b : pane->findChildren<QToolButton*>()) {
             const QString name = b->objectName();
-            if (b->isVisibleTo(&window) && (name == QLatin1String("masterDetail.close") ||
-                                             name == QLatin1String("actionItem.close")))
+            if (b->isVisibleTo(&window) &&
+                (name == QLatin1String("masterDetail.close") || name == QLatin1String("actionItem.close")))
                 ++closes;
         }
         EXPECT_EQ(closes, 1) << "one close control for the pane";
         const QRect paneRect = inWindow(pane);
-        for (QWidget* part : {static_cast<QWidget*>(editor->titleField()), static_cast<QWidget*>(editor->saveButton())}) {
+        for (QWidget* part :
+             {static_cast<QWidget*>(editor->titleField()), static_cast<QWidget*>(editor->saveButton())}) {
             const QRect r = inWindow(part);
-            EXPECT_GE(r.left() - paneRect.left(), ModalTokens::kContentInset) << part->objectName().toStdString();
-            EXPECT_GE(paneRect.right() - r.right(), ModalTokens::kContentInset) << part->objectName().toStdString();
+            EXPECT_GE(r.left() - paneRect.left(), ModalTokens::kContentInset)
+                << part->objectName().toStdString();
+            EXPECT_GE(paneRect.right() - r.right(), ModalTokens::kContentInset)
+                << part->objectName().toStdString();
             EXPECT_LE(r.right(), window.width() - 1);
         }
         EXPECT_EQ(editor->saveButton()->text(), QStringLiteral("Save"));

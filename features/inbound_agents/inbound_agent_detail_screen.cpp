@@ -928,8 +928,10 @@ void InboundAgentDetailScreen::assignPhoneNumber() {
                 row->setParams(p);
                 rows->addWidget(row);
             }
-            auto picking = showAppBottomSheet<QString>(
-                this, list, {.title = t.inboundAgentTemplateClonePickerDidHint(), .maxHeightFactor = 0.55, .edgeToEdge = true});
+            auto picking = showAppBottomSheet<QString>(this, list,
+                                                       {.title = t.inboundAgentTemplateClonePickerDidHint(),
+                                                        .maxHeightFactor = 0.55,
+                                                        .edgeToEdge = true});
             const std::optional<QString> chosen = co_await std::move(picking);
             if (!guard || !chosen || !agent_ || !validateBeforeSave(false)) {
                 co_return;

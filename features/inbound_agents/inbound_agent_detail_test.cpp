@@ -219,7 +219,8 @@ TEST_P(InboundAgentDetailTest, AKeyboardActivationConfirmedOrRefusedKeepsTheKeyb
         QTest::keyClick(confirm, Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr && !screen->isSaving(); }));
         ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == screen->enabledRow()->toggle(); }))
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "none");
         EXPECT_EQ(screen->agent().enabled, !refused);
         if (!refused)
             break;

@@ -285,7 +285,8 @@ TEST_F(JobDetailScreenTest, APausedJobShowsResumeAsAColumnWideButtonWithItsLabel
         EXPECT_GE(ink, resume->fontMetrics().horizontalAdvance(label)) << "glyph and label painted";
         if (const QString dir = qEnvironmentVariable("VELQUIN_RENDER_DIR"); !dir.isEmpty()) {
             QDir().mkpath(dir);
-            w.shot().save(dir + QStringLiteral("/jobs-paused-%1-%2.png").arg(QLatin1String(f.locale)).arg(f.width));
+            w.shot().save(dir +
+                          QStringLiteral("/jobs-paused-%1-%2.png").arg(QLatin1String(f.locale)).arg(f.width));
         }
         delete s;
         settle();

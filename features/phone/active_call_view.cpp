@@ -1,12 +1,12 @@
 #include "features/phone/active_call_view.h"
 
 #include "core/adaptive/window_size_class.h"
-#include "core/router/focus_rules.h"
 #include "core/calling/call_recording.h"
 #include "core/calling/calling_providers.h"
 #include "core/calling/voip_service.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/i18n/formats.h"
+#include "core/router/focus_rules.h"
 #include "core/services/ai_numbers_cache.h"
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_theme.h"
