@@ -57,18 +57,11 @@ TEST(ButtonRulesTest, ReturnAndEnterPressAFocusedButtonOnAPageOnce) {
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
         KitWindow kit;
-        auto* column = new QVBoxLayout(&kit.window);
-        auto* field = new QLineEdit;
-        column->addWidget(field);
         QAbstractButton* button = c.make();
         button->setFocusPolicy(Qt::StrongFocus);
         int clicks = 0;
         QObject::connect(button, &QAbstractButton::clicked, button, [&clicks] { ++clicks; });
-        column->addWidget(button);
-        kit.show();
-        QApplication::setActiveWindow(&kit.window);
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_Tab);
+        tabToControlOnPage(kit, button);
         ASSERT_EQ(QApplication::focusWidget(), button);
 
         QTest::keyClick(button, Qt::Key_Return);

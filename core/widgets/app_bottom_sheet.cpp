@@ -336,6 +336,14 @@ void AppDialogSheet::showEvent(QShowEvent* event) {
     }
 }
 
+QWidget* atSheetInset(QWidget* line) {
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(ModalTokens::kContentInset, 0, ModalTokens::kContentInset, 0);
+    row->addWidget(line);
+    return box;
+}
+
 QCoro::Task<std::optional<QVariant>> showAppBottomSheetValue(QWidget* context, QWidget* child,
                                                              AppBottomSheetOptions options) {
     ModalRequest request;

@@ -96,6 +96,10 @@ private:
     bool entered_ = false;
 };
 
+// A line of an edge-to-edge sheet's content (a title, chips, a message
+// among rows that run to the edges), put at the sheet's content inset.
+QWidget* atSheetInset(QWidget* line);
+
 // Opens child as a sheet or a dialog card after the window size at this
 // moment; completes with the value the child closed it with (closeAppModal),
 // or none when dismissed (barrier, drag, close button, Escape) or when its

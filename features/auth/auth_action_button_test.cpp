@@ -196,17 +196,10 @@ TEST(AuthActionButtonTest, ReturnAndEnterPressAFocusedButtonOfEveryKind) {
     for (const ReturnCase& c : cases) {
         SCOPED_TRACE(c.name);
         kit_testing::KitWindow kit;
-        auto* column = new QVBoxLayout(&kit.window);
-        auto* field = new QLineEdit;
-        column->addWidget(field);
         QPushButton* button = c.make();
-        column->addWidget(button);
         int clicks = 0;
         QObject::connect(button, &QPushButton::clicked, button, [&clicks] { ++clicks; });
-        kit.show();
-        QApplication::setActiveWindow(&kit.window);
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_Tab);
+        kit_testing::tabToControlOnPage(kit, button);
         ASSERT_EQ(QApplication::focusWidget(), button);
         QTest::keyClick(button, Qt::Key_Return);
         QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);

@@ -54,18 +54,10 @@ namespace {
 // to the edges (their fills with them) and start their avatars at it.
 constexpr int kSideInset = ModalTokens::kContentInset;
 
-QWidget* inset(QWidget* content) {
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(kSideInset, 0, kSideInset, 0);
-    row->addWidget(content);
-    return box;
-}
-
 QWidget* sectionTitle(const QString& text) {
     auto* header = new AppSectionHeader(text);
     header->setAccessibleName(text);
-    return inset(header);
+    return atSheetInset(header);
 }
 
 // Follows the actors of the user's conversations inside the open sheet.
@@ -125,7 +117,7 @@ private:
         if (actors.isEmpty()) {
             auto* none = new QLabel(t.dashboardDashboardscreenNoActorsAvailable());
             none->setWordWrap(true);
-            column_->addWidget(inset(none));
+            column_->addWidget(atSheetInset(none));
             return;
         }
         std::shared_ptr<ContactsCacheService> contacts = contactsCacheProvider.notifier(container_);
@@ -194,7 +186,7 @@ QWidget* buildConversationFilterSheetContent(QWidget* context, ProviderContainer
         chip->setObjectName(QStringLiteral("conversation.filter.type.") + type);
         flow->addWidget(chip);
     }
-    column->addWidget(inset(chips));
+    column->addWidget(atSheetInset(chips));
     column->addWidget(sectionTitle(t.dashboardDashboardscreenByActor()));
     column->addWidget(new ActorSection(container, state, choose, body));
     column->addStretch(1);

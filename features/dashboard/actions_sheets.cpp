@@ -53,18 +53,10 @@ namespace {
 // line keeps the sheet's content inset, where the rows start their texts.
 constexpr int kSideInset = ModalTokens::kContentInset;
 
-QWidget* inset(QWidget* content) {
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(kSideInset, 0, kSideInset, 0);
-    row->addWidget(content);
-    return box;
-}
-
 QWidget* sectionTitle(const QString& text) {
     auto* header = new AppSectionHeader(text);
     header->setAccessibleName(text);
-    return inset(header);
+    return atSheetInset(header);
 }
 
 QWidget* chipSkeleton() {
@@ -212,7 +204,7 @@ QWidget* buildActionsFilterSheetContent(QWidget* context, ProviderContainer& con
             if (actors.isEmpty()) {
                 auto* none = new QLabel(tt.dashboardDashboardscreenNoActorsAvailable());
                 none->setWordWrap(true);
-                into->addWidget(inset(none));
+                into->addWidget(atSheetInset(none));
                 return;
             }
             std::shared_ptr<ContactsCacheService> contacts = contactsCacheProvider.notifier(*c);
