@@ -5,6 +5,7 @@
 #include "core/auth/user_scoped_providers.h"
 #include "core/calling/calling_providers.h"
 #include "core/calling/fake_media_engine_test_support.h"
+#include "core/calling/voip_call_flow.h"
 #include "core/calling/voip_service.h"
 #include "core/i18n/locale_provider.h"
 #include "core/router/app_router.h"
@@ -149,6 +150,53 @@ TEST_F(CallWindowTest, ACallShowsAFreshCallViewOverThePagesBelowTheTitleBarUntil
     run(voip()->makeCall(QStringLiteral("ai")));
     ASSERT_TRUE(waitUntil([&] { return calls->layer()->callView() != nullptr; }, 2000));
     EXPECT_NE(calls->layer()->callView(), first.data());
+}
+
+// A call ringing in while the user works a page with the keyboard: Tab
+// goes through the ring screen's controls (Decline, Accept) and stays in it,
+// never back to the pages it covers.
+TEST_F(CallWindowTest, TheRingScreenTakesTheKeyboardAndTabReachesAccept) {
+    QApplication::setActiveWindow(window);
+    QWidget* pageControl = nullptr;
+    for (QWidget* w : area->findChildren<QWidget*>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+            !calls->layer()->isAncestorOf(w)) {
+            pageControl = w;
+            break;
+        }
+    }
+    if (pageControl)
+        pageControl->setFocus(Qt::TabFocusReason);
+    IncomingCallOffer offer;
+    offer.callId = QStringLiteral("in-1");
+    offer.callerNumber = QStringLiteral("+15550100123");
+    offer.sdp = QStringLiteral("v=0\r\n");
+    voip()->handleIncomingWebRTCOffer(offer);
+    ASSERT_TRUE(waitUntil([&] { return calls->layer()->isVisible(); }, 2000));
+    auto* view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view->acceptButton() && view->acceptButton()->isVisible(); }, 2000));
+    QApplication::processEvents();
+    QStringList walked;
+    bool reached = false;
+    for (int i = 0; i < 6 && !reached; ++i) {
+        QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : view;
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        walked << now->objectName();
+        EXPECT_TRUE(now == view || view->isAncestorOf(now))
+            << "Tab stays on the ring screen: " << walked.join(u',').toStdString();
+        reached = now == view->acceptButton();
+    }
+    EXPECT_TRUE(reached) << walked.join(u',').toStdString();
+    // Round the ring screen, never out of it.
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_TRUE(now && (now == view || view->isAncestorOf(now)));
+    }
+    shot(QStringLiteral("ring-screen"));
 }
 
 TEST_F(CallWindowTest, AnAiCallThatConnectsShowsTheAiViewWithItsOrbAndControls) {

@@ -159,6 +159,20 @@ bool MasterDetailLayout::panesTakeTurns(const QWidget* context) {
     return scope && scope->value().value;
 }
 
+bool MasterDetailLayout::closesDetail(const QWidget* context) {
+    for (const QWidget* w = context; w; w = w->parentWidget()) {
+        if (auto* layout = qobject_cast<const MasterDetailLayout*>(w)) {
+            return layout->closeButton_ && context != layout && layout->detailPane_->isAncestorOf(context);
+        }
+    }
+    return false;
+}
+
+QMargins MasterDetailLayout::detailContentMargins(const QWidget* context) {
+    const int side = ModalTokens::kContentInset;
+    return QMargins(side, 0, side, static_cast<int>(paneBottomClearance(context)));
+}
+
 qreal MasterDetailLayout::paneBottomClearance(const QWidget* context) {
     return DesignTokens::adaptiveBottomPadding(context, true);
 }

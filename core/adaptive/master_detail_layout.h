@@ -49,6 +49,13 @@ public:
 
     // True when the nearest layout shows one pane at a time.
     static bool panesTakeTurns(const QWidget* context);
+    // True when the widget stands in the detail pane of a layout that
+    // carries the close button: the pane shows that one close control, so a
+    // detail leaves out its own (asked once it is placed, on its show).
+    static bool closesDetail(const QWidget* context);
+    // The inner space of a detail that does not pad itself (an editor):
+    // the sheets' inset at both sides, and the pane's bottom clearance.
+    static QMargins detailContentMargins(const QWidget* context);
     static qreal paneBottomClearance(const QWidget* context);
 
 protected:

@@ -15,6 +15,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/chrome/app_glass_container.h"
 #include "core/widgets/chrome/duo_bar.h"
+#include "core/widgets/chrome/fab_clearance.h"
 #include "core/widgets/chrome/nav_bar_footprint.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/interactive_surface.h"
@@ -25,6 +26,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -187,6 +189,11 @@ void AdaptiveScaffold::build() {
 
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("scaffold.content"));
+    QPointer<AdaptiveScaffold> self(this);
+    followFloatingButtonClearance(content_, [self] {
+        if (self)
+            self->placeOverlays();
+    });
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -446,7 +453,8 @@ void AdaptiveScaffold::placeOverlays() {
         const int x =
             rtl ? DesignTokens::kSpace16 : content_->width() - DesignTokens::kSpace16 - size.width();
         const int y = content_->height() - qRound(bottom) - size.height();
-        fab_->setGeometry(QRect(QPoint(x, y), size));
+        // Above a page's composer or a form's last row in its corner.
+        fab_->setGeometry(floatingButtonPlace(content_, QRect(QPoint(x, y), size)));
         fab_->raise();
     }
 }
@@ -547,6 +555,14 @@ void AdaptiveScaffold::paintEvent(QPaintEvent*) {
 void AdaptiveScaffold::resizeEvent(QResizeEvent* event) {
     ScreenBase::resizeEvent(event);
     placeOverlays();
+}
+
+void AdaptiveScaffold::changeEvent(QEvent* event) {
+    ScreenBase::changeEvent(event);
+    // The floating button stands at the end corner of the reading direction.
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placeOverlays();
+    }
 }
 
 bool AdaptiveScaffold::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 #include "core/router/app_router.h"
 #include "core/router/post_auth_gate.h"
 #include "core/router/router_view.h"
+#include "core/widgets/chrome/fab_clearance.h"
 #include "core/widgets/chrome/nav_bar_footprint.h"
 #include "core/widgets/interactive_surface.h"
 #include "core/widgets/kit_test_support.h"
@@ -14,6 +15,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -325,6 +327,49 @@ TEST_F(ScaffoldTest, TheQuickActionButtonSitsOnBuildAndActivityAndFadesWithTheTr
     EXPECT_EQ(s->fab(), nullptr);
     go(QStringLiteral("/profile"));
     EXPECT_EQ(s->fab(), nullptr);
+}
+
+// An Activity page with a composer (send button at its end) along its
+// bottom, as the conversation pane's ask-AI mode has: the quick-action
+// button stands above it while it is there, never over it, in either
+// reading direction, and goes back to its corner when it goes.
+TEST_F(ScaffoldTest, TheQuickActionButtonStepsAboveAComposerInItsCorner) {
+    AdaptiveScaffold::setFabFactory([](AdaptiveScaffold&, const QString&) {
+        auto* fab = new QWidget;
+        fab->setFixedSize(56, 56);
+        return fab;
+    });
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        w.window.setLayoutDirection(direction);
+        go(QStringLiteral("/actions"));
+        AdaptiveScaffold* s = scaffold();
+        ASSERT_NE(s->fab(), nullptr);
+        QApplication::processEvents();
+        const QRect corner = s->fab()->geometry();
+        EXPECT_EQ(corner.left() < s->content()->width() / 2, direction == Qt::RightToLeft)
+            << "the end corner";
+        auto* page = s->destination(1);
+        ASSERT_NE(page, nullptr);
+        auto* composer = new QWidget(page);
+        auto* send = new QPushButton(QStringLiteral("Send"), composer);
+        send->setGeometry(composer->width() - 48, 0, 48, 48);
+        keepClearOfFloatingButton(composer);
+        composer->setGeometry(0, page->height() - 64, page->width(), 56);
+        composer->show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const QRect composerRect(composer->mapTo(s->content(), QPoint(0, 0)), composer->size());
+        EXPECT_FALSE(s->fab()->geometry().intersects(composerRect)) << "never over the composer";
+        EXPECT_LT(s->fab()->geometry().bottom(), composerRect.top());
+        EXPECT_EQ(s->fab()->geometry().left(), corner.left()) << "it keeps its side";
+
+        composer->hide();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(s->fab()->geometry(), corner) << "back in its corner";
+        delete composer;
+    }
 }
 
 TEST_F(ScaffoldTest, AtItsStartTheFrameSendsAUserWithoutASessionToSignIn) {

@@ -1,5 +1,7 @@
 #include "core/router/modal_focus_trap.h"
 
+#include "core/router/focus_rules.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -24,10 +26,9 @@ ModalFocusTrap::ModalFocusTrap(QWidget* content, bool dismissible, std::function
     : QObject(content), content_(content), window_(content ? content->window() : nullptr),
       dismissible_(dismissible), dismiss_(std::move(dismiss)) {
     if (window_) {
-        returnFocus_ = QApplication::focusWidget();
-        if (!returnFocus_ || returnFocus_->window() != window_) {
-            returnFocus_ = window_->focusWidget();
-        }
+        // The control it was opened from, also one pressed by the pointer
+        // that took no focus from the click.
+        returnFocus_ = modalOpener(window_);
     }
     openTraps().push_back(this);
     qApp->installEventFilter(this);
@@ -88,40 +89,51 @@ void ModalFocusTrap::focusInside() {
     if (inside(focused)) {
         return;
     }
-    // The content itself holds the keyboard until Tab picks a control,
+    // Its first control takes the keyboard and shows it at once, also when
+    // the modal was opened by the pointer: the user sees where typing and
+    // Return go. Content not built yet holds the keyboard itself meanwhile,
     // whatever its focus policy: a page below must not keep it.
-    content_->setFocus(Qt::OtherFocusReason);
+    if (!focusFirstControl()) {
+        content_->setFocus(Qt::OtherFocusReason);
+        QPointer<ModalFocusTrap> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (!self || self->released_ || self->suspended_ || !self->isTop()) {
+                    return;
+                }
+                const QWidget* focused = QApplication::focusWidget();
+                if (!focused || !self->inside(focused) || !(focused->focusPolicy() & Qt::TabFocus)) {
+                    self->focusFirstControl();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool ModalFocusTrap::focusFirstControl() {
+    // The content names its first control by a focus proxy (a destructive
+    // confirmation starts on Cancel); otherwise the first of the chain.
+    QWidget* chosen = content_;
+    while (chosen->focusProxy()) {
+        chosen = chosen->focusProxy();
+    }
+    const bool named = chosen != content_ && (chosen->focusPolicy() & Qt::TabFocus) && chosen->isEnabled() &&
+                       chosen->isVisibleTo(content_);
+    QWidget* first = named ? chosen : firstFocusableControl(content_);
+    if (!first) {
+        return false;
+    }
+    // A keyboard focus change as far as the style and the kit's surfaces
+    // are concerned, so the ring is drawn.
+    first->setFocus(Qt::ShortcutFocusReason);
+    return true;
 }
 
 void ModalFocusTrap::cycle(bool backwards) {
-    if (!content_) {
-        return;
-    }
-    // The content's tab stops in the window's focus chain order.
-    std::vector<QWidget*> stops;
-    int guard = 0;
-    for (QWidget* w = content_->nextInFocusChain(); w && w != content_ && guard < 100000;
-         w = w->nextInFocusChain(), ++guard) {
-        if (inside(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() &&
-            w->isVisibleTo(content_)) {
-            stops.push_back(w);
-        }
-    }
-    if (stops.empty()) {
+    if (content_ && !cycleFocusWithin(content_, backwards)) {
         content_->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-        return;
     }
-    QWidget* focused = window_ ? window_->focusWidget() : nullptr;
-    const auto at = std::find(stops.begin(), stops.end(), focused);
-    const int n = static_cast<int>(stops.size());
-    int next;
-    if (at == stops.end()) {
-        next = backwards ? n - 1 : 0;
-    } else {
-        const int i = static_cast<int>(at - stops.begin());
-        next = backwards ? (i + n - 1) % n : (i + 1) % n;
-    }
-    stops[static_cast<size_t>(next)]->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
 bool ModalFocusTrap::eventFilter(QObject* watched, QEvent* event) {

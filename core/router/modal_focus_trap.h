@@ -9,10 +9,10 @@
 namespace velquin {
 
 // Keeps the keyboard inside a modal's content while it is the top modal:
-// focus moves in when it opens, Tab and Backtab cycle among the content's
+// focus moves to its first control when it opens, shown at once, Tab and Backtab cycle among the content's
 // focusable widgets, Escape dismisses it when it is dismissible, no key or
 // shortcut reaches a widget of the same window outside it, and focus returns
-// to where it was when the trap goes.
+// to the control it was opened from when the trap goes.
 class ModalFocusTrap : public QObject {
 public:
     ModalFocusTrap(QWidget* content, bool dismissible, std::function<void()> dismiss);
@@ -38,6 +38,7 @@ private:
     bool inside(const QWidget* w) const;
     bool inWindow(const QWidget* w) const;
     void focusInside();
+    bool focusFirstControl();
     void cycle(bool backwards);
 
     QPointer<QWidget> content_;

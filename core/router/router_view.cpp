@@ -1,6 +1,7 @@
 #include "core/router/router_view.h"
 
 #include "core/adaptive/window_size_class.h"
+#include "core/router/focus_rules.h"
 #include "core/router/modal_focus_trap.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
@@ -154,6 +155,8 @@ RouterView::RouterView(AppRouter& router, QWidget* parent)
     router.setWindowWidthSource([this] { return static_cast<double>(window()->width()); }, this);
     connect(&router, &AppRouter::stackChanged, this, &RouterView::sync);
     registerHost(this);
+    // A modal gives the keyboard back to the control it was opened from.
+    followControlPresses();
     sync();
 }
 
@@ -317,31 +320,6 @@ bool RouterView::anyModalOnScreen() const {
     return std::any_of(modals_.begin(), modals_.end(), [](const auto& m) { return m->onScreen; });
 }
 
-QWidget* firstFocusableControl(QWidget* page) {
-    if (!page) {
-        return nullptr;
-    }
-    orderTabStopsByReading(page);
-    // The focus chain is the window's: the page's part of it, in Tab order.
-    // A field to type in comes before any other control.
-    QWidget* firstControl = nullptr;
-    int guard = 0;
-    for (QWidget* w = page->nextInFocusChain(); w && w != page && ++guard < 100000;
-         w = w->nextInFocusChain()) {
-        if (!page->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() ||
-            !w->isVisibleTo(page) || w->focusProxy()) {
-            continue;
-        }
-        if (w->testAttribute(Qt::WA_InputMethodEnabled)) {
-            return w;
-        }
-        if (!firstControl) {
-            firstControl = w;
-        }
-    }
-    return firstControl;
-}
-
 void RouterView::focusFirstControl(quint64 entryId) {
     // After the page has built and laid itself out.
     QPointer<RouterView> self(this);
@@ -359,6 +337,7 @@ void RouterView::focusFirstControl(quint64 entryId) {
             if (focused && page->isAncestorOf(focused) && focused->hasFocus()) {
                 return; // the screen chose for itself
             }
+            orderTabStopsByReading(page);
             if (QWidget* first = firstFocusableControl(page)) {
                 first->setFocus(Qt::OtherFocusReason);
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/router/app_router.h"
+#include "core/router/focus_rules.h"
 #include "core/widgets/modal_host.h"
 
 #include <QPointer>
@@ -15,11 +16,6 @@
 #include <optional>
 
 namespace velquin {
-
-// Where the keyboard starts on a page: its first field to type in, else its
-// first control that takes the focus by Tab (in the window's focus chain);
-// none when it has neither.
-QWidget* firstFocusableControl(QWidget* page);
 
 // The sign-in shell: in expanded windows the hero panel beside the sign-in
 // screen (5 to 4) over the page background; narrower windows show the

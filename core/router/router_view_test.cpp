@@ -10,8 +10,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -194,11 +196,9 @@ TEST_P(RouterViewTest, TheKeyboardStaysInsideTheTopModal) {
     };
     auto task = open();
     QApplication::processEvents();
-    ASSERT_TRUE(content->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == content);
+    ASSERT_EQ(QApplication::focusWidget(), first) << "its first field takes the keyboard";
 
     // Tab and Backtab cycle inside the dialog and never reach the page.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), first);
     QTest::keyClick(first, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), second);
     QTest::keyClick(second, Qt::Key_Tab);
@@ -415,6 +415,89 @@ TEST_P(RouterViewTest, EitherTheViewOrTheRouterMayGoFirst) {
     EXPECT_EQ(second->currentPage(), nullptr);
     second->resize(500, 500);
     delete second;
+}
+
+// A sheet opened by the pointer from a button that takes no focus from a
+// click (a tool button), as a page's "Add" or "?" is: the keyboard shows on
+// the sheet's first control at once and comes back to that button.
+TEST_P(RouterViewTest, AModalOpenedByThePointerShowsItsFocusAndGivesItBackToItsOpener) {
+    reduceMotion(true);
+    router.go(QStringLiteral("/settings"));
+    QWidget* page = view->currentPage();
+    auto* field = new QLineEdit(page);
+    auto* opener = new QToolButton(page);
+    opener->setText(QStringLiteral("?"));
+    opener->setGeometry(300, 300, 48, 48);
+    field->show();
+    opener->show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(opener->focusPolicy() & Qt::ClickFocus, 0);
+
+    QLineEdit* first = nullptr;
+    QLineEdit* second = nullptr;
+    QWidget* content = twoFieldDialog(first, second);
+    std::optional<std::optional<QVariant>> result;
+    QObject::connect(opener, &QToolButton::clicked, opener, [&] {
+        [](RouterView* v, QWidget* c, std::optional<std::optional<QVariant>>* out) -> QCoro::Task<void> {
+            *out = co_await v->showModal(c, RouterView::ModalKind::dialog, true);
+        }(view, content, &result);
+    });
+    QTest::mouseClick(opener, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    EXPECT_TRUE(window.testAttribute(Qt::WA_KeyboardFocusChange)) << "the style draws its ring";
+
+    QTest::keyClick(first, Qt::Key_Escape);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(QApplication::focusWidget(), opener) << "back to the button it was opened from";
+
+    // Opened from the keyboard, it goes back to the focused control.
+    content = twoFieldDialog(first, second);
+    result.reset();
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_A);
+    [](RouterView* v, QWidget* c, std::optional<std::optional<QVariant>>* out) -> QCoro::Task<void> {
+        *out = co_await v->showModal(c, RouterView::ModalKind::dialog, true);
+    }(view, content, &result);
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+// A step of a screen replaced by the next (a wizard's page): the keyboard
+// starts on the new step's first field, not on the window's first control.
+TEST_P(RouterViewTest, ANewStepOfAScreenTakesTheKeyboardOnItsFirstField) {
+    reduceMotion(true);
+    router.go(QStringLiteral("/settings"));
+    QWidget* screen = view->currentPage();
+    auto* column = new QVBoxLayout(screen);
+    auto* header = new QToolButton;
+    header->setFocusPolicy(Qt::StrongFocus);
+    column->addWidget(header);
+    auto* step = new QWidget;
+    auto* next = new QPushButton(QStringLiteral("Next"), step);
+    column->addWidget(step);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    next->setFocus(Qt::TabFocusReason);
+
+    // Pressing Next replaces the step: the focused button goes with it.
+    auto* following = new QWidget;
+    auto* followingColumn = new QVBoxLayout(following);
+    auto* label = new QLabel(QStringLiteral("Who should be called?"));
+    auto* name = new QLineEdit;
+    followingColumn->addWidget(label);
+    followingColumn->addWidget(name);
+    delete column->replaceWidget(step, following);
+    step->hide();
+    step->deleteLater();
+    following->show();
+    focusPageStart(following);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), name);
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, RouterViewTest,

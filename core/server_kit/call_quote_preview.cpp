@@ -348,7 +348,7 @@ QWidget* callQuoteDetailsContent(const CallQuote& quote, QWidget* context) {
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("callQuote.details"));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(DesignTokens::kSpace24, 0, DesignTokens::kSpace24, 0);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     const auto wrapped = [content](const QString& t, const AppTextStyle& style, AppColorRole role) {
         auto* label = new ElidedLabel(t, style, role, content);

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QTest>
 
 namespace velquin {
 namespace {
@@ -212,6 +213,39 @@ TEST_F(CallQuotePreviewTest, FailuresShowTheirStateAndRetryRecovers) {
     preview->actionButton()->click();
     answerNth(preview, ++n);
     EXPECT_EQ(preview->shown(), CallQuotePreview::Shown::quote);
+}
+
+// Retry pressed from the keyboard rebuilds the preview: the keyboard waits on
+// it while the request runs (the button is gone), comes back to the new
+// Retry after another failure and never falls to the window's first control.
+TEST_F(CallQuotePreviewTest, RetryByTheKeyboardKeepsTheFocusAcrossItsRebuilds) {
+    service.on("GET", kQuotePath, ScriptedResponse::json(500, {{"error", "boom"}}));
+    auto* before = new QPushButton(QStringLiteral("Before"), view->currentPage());
+    before->move(0, 500);
+    before->show();
+    CallQuotePreview* preview = make(kFirst);
+    answerNth(preview, 1);
+    QApplication::setActiveWindow(&window);
+    QPushButton* retry = preview->actionButton();
+    ASSERT_NE(retry, nullptr);
+    retry->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(retry, Qt::Key_Return);
+    ASSERT_EQ(preview->shown(), CallQuotePreview::Shown::loading);
+    EXPECT_TRUE(QApplication::focusWidget() == preview || preview->isAncestorOf(QApplication::focusWidget()))
+        << "waits on the preview";
+    answerNth(preview, 2);
+    ASSERT_EQ(preview->shown(), CallQuotePreview::Shown::unavailable);
+    ASSERT_NE(preview->actionButton(), retry);
+    EXPECT_EQ(QApplication::focusWidget(), preview->actionButton()) << "on the new Retry";
+
+    // Answered this time: no Retry any more, the keyboard stays on the preview.
+    service.on("GET", kQuotePath, ScriptedResponse::json(200, paidQuote()));
+    QTest::keyClick(preview->actionButton(), Qt::Key_Return);
+    answerNth(preview, 3);
+    ASSERT_EQ(preview->shown(), CallQuotePreview::Shown::quote);
+    EXPECT_NE(QApplication::focusWidget(), before);
+    EXPECT_TRUE(QApplication::focusWidget() == preview || preview->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(CallQuotePreviewTest, UnfundedQuoteIsShownInTheErrorColourAndOpensItsBreakdown) {

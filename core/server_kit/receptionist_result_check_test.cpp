@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QTest>
 
 namespace velquin {
 namespace {
@@ -143,6 +144,32 @@ TEST_F(ReceptionistResultCheckTest, ConflictsAndFailuresShowUnavailableThenRecov
     EXPECT_EQ(check->blockTexts(),
               (QStringList{QStringLiteral("Booked"), QStringLiteral("Booked for Tuesday.")}));
     EXPECT_EQ(told, (std::vector<qint64>{4, 4}));
+}
+
+// "Check saved result" pressed from the keyboard: the button is rebuilt
+// (a ring while checking, the text again after the answer) and the keyboard
+// is on it again once the answer is in, failed or not.
+TEST_F(ReceptionistResultCheckTest, TheKeyboardStaysOnTheCheckAcrossItsRebuilds) {
+    service.onSequence(
+        "GET", kPath,
+        {ScriptedResponse::json(500, {{"error", "x"}}), ScriptedResponse::json(200, completed())});
+    auto* before = new QPushButton(QStringLiteral("Before"), view->currentPage());
+    before->move(0, 500);
+    before->show();
+    ReceptionistResultCheck* check = make();
+    QApplication::setActiveWindow(&window);
+    check->checkButton()->setFocus(Qt::TabFocusReason);
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "refused" : "answered");
+        QPushButton* pressed = check->checkButton();
+        QTest::keyClick(pressed, Qt::Key_Return);
+        ASSERT_TRUE(check->checking());
+        EXPECT_NE(QApplication::focusWidget(), before);
+        ASSERT_TRUE(waitUntil([&] { return !check->checking(); }));
+        EXPECT_EQ(check->blockTexts().contains(kUnavailable), fails);
+        ASSERT_NE(check->checkButton(), pressed) << "a new button";
+        EXPECT_EQ(QApplication::focusWidget(), check->checkButton());
+    }
 }
 
 TEST_F(ReceptionistResultCheckTest, HoldsItsHeightWhileCheckingAndHidesInTheBackground) {

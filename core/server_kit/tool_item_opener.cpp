@@ -283,7 +283,7 @@ QCoro::Task<std::optional<QVariant>> showToolItemFallbackSheet(QWidget* context,
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("toolItem.fallback"));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(DesignTokens::kSpace24, 0, DesignTokens::kSpace24, DesignTokens::kSpace16);
+    column->setContentsMargins(0, 0, 0, DesignTokens::kSpace16);
     column->setSpacing(DesignTokens::kSpace8);
     const QString second = toolItemSecondLine(context, shown);
     if (!second.isEmpty()) {
@@ -352,6 +352,7 @@ QCoro::Task<void> openToolActivity(QWidget* context, ProviderContainer* containe
     }
     AppBottomSheetOptions options;
     options.title = toolActivityTitle(localizationsOrEnglish(context), activity);
+    options.edgeToEdge = true; // its tiles run to the edges
     auto* list = new ToolFoundItems(activity.entity, ids, source->read(apiClientProvider));
     auto task = showAppBottomSheet(context, list, options);
     co_await task;
@@ -442,7 +443,7 @@ void ToolFoundItems::draw(const std::vector<ToolItem>& items) {
         column->addWidget(new KitRing(kRingSize, kRingStroke, content_), 0, Qt::AlignCenter);
         break;
     case Phase::failed: {
-        column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, 0);
+        column->setContentsMargins(ModalTokens::kContentInset, 0, ModalTokens::kContentInset, 0);
         auto* message = new ElidedLabel(l10n.transcriptToolOpenFailed(), text.bodyMedium,
                                         &AppColors::textSecondary, content_);
         message->setObjectName(QStringLiteral("toolItem.failed"));
@@ -456,7 +457,7 @@ void ToolFoundItems::draw(const std::vector<ToolItem>& items) {
         break;
     }
     case Phase::loaded:
-        column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, 0);
+        column->setContentsMargins(ModalTokens::kContentInset, 0, ModalTokens::kContentInset, 0);
         if (items.empty()) {
             auto* gone = new ElidedLabel(l10n.transcriptToolItemGone(), text.bodyMedium,
                                          &AppColors::textSecondary, content_);

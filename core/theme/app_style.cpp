@@ -1,7 +1,9 @@
 #include "core/theme/app_style.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/button_rules.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/focus_hold.h"
 #include "core/theme/text_direction.h"
 #include "core/theme/text_scale_follower.h"
 
@@ -127,6 +129,7 @@ void AppStyle::install() {
     }
     QApplication::setStyle(new AppStyle);
     applyApplicationFonts();
+    followFocusHolds();
 }
 
 void AppStyle::applyApplicationFonts() {
@@ -194,6 +197,9 @@ void AppStyle::polish(QWidget* widget) {
         qobject_cast<QTabBar*>(widget) || qobject_cast<QScrollBar*>(widget) ||
         qobject_cast<QAbstractSpinBox*>(widget)) {
         widget->setAttribute(Qt::WA_Hover);
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        followButtonRules(button);
     }
     if (auto* area = qobject_cast<QScrollArea*>(widget)) {
         area->viewport()->setAutoFillBackground(false);

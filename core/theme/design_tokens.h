@@ -99,6 +99,8 @@ struct ModalTokens {
     static constexpr qreal kSheetDismissShare = 0.3;
     static constexpr qreal kSheetFlingSpeed = 700;
     static constexpr int kTitleRowStart = 24;
+    // The content's start and end, under the title's start.
+    static constexpr int kContentInset = 24;
     static constexpr int kTitleRowEnd = 12; // dialog form, before the close button
     static constexpr int kCloseIcon = 24;
     static constexpr int kContentBottom = 16;

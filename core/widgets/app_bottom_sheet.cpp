@@ -35,8 +35,9 @@ namespace {
 constexpr int kHandleBlock =
     ModalTokens::kHandleAbove + ModalTokens::kHandleHeight + ModalTokens::kHandleBelow;
 
-// The child in a plain vertical scroll view with a gap below it.
-QScrollArea* scrollFor(QWidget* child, QWidget*& bottomGap, int gap, QWidget* parent) {
+// The child in a plain vertical scroll view with a gap below it, inset at
+// both sides as far as the title unless it reaches the edges itself.
+QScrollArea* scrollFor(QWidget* child, QWidget*& bottomGap, int gap, bool edgeToEdge, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
     scroll->setObjectName(QStringLiteral("appSheetScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -46,7 +47,8 @@ QScrollArea* scrollFor(QWidget* child, QWidget*& bottomGap, int gap, QWidget* pa
     scroll->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
+    const int side = edgeToEdge ? 0 : ModalTokens::kContentInset;
+    column->setContentsMargins(side, 0, side, 0);
     column->setSpacing(0);
     column->addWidget(child);
     bottomGap = new QWidget(inner);
@@ -56,6 +58,11 @@ QScrollArea* scrollFor(QWidget* child, QWidget*& bottomGap, int gap, QWidget* pa
     scroll->setWidget(inner);
     inner->setAutoFillBackground(false); // setWidget turns it on
     return scroll;
+}
+
+// The child's width in a sheet of that width.
+int contentWidth(int sheetWidth, const AppBottomSheetOptions& options) {
+    return std::max(0, sheetWidth - (options.edgeToEdge ? 0 : 2 * ModalTokens::kContentInset));
 }
 
 int heightOf(const QWidget* w, int width) {
@@ -116,7 +123,7 @@ AppBottomSheet::AppBottomSheet(QWidget* child, const AppBottomSheetOptions& opti
         options.trailing->deleteLater(); // shown only with a title
         options_.trailing = nullptr;
     }
-    scroll_ = scrollFor(child, bottomGap_, ModalTokens::kContentBottom, this);
+    scroll_ = scrollFor(child, bottomGap_, ModalTokens::kContentBottom, options.edgeToEdge, this);
     column->addWidget(scroll_, 1);
     followContentOf(scroll_, this);
     setFocusProxy(child);
@@ -130,7 +137,8 @@ bool AppBottomSheet::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int AppBottomSheet::contentHeight(int width) const {
-    return kHandleBlock + heightOf(header_, width) + heightOf(child_, width) + bottomGap_->height();
+    return kHandleBlock + heightOf(header_, width) + heightOf(child_, contentWidth(width, options_)) +
+           bottomGap_->height();
 }
 
 QRect AppBottomSheet::placeIn(const QRect& area) const {
@@ -282,7 +290,7 @@ AppDialogSheet::AppDialogSheet(QWidget* child, const AppBottomSheetOptions& opti
         options_.trailing = nullptr;
     }
     QWidget* gap = nullptr;
-    scroll_ = scrollFor(child, gap, ModalTokens::kContentBottom, this);
+    scroll_ = scrollFor(child, gap, ModalTokens::kContentBottom, options.edgeToEdge, this);
     column->addWidget(scroll_, 1);
     followContentOf(scroll_, this);
     setFocusProxy(child);
@@ -296,8 +304,8 @@ bool AppDialogSheet::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int AppDialogSheet::contentHeight(int width) const {
-    return ModalTokens::kContentBottom + heightOf(header_, width) + heightOf(child_, width) +
-           ModalTokens::kContentBottom;
+    return ModalTokens::kContentBottom + heightOf(header_, width) +
+           heightOf(child_, contentWidth(width, options_)) + ModalTokens::kContentBottom;
 }
 
 QRect AppDialogSheet::placeIn(const QRect& area) const {
@@ -326,6 +334,14 @@ void AppDialogSheet::showEvent(QShowEvent* event) {
         entered_ = true;
         playDialogEntry(this);
     }
+}
+
+QWidget* atSheetInset(QWidget* line) {
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(ModalTokens::kContentInset, 0, ModalTokens::kContentInset, 0);
+    row->addWidget(line);
+    return box;
 }
 
 QCoro::Task<std::optional<QVariant>> showAppBottomSheetValue(QWidget* context, QWidget* child,

@@ -26,6 +26,10 @@ struct AppBottomSheetOptions {
     qreal maxHeightFactor = ModalTokens::kSheetMaxHeightFactor;
     // Dialog form: a close button in the title row when no trailing is given.
     bool showDefaultCloseButton = true;
+    // The content stands inset at both sides as far as the title; content
+    // that reaches the edges and pads itself (a list of rows whose fills
+    // run to the edges) says so.
+    bool edgeToEdge = false;
 };
 
 // The sheet form: handle, optional title row, the child scrolling under them.
@@ -91,6 +95,10 @@ private:
     AppBottomSheetOptions options_;
     bool entered_ = false;
 };
+
+// A line of an edge-to-edge sheet's content (a title, chips, a message
+// among rows that run to the edges), put at the sheet's content inset.
+QWidget* atSheetInset(QWidget* line);
 
 // Opens child as a sheet or a dialog card after the window size at this
 // moment; completes with the value the child closed it with (closeAppModal),

@@ -226,6 +226,63 @@ TEST_P(AppBottomSheetTest, TheSheetDrawsOnTheRaisedSurfaceAndGoesWithItsPage) {
     EXPECT_EQ(view->currentModal(), nullptr);
 }
 
+// The first column from the start edge whose pixels differ from the sheet's
+// surface, in the rows of the widget's rectangle (in window coordinates).
+int firstInkColumn(const QImage& image, QRect area, const QColor& surface) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (std::abs(qGray(image.pixel(x, y)) - qGray(surface.rgb())) > 60) {
+                return x;
+            }
+        }
+    }
+    return -1;
+}
+
+// Content as the screens write it (a column without margins of its own,
+// built before it has a parent): it stands under the title's start in both
+// forms, and at the same inset from the end; content of rows that reach
+// the edges says so and keeps the full width.
+TEST_P(AppBottomSheetTest, TheContentStandsUnderTheTitlesStartUnlessItReachesTheEdges) {
+    for (const int width : {390, 1200}) {
+        for (const bool edgeToEdge : {false, true}) {
+            SCOPED_TRACE(std::to_string(width) + (edgeToEdge ? " edge to edge" : " inset"));
+            resizeWindow(width, 800);
+            auto* content = new QWidget;
+            auto* column = new QVBoxLayout(content);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto* line = new QLabel(QStringLiteral("Never expire"));
+            line->setObjectName(QStringLiteral("line"));
+            column->addWidget(line);
+            std::optional<std::optional<QVariant>> result;
+            auto task = openSheet(
+                page(), content, {.title = QStringLiteral("Add credits"), .edgeToEdge = edgeToEdge}, &result);
+            QWidget* sheet = view->currentModal();
+            ASSERT_NE(sheet, nullptr);
+            const QImage image = grab();
+            const auto inWindow = [&](QWidget* w) {
+                return QRect(w->mapTo(&window, QPoint(0, 0)), w->size());
+            };
+            const QRect sheetRect = inWindow(sheet);
+            auto* title = inModal<QWidget>("appSheetTitle");
+            ASSERT_NE(title, nullptr);
+            if (edgeToEdge) {
+                EXPECT_EQ(inWindow(line).left(), sheetRect.left());
+                EXPECT_EQ(inWindow(line).right(), sheetRect.right());
+            } else {
+                const int titleInk = firstInkColumn(image, inWindow(title), colors().surfaceRaised);
+                const int lineInk = firstInkColumn(image, inWindow(line), colors().surfaceRaised);
+                ASSERT_GT(titleInk, 0);
+                EXPECT_LE(std::abs(lineInk - titleInk), 2) << "the text starts under the title's";
+                EXPECT_EQ(inWindow(line).left() - sheetRect.left(), ModalTokens::kContentInset);
+                EXPECT_EQ(sheetRect.right() - inWindow(line).right(), ModalTokens::kContentInset);
+            }
+            clickBarrier();
+            ASSERT_TRUE(result);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(LightAndDark, AppBottomSheetTest,
                          ::testing::Values(Brightness::light, Brightness::dark));
 

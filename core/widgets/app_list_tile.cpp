@@ -36,6 +36,9 @@ AppListTile::AppListTile(AppListTileParams params, QWidget* parent)
     : InteractiveSurface(parent), params_(std::move(params)) {
     row_ = new QHBoxLayout(this);
     row_->setSpacing(0);
+    // The switch is named after its row, so a rebuilt list gives the focus
+    // back to the same row's switch.
+    connect(this, &QObject::objectNameChanged, this, [this] { nameSwitch(); });
     setMinimumHeight(DesignTokens::kMinRowHeight);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     rebuild();
@@ -171,8 +174,12 @@ void AppListTile::rebuild() {
         switch_ = new PaintedSwitch(this);
         switch_->setChecked(*params_.switchValue);
         switch_->setEnabled(switchReacts());
-        // The row is the focus stop and reports the switch.
-        switch_->setFocusPolicy(Qt::NoFocus);
+        // The switch is a Tab stop of its own: Space flips it, Enter goes on
+        // to the row and opens it. A row whose only tap is the flip hands
+        // its focus to the switch, so the keyboard meets it once.
+        switch_->setFocusPolicy(switchReacts() ? Qt::StrongFocus : Qt::NoFocus);
+        switch_->setAccessibleName(params_.title);
+        nameSwitch();
         connect(switch_, &QAbstractButton::clicked, this, [this](bool checked) {
             if (!switchReacts() || checked == *params_.switchValue) {
                 return;
@@ -217,9 +224,16 @@ void AppListTile::rebuild() {
         tap = [this] { flipSwitch(); };
     }
     InteractiveSurface::setOnTap(std::move(tap));
+    setFocusProxy(switch_ && switchReacts() && !(enabled && params_.onTap) ? switch_.data() : nullptr);
     updateSemantics();
     updateGeometry();
     update();
+}
+
+void AppListTile::nameSwitch() {
+    if (switch_) {
+        switch_->setObjectName(objectName().isEmpty() ? QString() : objectName() + QStringLiteral(".switch"));
+    }
 }
 
 void AppListTile::updateSemantics() {

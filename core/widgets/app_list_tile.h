@@ -80,6 +80,7 @@ private:
     void rebuild();
     void updateSemantics();
     void flipSwitch();
+    void nameSwitch();
 
     AppListTileParams params_;
     QHBoxLayout* row_;

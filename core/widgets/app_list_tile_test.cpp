@@ -1,10 +1,13 @@
 #include "core/widgets/app_list_tile.h"
 
+#include "core/widgets/app_card.h"
 #include "core/widgets/kit_test_support.h"
 #include "core/widgets/painted_switch.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -291,4 +294,74 @@ TEST(AppListTileTest, GrowsWithTheTextScaleWithoutBeingRebuilt) {
     kit.changeMedia([](MediaData& m) { m.textScale = 2.0; });
     EXPECT_EQ(tile->titleLabel(), title);
     EXPECT_GT(tile->sizeHint().height(), before + 20);
+}
+
+// Rows built as a list screen builds them: parentless, grouped in a card,
+// then placed; the keyboard walks them from a field above.
+TEST(AppListTileTest, ASwitchIsItsOwnTabStopSpaceFlipsItAndEnterOpensTheRow) {
+    KitWindow kit;
+    auto* column = new QVBoxLayout(&kit.window);
+    auto* search = new QLineEdit;
+    column->addWidget(search);
+    int opened = 0;
+    QList<bool> flips;
+    QList<bool> plainFlips;
+    AppListTileParams agent;
+    agent.title = QStringLiteral("Front desk");
+    agent.subtitle = QStringLiteral("Answers +1 555 0100");
+    agent.switchValue = true;
+    agent.onSwitchChanged = [&flips](bool on) { flips.append(on); };
+    agent.onTap = [&opened] { ++opened; };
+    auto* withTap = new AppListTile(agent);
+    withTap->setObjectName(QStringLiteral("row.frontDesk"));
+    AppListTileParams plain;
+    plain.title = QStringLiteral("Call recording");
+    plain.switchValue = false;
+    plain.onSwitchChanged = [&plainFlips](bool on) { plainFlips.append(on); };
+    auto* flipOnly = new AppListTile(plain);
+    AppListTileParams off = agent;
+    off.title = QStringLiteral("No number yet");
+    off.onSwitchChanged = nullptr; // shown, not operable
+    auto* inert = new AppListTile(off);
+    column->addWidget(AppCard::group({withTap, flipOnly, inert}, DesignTokens::kSpace16));
+    column->addStretch();
+    kit.show();
+    QApplication::setActiveWindow(&kit.window);
+    search->setFocus();
+
+    const auto press = [](int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key)); };
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), withTap) << "the row first";
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), withTap->toggle()) << "then its switch";
+    EXPECT_EQ(withTap->toggle()->objectName(), QStringLiteral("row.frontDesk.switch"));
+    EXPECT_EQ(withTap->toggle()->accessibleName(), QStringLiteral("Front desk"));
+
+    press(Qt::Key_Space);
+    EXPECT_EQ(flips, QList<bool>{false}) << "Space flips the switch";
+    EXPECT_FALSE(withTap->toggle()->isChecked());
+    EXPECT_EQ(opened, 0);
+    press(Qt::Key_Return);
+    EXPECT_EQ(opened, 1) << "Enter on the switch opens the row";
+    EXPECT_EQ(flips, QList<bool>{false});
+    press(Qt::Key_Enter);
+    EXPECT_EQ(opened, 2);
+
+    // The switch painted its ring: the keyboard shows where it is.
+    const QImage focused = kit.shot(withTap->toggle());
+    withTap->setFocus(Qt::MouseFocusReason);
+    EXPECT_NE(kit.shot(withTap->toggle()), focused);
+    withTap->toggle()->setFocus(Qt::TabFocusReason);
+
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), flipOnly->toggle())
+        << "a flip-only row is met once, at its switch";
+    press(Qt::Key_Space);
+    press(Qt::Key_Return);
+    EXPECT_EQ(plainFlips, (QList<bool>{true, false})) << "both keys flip a row that opens nothing";
+
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), inert) << "a switch that cannot be operated is no stop";
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), search);
 }

@@ -35,16 +35,38 @@ void RebuildFocus::beforeRebuild() {
 }
 
 void RebuildFocus::afterRebuild() {
-    if (!block_ || wanted_.isEmpty() || QApplication::focusWidget() != block_) {
-        return;
+    if (giveBack() == Outcome::showingLater) {
+        // New content put in a shown layout appears on the next turn (the
+        // layout queues its show): once more then.
+        QPointer<QWidget> block = block_;
+        QMetaObject::invokeMethod(
+            block_,
+            [this, block] {
+                if (block) {
+                    giveBack();
+                }
+            },
+            Qt::QueuedConnection);
     }
+}
+
+RebuildFocus::Outcome RebuildFocus::giveBack() {
+    if (!block_ || wanted_.isEmpty() || QApplication::focusWidget() != block_) {
+        return Outcome::done;
+    }
+    bool showingLater = false;
     for (QWidget* w : block_->findChildren<QWidget*>(wanted_)) {
-        if (w->isEnabled() && w->isVisibleTo(block_) && (w->focusPolicy() & Qt::TabFocus)) {
+        if (!w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) {
+            continue;
+        }
+        if (w->isVisibleTo(block_)) {
             w->setFocus(Qt::OtherFocusReason);
             wanted_.clear();
-            return;
+            return Outcome::done;
         }
+        showingLater = true;
     }
+    return showingLater ? Outcome::showingLater : Outcome::waiting;
 }
 
 } // namespace velquin

@@ -46,7 +46,9 @@ public:
     };
 
 private:
+    enum class Outcome { done, waiting, showingLater };
     bool focusInside() const;
+    Outcome giveBack();
 
     QPointer<QWidget> block_;
     QString wanted_;

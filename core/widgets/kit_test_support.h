@@ -11,6 +11,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cmath>
@@ -71,6 +74,44 @@ inline QColor over(const QColor& top, const QColor& under) {
     return QColor::fromRgbF(static_cast<float>(top.redF() * a + under.redF() * (1 - a)),
                             static_cast<float>(top.greenF() * a + under.greenF() * (1 - a)),
                             static_cast<float>(top.blueF() * a + under.blueF() * (1 - a)));
+}
+
+// How wide the ink of a control's label is: the columns of its middle band
+// that hold a pixel far from the fill beside the label (the button's face,
+// or the page behind a text button). The outer 8 pixels, where a focus
+// ring or a border is drawn, do not count. 0 when nothing is painted there.
+inline int labelInkSpan(const QImage& shot) {
+    constexpr int edge = 8;
+    const int y0 = shot.height() / 3;
+    const int y1 = shot.height() * 2 / 3;
+    const QColor fill = shot.pixelColor(edge, shot.height() / 2);
+    int first = -1;
+    int last = -1;
+    for (int x = edge; x < shot.width() - edge; ++x) {
+        for (int y = y0; y < y1; ++y) {
+            if (colorDistance(shot.pixelColor(x, y), fill) > 120) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// A page as screens build one: a field, then the control (built parentless
+// and placed here), shown in the active window, the keyboard brought to the
+// control by Tab from the field. Returns the field.
+inline QLineEdit* tabToControlOnPage(KitWindow& kit, QWidget* control) {
+    auto* column = new QVBoxLayout(&kit.window);
+    auto* field = new QLineEdit;
+    column->addWidget(field);
+    column->addWidget(control);
+    kit.show();
+    QApplication::setActiveWindow(&kit.window);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Tab);
+    return field;
 }
 
 inline QAccessibleInterface* accessibleOf(QWidget* w) {

@@ -3,6 +3,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/auth_fields.h"
+#include "core/widgets/push_button_hint.h"
 
 #include <QEvent>
 
@@ -41,12 +42,18 @@ AuthActionButton::AuthActionButton(Kind kind, const QString& identifier, std::op
 }
 
 void AuthActionButton::setLabel(const QString& label) {
-    label_ = label;
+    if (label_ != label) {
+        label_ = label;
+        updateGeometry();
+    }
     apply();
 }
 
 void AuthActionButton::setGlyph(std::optional<char16_t> glyph) {
-    glyph_ = glyph;
+    if (glyph_ != glyph) {
+        glyph_ = glyph;
+        updateGeometry();
+    }
     apply();
 }
 
@@ -64,31 +71,25 @@ int AuthActionButton::textWidth(const QString& text) const {
 }
 
 QString AuthActionButton::fittedLabel() const {
-    // A label longer than the button (a long language at a large text scale)
-    // is shortened with an ellipsis rather than cut at the button's edges;
-    // the accessible name and the tool tip keep it whole. The padding around
-    // the text is what the style's hint adds to the text shown now.
-    const int iconRoom = icon().isNull() ? 0 : iconSize().width() + DesignTokens::kSpace4;
-    const int padding = std::max(0, QPushButton::sizeHint().width() - textWidth(text()) - iconRoom);
-    const int room = width() - padding - iconRoom;
-    if (textWidth(label_) <= room) {
+    // Shortened with an ellipsis only when the button's own width cannot
+    // hold the whole label (a long language at a large text scale); the
+    // accessible name and the tool tip keep it whole.
+    const int missing = sizeHint().width() - width();
+    if (missing <= 0 || label_.isEmpty()) {
         return label_;
     }
-    return fontMetrics().elidedText(label_, Qt::ElideRight, std::max(0, room));
+    return fontMetrics().elidedText(label_, Qt::ElideRight, std::max(0, textWidth(label_) - missing));
 }
 
 QSize AuthActionButton::sizeHint() const {
-    // It asks for the whole label; the ellipsis is for a button given less.
-    QSize hint = QPushButton::sizeHint();
-    if (!text().isEmpty() && text() != label_) {
-        hint.rwidth() += textWidth(label_) - textWidth(text());
-    }
-    return hint;
+    // It asks for the whole label, busy or not; the ellipsis is for a button
+    // given less. The glyph's room counts while the spinner stands in for it.
+    return pushButtonHintFor(this, label_, glyph_.has_value());
 }
 
 QSize AuthActionButton::minimumSizeHint() const {
     // A layout may give it less than the whole label: the label then shortens.
-    QSize hint = QPushButton::minimumSizeHint();
+    QSize hint = sizeHint();
     hint.setWidth(std::min(hint.width(), minimumHeight() * 2));
     return hint;
 }
@@ -98,7 +99,13 @@ void AuthActionButton::showLabel() {
     if (text() != shown) {
         setText(shown);
     }
-    setToolTip(shown != label_ && !shown.isEmpty() ? label_ : QString());
+    // The whole label as a tip while it is shortened; a tip the screen set
+    // itself stays.
+    const QString tip = shown != label_ && !shown.isEmpty() ? label_ : QString();
+    if (toolTip() == ownTip_ || toolTip().isEmpty()) {
+        setToolTip(tip);
+        ownTip_ = tip;
+    }
 }
 
 void AuthActionButton::apply() {

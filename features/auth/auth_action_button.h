@@ -48,6 +48,7 @@ private:
 
     std::optional<char16_t> glyph_;
     QString label_;
+    QString ownTip_;
     bool busy_ = false;
     AuthButtonSpinner* spinner_;
 };

@@ -8,6 +8,7 @@
 #include "tools/testing/test_support.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace velquin {
 namespace {
@@ -77,6 +78,36 @@ TEST_P(PlanChangeSheetTest, DoubleClickAndEnterSendOneConfirmation) {
     EXPECT_EQ(done.message->text, QStringLiteral("Plan changed"));
     EXPECT_EQ(done.extraNumberSlots, 2);
     EXPECT_EQ(service.count("POST", plans.path("/change")), 1);
+}
+
+// Confirmed from the keyboard and refused by the service: the sheet stays,
+// and so does the keyboard, on its confirm button, never on the page below
+// (the settings page's first control).
+TEST_P(PlanChangeSheetTest, ARefusedChangeLeavesTheKeyboardOnTheConfirmButton) {
+    ScriptedResponse refused = ScriptedResponse::json(500, {{"detail", "Internal error"}});
+    refused.stall = true;
+    plans.scriptConfirms({refused});
+    auto* privacy = new QPushButton(QStringLiteral("Privacy"), page());
+    privacy->show();
+    std::optional<std::optional<PlanChangeFlowResult>> result;
+    auto task = open(&result);
+    ASSERT_TRUE(
+        waitUntil([&] { return sheet() && confirm() && confirm()->isVisible() && confirm()->isEnabled(); }));
+    QApplication::processEvents();
+    ASSERT_TRUE(sheet()->isAncestorOf(QApplication::focusWidget()));
+    confirm()->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(confirm(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", plans.path("/change")) == 1; }));
+    QApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), privacy) << "while it is sent";
+    service.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return confirm() && confirm()->isEnabled(); }));
+    QApplication::processEvents();
+    EXPECT_FALSE(result.has_value()) << "the sheet stays";
+    EXPECT_EQ(QApplication::focusWidget(), confirm());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, PlanChangeSheetTest, ::testing::Values(Brightness::light));

@@ -169,8 +169,7 @@ ProviderSwitchSheet::ProviderSwitchSheet(ProviderSwitchArgs args, AppLocalizatio
 
 void ProviderSwitchSheet::build() {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace16, DesignTokens::kSpace16,
-                               DesignTokens::kSpace16);
+    column->setContentsMargins(0, DesignTokens::kSpace16, 0, DesignTokens::kSpace16);
     column->setSpacing(DesignTokens::kSpace16);
     steps_ = new QWidget(this);
     new QVBoxLayout(steps_);

@@ -74,7 +74,7 @@ SMSConnectionSheet::SMSConnectionSheet(QWidget* parent) : ScreenBase(parent) {
 
 void SMSConnectionSheet::build() {
     root_ = new QVBoxLayout(this);
-    root_->setContentsMargins(DesignTokens::kSpace24, 0, DesignTokens::kSpace24, 0);
+    root_->setContentsMargins(0, 0, 0, 0);
     root_->setSpacing(0);
     watch(workflowReadinessProvider, [this](const AsyncValue<WorkflowReadiness>& value) {
         readiness_ = value;

@@ -78,7 +78,7 @@ QCoro::Task<void> showWorkflowNextStepSheet(QWidget* context, VelquinCapability 
                                             WorkflowStage stage, std::optional<WorkflowReadiness> readiness) {
     auto* padded = new QWidget;
     auto* column = new QVBoxLayout(padded);
-    column->setContentsMargins(DesignTokens::kSpace24, 0, DesignTokens::kSpace24, 0);
+    column->setContentsMargins(0, 0, 0, 0);
     WorkflowNextStepParams params;
     params.capability = capability;
     params.stage = stage;

@@ -1,5 +1,8 @@
 #include "features/calendar/calendar_event_editor.h"
 
+#include "core/adaptive/master_detail_layout.h"
+#include "core/widgets/chrome/fab_clearance.h"
+
 #include "core/api/api_client.h"
 #include "core/auth/browser_opener.h"
 #include "core/constants/icon_glyphs.h"
@@ -147,6 +150,7 @@ QCoro::Task<std::optional<int>> choose(QWidget* context, QString title, std::vec
     }
     AppBottomSheetOptions options;
     options.title = title;
+    options.edgeToEdge = true; // rows
     co_return co_await showAppBottomSheet<int>(context, content, options);
 }
 
@@ -178,6 +182,14 @@ bool CalendarEventDetailSheetContent::canSubmit() const {
     return eventCanSubmit(isNew(), saving_, hasChanges_, title_ ? title_->text() : form_.title);
 }
 
+void CalendarEventDetailSheetContent::showEvent(QShowEvent* event) {
+    ScreenBase::showEvent(event);
+    // In a pane that carries its own close button, that one is the pane's only one.
+    if (paneClose_) {
+        paneClose_->setVisible(!MasterDetailLayout::closesDetail(this));
+    }
+}
+
 void CalendarEventDetailSheetContent::build() {
     const AppLocalizations t = l10n();
     auto* column = new QVBoxLayout(this);
@@ -201,6 +213,7 @@ void CalendarEventDetailSheetContent::build() {
         });
         connect(close, &QToolButton::clicked, this, [this] { requestClose(); });
         row->addWidget(close);
+        paneClose_ = close;
         column->addWidget(header);
     }
 
@@ -368,6 +381,8 @@ void CalendarEventDetailSheetContent::build() {
     }
 
     auto* actions = new QWidget(this);
+    // The form's last row: a floating button stays clear of it.
+    keepClearOfFloatingButton(actions);
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(DesignTokens::kSpace24, DesignTokens::kSpace12, DesignTokens::kSpace24, 0);
     actionRow->setSpacing(DesignTokens::kSpace12);
@@ -785,7 +800,7 @@ QCoro::Task<void> CalendarEventDetailSheetContent::openPicker(int which) {
     case 3: {
         auto* content = new QWidget();
         auto* lay = new QVBoxLayout(content);
-        lay->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, DesignTokens::kSpace16);
+        lay->setContentsMargins(0, 0, 0, DesignTokens::kSpace16);
         lay->addWidget(
             new RecurrencePicker(recurrence_, form_.date.startOfDay(), [self](const RecurrenceConfig& rule) {
                 if (self) {
@@ -818,6 +833,7 @@ QCoro::Task<void> CalendarEventDetailSheetContent::openPicker(int which) {
             list->setObjectName(QStringLiteral("calendarEvent.calendarPicker"));
             AppBottomSheetOptions options;
             options.title = t.dashboardCalendareventdetailsheetCategoryLabel();
+            options.edgeToEdge = true; // rows
             const std::optional<QString> chosen = co_await showAppBottomSheet<QString>(this, list, options);
             if (self && chosen) {
                 setCategory(*chosen);
@@ -855,6 +871,7 @@ QCoro::Task<void> CalendarEventDetailSheetContent::openPicker(int which) {
         list->setObjectName(QStringLiteral("calendarEvent.ownerPicker"));
         AppBottomSheetOptions options;
         options.title = t.dashboardDashboardscreenByActor();
+        options.edgeToEdge = true; // rows
         const std::optional<QString> chosen = co_await showAppBottomSheet<QString>(this, list, options);
         if (self && chosen) {
             setActor(*chosen);
@@ -1154,6 +1171,7 @@ QCoro::Task<void> CalendarEventDetailSheetContent::runAddReminder() {
                                          eventCombinedDateTime(form_.date, form_.time));
     AppBottomSheetOptions options;
     options.title = l10n().settingsAddreminderdialogAddReminder();
+    options.edgeToEdge = true; // pads its own lines
     const auto added = co_await showAppBottomSheet<bool>(this, dialog, options);
     if (self && added.value_or(false)) {
         reloadReminders();
@@ -1200,6 +1218,7 @@ QCoro::Task<std::optional<QVariant>> showCalendarEventDetailSheet(QWidget* conte
     options.title = args.event ? t.dashboardCalendarEventDetailSheetEditEvent()
                                : t.dashboardConversationdetailscreenNewEvent();
     options.maxHeightFactor = 0.9;
+    options.edgeToEdge = true; // its rows run to the edges, its fields pad themselves
     auto* content = new CalendarEventDetailSheetContent(std::move(args));
     co_return co_await showAppBottomSheetValue(context, content, options);
 }

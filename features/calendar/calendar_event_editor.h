@@ -87,6 +87,7 @@ protected:
     void build() override;
     void retranslate() override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void markChanged();
@@ -126,6 +127,8 @@ private:
     // Puts the texts set once at build in the current language.
     std::vector<std::function<void(const AppLocalizations&)>> retexts_;
 
+    // The close of the pane form's header.
+    QPointer<QWidget> paneClose_;
     AppTextField* title_ = nullptr;
     AppListTile* allDay_ = nullptr;
     AppListTile* date_ = nullptr;

@@ -314,6 +314,7 @@ void CalendarScreen::showFilter() {
             co_return;
         AppBottomSheetOptions options;
         options.title = self->l10n().activityFilter();
+        options.edgeToEdge = true; // rows
         auto showing = showAppBottomSheetValue(self, new CalendarFilterSheet, options);
         const std::optional<QVariant> answer = co_await showing;
         if (self && answer && answer->toString() == QLatin1String("calendars"))

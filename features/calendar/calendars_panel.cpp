@@ -274,6 +274,7 @@ QCoro::Task<void> CalendarsPanel::runColor(Calendar calendar) {
 QCoro::Task<void> showCalendarsPanel(QWidget* context) {
     AppBottomSheetOptions options;
     options.title = localizationsOrEnglish(context).calendarCalendarsTitle();
+    options.edgeToEdge = true; // rows
     co_await showAppBottomSheetValue(context, new CalendarsPanel(), options);
 }
 

@@ -8,6 +8,7 @@
 #include "core/widgets/app_card.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/push_button_hint.h"
 #include "core/widgets/root_frame.h"
 #include "features/onboarding/onboarding_page_parts.h"
 
@@ -131,6 +132,7 @@ BusyButton::BusyButton(const QString& label, QWidget* parent) : QPushButton(labe
 
 void BusyButton::setLabel(const QString& label) {
     label_ = label;
+    updateGeometry();
     setAccessibleName(label);
     if (!busy_) {
         setText(label);
@@ -146,6 +148,11 @@ void BusyButton::setBusy(bool busy) {
         setEnabled(false);
     }
     placeSpinner();
+}
+
+QSize BusyButton::sizeHint() const {
+    // The spinner takes the label's place without taking its room.
+    return pushButtonHintFor(this, label_, !icon().isNull());
 }
 
 void BusyButton::resizeEvent(QResizeEvent* event) {

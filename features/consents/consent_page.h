@@ -94,6 +94,7 @@ public:
     void setBusy(bool busy);
     bool isBusy() const { return busy_; }
     AuthButtonSpinner* spinner() const { return spinner_; }
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

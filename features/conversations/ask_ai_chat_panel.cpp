@@ -13,6 +13,7 @@
 #include "core/widgets/accessible_role.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_notification_overlay.h"
+#include "core/widgets/chrome/fab_clearance.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/resource_free_document.h"
 #include "features/onboarding/ai_text_failure.h"
@@ -259,7 +260,11 @@ void AskAiChatPanel::build() {
     AppCardParams card;
     card.radius = 24;
     card.padding = QMargins(12, 6, 6, 6);
-    layout->addWidget(new AppCard(inputContent, card));
+    auto* composer = new AppCard(inputContent, card);
+    composer->setObjectName(QStringLiteral("ask-ai-composer"));
+    // A floating button stays clear of the composer and its send button.
+    keepClearOfFloatingButton(composer);
+    layout->addWidget(composer);
     connect(field_, &QPlainTextEdit::textChanged, this, [this] { renderInput(); });
     setFocusProxy(field_);
     if (args_.autofocus) {

@@ -50,21 +50,14 @@ std::pair<std::optional<QString>, std::optional<QString>> filterAfterActor(const
 
 namespace {
 
-// The rows' own inset, so titles, chips and lines start with the avatars.
-constexpr int kSideInset = DesignTokens::kSpace16;
-
-QWidget* inset(QWidget* content) {
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(kSideInset, 0, kSideInset, 0);
-    row->addWidget(content);
-    return box;
-}
+// The sheet's content inset, kept by every line here: the contact rows run
+// to the edges (their fills with them) and start their avatars at it.
+constexpr int kSideInset = ModalTokens::kContentInset;
 
 QWidget* sectionTitle(const QString& text) {
     auto* header = new AppSectionHeader(text);
     header->setAccessibleName(text);
-    return inset(header);
+    return atSheetInset(header);
 }
 
 // Follows the actors of the user's conversations inside the open sheet.
@@ -124,7 +117,7 @@ private:
         if (actors.isEmpty()) {
             auto* none = new QLabel(t.dashboardDashboardscreenNoActorsAvailable());
             none->setWordWrap(true);
-            column_->addWidget(inset(none));
+            column_->addWidget(atSheetInset(none));
             return;
         }
         std::shared_ptr<ContactsCacheService> contacts = contactsCacheProvider.notifier(container_);
@@ -136,6 +129,8 @@ private:
             if (info.isKnownContact)
                 p.subtitle = PhoneNumberService::ltrIsolate(info.phoneNumber.value_or(actor));
             p.selected = state_.actorFilter == actor;
+            p.padding.setLeft(kSideInset);
+            p.padding.setRight(kSideInset);
             if (p.selected)
                 p.trailing = nullptr;
             QPointer<QWidget> body = body_;
@@ -191,7 +186,7 @@ QWidget* buildConversationFilterSheetContent(QWidget* context, ProviderContainer
         chip->setObjectName(QStringLiteral("conversation.filter.type.") + type);
         flow->addWidget(chip);
     }
-    column->addWidget(inset(chips));
+    column->addWidget(atSheetInset(chips));
     column->addWidget(sectionTitle(t.dashboardDashboardscreenByActor()));
     column->addWidget(new ActorSection(container, state, choose, body));
     column->addStretch(1);
@@ -204,6 +199,7 @@ void showConversationFilterSheet(QWidget* context, ProviderContainer& container,
     QWidget* body = buildConversationFilterSheetContent(context, container, state, choose);
     AppBottomSheetOptions options;
     options.title = t.activityFilter();
+    options.edgeToEdge = true; // every line keeps the inset itself
     if (state.typeFilter || state.actorFilter) {
         auto* clear = new QPushButton(t.conversationFilterClear());
         clear->setFlat(true);

@@ -649,16 +649,13 @@ void DashboardScreen::showDetail(const std::optional<Json>& selected) {
     if (QWidget* shown = masterDetail_->detail();
         shown && shown->objectName() == QStringLiteral("detail-") + id)
         return;
-    QPointer<DashboardScreen> self(this);
     const bool fromActions = wire::booleanAt(*selected, "_openedFromActions").value_or(false);
-    QWidget* detail = detailBuilder()(*selected, [self, fromActions] {
-        if (!self)
-            return;
-        if (fromActions)
-            AppRouter::instance().go(QStringLiteral("/actions"));
-        else if (MasterDetailLayout::panesTakeTurns(self->masterDetail_) && self->container())
-            selectedConversationProvider.set(*self->container(), std::nullopt);
-    });
+    // The pane's own close button closes it; the detail's back leads on
+    // only where it has somewhere else to go (the actions it came from).
+    std::function<void()> back;
+    if (fromActions)
+        back = [] { AppRouter::instance().go(QStringLiteral("/actions")); };
+    QWidget* detail = detailBuilder()(*selected, std::move(back));
     detail->setObjectName(QStringLiteral("detail-") + id);
     masterDetail_->setDetail(detail);
 }

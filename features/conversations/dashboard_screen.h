@@ -64,6 +64,7 @@ public:
     Body body() const { return body_; }
     ActivityHeader* header() const { return header_; }
     PaginatedListView* list() const { return list_; }
+    MasterDetailLayout* masterDetail() const { return masterDetail_; }
     PaginatedListView* searchList() const { return searchList_; }
     PagedListAdapter<Conversation>* model() const { return model_; }
     // Asks, then deletes; the Delete key and the row's menu come here.

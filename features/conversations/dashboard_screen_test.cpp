@@ -1,4 +1,5 @@
 // The conversations page against the stand-in service, compact and wide.
+#include "core/adaptive/master_detail_layout.h"
 #include "core/shared/conversations_search_state.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_list_tile.h"
@@ -6,6 +7,7 @@
 #include "features/consents/screen_flow_test_support.h"
 #include "features/conversations/activity_header.h"
 #include "features/conversations/activity_screen.h"
+#include "features/conversations/conversation_detail_screen.h"
 #include "features/conversations/dashboard_screen.h"
 #include "features/conversations/first_use_checks.h"
 #include "features/conversations/first_use_guide.h"
@@ -406,6 +408,35 @@ TEST_P(DashboardScreenTest, SearchTakesTheListsPlaceAndOneBurstAsksOnce) {
     EXPECT_EQ(service.count("GET", "/api/v1/me/conversations/search"), 1);
     QTest::keyClick(screen, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return screen->body() == DashboardScreen::Body::list; }));
+}
+
+// The selected conversation in the wide window's pane shows one close
+// control, the pane's: no back arrow of its own that would do the same (or
+// nothing).
+TEST_P(DashboardScreenTest, TheConversationPaneHasOneCloseControl) {
+    if (GetParam() < 1000)
+        GTEST_SKIP() << "one pane at a time";
+    registerConversationDetailScreen();
+    serveConversations(3);
+    service.on("GET", "/api/v1/me/conversations/c0", ScriptedResponse::json(200, conversation(0)));
+    service.on("GET", "/api/v1/me/conversations/c0/actions", ScriptedResponse::json(200, Json::array()));
+    open(GetParam());
+    ASSERT_TRUE(listed(3));
+    ASSERT_TRUE(waitUntil([&] { return screen->masterDetail()->detail() != nullptr; }));
+    QApplication::processEvents();
+    QWidget* pane = screen->masterDetail()->detailPane();
+    // The detail has built its header once its record is in.
+    waitUntil([&] { return pane->findChildren<QWidget*>(QStringLiteral("header.back")).size() > 0; }, 1000);
+    int closes = 0;
+    for (QWidget* w : pane->findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (w->isVisibleTo(&window) &&
+            (name == QLatin1String("masterDetail.close") || name == QLatin1String("header.back")))
+            ++closes;
+    }
+    EXPECT_EQ(closes, 1);
+    ASSERT_NE(screen->masterDetail()->closeButton(), nullptr);
+    EXPECT_TRUE(screen->masterDetail()->closeButton()->isVisibleTo(&window));
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, DashboardScreenTest, ::testing::Values(390, 1280));

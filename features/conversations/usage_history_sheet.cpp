@@ -241,8 +241,7 @@ HistoryDetailSheetContent::HistoryDetailSheetContent(UsageHistoryItem item, bool
     const AppLocalizations t = localizationsOrEnglish(parent);
     const AppTextTheme& type = settingsTextTheme(parent);
     auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace8, DesignTokens::kSpace16,
-                          DesignTokens::kSpace16);
+    l->setContentsMargins(0, DesignTokens::kSpace8, 0, DesignTokens::kSpace16);
     l->setSpacing(DesignTokens::kSpace12);
     auto* header = new QHBoxLayout;
     header->setSpacing(DesignTokens::kSpace12);

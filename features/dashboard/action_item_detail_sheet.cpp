@@ -1,5 +1,6 @@
 #include "features/dashboard/action_item_detail_sheet.h"
 
+#include "core/adaptive/master_detail_layout.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/errors/error_utils.h"
 #include "core/logging/dev_log.h"
@@ -21,6 +22,7 @@
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/chrome/fab_clearance.h"
 #include "core/widgets/contact_avatar.h"
 #include "core/widgets/glass_picker_sheets.h"
 #include "core/widgets/interactive_surface.h"
@@ -163,6 +165,8 @@ void ActionItemDetailSheetContent::build() {
     buttons->setSpacing(DesignTokens::kSpace12);
     save_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("actionItem.save"));
     save_->setLabel(t.commonSave());
+    // The form's last row: a floating button stays clear of it.
+    keepClearOfFloatingButton(save_);
     connect(save_, &QPushButton::clicked, this, [this] { saveChanges(); });
     if (isEmbedded()) {
         buttons->addStretch(1);
@@ -207,6 +211,10 @@ void ActionItemDetailSheetContent::retranslate() {
 
 void ActionItemDetailSheetContent::showEvent(QShowEvent* event) {
     ScreenBase::showEvent(event);
+    // In a pane that carries its own close button, that one is the pane's only one.
+    if (close_) {
+        close_->setVisible(!MasterDetailLayout::closesDetail(this));
+    }
     if (categoriesLooked_ || state_.isEditing() || state_.category) {
         return;
     }
@@ -384,6 +392,7 @@ void ActionItemDetailSheetContent::showCategoryPicker() {
             new EditorPickerList(categoriesProvider, rows, {}, false, t.actionsCategoriesLoadFailed());
         AppBottomSheetOptions options;
         options.title = t.dashboardActionitemdetailsheetSelectCategory();
+        options.edgeToEdge = true; // rows
         auto picking = showAppBottomSheet<QString>(this, list, options);
         const std::optional<QString> chosen = co_await picking;
         if (!guard || !chosen) {
@@ -409,6 +418,7 @@ void ActionItemDetailSheetContent::showActorPicker() {
                                           t.actionsContactsLoadFailed());
         AppBottomSheetOptions options;
         options.title = t.dashboardActionitemdetailsheetSelectActor();
+        options.edgeToEdge = true; // rows
         auto picking = showAppBottomSheet<QString>(this, list, options);
         const std::optional<QString> chosen = co_await picking;
         if (!guard || !chosen) {

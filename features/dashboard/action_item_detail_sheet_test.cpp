@@ -7,6 +7,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/interactive_surface.h"
+#include "core/widgets/kit_test_support.h"
 #include "features/auth/auth_action_button.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace velquin {
 namespace {
@@ -54,8 +56,9 @@ protected:
         QWidget* modal = view->currentModal();
         return modal ? modal->findChild<ActionItemDetailSheetContent*>() : nullptr;
     }
-    void typeTitle(const QString& text) {
-        AppTextField* field = editor()->titleField();
+    void typeTitle(const QString& text) { typeTitleIn(editor(), text); }
+    void typeTitleIn(ActionItemDetailSheetContent* into, const QString& text) {
+        AppTextField* field = into->titleField();
         QWidget* input = field->editor();
         input->setFocus();
         if (auto* plain = qobject_cast<QPlainTextEdit*>(input)) {
@@ -217,6 +220,40 @@ TEST_P(ActionItemEditorTest, EmbeddedARefusedDeleteReloadsTheLists) {
                !actionsFeedProvider.notifier(*container)->state().isLoading &&
                !actionsFeedProvider.notifier(*container)->state().isRefreshing;
     }));
+}
+
+// The editor as the wide window's pane builds it (parentless, then placed
+// with its Save alone at the end), saved from the keyboard and refused: Save
+// paints its whole label again, at the width that holds it, and keeps the
+// keyboard.
+TEST_P(ActionItemEditorTest, TheEmbeddedSaveShowsItsLabelAndKeepsTheKeyboardAfterAFailedSave) {
+    service.on("PUT", "/api/v1/me/actions/a1",
+               ScriptedResponse::json(500, Json{{"detail", "Internal error"}}));
+    ActionItemDetailParams params;
+    params.action = ActionResponse::fromJson(itemJson());
+    params.onSaved = [] {};
+    params.onClose = [] {};
+    params.onDeleted = [] {};
+    auto* pane = new ActionItemDetailSheetContent(std::move(params));
+    auto* host = new QWidget(page());
+    auto* column = new QVBoxLayout(host);
+    column->addWidget(pane);
+    host->setGeometry(0, 0, 700, 700);
+    host->show();
+    ASSERT_TRUE(waitUntil([&] { return pane->saveButton() && pane->saveButton()->isVisible(); }));
+    typeTitleIn(pane, QStringLiteral(" today"));
+    AuthActionButton* save = pane->saveButton();
+    ASSERT_TRUE(save->isEnabled());
+    save->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(save, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return service.count("PUT", "/api/v1/me/actions/a1") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !pane->state().saving; }));
+    QApplication::processEvents();
+    EXPECT_EQ(save->text(), QStringLiteral("Save"));
+    EXPECT_GE(save->width(), save->sizeHint().width());
+    EXPECT_GE(kit_testing::labelInkSpan(save->grab().toImage()),
+              save->fontMetrics().horizontalAdvance(QStringLiteral("Save")));
+    EXPECT_EQ(QApplication::focusWidget(), save) << "the failed save leaves the keyboard on Save";
 }
 
 // The pane's editor follows a change of language: every text it set once

@@ -14,9 +14,12 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/paginated_list_view.h"
+#include "features/auth/auth_action_button.h"
 #include "features/conversations/activity_header.h"
+#include "features/dashboard/action_item_detail_sheet.h"
 #include "features/dashboard/actions_empty_guide.h"
 #include "features/dashboard/actions_list_delegate.h"
 #include "features/dashboard/edit_categories_screen.h"
@@ -28,6 +31,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -35,6 +39,7 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 namespace velquin {
 namespace {
@@ -531,6 +536,53 @@ TEST_P(ActionsScreenTest, AWideWindowShowsTheFirstItemInThePaneUntilTheUserClose
     // The event editor lists the calendars; its load ends before the test does.
     ASSERT_TRUE(waitUntil([&] { return !service.requests("GET", "/api/v1/me/calendars").empty(); }));
     QTest::qWait(100);
+}
+
+// The action item editor in the wide window's pane: inset from the pane's
+// edges as the sheets' content is, wholly inside the window, and one close
+// control for the pane (the layout's), at the narrowest desktop width and a
+// large screen.
+TEST_P(ActionsScreenTest, TheEditorInThePaneHasItsInsetAndOneCloseControl) {
+    for (const int width : {1024, 1920}) {
+        SCOPED_TRACE(width);
+        ActionsScreen* s = open(width);
+        ASSERT_TRUE(waitUntil([&] { return loaded(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return s->masterDetail()->detail() &&
+                   s->masterDetail()->detail()->findChild<ActionItemDetailSheetContent*>() != nullptr;
+        }));
+        QApplication::processEvents();
+        auto* editor = s->masterDetail()->detail()->findChild<ActionItemDetailSheetContent*>();
+        ASSERT_TRUE(waitUntil([&] { return editor->isVisible() && editor->saveButton(); }));
+        QApplication::processEvents();
+        QWidget* pane = s->masterDetail()->detailPane();
+        const auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+        int closes = 0;
+        for (QToolButton* b : pane->findChildren<QToolButton*>()) {
+            const QString name = b->objectName();
+            if (b->isVisibleTo(&window) &&
+                (name == QLatin1String("masterDetail.close") || name == QLatin1String("actionItem.close")))
+                ++closes;
+        }
+        EXPECT_EQ(closes, 1) << "one close control for the pane";
+        const QRect paneRect = inWindow(pane);
+        for (QWidget* part :
+             {static_cast<QWidget*>(editor->titleField()), static_cast<QWidget*>(editor->saveButton())}) {
+            const QRect r = inWindow(part);
+            EXPECT_GE(r.left() - paneRect.left(), ModalTokens::kContentInset)
+                << part->objectName().toStdString();
+            EXPECT_GE(paneRect.right() - r.right(), ModalTokens::kContentInset)
+                << part->objectName().toStdString();
+            EXPECT_LE(r.right(), window.width() - 1);
+        }
+        EXPECT_EQ(editor->saveButton()->text(), QStringLiteral("Save"));
+        if (const QString dir = qEnvironmentVariable("VELQUIN_RENDER_DIR"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            grab().save(dir + QStringLiteral("/actions-pane-%1.png").arg(width));
+        }
+        delete screen_;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_P(ActionsScreenTest, AnItemAddedAboveKeepsTheVisibleRowsInPlace) {

@@ -49,16 +49,20 @@ ActionsFilter filterAfterDueDate(const ActionsFilter& current, DueDateFilter due
 
 namespace {
 
+// The sheets' rows run to the edges (their fills with them); every other
+// line keeps the sheet's content inset, where the rows start their texts.
+constexpr int kSideInset = ModalTokens::kContentInset;
+
 QWidget* sectionTitle(const QString& text) {
     auto* header = new AppSectionHeader(text);
     header->setAccessibleName(text);
-    return header;
+    return atSheetInset(header);
 }
 
 QWidget* chipSkeleton() {
     auto* row = new QWidget;
     auto* chips = new QHBoxLayout(row);
-    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setContentsMargins(kSideInset, 0, kSideInset, 0);
     chips->setSpacing(DesignTokens::kSpace8);
     for (int w : {96, 120, 80})
         chips->addWidget(new SkeletonLine(w, 32, 16));
@@ -69,7 +73,7 @@ QWidget* chipSkeleton() {
 QWidget* loadFailed(const QString& message, std::function<void()> retry, const QString& name) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(DesignTokens::kSpace24, 0, DesignTokens::kSpace16, 0);
+    line->setContentsMargins(kSideInset, 0, kSideInset, 0);
     auto* text = new QLabel(message);
     text->setWordWrap(true);
     line->addWidget(text, 1);
@@ -147,6 +151,8 @@ QWidget* checkRow(const QString& title, bool selected, std::function<void()> onT
         p.trailing = mark;
     }
     p.onTap = std::move(onTap);
+    p.padding.setLeft(kSideInset);
+    p.padding.setRight(kSideInset);
     auto* tile = new AppListTile(p);
     tile->setObjectName(name);
     return tile;
@@ -173,6 +179,7 @@ QWidget* buildActionsFilterSheetContent(QWidget* context, ProviderContainer& con
                              const AppLocalizations tt = localizationsOrEnglish(self);
                              auto* chips = new QWidget;
                              auto* flow = new FlowLayout(chips, DesignTokens::kSpace8, DesignTokens::kSpace8);
+                             flow->setContentsMargins(kSideInset, 0, kSideInset, 0);
                              for (const QString& category : categories) {
                                  AppChipParams p;
                                  p.label = categoryDisplayName(category, tt);
@@ -197,7 +204,7 @@ QWidget* buildActionsFilterSheetContent(QWidget* context, ProviderContainer& con
             if (actors.isEmpty()) {
                 auto* none = new QLabel(tt.dashboardDashboardscreenNoActorsAvailable());
                 none->setWordWrap(true);
-                into->addWidget(none);
+                into->addWidget(atSheetInset(none));
                 return;
             }
             std::shared_ptr<ContactsCacheService> contacts = contactsCacheProvider.notifier(*c);
@@ -220,6 +227,7 @@ QWidget* buildActionsFilterSheetContent(QWidget* context, ProviderContainer& con
     column->addWidget(sectionTitle(t.dashboardActionsscreenByDueDate()));
     auto* dueChips = new QWidget;
     auto* flow = new FlowLayout(dueChips, DesignTokens::kSpace8, DesignTokens::kSpace8);
+    flow->setContentsMargins(kSideInset, 0, kSideInset, 0);
     const std::pair<DueDateFilter, QString> dues[] = {
         {DueDateFilter::overdue, t.dayItemsPanelOverdueLabel()},
         {DueDateFilter::dueToday, t.actionsScreenFilterDueToday()},
@@ -250,6 +258,7 @@ void showActionsFilterSheet(QWidget* context, ProviderContainer& container) {
     QWidget* body = buildActionsFilterSheetContent(context, container);
     AppBottomSheetOptions options;
     options.title = t.activityFilter();
+    options.edgeToEdge = true; // every line keeps the inset itself
     if (!container.read(actionsFilterProvider).isEmpty()) {
         auto* clear = new QPushButton(t.searchBarWidgetClear());
         clear->setFlat(true);
@@ -292,6 +301,7 @@ void showJobsFilterSheet(QWidget* context, std::optional<QString> current,
     }
     AppBottomSheetOptions options;
     options.title = t.activityFilter();
+    options.edgeToEdge = true; // rows
     detach(showAppBottomSheet(context, body, options), QStringLiteral("Jobs filter sheet"));
 }
 
@@ -316,6 +326,7 @@ void showMoveToCategorySheet(QWidget* context, const QStringList& categories, st
     }
     AppBottomSheetOptions options;
     options.title = t.dashboardActionsscreenMoveItemsToTitle(count);
+    options.edgeToEdge = true; // rows
     detach(showAppBottomSheet(context, body, options), QStringLiteral("Move to category sheet"));
 }
 

@@ -22,6 +22,8 @@ QWidget* itemDetailPane(const ActionResponse& item, const QString& key, ItemDeta
         };
     }
     QWidget* content = nullptr;
+    // The event editor pads its own rows; the action item editor takes the pane's inner space.
+    QMargins margins(0, 0, 0, static_cast<int>(MasterDetailLayout::paneBottomClearance(owner)));
     if (item.isEvent()) {
         CalendarEventEditorArgs args;
         args.event = item;
@@ -37,6 +39,7 @@ QWidget* itemDetailPane(const ActionResponse& item, const QString& key, ItemDeta
         params.onDeleted = std::move(hooks.onDeleted);
         params.onClose = std::move(hooks.onClose);
         content = new ActionItemDetailSheetContent(params);
+        margins = MasterDetailLayout::detailContentMargins(owner);
     }
     auto* pane = new QScrollArea;
     pane->setObjectName(key);
@@ -45,7 +48,7 @@ QWidget* itemDetailPane(const ActionResponse& item, const QString& key, ItemDeta
     pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, static_cast<int>(MasterDetailLayout::paneBottomClearance(owner)));
+    column->setContentsMargins(margins);
     column->addWidget(content);
     pane->setWidget(holder);
     return pane;

@@ -268,6 +268,7 @@ void InboundAgentDetailScreen::render() {
     if (!content_) {
         return;
     }
+    const RebuildFocus::Pass keepFocus(focus_);
     const AppLocalizations t = l10n();
     renderHeader();
     for (QPointer<QWidget>* old : {&placeholder_, &errorPanel_, &enabledCard_, &notice_, &previewCard_}) {
@@ -927,8 +928,10 @@ void InboundAgentDetailScreen::assignPhoneNumber() {
                 row->setParams(p);
                 rows->addWidget(row);
             }
-            auto picking = showAppBottomSheet<QString>(
-                this, list, {.title = t.inboundAgentTemplateClonePickerDidHint(), .maxHeightFactor = 0.55});
+            auto picking = showAppBottomSheet<QString>(this, list,
+                                                       {.title = t.inboundAgentTemplateClonePickerDidHint(),
+                                                        .maxHeightFactor = 0.55,
+                                                        .edgeToEdge = true});
             const std::optional<QString> chosen = co_await std::move(picking);
             if (!guard || !chosen || !agent_ || !validateBeforeSave(false)) {
                 co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/screen_base.h"
 #include "features/inbound_agents/inbound_agent_editor_rules.h"
 #include "features/inbound_agents/inbound_agent_sections.h"
@@ -125,6 +126,9 @@ private:
     QPointer<QWidget> placeholder_;
     QPointer<QWidget> errorPanel_;
     QPointer<QWidget> enabledCard_;
+    // The rows built anew by render keep the keyboard on the same row
+    // (a switch flipped, a dialog confirmed or a request failed).
+    RebuildFocus focus_{this};
     AppListTile* enabledRow_ = nullptr;
     AppListTile* recordRow_ = nullptr;
     QPushButton* assign_ = nullptr;

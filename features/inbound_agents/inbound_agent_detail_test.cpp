@@ -196,6 +196,37 @@ TEST_P(InboundAgentDetailTest, ActivationDeclinedOrRefusedLeavesItOff) {
     EXPECT_FALSE(screen->agent().enabled);
 }
 
+// Activated from the keyboard: Space on the switch, Return on the
+// confirmation; whether the service then answers or refuses, the keyboard
+// is back on the switch of the rebuilt row, not on the window's first control.
+TEST_P(InboundAgentDetailTest, AKeyboardActivationConfirmedOrRefusedKeepsTheKeyboardOnTheSwitch) {
+    quote(200, {{"minimum_required_credits", 5}, {"available_credits", 50}});
+    InboundAgentDetailScreen* screen = open();
+    QApplication::setActiveWindow(&window);
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "answered");
+        service.on("PATCH", kEnabled,
+                   refused ? ScriptedResponse::json(500, {{"error", "x"}}) : ScriptedResponse::json(200, {}));
+        QWidget* toggle = screen->enabledRow()->toggle();
+        ASSERT_NE(toggle, nullptr);
+        toggle->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(toggle, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return view->currentModal() != nullptr; }));
+        QApplication::processEvents();
+        QWidget* confirm = view->currentModal()->findChild<QWidget*>(QStringLiteral("appDialogConfirm"));
+        ASSERT_NE(confirm, nullptr);
+        confirm->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(confirm, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr && !screen->isSaving(); }));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == screen->enabledRow()->toggle(); }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "none");
+        EXPECT_EQ(screen->agent().enabled, !refused);
+        if (!refused)
+            break;
+    }
+}
+
 TEST_P(InboundAgentDetailTest, ActivationNeedsAGreeting) {
     Json answer = agentAnswer();
     answer["Greeting"] = "  ";

@@ -108,7 +108,7 @@ QWidget* buildCloneSheet(const InboundAgentTemplate& t, const QStringList& offer
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("inboundAgentTemplates.sheet"));
     auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, DesignTokens::kSpace16);
+    column->setContentsMargins(0, 0, 0, DesignTokens::kSpace16);
     column->setSpacing(DesignTokens::kSpace12);
     const auto [title, description] = templateDisplayCopy(t, l10n);
     if (!description.isEmpty()) {

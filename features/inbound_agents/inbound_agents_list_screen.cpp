@@ -121,6 +121,9 @@ void InboundAgentsListScreen::render() {
     if (!bodyHost_) {
         return;
     }
+    // A switch flipped from the keyboard is built anew with its row: the
+    // keyboard goes to the new row's switch (once it may be operated again).
+    const RebuildFocus::Pass keepFocus(focus_);
     const AppLocalizations t = l10n();
     auto* area = new QWidget;
     auto* layout = new QVBoxLayout(area);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/screen_base.h"
 #include "features/inbound_agents/inbound_agent.h"
 
@@ -61,6 +62,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* bodyHost_ = nullptr;
     QPointer<QWidget> body_;
+    RebuildFocus focus_{this};
     ExtendedFab* add_ = nullptr;
 };
 

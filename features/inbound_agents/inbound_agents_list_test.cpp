@@ -119,6 +119,39 @@ TEST_P(InboundAgentsListTest, ListsRowsAndSwitchesOneOffThroughTheService) {
     }));
 }
 
+// Switched off from the keyboard: Tab reaches the row's switch, Space flips
+// it, the rebuilt list gives the keyboard back to that row's switch, and
+// Enter there opens the receptionist.
+TEST_P(InboundAgentsListTest, AReceptionistIsSwitchedOffAndOpenedByTheKeyboard) {
+    service.on("GET", kAgents, ScriptedResponse::json(200, agentList()));
+    service.on("PATCH", "/api/v1/me/inbound-agents/a1/enabled", ScriptedResponse::json(200, {}));
+    InboundAgentsListScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen->rows().size() == 2; }));
+    QApplication::setActiveWindow(&window);
+    AppListTile* shop = row(screen, "a1");
+    shop->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(shop, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), shop->toggle()) << "the switch is a stop of its own";
+
+    service.on("GET", kAgents, ScriptedResponse::json(200, [] {
+                   Json list = agentList();
+                   list["agents"][0]["Enabled"] = false;
+                   return list;
+               }()));
+    QTest::keyClick(shop->toggle(), Qt::Key_Space);
+    ASSERT_TRUE(
+        waitUntil([&] { return service.count("PATCH", "/api/v1/me/inbound-agents/a1/enabled") == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        AppListTile* r = row(screen, "a1");
+        return r && r != shop && r->switchReacts() && r->params().switchValue == false &&
+               QApplication::focusWidget() == r->toggle();
+    })) << "the new row's switch has the keyboard";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QStringLiteral("/inbound-agents/a1"); }));
+}
+
 TEST_P(InboundAgentsListTest, RefusedSwitchOffReturnsAndShowsTheReasonAtTheBottom) {
     service.on("GET", kAgents, ScriptedResponse::json(200, agentList()));
     // The refusal is held until the switch has shown the change under way.

@@ -106,7 +106,7 @@ McpConnectSheet::McpConnectSheet(McpCatalogProvider provider, const AppLocalizat
     setObjectName(QStringLiteral("mcpConnectSheet"));
     const AppTextTheme& text = AppTheme::lightTheme().text;
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, DesignTokens::kSpace16);
+    column->setContentsMargins(0, 0, 0, DesignTokens::kSpace16);
     column->setSpacing(DesignTokens::kSpace12);
     if (!provider_.description.isEmpty()) {
         auto* description = new ElidedLabel(provider_.description, text.bodySmall, &AppColors::textSecondary);

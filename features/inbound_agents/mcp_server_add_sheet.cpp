@@ -96,7 +96,7 @@ McpServerAddSheet::McpServerAddSheet(std::optional<MCPServer> edit, const AppLoc
     authMode_ = edit ? (edit->authMode.isEmpty() ? QStringLiteral("none") : edit->authMode)
                      : QStringLiteral("static_bearer");
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, DesignTokens::kSpace16);
+    column->setContentsMargins(0, 0, 0, DesignTokens::kSpace16);
     column->setSpacing(DesignTokens::kSpace12);
     auto submit = [this](const QString&) { confirm(); };
 

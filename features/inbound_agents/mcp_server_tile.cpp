@@ -132,7 +132,7 @@ McpPermissionsSheet::McpPermissionsSheet(std::vector<McpScopeOption> options, co
     : QWidget(parent), scopes_(current.isEmpty() ? defaultScopeSelection(options) : current) {
     setObjectName(QStringLiteral("mcpPermissionsSheet"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, DesignTokens::kSpace16);
+    column->setContentsMargins(0, 0, 0, DesignTokens::kSpace16);
     column->setSpacing(DesignTokens::kSpace12);
     selector_ = new McpScopeSelector(
         std::move(options), scopes_,

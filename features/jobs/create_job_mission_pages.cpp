@@ -370,8 +370,8 @@ private:
         l->addWidget(new BlockedCallerIdList(refused));
         QPointer<CreateJobScreen> screen(screen_);
         screen_->tasks().start([screen, body, t](TaskScope::Guard) -> QCoro::Task<void> {
-            const std::optional<QVariant> chosen =
-                co_await showAppBottomSheetValue(screen.data(), body, {.title = t.jobsCallerIdSheetTitle()});
+            const std::optional<QVariant> chosen = co_await showAppBottomSheetValue(
+                screen.data(), body, {.title = t.jobsCallerIdSheetTitle(), .edgeToEdge = true});
             if (!screen || !chosen)
                 co_return;
             const QString number = chosen->toString();

@@ -36,6 +36,7 @@
 
 #include "core/jobs/job_results.h"
 #include "core/router/app_router.h"
+#include "core/router/focus_rules.h"
 #include "core/services/contacts_cache_service.h"
 
 #include <QListView>
@@ -1069,6 +1070,10 @@ private:
 CreateJobPage::CreateJobPage(CreateJobScreen* screen, QWidget* parent)
     : QWidget(parent ? parent : screen), screen_(screen) {
     hide();
+}
+
+void CreateJobPage::focusFirst() {
+    focusPageStart(this);
 }
 
 CreateJobPage* createJobPageFor(TaskSection section, CreateJobScreen* screen) {

@@ -23,8 +23,9 @@ public:
     explicit CreateJobPage(CreateJobScreen* screen, QWidget* parent = nullptr);
     // Shows the controller's state; widgets the user types in stay.
     virtual void refresh() {}
-    // The first field takes the focus when the page opens.
-    virtual void focusFirst() {}
+    // The first field takes the focus when the page opens: by default the
+    // first control of the page once it is laid out.
+    virtual void focusFirst();
     // A recipient was just added from the chooser.
     virtual void recipientAdded() {}
     // The part of the page a field problem points at; null when it is not here.

@@ -15,6 +15,7 @@
 #include "core/navigation/external_links.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
+#include "core/router/focus_rules.h"
 #include "core/router/route_table.h"
 #include "core/services/contacts_cache_service.h"
 #include "core/services/phone_number_service.h"
@@ -112,7 +113,7 @@ QWidget* templateSheetBody(const JobTemplate& tpl, bool changed, const AppLocali
                            QWidget* context) {
     auto* body = new QWidget;
     auto* l = new QVBoxLayout(body);
-    l->setContentsMargins(24, 0, 24, 24);
+    l->setContentsMargins(0, 0, 0, 24);
     l->setSpacing(0);
     const AppTextTheme& type = settingsTextTheme(context);
     const std::optional<JobTemplate> opt = tpl;
@@ -377,6 +378,14 @@ void CreateJobScreen::renderHeader() {
     if (header_ && shownMode_ == mode && shownSection_ == section && shownCanSave_ == canSave)
         return;
     shownCanSave_ = canSave;
+    // A control of the old header hands the keyboard to its namesake in the
+    // new one; meanwhile the screen holds it, so it never falls to the
+    // window's first control.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusInHeader = header_ && focused && header_->isAncestorOf(focused);
+    const QString focusedName = focusInHeader ? focused->objectName() : QString();
+    if (focusInHeader)
+        setFocus(Qt::OtherFocusReason);
     const AppLocalizations t = l10n();
     AppPageHeaderParams params;
     params.titleText = sectionTitle(t, mode == CreateJobMode::editing ? section : TaskSection::draft);
@@ -425,6 +434,10 @@ void CreateJobScreen::renderHeader() {
         headerHost_->addWidget(header);
     }
     header_ = header;
+    if (focusInHeader && !focusedName.isEmpty()) {
+        if (QWidget* same = header->findChild<QWidget*>(focusedName); same && same->isEnabled())
+            same->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CreateJobScreen::renderPage(bool force) {
@@ -500,6 +513,8 @@ void CreateJobScreen::renderPage(bool force) {
     scroll_->verticalScrollBar()->setValue(0);
     if (page)
         page->focusFirst();
+    else
+        focusPageStart(next);
 }
 
 void CreateJobScreen::renderBottom() {
@@ -917,6 +932,7 @@ void CreateJobScreen::chooseSuggestion(const RecipientSuggestion& s) {
     QPointer<CreateJobScreen> self(this);
     AppBottomSheetOptions options;
     options.title = t.jobsCreatejobscreenSelectNumber();
+    options.edgeToEdge = true; // rows
     tasks().start([self, body, options, name](TaskScope::Guard) -> QCoro::Task<void> {
         const std::optional<QString> picked =
             co_await showAppBottomSheet<QString>(self.data(), body, options);

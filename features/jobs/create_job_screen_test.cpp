@@ -9,6 +9,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/interactive_surface.h"
+#include "core/widgets/kit_test_support.h"
 #include "features/auth/auth_action_button.h"
 #include "features/jobs/job_goal_brief.h"
 #include "features/jobs/variable_text_field.h"
@@ -86,6 +87,44 @@ TEST_F(CreateJobScreenTest, BackFromASubPageOpensItsParent) {
     QTest::keyClick(screen, Qt::Key_Escape);
     EXPECT_EQ(screen->controller()->section(), TaskSection::draft);
     EXPECT_EQ(screen->bottomButton()->label(), QStringLiteral("Review task"));
+}
+
+// Each page change by the keyboard (Done, Escape) puts the keyboard on the
+// new page's first control, never back on the window's first one.
+TEST_F(CreateJobScreenTest, APageChangeByTheKeyboardStartsOnTheNewPagesFirstControl) {
+    QApplication::setActiveWindow(&window);
+    auto onPage = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && screen->page() && screen->page()->isAncestorOf(focused);
+    };
+    screen->controller()->open(TaskSection::questions);
+    ASSERT_TRUE(waitUntil(onPage)) << "opened: its first field";
+    screen->bottomButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen->bottomButton(), Qt::Key_Return);
+    ASSERT_EQ(screen->controller()->section(), TaskSection::plan) << "Done goes up to the plan";
+    EXPECT_TRUE(waitUntil(onPage)) << "the plan's first control";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_EQ(screen->controller()->section(), TaskSection::draft);
+    EXPECT_TRUE(waitUntil(onPage)) << "the draft's first control";
+}
+
+// "Call yourself to test" under the draft: the phone glyph and the whole
+// label, painted, whatever the bar's width was before it had its label.
+TEST_F(CreateJobScreenTest, TheTestCallActionShowsItsLabelOnTheDraft) {
+    AuthActionButton* test = screen->testCallButton();
+    ASSERT_TRUE(waitUntil([&] { return test->isVisibleTo(&window) && test->width() > 0; }));
+    QApplication::processEvents();
+    EXPECT_EQ(test->text(), QStringLiteral("Call yourself to test"));
+    EXPECT_GE(test->width(), test->sizeHint().width());
+    const int label = test->fontMetrics().horizontalAdvance(test->text());
+    EXPECT_GE(kit_testing::labelInkSpan(test->grab().toImage()), label);
+    screen->controller()->open(TaskSection::questions);
+    screen->controller()->backToParent();
+    screen->controller()->backToParent();
+    ASSERT_EQ(screen->controller()->section(), TaskSection::draft);
+    QApplication::processEvents();
+    EXPECT_EQ(test->text(), QStringLiteral("Call yourself to test")) << "and on coming back";
+    EXPECT_GE(kit_testing::labelInkSpan(test->grab().toImage()), label);
 }
 
 TEST_F(CreateJobScreenTest, TypedNumbersEndInTheirNotices) {

@@ -25,6 +25,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/glass_picker_sheets.h"
 #include "core/widgets/recovery_views.h"
+#include "core/widgets/root_frame.h"
 #include "core/widgets/scroll_anchor.h"
 #include "core/widgets/section_labels.h"
 #include "core/widgets/shimmer.h"
@@ -190,10 +191,8 @@ void JobDetailScreen::build() {
     bottom->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace8, DesignTokens::kSpace16,
                                DesignTokens::kSpace16);
     primary_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("jobs.detail.primary"));
-    // As wide as the page's column, not the window.
-    primary_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    primary_->setMaximumWidth(kColumnWidth - 2 * DesignTokens::kSpace16);
-    bottom->addWidget(primary_, 0, Qt::AlignHCenter);
+    // Stretched to the page's column, centred, never wider than it.
+    bottom->addWidget(new ConstrainedContent(primary_, kColumnWidth - 2 * DesignTokens::kSpace16));
     bottomBar_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

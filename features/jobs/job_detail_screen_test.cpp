@@ -14,6 +14,7 @@
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/kit_test_support.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/recovery_views.h"
 #include "features/auth/auth_action_button.h"
@@ -246,6 +247,50 @@ TEST_F(JobDetailScreenTest, TheMenuAndButtonFollowTheStatusAndActionsReloadTheJo
     EXPECT_EQ(service.requests("PATCH", "/api/v1/me/jobs/job-running/status")[1].json(),
               (nlohmann::json{{"status", "queued"}}));
     ASSERT_TRUE(waitUntil([&] { return !s->actions()->actionInProgress(); }));
+}
+
+// "Resume call task" of a paused job: a button as wide as the page's column,
+// centred, with its whole label painted, in every width, theme and language.
+TEST_F(JobDetailScreenTest, APausedJobShowsResumeAsAColumnWideButtonWithItsLabel) {
+    nlohmann::json paused = fx::runningJob();
+    paused["status"] = "paused";
+    service.on("GET", "/api/v1/me/jobs/job-running", ScriptedResponse::json(200, paused));
+    struct Frame {
+        Brightness brightness;
+        int width;
+        const char* locale;
+        Qt::LayoutDirection direction;
+    };
+    const Frame frames[] = {{Brightness::light, 1024, "en", Qt::LeftToRight},
+                            {Brightness::dark, 1920, "de", Qt::LeftToRight},
+                            {Brightness::light, 1920, "ar", Qt::RightToLeft},
+                            {Brightness::dark, 390, "en", Qt::LeftToRight}};
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(std::string(f.locale) + " " + std::to_string(f.width));
+        AppLocale locale;
+        locale.language = QString::fromLatin1(f.locale);
+        lists_testing::ThemedWindow w(f.brightness, QSize(f.width, 800), locale);
+        w.window.setLayoutDirection(f.direction);
+        JobDetailScreen* s = open(QStringLiteral("job-running"), &w);
+        ASSERT_TRUE(waitUntil([&] { return s->primaryButton()->isVisibleTo(s); }));
+        settle();
+        AuthActionButton* resume = s->primaryButton();
+        const QString label = lookupAppLocalizations(locale).jobsDetailResumeCampaign();
+        EXPECT_EQ(resume->text(), label);
+        const int column = std::min(f.width, 600) - 32;
+        EXPECT_EQ(resume->width(), column) << "as wide as the column";
+        const QRect placed(resume->mapTo(s, QPoint(0, 0)), resume->size());
+        EXPECT_LE(std::abs(placed.center().x() - s->width() / 2), 1) << "centred";
+        const int ink = kit_testing::labelInkSpan(resume->grab().toImage());
+        EXPECT_GE(ink, resume->fontMetrics().horizontalAdvance(label)) << "glyph and label painted";
+        if (const QString dir = qEnvironmentVariable("VELQUIN_RENDER_DIR"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            w.shot().save(dir +
+                          QStringLiteral("/jobs-paused-%1-%2.png").arg(QLatin1String(f.locale)).arg(f.width));
+        }
+        delete s;
+        settle();
+    }
 }
 
 TEST_F(JobDetailScreenTest, AFinishedJobWithFailedRecipientsOffersTheirRetry) {

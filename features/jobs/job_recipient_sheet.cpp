@@ -99,7 +99,7 @@ QWidget* newRecipientSheetBody(const QWidget* context, ProviderContainer* contai
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("jobs.recipientSheet"));
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, DesignTokens::kSpace16);
+    column->setContentsMargins(0, 0, 0, DesignTokens::kSpace16);
     column->setSpacing(0);
     auto* buttons = new QWidget;
     auto* flow = new FlowLayout(buttons, DesignTokens::kSpace8, DesignTokens::kSpace8);

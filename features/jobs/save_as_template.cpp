@@ -100,7 +100,7 @@ SaveAsTemplateSheet::SaveAsTemplateSheet(const CreateJobDraft& draft, QWidget* p
         choice_.category = draft.jobTemplate->category;
     }
     auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(24, 8, 24, 24);
+    l->setContentsMargins(0, 8, 0, 24);
     l->setSpacing(0);
     if (existing) {
         const QString name = existing->name.value_or(QString()).trimmed();

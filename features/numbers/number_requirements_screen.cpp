@@ -87,7 +87,7 @@ public:
         setObjectName(QStringLiteral("requirements.address"));
         const AppLocalizations t = localizationsOrEnglish(context);
         QVBoxLayout* column = plainColumn(this, DesignTokens::kSpace12);
-        column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, DesignTokens::kSpace16);
+        column->setContentsMargins(0, 0, 0, DesignTokens::kSpace16);
         const struct {
             const char* wire;
             QString label;

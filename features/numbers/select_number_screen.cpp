@@ -131,7 +131,7 @@ QWidget* countryPickerSheet(const std::vector<RentalCountry>& countries, const Q
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("numbers.country_picker"));
     QVBoxLayout* column = plainColumn(sheet, DesignTokens::kSpace12);
-    column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, DesignTokens::kSpace16);
+    column->setContentsMargins(0, 0, 0, DesignTokens::kSpace16);
     auto* query = new AppTextController(QString(), sheet);
     auto* field = new AppTextField({.label = t.selectNumberCountrySearchHint(),
                                     .controller = query,

@@ -6,6 +6,7 @@
 #include "core/calling/voip_service.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/i18n/formats.h"
+#include "core/router/focus_rules.h"
 #include "core/services/ai_numbers_cache.h"
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_theme.h"
@@ -184,6 +185,12 @@ ActiveCallView::ActiveCallView(QWidget* parent) : ScreenBase(parent) {
 
 ActiveCallView::~ActiveCallView() {
     qApp->removeEventFilter(this);
+}
+
+bool ActiveCallView::focusNextPrevChild(bool next) {
+    // The call view covers the pages: Tab goes round its own controls
+    // (Decline and Accept while it rings) and never to a page below.
+    return cycleFocusWithin(this, !next) || ScreenBase::focusNextPrevChild(next);
 }
 
 std::shared_ptr<VoIPService> ActiveCallView::engine() const {

@@ -211,6 +211,7 @@ QCoro::Task<std::optional<QString>> chooseCallerId(QWidget* context,
     }
     AppBottomSheetOptions options;
     options.title = t.phoneKeypadviewSelectOutboundCallerId();
+    options.edgeToEdge = true; // rows
     auto sheet = showAppBottomSheet<QString>(context, list, options);
     co_return co_await sheet;
 }

@@ -142,7 +142,6 @@ void showOtherCountriesSheet(QWidget* context, const AINumbersSplit& split) {
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("profile.other_countries"));
     QVBoxLayout* column = plainColumn(body);
-    column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, 0);
     if (!split.assistant.others.empty()) {
         column->addWidget(new AppSectionHeader(t.usageHistoryTypeAiTalk()));
         column->addWidget(numbersCard(split.assistant.others, true, context));

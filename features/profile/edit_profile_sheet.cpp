@@ -208,7 +208,7 @@ EditProfileSheet::EditProfileSheet(ProfileEditorArgs args, QWidget* parent)
 void EditProfileSheet::build() {
     const AppLocalizations t = l10n();
     QVBoxLayout* column = plainColumn(this, DesignTokens::kSpace12);
-    column->setContentsMargins(DesignTokens::kSpace24, 0, DesignTokens::kSpace24, DesignTokens::kSpace16);
+    column->setContentsMargins(0, 0, 0, DesignTokens::kSpace16);
 
     avatar_ = new ProfileAvatar(80);
     avatar_->setObjectName(QStringLiteral("profile.edit.avatar"));
@@ -452,6 +452,7 @@ void EditProfileSheet::showAvatarPicker() {
         });
     AppBottomSheetOptions options;
     options.title = l10n().profileEditprofilesheetProfilePhoto();
+    options.edgeToEdge = true; // rows
     detach(showAppBottomSheet(this, picker, options), QStringLiteral("Avatar picker"));
 }
 

@@ -207,6 +207,7 @@ void showHistoryFilterSheet(QWidget* context, std::shared_ptr<HistoryNotifier> n
     }
     AppBottomSheetOptions options_;
     options_.title = t.profileUsageHistoryFilterTitle();
+    options_.edgeToEdge = true; // rows
     detach(showAppBottomSheet(context, body, options_), QStringLiteral("History filter sheet"));
 }
 
@@ -253,6 +254,7 @@ void showFullHistorySheet(QWidget* context, std::shared_ptr<HistoryNotifier> not
         });
     AppBottomSheetOptions options;
     options.title = t.profileUsageHistoryTitle();
+    options.edgeToEdge = true; // rows
     options.trailing = filter;
     options.maxHeightFactor = 0.85;
     auto task = [](QWidget* ctx, QWidget* body, AppBottomSheetOptions options,

@@ -407,7 +407,7 @@ SetPasswordSheet::SetPasswordSheet(QWidget* parent) : ScreenBase(parent) {
 void SetPasswordSheet::build() {
     const AppLocalizations t = l10n();
     QVBoxLayout* column = plainColumn(this);
-    column->setContentsMargins(DesignTokens::kSpace24, 0, DesignTokens::kSpace24, DesignTokens::kSpace8);
+    column->setContentsMargins(0, 0, 0, DesignTokens::kSpace8);
     column->addWidget(warningBox(t.profileStaticPasswordSecurityWarning()));
     column->addSpacing(DesignTokens::kSpace24);
 

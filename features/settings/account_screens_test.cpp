@@ -165,6 +165,35 @@ TEST_F(AccountScreensTest, TheSessionEndsEvenWhenTheConfirmationClosedMeanwhile)
     EXPECT_TRUE(secure->values.value(auth_keys::token).isEmpty());
 }
 
+// A code refused by the service after Return in its field: the field and
+// its button are disabled while it is checked, and the keyboard is back in
+// the field with the code kept, not on the page's first control.
+TEST_F(AccountScreensTest, ARefusedCodeLeavesTheKeyboardInTheCodeField) {
+    ScriptedResponse refused = ScriptedResponse::json(400, {{"detail", "Invalid code"}});
+    refused.stall = true;
+    service.on("POST", "/api/v1/auth/confirm-email-change", refused);
+    router.go(QStringLiteral("/settings/security"));
+    router.push(QStringLiteral("/settings/confirm-email-change"));
+    auto* confirm = waitFor<ConfirmEmailChangeScreen>();
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return confirm->showsForm(); }));
+    QApplication::setActiveWindow(&window);
+    QWidget* field = confirm->codeField()->editor();
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field, QStringLiteral("246810"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/auth/confirm-email-change") == 1; }));
+    QApplication::processEvents();
+    EXPECT_FALSE(confirm->codeField()->isEnabled()) << "checked meanwhile";
+    QWidget* waiting = QApplication::focusWidget();
+    EXPECT_TRUE(waiting == nullptr || confirm->isAncestorOf(waiting)) << "still on the page";
+    service.releaseStalled();
+    ASSERT_TRUE(waitUntil([&] { return confirm->codeField()->isEnabled(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(confirm->codeField()->controller()->text(), QStringLiteral("246810"));
+}
+
 TEST_F(AccountScreensTest, TheDeletionPageShowsTheDateAsWrittenAndKeepsTheAccount) {
     struct Row {
         const char* scheduledFor;

@@ -21,7 +21,7 @@ namespace {
 QWidget* choices(const AppLocalizations& l10n) {
     auto* list = new QWidget;
     auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(24, 0, 24, 0);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     for (const QString& text : {l10n.commonCountryGermany(), l10n.commonCountryJapan(),
                                 l10n.commonCountryUnitedStates(), l10n.commonCountryTurkiye()}) {

@@ -107,7 +107,7 @@ void buildWorkflow(QWidget* page) {
     const AppLocalizations l10n = AppLocalizations::of(page);
     auto* padded = new QWidget;
     auto* inside = new QVBoxLayout(padded);
-    inside->setContentsMargins(DesignTokens::kSpace24, 0, DesignTokens::kSpace24, 0);
+    inside->setContentsMargins(0, 0, 0, 0);
     inside->addWidget(new WorkflowNextStep({.capability = VelquinCapability::sms,
                                             .stage = WorkflowStage::number,
                                             .readiness = snapshot(5, 0, 1, false),
