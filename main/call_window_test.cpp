@@ -12,6 +12,7 @@
 #include "core/services/sse_service.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/modal_host.h"
 #include "features/billing/call_layer.h"
 #include "features/phone/active_call_view.h"
@@ -26,6 +27,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
+#include "tools/testing/themed_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,7 +48,7 @@ protected:
         EndpointTest::SetUp();
         createContainer({mediaEngineProvider.overrideWithValue(engine)});
         setAppContainer(container.get());
-        service.on("PUT", "/api/v1/me/device", ScriptedResponse::json(200, Json::object()));
+        service.on("PUT", "/api/v1/me/device", ScriptedResponse::json(deviceStatus, Json::object()));
         service.on("GET", "/api/v1/me/webrtc/ice-servers",
                    ScriptedResponse::json(200, {{"ice_servers", Json::array()}}));
         service.on("POST", kCalls,
@@ -87,6 +89,8 @@ protected:
 
     std::shared_ptr<velquin::testing::FakeMediaEngine> engine =
         std::make_shared<velquin::testing::FakeMediaEngine>();
+    // The answer to the device's registration from the start.
+    int deviceStatus = 200;
     QWidget* window = nullptr;
     QWidget* titleBar = nullptr;
     QWidget* area = nullptr;
@@ -280,6 +284,73 @@ TEST_F(CallWindowTest, TheKeypadPlacesACallThatTheCallLayerShows) {
     ASSERT_TRUE(waitUntil([&] { return service.count("POST", kCalls + "/call-1/hangup") > 0; }, 3000));
     waitUntil([] { return false; }, 100);
     EXPECT_EQ(service.count("POST", kCalls + "/call-1/hangup"), 1);
+}
+
+// The service refuses the device's registration from the start.
+class CallWindowUnregisteredTest : public CallWindowTest {
+protected:
+    CallWindowUnregisteredTest() { deviceStatus = 503; }
+};
+
+// A keypad call that cannot start says so over the keypad, which keeps its
+// number and calls again; a paid refusal has the refusal notice instead.
+TEST_F(CallWindowUnregisteredTest, AKeypadCallThatCannotStartSaysSoAndTheKeypadStaysUsable) {
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, testing::verifiedOfficeNumber()));
+    auto* column = new QVBoxLayout(area);
+    auto* phone = new PhoneScreen;
+    phone->setContainer(container.get());
+    column->addWidget(phone);
+    phone->show();
+    phone->showKeypad();
+    KeypadView* keypad = phone->keypad();
+    ASSERT_TRUE(waitUntil([&] { return keypad->selectedCallerId().has_value(); }, 3000));
+    for (const QChar key : QStringLiteral("+15550100123")) {
+        keypad->pressKey(key);
+    }
+    // The notices live 4 s on the test clock: it moves only when told.
+    clock.setAutoAdvance(false);
+    struct Case {
+        const char* name;
+        int registration;
+        int creation;
+        Json answer;
+        bool ownNotice;
+    };
+    // The device registers once: its refusal comes first.
+    const Case cases[] = {
+        {"registration refused", 503, 200, Json::object(), true},
+        {"no such call route", 200, 404, Json{{"detail", "Not Found"}}, true},
+        {"service error", 200, 500, Json{{"error", "boom"}}, true},
+        {"paid refusal", 200, 402, Json{{"code", "insufficient_credits"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("PUT", "/api/v1/me/device", ScriptedResponse::json(c.registration, Json::object()));
+        service.on("POST", kCalls, ScriptedResponse::json(c.creation, c.answer));
+        const int before = service.count("POST", kCalls);
+        keypad->placeCall();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return !voip()->isPlacingCall() && voip()->state().status == VoIPCallStatus::disconnected;
+            },
+            3000));
+        QApplication::processEvents();
+        EXPECT_EQ(service.count("POST", kCalls) - before, c.registration == 200 ? 1 : 0);
+        if (c.ownNotice) {
+            ASSERT_TRUE(waitUntil(
+                [&] { return testing::shownNoticeMessages().contains(en.workflowCallStartFailed()); }, 3000))
+                << testing::shownNoticeMessages().join(QStringLiteral(" | ")).toStdString();
+        } else {
+            waitUntil([] { return false; }, 200);
+            EXPECT_FALSE(testing::shownNoticeMessages().contains(en.workflowCallStartFailed()));
+        }
+        EXPECT_FALSE(calls->layer()->isVisible()) << "no call is left on screen";
+        EXPECT_EQ(keypad->rawNumber(), QStringLiteral("+15550100123")) << "the number stays for another try";
+        EXPECT_TRUE(keypad->canCall());
+        clock.advance(AppNotificationOverlay::kLifeMs + 1000);
+        ASSERT_TRUE(waitUntil([] { return testing::shownNoticeMessages().isEmpty(); }, 3000));
+    }
 }
 
 TEST(PhoneRouteTest, PhoneShowsTheKeypad) {

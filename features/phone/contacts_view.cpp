@@ -525,7 +525,7 @@ QCoro::Task<void> ContactsView::deleteContact(CachedContact contact) {
 
 void ContactsView::callNumber(const QString& number) {
     if (ProviderContainer* c = container()) {
-        startPhoneCall(*c, number);
+        startPhoneCall(*c, number, this);
     }
 }
 

@@ -675,7 +675,7 @@ void SmsConversationScreen::call() {
                                               t.phoneRecentsviewPleaseVerifyANumberForOutbou()));
         return;
     }
-    startPhoneCall(*c, phone_);
+    startPhoneCall(*c, phone_, this);
 }
 
 void SmsConversationScreen::goBack() {
