@@ -15,6 +15,7 @@
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/utils/clock.h"
@@ -42,6 +43,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -52,6 +55,32 @@
 namespace velquin {
 
 namespace {
+
+// A round send button in the tint colour, drawn at 38 % while it cannot send.
+class RoundSendButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppColors& c = AppColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setOpacity(isEnabled() ? 1.0 : 0.38);
+        p.fillPath(shape, c.tint);
+        if (isEnabled() && (underMouse() || isDown())) {
+            p.fillPath(shape, isDown() ? c.selectedFill : c.hoverFill);
+        }
+        const QRect glyph(QPoint(), iconSize());
+        icon().paint(&p, QRect(rect().center() - glyph.center(), iconSize()));
+        p.setOpacity(1.0);
+        if (hasFocus()) {
+            AppStyle::paintFocusRing(&p, shape, c);
+        }
+    }
+};
 
 const QString kSetupLocation = QStringLiteral("/build/sms");
 constexpr int kRefocusScrollMs = 350;
@@ -261,8 +290,9 @@ void SmsConversationScreen::build() {
     setupLayout->setContentsMargins(0, DesignTokens::kSpace8, 0, DesignTokens::kSpace8);
     outer->addWidget(setup_);
 
-    auto* composerContent = new QWidget;
-    auto* row = new QHBoxLayout(composerContent);
+    // The pill holds the text alone; the round send button stands beside it.
+    auto* composerRow = new QWidget;
+    auto* row = new QHBoxLayout(composerRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(DesignTokens::kSpace8);
     composer_ = new QPlainTextEdit;
@@ -271,23 +301,23 @@ void SmsConversationScreen::build() {
     composer_->setTabChangesFocus(true);
     composer_->viewport()->setAutoFillBackground(false);
     composer_->installEventFilter(this);
-    row->addWidget(composer_, 1);
-    send_ = new QToolButton;
+    auto* glass = new AppGlassContainer({.inset = QMargins(16, 6, 16, 6), .radius = 28});
+    glass->setObjectName(QStringLiteral("sms.composerField"));
+    glass->setChild(composer_);
+    row->addWidget(glass, 1);
+    send_ = new RoundSendButton;
     send_->setObjectName(QStringLiteral("sms.send"));
     send_->setIcon(appDirectionalIcon(icon_glyphs::send, &AppColors::onTint));
     send_->setIconSize(QSize(20, 20));
     send_->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
     send_->setFocusPolicy(Qt::StrongFocus);
-    send_->setAutoFillBackground(true);
     connect(send_, &QToolButton::clicked, this, [this] { sendMessage(); });
     row->addWidget(send_, 0, Qt::AlignBottom);
     spinner_ = new AuthButtonSpinner(20);
     spinner_->setObjectName(QStringLiteral("sms.sendProgress"));
     spinner_->hide();
     row->addWidget(spinner_, 0, Qt::AlignBottom | Qt::AlignHCenter);
-    auto* glass = new AppGlassContainer({.inset = QMargins(16, 6, 6, 6), .radius = 28});
-    glass->setChild(composerContent);
-    composerBox_ = glass;
+    composerBox_ = composerRow;
     auto* bottom = new QWidget;
     auto* bottomLayout = new QVBoxLayout(bottom);
     bottomLayout->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16,
@@ -418,10 +448,6 @@ void SmsConversationScreen::retranslate() {
     composer_->setMaximumHeight(line * 5 + 12);
     send_->setToolTip(t.commonSend());
     send_->setAccessibleName(t.commonSend());
-    QPalette p = send_->palette();
-    p.setColor(QPalette::Button, AppColors::of(this).tint);
-    p.setColor(QPalette::Window, AppColors::of(this).tint);
-    send_->setPalette(p);
     unavailable_->setText(t.phoneMessagesSmsUnavailable());
     QWidget::setTabOrder(composer_, send_);
     render();
