@@ -28,6 +28,8 @@ constexpr auto kStepTimeout = 15s;
 struct TapRegistry {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<AudioTap>> taps;
+    // The element behind each tap, weakly: its pipeline may end at any time.
+    std::map<std::string, GWeakRef*> elements;
 };
 
 TapRegistry& registry() {
@@ -45,6 +47,13 @@ void feedNamed(GstElement* element, GstBuffer* buffer, GstPad* pad, bool capture
             return;
         }
         tap = it->second;
+        GWeakRef*& ref = registry().elements[it->first];
+        if (!ref) {
+            ref = new GWeakRef;
+            g_weak_ref_init(ref, element);
+        } else {
+            g_weak_ref_set(ref, element);
+        }
     }
     GstPad* sink = pad ? GST_PAD(gst_object_ref(pad)) : gst_element_get_static_pad(element, "sink");
     GstCaps* caps = sink ? gst_pad_get_current_caps(sink) : nullptr;
@@ -169,6 +178,13 @@ void AudioTap::feed(GstBuffer* buffer, int rate, int channels, SteadyTime at, bo
     std::lock_guard lock(mutex_);
     peak_ = level;
     ++buffers_;
+    if (!lastEnd_ || start - *lastEnd_ >= kQuietBeforeOnset) {
+        quietSince_ = start - kQuietBeforeOnset;
+        loud_ = false;
+        // A decoder fades its first sound in: the faint start is not yet a sound.
+        afterGap_ = true;
+    }
+    lastEnd_ = start + toTime(frames);
     if (level < kQuiet) {
         if (!quietSince_) {
             quietSince_ = start;
@@ -179,8 +195,9 @@ void AudioTap::feed(GstBuffer* buffer, int rate, int channels, SteadyTime at, bo
             onsets_.push_back(start + toTime(*firstLoud));
         }
         loud_ = true;
+        afterGap_ = false;
         quietSince_.reset();
-    } else {
+    } else if (!afterGap_) {
         quietSince_.reset();
     }
 }
@@ -208,6 +225,45 @@ std::shared_ptr<AudioTap> audioTap(const std::string& elementName) {
         tap = std::make_shared<AudioTap>();
     }
     return tap;
+}
+
+std::vector<unsigned> jitterBufferLatenciesMs(const std::string& elementName) {
+    GstElement* element = nullptr;
+    {
+        std::lock_guard lock(registry().mutex);
+        const auto it = registry().elements.find(elementName);
+        if (it != registry().elements.end()) {
+            element = GST_ELEMENT(g_weak_ref_get(it->second));
+        }
+    }
+    std::vector<unsigned> out;
+    if (!element) {
+        return out;
+    }
+    GstObject* top = GST_OBJECT(gst_object_ref(element));
+    while (GstObject* parent = gst_object_get_parent(top)) {
+        gst_object_unref(top);
+        top = parent;
+    }
+    gst_object_unref(element);
+    if (GST_IS_BIN(top)) {
+        GstIterator* it = gst_bin_iterate_recurse(GST_BIN(top));
+        GValue item = G_VALUE_INIT;
+        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            auto* e = GST_ELEMENT(g_value_get_object(&item));
+            GstElementFactory* factory = gst_element_get_factory(e);
+            if (factory && std::string(GST_OBJECT_NAME(factory)) == "rtpjitterbuffer") {
+                guint ms = 0;
+                g_object_get(e, "latency", &ms, nullptr);
+                out.push_back(ms);
+            }
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+    }
+    gst_object_unref(top);
+    return out;
 }
 
 std::vector<double> onsetDelaysMs(const std::vector<SteadyTime>& sent, const std::vector<SteadyTime>& heard) {
@@ -239,6 +295,9 @@ struct GstFarEnd::State {
     bool gathered = false;
     std::atomic<bool> connected{false};
     std::atomic<uint32_t> ssrc{0};
+    // Its own offer's answer is applied: before, DTLS records it receives are
+    // dropped, as a stack that sets up its DTLS endpoint only with the answer does.
+    std::atomic<bool> answerApplied{false};
 
     static std::shared_ptr<State> of(gpointer data) {
         return static_cast<std::weak_ptr<State>*>(data)->lock();
@@ -484,11 +543,39 @@ std::string GstFarEnd::answer(const std::string& offer) {
 std::string GstFarEnd::offer() {
     state_->buildSender(state_, state_->options.opusPayload, std::nullopt,
                         GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV);
-    return asWritten(state_->describe("create-offer", "offer"), state_->options.opusPayload);
+    const std::string offer =
+        asWritten(state_->describe("create-offer", "offer"), state_->options.opusPayload);
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(state_->webrtc));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* e = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(e);
+        if (factory && std::string(GST_OBJECT_NAME(factory)) == "nicesrc") {
+            GstPad* src = gst_element_get_static_pad(e, "src");
+            gst_pad_add_probe(
+                src, GST_PAD_PROBE_TYPE_BUFFER,
+                [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+                    auto self = State::of(data);
+                    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+                    guint8 first = 0;
+                    const bool dtls =
+                        buffer && gst_buffer_extract(buffer, 0, &first, 1) == 1 && first >= 20 && first <= 63;
+                    return self && dtls && !self->answerApplied ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+                },
+                new std::weak_ptr<State>(state_),
+                [](gpointer data) { delete static_cast<std::weak_ptr<State>*>(data); });
+            gst_object_unref(src);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return offer;
 }
 
 void GstFarEnd::acceptAnswer(const std::string& answer) {
     state_->setRemote(GST_WEBRTC_SDP_TYPE_ANSWER, answer);
+    state_->answerApplied = true;
 }
 
 void GstFarEnd::addCandidate(unsigned mline, const std::string& line) {

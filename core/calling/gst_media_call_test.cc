@@ -74,6 +74,28 @@ TEST_F(GstMediaCallTest, OutboundCallCarriesAudioBothWaysMutesAndHangsUp) {
     EXPECT_EQ(levels, AudioLevels{});
 }
 
+// What the client plays waits in a receive buffer of a real-time voice
+// client's size (50 ms), not a stream player's 200 ms: read from the call's
+// own jitter buffers while it plays.
+TEST(GstReceiveLatencyTest, TheCallsJitterBufferHoldsFiftyMilliseconds) {
+    const std::string speaker = "velquin-latency-speaker";
+    GstMediaEngineOptions options = TwoPeerCall::clientAudio();
+    options.playback =
+        QString::fromStdString("fakesink name=" + speaker + " sync=true async=true signal-handoffs=true");
+    TwoPeerCall call(options);
+    const auto played = audioTap(speaker);
+    call.answerOutboundCalls(600);
+    run(call.media->startCall(QStringLiteral("ai"), std::nullopt, std::nullopt, std::nullopt));
+    ASSERT_TRUE(call.connectedWithin(kCaseMs));
+    ASSERT_TRUE(waitUntil([&] { return played->buffers() > 0; }, kCaseMs)) << "the client plays the far end";
+    const std::vector<unsigned> latencies = jitterBufferLatenciesMs(speaker);
+    ASSERT_FALSE(latencies.empty()) << "the received stream passes a jitter buffer";
+    for (const unsigned ms : latencies) {
+        EXPECT_EQ(ms, 50u);
+    }
+    run(call.media->hangup());
+}
+
 TEST_F(GstMediaCallTest, OfferSignalsItsSsrcAndOffersNoTcpCandidates) {
     answerOutboundCalls(600);
     run(startAiCall());
