@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -211,16 +210,8 @@ QString TwoPeerCall::ringFromFarEnd(const std::string& callId) {
     far->waitForCandidates(5s);
     service.on("GET", kWebRTCCalls + "/" + callId + "/offer",
                ScriptedResponse::json(200, Json{{"call_id", callId}, {"sdp_type", "offer"}, {"sdp", offer}}));
-    // Like a real service it takes the answer, replies, and only then hands it
-    // to the caller's side: the client's checks may reach a far end that has
-    // not applied the answer yet.
     service.onHandler("POST", kWebRTCCalls + "/" + callId + "/answer", [far](const RecordedRequest& r) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [far, sdp = r.json().value("sdp", "")] {
-                QTimer::singleShot(30, QCoreApplication::instance(), [far, sdp] { far->acceptAnswer(sdp); });
-            },
-            Qt::QueuedConnection);
+        far->acceptAnswer(r.json().value("sdp", ""));
         return ScriptedResponse::json(200, Json::object());
     });
     return QString::fromStdString(offer);

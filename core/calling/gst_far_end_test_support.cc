@@ -295,9 +295,12 @@ struct GstFarEnd::State {
     bool gathered = false;
     std::atomic<bool> connected{false};
     std::atomic<uint32_t> ssrc{0};
-    // Its own offer's answer is applied: before, DTLS records it receives are
-    // dropped, as a stack that sets up its DTLS endpoint only with the answer does.
-    std::atomic<bool> answerApplied{false};
+    // When its own offer's answer was applied (0: not yet). Until its DTLS
+    // server is up, a while after that, a ClientHello it receives is lost, as
+    // with a media server that is handed the answer through its signalling and
+    // answers ICE checks before its DTLS endpoint exists.
+    std::atomic<std::int64_t> answeredAtNs{0};
+    std::chrono::milliseconds dtlsServerDelay{0};
 
     static std::shared_ptr<State> of(gpointer data) {
         return static_cast<std::weak_ptr<State>*>(data)->lock();
@@ -424,6 +427,17 @@ struct GstFarEnd::State {
             throw std::runtime_error(std::string("far end: no ") + field);
         }
         std::string text = sdpTextOf(desc);
+        const std::string setup = "a=setup:actpass";
+        if (std::string(field) == "offer" && options.offerSetup != "actpass") {
+            // It offers a DTLS role of its own instead of the choice.
+            for (size_t at = text.find(setup); at != std::string::npos; at = text.find(setup, at + 1)) {
+                text.replace(at, setup.size(), "a=setup:" + options.offerSetup);
+            }
+            GstSDPMessage* sdp = nullptr;
+            gst_sdp_message_new_from_text(text.c_str(), &sdp);
+            gst_webrtc_session_description_free(desc);
+            desc = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, sdp);
+        }
         request([&](GstPromise* p) { g_signal_emit_by_name(webrtc, "set-local-description", desc, p); });
         gst_webrtc_session_description_free(desc);
         return text;
@@ -497,6 +511,7 @@ GstFarEnd::GstFarEnd(Options options) : state_(std::make_shared<State>()) {
     installHandoffHooks();
     const std::string prefix = "velquin-far-end-" + std::to_string(++g_serial);
     state_->options = std::move(options);
+    state_->dtlsServerDelay = state_->options.dtlsServerDelay;
     state_->sentName = prefix + "-sent";
     state_->heardName = prefix + "-heard";
     state_->sent = audioTap(state_->sentName);
@@ -557,10 +572,18 @@ std::string GstFarEnd::offer() {
                 [](GstPad*, GstPadProbeInfo* info, gpointer data) {
                     auto self = State::of(data);
                     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-                    guint8 first = 0;
-                    const bool dtls =
-                        buffer && gst_buffer_extract(buffer, 0, &first, 1) == 1 && first >= 20 && first <= 63;
-                    return self && dtls && !self->answerApplied ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+                    // A DTLS handshake record (22) whose message is a ClientHello (1).
+                    guint8 head[14] = {};
+                    const bool clientHello = buffer && gst_buffer_extract(buffer, 0, head, 14) == 14 &&
+                                             head[0] == 22 && head[13] == 1;
+                    if (!self || !clientHello) {
+                        return GST_PAD_PROBE_OK;
+                    }
+                    const std::int64_t answered = self->answeredAtNs;
+                    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                    const bool up =
+                        answered != 0 && now - std::chrono::nanoseconds(answered) >= self->dtlsServerDelay;
+                    return up ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
                 },
                 new std::weak_ptr<State>(state_),
                 [](gpointer data) { delete static_cast<std::weak_ptr<State>*>(data); });
@@ -574,8 +597,10 @@ std::string GstFarEnd::offer() {
 }
 
 void GstFarEnd::acceptAnswer(const std::string& answer) {
+    state_->answeredAtNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
     state_->setRemote(GST_WEBRTC_SDP_TYPE_ANSWER, answer);
-    state_->answerApplied = true;
 }
 
 void GstFarEnd::addCandidate(unsigned mline, const std::string& line) {

@@ -76,6 +76,12 @@ public:
         std::string answerDirection = "sendrecv";
         // Its receive jitter buffer.
         unsigned latencyMs = 60;
+        // Calling the client, how long after taking the answer its DTLS server
+        // is up; a ClientHello before then is lost (it answers ICE at once).
+        std::chrono::milliseconds dtlsServerDelay{300};
+        // The DTLS role its own offers ask for: "actpass" (the choice), or
+        // "passive" for one that is always the server.
+        std::string offerSetup = "actpass";
     };
     struct Candidate {
         unsigned mline = 0;
