@@ -52,6 +52,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace velquin {
 
 namespace {
@@ -329,7 +332,10 @@ void SmsConversationScreen::build() {
     unavailable_->hide();
     bottomLayout->addWidget(unavailable_);
     outer->addWidget(bottom);
-    connect(composer_, &QPlainTextEdit::textChanged, this, [this] { renderComposer(); });
+    connect(composer_, &QPlainTextEdit::textChanged, this, [this] {
+        fitComposer();
+        renderComposer();
+    });
 
     refocusScroll_ = new ClockTimer(this);
     refocusScroll_->setSingleShot(true);
@@ -446,6 +452,7 @@ void SmsConversationScreen::retranslate() {
     const int line = QFontMetrics(composer_->font()).lineSpacing();
     composer_->setMinimumHeight(line + 12);
     composer_->setMaximumHeight(line * 5 + 12);
+    fitComposer();
     send_->setToolTip(t.commonSend());
     send_->setAccessibleName(t.commonSend());
     unavailable_->setText(t.phoneMessagesSmsUnavailable());
@@ -724,7 +731,25 @@ void SmsConversationScreen::keyPressEvent(QKeyEvent* event) {
     ScreenBase::keyPressEvent(event);
 }
 
+// One line of text is one line high; the field grows with its text up to
+// five lines, then scrolls.
+void SmsConversationScreen::fitComposer() {
+    if (!composer_) {
+        return;
+    }
+    const int line = QFontMetrics(composer_->font()).lineSpacing();
+    const int lines = std::clamp(int(std::ceil(composer_->document()->size().height())), 1, 5);
+    const int height = lines * line + 12;
+    if (composer_->height() != height || composer_->minimumHeight() != composer_->maximumHeight()) {
+        composer_->setFixedHeight(height);
+    }
+}
+
 bool SmsConversationScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == composer_ && event->type() == QEvent::Resize) {
+        // The text wraps anew at the new width.
+        QTimer::singleShot(0, this, [this] { fitComposer(); });
+    }
     if (watched == composer_ && event->type() == QEvent::FocusIn) {
         scrollToBottom();
         refocusScroll_->start();
