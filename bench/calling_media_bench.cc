@@ -1,8 +1,9 @@
 // Real calls between the client's media call service and a far end of its
 // own stack: how long an AI call and a phone call take to connect, how long
-// a negotiated and a refused call take to release, and the one-way delay of
-// tone bursts each way, from the moment a source captures a burst to the
-// moment a synchronised sink plays it. Each reports its median and worst.
+// a negotiated and a refused call take to release, how soon an answered
+// call is heard, and the one-way delay of tone bursts each way, from the
+// moment a source captures a burst to the moment a synchronised sink plays
+// it. Each reports its median and worst.
 // Needs a network namespace with a veth pair: scripts/calling-bench.sh.
 
 #include "core/calling/gst_call_harness_test_support.h"
@@ -170,6 +171,78 @@ void BM_CallReleaseRefused(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_CallReleaseRefused)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Calls the far end places and the client answers through the calling
+// engine: from the client's ICE connecting to the far end's first sound in
+// the client's speaker (and, as answer_*, from answerCall). The far end's
+// early candidates arrive while it rings and are held until the answer.
+void BM_AnsweredCallFirstAudio(benchmark::State& state) {
+    const QString speaker = QStringLiteral("velquin-bench-answer-speaker");
+    std::optional<testing::SteadyTime> iceConnected;
+    setLocalDevLogWriter([&](const LocalLogEntry& entry) {
+        if (!iceConnected && (entry.line.contains(QLatin1String("WebRTC ICE state: connected")) ||
+                              entry.line.contains(QLatin1String("WebRTC ICE state: completed")))) {
+            iceConnected = std::chrono::steady_clock::now();
+        }
+    });
+    for (auto _ : state) {
+        GstMediaEngineOptions client = TwoPeerCall::clientAudio();
+        client.playback = QStringLiteral("fakesink name=") + speaker +
+                          QStringLiteral(" sync=true async=true signal-handoffs=true");
+        TwoPeerCall call(client);
+        call.startCallingEngine();
+        const auto heard = audioTap(speaker.toStdString());
+        std::vector<double> fromIce;
+        std::vector<double> fromAnswer;
+        // The first call of a process also makes its DTLS key: left out.
+        for (int i = 0; i <= kCalls; ++i) {
+            call.newFarEnd();
+            const std::string id = "call-in-" + std::to_string(i);
+            const QString offer = call.ringFromFarEnd(id);
+            iceConnected.reset();
+            const auto answered = std::chrono::steady_clock::now();
+            // It rings with the far end's early candidates held, and is answered.
+            const IncomingCallOffer ring{.callId = QString::fromStdString(id),
+                                         .callerNumber = QStringLiteral("+15550100123"),
+                                         .sdp = offer};
+            call.voip->handleIncomingWebRTCOffer(ring);
+            for (const Json& event : call.farCandidateEvents(id)) {
+                call.voip->handleServerICECandidate(event);
+            }
+            run(call.voip->answerCall());
+            std::optional<testing::SteadyTime> first;
+            const bool sounded = waitUntil(
+                [&] {
+                    for (const testing::SteadyTime& t : heard->onsets()) {
+                        if (t > answered) {
+                            first = t;
+                            break;
+                        }
+                    }
+                    return first && iceConnected;
+                },
+                kConnectMs);
+            run(call.voip->hangup());
+            if (!sounded) {
+                state.SkipWithError(first ? "no ICE connection was reported"
+                                          : "an answered call stayed silent");
+                break;
+            }
+            if (i > 0) {
+                fromIce.push_back(msSince(*iceConnected, *first));
+                fromAnswer.push_back(msSince(answered, *first));
+            }
+        }
+        report(state, fromIce);
+        if (!fromAnswer.empty()) {
+            std::sort(fromAnswer.begin(), fromAnswer.end());
+            state.counters["answer_median_ms"] = fromAnswer[fromAnswer.size() / 2];
+            state.counters["answer_worst_ms"] = fromAnswer.back();
+        }
+    }
+    setLocalDevLogWriter({});
+}
+BENCHMARK(BM_AnsweredCallFirstAudio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Bursts one way over a connected call, until kBursts of them were heard.
 void measureOneWay(benchmark::State& state, bool fromFarEnd) {

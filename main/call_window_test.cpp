@@ -13,7 +13,9 @@
 #include "core/services/sse_service.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/modal_host.h"
+#include "core/widgets/text_action.h"
 #include "features/billing/call_layer.h"
 #include "features/phone/active_call_view.h"
 #include "features/phone/ai_conversation_view.h"
@@ -27,9 +29,13 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
+#include "tools/testing/themed_window.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -47,7 +53,7 @@ protected:
         EndpointTest::SetUp();
         createContainer({mediaEngineProvider.overrideWithValue(engine)});
         setAppContainer(container.get());
-        service.on("PUT", "/api/v1/me/device", ScriptedResponse::json(200, Json::object()));
+        service.on("PUT", "/api/v1/me/device", ScriptedResponse::json(deviceStatus, Json::object()));
         service.on("GET", "/api/v1/me/webrtc/ice-servers",
                    ScriptedResponse::json(200, {{"ice_servers", Json::array()}}));
         service.on("POST", kCalls,
@@ -88,6 +94,8 @@ protected:
 
     std::shared_ptr<velquin::testing::FakeMediaEngine> engine =
         std::make_shared<velquin::testing::FakeMediaEngine>();
+    // The answer to the device's registration from the start.
+    int deviceStatus = 200;
     QWidget* window = nullptr;
     QWidget* titleBar = nullptr;
     QWidget* area = nullptr;
@@ -226,6 +234,100 @@ TEST_F(CallWindowTest, AnAiCallThatConnectsShowsTheAiViewWithItsOrbAndControls) 
     ASSERT_TRUE(waitUntil([&] { return !calls->layer()->isVisible(); }, 3000));
 }
 
+// The AI view's control labels are painted whole in every language and
+// width: a label wider than its cell wraps instead of running over both edges.
+TEST_F(CallWindowTest, TheAiViewsControlLabelsStayInsideTheirCells) {
+    run(voip()->makeCall(QStringLiteral("recording")));
+    ASSERT_TRUE(waitUntil([&] { return engine->lastPeer() != nullptr; }, 3000));
+    engine->lastPeer()->emitState(PeerConnectionState::connected);
+    auto* view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] { return view->aiConversationView() && view->aiConversationView()->isVisible(); }, 3000));
+    AiConversationView* ai = view->aiConversationView();
+    const struct Form {
+        const char* locale;
+        int width;
+    } forms[] = {{"de", 1024}, {"de", 1920}, {"de", 480}, {"en", 480}, {"ar", 1024}, {"ar", 480}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(std::string(form.locale) + " " + std::to_string(form.width));
+        const AppLocalizations t =
+            lookupAppLocalizations(l10n::parseLocaleTag(QString::fromLatin1(form.locale)));
+        installLocalizationScope(window, t);
+        window->setLayoutDirection(QLatin1String(form.locale) == QLatin1String("ar") ? Qt::RightToLeft
+                                                                                     : Qt::LeftToRight);
+        window->resize(form.width, 720);
+        waitUntil([] { return false; }, 50);
+        bool sawMute = false;
+        for (InCallControlButton* control : ai->controls()) {
+            sawMute = sawMute || control->params().label == t.phoneAiConversationMute();
+            const QImage ink = control->grab().toImage();
+            const qreal dpr = ink.devicePixelRatio();
+            const int labelTop = static_cast<int>((control->params().diameter + 2) * dpr);
+            const QColor ground = ink.pixelColor(0, ink.height() - 1);
+            for (const int x : {0, ink.width() - 1}) {
+                for (int y = labelTop; y < ink.height(); ++y) {
+                    ASSERT_LT(std::abs(ink.pixelColor(x, y).lightness() - ground.lightness()), 40)
+                        << control->params().label.toStdString() << " touches the edge of its "
+                        << control->width() << " px cell at " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_TRUE(sawMute);
+        if (form.width == 1024) {
+            shot(QStringLiteral("ai_controls_") + QLatin1String(form.locale));
+        }
+    }
+    run(voip()->hangup());
+}
+
+// The second call's three buttons share the banner's row equally in every
+// language and form, and each holds its whole label.
+TEST_F(CallWindowTest, TheSecondCallsButtonsAreOfEqualWidthAndHoldTheirLabels) {
+    run(voip()->makeCall(QStringLiteral("ai")));
+    ASSERT_TRUE(waitUntil([&] { return engine->lastPeer() != nullptr; }, 3000));
+    engine->lastPeer()->emitState(PeerConnectionState::connected);
+    voip()->handleIncomingWebRTCOffer(IncomingCallOffer{.callId = QStringLiteral("call-2"),
+                                                        .callerNumber = QStringLiteral("+15550100124"),
+                                                        .sdp = QStringLiteral("v=0\r\n")});
+    ASSERT_TRUE(waitUntil([&] { return SecondaryIncomingCallOverlay::current() != nullptr; }, 3000));
+    const struct Form {
+        const char* locale;
+        int width;
+    } forms[] = {{"en", 1024}, {"de", 1024}, {"de", 1920}, {"de", 480}, {"ar", 1024}, {"ar", 480}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(std::string(form.locale) + " " + std::to_string(form.width));
+        installLocalizationScope(
+            window, lookupAppLocalizations(l10n::parseLocaleTag(QString::fromLatin1(form.locale))));
+        window->resize(form.width, 720);
+        waitUntil([] { return false; }, 300); // the slide
+        QWidget* banner = SecondaryIncomingCallOverlay::current();
+        ASSERT_NE(banner, nullptr);
+        std::vector<QPushButton*> buttons;
+        for (const char* name :
+             {"secondaryCall.decline", "secondaryCall.quiet", "secondaryCall.endAndAccept"}) {
+            auto* b = banner->findChild<QPushButton*>(QLatin1String(name));
+            ASSERT_NE(b, nullptr) << name;
+            ASSERT_TRUE(b->isVisible()) << name;
+            buttons.push_back(b);
+        }
+        for (QPushButton* b : buttons) {
+            EXPECT_LE(std::abs(b->width() - buttons[0]->width()), 1)
+                << b->objectName().toStdString() << " " << b->width() << " beside " << buttons[0]->width();
+            const QRect room = b->rect().adjusted(6, 0, -6, 0);
+            const QRect needed =
+                QFontMetrics(b->font()).boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, b->text());
+            EXPECT_TRUE(room.contains(needed))
+                << b->text().toStdString() << " needs " << needed.width() << "x" << needed.height() << " in "
+                << room.width() << "x" << room.height();
+        }
+        if (form.width == 1024) {
+            shot(QStringLiteral("second_call_") + QLatin1String(form.locale));
+        }
+    }
+    run(voip()->hangup());
+}
+
 CallBudget budgetOf(const QString& reservation, qint64 seconds, std::optional<QString> stop = std::nullopt) {
     CallBudget b;
     b.callId = QStringLiteral("call-1");
@@ -328,6 +430,114 @@ TEST_F(CallWindowTest, TheKeypadPlacesACallThatTheCallLayerShows) {
     ASSERT_TRUE(waitUntil([&] { return service.count("POST", kCalls + "/call-1/hangup") > 0; }, 3000));
     waitUntil([] { return false; }, 100);
     EXPECT_EQ(service.count("POST", kCalls + "/call-1/hangup"), 1);
+}
+
+// The service refuses the device's registration from the start.
+class CallWindowUnregisteredTest : public CallWindowTest {
+protected:
+    CallWindowUnregisteredTest() { deviceStatus = 503; }
+};
+
+// A keypad call that cannot start says so over the keypad, which keeps its
+// number and calls again; a paid refusal has the refusal notice instead.
+TEST_F(CallWindowUnregisteredTest, AKeypadCallThatCannotStartSaysSoAndTheKeypadStaysUsable) {
+    const AppLocalizations en = lookupAppLocalizations(AppLocale{});
+    service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, testing::verifiedOfficeNumber()));
+    auto* column = new QVBoxLayout(area);
+    auto* phone = new PhoneScreen;
+    phone->setContainer(container.get());
+    column->addWidget(phone);
+    phone->show();
+    phone->showKeypad();
+    KeypadView* keypad = phone->keypad();
+    ASSERT_TRUE(waitUntil([&] { return keypad->selectedCallerId().has_value(); }, 3000));
+    for (const QChar key : QStringLiteral("+15550100123")) {
+        keypad->pressKey(key);
+    }
+    // The notices live 4 s on the test clock: it moves only when told.
+    clock.setAutoAdvance(false);
+    struct Case {
+        const char* name;
+        int registration;
+        int creation;
+        Json answer;
+        bool ownNotice;
+    };
+    // The device registers once: its refusal comes first.
+    const Case cases[] = {
+        {"registration refused", 503, 200, Json::object(), true},
+        {"no such call route", 200, 404, Json{{"detail", "Not Found"}}, true},
+        {"service error", 200, 500, Json{{"error", "boom"}}, true},
+        {"paid refusal", 200, 402, Json{{"code", "insufficient_credits"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("PUT", "/api/v1/me/device", ScriptedResponse::json(c.registration, Json::object()));
+        service.on("POST", kCalls, ScriptedResponse::json(c.creation, c.answer));
+        const int before = service.count("POST", kCalls);
+        keypad->placeCall();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return !voip()->isPlacingCall() && voip()->state().status == VoIPCallStatus::disconnected;
+            },
+            3000));
+        QApplication::processEvents();
+        EXPECT_EQ(service.count("POST", kCalls) - before, c.registration == 200 ? 1 : 0);
+        if (c.ownNotice) {
+            ASSERT_TRUE(waitUntil(
+                [&] { return testing::shownNoticeMessages().contains(en.workflowCallStartFailed()); }, 3000))
+                << testing::shownNoticeMessages().join(QStringLiteral(" | ")).toStdString();
+        } else {
+            waitUntil([] { return false; }, 200);
+            EXPECT_FALSE(testing::shownNoticeMessages().contains(en.workflowCallStartFailed()));
+        }
+        EXPECT_FALSE(calls->layer()->isVisible()) << "no call is left on screen";
+        EXPECT_EQ(keypad->rawNumber(), QStringLiteral("+15550100123")) << "the number stays for another try";
+        EXPECT_TRUE(keypad->canCall());
+        clock.advance(AppNotificationOverlay::kLifeMs + 1000);
+        ASSERT_TRUE(waitUntil([] { return testing::shownNoticeMessages().isEmpty(); }, 3000));
+    }
+}
+
+// The in-call keypad of a phone call fits a 1280 by 768 window whole: its
+// hide button is on screen without scrolling, and hides it.
+TEST_F(CallWindowTest, TheInCallKeypadFitsAShortWindowWithItsHideButton) {
+    service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, testing::verifiedOfficeNumber()));
+    window->resize(1280, 768);
+    (void)container->read(registeredNumbersProvider);
+    ASSERT_TRUE(waitUntil([&] { return container->read(registeredNumbersProvider).hasData(); }, 3000));
+    run(voip()->makeCall(QStringLiteral("+15550100123"), {.callerId = QStringLiteral("+15550100999")}));
+    ASSERT_TRUE(waitUntil([&] { return calls->layer()->callView() != nullptr; }, 3000));
+    auto* view = qobject_cast<ActiveCallView*>(calls->layer()->callView());
+    ASSERT_NE(view, nullptr);
+    SSECallbacks& stream = container->read(sseServiceProvider)->callbacks();
+    ASSERT_TRUE(waitUntil([&] { return static_cast<bool>(stream.onCallConnected); }, 3000));
+    ASSERT_TRUE(
+        waitUntil([&] { return engine->lastPeer() && engine->lastPeer()->remote.has_value(); }, 3000));
+    engine->lastPeer()->emitState(PeerConnectionState::connected);
+    stream.onCallConnected(Json{{"call_id", "call-1"}});
+    ASSERT_TRUE(waitUntil([&] { return view->callState().status == VoIPCallStatus::connected; }, 3000));
+    QTest::keyClick(view->keypadButton(), Qt::Key_Space);
+    ASSERT_TRUE(view->keypadShown());
+    waitUntil([] { return false; }, 400); // the cross-fade
+    QScrollArea* scroll = nullptr;
+    for (QScrollArea* area : view->findChildren<QScrollArea*>()) {
+        if (area->widget() && area->widget()->isAncestorOf(view->keypad())) {
+            scroll = area;
+        }
+    }
+    ASSERT_NE(scroll, nullptr);
+    QWidget* hide = view->keypad()->hideButton();
+    ASSERT_TRUE(hide->isVisible());
+    const QRect onScreen(hide->mapTo(scroll->viewport(), QPoint()), hide->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(onScreen))
+        << "hide button at " << onScreen.y() << ".." << onScreen.bottom() << " in a viewport "
+        << scroll->viewport()->height() << " high";
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "nothing to scroll";
+    shot(QStringLiteral("call_keypad_1280x768"));
+    QTest::keyClick(hide, Qt::Key_Space);
+    EXPECT_FALSE(view->keypadShown());
+    run(voip()->hangup());
 }
 
 TEST(PhoneRouteTest, PhoneShowsTheKeypad) {

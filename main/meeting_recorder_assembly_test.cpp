@@ -13,6 +13,7 @@
 #include "features/build/meeting_recorder_launcher.h"
 #include "features/build/recorder_controls.h"
 #include "features/build/recorder_test_support.h"
+#include "features/build/workflow_next_step.h"
 #include "features/build/workflow_test_support.h"
 #include "features/settings/recording_settings_screen.h"
 #include "l10n/app_localizations.h"
@@ -252,6 +253,16 @@ TEST_F(MeetingRecorderAssemblyTest, AFailedCaptureOfTheComputerSoundPassesTheDia
 
 TEST_F(MeetingRecorderAssemblyTest, AStartTheServiceRefusesSaysSoUnlessItIsAPaidRefusal) {
     mount({1280, 800});
+    // The device's registration refused: no call is asked for, and the recorder says so.
+    service.on("PUT", "/api/v1/me/device", ScriptedResponse::json(503, {{"detail", "down"}}));
+    auto unregistered = quickAction();
+    ASSERT_TRUE(waitUntil([&] { return unregistered.done(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return notices().contains(en.workflowRecordingStartFailed()); }));
+    EXPECT_EQ(starts(), 0);
+    clock.advance(5000);
+    ASSERT_TRUE(waitUntil([&] { return notices().isEmpty(); }));
+    service.on("PUT", "/api/v1/me/device", ScriptedResponse::json(200, Json::object()));
+
     service.on("POST", kCalls, ScriptedResponse::json(500, {{"error", "boom"}}));
     auto failed = quickAction();
     ASSERT_TRUE(waitUntil([&] { return failed.done(); }, 20000));
@@ -264,6 +275,40 @@ TEST_F(MeetingRecorderAssemblyTest, AStartTheServiceRefusesSaysSoUnlessItIsAPaid
     ASSERT_TRUE(waitUntil([&] { return refused.done(); }, 20000));
     QApplication::processEvents();
     EXPECT_FALSE(notices().contains(en.workflowRecordingStartFailed()));
+}
+
+// "Talk to your assistant" in its workspace: with the device's registration
+// refused it says the call did not start and offers itself again; once the
+// service answers, the same button places the call.
+TEST_F(MeetingRecorderAssemblyTest, TalkingToTheAssistantThatCannotStartSaysSo) {
+    service.on("PUT", "/api/v1/me/device", ScriptedResponse::json(503, {{"detail", "down"}}));
+    mount({1280, 800});
+    router.go(QStringLiteral("/build/ai_assistant"));
+    QPushButton* speak = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            WorkflowNextStep* step = workspace() ? workspace()->nextStep() : nullptr;
+            speak = step ? step->actionButton() : nullptr;
+            return speak && speak->isVisible() && speak->isEnabled();
+        },
+        20000));
+    EXPECT_EQ(speak->text(), en.workflowSpeak());
+    speak->click();
+    ASSERT_TRUE(waitUntil([&] { return notices().contains(en.workflowCallStartFailed()); }, 20000))
+        << notices().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(starts(), 0);
+    EXPECT_FALSE(voipServiceProvider.notifier(*container)->hasActiveCall());
+    ASSERT_TRUE(waitUntil([&] {
+        speak = workspace()->nextStep()->actionButton();
+        return speak->isEnabled();
+    })) << "the start is offered again";
+
+    clock.advance(5000);
+    ASSERT_TRUE(waitUntil([&] { return notices().isEmpty(); }));
+    service.on("PUT", "/api/v1/me/device", ScriptedResponse::json(200, Json::object()));
+    speak->click();
+    ASSERT_TRUE(waitUntil([&] { return starts() == 1; }, 20000));
+    EXPECT_EQ(service.requests("POST", kCalls).at(0).json()["destination"], "ai");
 }
 
 TEST_F(MeetingRecorderAssemblyTest, TheRecordingSettingsShowTheCardWithoutAStart) {

@@ -28,6 +28,8 @@ constexpr auto kStepTimeout = 15s;
 struct TapRegistry {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<AudioTap>> taps;
+    // The element behind each tap, weakly: its pipeline may end at any time.
+    std::map<std::string, GWeakRef*> elements;
 };
 
 TapRegistry& registry() {
@@ -45,6 +47,13 @@ void feedNamed(GstElement* element, GstBuffer* buffer, GstPad* pad, bool capture
             return;
         }
         tap = it->second;
+        GWeakRef*& ref = registry().elements[it->first];
+        if (!ref) {
+            ref = new GWeakRef;
+            g_weak_ref_init(ref, element);
+        } else {
+            g_weak_ref_set(ref, element);
+        }
     }
     GstPad* sink = pad ? GST_PAD(gst_object_ref(pad)) : gst_element_get_static_pad(element, "sink");
     GstCaps* caps = sink ? gst_pad_get_current_caps(sink) : nullptr;
@@ -169,6 +178,13 @@ void AudioTap::feed(GstBuffer* buffer, int rate, int channels, SteadyTime at, bo
     std::lock_guard lock(mutex_);
     peak_ = level;
     ++buffers_;
+    if (!lastEnd_ || start - *lastEnd_ >= kQuietBeforeOnset) {
+        quietSince_ = start - kQuietBeforeOnset;
+        loud_ = false;
+        // A decoder fades its first sound in: the faint start is not yet a sound.
+        afterGap_ = true;
+    }
+    lastEnd_ = start + toTime(frames);
     if (level < kQuiet) {
         if (!quietSince_) {
             quietSince_ = start;
@@ -179,8 +195,9 @@ void AudioTap::feed(GstBuffer* buffer, int rate, int channels, SteadyTime at, bo
             onsets_.push_back(start + toTime(*firstLoud));
         }
         loud_ = true;
+        afterGap_ = false;
         quietSince_.reset();
-    } else {
+    } else if (!afterGap_) {
         quietSince_.reset();
     }
 }
@@ -208,6 +225,45 @@ std::shared_ptr<AudioTap> audioTap(const std::string& elementName) {
         tap = std::make_shared<AudioTap>();
     }
     return tap;
+}
+
+std::vector<unsigned> jitterBufferLatenciesMs(const std::string& elementName) {
+    GstElement* element = nullptr;
+    {
+        std::lock_guard lock(registry().mutex);
+        const auto it = registry().elements.find(elementName);
+        if (it != registry().elements.end()) {
+            element = GST_ELEMENT(g_weak_ref_get(it->second));
+        }
+    }
+    std::vector<unsigned> out;
+    if (!element) {
+        return out;
+    }
+    GstObject* top = GST_OBJECT(gst_object_ref(element));
+    while (GstObject* parent = gst_object_get_parent(top)) {
+        gst_object_unref(top);
+        top = parent;
+    }
+    gst_object_unref(element);
+    if (GST_IS_BIN(top)) {
+        GstIterator* it = gst_bin_iterate_recurse(GST_BIN(top));
+        GValue item = G_VALUE_INIT;
+        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            auto* e = GST_ELEMENT(g_value_get_object(&item));
+            GstElementFactory* factory = gst_element_get_factory(e);
+            if (factory && std::string(GST_OBJECT_NAME(factory)) == "rtpjitterbuffer") {
+                guint ms = 0;
+                g_object_get(e, "latency", &ms, nullptr);
+                out.push_back(ms);
+            }
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+    }
+    gst_object_unref(top);
+    return out;
 }
 
 std::vector<double> onsetDelaysMs(const std::vector<SteadyTime>& sent, const std::vector<SteadyTime>& heard) {
@@ -239,6 +295,12 @@ struct GstFarEnd::State {
     bool gathered = false;
     std::atomic<bool> connected{false};
     std::atomic<uint32_t> ssrc{0};
+    // When its own offer's answer was applied (0: not yet). Until its DTLS
+    // server is up, a while after that, a ClientHello it receives is lost, as
+    // with a media server that is handed the answer through its signalling and
+    // answers ICE checks before its DTLS endpoint exists.
+    std::atomic<std::int64_t> answeredAtNs{0};
+    std::chrono::milliseconds dtlsServerDelay{0};
 
     static std::shared_ptr<State> of(gpointer data) {
         return static_cast<std::weak_ptr<State>*>(data)->lock();
@@ -365,6 +427,17 @@ struct GstFarEnd::State {
             throw std::runtime_error(std::string("far end: no ") + field);
         }
         std::string text = sdpTextOf(desc);
+        const std::string setup = "a=setup:actpass";
+        if (std::string(field) == "offer" && options.offerSetup != "actpass") {
+            // It offers a DTLS role of its own instead of the choice.
+            for (size_t at = text.find(setup); at != std::string::npos; at = text.find(setup, at + 1)) {
+                text.replace(at, setup.size(), "a=setup:" + options.offerSetup);
+            }
+            GstSDPMessage* sdp = nullptr;
+            gst_sdp_message_new_from_text(text.c_str(), &sdp);
+            gst_webrtc_session_description_free(desc);
+            desc = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, sdp);
+        }
         request([&](GstPromise* p) { g_signal_emit_by_name(webrtc, "set-local-description", desc, p); });
         gst_webrtc_session_description_free(desc);
         return text;
@@ -438,6 +511,7 @@ GstFarEnd::GstFarEnd(Options options) : state_(std::make_shared<State>()) {
     installHandoffHooks();
     const std::string prefix = "velquin-far-end-" + std::to_string(++g_serial);
     state_->options = std::move(options);
+    state_->dtlsServerDelay = state_->options.dtlsServerDelay;
     state_->sentName = prefix + "-sent";
     state_->heardName = prefix + "-heard";
     state_->sent = audioTap(state_->sentName);
@@ -484,10 +558,48 @@ std::string GstFarEnd::answer(const std::string& offer) {
 std::string GstFarEnd::offer() {
     state_->buildSender(state_, state_->options.opusPayload, std::nullopt,
                         GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV);
-    return asWritten(state_->describe("create-offer", "offer"), state_->options.opusPayload);
+    const std::string offer =
+        asWritten(state_->describe("create-offer", "offer"), state_->options.opusPayload);
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(state_->webrtc));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* e = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(e);
+        if (factory && std::string(GST_OBJECT_NAME(factory)) == "nicesrc") {
+            GstPad* src = gst_element_get_static_pad(e, "src");
+            gst_pad_add_probe(
+                src, GST_PAD_PROBE_TYPE_BUFFER,
+                [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+                    auto self = State::of(data);
+                    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+                    // A DTLS handshake record (22) whose message is a ClientHello (1).
+                    guint8 head[14] = {};
+                    const bool clientHello = buffer && gst_buffer_extract(buffer, 0, head, 14) == 14 &&
+                                             head[0] == 22 && head[13] == 1;
+                    if (!self || !clientHello) {
+                        return GST_PAD_PROBE_OK;
+                    }
+                    const std::int64_t answered = self->answeredAtNs;
+                    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                    const bool up =
+                        answered != 0 && now - std::chrono::nanoseconds(answered) >= self->dtlsServerDelay;
+                    return up ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+                },
+                new std::weak_ptr<State>(state_),
+                [](gpointer data) { delete static_cast<std::weak_ptr<State>*>(data); });
+            gst_object_unref(src);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return offer;
 }
 
 void GstFarEnd::acceptAnswer(const std::string& answer) {
+    state_->answeredAtNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
     state_->setRemote(GST_WEBRTC_SDP_TYPE_ANSWER, answer);
 }
 

@@ -23,7 +23,9 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 
 // Watches the audio (S16, any channel count) one element passes or plays:
 // the peak of the latest buffer, and the time of every burst onset (a loud
-// buffer after at least 60 ms of quiet), to the sample.
+// buffer after at least 60 ms of quiet), to the sample. A gap between
+// buffers counts as quiet: a sink that plays nothing is silent, so the
+// first sound of a call is an onset too.
 class AudioTap {
 public:
     // at: when the buffer passed; captured: true when the buffer's audio was
@@ -40,6 +42,8 @@ private:
     double peak_ = 0;
     int buffers_ = 0;
     std::optional<SteadyTime> quietSince_;
+    std::optional<SteadyTime> lastEnd_;
+    bool afterGap_ = false;
     bool loud_ = false;
     std::vector<SteadyTime> onsets_;
 };
@@ -49,6 +53,11 @@ private:
 // Element names given in a bin description of the engine's options reach
 // a tap this way; the tap lives for the whole process.
 std::shared_ptr<AudioTap> audioTap(const std::string& elementName);
+
+// The latency, in milliseconds, of every RTP jitter buffer in the pipeline
+// that holds the tapped element of this name (as of its latest buffer):
+// the receive buffer a call really runs with. Empty before any buffer.
+std::vector<unsigned> jitterBufferLatenciesMs(const std::string& elementName);
 
 // One-way delays of the onsets heard: each from the latest onset sent
 // before it (within a second), in milliseconds. Bursts must come further
@@ -67,6 +76,12 @@ public:
         std::string answerDirection = "sendrecv";
         // Its receive jitter buffer.
         unsigned latencyMs = 60;
+        // Calling the client, how long after taking the answer its DTLS server
+        // is up; a ClientHello before then is lost (it answers ICE at once).
+        std::chrono::milliseconds dtlsServerDelay{300};
+        // The DTLS role its own offers ask for: "actpass" (the choice), or
+        // "passive" for one that is always the server.
+        std::string offerSetup = "actpass";
     };
     struct Candidate {
         unsigned mline = 0;

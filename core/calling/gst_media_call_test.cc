@@ -74,6 +74,28 @@ TEST_F(GstMediaCallTest, OutboundCallCarriesAudioBothWaysMutesAndHangsUp) {
     EXPECT_EQ(levels, AudioLevels{});
 }
 
+// What the client plays waits in a receive buffer of a real-time voice
+// client's size (50 ms), not a stream player's 200 ms: read from the call's
+// own jitter buffers while it plays.
+TEST(GstReceiveLatencyTest, TheCallsJitterBufferHoldsFiftyMilliseconds) {
+    const std::string speaker = "velquin-latency-speaker";
+    GstMediaEngineOptions options = TwoPeerCall::clientAudio();
+    options.playback =
+        QString::fromStdString("fakesink name=" + speaker + " sync=true async=true signal-handoffs=true");
+    TwoPeerCall call(options);
+    const auto played = audioTap(speaker);
+    call.answerOutboundCalls(600);
+    run(call.media->startCall(QStringLiteral("ai"), std::nullopt, std::nullopt, std::nullopt));
+    ASSERT_TRUE(call.connectedWithin(kCaseMs));
+    ASSERT_TRUE(waitUntil([&] { return played->buffers() > 0; }, kCaseMs)) << "the client plays the far end";
+    const std::vector<unsigned> latencies = jitterBufferLatenciesMs(speaker);
+    ASSERT_FALSE(latencies.empty()) << "the received stream passes a jitter buffer";
+    for (const unsigned ms : latencies) {
+        EXPECT_EQ(ms, 50u);
+    }
+    run(call.media->hangup());
+}
+
 TEST_F(GstMediaCallTest, OfferSignalsItsSsrcAndOffersNoTcpCandidates) {
     answerOutboundCalls(600);
     run(startAiCall());
@@ -240,6 +262,10 @@ TEST_P(GstIncomingPayloadTest, AnsweredOfferCarriesAudioBothWays) {
     const std::string answer =
         service.requests("POST", kCalls + "/call-1/answer").at(0).json().value("sdp", "");
     EXPECT_NE(answer.find("a=sendrecv"), std::string::npos) << answer;
+    // The caller's side opens the DTLS handshake, when its own DTLS server is
+    // up (this far end loses a ClientHello that comes earlier).
+    EXPECT_NE(answer.find("a=setup:passive"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("a=setup:active"), std::string::npos) << answer;
     EXPECT_NE(answer.find("a=rtpmap:" + std::to_string(GetParam()) + " OPUS/48000/2"), std::string::npos)
         << answer;
     EXPECT_NE(answer.find("a=fmtp:" + std::to_string(GetParam()) + " minptime=10;useinbandfec=1"),
@@ -251,6 +277,25 @@ TEST_P(GstIncomingPayloadTest, AnsweredOfferCarriesAudioBothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OpusNumbering, GstIncomingPayloadTest, ::testing::Values(96, 111));
+
+// A far end that insists on being the DTLS server (its DTLS up at once) gets
+// the active answer, and the call is heard both ways.
+TEST_F(GstMediaCallTest, AnOfferThatAsksToBeTheDtlsServerIsAnsweredActive) {
+    newFarEnd({.dtlsServerDelay = std::chrono::milliseconds(0), .offerSetup = "passive"});
+    const QString offer = ringFromFarEnd("call-1");
+    ASSERT_TRUE(offer.contains(QStringLiteral("a=setup:passive")));
+    run(media->answerIncomingCall("call-1", Json::array(), offer));
+    for (const Json& event : farCandidateEvents("call-1")) {
+        media->addServerICECandidate(event);
+    }
+    ASSERT_TRUE(waitUntil([&] { return far()->connected(); }, kCaseMs));
+    EXPECT_TRUE(clientHears());
+    EXPECT_TRUE(farHears());
+    const std::string answer =
+        service.requests("POST", kCalls + "/call-1/answer").at(0).json().value("sdp", "");
+    EXPECT_NE(answer.find("a=setup:active"), std::string::npos) << answer;
+    run(media->hangup());
+}
 
 // The calling engine over the real media call.
 class GstVoipCallTest : public GstMediaCallTest {

@@ -462,7 +462,21 @@ public:
     }
 
     QCoro::Task<SessionDescription> createOffer() override { return describe("create-offer", "offer"); }
-    QCoro::Task<SessionDescription> createAnswer() override { return describe("create-answer", "answer"); }
+    // Answering, the client takes the DTLS server's part (a=setup:passive):
+    // the caller's side then opens the handshake once its own DTLS is up. As
+    // the opening client, ours sent its first ClientHello the moment ICE
+    // connected, and a far end whose DTLS server was not up yet lost it; the
+    // handshake then waited a whole second for the retransmission.
+    // Only an offer that leaves the choice (actpass) gets it: one that asks
+    // to be the server keeps the active answer.
+    QCoro::Task<SessionDescription> createAnswer() override {
+        auto task = describe("create-answer", "answer");
+        SessionDescription answer = co_await task;
+        if (remoteOfferLeavesDtlsRole()) {
+            answer.sdp.replace(QLatin1String("a=setup:active"), QLatin1String("a=setup:passive"));
+        }
+        co_return answer;
+    }
 
     QCoro::Task<void> setLocalDescription(SessionDescription description) override {
         auto task = setDescription("set-local-description", std::move(description));
@@ -574,6 +588,20 @@ public:
         for (GstElement* e : {rtpCaps, pay, encode, selector_}) {
             gst_element_sync_state_with_parent(e);
         }
+    }
+
+    // The far end's offer lets us pick the DTLS role (a=setup:actpass).
+    bool remoteOfferLeavesDtlsRole() const {
+        GstWebRTCSessionDescription* remote = nullptr;
+        g_object_get(webrtc_, "remote-description", &remote, nullptr);
+        if (!remote) {
+            return false;
+        }
+        const QString sdp = remote->type == GST_WEBRTC_SDP_TYPE_OFFER ? sdpText(remote) : QString();
+        gst_webrtc_session_description_free(remote);
+        return sdp.contains(QLatin1String("a=setup:actpass")) &&
+               !sdp.contains(QLatin1String("a=setup:active")) &&
+               !sdp.contains(QLatin1String("a=setup:passive"));
     }
 
     // Opus as the far end's offer carries it, while we answer one.

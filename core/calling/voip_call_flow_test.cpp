@@ -135,6 +135,7 @@ protected:
             traces << op;
             return LinkedTransaction{QStringLiteral("trace-1"), nullptr};
         };
+        h.reportStartRefusal = [this](std::exception_ptr e) { reportedFailures.push_back(e); };
         h.confirmRecordingStart = [this] { ++recordingConfirms; };
         h.startRecordingFallbackTimer = [this] { ++recordingFallbacks; };
         return h;
@@ -186,6 +187,7 @@ protected:
     QStringList banners, traces, logLines;
     int bannerDismissals = 0, recordingConfirms = 0, recordingFallbacks = 0;
     std::vector<VoIPCallStatus> statuses;
+    std::vector<std::exception_ptr> reportedFailures;
 };
 
 using S = VoIPCallStatus;
@@ -347,18 +349,65 @@ TEST_F(VoIPCallFlowTest, ASecondPlacementWhileTheFirstIsUnderWayIsRefused) {
     EXPECT_EQ(service.count("POST", kCalls), 1);
 }
 
-TEST_F(VoIPCallFlowTest, AFailedStartReturnsToIdleAndSurfacesOnlyWhenAsked) {
-    service.on("POST", kCalls, ScriptedResponse::json(500, Json{{"error", "boom"}}));
+// A start that fails, at the device's registration or at the call's
+// creation, returns to idle, reaches the refusal reporter, and reaches the
+// caller when it asked; the next call, once the service answers, is placed.
+struct FailedStartCase {
+    const char* name;
+    std::string method;
+    std::string path;
+    int status;
+};
+
+class VoIPFailedStartTest : public VoIPCallFlowTest, public ::testing::WithParamInterface<FailedStartCase> {};
+
+TEST_P(VoIPFailedStartTest, ReturnsToIdleAndSurfacesOnlyWhenAsked) {
+    const FailedStartCase& row = GetParam();
+    service.on(row.method, row.path, ScriptedResponse::json(row.status, Json{{"error", "boom"}}));
+    const auto statusOf = [](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const http::HttpFailure& f) {
+            return f.statusCode();
+        } catch (...) {
+            return 0;
+        }
+    };
+
     EXPECT_NO_THROW(run(voip->makeCall(QStringLiteral("ai"))));
     EXPECT_EQ(voip->state().status, S::disconnected);
     // The media call's own end report resets the engine, which unmarks "/call".
     EXPECT_FALSE(voip->callRouteActive());
     EXPECT_FALSE(voip->state().activeCallId);
-    EXPECT_THROW(run(voip->makeCall(QStringLiteral("ai"), {.surfaceStartupErrors = true})), std::exception);
+    ASSERT_EQ(reportedFailures.size(), 1u) << "the refusal reporter hears of it";
+    EXPECT_EQ(statusOf(reportedFailures[0]), row.status);
+
+    std::exception_ptr surfaced;
+    try {
+        run(voip->makeCall(QStringLiteral("ai"), {.surfaceStartupErrors = true}));
+    } catch (...) {
+        surfaced = std::current_exception();
+    }
+    ASSERT_TRUE(surfaced) << "the caller hears of it";
+    EXPECT_EQ(statusOf(surfaced), row.status) << "the service's own answer, for the sentence";
     EXPECT_FALSE(voip->callRouteActive());
     EXPECT_EQ(voip->state().status, S::disconnected);
     EXPECT_FALSE(voip->isPlacingCall()) << "a failed placement does not block the next one";
+
+    service.on(row.method, row.path,
+               row.path == "/api/v1/me/device" ? ScriptedResponse::json(200, Json::object())
+                                               : ScriptedResponse::json(200, callAnswer("call-1")));
+    run(voip->makeCall(QStringLiteral("ai"), {.surfaceStartupErrors = true}));
+    EXPECT_EQ(voip->state().activeCallId, QStringLiteral("call-1"));
+    EXPECT_EQ(voip->state().status, S::connecting);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, VoIPFailedStartTest,
+    ::testing::Values(FailedStartCase{"RegistrationRefused", "PUT", "/api/v1/me/device", 503},
+                      FailedStartCase{"CallCreationFails", "POST", "/api/v1/me/webrtc/calls", 500},
+                      FailedStartCase{"CallCreationNotFound", "POST", "/api/v1/me/webrtc/calls", 404}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VoIPCallFlowTest, TheHandOffOpensOnlyAfterACallThatConnected) {
     run(voip->makeCall(QStringLiteral("ai"), {.postCallHandoff = FirstResultHandoff::aiAssistant}));

@@ -93,18 +93,28 @@ void VoIPService::dispose() {
 }
 
 QCoro::Task<bool> VoIPService::registerDevice() {
+    auto attempt = tryRegisterDevice();
+    const Registration registration = co_await attempt;
+    co_return !registration.failure;
+}
+
+QCoro::Task<VoIPService::Registration> VoIPService::tryRegisterDevice() {
     if (isConnected_) {
         devLog(QStringLiteral("Already connected - skipping registration"), kTag);
-        co_return true;
+        co_return Registration{};
     }
     std::weak_ptr<bool> alive = alive_;
+    const auto ended = [] {
+        return Registration{std::make_exception_ptr(CallStateError(QStringLiteral("Engine disposed")))};
+    };
+    std::exception_ptr failure;
     try {
         devLog(QStringLiteral("Starting registration"), kTag);
         auto prefs = deps_.preferences;
         auto idTask = deps_.deviceIds->getOrCreateDeviceId();
         const QString deviceId = co_await idTask;
         if (alive.expired()) {
-            co_return false;
+            co_return ended();
         }
         devLog(QStringLiteral("Skipping FCM token registration - not supported on this platform"), kTag);
         const QString storedLocale = prefs->value(QStringLiteral("app_locale")).toString();
@@ -115,7 +125,7 @@ QCoro::Task<bool> VoIPService::registerDevice() {
         auto registerTask = api->registerDevice(appLocale, deviceId, osLocale, QStringLiteral("production"));
         co_await registerTask;
         if (alive.expired()) {
-            co_return false;
+            co_return ended();
         }
         if (deps_.invalidateProfile) {
             deps_.invalidateProfile();
@@ -128,11 +138,12 @@ QCoro::Task<bool> VoIPService::registerDevice() {
         isConnected_ = true;
         setState(state().copyWith({.currentCallerId = seedCallerId(stored)}));
         devLog(QStringLiteral("Registration complete"), kTag);
-        co_return true;
+        co_return Registration{};
     } catch (const std::exception& e) {
         devWarn(QStringLiteral("Error during registration: ") + LogError::of(e).type, kTag);
+        failure = std::current_exception();
     }
-    co_return false;
+    co_return Registration{failure};
 }
 
 QCoro::Task<void> VoIPService::validateSession() {

@@ -170,6 +170,12 @@ private:
     std::optional<RecordingUnavailableNotice> recordingUnavailable_;
     // ---- end of audio devices and recording ----
 
+    // Registers, answering the registration's failure (none once registered;
+    // wrapped, as a task cannot carry an exception pointer as its value).
+    struct Registration {
+        std::exception_ptr failure;
+    };
+    QCoro::Task<Registration> tryRegisterDevice();
     void startHealthCheck();
     void attemptAutoReconnect();
 

@@ -139,14 +139,22 @@ QCoro::Task<void> VoIPService::placeCall(QString destination, MakeCallOptions op
         devLog(QStringLiteral("WebSocket not connected, attempting to connect..."), kTag);
         reconnectAttempts_ = 0;
         setState(state().copyWith(showing));
-        auto registration = registerDevice();
-        const bool registered = co_await registration;
+        auto registration = tryRegisterDevice();
+        const std::exception_ptr refused = (co_await registration).failure;
         if (gone()) {
             co_return;
         }
-        if (!registered) {
+        // Not registered is a failure to start like any later one: the
+        // caller hears of it, so the screen that started the call can say so.
+        if (refused) {
             devLog(QStringLiteral("Failed to connect WebSocket, cannot make call"), kTag);
             setState(state().idle());
+            if (hooks_.reportStartRefusal) {
+                hooks_.reportStartRefusal(refused);
+            }
+            if (options.surfaceStartupErrors) {
+                std::rethrow_exception(refused);
+            }
             co_return;
         }
     }

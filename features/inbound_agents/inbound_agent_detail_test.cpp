@@ -496,20 +496,32 @@ TEST_P(InboundAgentPreviewCallTest, SavesThenCallsTheReceptionist) {
 // How a test call that fails or never starts reaches the user and the first-run events.
 TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
     const AppLocalizations en = lookupAppLocalizations(AppLocale{});
-    enum class Start { placed, endedSilently, prepaidRefusal, serviceError };
+    enum class Start { placed, registrationRefused, prepaidRefusal, serviceError };
     struct Case {
         const char* name;
         bool firstRun;
         Start start;
         std::vector<QString> events;
         std::optional<QString> message;
+        // Started from the ready-to-hear card instead of the header's test button.
+        bool previewCard = false;
     };
     const QString started = QStringLiteral("first_run.first_result_started");
     const QString failed = QStringLiteral("first_run.first_result_failed");
     // The engine registers the device once: the cases that fail its registration come first.
     const std::vector<Case> cases{
-        {"ended at once in the first run", true, Start::endedSilently, {failed}, en.coreErrorUnexpected()},
-        {"ended at once outside it", false, Start::endedSilently, {}, std::nullopt},
+        {"registration refused in the first run",
+         true,
+         Start::registrationRefused,
+         {failed},
+         en.coreErrorUnexpected()},
+        {"registration refused outside it", false, Start::registrationRefused, {}, en.coreErrorUnexpected()},
+        {"registration refused from the preview card",
+         false,
+         Start::registrationRefused,
+         {},
+         en.coreErrorUnexpected(),
+         true},
         {"placed in the first run", true, Start::placed, {started}, std::nullopt},
         {"placed outside it", false, Start::placed, {}, std::nullopt},
         {"prepaid refusal in the first run", true, Start::prepaidRefusal, {failed}, std::nullopt},
@@ -517,10 +529,10 @@ TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The device registration fails: the engine gives up quietly, in "disconnected".
+        // The device registration fails: the call cannot start, and the screen hears why.
         service.on("PUT", "/api/v1/me/device",
-                   c.start == Start::endedSilently ? ScriptedResponse::json(500, {{"error", "down"}})
-                                                   : ScriptedResponse::json(200, Json::object()));
+                   c.start == Start::registrationRefused ? ScriptedResponse::json(500, {{"error", "down"}})
+                                                         : ScriptedResponse::json(200, Json::object()));
         if (c.start == Start::prepaidRefusal) {
             service.on("POST", "/api/v1/me/webrtc/calls",
                        ScriptedResponse::json(402, {{"code", "insufficient_credits"}}));
@@ -540,25 +552,31 @@ TEST_P(InboundAgentPreviewCallTest, StartFailuresByFlowAndKind) {
             }
         });
         router.go(QStringLiteral("/inbound-agents"));
-        router.push(c.firstRun ? QStringLiteral("/inbound-agents/a1?first_run=1")
-                               : QStringLiteral("/inbound-agents/a1"));
+        router.push(c.firstRun      ? QStringLiteral("/inbound-agents/a1?first_run=1")
+                    : c.previewCard ? QStringLiteral("/inbound-agents/a1?preview=1")
+                                    : QStringLiteral("/inbound-agents/a1"));
         InboundAgentDetailScreen* screen = nullptr;
+        const auto start = [&]() -> QPushButton* {
+            return c.previewCard ? screen->previewCardButton() : screen->testButton();
+        };
         ASSERT_TRUE(waitUntil([&] {
-            return (screen = shown<InboundAgentDetailScreen>()) && screen->hasAgent() &&
-                   screen->testButton() && screen->testButton()->isEnabled();
+            return (screen = shown<InboundAgentDetailScreen>()) && screen->hasAgent() && start() &&
+                   start()->isEnabled();
         }));
-        QTest::mouseClick(screen->testButton(), Qt::LeftButton);
+        QTest::mouseClick(start(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return screen->previewRuns() == 1 && !screen->isTesting(); }));
         QApplication::processEvents();
         setLocalDevLogWriter({});
         EXPECT_EQ(events, c.events);
-        EXPECT_EQ(failures.isEmpty(),
-                  c.start == Start::placed || (c.start == Start::endedSilently && !c.firstRun));
+        EXPECT_EQ(failures.isEmpty(), c.start == Start::placed);
         if (c.message) {
             EXPECT_TRUE(waitUntil([&] { return notices().contains(*c.message); }))
                 << notices().join(" | ").toStdString();
         } else {
             EXPECT_TRUE(notices().isEmpty()) << notices().join(" | ").toStdString();
+        }
+        if (c.start != Start::placed) {
+            EXPECT_TRUE(start() && start()->isEnabled()) << "the test can be started again";
         }
         testing::run(voipServiceProvider.notifier(*container)->hangup());
         router.go(QStringLiteral("/inbound-agents"));

@@ -872,7 +872,18 @@ public:
         return anchor == DraftAnchor::details ? editor_ : nullptr;
     }
 
+    // The field a check found missing takes the focus; else the first value.
     void focusFirst() override {
+        const CreateJobDraft& d = screen_->controller()->draft();
+        if (d.focusKey) {
+            const CreateJobTarget* target = previewTarget(d);
+            const auto own = fields_.find({target ? target->phone : QString(), *d.focusKey});
+            AppTextField* field = own != fields_.end() ? own->second : editor_->fieldFor(*d.focusKey);
+            if (field && field->isVisibleTo(this)) {
+                field->editor()->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
         if (!editor_->keys().isEmpty() && editor_->fieldFor(editor_->keys().front()))
             editor_->fieldFor(editor_->keys().front())->editor()->setFocus(Qt::OtherFocusReason);
     }

@@ -348,7 +348,7 @@ void CreateJobScreen::revealProblem(DraftAnchor anchor) {
             },
             DesignTokens::motionDuration(this), problemScroll_);
     }
-    if (anchor == DraftAnchor::objective && page_)
+    if ((anchor == DraftAnchor::objective || anchor == DraftAnchor::details) && page_)
         page_->focusFirst();
 }
 

@@ -8,9 +8,11 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_page_header.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/interactive_surface.h"
 #include "core/widgets/kit_test_support.h"
 #include "features/auth/auth_action_button.h"
+#include "features/jobs/dynamic_info_editor.h"
 #include "features/jobs/job_goal_brief.h"
 #include "features/jobs/variable_text_field.h"
 #include "features/jobs/widgets/prepaid_notice.h"
@@ -200,6 +202,34 @@ TEST_F(CreateJobScreenTest, AMissingObjectiveBringsItsFieldBackAndFocusesIt) {
         << bar->value() << "/" << bar->maximum();
     QTest::keyClicks(objective->editor(), QStringLiteral("Confirm"));
     EXPECT_FALSE(screen->controller()->objectiveError()) << "typing clears the error";
+}
+
+// A value the send check finds missing is marked and takes the caret, not
+// the first value of the page.
+TEST_F(CreateJobScreenTest, AMissingValueTakesTheFocus) {
+    screen->controller()->update([](CreateJobDraft& d) {
+        d.targets = {{QStringLiteral("+14155550100")}};
+        d.objective = QStringLiteral("Ask {{clinic_name}} about {{date}}");
+        d.variableKeys = {QStringLiteral("clinic_name"), QStringLiteral("date")};
+        d.variableValues.insert(QStringLiteral("clinic_name"), QStringLiteral("North Clinic"));
+    });
+    screen->bottomButton()->setFocus();
+    QTest::mouseClick(screen->bottomButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen->controller()->section() == TaskSection::details; }));
+    DynamicInfoEditor* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        editor = screen->findChild<DynamicInfoEditor*>();
+        return editor && editor->fieldFor(QStringLiteral("date"));
+    }));
+    AppTextField* date = editor->fieldFor(QStringLiteral("date"));
+    ASSERT_TRUE(waitUntil([&] { return date->editor()->hasFocus(); }))
+        << "focus on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : std::string("nothing"));
+    EXPECT_FALSE(editor->fieldFor(QStringLiteral("clinic_name"))->editor()->hasFocus());
+    QTest::keyClicks(date->editor(), QStringLiteral("Friday"));
+    EXPECT_EQ(screen->controller()->draft().variableValues.value(QStringLiteral("date")),
+              QStringLiteral("Friday"));
 }
 
 TEST_F(CreateJobScreenTest, TheVoiceRowNamesTheModelAndVoiceOnceTheCatalogueIsIn) {

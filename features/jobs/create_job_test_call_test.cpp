@@ -130,13 +130,31 @@ TEST_F(CreateJobTestCallTest, TheRehearsalCarriesTheMissionAndTheEarlyValuesOnly
 }
 
 TEST_F(CreateJobTestCallTest, ARefusedStartSaysSoAndTheActionComesBack) {
-    answerCalls(503);
-    draft(QStringLiteral("Confirm the delivery window"));
-    screen->testCallButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return service.count("POST", "/api/v1/me/webrtc/calls") >= 1; }));
-    ASSERT_TRUE(waitUntil(
-        [&] { return !screen->testCalling() && toastSays(QStringLiteral("Couldn’t start the test call")); }));
-    EXPECT_TRUE(screen->testCallButton()->isEnabled());
+    // The device's registration refused (the call is never asked for), then the call's creation.
+    struct Case {
+        const char* name;
+        int registration;
+        int creation;
+        int posts;
+    };
+    const Case cases[] = {{"registration refused", 503, 200, 0}, {"creation refused", 200, 503, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("PUT", "/api/v1/me/device",
+                   ScriptedResponse::json(c.registration,
+                                          c.registration == 200 ? Json::object() : Json{{"detail", "down"}}));
+        answerCalls(c.creation);
+        service.clearRequests();
+        draft(QStringLiteral("Confirm the delivery window"));
+        screen->testCallButton()->click();
+        ASSERT_TRUE(waitUntil([&] {
+            return !screen->testCalling() && toastSays(QStringLiteral("Couldn’t start the test call"));
+        }));
+        EXPECT_EQ(service.count("POST", "/api/v1/me/webrtc/calls"), c.posts);
+        EXPECT_TRUE(screen->testCallButton()->isEnabled());
+        clock.advance(AppNotificationOverlay::kLifeMs + 1000);
+        ASSERT_TRUE(waitUntil([] { return AppNotificationOverlay::toasts().isEmpty(); }));
+    }
 }
 
 TEST_F(CreateJobTestCallTest, ADraftNotReadyOrNoUsableNumberPlacesNoCall) {

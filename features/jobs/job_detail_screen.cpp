@@ -154,9 +154,13 @@ void JobDetailScreen::installPage() {
         editForm_->setParent(nullptr);
     SettingsPage* old = page_;
     page_ = new SettingsPage(params);
+    const bool sameContent = pageEditing_ == editing_;
+    pageEditing_ = editing_;
     if (old) {
-        // The same place on the page after a new header.
-        const int scrolled = old->scrollArea()->verticalScrollBar()->value();
+        // The same place on the page after a new header; the other content
+        // (the form, or the read view again) opens at its top, where the
+        // form's focused field is.
+        const int scrolled = sameContent ? old->scrollArea()->verticalScrollBar()->value() : 0;
         delete layout()->replaceWidget(old, page_);
         old->deleteLater();
         QPointer<SettingsPage> now = page_;

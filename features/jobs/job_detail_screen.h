@@ -93,6 +93,8 @@ private:
     TargetFilter filter_ = TargetFilter::all;
     quint64 routeEntry_ = 0;
     bool editing_ = false;
+    // Whether the installed page holds the form.
+    bool pageEditing_ = false;
     bool dirty_ = false;
     JobEditBuffers editBuffers_;
     QPointer<JobEditForm> editForm_;

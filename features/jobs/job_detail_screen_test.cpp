@@ -336,6 +336,32 @@ TEST_F(JobDetailScreenTest, EditingARunningJobSendsTheMissionOnly) {
     EXPECT_NE(s->page()->pullToRefresh(), nullptr);
 }
 
+// Edit mode opened from far down the read view starts at its focused
+// objective, in view, whatever the read view's scroll was.
+TEST_F(JobDetailScreenTest, EditModeOpensAtItsFocusedField) {
+    JobDetailScreen* s = open(QStringLiteral("job-running"));
+    ASSERT_TRUE(waitUntil([&] { return s->view() == JobDetailScreen::View::content; }));
+    themed->window.resize(600, 500);
+    s->resize(themed->window.size());
+    settle();
+    QScrollBar* bar = s->page()->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 300; })) << "the read view is taller than the window";
+    bar->setValue(bar->maximum());
+    settle();
+    const AppHeaderAction* edit = menuEntry(s, QStringLiteral("Edit call task"));
+    ASSERT_NE(edit, nullptr);
+    edit->onPressed();
+    ASSERT_TRUE(s->editing());
+    settle();
+    QWidget* objective = s->editForm()->objectiveField()->editor();
+    QScrollArea* area = s->page()->scrollArea();
+    ASSERT_TRUE(waitUntil([&] { return objective->hasFocus(); }));
+    const QRect shown(objective->mapTo(area->viewport(), QPoint()), objective->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(shown))
+        << "objective at " << shown.y() << ".." << shown.bottom() << " of a viewport "
+        << area->viewport()->height() << " high, scrolled " << area->verticalScrollBar()->value();
+}
+
 // Escape leaves edit mode without edits at once; a new job id ends it too.
 TEST_F(JobDetailScreenTest, EditModeEndsOnBackWithoutEditsAndForAnotherJob) {
     JobDetailScreen* s = open(QStringLiteral("job-multi"));

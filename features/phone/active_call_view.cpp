@@ -84,8 +84,11 @@ public:
         update();
     }
     const QString& initials() const { return initials_; }
+    // Blank while the keypad is shown: an empty box of the avatar's width
+    // and no height, so the keypad and its hide button fit a short window.
     void setBlank(bool blank) {
         blank_ = blank;
+        setFixedSize(kAvatar, blank ? 0 : kAvatar);
         update();
     }
 

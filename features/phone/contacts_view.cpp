@@ -207,12 +207,12 @@ void ContactsView::build() {
     });
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, 0);
-    auto* field = new AppTextField({.label = t.phoneContactsviewSearchContacts(),
-                                    .controller = search_,
-                                    .keyboardType = AppKeyboardType::text,
-                                    .clearable = true,
-                                    .autocorrect = false,
-                                    .enableSuggestions = false});
+    auto* field = searchField_ = new AppTextField({.label = t.phoneContactsviewSearchContacts(),
+                                                   .controller = search_,
+                                                   .keyboardType = AppKeyboardType::text,
+                                                   .clearable = true,
+                                                   .autocorrect = false,
+                                                   .enableSuggestions = false});
     field->setObjectName(QStringLiteral("phone.contacts.search"));
     searchRow->addWidget(field);
     QToolButton* add = nullptr;
@@ -229,6 +229,8 @@ void ContactsView::build() {
     list_ = new PaginatedListView;
     list_->setObjectName(QStringLiteral("phone.contacts.list"));
     RichRowDelegate::attach(list_->listView());
+    // The page shows below the last row, as it does behind the rows.
+    list_->listView()->viewport()->setAutoFillBackground(false);
     QPointer<ContactsView> self(this);
     PagedListAdapter<ContactsRow>::Presenter presenter;
     presenter.id = [](const ContactsRow& r) {
@@ -340,6 +342,13 @@ void ContactsView::build() {
         cache->tasks().start([cache](TaskScope::Guard) { return cache->syncContacts(); });
         cache->tasks().start([api, cache](TaskScope::Guard) { return checkServerContactsSync(api, cache); });
     });
+}
+
+void ContactsView::retranslate() {
+    if (searchField_) {
+        searchField_->setLabel(l10n().phoneContactsviewSearchContacts());
+    }
+    rebuildRows();
 }
 
 void ContactsView::clearSearch() {
@@ -525,7 +534,7 @@ QCoro::Task<void> ContactsView::deleteContact(CachedContact contact) {
 
 void ContactsView::callNumber(const QString& number) {
     if (ProviderContainer* c = container()) {
-        startPhoneCall(*c, number);
+        startPhoneCall(*c, number, this);
     }
 }
 

@@ -21,6 +21,7 @@ namespace velquin {
 
 class AppLocalizations;
 class AppTextController;
+class AppTextField;
 class ApiClient;
 class ContactsCacheService;
 class PaginatedListView;
@@ -61,6 +62,7 @@ public:
 
     PaginatedListView* list() const { return list_; }
     AppTextController* search() const { return search_; }
+    AppTextField* searchField() const { return searchField_; }
     // The query in force (after the search delay).
     const QString& query() const { return query_; }
     void clearSearch();
@@ -68,7 +70,7 @@ public:
 
 protected:
     void build() override;
-    void retranslate() override { rebuildRows(); }
+    void retranslate() override;
 
 private:
     void rebuildRows();
@@ -79,6 +81,7 @@ private:
     PagedListAdapter<ContactsRow>* model_ = nullptr;
     PaginatedListView* list_ = nullptr;
     AppTextController* search_ = nullptr;
+    AppTextField* searchField_ = nullptr;
     QTimer* searchTimer_ = nullptr;
     QString query_;
     // Recomputed only when the cache state changes.

@@ -3,11 +3,18 @@
 #include "core/api/api_client.h"
 #include "core/services/contact_pages.h"
 #include "core/services/contacts_cache_service.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_input_decoration.h"
+#include "core/widgets/app_text_field.h"
 #include "core/widgets/paginated_list_view.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/phone/contacts_view.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 
 #include <QGuiApplication>
+#include <QListView>
 #include <QPushButton>
 
 namespace velquin {
@@ -182,6 +189,52 @@ TEST_F(ContactsSyncTest, OnlyAContactMadeByHandCanBeDeleted) {
     EXPECT_EQ(service.count("DELETE", "/api/v1/me/contacts/c1"), 1);
     EXPECT_EQ(cache()->state().contactsVersion, 2);
     delete view;
+}
+
+// The search field's floating label and spoken name follow a change of language.
+TEST_F(ContactsSyncTest, TheSearchLabelFollowsALanguageSwitch) {
+    run(cache()->cacheLoaded());
+    auto* view = new ContactsView;
+    view->setContainer(container.get());
+    view->setParent(&window);
+    view->setGeometry(0, 0, 390, 700);
+    view->show();
+    QApplication::processEvents();
+    AppTextField* field = view->searchField();
+    ASSERT_NE(field, nullptr);
+    for (const char* tag : {"de", "ar", "en"}) {
+        SCOPED_TRACE(tag);
+        const AppLocalizations t = lookupAppLocalizations(l10n::parseLocaleTag(QString::fromLatin1(tag)));
+        installLocalizationScope(&window, t);
+        QApplication::processEvents();
+        EXPECT_EQ(field->decorator()->decoration().label, t.phoneContactsviewSearchContacts());
+        EXPECT_EQ(field->editor()->accessibleName(), t.phoneContactsviewSearchContacts());
+    }
+    delete view;
+}
+
+// Below the last contact the list shows the page's colour, in both themes.
+TEST_F(ContactsSyncTest, BelowTheLastRowIsThePage) {
+    run(cache()->cacheLoaded());
+    run(cache()->mergeServerContacts({ServerContact::fromJson(contactJson(1))}, std::nullopt));
+    cache()->setVersion(1);
+    cache()->setServerLastUpdated(QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        AppTheme::apply(&window, AppTheme::forBrightness(brightness));
+        auto* view = new ContactsView;
+        view->setContainer(container.get());
+        view->setParent(&window);
+        view->setGeometry(0, 0, 390, 700);
+        view->show();
+        ASSERT_TRUE(waitUntil([&] { return view->list()->model()->itemCount() == 1; }));
+        QApplication::processEvents();
+        QListView* list = view->list()->listView();
+        const QImage shot = window.grab(view->geometry()).toImage();
+        const QRect row = list->visualRect(list->model()->index(list->model()->rowCount() - 1, 0));
+        const QPoint below = list->viewport()->mapTo(view, QPoint(4, row.bottom() + 80));
+        EXPECT_EQ(shot.pixelColor(below * shot.devicePixelRatio()), AppColors::of(view).background);
+        delete view;
+    }
 }
 
 class ContactsPermissionTest : public ContactsSyncTest {

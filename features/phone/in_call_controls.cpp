@@ -9,7 +9,11 @@
 #include "core/widgets/text_action.h"
 #include "l10n/localization_scope.h"
 
+#include <algorithm>
+
 #include <QEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,10 +32,35 @@ QFont iconFont(int pixels) {
     return font;
 }
 
+// The font made smaller, as far as needed, for the label's longest word to
+// fit the width ("Stummschalten" in a narrow cell), never below 9 px.
+QFont fittingWords(QFont font, const QString& text, qreal width) {
+    if (font.pixelSize() <= 0) {
+        font.setPixelSize(QFontInfo(font).pixelSize());
+    }
+    qreal widest = 0;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        widest = std::max(widest, QFontMetricsF(font).horizontalAdvance(word));
+    }
+    while (widest > width && font.pixelSize() > 9) {
+        font.setPixelSize(font.pixelSize() - 1);
+        widest = 0;
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            widest = std::max(widest, QFontMetricsF(font).horizontalAdvance(word));
+        }
+    }
+    return font;
+}
+
 // Up to two lines, the last one ending in an ellipsis when it does not fit.
+// A word longer than the cell even in the smallest font breaks inside itself
+// rather than spilling over both edges.
 QStringList twoLines(const QString& text, const QFont& font, qreal width) {
     QStringList lines;
     QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
     qsizetype consumed = 0;
     for (int i = 0; i < 2; ++i) {
@@ -154,13 +183,17 @@ void InCallControlButton::paintEvent(QPaintEvent*) {
     if (!params_.labelShown || params_.label.isEmpty()) {
         return;
     }
-    const QFont font = scaledFont(textThemeOf(this).labelSmall, textScaleOf(this));
+    // A little room at both sides, so no label runs into the next cell's.
+    const qreal side = DesignTokens::kSpace4;
+    const QFont font = fittingWords(scaledFont(textThemeOf(this).labelSmall, textScaleOf(this)),
+                                    params_.label, width() - 2 * side);
     const QFontMetricsF fm(font);
     p.setFont(font);
     p.setPen(params_.onTap ? c.textSecondary : c.textTertiary);
     qreal y = box.bottom() + kLabelGap;
-    for (const QString& line : twoLines(params_.label, font, width())) {
-        p.drawText(QRectF(0, y, width(), fm.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop, line);
+    for (const QString& line : twoLines(params_.label, font, width() - 2 * side)) {
+        p.drawText(QRectF(side, y, width() - 2 * side, fm.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop,
+                   line);
         y += fm.lineSpacing();
     }
 }

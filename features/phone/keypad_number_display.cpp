@@ -167,16 +167,39 @@ void KeypadSuggestions::show(const std::vector<KeypadSuggestion>& list) {
     }
     setAccessibleName(text_);
     setVisible(shown_.has_value());
+    updateGeometry();
     update();
+}
+
+QFont KeypadSuggestions::lineFont() const {
+    return scaledFont(textThemeOf(this).bodyMedium, textScaleOf(this));
+}
+
+QSize KeypadSuggestions::sizeHint() const {
+    const int line = QFontMetrics(lineFont()).horizontalAdvance(text_) + 2 * DesignTokens::kSpace12;
+    return {std::max(minimumSizeHint().width(), line), minimumSizeHint().height()};
+}
+
+QSize KeypadSuggestions::minimumSizeHint() const {
+    return {48, QFontMetrics(lineFont()).height()};
+}
+
+void KeypadSuggestions::changeEvent(QEvent* event) {
+    InteractiveSurface::changeEvent(event);
+    // The line's width follows its font (theme, text scale, language).
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::ParentChange || event->type() == QEvent::LanguageChange) {
+        updateGeometry();
+    }
 }
 
 void KeypadSuggestions::paintEvent(QPaintEvent* event) {
     InteractiveSurface::paintEvent(event);
     QPainter p(this);
-    const QFont font = scaledFont(textThemeOf(this).bodyMedium, textScaleOf(this));
+    const QFont font = lineFont();
     p.setFont(font);
     p.setPen(AppColors::of(this).tint);
-    const QRect box = rect().adjusted(12, 0, -12, 0);
+    const QRect box = rect().adjusted(DesignTokens::kSpace12, 0, -DesignTokens::kSpace12, 0);
     drawTextIn(&p, box, Qt::AlignCenter, QFontMetrics(font).elidedText(text_, Qt::ElideRight, box.width()),
                layoutDirection(), textDirectionIn(text_, layoutDirection()));
 }

@@ -52,12 +52,17 @@ public:
     void setQuery(ProviderContainer* container, const QString& digits);
     std::optional<KeypadSuggestion> shown() const { return shown_; }
     QString text() const { return text_; }
+    // The whole line and its padding; a narrower place cuts it with an ellipsis.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void show(const std::vector<KeypadSuggestion>& list);
+    QFont lineFont() const;
 
     std::function<void(const KeypadSuggestion&)> onSelected_;
     QString digits_;

@@ -27,6 +27,7 @@
 #include "features/phone/dial_key.h"
 #include "features/phone/keypad_number_display.h"
 #include "features/phone/keypad_rate_lookup.h"
+#include "features/phone/phone_keypad_request.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -492,13 +493,7 @@ QCoro::Task<void> KeypadView::call() {
     if (!mayCall || !c) {
         co_return;
     }
-    std::shared_ptr<VoIPService> voip = voipServiceProvider.notifier(*c);
-    const QString number = raw_;
-    MakeCallOptions options;
-    options.callerId = selected_;
-    // The engine owns the call from here: the keypad may be covered or go.
-    voip->tasks().start(
-        [voip, number, options](TaskScope::Guard) { return voip->makeCall(number, options); });
+    startPhoneCall(*c, raw_, this, selected_);
 }
 
 // ---- rate and price ----

@@ -106,6 +106,8 @@ void MessagesView::build() {
     list_ = new PaginatedListView;
     list_->setObjectName(QStringLiteral("phone.messages.list"));
     RichRowDelegate::attach(list_->listView());
+    // The page shows below the last row, as it does behind the rows.
+    list_->listView()->viewport()->setAutoFillBackground(false);
     list_->listView()->setAccessibleName(l10n().glassNavigationRailMessages());
     QPointer<MessagesView> self(this);
     PagedListAdapter<SMSConversation>::Presenter presenter;

@@ -4,6 +4,7 @@
 
 #include "core/navigation/shell_state.h"
 #include "core/services/contacts_cache_service.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/glass/glass_tab_bar.h"
 #include "core/widgets/paginated_list_view.h"
@@ -189,6 +190,28 @@ protected:
     QStringList opened;
     QPointer<MessagesView> tab;
 };
+
+// Below the last conversation the list shows the page's colour, the colour
+// the rows stand on, in both themes.
+TEST_F(MessagesViewTest, BelowTheLastRowIsThePage) {
+    sms.setConversations(Json::array(
+        {{{"phone", "+15550100001"}, {"last_message", "Old"}, {"last_message_at", "2026-03-01T09:00:00Z"}}}));
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        AppTheme::apply(&window, AppTheme::forBrightness(brightness));
+        open();
+        ASSERT_TRUE(waitUntil([&] { return tab->list()->model()->itemCount() == 1; }));
+        QApplication::processEvents();
+        const QImage shot = window.grab(tab->geometry()).toImage();
+        const QRect row = list()->visualRect(list()->model()->index(0, 0));
+        const QPoint below = list()->viewport()->mapTo(tab, QPoint(4, row.bottom() + 80));
+        const QPoint inRow = list()->viewport()->mapTo(tab, QPoint(row.right() - 2, row.top() + 2));
+        const qreal dpr = shot.devicePixelRatio();
+        const QColor under = shot.pixelColor(below * dpr);
+        EXPECT_EQ(under, shot.pixelColor(inRow * dpr)) << "the rows' ground";
+        EXPECT_EQ(under, AppColors::of(tab).background) << "the page's colour";
+        delete tab;
+    }
+}
 
 TEST_F(MessagesViewTest, ConversationsOpenAndAFailedReloadKeepsThem) {
     sms.setConversations(Json::array(

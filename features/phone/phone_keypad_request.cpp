@@ -2,9 +2,15 @@
 
 #include "core/calling/calling_providers.h"
 #include "core/calling/voip_service.h"
+#include "core/models/prepaid_refusal.h"
 #include "core/router/app_router.h"
 #include "core/router/route_table.h"
 #include "core/utils/task_scope.h"
+#include "core/widgets/app_notification_overlay.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QPointer>
 
 namespace velquin {
 
@@ -15,9 +21,28 @@ const StateProvider<bool> phoneNewMessageRequestProvider(QStringLiteral("phoneNe
 const StateProvider<bool> phoneRecipientFieldOpenProvider(QStringLiteral("phoneRecipientFieldOpenProvider"),
                                                           [](Ref&) { return false; });
 
-void startPhoneCall(ProviderContainer& container, const QString& number) {
+void startPhoneCall(ProviderContainer& container, const QString& number, QWidget* context,
+                    std::optional<QString> callerId) {
     std::shared_ptr<VoIPService> voip = voipServiceProvider.notifier(container);
-    voip->tasks().start([voip, number](TaskScope::Guard) { return voip->makeCall(number); });
+    MakeCallOptions options;
+    options.callerId = std::move(callerId);
+    options.surfaceStartupErrors = true;
+    QPointer<QWidget> where(context);
+    // The engine's scope, not the screen's: the screen may be covered or go
+    // while the call starts.
+    voip->tasks().start([voip, number, options, where](TaskScope::Guard) -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        try {
+            auto call = voip->makeCall(number, options);
+            co_await std::move(call);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure && where && callStartErrorNeedsOwnMessage(failure)) {
+            AppNotificationOverlay::show(where, localizationsOrEnglish(where).workflowCallStartFailed(),
+                                         {.isError = true});
+        }
+    });
 }
 
 bool routeHasScreen(const QString& probe, const QString& pattern) {

@@ -5,6 +5,12 @@
 
 #include "core/providers/provider_container.h"
 
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
 namespace velquin {
 
 class AppRouter;
@@ -17,8 +23,11 @@ extern const StateProvider<bool> phoneNewMessageRequestProvider;
 extern const StateProvider<bool> phoneRecipientFieldOpenProvider;
 
 // Starts a phone call to the number; the engine owns it from here and picks
-// the caller id.
-void startPhoneCall(ProviderContainer& container, const QString& number);
+// the caller id when none is given. A start that fails for another reason
+// than a paid refusal (which has its own notice) is said over the screen
+// that started it, while that screen is still there.
+void startPhoneCall(ProviderContainer& container, const QString& number, QWidget* context,
+                    std::optional<QString> callerId = std::nullopt);
 
 // Whether a location of the pattern shows a screen yet ("/sms/x" for
 // "/sms/:phone").

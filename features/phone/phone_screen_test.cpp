@@ -2,12 +2,16 @@
 #include "core/adaptive/media_data.h"
 #include "core/navigation/shell_state.h"
 #include "core/router/app_router.h"
+#include "core/services/contacts_cache_service.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/text_theme_of.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/glass/glass_tab_bar.h"
 #include "core/widgets/paginated_list_view.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/phone/contacts_view.h"
+#include "features/phone/keypad_number_display.h"
 #include "features/phone/keypad_view.h"
 #include "features/phone/phone_keypad_request.h"
 #include "features/phone/phone_screen.h"
@@ -154,6 +158,54 @@ TEST_F(PhoneScreenTest, AWideWindowShowsTheKeypadBesideTheRailsSubView) {
     EXPECT_EQ(screen->currentPage(), PhoneScreen::keypadPage);
     EXPECT_TRUE(screen->keypad()->isVisible());
     EXPECT_EQ(screen->keypad()->rawNumber(), QStringLiteral("5"));
+}
+
+// Typing part of a saved contact's number offers "name · number" under it,
+// the whole line at every width, cut only where the keypad itself is too narrow.
+TEST_F(PhoneScreenTest, TheKeypadSuggestionShowsItsWholeLine) {
+    std::shared_ptr<ContactsCacheService> contacts = contactsCacheProvider.notifier(*container);
+    testing::run(contacts->cacheLoaded());
+    ServerContact maria;
+    maria.contactId = QStringLiteral("c1");
+    maria.displayName = QStringLiteral("Maria Oberhuber");
+    maria.phoneNumbers.push_back({QStringLiteral("+49 89 1234 5678"), QStringLiteral("mobile")});
+    contacts->addServerContact(maria, 1);
+    for (const int width : {390, 1024, 1920}) {
+        SCOPED_TRACE(width);
+        open(width);
+        screen->showKeypad();
+        settle();
+        KeypadView* keypad = screen->keypad();
+        for (const QChar key : QStringLiteral("498912")) {
+            keypad->pressKey(key);
+        }
+        KeypadSuggestions* line = keypad->suggestions();
+        ASSERT_TRUE(waitUntil([&] { return line->isVisible(); }));
+        settle();
+        EXPECT_TRUE(line->text().contains(QStringLiteral("Maria Oberhuber")));
+        EXPECT_TRUE(line->text().contains(QStringLiteral(" · ")));
+        // The painted ink spans the whole line: an ellipsis would stop it short.
+        const QFont font = scaledFont(textThemeOf(line).bodyMedium, textScaleOf(line));
+        const int advance = QFontMetrics(font).horizontalAdvance(line->text());
+        ASSERT_LE(advance + 24 + 48, keypad->width()) << "the keypad has room for the line";
+        const QImage ink = line->grab().toImage();
+        const QColor ground = ink.pixelColor(0, 0);
+        int left = ink.width();
+        int right = -1;
+        for (int x = 0; x < ink.width(); ++x) {
+            for (int y = 0; y < ink.height(); ++y) {
+                const QColor c = ink.pixelColor(x, y);
+                if (std::abs(c.lightness() - ground.lightness()) > 60) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        EXPECT_GE((right - left + 1) * 1.0 / ink.devicePixelRatio(), advance * 0.9)
+            << "ink " << left << ".." << right << " of a line " << advance << " wide";
+        waitUntil([&] { return !container->read(registeredNumbersProvider).isLoading(); });
+        delete screen;
+    }
 }
 
 TEST_F(PhoneScreenTest, EveryFormFitsAndMirrors) {

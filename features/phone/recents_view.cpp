@@ -350,7 +350,7 @@ QCoro::Task<void> RecentsView::showCallConfirmation(QString number) {
 
 void RecentsView::callNumber(const QString& number) {
     if (ProviderContainer* c = container()) {
-        startPhoneCall(*c, number);
+        startPhoneCall(*c, number, this);
     }
 }
 

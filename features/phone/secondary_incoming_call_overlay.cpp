@@ -15,6 +15,7 @@
 #include "core/widgets/kit_glyph.h"
 #include "l10n/app_localizations.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -45,8 +46,40 @@ QPushButton* actionButton(const QString& objectName, const char* variant) {
     b->setObjectName(objectName);
     b->setProperty("variant", QString::fromLatin1(variant));
     b->setMinimumHeight(DesignTokens::kMinTapTarget);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Equal thirds of the row whatever the labels: their length plays no part.
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return b;
+}
+
+// The label's own font, made smaller only as far as its longest word needs
+// to fit the button on at most two lines (a word like "Stummschalten" in a
+// third of the banner).
+void fitLabel(QPushButton* button) {
+    QVariant base = button->property("labelFont");
+    if (!base.isValid()) {
+        base = button->font();
+        button->setProperty("labelFont", base);
+    }
+    QFont font = base.value<QFont>();
+    if (font.pixelSize() <= 0) {
+        font.setPixelSize(QFontInfo(font).pixelSize());
+    }
+    const QRect room = button->rect().adjusted(6, 0, -6, 0);
+    if (room.width() <= 0) {
+        return;
+    }
+    const auto fits = [&](const QFont& f) {
+        const QFontMetrics fm(f);
+        const QRect needed = fm.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, button->text());
+        return needed.width() <= room.width() &&
+               needed.height() <= std::min(room.height(), 2 * fm.lineSpacing());
+    };
+    while (!fits(font) && font.pixelSize() > 10) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    if (font != button->font()) {
+        button->setFont(font);
+    }
 }
 
 } // namespace
@@ -90,9 +123,12 @@ void SecondaryBannerCard::build() {
     decline_ = actionButton(QStringLiteral("secondaryCall.decline"), "destructive");
     quiet_ = actionButton(QStringLiteral("secondaryCall.quiet"), "outlined");
     endAndAccept_ = actionButton(QStringLiteral("secondaryCall.endAndAccept"), "affirmative");
-    // The accept button is drawn green by hand: the style knows no confirming variant.
+    // The accept button is drawn green by hand: the style knows no confirming
+    // variant. The silence button too, for its label on up to two lines.
     endAndAccept_->setProperty("variant", QStringLiteral("filled"));
     endAndAccept_->installEventFilter(this);
+    quiet_->installEventFilter(this);
+    decline_->installEventFilter(this);
     actions->addWidget(decline_, 1);
     actions->addWidget(quiet_, 1);
     actions->addWidget(endAndAccept_, 1);
@@ -167,6 +203,9 @@ void SecondaryBannerCard::refresh() {
     quiet_->setText(t.phoneSecondaryCallQuiet());
     quiet_->setEnabled(!quieted_);
     endAndAccept_->setText(t.phoneSecondaryCallEndAndAccept());
+    for (QPushButton* b : {decline_, quiet_, endAndAccept_}) {
+        fitLabel(b);
+    }
     card_->setAccessibleName(caller_->text() + QStringLiteral(", ") + status_->text());
     // Nothing is drawn for a call the state no longer names.
     card_->setVisible(drawn_);
@@ -240,7 +279,10 @@ QCoro::Task<void> SecondaryBannerCard::animateOut() {
         co_return;
     }
     connect(motion_, &QVariantAnimation::finished, this, [done] { done->finish(); });
-    connect(this, &QObject::destroyed, motion_, [done] { done->finish(); });
+    // Gone mid-slide: resumed once the banner is wholly destroyed, so the
+    // waiter's pointer to it reads null rather than a half-destroyed banner.
+    connect(this, &QObject::destroyed, qApp,
+            [done] { QTimer::singleShot(0, qApp, [done] { done->finish(); }); });
     co_await waitFor(done);
 }
 
@@ -267,6 +309,49 @@ bool SecondaryBannerCard::eventFilter(QObject* watched, QEvent* event) {
         p.setFont(endAndAccept_->font());
         p.drawText(endAndAccept_->rect().adjusted(6, 0, -6, 0), Qt::AlignCenter | Qt::TextWordWrap,
                    endAndAccept_->text());
+        return true;
+    }
+    if ((watched == decline_ || watched == quiet_ || watched == endAndAccept_) &&
+        event->type() == QEvent::Resize) {
+        fitLabel(static_cast<QPushButton*>(watched));
+    }
+    if (watched == decline_ && event->type() == QEvent::Paint) {
+        // White on red, its label wrapping like the others'.
+        QPainter p(decline_);
+        p.setRenderHint(QPainter::Antialiasing);
+        const AppColors& c = AppColors::of(this);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(decline_->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        p.fillPath(shape, c.destructive);
+        if (decline_->underMouse() || decline_->isDown()) {
+            p.fillPath(shape, decline_->isDown() ? c.selectedFill : c.hoverFill);
+        }
+        if (decline_->hasFocus()) {
+            p.setPen(QPen(c.tint, 2));
+            p.drawPath(shape);
+        }
+        p.setPen(c.onSolid);
+        p.setFont(decline_->font());
+        p.drawText(decline_->rect().adjusted(6, 0, -6, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                   decline_->text());
+        return true;
+    }
+    if (watched == quiet_ && event->type() == QEvent::Paint) {
+        QPainter p(quiet_);
+        p.setRenderHint(QPainter::Antialiasing);
+        const AppColors& c = AppColors::of(this);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(quiet_->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        const bool enabled = quiet_->isEnabled();
+        if (enabled && (quiet_->underMouse() || quiet_->isDown())) {
+            p.fillPath(shape, quiet_->isDown() ? c.selectedFill : c.hoverFill);
+        }
+        p.setPen(QPen(quiet_->hasFocus() ? c.tint : (enabled ? c.borderStrong : c.border),
+                      quiet_->hasFocus() ? 2 : 1));
+        p.drawPath(shape);
+        p.setPen(enabled ? c.textPrimary : c.textDisabled);
+        p.setFont(quiet_->font());
+        p.drawText(quiet_->rect().adjusted(6, 0, -6, 0), Qt::AlignCenter | Qt::TextWordWrap, quiet_->text());
         return true;
     }
     if (watched == card_ && event->type() == QEvent::Paint) {

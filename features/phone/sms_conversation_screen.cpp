@@ -15,6 +15,7 @@
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/utils/clock.h"
@@ -42,6 +43,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -49,9 +52,38 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace velquin {
 
 namespace {
+
+// A round send button in the tint colour, drawn at 38 % while it cannot send.
+class RoundSendButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppColors& c = AppColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setOpacity(isEnabled() ? 1.0 : 0.38);
+        p.fillPath(shape, c.tint);
+        if (isEnabled() && (underMouse() || isDown())) {
+            p.fillPath(shape, isDown() ? c.selectedFill : c.hoverFill);
+        }
+        const QRect glyph(QPoint(), iconSize());
+        icon().paint(&p, QRect(rect().center() - glyph.center(), iconSize()));
+        p.setOpacity(1.0);
+        if (hasFocus()) {
+            AppStyle::paintFocusRing(&p, shape, c);
+        }
+    }
+};
 
 const QString kSetupLocation = QStringLiteral("/build/sms");
 constexpr int kRefocusScrollMs = 350;
@@ -261,8 +293,9 @@ void SmsConversationScreen::build() {
     setupLayout->setContentsMargins(0, DesignTokens::kSpace8, 0, DesignTokens::kSpace8);
     outer->addWidget(setup_);
 
-    auto* composerContent = new QWidget;
-    auto* row = new QHBoxLayout(composerContent);
+    // The pill holds the text alone; the round send button stands beside it.
+    auto* composerRow = new QWidget;
+    auto* row = new QHBoxLayout(composerRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(DesignTokens::kSpace8);
     composer_ = new QPlainTextEdit;
@@ -271,23 +304,23 @@ void SmsConversationScreen::build() {
     composer_->setTabChangesFocus(true);
     composer_->viewport()->setAutoFillBackground(false);
     composer_->installEventFilter(this);
-    row->addWidget(composer_, 1);
-    send_ = new QToolButton;
+    auto* glass = new AppGlassContainer({.inset = QMargins(16, 6, 16, 6), .radius = 28});
+    glass->setObjectName(QStringLiteral("sms.composerField"));
+    glass->setChild(composer_);
+    row->addWidget(glass, 1);
+    send_ = new RoundSendButton;
     send_->setObjectName(QStringLiteral("sms.send"));
     send_->setIcon(appDirectionalIcon(icon_glyphs::send, &AppColors::onTint));
     send_->setIconSize(QSize(20, 20));
     send_->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
     send_->setFocusPolicy(Qt::StrongFocus);
-    send_->setAutoFillBackground(true);
     connect(send_, &QToolButton::clicked, this, [this] { sendMessage(); });
     row->addWidget(send_, 0, Qt::AlignBottom);
     spinner_ = new AuthButtonSpinner(20);
     spinner_->setObjectName(QStringLiteral("sms.sendProgress"));
     spinner_->hide();
     row->addWidget(spinner_, 0, Qt::AlignBottom | Qt::AlignHCenter);
-    auto* glass = new AppGlassContainer({.inset = QMargins(16, 6, 6, 6), .radius = 28});
-    glass->setChild(composerContent);
-    composerBox_ = glass;
+    composerBox_ = composerRow;
     auto* bottom = new QWidget;
     auto* bottomLayout = new QVBoxLayout(bottom);
     bottomLayout->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16,
@@ -299,7 +332,10 @@ void SmsConversationScreen::build() {
     unavailable_->hide();
     bottomLayout->addWidget(unavailable_);
     outer->addWidget(bottom);
-    connect(composer_, &QPlainTextEdit::textChanged, this, [this] { renderComposer(); });
+    connect(composer_, &QPlainTextEdit::textChanged, this, [this] {
+        fitComposer();
+        renderComposer();
+    });
 
     refocusScroll_ = new ClockTimer(this);
     refocusScroll_->setSingleShot(true);
@@ -416,12 +452,9 @@ void SmsConversationScreen::retranslate() {
     const int line = QFontMetrics(composer_->font()).lineSpacing();
     composer_->setMinimumHeight(line + 12);
     composer_->setMaximumHeight(line * 5 + 12);
+    fitComposer();
     send_->setToolTip(t.commonSend());
     send_->setAccessibleName(t.commonSend());
-    QPalette p = send_->palette();
-    p.setColor(QPalette::Button, AppColors::of(this).tint);
-    p.setColor(QPalette::Window, AppColors::of(this).tint);
-    send_->setPalette(p);
     unavailable_->setText(t.phoneMessagesSmsUnavailable());
     QWidget::setTabOrder(composer_, send_);
     render();
@@ -675,7 +708,7 @@ void SmsConversationScreen::call() {
                                               t.phoneRecentsviewPleaseVerifyANumberForOutbou()));
         return;
     }
-    startPhoneCall(*c, phone_);
+    startPhoneCall(*c, phone_, this);
 }
 
 void SmsConversationScreen::goBack() {
@@ -698,7 +731,25 @@ void SmsConversationScreen::keyPressEvent(QKeyEvent* event) {
     ScreenBase::keyPressEvent(event);
 }
 
+// One line of text is one line high; the field grows with its text up to
+// five lines, then scrolls.
+void SmsConversationScreen::fitComposer() {
+    if (!composer_) {
+        return;
+    }
+    const int line = QFontMetrics(composer_->font()).lineSpacing();
+    const int lines = std::clamp(int(std::ceil(composer_->document()->size().height())), 1, 5);
+    const int height = lines * line + 12;
+    if (composer_->height() != height || composer_->minimumHeight() != composer_->maximumHeight()) {
+        composer_->setFixedHeight(height);
+    }
+}
+
 bool SmsConversationScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == composer_ && event->type() == QEvent::Resize) {
+        // The text wraps anew at the new width.
+        QTimer::singleShot(0, this, [this] { fitComposer(); });
+    }
     if (watched == composer_ && event->type() == QEvent::FocusIn) {
         scrollToBottom();
         refocusScroll_->start();

@@ -76,6 +76,7 @@ private:
     void render();
     void renderSetup();
     void renderComposer();
+    void fitComposer();
     void scrollToBottom();
     void call();
     void setFlags(bool sending, bool progress);

@@ -3,6 +3,7 @@
 #include "features/phone/sms_conversation_screen.h"
 
 #include "core/adaptive/media_data.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/paginated_list_view.h"
 #include "features/build/workflow_test_support.h"
@@ -307,6 +308,31 @@ TEST_F(SmsConversationScreenTest, TheNewestMessageIsAtTheBottomAndShownRowsHaveT
     EXPECT_GT(shown, 3);
     if (const QString shots = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR"); !shots.isEmpty())
         window.grab().save(shots + QStringLiteral("/sms-thread-order.png"));
+}
+
+// The round send button stands beside the pill-shaped field, level with its
+// bottom, in either reading direction.
+TEST_F(SmsConversationScreenTest, TheSendButtonIsARoundButtonBesideTheField) {
+    type(QStringLiteral("On my way"));
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        window.setLayoutDirection(direction);
+        QApplication::processEvents();
+        auto* field = screen->findChild<QWidget*>(QStringLiteral("sms.composerField"));
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->isAncestorOf(screen->composer()));
+        QToolButton* send = screen->sendButton();
+        EXPECT_FALSE(field->isAncestorOf(send)) << "outside the pill";
+        const QRect pill(field->mapTo(screen, QPoint()), field->size());
+        const QRect button(send->mapTo(screen, QPoint()), send->size());
+        EXPECT_FALSE(pill.intersects(button));
+        EXPECT_EQ(button.x() > pill.x(), direction == Qt::LeftToRight) << "at the end of the field";
+        EXPECT_LE(button.bottom(), pill.bottom());
+        const QImage ink = send->grab().toImage();
+        const QColor tint = AppColors::of(send).tint;
+        EXPECT_NE(ink.pixelColor(1, 1), tint) << "a circle leaves its corners clear";
+        EXPECT_EQ(ink.pixelColor(ink.width() / 2, 4 * ink.devicePixelRatio()), tint);
+    }
+    window.setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(SmsConversationScreenTest, ATextIsQuotedConfirmedSentAndChecked) {
