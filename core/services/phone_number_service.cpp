@@ -1,6 +1,7 @@
 #include "core/services/phone_number_service.h"
 
 #include "core/utils/json.h"
+#include "core/utils/memory_release.h"
 
 #include <QFuture>
 #include <QHash>
@@ -14,8 +15,6 @@
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <unicode/locid.h>
-
-#include <malloc.h>
 
 #include <atomic>
 #include <map>
@@ -38,7 +37,7 @@ QFuture<void> countryData() {
             pn::PhoneNumberUtil::GetInstance();
             // The parse leaves about a megabyte of freed scratch between the
             // tables it keeps: give those pages back.
-            malloc_trim(0);
+            releaseFreedMemory();
             promise->finish();
         });
         return future;
