@@ -7,8 +7,8 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/text_theme_of.h"
+#include "core/utils/local_time.h"
 #include "core/widgets/elided_label.h"
-#include "features/calendar/calendar_time.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -88,9 +88,7 @@ bool textReachesEdge(const QRectF& block, const QRectF& inner, qreal widest, qre
 }
 
 QString timeText(const QString& tag, bool use24Hour, const CalendarItem& item) {
-    const auto clock = [&](const QDateTime& t) {
-        return formatTime(calendar_time::toLocal(t), use24Hour, tag);
-    };
+    const auto clock = [&](const QDateTime& t) { return formatTime(local_time::toLocal(t), use24Hour, tag); };
     const std::optional<QDateTime> end = item.endDateTime();
     if (end && item.durationMinutes.value_or(0) > 0)
         return clock(item.startTime) + QChar(0x2013) + clock(*end);
@@ -180,7 +178,7 @@ const CalendarTextLines& CalendarTextCache::lines(const QString& text, const QFo
 void CalendarTextCache::beginPaint(const QWidget* context) {
     tag_ = localeTagOf(context);
     use24Hour_ = use24HourClock(context);
-    if (const quint64 zone = calendar_time::zoneGeneration(); zone != zone_) {
+    if (const quint64 zone = local_time::zoneGeneration(); zone != zone_) {
         zone_ = zone;
         times_.clear();
     }
@@ -198,7 +196,7 @@ QString CalendarTextCache::timeLabel(const CalendarItem& item) {
     const QDateTime& start = item.startTime;
     if (start.timeSpec() != Qt::LocalTime || !start.isValid())
         return timeText(tag_, use24Hour_, item);
-    if (const quint64 zone = calendar_time::zoneGeneration(); zone != zone_) {
+    if (const quint64 zone = local_time::zoneGeneration(); zone != zone_) {
         zone_ = zone;
         times_.clear();
     }
