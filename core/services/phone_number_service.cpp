@@ -163,13 +163,16 @@ QCoro::Task<void> PhoneNumberService::init() {
 }
 
 QString PhoneNumberService::digitsOf(const QString& text) {
-    QString digits;
-    digits.reserve(text.size());
+    // Written in place: a merge of thousands of contacts keys every number.
+    QString digits(text.size(), Qt::Uninitialized);
+    QChar* out = digits.data();
+    qsizetype n = 0;
     for (const QChar c : text) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            digits.append(c);
+            out[n++] = c;
         }
     }
+    digits.truncate(n);
     return digits;
 }
 
