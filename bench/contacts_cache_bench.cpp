@@ -33,6 +33,15 @@ std::vector<ServerContact> addressBook() {
     return contacts;
 }
 
+// The phone library loads its country data on a worker thread; until it is
+// ready every number shows as it came, without the library.
+void readyPhoneLibrary() {
+    auto init = PhoneNumberService::init();
+    while (!PhoneNumberService::isReady()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
 std::shared_ptr<ContactsCacheService> openCache() {
     auto prefs = std::make_shared<InMemoryPreferences>();
     auto cache = ContactsCacheService::create(
@@ -97,7 +106,7 @@ BENCHMARK(BM_ContactsLookupByPhone)->Unit(benchmark::kMicrosecond);
 void BM_ContactsLookupUnknownNumberFirstSeen(benchmark::State& state) {
     constexpr int kNumbers = 30000;
     setLocalDevLogWriter([](const LocalLogEntry&) {});
-    auto init = PhoneNumberService::init();
+    readyPhoneLibrary();
     auto cache = openCache();
     auto merge = cache->mergeServerContacts(addressBook(), std::nullopt);
     // Display forms are remembered for the process: a later run takes numbers of its own.
@@ -131,7 +140,7 @@ BENCHMARK(BM_ContactsLookupUnknownNumberFirstSeen)->Unit(benchmark::kMicrosecond
 // The same number of nobody again and again: its display form is remembered.
 void BM_ContactsLookupUnknownNumberRepeated(benchmark::State& state) {
     setLocalDevLogWriter([](const LocalLogEntry&) {});
-    auto init = PhoneNumberService::init();
+    readyPhoneLibrary();
     auto cache = openCache();
     auto merge = cache->mergeServerContacts(addressBook(), std::nullopt);
     const QString number = QStringLiteral("+44 20 7946 0958");
