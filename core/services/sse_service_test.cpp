@@ -93,6 +93,15 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
     }
+    // The service ends the stream: the reconnect a second later asks to resume after id.
+    void expectTheReconnectResumesAfter(fake::EventStream& stream, const std::string& id) {
+        stream.close();
+        ASSERT_TRUE(waitLogged(backoffLine(1, 1)));
+        clock.advance(1000);
+        ASSERT_TRUE(waitState(SSEConnectionState::connected));
+        EXPECT_EQ(request(1).queryValue("last_event_id"), id);
+        settle();
+    }
     void refreshAnswers(bool value, std::function<void()> effect = {}) {
         sse->callbacks().onAuthRefresh = [this, value, effect]() -> QCoro::Task<bool> {
             ++refreshes;
@@ -347,12 +356,7 @@ TEST_F(SSEServiceTest, AnEventWithBadBytesCostsACharacterOrItselfNeverTheStream)
     EXPECT_EQ(stream->connections(), 1);
 
     // After the service ends the stream, the next one resumes after event 7.
-    stream->close();
-    ASSERT_TRUE(waitLogged(backoffLine(1, 1)));
-    clock.advance(1000);
-    ASSERT_TRUE(waitState(SSEConnectionState::connected));
-    EXPECT_EQ(request(1).queryValue("last_event_id"), "7");
-    settle();
+    expectTheReconnectResumesAfter(*stream, "7");
     EXPECT_EQ(jobs.size(), 6u) << "nothing delivered twice";
     EXPECT_EQ(stream->connections(), 2);
 }
@@ -400,12 +404,7 @@ TEST_F(SSEServiceTest, AnOversizedEventCostsItselfNeverTheStream) {
     stream->keep(kept);
     stream->send(kept.back().second);
     ASSERT_TRUE(waitUntil([&] { return sse->lastEventId() == QStringLiteral("5"); }));
-    stream->close();
-    ASSERT_TRUE(waitLogged(backoffLine(1, 1)));
-    clock.advance(1000);
-    ASSERT_TRUE(waitState(SSEConnectionState::connected));
-    EXPECT_EQ(request(1).queryValue("last_event_id"), "5");
-    settle();
+    expectTheReconnectResumesAfter(*stream, "5");
     EXPECT_EQ(jobs.size(), 3u) << "nothing lost, nothing twice";
 }
 
