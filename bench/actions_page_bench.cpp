@@ -1,15 +1,17 @@
 // The actions page itself against the stand-in: with 10,000 feed items its
 // paint, a scroll frame and a live add that keeps the visible rows in place;
 // with 1,000 items in select mode, the hold's first drag frame, a tick and a
-// selection toggle, each through to the painted frame.
+// selection toggle, each through to the painted frame; and items streamed in.
 #include "bench/list_bench_support.h"
 #include "bench/stand_in_bench_support.h"
 #include "core/providers/app_providers.h"
+#include "core/services/sse_service.h"
 #include "core/shared/actions_feed_state.h"
 #include "core/shared/categorized_actions_state.h"
 #include "core/shared/shared_providers.h"
 #include "core/widgets/paginated_list_view.h"
 #include "features/dashboard/actions_screen.h"
+#include "main/root_event_callbacks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +25,11 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velquin {
 namespace {
@@ -196,6 +202,77 @@ void BM_ActionsPageLiveAdd10k(benchmark::State& state) {
     state.counters["visible_row_drift_px"] = drift;
 }
 BENCHMARK(BM_ActionsPageLiveAdd10k)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// 10,000 items with new ids arriving one by one on the event stream (a few
+// without a call, a few done, every fifth event also a change of an earlier
+// item), each through the dispatcher and the root's callbacks to the
+// repainted window: the cost per event over the first and over the last
+// thousand.
+void BM_ActionsPageStreamedItems10k(benchmark::State& state) {
+    constexpr int kStreamed = 10000;
+    ActionsStandIn stand(100);
+    ActionsPage page(stand.container.get());
+    if (!spinUntil([&] { return page.showsRows(100) && settled(*stand.container); })) {
+        state.SkipWithError("the feed never showed");
+        return;
+    }
+    std::shared_ptr<SSEService> stream = stand.container->read(sseServiceProvider);
+    RootEventContext context;
+    context.container = stand.container.get();
+    context.go = [](const QString&) {};
+    installRootEventCallbacks(*stream, context);
+    SSEEventDispatcher& dispatcher = stream->dispatcher();
+    dispatcher.setStreamOwner(QStringLiteral("u1"));
+    QImage frame(page.window.size(), QImage::Format_ARGB32_Premultiplied);
+    page.paint(frame);
+    const auto eventOf = [](const Json& item) {
+        return std::pair{QString::fromLatin1(item["type"] == "event" ? "event_created" : "action_created"),
+                         QByteArray::fromStdString(Json{{"data", item}}.dump())};
+    };
+    std::vector<double> ms;
+    ms.reserve(kStreamed);
+    std::vector<Json> sent;
+    sent.reserve(kStreamed);
+    for (auto _ : state) {
+        for (int n = 0; n < kStreamed; ++n) {
+            Json item = itemJson(100000 + n, 20);
+            item["status"] = n % 7 == 0 ? "completed" : "open";
+            if (n % 3 == 0)
+                item.erase("call_sid");
+            else
+                item["call_sid"] = "CASTREAM" + std::to_string(n / 3);
+            sent.push_back(item);
+            const auto [type, data] = eventOf(item);
+            std::optional<std::pair<QString, QByteArray>> change;
+            if (n % 5 == 4) {
+                Json earlier = sent[size_t(n - 4)];
+                earlier["title"] = "Call the clinic back " + std::to_string(n);
+                const auto [created, body] = eventOf(earlier);
+                change =
+                    std::pair{created == QLatin1String("event_created") ? QStringLiteral("event_updated")
+                                                                        : QStringLiteral("action_updated"),
+                              body};
+            }
+            QElapsedTimer timer;
+            timer.start();
+            dispatcher.dispatchEvent(type, QStringLiteral("s%1").arg(n), data);
+            if (change)
+                dispatcher.dispatchEvent(change->first, std::nullopt, change->second);
+            // The window lays the list out and repaints what changed.
+            QApplication::processEvents();
+            ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    const auto meanOf = [&](size_t from, size_t to) {
+        return std::accumulate(ms.begin() + std::ptrdiff_t(from), ms.begin() + std::ptrdiff_t(to), 0.0) /
+               double(to - from);
+    };
+    state.counters["ms_per_event_first_1k"] = meanOf(0, 1000);
+    state.counters["ms_per_event_last_1k"] = meanOf(ms.size() - 1000, ms.size());
+    std::nth_element(ms.begin(), ms.begin() + std::ptrdiff_t(ms.size() / 2), ms.end());
+    state.counters["ms_per_event_median"] = ms[ms.size() / 2];
+}
+BENCHMARK(BM_ActionsPageStreamedItems10k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 1,000 items, the page in select mode (the categories view).
 struct SelectPage {

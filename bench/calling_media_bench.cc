@@ -125,7 +125,7 @@ void BM_CallSetUpPhone(benchmark::State& state) {
             }
             const Json answered{{"call_id", "call-" + std::to_string(i + 2)}};
             call.dispatcher.dispatchEvent(QStringLiteral("call_connected"), std::nullopt,
-                                          QString::fromStdString(answered.dump()));
+                                          QByteArray::fromStdString(answered.dump()));
             if (call.voip->state().status != VoIPCallStatus::connected) {
                 return std::nullopt;
             }

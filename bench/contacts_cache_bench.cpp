@@ -3,6 +3,7 @@
 #include "core/services/phone_number_service.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,15 @@ std::vector<ServerContact> addressBook() {
     return contacts;
 }
 
+// The phone library loads its country data on a worker thread; until it is
+// ready every number shows as it came, without the library.
+void readyPhoneLibrary() {
+    auto init = PhoneNumberService::init();
+    while (!PhoneNumberService::isReady()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
 std::shared_ptr<ContactsCacheService> openCache() {
     auto prefs = std::make_shared<InMemoryPreferences>();
     auto cache = ContactsCacheService::create(
@@ -41,21 +51,34 @@ std::shared_ptr<ContactsCacheService> openCache() {
     return cache;
 }
 
+// The merge of a fetched book of 10,000 over the previous one, together with
+// the release of the previous book, which waits for the next turn of the
+// event loop: the time counts both, the counters each.
 void BM_ContactsMerge10k(benchmark::State& state) {
     setLocalDevLogWriter([](const LocalLogEntry&) {});
     const auto contacts = addressBook();
     auto cache = openCache();
+    auto first = cache->mergeServerContacts(contacts, std::nullopt);
+    QCoreApplication::processEvents();
+    double callMs = 0;
+    double releaseMs = 0;
     for (auto _ : state) {
         // The caller hands over the list it fetched; making the copy is not the merge's work.
         state.PauseTiming();
-        // The previous book is freed in the turn of the event loop after a merge.
-        QCoreApplication::processEvents();
         std::vector<ServerContact> fetched = contacts;
         state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
         auto merge = cache->mergeServerContacts(std::move(fetched), std::nullopt);
+        callMs += double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        QCoreApplication::processEvents();
+        releaseMs += double(timer.nsecsElapsed()) / 1e6;
         benchmark::DoNotOptimize(cache->state().phoneToContact.size());
     }
     state.SetItemsProcessed(state.iterations() * kContacts);
+    state.counters["merge_call_ms"] = benchmark::Counter(callMs, benchmark::Counter::kAvgIterations);
+    state.counters["release_ms"] = benchmark::Counter(releaseMs, benchmark::Counter::kAvgIterations);
     setLocalDevLogWriter({});
 }
 BENCHMARK(BM_ContactsMerge10k)->Unit(benchmark::kMillisecond);
@@ -78,10 +101,46 @@ void BM_ContactsLookupByPhone(benchmark::State& state) {
 }
 BENCHMARK(BM_ContactsLookupByPhone)->Unit(benchmark::kMicrosecond);
 
-// A number of nobody: formatted for display through the phone library.
-void BM_ContactsLookupUnknownNumber(benchmark::State& state) {
+// Numbers of nobody in UK, US and German forms, each looked up for the first
+// time: formatted for display through the phone library.
+void BM_ContactsLookupUnknownNumberFirstSeen(benchmark::State& state) {
+    constexpr int kNumbers = 30000;
     setLocalDevLogWriter([](const LocalLogEntry&) {});
-    auto init = PhoneNumberService::init();
+    readyPhoneLibrary();
+    auto cache = openCache();
+    auto merge = cache->mergeServerContacts(addressBook(), std::nullopt);
+    // Display forms are remembered for the process: a later run takes numbers of its own.
+    static int run = 0;
+    const int first = kNumbers * run++;
+    QStringList numbers;
+    numbers.reserve(kNumbers);
+    for (int i = first; i < first + kNumbers; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+        switch (i % 3) {
+        case 0:
+            numbers << QStringLiteral("+44 20 79%1").arg(n);
+            break;
+        case 1:
+            numbers << QStringLiteral("(415) 5%1").arg(n);
+            break;
+        default:
+            numbers << QStringLiteral("+49 30 123%1").arg(n);
+            break;
+        }
+    }
+    qsizetype at = 0;
+    for (auto _ : state) {
+        const ContactLookupResult r = cache->lookupByPhone(numbers[at++]);
+        benchmark::DoNotOptimize(r.displayName);
+    }
+    setLocalDevLogWriter({});
+}
+BENCHMARK(BM_ContactsLookupUnknownNumberFirstSeen)->Unit(benchmark::kMicrosecond)->Iterations(30000);
+
+// The same number of nobody again and again: its display form is remembered.
+void BM_ContactsLookupUnknownNumberRepeated(benchmark::State& state) {
+    setLocalDevLogWriter([](const LocalLogEntry&) {});
+    readyPhoneLibrary();
     auto cache = openCache();
     auto merge = cache->mergeServerContacts(addressBook(), std::nullopt);
     const QString number = QStringLiteral("+44 20 7946 0958");
@@ -91,7 +150,7 @@ void BM_ContactsLookupUnknownNumber(benchmark::State& state) {
     }
     setLocalDevLogWriter({});
 }
-BENCHMARK(BM_ContactsLookupUnknownNumber)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ContactsLookupUnknownNumberRepeated)->Unit(benchmark::kMicrosecond);
 
 void BM_ContactsSearchByName(benchmark::State& state) {
     setLocalDevLogWriter([](const LocalLogEntry&) {});

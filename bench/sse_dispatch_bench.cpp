@@ -67,8 +67,8 @@ void BM_ParseAndDispatchEvents(benchmark::State& state) {
                                   ++events;
                                   dispatcher.dispatchEvent(e.type, e.id, e.data);
                               });
-        const auto sink = [&](const QString& line) {
-            parser.processLine(line);
+        const auto sink = [&](QByteArrayView line, bool cut) {
+            parser.processLine(line, cut);
             return true;
         };
         for (qsizetype at = 0; at < bytes.size(); at += kChunk) {

@@ -205,7 +205,7 @@ TEST_F(JobsAssemblyTest, ARunningRecipientShowsItsCreditLimitFromTheServiceAndTh
                        {"remaining_seconds", 9},  {"budget", budget}};
     container->read(sseServiceProvider)
         ->dispatcher()
-        .dispatchEvent(QStringLiteral("job_budget"), std::nullopt, QString::fromStdString(hint.dump()));
+        .dispatchEvent(QStringLiteral("job_budget"), std::nullopt, QByteArray::fromStdString(hint.dump()));
     ASSERT_TRUE(waitUntil([&] {
         return limit->view().stateLine.startsWith(QStringLiteral("Up to 0:09 left"));
     })) << limit->view().stateLine.toStdString();

@@ -19,6 +19,7 @@
 #include "core/services/sse_service.h"
 #include "core/shared/shared_providers.h"
 #include "core/utils/clock.h"
+#include "core/utils/memory_release.h"
 #include "features/conversations/first_use_checks.h"
 #include "l10n/app_localizations.h"
 #include "main/app_tray.h"
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace velquin {
@@ -270,9 +272,15 @@ void RootState::onRouteChange() {
         return;
     }
     const bool signedOut = isSignedOutLocation(router_.currentLocation());
+    if (signedOut && !wasOnSignedOutRoute_) {
+        // The signed-in frame is torn down.
+        releaseMemoryLater();
+    }
     if (!signedOut && wasOnSignedOutRoute_) {
         devLog(QStringLiteral("Unauth\u2192auth transition \u2014 resetting user-scoped providers"), kTag);
         AuthService::resetUserScopedProviders(container_);
+        // The previous user's lists and caches are gone.
+        releaseMemoryLater();
         call(hooks_.resetStreamSession);
         if (authServicesStarted_) {
             call(hooks_.connectStream);
@@ -281,6 +289,17 @@ void RootState::onRouteChange() {
         }
     }
     wasOnSignedOutRoute_ = signedOut;
+}
+
+void RootState::releaseMemoryLater() {
+    // Once the page change and its deferred deletions are through; off the
+    // UI thread, since giving back tens of megabytes takes a few milliseconds.
+    std::weak_ptr<bool> alive = mounted_;
+    Clock::instance().schedule(kReleaseMemoryDelayMs, [alive] {
+        if (auto m = alive.lock(); m && *m) {
+            QThreadPool::globalInstance()->start(releaseFreedMemory);
+        }
+    });
 }
 
 void RootState::initAuthDependentServices() {

@@ -114,9 +114,12 @@ public:
 
     static constexpr qint64 kContactsSyncDelayMs = 2000;
     static constexpr qint64 kFirstStreamConnectDelayMs = 3000;
+    static constexpr qint64 kReleaseMemoryDelayMs = 2000;
 
 private:
     bool startSettled() const;
+    // Hands the memory of a torn-down session back to the system.
+    void releaseMemoryLater();
     void followLink(const QUrl& link);
     void releaseHeldLink();
     void endProgram();

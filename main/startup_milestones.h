@@ -9,8 +9,10 @@
 //   sign-in-ready    the login shown with the keyboard focus in it, once a
 //                    frame has been drawn since and the work queued before
 //                    that frame is done: typing reaches the login from here;
-//   sign-in-painted  the first frame that draws the login itself, which a
-//                    fade or a slide in starts at one animation step later.
+//   sign-in-painted  the first frame that draws the login itself: the first
+//                    one in which the user can see it (the login's fade
+//                    starts from a visible frame; a slide from the side
+//                    shows it one animation step later).
 // With VELQUIN_QUIT_AT_MILESTONE=<name>[,<name>...] the program ends once it
 // has reached every one named.
 

@@ -5,8 +5,9 @@
 #   first screen   the first frame on screen that shows the splash (or the
 #                  login when no splash is needed),
 #   sign-in ready  the login on screen and taking input,
-#   sign-in drawn  the first frame that draws the login (its fade or slide
-#                  in shows it one animation step after it takes input),
+#   sign-in visible  the first frame that draws the login, the first one in
+#                  which the user can see it (it may take input a frame
+#                  earlier),
 # each against the bare window's first frame: interleaved runs, medians,
 # peak memory at the sign-in screen and resident memory after idling there,
 # and after idling signed in: a session stored in the keychain (secret-tool)
@@ -141,8 +142,10 @@ def keychain(action, key, value=None):
     subprocess.run(args + ["user", key, "server", "Velquin", "type", "plaintext"], check=True,
                    input=(value or "").encode(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-def signed_in_resident(env):
-    """Resident memory after idling in the signed-in frame, or why it was not measured."""
+def with_signed_in_client(env, write_routes, measure):
+    """measure(client process) once the client, with a stored session, shows
+    the signed-in frame against the stand-in serving the routes that
+    write_routes(path) writes; or why it could not run."""
     port = service_port()
     stand_in = os.path.join(bin_dir, "velquin-fake-service")
     if not os.environ.get("VELQUIN_BENCH_SESSION"):
@@ -152,8 +155,7 @@ def signed_in_resident(env):
     if not os.path.exists(stand_in) or not shutil.which("secret-tool"):
         return "needs velquin-fake-service and secret-tool"
     routes = os.path.join(env["HOME"], "routes.json")
-    with open(routes, "w") as f:
-        json.dump([{"method": "GET", "path": "/api/v1/me/profile", "status": 200, "body": PROFILE}], f)
+    write_routes(routes)
     service = subprocess.Popen([stand_in, "--port", str(port), "--routes", routes],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     log_path = os.path.join(env["HOME"], "signed-in.log")
@@ -180,8 +182,7 @@ def signed_in_resident(env):
                 time.sleep(0.1)
             else:
                 return "the signed-in frame never showed"
-            time.sleep(idle)
-            return resident(p)
+            return measure(p, run_env)
         finally:
             stop(p)
     finally:
@@ -189,6 +190,61 @@ def signed_in_resident(env):
             keychain("clear", key)
         service.terminate()
         service.wait()
+
+def profile_routes(path):
+    with open(path, "w") as f:
+        json.dump([{"method": "GET", "path": "/api/v1/me/profile", "status": 200, "body": PROFILE}], f)
+
+def idle_then_resident(p, run_env):
+    time.sleep(idle)
+    return resident(p)
+
+def signed_in_resident(env):
+    """Resident memory after idling in the signed-in frame, or why it was not measured."""
+    return with_signed_in_client(env, profile_routes, idle_then_resident)
+
+# The account of the walk: the shipped route files (a later file's route
+# wins), the profile, and a contact book of some thousands.
+WALK_CONTACTS = 3000
+WALK_LINKS = ["velquin://dashboard", "velquin://conversation/conv-t1", "velquin://actions",
+              "velquin://phone", "velquin://profile?tab=0", "velquin://profile?tab=1",
+              "velquin://profile?tab=2", "velquin://profile?tab=3", "velquin://job/job-multi",
+              "velquin://settings/integrations", "velquin://settings/security", "velquin://build"]
+
+def walk_routes(path):
+    source = os.environ.get("VELQUIN_SOURCE_DIR") or os.path.join(os.path.dirname(bin_dir), "..", "..")
+    routes = {}
+    for name in ("actions", "contacts", "jobs", "plans", "receptionist", "tool_server"):
+        with open(os.path.join(source, "tools", "fake_service", f"{name}_routes.json")) as f:
+            for r in json.load(f):
+                routes[(r["method"], r["path"])] = r
+    contacts = [{"contact_id": f"c{i}", "display_name": f"Person{i} Family{i % 97}",
+                 "phone_numbers": [{"number": f"+1212555{i:04d}", "label": "mobile"}],
+                 "emails": [{"address": f"person{i}@example.org", "label": "work"}], "source": "manual"}
+                for i in range(WALK_CONTACTS)]
+    routes[("GET", "/api/v1/me/contacts")] = {"method": "GET", "path": "/api/v1/me/contacts", "status": 200,
+                                              "body": {"contacts": contacts, "version": 1}}
+    routes[("GET", "/api/v1/me/profile")] = {"method": "GET", "path": "/api/v1/me/profile", "status": 200,
+                                             "body": PROFILE}
+    with open(path, "w") as f:
+        json.dump(list(routes.values()), f)
+
+def walk(p, run_env):
+    peak = 0.0
+    for link in WALK_LINKS:
+        # A later start hands its link to the running client and ends.
+        subprocess.run([client, link], env=run_env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+        time.sleep(2)
+        peak = max(peak, resident(p))
+    time.sleep(idle)
+    return resident(p), peak
+
+def walked_resident(env):
+    """Resident memory after visiting every destination and a first detail
+    (links handed to the running client), and the most on the way; or why
+    it was not measured."""
+    return with_signed_in_client(env, walk_routes, walk)
 
 def bench(platform, display=None):
     home = tempfile.mkdtemp(prefix="velquin-bench-")
@@ -211,6 +267,7 @@ def bench(platform, display=None):
                     ready_mb.append(mb)
         idle_mb = statistics.median(idle_resident(env) for _ in range(3))
         signed_in = [signed_in_resident(env) for _ in range(3)]
+        walked = [walked_resident(env) for _ in range(3)]
     finally:
         shutil.rmtree(home, ignore_errors=True)
     b, f, r = statistics.median(bare_ms), statistics.median(first_ms), statistics.median(ready_ms)
@@ -218,19 +275,25 @@ def bench(platform, display=None):
     print(f"start-up, {platform} (median of {runs} interleaved pairs)")
     print(f"  bare window, first frame    {b:7.1f} ms   {statistics.median(bare_mb):6.1f} MB peak")
     print(f"  Velquin, first screen       {f:7.1f} ms   {f / b:5.2f}x  (goal <= 2x)")
-    print(f"  Velquin, sign-in ready      {r:7.1f} ms   {r / b:5.2f}x  (goal <= 2.5x)"
-          f"   {statistics.median(ready_mb):6.1f} MB peak (goal <= 60 MB)")
-    print(f"  Velquin, sign-in drawn      {d:7.1f} ms   {d / b:5.2f}x")
+    print(f"  Velquin, sign-in ready      {r:7.1f} ms   {r / b:5.2f}x"
+          f"   {statistics.median(ready_mb):6.1f} MB peak (goal <= 55 MB)")
+    print(f"  Velquin, sign-in visible    {d:7.1f} ms   {d / b:5.2f}x  (goal <= 2.5x)")
     print(f"  Velquin, idle at sign-in    {idle:7.1f} s    {idle_mb:6.1f} MB resident (goal <= 80 MB)")
     if all(isinstance(x, float) for x in signed_in):
         print(f"  Velquin, idle signed in     {idle:7.1f} s    {statistics.median(signed_in):6.1f} MB resident"
               f" (goal <= 80 MB)")
     else:
         print(f"  Velquin, idle signed in     left out: {next(x for x in signed_in if isinstance(x, str))}")
+    if all(isinstance(x, tuple) for x in walked):
+        print(f"  Velquin, every destination  {idle:7.1f} s    {statistics.median(x[0] for x in walked):6.1f} MB resident"
+              f" (goal <= 80 MB), {statistics.median(x[1] for x in walked):6.1f} MB the most on the way"
+              f" ({WALK_CONTACTS} contacts, the shipped route files)")
+    else:
+        print(f"  Velquin, every destination  left out: {next(x for x in walked if isinstance(x, str))}")
     print(f"  runs (ms): bare {[round(x, 1) for x in bare_ms]}")
     print(f"             first screen {[round(x, 1) for x in first_ms]}")
     print(f"             sign-in ready {[round(x, 1) for x in ready_ms]}")
-    print(f"             sign-in drawn {[round(x, 1) for x in drawn_ms]}")
+    print(f"             sign-in visible {[round(x, 1) for x in drawn_ms]}")
     sys.stdout.flush()
 
 bench("offscreen")

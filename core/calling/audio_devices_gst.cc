@@ -8,7 +8,9 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -64,25 +66,113 @@ QString elementDeviceOf(GstDevice* device) {
     return id;
 }
 
-std::vector<GstDeviceRecord> probe() {
-    std::vector<GstDeviceRecord> out;
-    GstDeviceMonitor* monitor = gst_device_monitor_new();
-    gst_device_monitor_add_filter(monitor, "Audio/Source", nullptr);
-    gst_device_monitor_add_filter(monitor, "Audio/Sink", nullptr);
-    GList* devices = gst_device_monitor_get_devices(monitor);
-    for (GList* item = devices; item; item = item->next) {
-        auto* device = GST_DEVICE(item->data);
-        gchar* name = gst_device_get_display_name(device);
-        gchar* klass = gst_device_get_device_class(device);
-        out.push_back({QString::fromUtf8(klass ? klass : ""), QString::fromUtf8(name ? name : ""),
-                       propertiesOf(device), elementDeviceOf(device)});
-        g_free(name);
-        g_free(klass);
-    }
-    g_list_free_full(devices, gst_object_unref);
-    gst_object_unref(monitor);
-    return out;
+GstDeviceRecord recordOf(GstDevice* device) {
+    gchar* name = gst_device_get_display_name(device);
+    gchar* klass = gst_device_get_device_class(device);
+    GstDeviceRecord record{QString::fromUtf8(klass ? klass : ""), QString::fromUtf8(name ? name : ""),
+                           propertiesOf(device), elementDeviceOf(device)};
+    g_free(name);
+    g_free(klass);
+    return record;
 }
+
+// The process's one device monitor, started at the first probe and kept. A
+// provider's probe opens a connection to the sound server that it does not
+// always close (PulseAudio's keeps two pipes and two memfds when no server
+// runs), so the providers are probed once; after that the started ones
+// report their changes on the monitor's bus, read at each later probe.
+class AudioDeviceWatch {
+public:
+    static AudioDeviceWatch& instance() {
+        // Never destroyed: GStreamer may be gone when static objects are.
+        static auto* watch = new AudioDeviceWatch();
+        return *watch;
+    }
+
+    std::vector<GstDeviceRecord> records() {
+        std::lock_guard lock(mutex_);
+        if (!monitor_) {
+            start();
+        } else {
+            applyChanges();
+        }
+        std::vector<GstDeviceRecord> out;
+        out.reserve(devices_.size());
+        for (GstDevice* device : devices_) {
+            out.push_back(recordOf(device));
+        }
+        return out;
+    }
+
+private:
+    void start() {
+        monitor_ = gst_device_monitor_new();
+        gst_device_monitor_add_filter(monitor_, "Audio/Source", nullptr);
+        gst_device_monitor_add_filter(monitor_, "Audio/Sink", nullptr);
+        // Fails when no provider starts; the one probe below still lists what there is.
+        gst_device_monitor_start(monitor_);
+        bus_ = gst_device_monitor_get_bus(monitor_);
+        // The devices that the start announced are in the list below.
+        while (GstMessage* message = gst_bus_pop(bus_)) {
+            gst_message_unref(message);
+        }
+        GList* devices = gst_device_monitor_get_devices(monitor_);
+        for (GList* item = devices; item; item = item->next) {
+            devices_.push_back(GST_DEVICE(gst_object_ref(item->data)));
+        }
+        g_list_free_full(devices, gst_object_unref);
+    }
+
+    void applyChanges() {
+        const auto kinds = GstMessageType(GST_MESSAGE_DEVICE_ADDED | GST_MESSAGE_DEVICE_REMOVED |
+                                          GST_MESSAGE_DEVICE_CHANGED);
+        while (GstMessage* message = gst_bus_pop_filtered(bus_, kinds)) {
+            GstDevice* device = nullptr;
+            GstDevice* previous = nullptr;
+            switch (GST_MESSAGE_TYPE(message)) {
+            case GST_MESSAGE_DEVICE_ADDED:
+                gst_message_parse_device_added(message, &device);
+                // A device added while the list was read may be in it already.
+                if (std::find(devices_.begin(), devices_.end(), device) == devices_.end()) {
+                    devices_.push_back(GST_DEVICE(gst_object_ref(device)));
+                }
+                break;
+            case GST_MESSAGE_DEVICE_REMOVED:
+                gst_message_parse_device_removed(message, &device);
+                forget(device);
+                break;
+            case GST_MESSAGE_DEVICE_CHANGED:
+                gst_message_parse_device_changed(message, &device, &previous);
+                if (auto it = std::find(devices_.begin(), devices_.end(), previous); it != devices_.end()) {
+                    gst_object_unref(*it);
+                    *it = GST_DEVICE(gst_object_ref(device));
+                }
+                break;
+            default:
+                break;
+            }
+            if (device) {
+                gst_object_unref(device);
+            }
+            if (previous) {
+                gst_object_unref(previous);
+            }
+            gst_message_unref(message);
+        }
+    }
+
+    void forget(GstDevice* device) {
+        if (auto it = std::find(devices_.begin(), devices_.end(), device); it != devices_.end()) {
+            gst_object_unref(*it);
+            devices_.erase(it);
+        }
+    }
+
+    std::mutex mutex_;
+    GstDeviceMonitor* monitor_ = nullptr;
+    GstBus* bus_ = nullptr;
+    std::vector<GstDevice*> devices_;
+};
 
 } // namespace
 
@@ -98,7 +188,7 @@ QCoro::Task<std::vector<GstDeviceRecord>> probeGstAudioDevices() {
     auto probed = std::make_shared<bool>(false);
     auto done = std::make_shared<Completion>();
     std::thread([records, probed, done] {
-        *records = probe();
+        *records = AudioDeviceWatch::instance().records();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [probed, done] {

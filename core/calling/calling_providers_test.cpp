@@ -3,11 +3,15 @@
 #include "core/auth/user_scoped_providers.h"
 #include "core/calling/fake_media_engine_test_support.h"
 #include "core/calling/webrtc_call_service.h"
+#include "core/logging/dev_log.h"
 #include "core/services/contacts_cache_service.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
 #include <QCoreApplication>
+
+#include <filesystem>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,34 @@ TEST_F(CallingProvidersTest, BudgetAndLevelsReachTheirProviders) {
     const auto& levels = container->read(audioLevelProvider);
     ASSERT_TRUE(levels.value.has_value());
     EXPECT_EQ(*levels.value, (AudioLevels{0.25, 0.5}));
+}
+
+int openDescriptors() {
+    const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
+    return int(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)));
+}
+
+TEST_F(CallingProvidersTest, SignInsListTheAudioDevicesWithoutKeepingDescriptors) {
+    int listed = 0;
+    setLocalDevLogWriter([&](const LocalLogEntry& e) {
+        if (e.line.startsWith(QStringLiteral("refreshAudioInputDevices:")) ||
+            e.line.startsWith(QStringLiteral("Error refreshing audio inputs"))) {
+            ++listed;
+        }
+    });
+    std::vector<int> open;
+    for (int signIn = 1; signIn <= 5; ++signIn) {
+        // Each sign-in builds the engine afresh, and a new engine lists the
+        // devices through GStreamer's device monitor.
+        std::shared_ptr<VoIPService> voip = voipServiceProvider.notifier(*container);
+        ASSERT_TRUE(testing::waitUntil([&] { return listed == signIn; }, 10000)) << "sign-in " << signIn;
+        open.push_back(openDescriptors());
+        voip.reset();
+        UserScopedProviders::resetAll(*container);
+    }
+    setLocalDevLogWriter({});
+    EXPECT_EQ(open.back(), open.front())
+        << "descriptors after each sign-in: " << ::testing::PrintToString(open);
 }
 
 } // namespace

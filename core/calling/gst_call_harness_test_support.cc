@@ -182,7 +182,7 @@ void TwoPeerCall::pushFarCandidatesAfterAnswer(const QString& callId) {
         [this, id = callId.toStdString(), candidates] {
             for (const auto& c : candidates) {
                 dispatcher.dispatchEvent(QStringLiteral("webrtc_ice"), std::nullopt,
-                                         QString::fromStdString(candidateEvent(id, c).dump()));
+                                         QByteArray::fromStdString(candidateEvent(id, c).dump()));
             }
         },
         Qt::QueuedConnection);

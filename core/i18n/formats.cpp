@@ -3,6 +3,7 @@
 #include "core/adaptive/media_data.h"
 #include "core/i18n/locale_provider.h"
 #include "core/utils/clock.h"
+#include "core/utils/local_time.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/message_format.h"
@@ -223,7 +224,7 @@ QString formatTime(const QDateTime& time, bool use24Hour, const QString& tag) {
 }
 
 QString formatClockTime(const QWidget* context, const QDateTime& time) {
-    return formatTime(time.toLocalTime(), use24HourClock(context), localeTagOf(context));
+    return formatTime(local_time::toLocal(time), use24HourClock(context), localeTagOf(context));
 }
 
 QString formatTimeRange(const QWidget* context, const QDateTime& start, const QDateTime& end) {
@@ -260,7 +261,7 @@ QString formatWeekday(const QDateTime& t, const QString& tag) {
 }
 
 QString formatDayHeader(const QWidget* context, const QDateTime& time) {
-    return formatFullDate(time.toLocalTime(), localeTagOf(context));
+    return formatFullDate(local_time::toLocal(time), localeTagOf(context));
 }
 
 QString formatShortDateTime(const QDateTime& t, bool use24Hour, const QString& tag) {
@@ -276,7 +277,7 @@ QString formatLongDateTime(const QDateTime& t, const QString& tag, bool force24H
 }
 
 QString formatDateTime(const QWidget* context, const QDateTime& time, bool withYear) {
-    const QDateTime local = time.toLocalTime();
+    const QDateTime local = local_time::toLocal(time);
     if (withYear) {
         return formatLongDateTime(local, localeTagOf(context), use24HourClock(context));
     }
@@ -284,10 +285,10 @@ QString formatDateTime(const QWidget* context, const QDateTime& time, bool withY
 }
 
 QString formatRelativeListTime(const QWidget* context, const QDateTime& time) {
-    const QDateTime local = time.toLocalTime();
-    const QDateTime now = Clock::instance().now().toLocalTime();
+    const QDateTime local = local_time::toLocal(time);
+    const QDate today = local_time::localDate(Clock::instance().now());
     // Calendar days, so a 23- or 25-hour day still counts as one.
-    const qint64 days = local.date().daysTo(now.date());
+    const qint64 days = local.date().daysTo(today);
     if (days < 1) {
         return formatClockTime(context, time);
     }
@@ -300,8 +301,8 @@ QString formatRelativeListTime(const QWidget* context, const QDateTime& time) {
     if (days < 7) {
         return formatWithPattern(local, QStringLiteral("EEEE"), tag);
     }
-    return local.date().year() == now.date().year() ? formatShortDate(local, tag)
-                                                    : formatShortDateWithYear(local, tag);
+    return local.date().year() == today.year() ? formatShortDate(local, tag)
+                                               : formatShortDateWithYear(local, tag);
 }
 
 QString formatCountForTag(qint64 number, const QString& tag) {

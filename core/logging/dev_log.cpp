@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLoggingCategory>
+#include <QVarLengthArray>
 
 #include <cxxabi.h>
 #include <typeinfo>
@@ -106,14 +107,25 @@ QString renderLogValue(const QVariant& value) {
 }
 
 QString formatDevLogLine(const QString& message, const LogPayload& payload) {
-    QString line = message;
-    if (!payload.isEmpty()) {
-        line += QStringLiteral(" | ");
-        for (const auto& [key, value] : payload) {
-            line += key + QLatin1Char('=') + renderLogValue(value) + QStringLiteral("; ");
-        }
+    if (payload.isEmpty()) {
+        return message.trimmed();
     }
-    return line.trimmed();
+    // Every call writes a line (the busy event stream several a second): one
+    // allocation of the final size.
+    QVarLengthArray<QString, 4> values;
+    qsizetype size = message.size() + 3;
+    for (const auto& [key, value] : payload) {
+        values.append(renderLogValue(value));
+        size += key.size() + values.back().size() + 3;
+    }
+    QString line;
+    line.reserve(size);
+    line.append(message).append(QLatin1String(" | "));
+    qsizetype i = 0;
+    for (const auto& [key, value] : payload) {
+        line.append(key).append(QLatin1Char('=')).append(values[i++]).append(QLatin1String("; "));
+    }
+    return std::move(line).trimmed();
 }
 
 void setLocalDevLogWriter(LocalDevLogWriter writer) {

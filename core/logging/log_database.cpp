@@ -210,6 +210,9 @@ QFuture<void> LogDatabase::clearAll() {
     return onWorker([path = path_]() {
         if (sqlite3* db = handleFor(path)) {
             sqlite3_exec(db, "DELETE FROM logs", nullptr, nullptr, nullptr);
+            // Emptied at a session's end: the write-ahead log goes back into
+            // the file and to nothing, or it grows by every emptying.
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         }
     });
 }

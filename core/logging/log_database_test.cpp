@@ -1,5 +1,6 @@
 #include "core/logging/log_database.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -115,6 +116,23 @@ TEST_F(LogDatabaseTest, StatementsTouchOnlyTheNamedRows) {
     db.deleteByIds({QStringLiteral("x') OR 1=1 --")}).waitForFinished();
     EXPECT_EQ(sql.column("SELECT id FROM logs ORDER BY id").size(), 2);
     db.clearAll().waitForFinished();
+    EXPECT_TRUE(sql.column("SELECT id FROM logs").isEmpty());
+}
+
+TEST_F(LogDatabaseTest, EmptyingTheStoreLeavesNoWriteAheadLogBehind) {
+    LogDatabase db(path("wal.db"));
+    db.init().waitForFinished();
+    Sql sql(db.path());
+    const QFileInfo wal(db.path() + QStringLiteral("-wal"));
+    for (int session = 0; session < 4; ++session) {
+        for (const char* id : {"a", "b"}) {
+            insertRow(sql, QStringLiteral("%1-%2").arg(QLatin1String(id)).arg(session).toUtf8().constData());
+        }
+        db.clearAll().waitForFinished();
+        EXPECT_EQ(QFileInfo(wal.filePath()).size(), 0) << "after session " << session;
+    }
+    db.clearAll().waitForFinished();
+    EXPECT_EQ(QFileInfo(wal.filePath()).size(), 0) << "emptying an empty store";
     EXPECT_TRUE(sql.column("SELECT id FROM logs").isEmpty());
 }
 

@@ -1,6 +1,7 @@
 #include "core/models/action_response.h"
 
 #include "core/utils/iso_date_time.h"
+#include "core/utils/local_time.h"
 
 namespace velquin {
 
@@ -141,7 +142,7 @@ std::optional<QDateTime> ActionResponse::eventDateTime() const {
     if (!eventTime) {
         return std::nullopt;
     }
-    return QDateTime::fromSecsSinceEpoch(*eventTime, Qt::LocalTime);
+    return local_time::localFromEpochSecs(*eventTime);
 }
 
 std::optional<QDateTime> ActionResponse::dueDateDateTime() const {
@@ -155,7 +156,7 @@ std::optional<QDateTime> ActionResponse::dueDateDateTime() const {
 
 bool ActionResponse::isDueToday(const QDateTime& now) const {
     const auto due = dueDateDateTime();
-    return due && due->date() == now.toLocalTime().date();
+    return due && due->date() == local_time::localDate(now);
 }
 
 bool ActionResponse::isDueThisWeek(const QDateTime& now) const {
@@ -173,7 +174,7 @@ bool ActionResponse::isOverdue(const QDateTime& now) const {
     if (!due || isCompleted()) {
         return false;
     }
-    return due->date() < now.toLocalTime().date();
+    return due->date() < local_time::localDate(now);
 }
 
 bool ActionResponse::isSeriesActive(const QDateTime& now) const {

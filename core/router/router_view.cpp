@@ -45,6 +45,9 @@ AppLocalizations catalogueFor(const QWidget* w) {
 
 constexpr int kSignInTransitionMs = 220;
 constexpr int kDefaultTransitionMs = 300;
+// A sign-in page fades in from a frame that already shows it: the start's
+// first login frame is one the user sees, not an empty one a step earlier.
+constexpr qreal kSignInFadeFrom = 0.25;
 
 // Paints the scrim and dismisses on a press outside the content.
 class Barrier : public QWidget {
@@ -424,7 +427,9 @@ void RouterView::animateIn(QWidget* page, const RouteEntry& entry) {
     auto* anim = new QPropertyAnimation(effect, "opacity", effect);
     anim->setDuration(duration);
     anim->setEasingCurve(QEasingCurve::OutCubic);
-    anim->setStartValue(0.0);
+    const qreal from = route.page == PageKind::signIn ? kSignInFadeFrom : 0.0;
+    effect->setOpacity(from);
+    anim->setStartValue(from);
     anim->setEndValue(1.0);
     QPointer<QWidget> target(page);
     connect(anim, &QPropertyAnimation::finished, page, [target] {

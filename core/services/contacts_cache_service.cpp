@@ -45,77 +45,81 @@ CachedContactList parseList(const QString& text) {
     return list;
 }
 
-// JSON string escaping of one text, appended as UTF-8.
-void appendJsonText(std::string& out, const QString& text) {
-    out += '"';
-    const QByteArray utf8 = text.toUtf8();
-    const bool plain = std::none_of(utf8.cbegin(), utf8.cend(), [](char c) {
-        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+// JSON string escaping of one text. The list is written as text straight
+// away: going through UTF-8 cost a copy of every field and of the whole list.
+void appendJsonText(QString& out, const QString& text) {
+    out += QLatin1Char('"');
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char('"') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.isSurrogate();
     });
     if (plain) {
-        out.append(utf8.constData(), static_cast<size_t>(utf8.size()));
-        out += '"';
+        out += text;
+        out += QLatin1Char('"');
         return;
     }
-    for (const char c : utf8) {
+    // Through UTF-8 as before, which also turns a lone surrogate into U+FFFD.
+    std::string escaped;
+    for (const char c : text.toUtf8()) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
+            escaped += '\\';
+            escaped += c;
         } else if (u < 0x20) {
             static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[u >> 4];
-            out += hex[u & 0xF];
+            escaped += "\\u00";
+            escaped += hex[u >> 4];
+            escaped += hex[u & 0xF];
         } else {
-            out += c;
+            escaped += c;
         }
     }
-    out += '"';
+    out += QString::fromStdString(escaped);
+    out += QLatin1Char('"');
 }
 
-void appendJsonTexts(std::string& out, const QStringList& texts) {
-    out += '[';
+void appendJsonTexts(QString& out, const QStringList& texts) {
+    out += QLatin1Char('[');
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (i > 0) {
-            out += ',';
+            out += QLatin1Char(',');
         }
         appendJsonText(out, texts[i]);
     }
-    out += ']';
+    out += QLatin1Char(']');
 }
 
 // The same document as CachedContact::toJson of every contact, written
 // straight to text: a merge of thousands of contacts must not build a DOM.
 QString encodeList(const CachedContactList& list) {
-    std::string out;
-    out.reserve(static_cast<size_t>(list.size()) * 200);
-    out += '[';
+    QString out;
+    out.reserve(list.size() * 200);
+    out += QLatin1Char('[');
     bool first = true;
     for (const auto& c : list) {
-        out += first ? "{\"id\":" : ",{\"id\":";
+        out += QLatin1String(first ? "{\"id\":" : ",{\"id\":");
         first = false;
         appendJsonText(out, c->id);
-        out += ",\"displayName\":";
+        out += QLatin1String(",\"displayName\":");
         appendJsonText(out, c->displayName);
-        out += ",\"phoneNumbers\":";
+        out += QLatin1String(",\"phoneNumbers\":");
         appendJsonTexts(out, c->phoneNumbers);
-        out += ",\"originalPhoneNumbers\":";
+        out += QLatin1String(",\"originalPhoneNumbers\":");
         appendJsonTexts(out, c->originalPhoneNumbers);
-        out += ",\"emails\":";
+        out += QLatin1String(",\"emails\":");
         appendJsonTexts(out, c->emails);
-        out += ",\"photoUrl\":";
+        out += QLatin1String(",\"photoUrl\":");
         if (c->photoUrl) {
             appendJsonText(out, *c->photoUrl);
         } else {
-            out += "null";
+            out += QLatin1String("null");
         }
-        out += c->isFromServer ? ",\"isFromServer\":true,\"source\":" : ",\"isFromServer\":false,\"source\":";
+        out += QLatin1String(c->isFromServer ? ",\"isFromServer\":true,\"source\":"
+                                             : ",\"isFromServer\":false,\"source\":");
         appendJsonText(out, c->source);
-        out += '}';
+        out += QLatin1Char('}');
     }
-    out += ']';
-    return QString::fromStdString(out);
+    out += QLatin1Char(']');
+    return out;
 }
 
 std::optional<QDateTime> storedMillis(const PreferencesStore& prefs, const QString& key) {

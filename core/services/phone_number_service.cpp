@@ -1,6 +1,7 @@
 #include "core/services/phone_number_service.h"
 
 #include "core/utils/json.h"
+#include "core/utils/memory_release.h"
 
 #include <QFuture>
 #include <QHash>
@@ -14,8 +15,6 @@
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <unicode/locid.h>
-
-#include <malloc.h>
 
 #include <atomic>
 #include <map>
@@ -38,7 +37,7 @@ QFuture<void> countryData() {
             pn::PhoneNumberUtil::GetInstance();
             // The parse leaves about a megabyte of freed scratch between the
             // tables it keeps: give those pages back.
-            malloc_trim(0);
+            releaseFreedMemory();
             promise->finish();
         });
         return future;
@@ -164,13 +163,16 @@ QCoro::Task<void> PhoneNumberService::init() {
 }
 
 QString PhoneNumberService::digitsOf(const QString& text) {
-    QString digits;
-    digits.reserve(text.size());
+    // Written in place: a merge of thousands of contacts keys every number.
+    QString digits(text.size(), Qt::Uninitialized);
+    QChar* out = digits.data();
+    qsizetype n = 0;
     for (const QChar c : text) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            digits.append(c);
+            out[n++] = c;
         }
     }
+    digits.truncate(n);
     return digits;
 }
 

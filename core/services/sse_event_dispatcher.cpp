@@ -155,7 +155,7 @@ SSEEventDispatcher::~SSEEventDispatcher() {
 }
 
 void SSEEventDispatcher::dispatchEvent(const QString& type, const std::optional<QString>& id,
-                                       const QString& data) {
+                                       QByteArrayView data) {
     if (activityHook_) {
         activityHook_();
     }
@@ -163,7 +163,7 @@ void SSEEventDispatcher::dispatchEvent(const QString& type, const std::optional<
            {.payload = {{QStringLiteral("id"), id ? QVariant(*id) : QVariant()}}});
     Json object;
     try {
-        object = wire::parse(data.toStdString());
+        object = wire::parse(std::string_view(data.data(), size_t(data.size())));
         if (object.is_discarded()) {
             throw JsonTypeError("event data is not JSON or nests too deep");
         }

@@ -3,6 +3,7 @@
 #include "core/services/notification_arbitration.h"
 #include "core/services/sse_callbacks.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 
@@ -32,7 +33,8 @@ public:
     void setStreamOwner(std::optional<QString> owner) { streamOwner_ = std::move(owner); }
     const std::optional<QString>& streamOwner() const { return streamOwner_; }
 
-    void dispatchEvent(const QString& type, const std::optional<QString>& id, const QString& data);
+    // data: the event's UTF-8 text, a JSON object.
+    void dispatchEvent(const QString& type, const std::optional<QString>& id, QByteArrayView data);
 
     // Cancels every pending offer delivery.
     void clearIceBuffers() { iceBuffers_.clear(); }

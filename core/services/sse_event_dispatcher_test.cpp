@@ -101,7 +101,7 @@ protected:
     }
 
     void dispatch(const QString& type, const Json& data) {
-        dispatcher->dispatchEvent(type, std::nullopt, qstr(data.dump()));
+        dispatcher->dispatchEvent(type, std::nullopt, QByteArray::fromStdString(data.dump()));
     }
 
     bool logged(const QString& text) const {
@@ -187,8 +187,8 @@ TEST_F(SSEEventDispatcherTest, PayloadIsTheDataMemberOrTheWholeObject) {
 TEST_F(SSEEventDispatcherTest, BadDataIsLoggedAndDropped) {
     int activity = 0;
     dispatcher->setActivityHook([&]() { ++activity; });
-    dispatcher->dispatchEvent(QStringLiteral("job_status"), QStringLiteral("9"), QStringLiteral("{not json"));
-    dispatcher->dispatchEvent(QStringLiteral("job_status"), std::nullopt, QStringLiteral("[1]"));
+    dispatcher->dispatchEvent(QStringLiteral("job_status"), QStringLiteral("9"), "{not json");
+    dispatcher->dispatchEvent(QStringLiteral("job_status"), std::nullopt, "[1]");
     EXPECT_TRUE(logged(QStringLiteral("Failed to parse SSE event data")));
     dispatch(QStringLiteral("job_status"), {{"data", "text"}});
     dispatch(QStringLiteral("action_deleted"), {{"item_id", 5}});
@@ -200,8 +200,8 @@ TEST_F(SSEEventDispatcherTest, BadDataIsLoggedAndDropped) {
 
 TEST_F(SSEEventDispatcherTest, DeeplyNestedDataIsDroppedAsBadInput) {
     for (const char* type : {"budget_warning", "webrtc_offer"}) {
-        const QString deep = QStringLiteral("{\"data\":{\"call_id\":") + QString(20000, QLatin1Char('[')) +
-                             QString(20000, QLatin1Char(']')) + QStringLiteral("}}");
+        const QByteArray deep =
+            "{\"data\":{\"call_id\":" + QByteArray(20000, '[') + QByteArray(20000, ']') + "}}";
         dispatcher->dispatchEvent(QString::fromLatin1(type), std::nullopt, deep);
     }
     EXPECT_TRUE(logged(QStringLiteral("Failed to parse SSE event data")));

@@ -1,167 +1,290 @@
 #include "core/services/sse_parser.h"
 
+#include "core/logging/dev_log.h"
+
+#include <algorithm>
+#include <cstring>
+
 namespace velquin {
 
-QString decodeUtf8Replacing(QByteArrayView bytes) {
-    QString out;
-    out.reserve(bytes.size());
+namespace {
+
+const QString& tag() {
+    static const QString value = QStringLiteral("SSE");
+    return value;
+}
+
+// The first byte at or after i that is not ASCII, or n; eight at a time.
+qsizetype endOfAscii(const unsigned char* b, qsizetype i, qsizetype n) {
+    while (i + 8 <= n) {
+        quint64 word;
+        std::memcpy(&word, b + i, sizeof word);
+        if (word & 0x8080808080808080ULL) {
+            break;
+        }
+        i += 8;
+    }
+    while (i < n && b[i] < 0x80) {
+        ++i;
+    }
+    return i;
+}
+
+bool isAscii(QByteArrayView bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    return endOfAscii(b, 0, bytes.size()) == bytes.size();
+}
+
+// The ASCII white space that QString::trimmed removes.
+bool isAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+QByteArrayView trimmedAscii(QByteArrayView v) {
+    qsizetype begin = 0;
+    qsizetype end = v.size();
+    while (begin < end && isAsciiSpace(v[begin])) {
+        ++begin;
+    }
+    while (end > begin && isAsciiSpace(v[end - 1])) {
+        --end;
+    }
+    return v.sliced(begin, end - begin);
+}
+
+// A value trimmed of white space as QString::trimmed trims the decoded text.
+// Trimming bytes gives the same result when the remaining ends are ASCII;
+// otherwise an end may be a wider space (U+00A0, U+3000, ...).
+bool trimsLikeText(QByteArrayView trimmed) {
+    return trimmed.isEmpty() || (static_cast<unsigned char>(trimmed.front()) < 0x80 &&
+                                 static_cast<unsigned char>(trimmed.back()) < 0x80);
+}
+
+QString fieldText(QByteArrayView value) {
+    const QByteArrayView trimmed = trimmedAscii(value);
+    if (isAscii(trimmed)) {
+        return QString::fromLatin1(trimmed);
+    }
+    return decodeUtf8Replacing(value).trimmed();
+}
+
+} // namespace
+
+void appendUtf8Replacing(QByteArray& out, QByteArrayView bytes) {
+    static constexpr char replacement[] = "\xEF\xBF\xBD";
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
+    qsizetype copied = 0; // bytes before this index are in out
     qsizetype i = 0;
-    while (i < n) {
+    while ((i = endOfAscii(b, i, n)) < n) {
         const unsigned char lead = b[i];
-        if (lead < 0x80) {
-            out.append(QChar(lead));
-            ++i;
-            continue;
-        }
         int needed = 0;
         unsigned char lower = 0x80;
         unsigned char upper = 0xBF;
-        char32_t value = 0;
         if (lead >= 0xC2 && lead <= 0xDF) {
             needed = 1;
-            value = lead & 0x1F;
         } else if (lead >= 0xE0 && lead <= 0xEF) {
             // No overlong forms and no UTF-16 surrogates.
             lower = lead == 0xE0 ? 0xA0 : 0x80;
             upper = lead == 0xED ? 0x9F : 0xBF;
             needed = 2;
-            value = lead & 0x0F;
         } else if (lead >= 0xF0 && lead <= 0xF4) {
             // No overlong forms and nothing above U+10FFFF.
             lower = lead == 0xF0 ? 0x90 : 0x80;
             upper = lead == 0xF4 ? 0x8F : 0xBF;
             needed = 3;
-            value = lead & 0x07;
-        } else {
-            out.append(QChar::ReplacementCharacter);
-            ++i;
-            continue;
         }
-        ++i;
-        bool complete = true;
-        for (int k = 0; k < needed; ++k, ++i) {
-            if (i >= n || b[i] < lower || b[i] > upper) {
+        qsizetype next = i + 1;
+        bool complete = needed > 0;
+        for (int k = 0; k < needed; ++k, ++next) {
+            if (next >= n || b[next] < lower || b[next] > upper) {
                 // The bytes so far are one replacement; the offending byte starts afresh.
                 complete = false;
                 break;
             }
-            value = (value << 6) | (b[i] & 0x3F);
             lower = 0x80;
             upper = 0xBF;
         }
         if (!complete) {
-            out.append(QChar::ReplacementCharacter);
-            continue;
+            out.append(bytes.sliced(copied, i - copied));
+            out.append(replacement, 3);
+            copied = next;
         }
-        if (value > 0xFFFF) {
-            out.append(QChar::highSurrogate(value));
-            out.append(QChar::lowSurrogate(value));
-        } else {
-            out.append(QChar(char16_t(value)));
-        }
+        i = next;
     }
-    return out;
+    out.append(bytes.sliced(copied));
 }
 
-QString SSELineSplitter::decodeLine(QByteArrayView bytes) {
+QString decodeUtf8Replacing(QByteArrayView bytes) {
+    QByteArray valid;
+    appendUtf8Replacing(valid, bytes);
+    return QString::fromUtf8(valid);
+}
+
+bool SSELineSplitter::deliver(QByteArrayView line, bool cut, const LineSink& sink) {
     if (atStreamStart_) {
         atStreamStart_ = false;
-        if (bytes.startsWith("\xEF\xBB\xBF")) {
-            bytes = bytes.sliced(3);
+        if (line.startsWith("\xEF\xBB\xBF")) {
+            line = line.sliced(3);
         }
     }
-    return decodeUtf8Replacing(bytes);
+    return sink(line, cut);
+}
+
+void SSELineSplitter::keep(QByteArrayView bytes) {
+    if (cutting_) {
+        return;
+    }
+    if (partial_.size() + bytes.size() <= maxLineBytes) {
+        partial_.append(bytes);
+        return;
+    }
+    // Only the head stays, in a buffer of its own size: the rest is skipped.
+    QByteArray head = partial_.left(cutHeadBytes);
+    head.append(bytes.first(std::min(bytes.size(), cutHeadBytes - head.size())));
+    partial_ = head;
+    cutting_ = true;
 }
 
 bool SSELineSplitter::feed(QByteArrayView chunk, const LineSink& sink) {
     const char* bytes = chunk.data();
     const qsizetype size = chunk.size();
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        // CR and LF never occur inside a multi-byte sequence: cutting bytes
-        // here decodes the same as decoding the whole stream first.
-        const char b = bytes[i];
-        if (b != '\n' && b != '\r') {
-            skipLineFeed_ = false;
-            continue;
+    qsizetype pos = 0;
+    if (skipLineFeed_ && size > 0) {
+        // The LF of a CRLF whose CR ended the previous chunk.
+        skipLineFeed_ = false;
+        if (bytes[0] == '\n') {
+            pos = 1;
         }
-        const bool swallow = skipLineFeed_ && b == '\n';
-        skipLineFeed_ = b == '\r';
-        if (swallow) {
-            lineStart = i + 1;
-            continue;
+    }
+    while (pos < size) {
+        qsizetype end = pos;
+        while (end < size && bytes[end] != '\n' && bytes[end] != '\r') {
+            ++end;
         }
-        if (partial_.size() + (i - lineStart) > maxLineBytes) {
-            throw SSELineTooLong();
+        if (end == size) {
+            keep(chunk.sliced(pos));
+            return true;
         }
-        QString line;
-        if (partial_.isEmpty()) {
-            line = decodeLine(QByteArrayView(bytes + lineStart, i - lineStart));
+        const QByteArrayView segment(bytes + pos, end - pos);
+        bool more = true;
+        if (partial_.isEmpty() && !cutting_) {
+            more = segment.size() <= maxLineBytes ? deliver(segment, false, sink)
+                                                  : deliver(segment.first(cutHeadBytes), true, sink);
         } else {
-            partial_.append(bytes + lineStart, i - lineStart);
-            line = decodeLine(partial_);
-            partial_.clear();
+            keep(segment);
+            const bool cut = std::exchange(cutting_, false);
+            const QByteArray line = std::exchange(partial_, QByteArray());
+            more = deliver(line, cut, sink);
         }
-        lineStart = i + 1;
-        if (!sink(line)) {
+        pos = end + 1;
+        if (bytes[end] == '\r') {
+            if (pos == size) {
+                skipLineFeed_ = true;
+            } else if (bytes[pos] == '\n') {
+                ++pos;
+            }
+        }
+        if (!more) {
             return false;
         }
     }
-    if (partial_.size() + (size - lineStart) > maxLineBytes) {
-        throw SSELineTooLong();
-    }
-    partial_.append(bytes + lineStart, size - lineStart);
     return true;
 }
 
 void SSELineSplitter::finish(const LineSink& sink) {
     if (!partial_.isEmpty()) {
-        const QString line = decodeLine(partial_);
-        partial_.clear();
-        sink(line);
+        const bool cut = std::exchange(cutting_, false);
+        const QByteArray line = std::exchange(partial_, QByteArray());
+        deliver(line, cut, sink);
     }
 }
 
 void SSELineSplitter::reset() {
     partial_.clear();
+    cutting_ = false;
     atStreamStart_ = true;
     skipLineFeed_ = false;
 }
 
-void SSEEventParser::processLine(QStringView line) {
+const QString& SSEEventParser::typeOf(QByteArrayView value) {
+    if (value != lastTypeBytes_ || lastTypeBytes_.isNull()) {
+        lastTypeBytes_ = value.toByteArray();
+        lastType_ = fieldText(value);
+    }
+    return lastType_;
+}
+
+void SSEEventParser::processLine(QByteArrayView line, bool cut) {
     if (line.isEmpty()) {
-        if (id_) {
-            onId_(*id_);
-        }
-        if (type_ && !data_.isEmpty()) {
-            SSEEvent event{std::move(*type_), std::move(id_), std::move(data_)};
-            reset();
-            onEvent_(std::move(event));
-            return;
-        }
-        reset();
+        complete();
         return;
     }
-    if (line.startsWith(u"event:")) {
-        type_ = line.mid(6).trimmed().toString();
-    } else if (line.startsWith(u"id:")) {
-        id_ = line.mid(3).trimmed().toString();
-    } else if (line.startsWith(u"data:")) {
-        const QStringView value = line.mid(5).trimmed();
-        if (data_.size() + value.size() > maxDataChars) {
-            reset();
-            throw SSEEventTooLarge();
+    if (line.startsWith("event:")) {
+        if (cut) {
+            drop(Oversize::line);
+        } else {
+            type_ = typeOf(line.sliced(6));
         }
-        data_.append(value);
+    } else if (line.startsWith("id:")) {
+        // A cut id is not known: the event keeps the id it had.
+        if (cut) {
+            drop(Oversize::line);
+        } else {
+            id_ = fieldText(line.sliced(3));
+        }
+    } else if (line.startsWith("data:")) {
+        if (cut) {
+            drop(Oversize::line);
+            return;
+        }
+        if (oversize_ != Oversize::none) {
+            return;
+        }
+        const QByteArrayView value = line.sliced(5);
+        const QByteArrayView trimmed = trimmedAscii(value);
+        if (trimsLikeText(trimmed)) {
+            appendUtf8Replacing(data_, trimmed);
+        } else {
+            data_.append(decodeUtf8Replacing(value).trimmed().toUtf8());
+        }
+        if (data_.size() > maxDataBytes) {
+            drop(Oversize::data);
+        }
     }
+}
+
+void SSEEventParser::drop(Oversize reason) {
+    if (oversize_ == Oversize::none) {
+        oversize_ = reason;
+    }
+    data_ = QByteArray();
+}
+
+void SSEEventParser::complete() {
+    if (id_) {
+        onId_(*id_);
+    }
+    if (oversize_ != Oversize::none) {
+        devError(
+            QStringLiteral("SSE event too large, dropped"), tag(), std::nullopt,
+            {{QStringLiteral("type"), type_ ? QVariant(*type_) : QVariant()},
+             {QStringLiteral("id"), id_ ? QVariant(*id_) : QVariant()},
+             {QStringLiteral("limit"), QString::fromLatin1(oversize_ == Oversize::line ? "line" : "data")}});
+    } else if (type_ && !data_.isEmpty()) {
+        SSEEvent event{std::move(*type_), std::move(id_), std::move(data_)};
+        reset();
+        onEvent_(std::move(event));
+        return;
+    }
+    reset();
 }
 
 void SSEEventParser::reset() {
     type_.reset();
     id_.reset();
     data_.clear();
+    oversize_ = Oversize::none;
 }
 
 } // namespace velquin

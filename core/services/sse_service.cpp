@@ -230,19 +230,13 @@ void SSEService::onBytes(quint64 generation) {
 }
 
 void SSEService::processChunk(quint64 generation, QByteArrayView chunk) {
-    try {
-        splitter_.feed(chunk, [this, generation](const QString& line) {
-            if (!isCurrent(generation)) {
-                return false;
-            }
-            parser_.processLine(line);
-            return isCurrent(generation);
-        });
-    } catch (const SSEStreamError& e) {
-        if (isCurrent(generation)) {
-            handleError(LogError::of(e));
+    splitter_.feed(chunk, [this, generation](QByteArrayView line, bool cut) {
+        if (!isCurrent(generation)) {
+            return false;
         }
-    }
+        parser_.processLine(line, cut);
+        return isCurrent(generation);
+    });
 }
 
 void SSEService::onFinished(quint64 generation) {
@@ -269,19 +263,12 @@ void SSEService::onFinished(quint64 generation) {
         handleError(errorType(QStringLiteral("ClientException")));
         return;
     }
-    try {
-        splitter_.finish([this, generation](const QString& line) {
-            if (isCurrent(generation)) {
-                parser_.processLine(line);
-            }
-            return isCurrent(generation);
-        });
-    } catch (const SSEStreamError& e) {
+    splitter_.finish([this, generation](QByteArrayView line, bool cut) {
         if (isCurrent(generation)) {
-            handleError(LogError::of(e));
+            parser_.processLine(line, cut);
         }
-        return;
-    }
+        return isCurrent(generation);
+    });
     if (isCurrent(generation)) {
         handleDisconnect();
     }

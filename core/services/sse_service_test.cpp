@@ -13,8 +13,15 @@
 #include "tools/testing/test_support.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <map>
 
 namespace velquin {
 namespace {
@@ -85,6 +92,15 @@ protected:
         while (t.elapsed() < realMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
+    }
+    // The service ends the stream: the reconnect a second later asks to resume after id.
+    void expectTheReconnectResumesAfter(fake::EventStream& stream, const std::string& id) {
+        stream.close();
+        ASSERT_TRUE(waitLogged(backoffLine(1, 1)));
+        clock.advance(1000);
+        ASSERT_TRUE(waitState(SSEConnectionState::connected));
+        EXPECT_EQ(request(1).queryValue("last_event_id"), id);
+        settle();
     }
     void refreshAnswers(bool value, std::function<void()> effect = {}) {
         sse->callbacks().onAuthRefresh = [this, value, effect]() -> QCoro::Task<bool> {
@@ -340,46 +356,151 @@ TEST_F(SSEServiceTest, AnEventWithBadBytesCostsACharacterOrItselfNeverTheStream)
     EXPECT_EQ(stream->connections(), 1);
 
     // After the service ends the stream, the next one resumes after event 7.
-    stream->close();
-    ASSERT_TRUE(waitLogged(backoffLine(1, 1)));
-    clock.advance(1000);
-    ASSERT_TRUE(waitState(SSEConnectionState::connected));
-    EXPECT_EQ(request(1).queryValue("last_event_id"), "7");
-    settle();
+    expectTheReconnectResumesAfter(*stream, "7");
     EXPECT_EQ(jobs.size(), 6u) << "nothing delivered twice";
     EXPECT_EQ(stream->connections(), 2);
 }
 
-TEST_F(SSEServiceTest, AStreamThatBreaksAgainAtTheSameEventKeepsBackingOff) {
+TEST_F(SSEServiceTest, AnOversizedEventCostsItselfNeverTheStream) {
     auto stream = service.onEventStream(kStream);
-    stream->keep({{"1", jobFrame("1", "a")}});
+    // The service resumes after the id it is given: a client that failed on
+    // event 2 would ask after event 1 again and again, and never get further.
+    const std::string mib(1024 * 1024, 'x');
+    std::string longLine = "event: job_status\nid: 2\ndata: {\"data\":{\"job\":\"";
+    for (int i = 0; i < 9; ++i) {
+        longLine += mib;
+    }
+    longLine += "\"}}\n\n";
+    std::string twoLines = "event: job_status\nid: 3\ndata: {\"data\":{\"job\":\"";
+    for (int i = 0; i < 5; ++i) {
+        twoLines += mib;
+    }
+    twoLines += "\ndata: ";
+    for (int i = 0; i < 5; ++i) {
+        twoLines += mib;
+    }
+    twoLines += "\"}}\n\n";
+    std::vector<std::pair<std::string, std::string>> kept = {
+        {"1", jobFrame("1", "a")},
+        {"2", longLine},
+        {"3", twoLines},
+        // An oversized comment costs nothing.
+        {"4", ": " + std::string(9 * mib.size(), 'c') + "\n" + jobFrame("4", "d")},
+    };
+    stream->keep(kept);
+    std::vector<Json> jobs;
+    sse->callbacks().onJobStatus = [&](const Json& p) { jobs.push_back(p); };
     sse->connect();
-    ASSERT_TRUE(waitUntil([&] { return sse->lastEventId() == QStringLiteral("1"); }));
-    // Broken by a line past the parser's limit: a cut connection would do as
-    // well, but Qt reports a cut chunked answer as a clean end now and then
-    // (when it sees the socket closed before the bytes), which is a stream
-    // that ended, not one that broke.
-    const auto breakStream = [&] { stream->send(std::string(SSELineSplitter::maxLineBytes + 1, 'x')); };
+    ASSERT_TRUE(waitUntil([&] { return sse->lastEventId() == QStringLiteral("4"); }, 20000)) << logText();
+    EXPECT_EQ(jobs, (std::vector<Json>{{{"job", "a"}}, {{"job", "d"}}}));
+    const auto drops = std::count_if(logs.begin(), logs.end(), [](const LocalLogEntry& e) {
+        return e.line.startsWith(QStringLiteral("SSE event too large, dropped"));
+    });
+    EXPECT_EQ(drops, 2) << logText();
+    EXPECT_FALSE(logged(QStringLiteral("SSE error")));
+    EXPECT_EQ(stream->connections(), 1);
+
+    kept.emplace_back("5", jobFrame("5", "e"));
+    stream->keep(kept);
+    stream->send(kept.back().second);
+    ASSERT_TRUE(waitUntil([&] { return sse->lastEventId() == QStringLiteral("5"); }));
+    expectTheReconnectResumesAfter(*stream, "5");
+    EXPECT_EQ(jobs.size(), 3u) << "nothing lost, nothing twice";
+}
+
+// A server of the test's own that resumes after the "last_event_id" it is
+// asked with and breaks its connections with a reset: Qt reports a reset as
+// an error every time, where a closed chunked answer now and then reads as a
+// clean end.
+class ResettingStreamServer : public QObject {
+public:
+    ResettingStreamServer() {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onRequest(socket); });
+            }
+        });
+    }
+    QString apiBase() const { return QStringLiteral("http://127.0.0.1:%1/api/v1").arg(server_.serverPort()); }
+    void keep(const QString& id, const QByteArray& frame) { kept_.emplace_back(id, frame); }
+    void send(const QByteArray& frame) {
+        for (QTcpSocket* socket : open_) {
+            socket->write(chunk(frame));
+        }
+    }
+    void reset() {
+        for (QTcpSocket* socket : std::exchange(open_, {})) {
+            socket->flush();
+            const linger now{1, 0};
+            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            socket->abort();
+            socket->deleteLater();
+        }
+    }
+    // The "last_event_id" of each request, empty without one.
+    const std::vector<QString>& resumedAfter() const { return resumedAfter_; }
+
+private:
+    static QByteArray chunk(const QByteArray& bytes) {
+        return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
+    }
+    void onRequest(QTcpSocket* socket) {
+        QByteArray& head = heads_[socket];
+        head += socket->readAll();
+        if (!head.contains("\r\n\r\n") || std::find(open_.begin(), open_.end(), socket) != open_.end()) {
+            return;
+        }
+        const QUrl target(QString::fromLatin1(head.split(' ').value(1)));
+        const QString after = QUrlQuery(target).queryItemValue(QStringLiteral("last_event_id"));
+        resumedAfter_.push_back(after);
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n");
+        auto from = std::find_if(kept_.begin(), kept_.end(), [&](const auto& e) { return e.first == after; });
+        from = from == kept_.end() ? kept_.begin() : from + 1;
+        for (auto it = from; it != kept_.end(); ++it) {
+            socket->write(chunk(it->second));
+        }
+        open_.push_back(socket);
+    }
+
+    QTcpServer server_;
+    std::vector<std::pair<QString, QByteArray>> kept_;
+    std::vector<QTcpSocket*> open_;
+    std::map<QTcpSocket*, QByteArray> heads_;
+    std::vector<QString> resumedAfter_;
+};
+
+TEST_F(SSEServiceTest, AStreamThatBreaksAgainAtTheSameEventKeepsBackingOff) {
+    ResettingStreamServer server;
+    ProviderContainer own{{apiUrlSettingProvider.overrideWithValue(server.apiBase()),
+                           preferencesProvider.overrideWithValue(prefs),
+                           secureStorageProvider.overrideWithValue(secure)}};
+    auto stream = std::make_shared<SSEService>(own, own.read(notificationDeliveryProvider));
+    server.keep(QStringLiteral("1"), QByteArray::fromStdString(jobFrame("1", "a")));
+    stream->connect();
+    ASSERT_TRUE(waitUntil([&] { return stream->lastEventId() == QStringLiteral("1"); })) << logText();
     int attempt = 0;
     for (int seconds : {1, 2, 4, 8}) {
         ++attempt;
-        breakStream();
+        server.reset();
         ASSERT_TRUE(waitLogged(backoffLine(seconds, attempt))) << seconds << " s; " << logText();
         EXPECT_TRUE(logged(QStringLiteral("SSE error"))) << logText();
         clock.advance(qint64(seconds) * 1000);
-        ASSERT_TRUE(waitState(SSEConnectionState::connected));
-        EXPECT_EQ(service.requests("GET", kStream).back().queryValue("last_event_id"), "1");
+        ASSERT_TRUE(waitUntil([&] { return stream->state() == SSEConnectionState::connected; }));
+        EXPECT_EQ(server.resumedAfter().back(), QStringLiteral("1"));
     }
 
     // An event past the break: the stream works again and the next break waits 1 s.
-    stream->send(jobFrame("2", "b"));
-    ASSERT_TRUE(waitUntil([&] { return sse->lastEventId() == QStringLiteral("2"); }));
-    EXPECT_EQ(sse->reconnectAttempts(), 0);
-    breakStream();
+    server.send(QByteArray::fromStdString(jobFrame("2", "b")));
+    ASSERT_TRUE(waitUntil([&] { return stream->lastEventId() == QStringLiteral("2"); }));
+    EXPECT_EQ(stream->reconnectAttempts(), 0);
+    server.reset();
     EXPECT_TRUE(waitUntil([&] {
         return std::count_if(logs.begin(), logs.end(),
                              [](const LocalLogEntry& e) { return e.line == backoffLine(1, 1); }) == 2;
     }));
+    stream->disconnect();
 }
 
 TEST_F(SSEServiceTest, ResetSessionForgetsTheLastEventIdButDisconnectKeepsIt) {

@@ -51,7 +51,8 @@ int nestingDepth(std::string_view text, int limit) {
 } // namespace
 
 Json parse(std::string_view text) {
-    if (nestingDepth(text, kMaxNesting) > kMaxNesting) {
+    // Each level opens with a byte of its own: a short text cannot nest too deep.
+    if (text.size() > size_t(kMaxNesting) && nestingDepth(text, kMaxNesting) > kMaxNesting) {
         return Json(Json::value_t::discarded);
     }
     return Json::parse(text, nullptr, false);

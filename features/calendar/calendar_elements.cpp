@@ -8,8 +8,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/text_direction.h"
 #include "core/theme/text_theme_of.h"
+#include "core/utils/local_time.h"
 #include "core/widgets/elided_label.h"
-#include "features/calendar/calendar_time.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -93,9 +93,7 @@ bool textReachesEdge(const QRectF& block, const QRectF& inner, qreal widest, qre
 }
 
 QString timeText(const QString& tag, bool use24Hour, const CalendarItem& item) {
-    const auto clock = [&](const QDateTime& t) {
-        return formatTime(calendar_time::toLocal(t), use24Hour, tag);
-    };
+    const auto clock = [&](const QDateTime& t) { return formatTime(local_time::toLocal(t), use24Hour, tag); };
     const std::optional<QDateTime> end = item.endDateTime();
     if (end && item.durationMinutes.value_or(0) > 0)
         return clock(item.startTime) + QChar(0x2013) + clock(*end);
@@ -185,7 +183,7 @@ const CalendarTextLines& CalendarTextCache::lines(const QString& text, const QFo
 void CalendarTextCache::beginPaint(const QWidget* context) {
     tag_ = localeTagOf(context);
     use24Hour_ = use24HourClock(context);
-    if (const quint64 zone = calendar_time::zoneGeneration(); zone != zone_) {
+    if (const quint64 zone = local_time::zoneGeneration(); zone != zone_) {
         zone_ = zone;
         times_.clear();
     }
@@ -203,7 +201,7 @@ QString CalendarTextCache::timeLabel(const CalendarItem& item) {
     const QDateTime& start = item.startTime;
     if (start.timeSpec() != Qt::LocalTime || !start.isValid())
         return timeText(tag_, use24Hour_, item);
-    if (const quint64 zone = calendar_time::zoneGeneration(); zone != zone_) {
+    if (const quint64 zone = local_time::zoneGeneration(); zone != zone_) {
         zone_ = zone;
         times_.clear();
     }

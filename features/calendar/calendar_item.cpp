@@ -1,7 +1,7 @@
 #include "features/calendar/calendar_item.h"
 
 #include "core/utils/clock.h"
-#include "features/calendar/calendar_time.h"
+#include "core/utils/local_time.h"
 
 #include <QTextBoundaryFinder>
 
@@ -30,7 +30,7 @@ QDateTime timeAt(const Json& hit, const char* key) {
 }
 
 qint64 epochSeconds(const QDateTime& t) {
-    const qint64 ms = calendar_time::epochMs(t);
+    const qint64 ms = local_time::epochMs(t);
     return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }
 
@@ -58,14 +58,14 @@ CalendarItem fromHit(const Json& hit, ActionResponse source, const QDateTime& st
 } // namespace
 
 QDateTime dueDateStart(const QDateTime& instant) {
-    return calendar_time::startOfLocalDay(instant.toUTC().date());
+    return local_time::startOfLocalDay(instant.toUTC().date());
 }
 
 CalendarItem CalendarItem::fromEventSearchResult(const Json& hit) {
     wire::requireObject(hit, "event hit");
     const QString id = wire::requiredTextAt(hit, "event_id");
     ActionResponse source = baseSource(hit, QStringLiteral("event"), id);
-    const QDateTime start = calendar_time::toLocal(timeAt(hit, "start_time"));
+    const QDateTime start = local_time::toLocal(timeAt(hit, "start_time"));
     source.eventTime = epochSeconds(start);
     source.durationMinutes = optIntegerAt(hit, "duration_minutes");
     if (source.durationMinutes) {
@@ -103,7 +103,7 @@ CalendarItem CalendarItem::fromActionSearchResult(const Json& hit) {
     source.status = optTextAt(hit, "status");
     const bool hasDue = optTextAt(hit, "due_date").has_value();
     const QDateTime due = timeAt(hit, "due_date");
-    const QDateTime start = hasDue ? dueDateStart(due) : calendar_time::toLocal(due);
+    const QDateTime start = hasDue ? dueDateStart(due) : local_time::toLocal(due);
     source.dueDate = epochSeconds(start);
 
     return fromHit(hit, std::move(source), start);
@@ -112,7 +112,7 @@ CalendarItem CalendarItem::fromActionSearchResult(const Json& hit) {
 std::optional<CalendarItem> CalendarItem::fromActionResponse(const ActionResponse& record) {
     CalendarItem item;
     if (record.isEvent() && record.eventTime) {
-        item.startTime = calendar_time::localFromEpochSecs(*record.eventTime);
+        item.startTime = local_time::localFromEpochSecs(*record.eventTime);
         item.allDay = record.allDay;
     } else if (record.dueDate) {
         item.startTime = dueDateStart(QDateTime::fromSecsSinceEpoch(*record.dueDate, Qt::UTC));
@@ -140,7 +140,7 @@ std::optional<QDateTime> CalendarItem::endDateTime() const {
     if (!durationMinutes) {
         return std::nullopt;
     }
-    return calendar_time::addSecs(startTime, *durationMinutes * 60);
+    return local_time::addSecs(startTime, *durationMinutes * 60);
 }
 
 bool CalendarItem::isOverdue(const QDateTime& now) const {

@@ -1,6 +1,6 @@
 #include "features/calendar/calendar_layout.h"
 
-#include "features/calendar/calendar_time.h"
+#include "core/utils/local_time.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@ namespace {
 QDateTime groupEnd(const CalendarItem& item) {
     if (std::optional<QDateTime> end = item.endDateTime())
         return *end;
-    return calendar_time::addSecs(item.startTime, item.durationMinutes ? 0 : 30 * 60);
+    return local_time::addSecs(item.startTime, item.durationMinutes ? 0 : 30 * 60);
 }
 
 qreal hourPosition(const QTime& time, qreal pixelsPerHour) {
@@ -51,13 +51,13 @@ std::vector<TimelineBlock> layoutTimelineBlocks(std::vector<CalendarItem> items,
         const qreal column = width / static_cast<qreal>(group.size());
         for (size_t i = 0; i < group.size(); ++i) {
             TimelineBlock b;
-            const QDateTime start = calendar_time::toLocal(group[i].startTime);
+            const QDateTime start = local_time::toLocal(group[i].startTime);
             b.x = startOffset + static_cast<qreal>(i) * column;
             b.width = std::max<qreal>(0, column - 2);
             b.y = std::max<qreal>(0, hourPosition(start.time(), pixelsPerHour));
             const qint64 minutes = group[i].durationMinutes.value_or(30);
             qreal height = static_cast<qreal>(minutes) / 60.0 * pixelsPerHour;
-            const QDateTime end = calendar_time::addSecs(start, std::max<qint64>(0, minutes) * 60);
+            const QDateTime end = local_time::addSecs(start, std::max<qint64>(0, minutes) * 60);
             if (end.date() == start.date())
                 height = hourPosition(end.time(), pixelsPerHour) - b.y;
             b.height = std::max(minHeight, height);

@@ -1,6 +1,7 @@
 #include "features/dashboard/action_display.h"
 
 #include "core/i18n/formats.h"
+#include "core/utils/local_time.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -31,8 +32,8 @@ QString shortDateFor(const QDateTime& local, const QDate& today, const QString& 
 
 QString formatOutcomeWhen(const QWidget* context, const QDateTime& time, const QDateTime& now) {
     const AppLocalizations t = localizationsOrEnglish(context);
-    const QDateTime local = time.toLocalTime();
-    const QDate today = now.toLocalTime().date();
+    const QDateTime local = local_time::toLocal(time);
+    const QDate today = local_time::localDate(now);
     QString day;
     if (const auto word = nearDayWord(t, today.daysTo(local.date()))) {
         day = *word;
@@ -65,7 +66,7 @@ QString actionRowDueText(const QWidget* context, const ActionResponse& item, con
         return {};
     }
     const AppLocalizations t = localizationsOrEnglish(context);
-    const QDate today = now.toLocalTime().date();
+    const QDate today = local_time::localDate(now);
     const qint64 days = today.daysTo(due->date());
     if (days == 0) {
         return t.dashboardDayItemsPanelToday();
@@ -89,7 +90,7 @@ QString actionEditorDueText(const QWidget* context, const QDateTime& localDue, c
         return formatOutcomeWhen(context, localDue, now);
     }
     const AppLocalizations t = localizationsOrEnglish(context);
-    const QDate today = now.toLocalTime().date();
+    const QDate today = local_time::localDate(now);
     if (const auto word = nearDayWord(t, today.daysTo(localDue.date()))) {
         return *word;
     }

@@ -189,12 +189,14 @@ TimelinePlace timelinePlace(const ActionResponse& item, const QDateTime& now,
 namespace {
 
 // The run key of an entry: its call, else what kind of entry it is.
-QString runKeyOf(const TimelineEntry& entry) {
-    const bool series = std::holds_alternative<RecurringEventGroup>(entry);
-    const QString sid = leadOf(entry).callSid;
-    if (!sid.isEmpty())
-        return sid;
+QString runKey(const QString& callSid, bool series) {
+    if (!callSid.isEmpty())
+        return callSid;
     return series ? QStringLiteral("Recurring") : QStringLiteral("General");
+}
+
+QString runKeyOf(const TimelineEntry& entry) {
+    return runKey(leadOf(entry).callSid, std::holds_alternative<RecurringEventGroup>(entry));
 }
 
 // Runs of neighbours from one call, each under its call header.
@@ -408,9 +410,11 @@ std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, Ti
                !isSectionGap(rows[runEnd]))
             ++runEnd;
         const ActionsRow& header = rows.front();
-        if (!header.item || header.item->callSid.isEmpty())
+        if (!header.item)
             return std::nullopt;
-        if (runKeyOf(entries.back()) != header.item->callSid)
+        // The header names the run's first entry: a series shows in the row below it.
+        const bool series = rows.size() > 1 && rows[1].kind == ActionsRow::Kind::seriesHeader;
+        if (runKeyOf(entries.back()) != runKey(header.item->callSid, series))
             runEnd = 0;
     }
     for (size_t r = 1; r < runEnd; ++r) {
@@ -435,30 +439,24 @@ QSet<QString> differing(const QSet<QString>& a, const QSet<QString>& b) {
     return out.subtract(QSet<QString>(a).intersect(b));
 }
 
-// The rows that carry items of now differing from before in their status
-// alone, given the new versions, when every item of now still has the place
+// The rows that carry items of now differing from before where keepsRows
+// allows, given the new versions, when every item of now still has the place
 // recorded for it; none where anything else changed.
 // timeStill: no time passed that could move an event to the past; an item
 // whose mark (in marked) changed but that did not change itself is checked
 // anyway.
-template <typename Place, typename PlaceOf>
-std::optional<std::vector<RowChange>> statusChange(const ActionList& before, const ActionList& now,
-                                                   const std::vector<Place>& places, PlaceOf placeOf,
-                                                   const std::vector<ActionsRow>& rows, bool timeStill,
-                                                   const QSet<QString>& marked) {
+template <typename Place, typename PlaceOf, typename KeepsRows>
+std::optional<std::vector<RowChange>> changeInPlace(const ActionList& before, const ActionList& now,
+                                                    const std::vector<Place>& places, PlaceOf placeOf,
+                                                    KeepsRows keepsRows, const std::vector<ActionsRow>& rows,
+                                                    bool timeStill, const QSet<QString>& marked) {
     if (now.size() != before.size() || places.size() != static_cast<size_t>(now.size()))
         return std::nullopt;
     QHash<QString, const ActionResponse*> changed;
     for (qsizetype i = 0; i < now.size(); ++i) {
         const ActionResponse& item = now[i];
         if (now.itemAt(i).get() != before.itemAt(i).get()) {
-            const ActionResponse& was = before[i];
-            // A series gathers its instances from the whole list.
-            if (item.id != was.id || !item.isAction() || item.isRecurring)
-                return std::nullopt;
-            ActionResponse probe = item;
-            probe.status = was.status;
-            if (!(probe == was))
+            if (!keepsRows(before[i], item))
                 return std::nullopt;
             if (const auto found = changed.constFind(item.id); found != changed.cend() && !(**found == item))
                 return std::nullopt;
@@ -477,7 +475,22 @@ std::optional<std::vector<RowChange>> statusChange(const ActionList& before, con
     std::vector<RowChange> out;
     if (changed.isEmpty())
         return out;
-    const auto versionOf = [&changed](const QString& id) { return changed.value(id, nullptr); };
+    // Asked for every item and row: a few changes are compared in turn, which
+    // costs less than hashing each id of a long list.
+    std::vector<std::pair<QString, const ActionResponse*>> few;
+    if (changed.size() <= 4) {
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+            few.emplace_back(it.key(), it.value());
+    }
+    const auto versionOf = [&changed, &few](const QString& id) -> const ActionResponse* {
+        if (few.empty())
+            return changed.value(id, nullptr);
+        for (const auto& [key, version] : few) {
+            if (key == id)
+                return version;
+        }
+        return nullptr;
+    };
     // An entry left as it was under a changed id: its rows could be either.
     for (qsizetype i = 0; i < now.size(); ++i) {
         if (now.itemAt(i).get() == before.itemAt(i).get() && versionOf(now[i].id))
@@ -502,17 +515,35 @@ std::optional<std::vector<RowChange>> statusChange(const ActionList& before, con
     return out;
 }
 
+// An action whose status alone changed: a tick, its undo, a failed tick's restore.
+bool onlyStatusChanged(const ActionResponse& was, const ActionResponse& item) {
+    // A series gathers its instances from the whole list.
+    if (item.id != was.id || !item.isAction() || item.isRecurring)
+        return false;
+    ActionResponse probe = item;
+    probe.status = was.status;
+    return probe == was;
+}
+
+// A new version of an item that its timeline rows show in place: the same
+// kind, call, contact and time, and no series (which gathers its instances
+// from the whole list). Whatever else changed shows in the rows that carry it.
+bool keepsTimelineRows(const ActionResponse& was, const ActionResponse& item) {
+    return item.id == was.id && item.type == was.type && !item.isRecurring && !was.isRecurring &&
+           item.callSid == was.callSid && item.actor == was.actor && item.eventTime == was.eventTime;
+}
+
 } // namespace
 
-std::optional<std::vector<RowChange>> timelineStatusChange(const TimelineInput& input, TimelineBasis& basis,
-                                                           const std::vector<ActionsRow>& rows) {
+std::optional<std::vector<RowChange>> timelineChangeInPlace(const TimelineInput& input, TimelineBasis& basis,
+                                                            const std::vector<ActionsRow>& rows) {
     if (!input.items || input.hasMore != basis.hasMore || !(input.expansion == basis.expansion))
         return std::nullopt;
     const bool timeStill = input.now >= basis.checkedAt && nowSeconds(input.now) <= basis.firstOpenEventAt;
-    std::optional<std::vector<RowChange>> changes = statusChange(
+    std::optional<std::vector<RowChange>> changes = changeInPlace(
         basis.items, *input.items, basis.places,
         [&input](const ActionResponse& item) { return timelinePlace(item, input.now, input.completingIds); },
-        rows, timeStill, differing(input.completingIds, basis.completingIds));
+        keepsTimelineRows, rows, timeStill, differing(input.completingIds, basis.completingIds));
     if (changes) {
         basis.items = *input.items;
         basis.completingIds = input.completingIds;
@@ -734,10 +765,10 @@ std::optional<std::vector<RowChange>> categoriesStatusChange(const CategoriesInp
         !(input.expansion == basis.expansion))
         return std::nullopt;
     const qint64 now = nowSeconds(input.now);
-    std::optional<std::vector<RowChange>> changes = statusChange(
+    std::optional<std::vector<RowChange>> changes = changeInPlace(
         basis.items, input.state->allItems, basis.places,
         [&](const ActionResponse& item) { return categoryPlace(item, now, input.now, input.completingIds); },
-        rows, input.now >= basis.checkedAt && now <= basis.firstUpcomingAt,
+        onlyStatusChanged, rows, input.now >= basis.checkedAt && now <= basis.firstUpcomingAt,
         differing(input.completingIds, basis.completingIds));
     if (changes) {
         basis.items = input.state->allItems;

@@ -167,14 +167,14 @@ struct TimelineSplice {
 std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, TimelineBasis& basis,
                                                   const std::vector<ActionsRow>& rows);
 
-// With items whose status alone changed since basis (a tick, its undo, a
-// failed tick's restore) and every item still in its place, the rows (built
-// from basis) that carry those items, given their new versions, so rows
-// become timelineRows(input); the basis then follows input. None where only
-// a full build can tell (an item moved to another section, anything else
-// changed).
-std::optional<std::vector<RowChange>> timelineStatusChange(const TimelineInput& input, TimelineBasis& basis,
-                                                           const std::vector<ActionsRow>& rows);
+// With items changed in place since basis (a tick, its undo, a new title or
+// description; the same kind, call, contact and time, no series) and every
+// item still in its place, the rows (built from basis) that carry those
+// items, given their new versions, so rows become timelineRows(input); the
+// basis then follows input. None where only a full build can tell (an item
+// moved to another section or run, anything else changed).
+std::optional<std::vector<RowChange>> timelineChangeInPlace(const TimelineInput& input, TimelineBasis& basis,
+                                                            const std::vector<ActionsRow>& rows);
 
 // Digits only, then 7 to 15 of them, the first not 0.
 bool isE164(const QString& text);
@@ -210,8 +210,8 @@ struct CategoriesBasis {
     qint64 firstUpcomingAt = std::numeric_limits<qint64>::max();
 };
 std::optional<CategoriesBasis> categoriesBasis(const CategoriesInput& input);
-// The same as timelineStatusChange for the flat form: rows become
-// categorizedRows(input).
+// For the flat form, with items whose status alone changed since basis (a
+// tick, its undo, a failed tick's restore): rows become categorizedRows(input).
 std::optional<std::vector<RowChange>> categoriesStatusChange(const CategoriesInput& input,
                                                              CategoriesBasis& basis,
                                                              const std::vector<ActionsRow>& rows);

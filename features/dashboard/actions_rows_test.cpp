@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace velquin {
 namespace {
 
@@ -258,10 +260,57 @@ TEST(TimelineSpliceTest, ArrivalsAtTheFrontGiveTheRowsOfAFullBuildOrNone) {
     }
 }
 
-// A tick changes an item's status alone: in both forms the rows that carry
-// it are given its new version, turning the rows shown into exactly those a
-// full build gives (the tick's undo too), or nothing is done where only a
-// full build can tell.
+// Arrivals above a first run without a call: one without a call joins a run
+// of items without one; a call, or a run that starts with a series, stands
+// apart. The rows equal a full build's, arrival after arrival.
+TEST(TimelineSpliceTest, ArrivalsWithoutACallJoinTheRunOfItemsWithoutOne) {
+    ActionResponse series = event("s1", kNowSecs + 600);
+    series.isRecurring = true;
+    series.recurrenceMasterId = QStringLiteral("m");
+    const std::vector<ActionResponse> general = {action("g1"), job("gj"), action("g2"), action("c1", "CA"),
+                                                 action("d1", {}, QStringLiteral("completed"))};
+    const std::vector<ActionResponse> seriesFirst = {series, action("g1"), action("c1", "CA")};
+    struct Case {
+        const char* name;
+        std::vector<ActionResponse> before;
+        std::vector<std::vector<ActionResponse>> arrivals; // one change each
+    } cases[] = {
+        {"one by one into the general run", general, {{action("n1")}, {action("n2")}, {action("n3")}}},
+        {"a call, then none again", general, {{action("n1", "CN")}, {action("n2")}, {action("n3")}}},
+        {"an event and a done action",
+         general,
+         {{event("n1", kNowSecs + 60)}, {action("n2", {}, QStringLiteral("completed"))}, {action("n3")}}},
+        {"above a series without a call", seriesFirst, {{action("n1")}, {action("n2")}}},
+        {"two at once", general, {{action("n2"), action("n1")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionList list = ActionList::of(c.before);
+        const TimelineInput first{&list, false, {}, {}, kNow};
+        std::vector<ActionsRow> rows = timelineRows(first);
+        TimelineBasis basis = timelineBasis(first);
+        for (const std::vector<ActionResponse>& arrived : c.arrivals) {
+            QList<SharedAction> next;
+            for (const ActionResponse& item : arrived)
+                next.push_back(ActionList::share(item));
+            next.append(list.items());
+            list = ActionList(next);
+            const TimelineInput input{&list, false, {}, {}, kNow};
+            const std::optional<TimelineSplice> splice = timelineFrontSplice(input, basis, rows);
+            ASSERT_TRUE(splice.has_value()) << arrived.front().id.toStdString();
+            for (const RowChange& change : splice->sections)
+                rows[change.row] = change.value;
+            rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(splice->replaced));
+            rows.insert(rows.begin(), splice->rows.begin(), splice->rows.end());
+            EXPECT_EQ(rows, timelineRows(input)) << arrived.front().id.toStdString();
+        }
+    }
+}
+
+// A tick changes an item's status alone, an update may change its texts: the
+// rows that carry it are given its new version (in the categories only for a
+// tick), turning the rows shown into exactly those a full build gives (the
+// change's undo too), or nothing is done where only a full build can tell.
 TEST(StatusChangeTest, ATickAndItsUndoGiveTheRowsOfAFullBuildOrNone) {
     const auto withStatus = [](std::vector<ActionResponse> items, const char* id, const char* status) {
         for (ActionResponse& item : items) {
@@ -282,6 +331,14 @@ TEST(StatusChangeTest, ATickAndItsUndoGiveTheRowsOfAFullBuildOrNone) {
     ExpansionState openPast;
     openPast.pastEventsExpanded = true;
     openPast.expandedCategorySections.insert(QStringLiteral("past_Home"));
+    const auto changed = [](std::vector<ActionResponse> items, const char* id,
+                            const std::function<void(ActionResponse&)>& change) {
+        for (ActionResponse& item : items) {
+            if (item.id == QLatin1String(id))
+                change(item);
+        }
+        return items;
+    };
     ActionResponse retitled = items[0];
     retitled.title = QStringLiteral("renamed");
     std::vector<ActionResponse> twice = items;
@@ -293,6 +350,8 @@ TEST(StatusChangeTest, ATickAndItsUndoGiveTheRowsOfAFullBuildOrNone) {
         QDateTime later;
         ExpansionState expansion;
         bool spliced;
+        // The timeline's answer where it differs from the categories'.
+        std::optional<bool> inTimeline = std::nullopt;
     } cases[] = {
         {"a tick whose row holds", items, withStatus(items, "a1", "completed"), none, holdA1, kNow, {}, true},
         {"the tick of a done one", items, withStatus(items, "d1", "open"), none, none, kNow, {}, false},
@@ -316,6 +375,65 @@ TEST(StatusChangeTest, ATickAndItsUndoGiveTheRowsOfAFullBuildOrNone) {
         {"more than the status",
          items,
          {retitled, items[1], items[2], items[3], items[4], items[5]},
+         none,
+         none,
+         kNow,
+         {},
+         false,
+         true},
+        {"an event's new title and place",
+         items,
+         changed(items, "soon",
+                 [](ActionResponse& e) {
+                     e.title = QStringLiteral("Dentist");
+                     e.location = QStringLiteral("Main Street 4");
+                 }),
+         none,
+         none,
+         kNow,
+         {},
+         false,
+         true},
+        {"a tick with a new title",
+         items,
+         changed(items, "a2",
+                 [](ActionResponse& a) {
+                     a.status = QStringLiteral("completed");
+                     a.title = QStringLiteral("renamed");
+                 }),
+         none,
+         QSet<QString>{QStringLiteral("a2")},
+         kNow,
+         {},
+         false,
+         true},
+        {"another call",
+         items,
+         changed(items, "a2", [](ActionResponse& a) { a.callSid = QStringLiteral("CB"); }),
+         none,
+         none,
+         kNow,
+         {},
+         false},
+        {"another contact",
+         items,
+         changed(items, "a1", [](ActionResponse& a) { a.actor = QStringLiteral("+15550100"); }),
+         none,
+         none,
+         kNow,
+         {},
+         false},
+        {"an event's new time",
+         items,
+         changed(items, "soon", [](ActionResponse& e) { e.eventTime = kNowSecs + 7200; }),
+         none,
+         none,
+         kNow,
+         {},
+         false},
+        {"an action that became a job",
+         items,
+         changed(items, "a2", [](ActionResponse& a) { a.type = QStringLiteral("job"); }),
          none,
          none,
          kNow,
@@ -360,14 +478,14 @@ TEST(StatusChangeTest, ATickAndItsUndoGiveTheRowsOfAFullBuildOrNone) {
             const std::vector<ActionsRow> shown = timelineRows(first);
             TimelineBasis basis = timelineBasis(first);
             const TimelineInput second{&now, false, c.heldAfter, c.expansion, c.later};
-            const auto changes = timelineStatusChange(second, basis, shown);
-            ASSERT_EQ(changes.has_value(), c.spliced);
+            const auto changes = timelineChangeInPlace(second, basis, shown);
+            ASSERT_EQ(changes.has_value(), c.inTimeline.value_or(c.spliced));
             if (changes) {
                 const std::vector<ActionsRow> rows = applied(shown, *changes);
                 EXPECT_EQ(rows, timelineRows(second));
                 // The undo, from the basis that followed.
                 const TimelineInput third{&back, false, c.heldBefore, c.expansion, c.later};
-                const auto undo = timelineStatusChange(third, basis, rows);
+                const auto undo = timelineChangeInPlace(third, basis, rows);
                 ASSERT_TRUE(undo.has_value());
                 EXPECT_EQ(applied(rows, *undo), timelineRows(third));
             }
@@ -404,7 +522,7 @@ TEST(StatusChangeTest, ATickAndItsUndoGiveTheRowsOfAFullBuildOrNone) {
     const ActionList now{entries};
     const TimelineInput first{&old, false, {}, {}, kNow};
     TimelineBasis basis = timelineBasis(first);
-    EXPECT_FALSE(timelineStatusChange({&now, false, holdA1, {}, kNow}, basis, timelineRows(first)));
+    EXPECT_FALSE(timelineChangeInPlace({&now, false, holdA1, {}, kNow}, basis, timelineRows(first)));
     // The filtered form has no basis: its lists move the item.
     CategorizedActionsState sectioned;
     sectioned.pendingActions = ActionList::of({items[0]});

@@ -583,7 +583,7 @@ void ActionsScreen::rebuildRows() {
         // are built, and only those rows of the list change.
         if (timelineBasis_ && keepsPageFlags(state)) {
             if (std::optional<std::vector<RowChange>> changes =
-                    timelineStatusChange(input, *timelineBasis_, model_->items());
+                    timelineChangeInPlace(input, *timelineBasis_, model_->items());
                 changes && applyRowChanges(std::move(*changes)))
                 return;
             // The section counts below the runs change first, so the rows they name stay put.

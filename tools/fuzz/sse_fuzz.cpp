@@ -37,23 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     SSELineSplitter splitter;
     SSEEventParser parser([](const QString&) {}, [](SSEEvent event) { readEventData(event); });
-    const auto sink = [&parser](const QString& line) {
-        parser.processLine(line);
+    const auto sink = [&parser](QByteArrayView line, bool cut) {
+        parser.processLine(line, cut);
         return true;
     };
     size_t pos = 0;
-    try {
-        while (pos < size) {
-            seed = seed * 1103515245u + 12345u;
-            const size_t length = std::min<size_t>(size - pos, 1 + (seed >> 16) % 64);
-            splitter.feed(QByteArrayView(reinterpret_cast<const char*>(data + pos), qsizetype(length)), sink);
-            pos += length;
-        }
-        splitter.finish(sink);
-    } catch (const SSEStreamError&) {
-        // The service drops the connection and reconnects with fresh state.
-        splitter.reset();
-        parser.reset();
+    while (pos < size) {
+        seed = seed * 1103515245u + 12345u;
+        const size_t length = std::min<size_t>(size - pos, 1 + (seed >> 16) % 64);
+        splitter.feed(QByteArrayView(reinterpret_cast<const char*>(data + pos), qsizetype(length)), sink);
+        pos += length;
     }
+    splitter.finish(sink);
     return 0;
 }

@@ -1,6 +1,6 @@
-// The calendar's remembered local-time conversions give what Qt gives, and
+// The remembered local-time conversions give what Qt gives, and
 // forget what they remembered when the zone changes.
-#include "features/calendar/calendar_time.h"
+#include "core/utils/local_time.h"
 
 #include "tools/testing/time_zone_override.h"
 
@@ -25,7 +25,7 @@ void expectSameLocal(const QDateTime& got, const QDateTime& want, const char* zo
 
 // Instants around each zone's clock changes of 2026, asked twice so that the
 // second answer comes from memory.
-TEST(CalendarTimeTest, ConversionsMatchQtAroundClockChanges) {
+TEST(LocalTimeTest, ConversionsMatchQtAroundClockChanges) {
     struct Case {
         const char* zone;
         std::vector<qint64> instants;
@@ -47,45 +47,45 @@ TEST(CalendarTimeTest, ConversionsMatchQtAroundClockChanges) {
         for (int round = 0; round < 2; ++round) {
             for (const qint64 ms : c.instants) {
                 const QDateTime want = QDateTime::fromMSecsSinceEpoch(ms);
-                const QDateTime local = calendar_time::localFromEpochMs(ms);
+                const QDateTime local = local_time::localFromEpochMs(ms);
                 expectSameLocal(local, want, c.zone);
-                EXPECT_EQ(calendar_time::epochMs(local), ms) << c.zone;
-                expectSameLocal(calendar_time::toLocal(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)), want,
+                EXPECT_EQ(local_time::epochMs(local), ms) << c.zone;
+                expectSameLocal(local_time::toLocal(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)), want,
                                 c.zone);
                 for (const qint64 secs : {-7200, -1800, 0, 1800, 3600, 86400})
-                    expectSameLocal(calendar_time::addSecs(local, secs), want.addSecs(secs), c.zone);
+                    expectSameLocal(local_time::addSecs(local, secs), want.addSecs(secs), c.zone);
             }
             // A day whose midnight the clock skips starts when the clock resumes.
             for (const QDate& d : {QDate(2026, 9, 6), QDate(2026, 3, 8), QDate(2026, 3, 29)})
-                expectSameLocal(calendar_time::startOfLocalDay(d), d.startOfDay(), c.zone);
+                expectSameLocal(local_time::startOfLocalDay(d), d.startOfDay(), c.zone);
             // Local times made from a date and a time, as the views make them.
             const QDateTime wall(QDate(2026, 11, 1), QTime(1, 30));
-            EXPECT_EQ(calendar_time::epochMs(wall), wall.toMSecsSinceEpoch()) << c.zone;
+            EXPECT_EQ(local_time::epochMs(wall), wall.toMSecsSinceEpoch()) << c.zone;
         }
     }
 }
 
 // The same instant read again after TZ changed is read in the new zone, and
 // the same wall-clock time stands for another instant.
-TEST(CalendarTimeTest, ForgetsWhenTheZoneChanges) {
+TEST(LocalTimeTest, ForgetsWhenTheZoneChanges) {
     const qint64 ms = utcMs(QDate(2026, 7, 1), QTime(12, 0));
     quint64 generation = 0;
     {
         ScopedTimeZone zone("Europe/Berlin");
         const QDateTime noon(QDate(2026, 7, 1), QTime(12, 0));
-        EXPECT_EQ(calendar_time::localFromEpochMs(ms).time(), QTime(14, 0));
-        EXPECT_EQ(calendar_time::epochMs(noon), ms - 2 * 3600 * 1000);
-        EXPECT_EQ(calendar_time::startOfLocalDay(QDate(2026, 7, 1)).toMSecsSinceEpoch(),
+        EXPECT_EQ(local_time::localFromEpochMs(ms).time(), QTime(14, 0));
+        EXPECT_EQ(local_time::epochMs(noon), ms - 2 * 3600 * 1000);
+        EXPECT_EQ(local_time::startOfLocalDay(QDate(2026, 7, 1)).toMSecsSinceEpoch(),
                   utcMs(QDate(2026, 6, 30), QTime(22, 0)));
-        generation = calendar_time::zoneGeneration();
+        generation = local_time::zoneGeneration();
     }
     ScopedTimeZone zone("America/New_York");
     const QDateTime noon(QDate(2026, 7, 1), QTime(12, 0));
-    EXPECT_EQ(calendar_time::localFromEpochMs(ms).time(), QTime(8, 0));
-    EXPECT_EQ(calendar_time::epochMs(noon), ms + 4 * 3600 * 1000);
-    EXPECT_EQ(calendar_time::startOfLocalDay(QDate(2026, 7, 1)).toMSecsSinceEpoch(),
+    EXPECT_EQ(local_time::localFromEpochMs(ms).time(), QTime(8, 0));
+    EXPECT_EQ(local_time::epochMs(noon), ms + 4 * 3600 * 1000);
+    EXPECT_EQ(local_time::startOfLocalDay(QDate(2026, 7, 1)).toMSecsSinceEpoch(),
               utcMs(QDate(2026, 7, 1), QTime(4, 0)));
-    EXPECT_NE(calendar_time::zoneGeneration(), generation);
+    EXPECT_NE(local_time::zoneGeneration(), generation);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-// The calendar's local-time conversions, remembered while the system's time
+// Local-time conversions, remembered while the system's time
 // zone stays the same. Qt works the instant of a local time out through the
 // C library on every use, and with TZ unset the C library looks at the zone
 // file each time; a layout converts the same few thousand times again and
@@ -9,7 +9,7 @@
 
 #include <QDateTime>
 
-namespace velquin::calendar_time {
+namespace velquin::local_time {
 
 // t.toMSecsSinceEpoch().
 qint64 epochMs(const QDateTime& t);
@@ -23,8 +23,10 @@ QDateTime startOfLocalDay(const QDate& date);
 QDateTime addSecs(const QDateTime& t, qint64 secs);
 // t.toLocalTime().
 QDateTime toLocal(const QDateTime& t);
+// t.toLocalTime().date(), without a look at the zone file per call.
+QDate localDate(const QDateTime& t);
 // Changes whenever the remembered conversions were dropped for a new zone;
 // other memories of local times key on it.
 quint64 zoneGeneration();
 
-} // namespace velquin::calendar_time
+} // namespace velquin::local_time

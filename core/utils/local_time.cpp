@@ -1,4 +1,4 @@
-#include "features/calendar/calendar_time.h"
+#include "core/utils/local_time.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -6,8 +6,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <ctime>
 
-namespace velquin::calendar_time {
+namespace velquin::local_time {
 
 namespace {
 
@@ -88,6 +89,8 @@ Memory& current() {
         m.file = readZoneFile();
         m.fileReadAt = now;
         m.forget();
+        // localDate's C library conversion reads the zone only when told to.
+        tzset();
         return m;
     }
     if (tz.isNull() && now - m.fileReadAt >= kZoneFileCheck) {
@@ -96,6 +99,7 @@ Memory& current() {
         if (!(file == m.file)) {
             m.file = file;
             m.forget();
+            tzset();
         }
     }
     return m;
@@ -164,8 +168,23 @@ QDateTime toLocal(const QDateTime& t) {
     return localFromEpochMs(t.toMSecsSinceEpoch());
 }
 
+QDate localDate(const QDateTime& t) {
+    if (!t.isValid())
+        return {};
+    if (t.timeSpec() == Qt::LocalTime)
+        return t.date();
+    current();
+    // localtime_r converts with the zone the C library holds, without
+    // looking at the zone file again; current() has it read a changed zone.
+    const time_t secs = static_cast<time_t>(t.toSecsSinceEpoch());
+    tm local{};
+    if (secs != t.toSecsSinceEpoch() || !localtime_r(&secs, &local))
+        return t.toLocalTime().date();
+    return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
 quint64 zoneGeneration() {
     return current().generation;
 }
 
-} // namespace velquin::calendar_time
+} // namespace velquin::local_time
