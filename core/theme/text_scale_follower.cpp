@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabBar>
 #include <QTextEdit>
 
@@ -40,7 +41,13 @@ protected:
 
 private:
     void subscribe() {
-        MediaData::dependAt(widget_, typeid(TextScaleFollower), [this] { apply(); });
+        // The subscription lives as long as the widget; the follower may not.
+        QPointer<TextScaleFollower> self(this);
+        MediaData::dependAt(widget_, typeid(TextScaleFollower), [self] {
+            if (self) {
+                self->apply();
+            }
+        });
     }
 
     static QFont enlarged(QFont font, qreal scale) {

@@ -391,11 +391,13 @@ void AppPageHeader::openOverflowMenu() {
     SurfaceSemantics s = overflow_->semantics();
     s.expanded = true;
     overflow_->setSemantics(s);
-    connect(menu, &QObject::destroyed, this, [this] {
-        if (overflow_) {
-            SurfaceSemantics closed = overflow_->semantics();
+    // The menu may outlive the header's members: it goes with the header's
+    // children, after the header's own destructor has run.
+    connect(menu, &QObject::destroyed, overflow_, [button = overflow_] {
+        if (button) {
+            SurfaceSemantics closed = button->semantics();
             closed.expanded = false;
-            overflow_->setSemantics(closed);
+            button->setSemantics(closed);
         }
     });
     menu->show();
