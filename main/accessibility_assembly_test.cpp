@@ -178,7 +178,6 @@ TEST_F(AccessibilityAssemblyTest, ActivityIsReadInTheShownLanguageAndInReadingOr
         });
         ASSERT_NE(transcript, nullptr) << dump;
         EXPECT_NE(testing::findNode(nodes, QAccessible::Button, t.commonClose()), nullptr) << dump;
-        EXPECT_NE(testing::findNode(nodes, QAccessible::Button, t.commonBack()), nullptr) << dump;
         EXPECT_NE(testing::findNode(nodes, QAccessible::Button, t.uiActionsMenu()), nullptr) << dump;
 
         // A row says what it paints: its summary and its outcome badge.
@@ -200,7 +199,7 @@ TEST_F(AccessibilityAssemblyTest, ActivityIsReadInTheShownLanguageAndInReadingOr
         EXPECT_TRUE(bubbles.front().name.contains(QStringLiteral("Hello, dental office.")));
 
         // Tab: the view switcher before the tools and the list, the list
-        // before the detail, its back button before its transcript, and
+        // before the detail, the pane's close before its transcript, and
         // every stop heard by a name.
         const AccessibleTree stops = stopsFromRail();
         const std::string order = names(stops).toStdString();
@@ -208,7 +207,7 @@ TEST_F(AccessibilityAssemblyTest, ActivityIsReadInTheShownLanguageAndInReadingOr
         const int tools = stopIn(stops, QStringLiteral("activity.tools"));
         const int row =
             indexOf(stops, [](const AccessibleNode& n) { return n.role == QAccessible::ListItem; });
-        const int back = stopIn(stops, QStringLiteral("header.back"));
+        const int back = stopIn(stops, QStringLiteral("masterDetail.close"));
         const int bubble = stopIn(stops, QStringLiteral("transcript-body"));
         ASSERT_TRUE(tab >= 0 && tools >= 0 && row >= 0 && back >= 0 && bubble >= 0) << order;
         EXPECT_LT(tab, tools) << order;

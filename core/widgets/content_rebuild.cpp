@@ -26,6 +26,7 @@ void RebuildFocus::beforeRebuild() {
         return;
     }
     QWidget* focused = QApplication::focusWidget();
+    was_ = focused != block_ ? focused : nullptr;
     if (focused != block_ && !focused->objectName().isEmpty()) {
         wanted_ = focused->objectName();
     }
@@ -51,7 +52,23 @@ void RebuildFocus::afterRebuild() {
 }
 
 RebuildFocus::Outcome RebuildFocus::giveBack() {
-    if (!block_ || wanted_.isEmpty() || QApplication::focusWidget() != block_) {
+    if (!block_ || (wanted_.isEmpty() && !was_) || QApplication::focusWidget() != block_) {
+        return Outcome::done;
+    }
+    // A control the rebuild kept gets it back; names are shared by many
+    // controls of a kind (every field's editor), so one only stands in for
+    // a control that went.
+    if (was_ && block_->isAncestorOf(was_) && was_->isEnabled() && (was_->focusPolicy() & Qt::TabFocus)) {
+        if (was_->isVisibleTo(block_)) {
+            was_->setFocus(Qt::OtherFocusReason);
+            wanted_.clear();
+            was_ = nullptr;
+            return Outcome::done;
+        }
+        return Outcome::showingLater;
+    }
+    was_ = nullptr;
+    if (wanted_.isEmpty()) {
         return Outcome::done;
     }
     bool showingLater = false;

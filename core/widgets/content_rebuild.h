@@ -51,6 +51,8 @@ private:
     Outcome giveBack();
 
     QPointer<QWidget> block_;
+    // The focused control, while it may survive the rebuild.
+    QPointer<QWidget> was_;
     QString wanted_;
 };
 

@@ -251,8 +251,10 @@ TEST_P(ActionItemEditorTest, TheEmbeddedSaveShowsItsLabelAndKeepsTheKeyboardAfte
     QApplication::processEvents();
     EXPECT_EQ(save->text(), QStringLiteral("Save"));
     EXPECT_GE(save->width(), save->sizeHint().width());
+    // The ink stops short of the advance by the glyphs' side bearings.
     EXPECT_GE(kit_testing::labelInkSpan(save->grab().toImage()),
-              save->fontMetrics().horizontalAdvance(QStringLiteral("Save")));
+              save->fontMetrics().horizontalAdvance(QStringLiteral("Save")) * 9 / 10)
+        << "the label is painted whole";
     EXPECT_EQ(QApplication::focusWidget(), save) << "the failed save leaves the keyboard on Save";
 }
 

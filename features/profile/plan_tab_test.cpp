@@ -746,7 +746,7 @@ TEST_F(PlanTabTest, TheBannerOfferAndNumberPlansRenderInEveryForm) {
         });
         auto* choose = findButton(QStringLiteral("billing.phone_rental.action.phone_rental_3"));
         ASSERT_NE(choose, nullptr);
-        EXPECT_EQ(rtl, choose->mapTo(&window, QPoint()).x() < window.width() / 2)
+        EXPECT_EQ(rtl, choose->mapTo(&window, choose->rect().center()).x() < window.width() / 2)
             << "the action sits at the end";
         if (!dir.isEmpty()) {
             window.grab().save(

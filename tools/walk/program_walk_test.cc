@@ -284,11 +284,28 @@ private:
         waitUntil([] { return false; }, ms);
     }
 
+    // A screen past the start, which a session kept in the keyring by an
+    // earlier walk leads to without a sign-in.
+    bool signedIn() const {
+        for (const std::string& route : routes()) {
+            if (route != "/splash" && route != "/login") {
+                return true;
+            }
+        }
+        return false;
+    }
+
     std::string signIn() {
         if (!waitUntil(
-                [this] { return shows("auth.login.email.edit") || program_.state() == QProcess::NotRunning; },
+                [this] {
+                    return shows("auth.login.email.edit") || signedIn() ||
+                           program_.state() == QProcess::NotRunning;
+                },
                 60000)) {
             return "the sign-in never showed";
+        }
+        if (!shows("auth.login.email.edit") && program_.state() != QProcess::NotRunning) {
+            return health();
         }
         ask({{"cmd", "type"}, {"name", "auth.login.email.edit"}, {"text", fake::StandInAccount::kEmail}});
         ask({{"cmd", "type"},
