@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 
@@ -85,7 +86,9 @@ TEST_F(CallingProvidersTest, SignInsListTheAudioDevicesWithoutKeepingDescriptors
         UserScopedProviders::resetAll(*container);
     }
     setLocalDevLogWriter({});
-    EXPECT_EQ(open.back(), open.front())
+    // A descriptor of the media threads may come and go between two counts;
+    // a kept one would add up with every sign-in.
+    EXPECT_LE(*std::max_element(open.begin(), open.end()), open.front() + 1)
         << "descriptors after each sign-in: " << ::testing::PrintToString(open);
 }
 
