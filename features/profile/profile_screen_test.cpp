@@ -13,6 +13,7 @@
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/rich_row.h"
 #include "features/consents/screen_flow_test_support.h"
+#include "features/conversations/usage_history_sheet.h"
 #include "features/profile/edit_profile_sheet.h"
 #include "features/profile/history_state.h"
 #include "features/profile/history_views.h"
@@ -235,6 +236,53 @@ TEST_F(ProfileScreenTest, TheOverviewGathersEveryPartInTwoColumns) {
         << row.accessibleText.toStdString();
     if (const QString dir = qEnvironmentVariable("VELQUIN_RENDER_DIR"); !dir.isEmpty())
         screen->grab().save(dir + QStringLiteral("/profile-overview-1280.png"));
+}
+
+// A tap on a row opens its detail, whatever the record holds: credits sent as
+// a real (shown truncated, as the row shows them) and a record the detail
+// cannot read whole (a key of another kind), shown with the row's values.
+TEST_F(ProfileScreenTest, EveryHistoryRowOpensItsDetail) {
+    registerUsageHistorySheet();
+    const std::shared_ptr<void> restore(nullptr, [](void*) { setHistoryDetailOpener({}); });
+    Json real = historyEntry(0);
+    real["credits_charged"] = 2.6;
+    Json odd = historyEntry(1);
+    odd["pk"] = 7;
+    Json small = historyEntry(2);
+    small["credits_charged"] = 0.9;
+    service.on("GET", kHistory,
+               ScriptedResponse::json(200, {{"items", Json::array({real, odd, small})}, {"nextCursor", ""}}));
+    open(1280);
+    QListView* rows = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto* list = screen->findChild<HistoryList*>();
+        rows = list && list->itemCount() == 3 ? list->findChild<QListView*>() : nullptr;
+        return rows && rows->isVisible();
+    }));
+    const struct {
+        int row;
+        QString description;
+        QString credits; // empty: none shown
+    } cases[] = {
+        {0, QStringLiteral("Call 0"), QStringLiteral("2 credits")},
+        {1, QStringLiteral("Call 1"), QStringLiteral("2 credits")},
+        {2, QStringLiteral("Call 2"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const QRect at = rows->visualRect(rows->model()->index(c.row, 0));
+        ASSERT_TRUE(at.isValid());
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, at.center());
+        HistoryDetailSheetContent* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = shown<HistoryDetailSheetContent>()) != nullptr; }));
+        auto* description = sheet->findChild<ElidedLabel*>(QStringLiteral("history-description"));
+        ASSERT_NE(description, nullptr);
+        EXPECT_EQ(description->text(), c.description);
+        auto* credits = sheet->findChild<ElidedLabel*>(QStringLiteral("history-credits"));
+        EXPECT_EQ(credits ? credits->text() : QString(), c.credits);
+        QTest::keyClick(view->currentModal(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return shown<HistoryDetailSheetContent>() == nullptr; }));
+    }
 }
 
 // The picture a camera gives: none stands for a machine without a camera.
