@@ -331,6 +331,25 @@ TEST_F(PlanTabTest, EachCreditSheetOpensAgainThroughItsButtonWithItsListAlreadyR
     }
 }
 
+// A plan billed through the hosted checkout leads to the billing page; a
+// free one has nothing there to manage.
+TEST_F(PlanTabTest, ManageBillingLeadsToTheBillingPageOnlyForAProcessorBilledPlan) {
+    open(1280);
+    EXPECT_EQ(visibleChild(QStringLiteral("billing.manage")), nullptr);
+    delete tab;
+    open(1280, testing::billingSubscriptions("plus", "monthly"));
+    AppListTile* manage = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* card = visibleChild(QStringLiteral("billing.manage"));
+        manage = card ? card->findChild<AppListTile*>() : nullptr;
+        return manage && manage->isVisible();
+    }));
+    router.go(QStringLiteral("/profile?tab=1"));
+    QTest::mouseClick(manage, Qt::LeftButton, {}, manage->rect().center());
+    EXPECT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/settings/billing"); }))
+        << router.currentLocation().toStdString();
+}
+
 TEST_F(PlanTabTest, RendersInBothThemesWidthsAndDirections) {
     testing::serveBilling(service, testing::billingSubscriptions("plus", "yearly", 400, 40));
     struct Shot {
