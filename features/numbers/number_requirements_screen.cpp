@@ -51,14 +51,18 @@ using numbers_ui::clearLayout;
 
 constexpr int kMaxColumnWidth = 600;
 
+std::optional<QString> pickDocument(QWidget* parent) {
+    const QString path = QFileDialog::getOpenFileName(
+        parent, QString(), QString(),
+        NumberRequirementsScreen::documentFilter(localizationsOrEnglish(parent)));
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return path;
+}
+
 NumberRequirementsScreen::FilePicker& filePicker() {
-    static NumberRequirementsScreen::FilePicker picker = [](QWidget* parent) -> std::optional<QString> {
-        const QString path = QFileDialog::getOpenFileName(parent);
-        if (path.isEmpty()) {
-            return std::nullopt;
-        }
-        return path;
-    };
+    static NumberRequirementsScreen::FilePicker picker = &pickDocument;
     return picker;
 }
 
@@ -436,7 +440,12 @@ NumberRequirementsScreen::NumberRequirementsScreen(QString country, QWidget* par
 NumberRequirementsScreen::~NumberRequirementsScreen() = default;
 
 void NumberRequirementsScreen::setFilePickerForTesting(FilePicker picker) {
-    filePicker() = std::move(picker);
+    filePicker() = picker ? std::move(picker) : FilePicker(&pickDocument);
+}
+
+QString NumberRequirementsScreen::documentFilter(const AppLocalizations& t) {
+    return t.numberRequirementsFileTypes() +
+           QStringLiteral(" (*.pdf *.PDF *.jpg *.JPG *.jpeg *.JPEG *.png *.PNG)");
 }
 
 bool NumberRequirementsScreen::canEdit() const {

@@ -11,9 +11,11 @@
 #include "features/numbers/number_requirements_screen.h"
 #include "features/numbers/regulatory_groups_test_support.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace velquin {
 namespace {
@@ -411,6 +413,32 @@ TEST(RegulatoryRecoveryPanelTest, KeepsItsSnapshotWhileTheJournalIsRead) {
     EXPECT_FALSE(reload()->isEnabled());
     panel.update(false, false);
     EXPECT_FALSE(panel.shown());
+}
+
+// The upload's own file dialog offers the kinds the card's hint names, not
+// every file: its one filter is "PDF, JPG or PNG" with their extensions.
+TEST_P(NumberRequirementsScreenTest, TheFileDialogOffersOnlyTheKindsTheHintNames) {
+    NumberRequirementsScreen::setFilePickerForTesting({});
+    open();
+    ASSERT_TRUE(formReady());
+    QStringList filters;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                filters = dialog->nameFilters();
+                dialog->reject();
+                closer.stop();
+            }
+        }
+    });
+    closer.start();
+    click(cardAction("r_id"));
+    ASSERT_TRUE(waitUntil([&] { return !filters.isEmpty(); }));
+    EXPECT_EQ(filters, QStringList{QStringLiteral(
+                           "PDF, JPG or PNG (*.pdf *.PDF *.jpg *.JPG *.jpeg *.JPEG *.png *.PNG)")});
+    EXPECT_EQ(service.count("POST", kDocuments), 0) << "a closed dialog uploads nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, NumberRequirementsScreenTest, ::testing::Values(390, 1280));

@@ -162,6 +162,8 @@ QWidget* numberRow(const ProfileRegisteredNumber& number, bool restoring, QWidge
     column->addWidget(title);
     auto* shownNumber = new PhoneNumberText(displayNumber(number), &AppTextTheme::bodyMedium);
     shownNumber->setObjectName(QStringLiteral("numbers.row.number"));
+    shownNumber->setColorRole(&AppColors::textSecondary);
+    shownNumber->setTextStyle(AppTextStyles::tabular(shownNumber->textStyle()));
     column->addWidget(shownNumber);
 
     if (actions.remove || actions.checkStatus) {

@@ -1,4 +1,5 @@
 // The numbers block on the profile page, driven against the stand-in service.
+#include "core/theme/app_colors.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
@@ -7,6 +8,7 @@
 #include "features/numbers/numbers_block.h"
 #include "features/profile/profile_screen.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -62,6 +64,24 @@ Json numbersAnswer(Json numbers) {
             {"registered_numbers", std::move(numbers)},
             {"outbound_limit", 3},
             {"did_limit", 3}};
+}
+
+// The pixel of a drawn text farthest from the ground it stands on: its ink.
+QColor inkOf(const QImage& image, const QColor& ground) {
+    QColor ink = ground;
+    int best = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d = std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                          std::abs(c.blue() - ground.blue());
+            if (d > best) {
+                best = d;
+                ink = c;
+            }
+        }
+    }
+    return ink;
 }
 
 class NumbersBlockTest : public testing::ScreenFlowTest {
@@ -139,6 +159,19 @@ TEST_F(NumbersBlockTest, ListsTheNumbersWithTheAskedRentalFirst) {
                   QStringLiteral("Keep this number"));
         EXPECT_NE(part(rows[1], "numbers.row.remove"), nullptr);
         EXPECT_EQ(part(rows[2], "numbers.row.remove"), nullptr);
+        // Under the label, the number in the secondary colour.
+        auto* number = part<ElidedLabel>(rows[1], "numbers.row.number");
+        ASSERT_NE(number, nullptr);
+        const AppColors& colors = AppColors::of(number);
+        QImage drawn(number->size(), QImage::Format_ARGB32);
+        drawn.fill(colors.surface);
+        number->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor ink = inkOf(drawn, colors.surface);
+        const QColor secondary = colors.textSecondary;
+        EXPECT_LE(std::abs(ink.red() - secondary.red()) + std::abs(ink.green() - secondary.green()) +
+                      std::abs(ink.blue() - secondary.blue()),
+                  24)
+            << ink.name().toStdString() << " against " << secondary.name().toStdString();
         EXPECT_EQ(part(block, "numbers.unavailable"), nullptr);
         EXPECT_NE(part(block, "numbers.rent"), nullptr);
         EXPECT_TRUE(part<AppListTile>(block, "numbers.add")->isEnabled());
