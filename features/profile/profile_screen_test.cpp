@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace velquin {
@@ -282,6 +284,42 @@ TEST_F(ProfileScreenTest, EveryHistoryRowOpensItsDetail) {
         EXPECT_EQ(credits ? credits->text() : QString(), c.credits);
         QTest::keyClick(view->currentModal(), Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return shown<HistoryDetailSheetContent>() == nullptr; }));
+    }
+}
+
+// The header (and at a compact width its tab bar) stays opaque over the
+// scrolling column: scrolled rows never show through the name or the tabs.
+TEST_F(ProfileScreenTest, ScrolledRowsNeverShowThroughTheHeader) {
+    service.on("GET", kHistory, ScriptedResponse::json(200, historyPage(0, 40, "")));
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        delete screen;
+        open(width);
+        if (width == 390) {
+            screen->goToTab(3);
+        }
+        QScrollArea* column = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QScrollArea* area : screen->findChildren<QScrollArea*>()) {
+                if (area->isVisible() && area->verticalScrollBar()->maximum() > 100) {
+                    column = area;
+                    return true;
+                }
+            }
+            return false;
+        }));
+        settleEvents();
+        auto* block = screen->findChild<QWidget*>(QStringLiteral("profile.header_block"));
+        ASSERT_NE(block, nullptr);
+        ASSERT_TRUE(block->isVisible());
+        const QRect over(block->mapTo(&window, QPoint()), block->size());
+        const QImage atTop = window.grab(over).toImage();
+        column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+        settleEvents();
+        EXPECT_EQ(window.grab(over).toImage(), atTop) << "the rows under the header stay hidden";
+        if (const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            window.grab().save(dir + QStringLiteral("/profile-scrolled-%1.png").arg(width));
+        }
     }
 }
 
