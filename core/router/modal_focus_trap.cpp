@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <vector>
@@ -121,7 +122,16 @@ void ModalFocusTrap::cycle(bool backwards) {
         const int i = static_cast<int>(at - stops.begin());
         next = backwards ? (i + n - 1) % n : (i + 1) % n;
     }
-    stops[static_cast<size_t>(next)]->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    QWidget* stop = stops[static_cast<size_t>(next)];
+    stop->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    // Qt's own Tab brings the focused control into view through the scroll
+    // areas it passes; this cycle sets the focus directly, so it does that.
+    for (QWidget* up = stop->parentWidget(); up && up != window_; up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up);
+            scroll && scroll->widget() && scroll->widget()->isAncestorOf(stop)) {
+            scroll->ensureWidgetVisible(stop);
+        }
+    }
 }
 
 bool ModalFocusTrap::eventFilter(QObject* watched, QEvent* event) {

@@ -128,6 +128,8 @@ public:
         saveText_ = t.numberRequirementsSaveAddress();
         savingText_ = t.numberRequirementsSavingAddress();
         saveButton_ = button(saveText_, "filled", QStringLiteral("requirements.address.save"));
+        // Return on the focused button saves, as Space does.
+        saveButton_->setAutoDefault(true);
         // The ring stands at the start edge, beside the centred "Saving…".
         savingRing_ = new AuthButtonSpinner(20, saveButton_);
         savingRing_->setObjectName(QStringLiteral("requirements.address.saving"));

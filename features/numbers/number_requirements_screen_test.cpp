@@ -441,6 +441,45 @@ TEST_P(NumberRequirementsScreenTest, TheFileDialogOffersOnlyTheKindsTheHintNames
     EXPECT_EQ(service.count("POST", kDocuments), 0) << "a closed dialog uploads nothing";
 }
 
+// In a short window Tab walks the address sheet down to Save, which scrolls
+// into view, and Return there saves the address once.
+TEST_P(NumberRequirementsScreenTest, TabReachesSaveInViewAndReturnSavesTheAddress) {
+    open();
+    window.resize(GetParam(), 560);
+    view->setGeometry(window.rect());
+    screen->setGeometry(window.rect());
+    ASSERT_TRUE(formReady());
+    click(cardAction("r_home"));
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = view->currentModal()
+                    ? view->currentModal()->findChild<QWidget*>(QStringLiteral("requirements.address"))
+                    : nullptr;
+        return sheet && sheet->isVisible();
+    }));
+    type(sheet, QStringLiteral("requirements.address.first_name"), QStringLiteral("Ada"));
+    type(sheet, QStringLiteral("requirements.address.last_name"), QStringLiteral("Lovelace"));
+    type(sheet, QStringLiteral("requirements.address.street_address"), QStringLiteral("Unter den Linden 1"));
+    type(sheet, QStringLiteral("requirements.address.locality"), QStringLiteral("Berlin"));
+    sheet->findChild<AppTextField*>(QStringLiteral("requirements.address.first_name"))
+        ->lineEdit()
+        ->setFocus();
+    settle();
+    auto* save = sheet->findChild<QPushButton*>(QStringLiteral("requirements.address.save"));
+    ASSERT_NE(save, nullptr);
+    ASSERT_NE(save->visibleRegion().boundingRect(), save->rect()) << "the window is short enough to hide it";
+    for (int i = 0; i < 20 && !save->hasFocus(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_TRUE(save->hasFocus());
+    settle();
+    EXPECT_EQ(save->visibleRegion().boundingRect(), save->rect()) << "the focused Save in full view";
+    QTest::keyClick(save, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr; }));
+    EXPECT_EQ(service.count("POST", kAddresses), 1);
+    EXPECT_EQ(service.requests("POST", kAddresses)[0].json()["locality"], "Berlin");
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, NumberRequirementsScreenTest, ::testing::Values(390, 1280));
 
 } // namespace

@@ -484,6 +484,27 @@ TEST_F(EditProfileSheetTest, AFailedSaveKeepsTheTextAndAnUnauthorisedOneSaysNoth
     EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Grace"));
 }
 
+// Return in the Name field saves the sheet; with a new address typed it
+// first takes the keyboard to the password the address needs.
+TEST_F(EditProfileSheetTest, ReturnInTheNameFieldSavesOrAsksForThePassword) {
+    service.on("POST", kProfile, ScriptedResponse::json(200, Json::object()));
+    open(true);
+    type(sheet->emailField(), QStringLiteral("new@example.com"));
+    type(sheet->nameField(), QStringLiteral("Grace"));
+    QTest::keyClick(sheet->nameField()->lineEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(sheet->passwordField()->lineEdit()->hasFocus());
+    EXPECT_EQ(service.count("POST", kProfile), 0) << "nothing sent before the password";
+    EXPECT_EQ(service.count("POST", "/api/v1/auth/change-email"), 0);
+
+    type(sheet->emailField(), QStringLiteral("ada@example.com"));
+    type(sheet->nameField(), QStringLiteral("Grace"));
+    QTest::keyClick(sheet->nameField()->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(waitCount("POST", kProfile), 1);
+    EXPECT_EQ(service.requests("POST", kProfile)[0].json(), Json({{"full_name", "Grace"}}));
+    EXPECT_EQ(service.count("POST", "/api/v1/auth/change-email"), 0);
+}
+
 TEST_F(EditProfileSheetTest, ANewAddressNeedsThePasswordAndOpensTheConfirmation) {
     service.on("POST", "/api/v1/auth/change-email", ScriptedResponse::json(200, {{"ok", true}}));
     open(true);
