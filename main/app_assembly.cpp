@@ -13,7 +13,6 @@
 #include "features/auth/login_screen.h"
 #include "features/auth/signup_routes.h"
 #include "features/auth/splash_screen.h"
-#include "features/billing/plan_change_test_page.h"
 #include "features/build/ai_chat_screen.h"
 #include "features/build/build_screen.h"
 #include "features/build/meeting_recorder_launcher.h"
@@ -101,7 +100,6 @@ void installAppScreens(ProviderContainer& container, AppRouter& router) {
     // The actions page of the activity screen, and its category editor.
     registerActionsScreens();
     registerCalendarScreen();
-    registerPlanChangeTestPage();
     registerSettingsScreens();
     registerIntegrationScreens();
     registerCalendarEventSheets();

@@ -310,7 +310,8 @@ ModuleStartSteps realSteps() {
         auto* tray = new AppTray(qApp);
         moduleState().tray = tray;
         const AppLocalizations english = lookupAppLocalizations(AppLocale{});
-        tray->setUp(QStringLiteral("Velquin"), trayMenuItems(english));
+        tray->setUp(QStringLiteral("Velquin"),
+                    trayMenuItems(english, desktopIntegration().offersUpdateCheck()));
     };
     s.initializeUpdater = [] { initializeUpdater(); };
     s.deviceId = [] { return processContainer().read(deviceIdManagerProvider)->getOrCreateDeviceId(); };

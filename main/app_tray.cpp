@@ -8,10 +8,10 @@
 
 namespace velquin {
 
-std::vector<TrayMenuItem> trayMenuItems(const AppLocalizations& catalogue, bool desktop) {
+std::vector<TrayMenuItem> trayMenuItems(const AppLocalizations& catalogue, bool updateCheck) {
     std::vector<TrayMenuItem> items;
     items.push_back({QStringLiteral("open"), catalogue.trayMenuOpen()});
-    if (desktop) {
+    if (updateCheck) {
         items.push_back({QStringLiteral("check_updates"), catalogue.trayMenuCheckForUpdates()});
     }
     items.push_back({QString(), QString(), true});

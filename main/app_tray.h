@@ -26,8 +26,8 @@ struct TrayMenuItem {
     int id = 0; // fresh for every build of the menu
 };
 
-// The menu in order; check_updates only on desktops (always here).
-std::vector<TrayMenuItem> trayMenuItems(const AppLocalizations& catalogue, bool desktop = true);
+// The menu in order; check_updates only where the build can check for updates.
+std::vector<TrayMenuItem> trayMenuItems(const AppLocalizations& catalogue, bool updateCheck);
 
 // The packaged tray image, every size the desktops ask for in one file.
 inline const QString kTrayIconAsset = QStringLiteral(":/assets/icons/tray_icon.ico");

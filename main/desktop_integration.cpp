@@ -64,6 +64,9 @@ DesktopIntegration withDefaults(DesktopIntegration d) {
     if (!d.checkForUpdates) {
         d.checkForUpdates = &noUpdateCheck;
     }
+    if (!d.offersUpdateCheck) {
+        d.offersUpdateCheck = [] { return false; };
+    }
     if (!d.receiveIntegrationReturn) {
         d.receiveIntegrationReturn = [](const QUrl&) { return false; };
     }

@@ -26,6 +26,9 @@ struct DesktopIntegration {
     std::function<QCoro::Task<void>()> initializeUpdater;
     // The interactive check; none when no update checker is available.
     std::function<QCoro::Task<std::optional<UpdateCheckResult>>()> checkForUpdates;
+    // Whether the tray offers the check: a build without an update feed has
+    // nothing to check, and a failed check would blame the connection.
+    std::function<bool()> offersUpdateCheck;
     // Completes a pending integration return; true when it took the link.
     std::function<bool(const QUrl& link)> receiveIntegrationReturn;
     // Starts the desktop notification handler with its tap actions.

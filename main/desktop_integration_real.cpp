@@ -58,6 +58,7 @@ DesktopIntegration realDesktopIntegration(std::function<QWidget*()> window,
     d.checkForUpdates = []() -> QCoro::Task<std::optional<UpdateCheckResult>> {
         co_return co_await DesktopUpdateService::instance().checkForUpdates();
     };
+    d.offersUpdateCheck = [] { return DesktopUpdateService::instance().hasFeed(); };
     d.receiveIntegrationReturn = [](const QUrl& link) { return IntegrationReturn::receive(link); };
     d.initializeNotifications = [window](ProviderContainer* container) {
         FCMNotificationHandler& handler = FCMNotificationHandler::instance();

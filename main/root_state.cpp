@@ -464,7 +464,7 @@ void RootState::releaseHeldLink() {
 void RootState::refreshTrayMenu(const AppLocalizations& catalogue) {
     const QString product = catalogue.phoneContactsviewVelquinSectionHeader();
     if (tray_) {
-        tray_->setUp(product, trayMenuItems(catalogue));
+        tray_->setUp(product, trayMenuItems(catalogue, desktopIntegration().offersUpdateCheck()));
     }
     if (auto* shell = qobject_cast<QWidget*>(parent())) {
         shell->window()->setWindowTitle(product);

@@ -6,6 +6,7 @@
 #include "core/auth/auth_tokens.h"
 #include "core/auth/session_presence.h"
 #include "core/auth/user_scoped_providers.h"
+#include "core/config/env.h"
 #include "core/i18n/locale_provider.h"
 #include "core/logging/dev_log.h"
 #include "core/router/app_router.h"
@@ -15,6 +16,7 @@
 #include "l10n/locale_resolution.h"
 #include "main/app_tray.h"
 #include "main/desktop_integration.h"
+#include "main/desktop_integration_real.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -261,7 +263,7 @@ TEST(CloseToTrayTest, AFailingPreferenceStillHidesTheWindow) {
 
 TEST_F(RootStateTest, TheTrayMenuInEnglishAndItsItems) {
     AppTray tray;
-    tray.setUp(QStringLiteral("Velquin"), trayMenuItems(lookupAppLocalizations(AppLocale{})));
+    tray.setUp(QStringLiteral("Velquin"), trayMenuItems(lookupAppLocalizations(AppLocale{}), true));
     QStringList keys;
     QStringList labels;
     for (const TrayMenuItem& item : tray.items()) {
@@ -280,7 +282,7 @@ TEST_F(RootStateTest, TheTrayMenuInEnglishAndItsItems) {
     EXPECT_TRUE(tray.menu()->actions().at(2)->isSeparator());
     // Ids are fresh for every build, and a click reports the item's key.
     const int firstOpen = tray.items().front().id;
-    tray.setUp(QStringLiteral("Velquin"), trayMenuItems(lookupAppLocalizations(AppLocale{})));
+    tray.setUp(QStringLiteral("Velquin"), trayMenuItems(lookupAppLocalizations(AppLocale{}), true));
     EXPECT_NE(tray.items().front().id, firstOpen);
     EXPECT_TRUE(tray.keyOf(firstOpen).isEmpty());
 
@@ -306,6 +308,46 @@ TEST_F(RootStateTest, TheTrayMenuInEnglishAndItsItems) {
     testing::run(state.onTrayMenuItem(QStringLiteral("other")));
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(ended, 1);
+}
+
+// A build made without an update feed has nothing to check: its tray never
+// offers the check, which could only fail and blame the connection.
+TEST_F(RootStateTest, OnlyABuildWithAnUpdateFeedOffersTheCheck) {
+    struct Restore {
+        DesktopIntegration saved = desktopIntegration();
+        ~Restore() { desktopIntegration() = saved; }
+    } restore;
+    ASSERT_TRUE(Env::updateFeedUrl().isEmpty()) << "the test build is made without a feed";
+    DesktopIntegration withFeed;
+    withFeed.offersUpdateCheck = [] { return true; };
+    // Only the real answer to the question; the rest stays off the desktop.
+    DesktopIntegration thisBuild;
+    thisBuild.offersUpdateCheck =
+        realDesktopIntegration([] { return nullptr; }, [] { return nullptr; }).offersUpdateCheck;
+    const struct {
+        const char* name;
+        DesktopIntegration integration;
+        bool offered;
+    } rows[] = {
+        {"this build", withDefaults(thisBuild), false},
+        {"a build with a feed", withDefaults(withFeed), true},
+        {"no update checker", withDefaults({}), false},
+    };
+    router.setCurrent(QStringLiteral("/login"), QStringLiteral("/login"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        desktopIntegration() = row.integration;
+        AppTray tray;
+        RootState state(*container, router, RootHooks{}, &tray);
+        state.refreshTrayMenu(lookupAppLocalizations(AppLocale{QStringLiteral("de")}));
+        QStringList keys;
+        for (const TrayMenuItem& item : tray.items()) {
+            keys << item.key;
+        }
+        EXPECT_EQ(keys.contains(QStringLiteral("check_updates")), row.offered)
+            << keys.join(u',').toStdString();
+        EXPECT_EQ(keys.size(), row.offered ? 4 : 3);
+    }
 }
 
 // "Check for updates" answers the user, not only the log.

@@ -19,6 +19,7 @@
 #include "main/signed_in_assembly_test_support.h"
 #include "tools/testing/settings_stand_in.h"
 #include "tools/testing/test_support.h"
+#include "tools/testing/themed_window.h"
 #include "tools/testing/voice_stand_in.h"
 
 #include <QComboBox>
@@ -251,6 +252,64 @@ TEST_F(VoiceAssemblyTest, ARecordedVoicemailGreetingBecomesTheOneCallersHear) {
     })) << "the profile read again shows the greeting";
     EXPECT_EQ(voice.charges(), 0) << "a recorded greeting costs nothing";
     escapeLeaves(page);
+}
+
+// A microphone that is muted or gives nothing: both pages record for a while,
+// then say that no sound came, offer nothing to save and upload nothing.
+TEST_F(VoiceAssemblyTest, ARecordingWithoutSoundIsRefusedOnBothPages) {
+    setVoiceRecorderFactory([] {
+        return std::make_unique<GstVoiceRecorder>(QStringLiteral("audiotestsrc is-live=true wave=silence"));
+    });
+    const struct {
+        const char* row;
+        const char* record;
+        const char* save;
+        const char* upload;
+    } pages[] = {
+        {"settings.voiceRecognition", "voiceRecognition.record", "voiceRecognition.save",
+         "/api/v1/me/voice-recognition/upload"},
+        {"settings.voicemail", "voicemail.record", "voicemail.save", "/api/v1/me/voicemail/upload"},
+    };
+    mount({1280, 800});
+    root->activateWindow();
+    // The pages draw their controls anew on every change: each is looked up when pressed.
+    const auto visible = [&](const char* name) -> QPushButton* {
+        for (QPushButton* b : root->findChildren<QPushButton*>(QString::fromLatin1(name))) {
+            if (b->isVisible()) {
+                return b;
+            }
+        }
+        return nullptr;
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.row);
+        openFromSettings(QString::fromLatin1(p.row));
+        ASSERT_TRUE(waitUntil([&] { return visible(p.record) != nullptr; }));
+        // The page's own session: the nearest one above its record button.
+        VoiceClipSession* session = nullptr;
+        for (QWidget* up = visible(p.record); up && !session; up = up->parentWidget()) {
+            session = up->findChild<VoiceClipSession*>(QString(), Qt::FindDirectChildrenOnly);
+        }
+        ASSERT_NE(session, nullptr);
+        clock.setAutoAdvance(false);
+        press(visible(p.record));
+        ASSERT_TRUE(waitUntil([&] { return session->recording(); }, 10000));
+        QTest::qWait(1000);
+        ASSERT_NE(visible(p.record), nullptr);
+        press(visible(p.record));
+        ASSERT_TRUE(waitUntil([&] { return !session->recording(); }, 10000));
+        clock.setAutoAdvance(true, 1000);
+        EXPECT_TRUE(waitUntil([&] {
+            return testing::shownNoticeMessages().contains(
+                QStringLiteral("No sound was recorded. Check your microphone and record again."));
+        })) << testing::shownNoticeMessages().join(u'|').toStdString();
+        EXPECT_FALSE(session->clip().has_value());
+        EXPECT_EQ(visible(p.save), nullptr) << "nothing to save";
+        EXPECT_NE(visible(p.record), nullptr) << "the way to record again";
+        EXPECT_EQ(service.count("POST", p.upload), 0);
+        router.go(QStringLiteral("/settings"));
+        settle();
+    }
 }
 
 TEST_F(VoiceAssemblyTest, AGreetingLeftOpenByAKilledRunIsFinishedOnTheNextStartUnderItsKey) {

@@ -81,7 +81,7 @@ struct Device {
         size_t found = 0;
         if (!list || fido_dev_info_manifest(list, 8, &found) != FIDO_OK || found == 0) {
             fido_dev_info_free(&list, 8);
-            return Failure{PasskeyFailureKind::noProvider, QStringLiteral("No security key is attached")};
+            return Failure{PasskeyFailureKind::noSecurityKey, QStringLiteral("No security key is attached")};
         }
         const std::string path = fido_dev_info_path(fido_dev_info_ptr(list, 0));
         fido_dev_info_free(&list, 8);

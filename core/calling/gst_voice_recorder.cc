@@ -14,6 +14,13 @@ namespace velquin {
 namespace {
 
 constexpr GstClockTime kEosWait = 2 * GST_SECOND;
+// A clip is at most 15 s of 16 kHz mono 16-bit audio; a little more is read
+// so that a late stop still finds its sound.
+constexpr qint64 kMaxClipBytes = 4 << 20;
+// wavenc's header: RIFF, fmt and the data chunk's head, before any frame.
+constexpr qint64 kWavHeaderBytes = 44;
+
+enum class StopOutcome { clip, silent, broken };
 
 QString takeError(GstBus* bus) {
     QString text;
@@ -127,8 +134,8 @@ QCoro::Task<std::optional<QString>> GstVoiceRecorder::stop() {
     // Only the end of stream makes wavenc write the header's lengths; it is
     // awaited off the UI thread.
     gst_element_send_event(pipeline->element, gst_event_new_eos());
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> done = promise->future();
+    auto promise = std::make_shared<QPromise<StopOutcome>>();
+    QFuture<StopOutcome> done = promise->future();
     promise->start();
     std::thread([pipeline, promise] {
         GstBus* bus = gst_element_get_bus(pipeline->element);
@@ -140,12 +147,31 @@ QCoro::Task<std::optional<QString>> GstVoiceRecorder::stop() {
         }
         gst_object_unref(bus);
         gst_element_set_state(pipeline->element, GST_STATE_NULL);
-        promise->addResult(ended);
+        // An input can open and then give nothing, or only zeros (muted or
+        // unplugged): such a file is no clip to offer. Without a single frame
+        // the encoder may also fail at the end, leaving at most its header.
+        QFile file(pipeline->path);
+        StopOutcome outcome = StopOutcome::broken;
+        if (!file.open(QIODevice::ReadOnly)) {
+            outcome = StopOutcome::broken;
+        } else if (ended) {
+            outcome = voiceClipHasSound(file.read(kMaxClipBytes)) ? StopOutcome::clip : StopOutcome::silent;
+        } else if (file.size() <= kWavHeaderBytes) {
+            outcome = StopOutcome::silent;
+        }
+        file.close();
+        if (outcome == StopOutcome::silent) {
+            QFile::remove(pipeline->path);
+        }
+        promise->addResult(outcome);
         promise->finish();
     }).detach();
-    const bool ended = co_await done;
-    if (!ended || !QFile::exists(pipeline->path)) {
+    const StopOutcome outcome = co_await done;
+    if (outcome == StopOutcome::broken) {
         throw VoiceRecorderUnavailable("the recording did not end cleanly");
+    }
+    if (outcome == StopOutcome::silent) {
+        throw VoiceClipSilent("the recording holds no sound");
     }
     co_return QString(pipeline->path);
 }

@@ -142,6 +142,33 @@ TEST(GstVoiceRecorderTest, TwoSecondsOfToneGiveAMono16kWavThatPlaysBackWhole) {
         << "plays to its end";
 }
 
+// An input that opens and then gives silence, or nothing at all, leaves no
+// clip: the stop says so and the file is gone, whatever the input did.
+TEST(GstVoiceRecorderTest, AnInputWithoutSoundLeavesNoClip) {
+    const struct {
+        const char* name;
+        const char* source;
+    } inputs[] = {
+        {"silence throughout", "audiotestsrc is-live=true wave=silence"},
+        {"no frames at all", "audiotestsrc is-live=true num-buffers=0"},
+        {"an input that never delivers",
+         "appsrc is-live=true format=time "
+         "caps=audio/x-raw,format=S16LE,rate=16000,channels=1,layout=interleaved"},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("clip.wav"));
+        GstVoiceRecorder recorder{QString::fromLatin1(input.source)};
+        run(recorder.start(path));
+        ASSERT_TRUE(recorder.recording());
+        QTest::qWait(600);
+        EXPECT_THROW(run(recorder.stop()), VoiceClipSilent);
+        EXPECT_FALSE(recorder.recording());
+        EXPECT_FALSE(QFile::exists(path)) << "nothing is left to upload";
+    }
+}
+
 TEST(GstVoiceRecorderTest, AnInputThatCannotOpenFailsTheStart) {
     QTemporaryDir dir;
     GstVoiceRecorder recorder(QStringLiteral("nosuchsourceelement"));

@@ -87,6 +87,8 @@ public:
     QCoro::Task<UpdateCheckResult> checkForUpdates();
     // An https feed, or http only to this machine (a local feed under test).
     static bool acceptableFeed(const QUrl& feed);
+    // Whether this build can check at all: a build made without a feed never can.
+    bool hasFeed() const { return acceptableFeed(config_.feed); }
 
     bool initialized() const { return initialized_; }
     int intervalSeconds() const { return timer_.interval() / 1000; }

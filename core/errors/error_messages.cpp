@@ -55,6 +55,8 @@ QString passkeyMessage(PasskeyFailureKind kind, const AppLocalizations& l10n) {
         return l10n.passkeyErrorTimedOut();
     case PasskeyFailureKind::noProvider:
         return l10n.passkeyErrorNoProvider();
+    case PasskeyFailureKind::noSecurityKey:
+        return l10n.passkeyErrorNoSecurityKey();
     case PasskeyFailureKind::deviceNotSupported:
         return l10n.passkeyErrorDeviceNotSupported();
     case PasskeyFailureKind::domainNotAssociated:

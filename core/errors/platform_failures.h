@@ -21,6 +21,8 @@ private:
 enum class PasskeyFailureKind {
     timedOut,
     noProvider,
+    // A desktop without a platform authenticator: passkeys need a security key, and none is attached.
+    noSecurityKey,
     deviceNotSupported,
     domainNotAssociated,
     noCredentialsOrCancelled,

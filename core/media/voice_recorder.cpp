@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace velquin {
 
 namespace {
@@ -26,6 +28,39 @@ std::unique_ptr<VoiceRecorder> makeVoiceRecorder() {
         return factory()();
     }
     return makeModuleVoiceRecorder();
+}
+
+bool voiceClipHasSound(const QByteArray& wav) {
+    const auto le16 = [&wav](qsizetype at) { return quint16(quint8(wav[at]) | quint8(wav[at + 1]) << 8); };
+    const auto le32 = [&](qsizetype at) { return quint32(le16(at)) | quint32(le16(at + 2)) << 16; };
+    if (wav.size() < 12 || !wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE") {
+        return false;
+    }
+    bool pcm16 = false;
+    qsizetype at = 12;
+    while (at + 8 <= wav.size()) {
+        const QByteArray id = wav.mid(at, 4);
+        const qsizetype size = le32(at + 4);
+        const qsizetype body = at + 8;
+        if (id == "fmt " && size >= 16 && body + 16 <= wav.size()) {
+            pcm16 = le16(body) == 1 && le16(body + 14) == 16;
+        } else if (id == "data") {
+            if (!pcm16) {
+                return false;
+            }
+            // A header written before the end may claim more than was kept.
+            const qsizetype end = std::min(wav.size(), body + size);
+            for (qsizetype i = body; i + 1 < end; i += 2) {
+                const int sample = qint16(le16(i));
+                if (sample >= kVoiceClipSoundPeak || sample <= -kVoiceClipSoundPeak) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        at = body + size + (size & 1);
+    }
+    return false;
 }
 
 std::optional<QString> privateVoiceClipPath(const QString& fileName) {

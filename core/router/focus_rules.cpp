@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QInputEvent>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <vector>
@@ -142,7 +143,16 @@ bool cycleFocusWithin(QWidget* scope, bool backwards) {
         const int i = static_cast<int>(at - stops.begin());
         next = backwards ? (i + n - 1) % n : (i + 1) % n;
     }
-    stops[static_cast<size_t>(next)]->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    QWidget* stop = stops[static_cast<size_t>(next)];
+    stop->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    // Qt's own Tab brings the focused control into view through the scroll
+    // areas it passes; this cycle sets the focus directly, so it does that.
+    for (QWidget* up = stop->parentWidget(); up && up != scope->window(); up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up);
+            scroll && scroll->widget() && scroll->widget()->isAncestorOf(stop)) {
+            scroll->ensureWidgetVisible(stop);
+        }
+    }
     return true;
 }
 

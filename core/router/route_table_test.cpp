@@ -16,7 +16,7 @@ namespace {
 
 TEST(RouteTableTest, EveryRowMatchesItsOwnLocationInOrder) {
     const auto& table = routeTable();
-    ASSERT_EQ(table.size(), 81u);
+    ASSERT_EQ(table.size(), 80u);
     EXPECT_EQ(table.front().pattern, QStringLiteral("/call"));
     EXPECT_EQ(table[2].pattern, QStringLiteral("/login"));
     EXPECT_EQ(table.back().pattern, QStringLiteral("/calendar"));

@@ -14,6 +14,8 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -34,7 +36,7 @@ bool validIntegrationCode(const QString& code) {
 }
 
 IntegrationReturnDialog::IntegrationReturnDialog(std::shared_ptr<IntegrationCodeHolder> pending,
-                                                 QWidget* parent)
+                                                 QWidget* parent, std::optional<QUrl> unopened)
     : QWidget(parent), pending_(std::move(pending)) {
     setObjectName(QStringLiteral("integration.returnDialog"));
     const AppLocalizations l10n = localizationsOrEnglish(parent);
@@ -48,11 +50,37 @@ IntegrationReturnDialog::IntegrationReturnDialog(std::shared_ptr<IntegrationCode
     title->setHeading(true);
     column->addWidget(title);
     column->addSpacing(DesignTokens::kSpace12);
-    auto* body = new ElidedLabel(l10n.settingsIntegrationsCompleteSigninInBrowser(), text.bodyMedium,
-                                 &AppColors::textSecondary, this);
+    auto* body = new ElidedLabel(unopened ? l10n.integrationsScreenOpenAddressYourself()
+                                          : l10n.settingsIntegrationsCompleteSigninInBrowser(),
+                                 text.bodyMedium, &AppColors::textSecondary, this);
+    body->setObjectName(QStringLiteral("integration.body"));
     body->setMaxLines(0);
     column->addWidget(body);
     column->addSpacing(DesignTokens::kSpace16);
+    if (unopened) {
+        // No browser took the link: the user opens it by hand, then types the code here.
+        const QString link = unopened->toString(QUrl::FullyEncoded);
+        AppTextFieldOptions shown;
+        shown.readOnly = true;
+        shown.autocorrect = false;
+        shown.enableSuggestions = false;
+        address_ = new AppTextField(shown, this);
+        address_->setObjectName(QStringLiteral("integration.address"));
+        address_->setAccessibleName(link);
+        if (address_->controller()) {
+            address_->controller()->setText(link);
+        }
+        auto* addressRow = new QHBoxLayout();
+        addressRow->setSpacing(DesignTokens::kSpace8);
+        addressRow->addWidget(address_, 1);
+        auto* copy = kitTextButton(l10n.commonCopy(), this);
+        copy->setObjectName(QStringLiteral("integration.copy"));
+        connect(copy, &QPushButton::clicked, this, [link] { QGuiApplication::clipboard()->setText(link); });
+        copy_ = copy;
+        addressRow->addWidget(copy, 0, Qt::AlignVCenter);
+        column->addLayout(addressRow);
+        column->addSpacing(DesignTokens::kSpace16);
+    }
 
     AppTextFieldOptions options;
     options.label = l10n.settingsConfirmemailchangescreenVerificationCode();
@@ -104,11 +132,13 @@ void IntegrationReturnDialog::showEvent(QShowEvent* event) {
     }
     looked_ = true;
     // A code may have come while the browser was opening: look once after
-    // the first frame.
+    // the first frame. The code field is the one thing to type in.
     QTimer::singleShot(0, this, [this] {
         if (pending_->value()) {
             finish(*pending_->value());
+            return;
         }
+        field_->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -155,13 +185,12 @@ QCoro::Task<bool> authorizeIntegration(QWidget* context, std::shared_ptr<ApiClie
     }
     QPointer<QWidget> screen(context);
     PendingReturn pending{state, IntegrationReturn::begin(state)};
-    if (!openKitUrl(address)) {
-        throw UserFacingException(l10n.integrationsScreenCouldNotOpenBrowser());
-    }
+    const bool opened = openKitUrl(address);
     if (!screen) {
         co_return false;
     }
-    auto* dialog = new IntegrationReturnDialog(pending.holder, screen);
+    auto* dialog = new IntegrationReturnDialog(pending.holder, screen,
+                                               opened ? std::nullopt : std::optional<QUrl>(address));
     auto shown = showAppDialog<QString>(screen, dialog);
     const std::optional<QString> code = co_await shown;
     if (!code || code->isEmpty()) {

@@ -5,6 +5,7 @@
 // typed by the user), and hand it to the service with the state.
 
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -20,8 +21,9 @@ class IntegrationCodeHolder;
 
 // True once the code reached the service; false when the user closed the
 // dialog without one or the screen went first. Throws UserFacingException
-// for a bad address or state and when no browser opens; a failure of the
-// completion passes through. The pending return is gone in every case.
+// for a bad address or state; when no browser opens, the dialog shows the
+// address to open by hand. A failure of the completion passes through. The
+// pending return is gone in every case.
 QCoro::Task<bool> authorizeIntegration(QWidget* context, std::shared_ptr<ApiClient> api, QString url,
                                        QString state);
 
@@ -30,18 +32,22 @@ bool validIntegrationState(const QString& state);
 bool validIntegrationCode(const QString& code);
 
 // The waiting dialog: closes with the code from the return link, or with
-// the code the user typed, at most once and only while it is on top.
+// the code the user typed, at most once and only while it is on top. With
+// an address (no browser opened it) it shows that address to copy.
 class IntegrationReturnDialog : public QWidget {
     Q_OBJECT
 public:
     explicit IntegrationReturnDialog(std::shared_ptr<IntegrationCodeHolder> pending,
-                                     QWidget* parent = nullptr);
+                                     QWidget* parent = nullptr, std::optional<QUrl> unopened = std::nullopt);
 
     // The trimmed, upper-cased text typed so far.
     const QString& typedCode() const { return typed_; }
     AppTextField* codeField() const { return field_; }
     QWidget* confirmButton() const { return confirm_; }
     QWidget* cancelButton() const { return cancel_; }
+    // The address shown to copy, and its copy button; null while a browser has it.
+    AppTextField* addressField() const { return address_; }
+    QWidget* copyButton() const { return copy_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -57,6 +63,8 @@ private:
     AppTextField* field_ = nullptr;
     QWidget* confirm_ = nullptr;
     QWidget* cancel_ = nullptr;
+    AppTextField* address_ = nullptr;
+    QWidget* copy_ = nullptr;
 };
 
 } // namespace velquin

@@ -6,7 +6,10 @@
 #include "core/server_kit/server_kit_test_support.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_text_field.h"
+#include "core/widgets/elided_label.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -76,14 +79,35 @@ TEST_F(IntegrationAuthorizationTest, BadAddressOrStateOpensNothing) {
     EXPECT_EQ(view->currentModal(), nullptr);
 }
 
-TEST_F(IntegrationAuthorizationTest, BrowserThatWillNotOpenFailsTheCall) {
+// No browser took the link: the dialog gives the address to open by hand,
+// copies it, and takes the code the browser shows there.
+TEST_F(IntegrationAuthorizationTest, WithoutABrowserTheDialogShowsTheAddressAndTakesTheCode) {
+    service.on("POST", kCompletePath, ScriptedResponse::json(200, nlohmann::json::object()));
     browserWorks = false;
     auto flow = authorize();
-    ASSERT_TRUE(waitUntil([&] { return flow->done; }));
-    EXPECT_EQ(failureText(flow), QStringLiteral("Couldn’t open your browser. Try again."));
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl(kUrl));
-    EXPECT_EQ(view->currentModal(), nullptr);
+    IntegrationReturnDialog* waiting = dialog();
+    ASSERT_NE(waiting->addressField(), nullptr);
+    EXPECT_TRUE(waiting->addressField()->isVisible());
+    EXPECT_EQ(waiting->addressField()->text(), kUrl);
+    auto* body = waiting->findChild<ElidedLabel*>(QStringLiteral("integration.body"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->text(),
+              QStringLiteral("Your browser didn’t open. Open this address in a browser and sign in, "
+                             "then paste the code shown there."));
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(static_cast<QPushButton*>(waiting->copyButton()), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kUrl);
+    // The code goes where the keyboard already is.
+    ASSERT_TRUE(waitUntil([&] { return waiting->codeField()->lineEdit()->hasFocus(); }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abcdefgh234567ab"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return flow->done; }));
+    ASSERT_FALSE(flow->error);
+    EXPECT_TRUE(flow->value.value_or(false));
+    EXPECT_EQ(service.requests("POST", kCompletePath).at(0).json()["code"], "ABCDEFGH234567AB");
 }
 
 TEST_F(IntegrationAuthorizationTest, ReturnLinkClosesTheDialogAndCompletes) {
@@ -120,6 +144,9 @@ TEST_F(IntegrationAuthorizationTest, TypedCodeIsTrimmedUpperCasedAndChecked) {
     auto flow = authorize();
     ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
     QLineEdit* edit = dialog()->codeField()->lineEdit();
+    // The dialog opens with the keyboard in its only field, and no address to copy.
+    ASSERT_TRUE(waitUntil([&] { return edit->hasFocus(); }));
+    EXPECT_EQ(dialog()->addressField(), nullptr);
     // At most 16 characters go in; what counts is trimmed and upper-cased.
     const std::pair<const char*, bool> rows[] = {
         {"abcdefgh234567ab", true},  {"abcdefgh234567a0", false}, {"abcdefgh234567a1", false},

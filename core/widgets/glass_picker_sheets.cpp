@@ -15,7 +15,10 @@ namespace velquin {
 
 namespace {
 
-constexpr qreal kPickerMaxHeightFactor = 0.42;
+// As high as the picker itself: its wheels, Cancel and Done (about 380 with
+// the title) fit in no share of a laptop's window below one, and Done under
+// the fold is a choice nobody can finish. The sheet still stops at the window.
+constexpr qreal kPickerMaxHeightFactor = 1.0;
 
 // The content, made under the context so that it reads its locale; Done
 // closes the sheet with the value under the wheels, Cancel with none. Never

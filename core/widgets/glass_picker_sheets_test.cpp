@@ -63,15 +63,34 @@ TEST_P(GlassPickerSheetTest, DoneGivesTheValueInItsFormAndCancelNothing) {
     }
 }
 
-TEST_P(GlassPickerSheetTest, TheSheetTakesAtMostItsShareOfTheWindow) {
-    for (const int width : {390, 1200}) {
-        resizeWindow(width, 800);
-        std::optional<std::optional<QDateTime>> date;
-        auto task = keep(showGlassDatePicker(page(), QDateTime(QDate(2026, 3, 17), QTime(9, 0))), &date);
+// In a laptop's window the whole picker shows: Cancel and Done stand inside
+// the sheet's visible part, not below a fold.
+TEST_P(GlassPickerSheetTest, CancelAndDoneShowInALaptopWindow) {
+    const QSize windows[] = {{390, 700}, {1024, 768}, {1366, 768}, {1920, 1080}};
+    for (const QSize size : windows) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        resizeWindow(size.width(), size.height());
+        std::optional<std::optional<QTime>> time;
+        auto task = keep(showGlassTimePicker(page(), QTime(22, 0)), &time);
         QApplication::processEvents();
-        ASSERT_NE(view->currentModal(), nullptr);
-        EXPECT_LE(view->currentModal()->height(), 336) << width;
-        clickBarrier();
+        QWidget* modal = view->currentModal();
+        ASSERT_NE(modal, nullptr);
+        ASSERT_NE(picker(view), nullptr);
+        EXPECT_LE(modal->height(), size.height()) << "never past the window";
+        for (QPushButton* button : {picker(view)->cancelButton(), picker(view)->doneButton()}) {
+            SCOPED_TRACE(button->text().toStdString());
+            ASSERT_TRUE(button->isVisible());
+            const QRect inModal(button->mapTo(modal, QPoint()), button->size());
+            EXPECT_TRUE(modal->rect().contains(inModal)) << "inside the sheet";
+            EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect()) << "not cut by the scroll view";
+        }
+        if (const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            view->window()->grab().save(
+                QStringLiteral("%1/time-picker-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
+        }
+        QTest::mouseClick(picker(view)->doneButton(), Qt::LeftButton);
+        ASSERT_TRUE(time);
+        EXPECT_EQ(*time, QTime(22, 0));
     }
 }
 

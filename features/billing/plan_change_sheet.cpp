@@ -331,6 +331,8 @@ void PlanChangeSheet::render() {
     lines_->setVisible(!rows.empty());
     detailsToggle_->setVisible(hasSection);
     detailsToggle_->setChecked(s.detailsExpanded);
+    // The caret shows which way a press turns the section.
+    detailsToggle_->setGlyph(s.detailsExpanded ? icon_glyphs::chevronUp : icon_glyphs::chevronDown);
     details_->setVisible(hasSection && s.detailsExpanded);
     fill(details_, s.detailsExpanded ? rows : std::vector<PlanChangeDetailRow>(), true);
 

@@ -1,6 +1,7 @@
 #include "features/billing/plan_change_sheet.h"
 
 #include "core/api/api_client.h"
+#include "core/constants/icon_glyphs.h"
 #include "core/utils/clock.h"
 #include "features/auth/auth_action_button.h"
 #include "tools/testing/plan_group_service.h"
@@ -108,6 +109,35 @@ TEST_P(PlanChangeSheetTest, ARefusedChangeLeavesTheKeyboardOnTheConfirmButton) {
     EXPECT_EQ(QApplication::focusWidget(), confirm());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+}
+
+// "Plan details" draws a caret that points the way a press turns it.
+TEST_P(PlanChangeSheetTest, PlanDetailsShowWhichWayTheyOpen) {
+    std::optional<std::optional<PlanChangeFlowResult>> result;
+    auto task = open(&result);
+    AuthActionButton* toggle = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        toggle = sheet() ? sheet()->findChild<AuthActionButton*>("billing.change_sheet.details") : nullptr;
+        return toggle && toggle->isVisible();
+    }));
+    QWidget* rows = sheet()->findChild<QWidget*>("billing.change_sheet.details_rows");
+    ASSERT_NE(rows, nullptr);
+    EXPECT_FALSE(rows->isVisible());
+    EXPECT_EQ(toggle->glyph(), std::optional<char16_t>(icon_glyphs::chevronDown));
+    toggle->setFocus(Qt::TabFocusReason);
+    const QImage closed = toggle->grab().toImage();
+    QTest::keyClick(toggle, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return rows->isVisible(); }));
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(toggle->glyph(), std::optional<char16_t>(icon_glyphs::chevronUp));
+    const QImage opened = toggle->grab().toImage();
+    // The caret is ink on the button: without it the open button draws otherwise.
+    toggle->setGlyph(std::nullopt);
+    EXPECT_NE(toggle->grab().toImage(), opened);
+    toggle->setGlyph(icon_glyphs::chevronUp);
+    QTest::keyClick(toggle, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !rows->isVisible(); }));
+    EXPECT_EQ(toggle->grab().toImage(), closed) << "closed again, drawn as at first";
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, PlanChangeSheetTest, ::testing::Values(Brightness::light));

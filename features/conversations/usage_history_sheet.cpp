@@ -16,6 +16,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_glyph.h"
+#include "features/profile/history_state.h"
 #include "features/profile/history_views.h"
 #include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
@@ -99,7 +100,7 @@ ConsumptionItem ConsumptionItem::fromJson(const Json& json) {
     i.category = textOr(json, "category");
     i.amountSeconds = integerOr0(json, "amount_seconds");
     i.amountCount = integerOr0(json, "amount_count");
-    i.creditsCharged = integerOr0(json, "credits_charged");
+    i.creditsCharged = historyCreditsAt(json, "credits_charged");
     i.bundleSeconds = integerOr0(json, "bundle_seconds");
     i.monthlyCredits = integerOr0(json, "monthly_credits");
     i.freeCredits = integerOr0(json, "free_credits");
@@ -140,7 +141,7 @@ UsageHistoryItem UsageHistoryItem::fromJson(const Json& json, const QDateTime& n
     } else {
         u.createdAt = now;
     }
-    u.creditsCharged = integerOr0(json, "credits_charged");
+    u.creditsCharged = historyCreditsAt(json, "credits_charged");
     u.callSessionId = wire::optTextAt(json, "call_session_id");
     if (const std::optional<Json> costs = wire::optListAt(json, "costs")) {
         std::vector<CostItem> list;
@@ -347,27 +348,34 @@ HistoryDetailSheetContent::HistoryDetailSheetContent(UsageHistoryItem item, bool
     }
 }
 
-void showUsageHistoryDetailSheet(QWidget* context, const Json& record) {
-    UsageHistoryItem item;
-    try {
-        item = UsageHistoryItem::fromJson(record);
-    } catch (...) {
-        devError(QStringLiteral("Unreadable usage record"), QStringLiteral("UsageHistory"),
-                 LogError::of(std::current_exception()));
-        return;
+void showUsageHistoryDetailSheet(QWidget* context, const HistoryEntry& entry) {
+    std::optional<UsageHistoryItem> item;
+    if (entry.json) {
+        try {
+            item = UsageHistoryItem::fromJson(*entry.json);
+        } catch (...) {
+            devError(QStringLiteral("Unreadable usage record"), QStringLiteral("UsageHistory"),
+                     LogError::of(std::current_exception()));
+        }
+    }
+    if (!item) {
+        // The row was drawn from these values: the detail shows at least them.
+        item.emplace();
+        item->conversationType = entry.type;
+        item->description = entry.description;
+        item->createdAt = entry.createdAt.value_or(QDateTime::currentDateTime()).toLocalTime();
+        item->creditsCharged = entry.credits;
     }
     const bool compact = windowSizeClassOf(context) == WindowSizeClass::compact;
-    auto* content = new HistoryDetailSheetContent(std::move(item), compact, context);
+    auto* content = new HistoryDetailSheetContent(std::move(*item), compact, context);
     AppBottomSheetOptions options;
     options.borderRadius = 28;
     detach(showAppBottomSheet(context, content, options), QStringLiteral("Usage record sheet"));
 }
 
 void registerUsageHistorySheet() {
-    setHistoryDetailOpener([](QWidget* context, const HistoryEntry& entry) {
-        if (entry.json)
-            showUsageHistoryDetailSheet(context, *entry.json);
-    });
+    setHistoryDetailOpener(
+        [](QWidget* context, const HistoryEntry& entry) { showUsageHistoryDetailSheet(context, entry); });
 }
 
 } // namespace velquin

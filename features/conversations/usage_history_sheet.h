@@ -15,6 +15,7 @@
 namespace velquin {
 
 class AppLocalizations;
+struct HistoryEntry;
 
 struct CostItem {
     QString type;
@@ -82,9 +83,9 @@ private:
     UsageHistoryItem item_;
 };
 
-// Opens the sheet for one raw record; an unreadable record is logged and
-// nothing opens.
-void showUsageHistoryDetailSheet(QWidget* context, const Json& record);
+// Opens the sheet for a row of the history list, always: a record the sheet
+// cannot read whole is logged and shown with the values its row shows.
+void showUsageHistoryDetailSheet(QWidget* context, const HistoryEntry& entry);
 // The profile's history list opens its entries here.
 void registerUsageHistorySheet();
 

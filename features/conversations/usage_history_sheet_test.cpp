@@ -1,6 +1,7 @@
 #include "features/conversations/usage_history_sheet.h"
 
 #include "core/widgets/elided_label.h"
+#include "features/profile/history_state.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
@@ -26,8 +27,8 @@ TEST(UsageHistoryItemTest, ReadersRefuseWrongKinds) {
     };
     const std::vector<Row> rows = {
         {"empty", Json::object(), true},
-        {"credits as a real", {{"credits_charged", 1.5}}, false},
-        {"credits as text", {{"credits_charged", "12"}}, false},
+        {"credits as a real, as the list reads them", {{"credits_charged", 1.5}}, true},
+        {"credits as text, as the list reads them", {{"credits_charged", "12"}}, true},
         {"pk a number", {{"pk", 7}}, false},
         {"a cost that is no object", {{"costs", Json::array({1})}}, false},
         {"costs not a list", {{"costs", "x"}}, false},
@@ -47,6 +48,23 @@ TEST(UsageHistoryItemTest, ReadersRefuseWrongKinds) {
             EXPECT_NO_THROW(UsageHistoryItem::fromJson(row.record));
         else
             EXPECT_THROW(UsageHistoryItem::fromJson(row.record), JsonTypeError);
+    }
+}
+
+// The history list truncates the credits it shows; the detail reads the same
+// figure from the same record, for the record and for each of its lines.
+TEST(UsageHistoryItemTest, CreditsReadAsTheListReadsThem) {
+    const std::vector<std::pair<Json, qint64>> rows = {
+        {0.9, 0}, {2.6, 2}, {1, 1}, {12, 12}, {-0.5, 0}, {"12", 0}, {nullptr, 0}, {1e300, 0},
+    };
+    for (const auto& [value, credits] : rows) {
+        SCOPED_TRACE(value.dump());
+        const Json record = {{"credits_charged", value},
+                             {"breakdown", {{"items", Json::array({{{"credits_charged", value}}})}}}};
+        EXPECT_EQ(HistoryEntry::fromJson(record).credits, credits);
+        const UsageHistoryItem item = UsageHistoryItem::fromJson(record);
+        EXPECT_EQ(item.creditsCharged, credits);
+        EXPECT_EQ(item.breakdown->items.at(0).creditsCharged, credits);
     }
 }
 

@@ -190,6 +190,8 @@ TEST_F(NumberOrderPanelTest, EachStateShowsItsLineAndOnlyItsSafeActions) {
         EXPECT_FALSE(idle.back());
     }
     EXPECT_EQ(sends, 0) << "checking never sends the order";
+    // The order's number in the one form the search results gave it.
+    EXPECT_EQ(line("number"), QStringLiteral("\u2066+1 (555) 010-0123\u2069"));
 }
 
 TEST_F(NumberOrderPanelTest, AnEmptyJournalShowsNothingAndAcknowledgingEmptiesIt) {

@@ -51,14 +51,18 @@ using numbers_ui::clearLayout;
 
 constexpr int kMaxColumnWidth = 600;
 
+std::optional<QString> pickDocument(QWidget* parent) {
+    const QString path = QFileDialog::getOpenFileName(
+        parent, QString(), QString(),
+        NumberRequirementsScreen::documentFilter(localizationsOrEnglish(parent)));
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return path;
+}
+
 NumberRequirementsScreen::FilePicker& filePicker() {
-    static NumberRequirementsScreen::FilePicker picker = [](QWidget* parent) -> std::optional<QString> {
-        const QString path = QFileDialog::getOpenFileName(parent);
-        if (path.isEmpty()) {
-            return std::nullopt;
-        }
-        return path;
-    };
+    static NumberRequirementsScreen::FilePicker picker = &pickDocument;
     return picker;
 }
 
@@ -124,6 +128,8 @@ public:
         saveText_ = t.numberRequirementsSaveAddress();
         savingText_ = t.numberRequirementsSavingAddress();
         saveButton_ = button(saveText_, "filled", QStringLiteral("requirements.address.save"));
+        // Return on the focused button saves, as Space does.
+        saveButton_->setAutoDefault(true);
         // The ring stands at the start edge, beside the centred "Saving…".
         savingRing_ = new AuthButtonSpinner(20, saveButton_);
         savingRing_->setObjectName(QStringLiteral("requirements.address.saving"));
@@ -436,7 +442,12 @@ NumberRequirementsScreen::NumberRequirementsScreen(QString country, QWidget* par
 NumberRequirementsScreen::~NumberRequirementsScreen() = default;
 
 void NumberRequirementsScreen::setFilePickerForTesting(FilePicker picker) {
-    filePicker() = std::move(picker);
+    filePicker() = picker ? std::move(picker) : FilePicker(&pickDocument);
+}
+
+QString NumberRequirementsScreen::documentFilter(const AppLocalizations& t) {
+    return t.numberRequirementsFileTypes() +
+           QStringLiteral(" (*.pdf *.PDF *.jpg *.JPG *.jpeg *.JPEG *.png *.PNG)");
 }
 
 bool NumberRequirementsScreen::canEdit() const {

@@ -23,6 +23,7 @@ class QVBoxLayout;
 
 namespace velquin {
 
+class AppLocalizations;
 class AppTextController;
 class RequirementCard;
 
@@ -70,7 +71,10 @@ public:
     explicit NumberRequirementsScreen(QString country, QWidget* parent = nullptr);
     ~NumberRequirementsScreen() override;
 
+    // An empty picker puts back the platform's file dialog.
     static void setFilePickerForTesting(FilePicker picker);
+    // The file dialog's one filter: the kinds the service takes, named as the hint names them.
+    static QString documentFilter(const AppLocalizations& t);
 
     const QString& country() const { return country_; }
     bool canEdit() const;

@@ -11,9 +11,11 @@
 #include "features/numbers/number_requirements_screen.h"
 #include "features/numbers/regulatory_groups_test_support.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace velquin {
 namespace {
@@ -411,6 +413,71 @@ TEST(RegulatoryRecoveryPanelTest, KeepsItsSnapshotWhileTheJournalIsRead) {
     EXPECT_FALSE(reload()->isEnabled());
     panel.update(false, false);
     EXPECT_FALSE(panel.shown());
+}
+
+// The upload's own file dialog offers the kinds the card's hint names, not
+// every file: its one filter is "PDF, JPG or PNG" with their extensions.
+TEST_P(NumberRequirementsScreenTest, TheFileDialogOffersOnlyTheKindsTheHintNames) {
+    NumberRequirementsScreen::setFilePickerForTesting({});
+    open();
+    ASSERT_TRUE(formReady());
+    QStringList filters;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                filters = dialog->nameFilters();
+                dialog->reject();
+                closer.stop();
+            }
+        }
+    });
+    closer.start();
+    click(cardAction("r_id"));
+    ASSERT_TRUE(waitUntil([&] { return !filters.isEmpty(); }));
+    EXPECT_EQ(filters, QStringList{QStringLiteral(
+                           "PDF, JPG or PNG (*.pdf *.PDF *.jpg *.JPG *.jpeg *.JPEG *.png *.PNG)")});
+    EXPECT_EQ(service.count("POST", kDocuments), 0) << "a closed dialog uploads nothing";
+}
+
+// In a short window Tab walks the address sheet down to Save, which scrolls
+// into view, and Return there saves the address once.
+TEST_P(NumberRequirementsScreenTest, TabReachesSaveInViewAndReturnSavesTheAddress) {
+    open();
+    window.resize(GetParam(), 560);
+    view->setGeometry(window.rect());
+    screen->setGeometry(window.rect());
+    ASSERT_TRUE(formReady());
+    click(cardAction("r_home"));
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = view->currentModal()
+                    ? view->currentModal()->findChild<QWidget*>(QStringLiteral("requirements.address"))
+                    : nullptr;
+        return sheet && sheet->isVisible();
+    }));
+    type(sheet, QStringLiteral("requirements.address.first_name"), QStringLiteral("Ada"));
+    type(sheet, QStringLiteral("requirements.address.last_name"), QStringLiteral("Lovelace"));
+    type(sheet, QStringLiteral("requirements.address.street_address"), QStringLiteral("Unter den Linden 1"));
+    type(sheet, QStringLiteral("requirements.address.locality"), QStringLiteral("Berlin"));
+    sheet->findChild<AppTextField*>(QStringLiteral("requirements.address.first_name"))
+        ->lineEdit()
+        ->setFocus();
+    settle();
+    auto* save = sheet->findChild<QPushButton*>(QStringLiteral("requirements.address.save"));
+    ASSERT_NE(save, nullptr);
+    ASSERT_NE(save->visibleRegion().boundingRect(), save->rect()) << "the window is short enough to hide it";
+    for (int i = 0; i < 20 && !save->hasFocus(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_TRUE(save->hasFocus());
+    settle();
+    EXPECT_EQ(save->visibleRegion().boundingRect(), save->rect()) << "the focused Save in full view";
+    QTest::keyClick(save, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr; }));
+    EXPECT_EQ(service.count("POST", kAddresses), 1);
+    EXPECT_EQ(service.requests("POST", kAddresses)[0].json()["locality"], "Berlin");
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, NumberRequirementsScreenTest, ::testing::Values(390, 1280));

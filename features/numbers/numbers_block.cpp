@@ -162,6 +162,8 @@ QWidget* numberRow(const ProfileRegisteredNumber& number, bool restoring, QWidge
     column->addWidget(title);
     auto* shownNumber = new PhoneNumberText(displayNumber(number), &AppTextTheme::bodyMedium);
     shownNumber->setObjectName(QStringLiteral("numbers.row.number"));
+    shownNumber->setColorRole(&AppColors::textSecondary);
+    shownNumber->setTextStyle(AppTextStyles::tabular(shownNumber->textStyle()));
     column->addWidget(shownNumber);
 
     if (actions.remove || actions.checkStatus) {
@@ -387,12 +389,15 @@ void NumbersBlock::render() {
                 }
             });
     }
+    // The new content is shown before the old one goes: a column laid out
+    // with neither would shrink, and its scroll area would lose its place.
+    layout()->addWidget(next);
+    next->show();
     if (shown_) {
         shown_->hide();
         shown_->deleteLater();
     }
     shown_ = next;
-    layout()->addWidget(next);
 }
 
 QWidget* NumbersBlock::content(const RegisteredNumbersData& numbers) {

@@ -1,4 +1,5 @@
 // The numbers block on the profile page, driven against the stand-in service.
+#include "core/theme/app_colors.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
@@ -7,8 +8,11 @@
 #include "features/numbers/numbers_block.h"
 #include "features/profile/profile_screen.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace velquin {
@@ -62,6 +66,24 @@ Json numbersAnswer(Json numbers) {
             {"registered_numbers", std::move(numbers)},
             {"outbound_limit", 3},
             {"did_limit", 3}};
+}
+
+// The pixel of a drawn text farthest from the ground it stands on: its ink.
+QColor inkOf(const QImage& image, const QColor& ground) {
+    QColor ink = ground;
+    int best = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d = std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                          std::abs(c.blue() - ground.blue());
+            if (d > best) {
+                best = d;
+                ink = c;
+            }
+        }
+    }
+    return ink;
 }
 
 class NumbersBlockTest : public testing::ScreenFlowTest {
@@ -139,6 +161,19 @@ TEST_F(NumbersBlockTest, ListsTheNumbersWithTheAskedRentalFirst) {
                   QStringLiteral("Keep this number"));
         EXPECT_NE(part(rows[1], "numbers.row.remove"), nullptr);
         EXPECT_EQ(part(rows[2], "numbers.row.remove"), nullptr);
+        // Under the label, the number in the secondary colour.
+        auto* number = part<ElidedLabel>(rows[1], "numbers.row.number");
+        ASSERT_NE(number, nullptr);
+        const AppColors& colors = AppColors::of(number);
+        QImage drawn(number->size(), QImage::Format_ARGB32);
+        drawn.fill(colors.surface);
+        number->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor ink = inkOf(drawn, colors.surface);
+        const QColor secondary = colors.textSecondary;
+        EXPECT_LE(std::abs(ink.red() - secondary.red()) + std::abs(ink.green() - secondary.green()) +
+                      std::abs(ink.blue() - secondary.blue()),
+                  24)
+            << ink.name().toStdString() << " against " << secondary.name().toStdString();
         EXPECT_EQ(part(block, "numbers.unavailable"), nullptr);
         EXPECT_NE(part(block, "numbers.rent"), nullptr);
         EXPECT_TRUE(part<AppListTile>(block, "numbers.add")->isEnabled());
@@ -198,6 +233,47 @@ TEST_F(NumbersBlockTest, TwoRestoreTapsSendOneRequestWithTheDerivedKey) {
     EXPECT_EQ(posts[0].json(), Json({{"generation", "g7"}}));
     EXPECT_EQ(QString::fromStdString(posts[0].header("idempotency-key").value_or("")),
               numberRestoreKey(QStringLiteral("p3"), QStringLiteral("g7")));
+}
+
+// The numbers read again after a restore or an add: the column stays where
+// the user scrolled it, so the row they pressed is still in front of them.
+TEST_F(NumbersBlockTest, TheColumnKeepsItsPlaceWhenTheNumbersAreReadAgain) {
+    Json many = Json::array();
+    for (int i = 0; i < 7; ++i) {
+        many.push_back(personal("+1555010" + std::to_string(10 + i), "verified"));
+    }
+    many.push_back(retained("+15550103", "p3"));
+    serveNumbers(many);
+    service.on("POST", "/api/v1/me/numbers/p3/restore",
+               ScriptedResponse{.status = 200, .body = R"({"purchase_id":"p3","status":"restored"})"});
+    NumbersBlock* block = open(390);
+    ASSERT_NE(block, nullptr);
+    QScrollArea* column = nullptr;
+    for (QWidget* up = block; up && !column; up = up->parentWidget()) {
+        column = qobject_cast<QScrollArea*>(up);
+    }
+    ASSERT_NE(column, nullptr);
+    settle();
+    QScrollBar* bar = column->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200) << "the column scrolls";
+    bar->setValue(bar->maximum());
+    settle();
+    const int place = bar->value();
+    const int reads = service.count("GET", kNumbers);
+    QTest::mouseClick(part<QPushButton>(block, "numbers.row.restore"), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return notices().contains(QStringLiteral("Your number is active again.")); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return service.count("GET", kNumbers) > reads &&
+               !container->read(registeredNumbersProvider).isLoading();
+    }));
+    settle();
+    EXPECT_EQ(bar->value(), place) << "the restore kept the column's place";
+    // An outside change reads them again too.
+    container->invalidate(registeredNumbersProvider);
+    ASSERT_TRUE(waitUntil([&] { return !container->read(registeredNumbersProvider).isLoading(); }));
+    settle();
+    EXPECT_EQ(bar->value(), place) << "the read kept it";
 }
 
 TEST_F(NumbersBlockTest, ARestoreWhoseGenerationChangedSendsNothing) {

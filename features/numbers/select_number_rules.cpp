@@ -105,6 +105,12 @@ QString displayAvailableNumber(const AvailableNumber& number, const QString& sel
                                                 number.country.isEmpty() ? selectedCountry : number.country);
 }
 
+QString displayOrderedNumber(const QString& phone, const QString& selectedCountry) {
+    AvailableNumber number;
+    number.phoneNumber = phone;
+    return displayAvailableNumber(number, selectedCountry);
+}
+
 std::optional<QString> numberLocation(const AvailableNumber& number, const AppLocalizations& t) {
     const QString city = number.city.trimmed();
     const QString region = number.region.trimmed();

@@ -58,6 +58,8 @@ extern const FutureProvider<std::vector<RentalCountry>> rentalCountriesProvider;
 QString formattedAvailableNumber(const QString& phone);
 // The shown form: the fixed North American form, else the phone service's.
 QString displayAvailableNumber(const AvailableNumber& number, const QString& selectedCountry);
+// An ordered number in the form its search result showed it.
+QString displayOrderedNumber(const QString& phone, const QString& selectedCountry = QString());
 // "City, Region", one of them, or nothing.
 std::optional<QString> numberLocation(const AvailableNumber& number, const AppLocalizations& t);
 QString numberLocationLine(const AvailableNumber& number, const AppLocalizations& t);

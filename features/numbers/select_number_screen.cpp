@@ -310,8 +310,10 @@ void NumberOrderRecoveryPanel::render() {
     // Side by side, wrapping when a language's labels do not fit one line.
     auto* row = new FlowLayout(buttons, DesignTokens::kSpace8, DesignTokens::kSpace8);
     if (order) {
-        lines->addWidget(new PhoneNumberText(PhoneNumberService::formatForDisplay(order->phoneNumber()),
-                                             &AppTextTheme::titleMedium));
+        auto* number =
+            new PhoneNumberText(displayOrderedNumber(order->phoneNumber()), &AppTextTheme::titleMedium);
+        number->setObjectName(QStringLiteral("numbers.order_panel.number"));
+        lines->addWidget(number);
         lines->addWidget(
             profileLabel(t.numberOrderRecoveryBody(), profileText().bodySmall, &AppColors::textSecondary, 0));
         QString status = t.numberOrderPending();
@@ -1135,7 +1137,7 @@ void SelectNumberScreen::numberOrderFinished(const NumberOrderResult& result) {
         AppNotificationOverlay::show(
             this,
             l10n().selectNumberScreenPurchaseSuccessToast(
-                PhoneNumberService::formatForDisplayLtr(result.request.phoneNumber(), country_)),
+                PhoneNumberService::ltrIsolate(displayOrderedNumber(result.request.phoneNumber(), country_))),
             {.isSuccess = true});
     }
     switch (step) {

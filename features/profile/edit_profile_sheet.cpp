@@ -234,7 +234,13 @@ void EditProfileSheet::build() {
         name_->setError(std::nullopt);
         refresh();
     };
-    n.onSubmitted = [this](const QString&) { focusNextChild(); };
+    // Return saves, as on the e-mail field; a changed e-mail first needs the password.
+    n.onSubmitted = [this](const QString&) {
+        if (EditProfileRules::emailChanged(emailAvailable_, email_->text(), args_.email))
+            password_->setFocus();
+        else
+            save();
+    };
     name_ = new AppTextField(n);
     name_->setObjectName(QStringLiteral("profile.edit.name"));
     if (name_->controller()) {

@@ -21,9 +21,10 @@ std::optional<QString> textOf(const Json& entry, const char* key) {
     return wire::text(wire::find(entry, key));
 }
 
-// Any JSON number, truncated towards zero; other kinds and absent read as 0.
-qint64 truncatedCredits(const Json& entry) {
-    const Json* value = wire::find(entry, "credits_charged");
+} // namespace
+
+qint64 historyCreditsAt(const Json& object, const char* key) {
+    const Json* value = wire::find(object, key);
     if (!value) {
         return 0;
     }
@@ -43,14 +44,12 @@ qint64 truncatedCredits(const Json& entry) {
     return 0;
 }
 
-} // namespace
-
 HistoryEntry HistoryEntry::fromJson(Json entry) {
     HistoryEntry out;
     out.type = textOf(entry, "conversation_type").value_or(QString());
     out.description = textOf(entry, "Description").value_or(QString());
     out.createdAt = wire::dateTimeAt(entry, "CreatedAt");
-    out.credits = truncatedCredits(entry);
+    out.credits = historyCreditsAt(entry, "credits_charged");
     for (const char* name : {"sk", "pk", "id"}) {
         const Json* value = wire::find(entry, name);
         if (value && value->is_string()) {

@@ -43,6 +43,11 @@ struct HistoryEntry {
     bool operator==(const HistoryEntry& other) const;
 };
 
+// A count of credits as the history sends it: any JSON number at key,
+// truncated towards zero (0.9 is 0, 2.6 is 2); other kinds and absent read as 0.
+// The list and the detail read it alike, so every row opens its detail.
+qint64 historyCreditsAt(const Json& object, const char* key);
+
 struct HistoryState {
     std::vector<HistoryEntry> items;
     std::optional<QString> nextCursor;

@@ -57,6 +57,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <exception>
+
 namespace velquin {
 
 namespace {
@@ -556,7 +558,10 @@ QWidget* PlanTab::creditsHero() {
                                      icon_glyphs::plus);
     buy->setLabel(t.profileBuyCredits());
     buy->setEnabled(canPurchase);
-    connect(buy, &QPushButton::clicked, this, [this] { detach(showCreditPurchaseSheet(this)); });
+    // Through the one-sheet guard: a "buy credits" link that arrives while this
+    // sheet shows must not stack a second one.
+    connect(buy, &QPushButton::clicked, this,
+            [this] { detach(openCreditPurchase(), QStringLiteral("Credit purchase sheet")); });
     body->layout()->addWidget(figureRow);
     // Below 480 px the buy button takes a line of its own.
     if (width() >= kHeroOneRowWidth + 2 * DesignTokens::kSpace16) {
@@ -1297,10 +1302,19 @@ QCoro::Task<void> PlanTab::openCreditPurchase() {
     }
     QPointer<PlanTab> self(this);
     creditSheetOpen_ = true;
-    auto sheet = showCreditPurchaseSheet(this);
-    co_await sheet;
+    // A sheet that failed to show must not keep the guard shut.
+    std::exception_ptr failure;
+    try {
+        auto sheet = showCreditPurchaseSheet(this);
+        co_await sheet;
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (self) {
         creditSheetOpen_ = false;
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 

@@ -4,6 +4,7 @@
 // cancellation to the free plan.
 #include "features/profile/plan_tab.h"
 
+#include "core/utils/task_scope.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_list_tile.h"
@@ -28,6 +29,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace velquin {
 namespace {
@@ -324,6 +327,75 @@ TEST_F(PlanTabTest, TheCreditSheetsOpenAgainAndAgainInThePagesLanguage) {
             ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr; }));
         }
     }
+}
+
+// The second opening builds the sheet from lists already read: each sheet is
+// opened, closed with Escape and opened again through its own button. While
+// the purchase sheet shows, a "buy credits" link adds no second one.
+TEST_F(PlanTabTest, EachCreditSheetOpensAgainThroughItsButtonWithItsListAlreadyRead) {
+    open(1280);
+    const struct {
+        const char* button;
+        const char* sheet;
+        QString row; // a text of the loaded list
+    } sheets[] = {
+        {"billing.credits.buy", "billing.credits.sheet", QStringLiteral("$20.00")},
+        {"billing.credits.rates", "billing.rates.sheet", QStringLiteral("3 credits each")},
+    };
+    auto listShown = [&](const char* sheet, const QString& row) {
+        for (QWidget* s : window.findChildren<QWidget*>(QLatin1String(sheet))) {
+            for (const ElidedLabel* l : s->findChildren<ElidedLabel*>()) {
+                if (l->isVisible() && l->text() == row) {
+                    return true;
+                }
+            }
+            for (const QPushButton* b : s->findChildren<QPushButton*>()) {
+                if (b->isVisible() && b->accessibleName() == row) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    for (const auto& sheet : sheets) {
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(std::string(sheet.sheet) + " opening " + std::to_string(round));
+            QPushButton* button = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                button = findButton(QLatin1String(sheet.button));
+                return button && button->isEnabled() && !view->currentModal();
+            }));
+            click(button);
+            ASSERT_TRUE(waitUntil([&] { return listShown(sheet.sheet, sheet.row); }));
+            if (QLatin1String(sheet.button) == QLatin1String("billing.credits.buy")) {
+                detach(tab->openCreditPurchase());
+                QTest::qWait(50);
+            }
+            const QList<QWidget*> open = window.findChildren<QWidget*>(QLatin1String(sheet.sheet));
+            EXPECT_EQ(std::count_if(open.begin(), open.end(), [](QWidget* w) { return w->isVisible(); }), 1);
+            QTest::keyClick(view->currentModal(), Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr; }));
+        }
+    }
+}
+
+// A plan billed through the hosted checkout leads to the billing page; a
+// free one has nothing there to manage.
+TEST_F(PlanTabTest, ManageBillingLeadsToTheBillingPageOnlyForAProcessorBilledPlan) {
+    open(1280);
+    EXPECT_EQ(visibleChild(QStringLiteral("billing.manage")), nullptr);
+    delete tab;
+    open(1280, testing::billingSubscriptions("plus", "monthly"));
+    AppListTile* manage = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* card = visibleChild(QStringLiteral("billing.manage"));
+        manage = card ? card->findChild<AppListTile*>() : nullptr;
+        return manage && manage->isVisible();
+    }));
+    router.go(QStringLiteral("/profile?tab=1"));
+    QTest::mouseClick(manage, Qt::LeftButton, {}, manage->rect().center());
+    EXPECT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/settings/billing"); }))
+        << router.currentLocation().toStdString();
 }
 
 TEST_F(PlanTabTest, RendersInBothThemesWidthsAndDirections) {

@@ -34,6 +34,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -73,6 +74,16 @@ QScrollArea* insetColumn(const QList<QWidget*>& parts, int start, int end) {
     setTabBlocksByLayout(content);
     return profileScrollColumn(content);
 }
+
+// The header block over the scrolling column: opaque, so the rows that
+// scroll up under it never show through the name, the avatar or the tabs.
+class OpaqueHeaderBlock : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), AppColors::of(this).background);
+    }
+};
 
 // Centres its child at the top, at most maxWidth wide.
 class CappedWidth : public QWidget {
@@ -292,7 +303,7 @@ void ProfileScreen::rebuildPage() {
 
 QWidget* ProfileScreen::buildHeader() {
     const AppLocalizations t = l10n();
-    auto* block = new QWidget;
+    auto* block = new OpaqueHeaderBlock;
     block->setObjectName(QStringLiteral("profile.header_block"));
     QVBoxLayout* column = plainColumn(block, DesignTokens::kSpace12);
     column->setContentsMargins(glassHeaderPadding(block));

@@ -13,6 +13,7 @@
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/rich_row.h"
 #include "features/consents/screen_flow_test_support.h"
+#include "features/conversations/usage_history_sheet.h"
 #include "features/profile/edit_profile_sheet.h"
 #include "features/profile/history_state.h"
 #include "features/profile/history_views.h"
@@ -25,6 +26,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace velquin {
@@ -237,6 +240,89 @@ TEST_F(ProfileScreenTest, TheOverviewGathersEveryPartInTwoColumns) {
         screen->grab().save(dir + QStringLiteral("/profile-overview-1280.png"));
 }
 
+// A tap on a row opens its detail, whatever the record holds: credits sent as
+// a real (shown truncated, as the row shows them) and a record the detail
+// cannot read whole (a key of another kind), shown with the row's values.
+TEST_F(ProfileScreenTest, EveryHistoryRowOpensItsDetail) {
+    registerUsageHistorySheet();
+    const std::shared_ptr<void> restore(nullptr, [](void*) { setHistoryDetailOpener({}); });
+    Json real = historyEntry(0);
+    real["credits_charged"] = 2.6;
+    Json odd = historyEntry(1);
+    odd["pk"] = 7;
+    Json small = historyEntry(2);
+    small["credits_charged"] = 0.9;
+    service.on("GET", kHistory,
+               ScriptedResponse::json(200, {{"items", Json::array({real, odd, small})}, {"nextCursor", ""}}));
+    open(1280);
+    QListView* rows = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto* list = screen->findChild<HistoryList*>();
+        rows = list && list->itemCount() == 3 ? list->findChild<QListView*>() : nullptr;
+        return rows && rows->isVisible();
+    }));
+    const struct {
+        int row;
+        QString description;
+        QString credits; // empty: none shown
+    } cases[] = {
+        {0, QStringLiteral("Call 0"), QStringLiteral("2 credits")},
+        {1, QStringLiteral("Call 1"), QStringLiteral("2 credits")},
+        {2, QStringLiteral("Call 2"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const QRect at = rows->visualRect(rows->model()->index(c.row, 0));
+        ASSERT_TRUE(at.isValid());
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, at.center());
+        HistoryDetailSheetContent* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = shown<HistoryDetailSheetContent>()) != nullptr; }));
+        auto* description = sheet->findChild<ElidedLabel*>(QStringLiteral("history-description"));
+        ASSERT_NE(description, nullptr);
+        EXPECT_EQ(description->text(), c.description);
+        auto* credits = sheet->findChild<ElidedLabel*>(QStringLiteral("history-credits"));
+        EXPECT_EQ(credits ? credits->text() : QString(), c.credits);
+        QTest::keyClick(view->currentModal(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return shown<HistoryDetailSheetContent>() == nullptr; }));
+    }
+}
+
+// The header (and at a compact width its tab bar) stays opaque over the
+// scrolling column: scrolled rows never show through the name or the tabs.
+TEST_F(ProfileScreenTest, ScrolledRowsNeverShowThroughTheHeader) {
+    service.on("GET", kHistory, ScriptedResponse::json(200, historyPage(0, 40, "")));
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        delete screen;
+        open(width);
+        if (width == 390) {
+            screen->goToTab(3);
+        }
+        QScrollArea* column = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QScrollArea* area : screen->findChildren<QScrollArea*>()) {
+                if (area->isVisible() && area->verticalScrollBar()->maximum() > 100) {
+                    column = area;
+                    return true;
+                }
+            }
+            return false;
+        }));
+        settleEvents();
+        auto* block = screen->findChild<QWidget*>(QStringLiteral("profile.header_block"));
+        ASSERT_NE(block, nullptr);
+        ASSERT_TRUE(block->isVisible());
+        const QRect over(block->mapTo(&window, QPoint()), block->size());
+        const QImage atTop = window.grab(over).toImage();
+        column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+        settleEvents();
+        EXPECT_EQ(window.grab(over).toImage(), atTop) << "the rows under the header stay hidden";
+        if (const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            window.grab().save(dir + QStringLiteral("/profile-scrolled-%1.png").arg(width));
+        }
+    }
+}
+
 // The picture a camera gives: none stands for a machine without a camera.
 class StillCamera final : public CameraStill {
 public:
@@ -396,6 +482,27 @@ TEST_F(EditProfileSheetTest, AFailedSaveKeepsTheTextAndAnUnauthorisedOneSaysNoth
     ASSERT_TRUE(waitUntil([&] { return sheet->saveButton()->isEnabled(); }));
     EXPECT_TRUE(errorText().isEmpty());
     EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Grace"));
+}
+
+// Return in the Name field saves the sheet; with a new address typed it
+// first takes the keyboard to the password the address needs.
+TEST_F(EditProfileSheetTest, ReturnInTheNameFieldSavesOrAsksForThePassword) {
+    service.on("POST", kProfile, ScriptedResponse::json(200, Json::object()));
+    open(true);
+    type(sheet->emailField(), QStringLiteral("new@example.com"));
+    type(sheet->nameField(), QStringLiteral("Grace"));
+    QTest::keyClick(sheet->nameField()->lineEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(sheet->passwordField()->lineEdit()->hasFocus());
+    EXPECT_EQ(service.count("POST", kProfile), 0) << "nothing sent before the password";
+    EXPECT_EQ(service.count("POST", "/api/v1/auth/change-email"), 0);
+
+    type(sheet->emailField(), QStringLiteral("ada@example.com"));
+    type(sheet->nameField(), QStringLiteral("Grace"));
+    QTest::keyClick(sheet->nameField()->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(waitCount("POST", kProfile), 1);
+    EXPECT_EQ(service.requests("POST", kProfile)[0].json(), Json({{"full_name", "Grace"}}));
+    EXPECT_EQ(service.count("POST", "/api/v1/auth/change-email"), 0);
 }
 
 TEST_F(EditProfileSheetTest, ANewAddressNeedsThePasswordAndOpensTheConfirmation) {

@@ -47,7 +47,9 @@ TEST_F(AccountScreensTest, ChangePasswordValidatesKeepsWhatWasTypedAndLeavesOnSu
     EXPECT_TRUE(screen->requirements()->validation().uppercase);
     EXPECT_FALSE(screen->requirements()->validation().minLength);
 
-    // A refused current password shows the service's sentence; the fields keep their text.
+    // A refused current password is said under its field, not with the sign-in
+    // sentence about an e-mail this page has no field for; the keyboard goes
+    // back there and the fields keep their text.
     type(screen->currentField(), QStringLiteral("not it "));
     type(screen->newField(), QStringLiteral("bcdef1!x"));
     type(screen->confirmField(), QStringLiteral("Abcdef1!x"));
@@ -56,12 +58,16 @@ TEST_F(AccountScreensTest, ChangePasswordValidatesKeepsWhatWasTypedAndLeavesOnSu
         [&] { return service.count("POST", "/api/v1/auth/change-password") == 1 && !screen->isBusy(); }));
     EXPECT_EQ(service.requests("POST", "/api/v1/auth/change-password")[0].json(),
               (Json{{"current_password", "not it "}, {"new_password", "Abcdef1!x"}}));
-    EXPECT_TRUE(waitForNotice(AppLocalizations::of(&window).authErrorInvalidCredentials()));
+    ASSERT_TRUE(waitUntil([&] { return errorOf(screen->currentField()).has_value(); }));
+    EXPECT_EQ(errorOf(screen->currentField()), QStringLiteral("Current password is incorrect."));
+    EXPECT_FALSE(notices().contains(QStringLiteral("Email or password is incorrect.")));
+    EXPECT_TRUE(waitUntil([&] { return screen->currentField()->lineEdit()->hasFocus(); }));
     EXPECT_EQ(screen->currentField()->text(), QStringLiteral("not it "));
     EXPECT_EQ(screen->newField()->text(), QStringLiteral("Abcdef1!x"));
 
     screen->currentField()->lineEdit()->clear();
     type(screen->currentField(), QStringLiteral("Current-pass1"));
+    EXPECT_FALSE(errorOf(screen->currentField())) << "typing clears it";
     click(screen->submitButton());
     ASSERT_TRUE(waitForNotice(QStringLiteral("Password changed. Sign in with your new password.")));
     ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/settings/security"); }));

@@ -1,6 +1,8 @@
 #include "features/settings/change_password_screen.h"
 
+#include "core/auth/auth_exceptions.h"
 #include "core/auth/auth_service.h"
+#include "core/logging/dev_log.h"
 #include "core/navigation/external_links.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -15,6 +17,8 @@
 #include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -142,9 +146,32 @@ void ChangePasswordScreen::changePassword() {
         QStringLiteral("ChangePassword"),
         [this, current, fresh](TaskScope::Guard guard) -> QCoro::Task<void> {
             std::shared_ptr<AuthService> auth = container()->read(authServiceProvider);
-            auto changing = auth->changePassword(current, fresh);
-            co_await std::move(changing);
+            // The service refuses a wrong current password with the sign-in
+            // code, whose sentence names an e-mail this page has no field for:
+            // the page says it under the field instead.
+            bool wrongCurrent = false;
+            try {
+                auto changing = auth->changePassword(current, fresh);
+                co_await std::move(changing);
+            } catch (const AuthException& refusal) {
+                if (refusal.code != QLatin1String("invalid_credentials")) {
+                    throw;
+                }
+                devError(QStringLiteral("Failed to change password"), QStringLiteral("ChangePassword"),
+                         LogError::of(std::current_exception()));
+                wrongCurrent = true;
+            }
             if (!guard) {
+                co_return;
+            }
+            if (wrongCurrent) {
+                current_->setError(l10n().settingsChangepasswordscreenCurrentPasswordIncorrect());
+                // Back in the field once the form is enabled again.
+                QTimer::singleShot(0, current_, [field = QPointer<AppTextField>(current_)] {
+                    if (field) {
+                        field->setFocus(Qt::OtherFocusReason);
+                    }
+                });
                 co_return;
             }
             AppNotificationOverlay::show(

@@ -113,7 +113,9 @@ TEST_F(PasskeysTest, TheSecurityKeyPathWithoutAKeySaysSo) {
     PasskeysScreen* screen = openList();
     ASSERT_NE(screen, nullptr);
     click(screen->addButton());
-    ASSERT_TRUE(waitForNotice(AppLocalizations::of(&window).passkeyErrorNoProvider()));
+    // This desktop has no passkey provider to switch on: what it needs is a key.
+    ASSERT_TRUE(waitForNotice(
+        QStringLiteral("Passkeys on this computer need a security key. Connect one and try again.")));
     EXPECT_EQ(service.count("POST", "/api/v1/auth/passkey/register/begin"), 1);
     EXPECT_EQ(service.count("POST", "/api/v1/auth/passkey/register/finish"), 0);
 }

@@ -7,6 +7,8 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "features/permissions/microphone_permission_page.h"
 #include "features/settings/voice_clip_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -35,6 +37,13 @@ QCoro::Task<bool> runWhileBusy(QWidget* page, std::function<void(bool)> setBusy,
     co_return done&& self;
 }
 
+void showVoiceClipSilentNotice(QWidget* page) {
+    if (page) {
+        AppNotificationOverlay::show(page, localizationsOrEnglish(page).voiceClipNoSound(),
+                                     {.isError = true});
+    }
+}
+
 VoiceClipSession::VoiceClipSession(QString fileName, QString logTag, QObject* parent)
     : QObject(parent), fileName_(std::move(fileName)), logTag_(std::move(logTag)) {}
 
@@ -52,6 +61,7 @@ void VoiceClipSession::follow(QWidget* page, std::function<void()> render, QStri
             AppNotificationOverlay::show(shown, limitNotice());
         }
     };
+    onSilent = [shown] { showVoiceClipSilentNotice(shown); };
 }
 
 VoiceClipSession::~VoiceClipSession() {
@@ -153,7 +163,7 @@ QCoro::Task<void> VoiceClipSession::startRecording() {
             try {
                 auto stopping = s->stopRecording();
                 co_await std::move(stopping);
-                if (s && s->onLimit) {
+                if (s && s->clip_ && s->onLimit) {
                     s->onLimit();
                 }
             } catch (...) {
@@ -204,6 +214,16 @@ QCoro::Task<void> VoiceClipSession::stopRecording() {
         recording_ = false;
         clip_ = path;
         changed();
+    } catch (const VoiceClipSilent&) {
+        devInfo(QStringLiteral("Recording without sound dropped"), logTag_);
+        if (self) {
+            recording_ = false;
+            clip_.reset();
+            changed();
+            if (onSilent) {
+                onSilent();
+            }
+        }
     } catch (...) {
         devError(QStringLiteral("Error stopping recorder"), logTag_, LogError::of(std::current_exception()));
         if (self) {

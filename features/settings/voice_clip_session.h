@@ -28,6 +28,9 @@ namespace velquin {
 QCoro::Task<bool> runWhileBusy(QWidget* page, std::function<void(bool)> setBusy,
                                std::function<QCoro::Task<void>()> call);
 
+// The error notice of a recording that held no sound and was dropped.
+void showVoiceClipSilentNotice(QWidget* page);
+
 class VoiceClipSession : public QObject {
     Q_OBJECT
 public:
@@ -48,7 +51,8 @@ public:
     // The microphone check, then a clip; a start that fails is logged and
     // shown to the user as failureText.
     QCoro::Task<void> startRecordingFor(QWidget* page, QString failureText);
-    // Stops the clip and keeps it; throws when the recorder failed.
+    // Stops the clip and keeps it; throws when the recorder failed. A clip
+    // without sound is not kept: onSilent tells the user instead.
     QCoro::Task<void> stopRecording();
     void discardClip();
     // The clip, or audio from the service (https only, never with the session).
@@ -61,7 +65,8 @@ public:
     void seekSeconds(int seconds);
 
     // The ties of a page: every change renders it, the position moves the
-    // named player cards in place, and the limit shows limitNotice.
+    // named player cards in place, the limit shows limitNotice and a clip
+    // without sound says so.
     void follow(QWidget* page, std::function<void()> render, QStringList cards,
                 std::function<QString()> limitNotice);
 
@@ -73,6 +78,8 @@ public:
     std::function<void()> onLimit;
     // Stopping at the limit failed.
     std::function<void(std::exception_ptr)> onStopFailed;
+    // The recording held no sound and was dropped.
+    std::function<void()> onSilent;
 
 private:
     bool ensurePlayer();

@@ -1,7 +1,8 @@
 #pragma once
 
 // A recorder that writes a short WAV where it is told, as the real one does
-// on stop, and remembers the paths; it can refuse to start like a missing input.
+// on stop, and remembers the paths; it can refuse to start like a missing
+// input, and end like a muted one: no clip, VoiceClipSilent.
 
 #include "core/media/voice_recorder.h"
 
@@ -16,6 +17,7 @@ class ClipFileRecorder : public VoiceRecorder {
 public:
     std::vector<QString>* paths = nullptr;
     bool failStart = false;
+    bool silent = false;
 
     QCoro::Task<void> start(QString path) override {
         if (failStart) {
@@ -30,6 +32,10 @@ public:
     QCoro::Task<std::optional<QString>> stop() override {
         if (!path_) {
             co_return std::nullopt;
+        }
+        if (silent) {
+            path_.reset();
+            throw VoiceClipSilent("no sound");
         }
         QFile file(*path_);
         if (file.open(QIODevice::WriteOnly)) {

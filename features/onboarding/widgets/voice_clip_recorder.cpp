@@ -52,6 +52,7 @@ VoiceClipRecorder::VoiceClipRecorder(VoiceClipRecorderParams params, QWidget* pa
         showVoicePlayerPosition(content_, QStringLiteral("voiceClip.review"), session_->positionMs());
     };
     session_->onLimit = [this] { AppNotificationOverlay::show(this, params_.limitNotice); };
+    session_->onSilent = [this] { showVoiceClipSilentNotice(this); };
 }
 
 VoiceClipRecorder::~VoiceClipRecorder() {

@@ -115,6 +115,42 @@ TEST_F(VoiceClipRecorderTest, AStoppedClipStopsTheTickAndTheLimit) {
     EXPECT_EQ(timerText(), QStringLiteral("0:01 of 0:15"));
 }
 
+// A muted input, stopped by the user or by the limit: one notice that no
+// sound came, no clip to review or save, and the record button back.
+TEST_F(VoiceClipRecorderTest, ARecordingWithoutSoundOffersNothingToSave) {
+    testing::ClipFileRecorder* input = nullptr;
+    setVoiceRecorderFactory([&input] {
+        auto made = std::make_unique<testing::ClipFileRecorder>();
+        made->silent = true;
+        input = made.get();
+        return made;
+    });
+    const QString noSound = QStringLiteral("No sound was recorded. Check your microphone and record again.");
+    for (const bool atLimit : {false, true}) {
+        SCOPED_TRACE(atLimit ? "at the limit" : "stopped");
+        recorder->pressRecord();
+        ASSERT_TRUE(waitUntil([&] { return recorder->session()->recording(); }));
+        ASSERT_NE(input, nullptr);
+        if (atLimit) {
+            clock.advance(VoiceClipSession::kLimitMs);
+        } else {
+            clock.advance(2000);
+            recorder->pressRecord();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !recorder->session()->recording(); }));
+        EXPECT_TRUE(waitUntil([&] { return testing::shownNoticeMessages().contains(noSound); }));
+        EXPECT_FALSE(testing::shownNoticeMessages().contains(QStringLiteral("limit reached")));
+        EXPECT_FALSE(recorder->session()->clip().has_value());
+        EXPECT_EQ(timerText(), QStringLiteral("Up to 15 seconds")) << "the capture view, ready again";
+        recorder->saveClip();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(saved.isEmpty()) << "nothing reaches the page's save";
+        // The notice leaves before the next try.
+        clock.advance(10000);
+        ASSERT_TRUE(waitUntil([&] { return !testing::shownNoticeMessages().contains(noSound); }));
+    }
+}
+
 TEST_F(VoiceClipRecorderTest, ThePageHearsOfStartStopAndBothEndsOfASave) {
     allowed = false;
     recorder->pressRecord();
