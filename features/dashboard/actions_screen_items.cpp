@@ -190,6 +190,7 @@ QCoro::Task<bool> ActionsScreen::handleItemTap(ActionResponse item) {
         co_return false;
     if (wide() && item.type != QLatin1String("job")) {
         detailDismissed_ = false;
+        defaultSelectedId_.reset();
         selectedActionProvider.set(*c, item);
         co_return false;
     }
