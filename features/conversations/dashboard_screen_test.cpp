@@ -391,6 +391,41 @@ TEST_P(DashboardScreenTest, AFailedFirstLoadOffersRetryAndALaterOneKeepsTheRows)
     EXPECT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
 }
 
+// With nothing to select (a failed first page, the guide) the list has the
+// page to itself: no empty pane beside it. Rows bring the pane back.
+TEST_P(DashboardScreenTest, WithNothingToSelectTheListHasThePageToItself) {
+    const bool wide = GetParam() >= 1000;
+    service.onSequence("GET", kList,
+                       {ScriptedResponse::json(500, {{"detail", "down"}}),
+                        ScriptedResponse::json(200, {{"items", Json::array()}}),
+                        ScriptedResponse::json(200, {{"items", {conversation(1)}}})});
+    open(GetParam());
+    MasterDetailLayout* layout = screen->masterDetail();
+    auto alone = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QApplication::processEvents();
+        EXPECT_EQ(layout->form(), MasterDetailLayout::Form::masterAlone);
+        EXPECT_FALSE(layout->detailPane()->isVisibleTo(&window));
+        EXPECT_EQ(layout->master()->geometry(), layout->rect());
+    };
+    ASSERT_TRUE(waitUntil([&] { return screen->body() == DashboardScreen::Body::failure; }));
+    alone("failed first page");
+    auto list = conversationsProvider.notifier(*container);
+    run(list->refresh());
+    ASSERT_EQ(screen->body(), DashboardScreen::Body::guide);
+    alone("guide");
+    run(list->refresh());
+    ASSERT_EQ(screen->body(), DashboardScreen::Body::list);
+    QApplication::processEvents();
+    if (wide) {
+        EXPECT_EQ(layout->form(), MasterDetailLayout::Form::sideBySide);
+        EXPECT_TRUE(layout->detailPane()->isVisibleTo(&window));
+        EXPECT_LT(layout->master()->width(), layout->width());
+    } else {
+        EXPECT_EQ(layout->form(), MasterDetailLayout::Form::masterAlone);
+    }
+}
+
 TEST_P(DashboardScreenTest, SearchTakesTheListsPlaceAndOneBurstAsksOnce) {
     serveConversations(3);
     serveOneSearchHit();
