@@ -698,7 +698,8 @@ void DashboardScreen::confirmDelete(const QString& id) {
         if (!self)
             co_return;
         if (failure) {
-            showApiErrorNotification(self, failure, {.prefix = t.dashboardScreenDeleteConversationFailed()});
+            showApiErrorNotification(
+                self, failure, {.prefix = t.dashboardScreenDeleteConversationFailed(), .atBottom = true});
             co_return;
         }
         if (ProviderContainer* c = self->container()) {

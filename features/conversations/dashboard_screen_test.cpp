@@ -264,9 +264,10 @@ TEST_P(DashboardScreenTest, DeleteAsksFirstAndARefusalPutsTheRowBack) {
 
     screen->confirmDelete(QStringLiteral("c0"));
     ASSERT_TRUE(answerDialog(true));
-    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
+    // The 4 s message at the bottom, whatever the width.
+    ASSERT_TRUE(waitUntil([&] { return !bottomNotices().isEmpty(); }));
     EXPECT_EQ(screen->model()->itemCount(), 3) << "the refused delete put it back";
-    EXPECT_TRUE(notices().join(u' ').contains(QStringLiteral("Couldn’t delete the conversation")))
+    EXPECT_TRUE(bottomNotices().join(u' ').contains(QStringLiteral("Couldn’t delete the conversation")))
         << notices().join(u'|').toStdString();
 
     screen->confirmDelete(QStringLiteral("c0"));
