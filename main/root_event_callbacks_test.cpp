@@ -11,6 +11,7 @@
 #include "core/calling/webrtc_call_service.h"
 #include "core/desktop/desktop_notifications.h"
 #include "core/desktop/notification_server_test_support.h"
+#include "core/logging/dev_log.h"
 #include "core/navigation/shell_state.h"
 #include "core/services/contacts_cache_service.h"
 #include "core/services/device_id_manager.h"
@@ -534,6 +535,41 @@ TEST_F(RootEventCallbacksTest, AContactSyncStopsWhenItsUserSignsOut) {
     EXPECT_EQ(cacheB->lookupByPhone(QStringLiteral("+15550100001")).contactId, std::nullopt);
     EXPECT_FALSE(prefs->contains(ContactsCacheService::versionKey)) << "nothing of user one's sync stored";
     EXPECT_FALSE(prefs->contains(ContactsCacheService::serverCacheKey));
+}
+
+// A page with records that cannot be read keeps the readable ones: the
+// others are logged and never reach the stored book.
+TEST_F(RootEventCallbacksTest, UnreadableContactRecordsAreSkippedAndLogged) {
+    QStringList skipped;
+    setLocalDevLogWriter([&](const LocalLogEntry& e) {
+        if (e.line.contains(QLatin1String("unreadable contact record")))
+            skipped << e.line;
+    });
+    const Json records = Json::array({
+        {{"contact_id", "c-a"},
+         {"display_name", "Ann"},
+         {"phone_numbers", Json::array({{{"number", "+1 555 010 0001"}}})}},
+        Json::object(),                                      // no id, no name
+        {{"display_name", "Nobody"}},                        // no id
+        {{"contact_id", "c-b"}, {"display_name", 7}},        // a name of the wrong type
+        {{"contact_id", "c-c"}, {"phone_numbers", "+1555"}}, // numbers not a list
+        "c-d",                                               // not a record
+    });
+    service.on("GET", "/api/v1/me/contacts",
+               fake::ScriptedResponse::json(200, {{"contacts", records}, {"version", 4}}));
+    auto cache = contactsCacheProvider.notifier(*container);
+    (void)testing::run(cache->cacheLoaded());
+    (void)testing::run(syncContactsWithServer(container.get()));
+    setLocalDevLogWriter({});
+
+    ASSERT_EQ(cache->state().serverContacts.size(), 1);
+    EXPECT_EQ(cache->state().serverContacts.front()->id, QStringLiteral("c-a"));
+    const Json stored =
+        Json::parse(prefs->getString(ContactsCacheService::serverCacheKey).value_or("").toStdString());
+    ASSERT_TRUE(stored.is_array());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].value("id", ""), "c-a");
+    EXPECT_EQ(skipped.size(), 5) << skipped.join(u'\n').toStdString();
 }
 
 TEST_F(RootEventCallbacksTest, TranscriptJobStatusAndSubscriptionRows) {

@@ -135,6 +135,15 @@ void MasterDetailLayout::setDetail(QWidget* detail) {
     relayout();
 }
 
+void MasterDetailLayout::setMasterOnly(bool masterOnly) {
+    if (options_.masterOnly == masterOnly) {
+        return;
+    }
+    options_.masterOnly = masterOnly;
+    relayout();
+    updateGeometry();
+}
+
 QWidget* MasterDetailLayout::detailContent() const {
     if (detail_) {
         return detail_;

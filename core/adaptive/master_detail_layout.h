@@ -37,6 +37,10 @@ public:
 
     // Null clears the selection. The layout takes ownership.
     void setDetail(QWidget* detail);
+    // The list alone in every form (nothing to select: an empty or failed
+    // list), or the forms the width gives again.
+    void setMasterOnly(bool masterOnly);
+    bool masterOnly() const { return options_.masterOnly; }
     QWidget* master() const { return master_; }
     QWidget* detail() const { return detail_; }
 

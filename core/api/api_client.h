@@ -83,6 +83,13 @@ struct OutlookSettingsUpdate {
     std::optional<bool> oneNoteReadEnabled;
 };
 
+// The readiness answer with the service's time of answering: its Date
+// header, or the time the answer was received when it has none.
+struct WorkflowReadinessAnswer {
+    Json body;
+    QDateTime answeredAt;
+};
+
 // The single authenticated client of the service's JSON API: locale,
 // platform, client-version, bearer and trace headers on every request, the
 // local refusal without a token, the token-version check, refresh-and-retry
@@ -137,7 +144,7 @@ public:
     QCoro::Task<Json> deleteCustomPassword(CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> getDeletionStatus(CancelTokenPtr cancelToken = {});
     QCoro::Task<void> cancelDeletion(CancelTokenPtr cancelToken = {});
-    QCoro::Task<Json> getWorkflowReadiness(CancelTokenPtr cancelToken = {});
+    QCoro::Task<WorkflowReadinessAnswer> getWorkflowReadiness(CancelTokenPtr cancelToken = {});
     QCoro::Task<Json> listRecentNotifications(CancelTokenPtr cancelToken = {});
 
     // --- Jobs, templates and blocked numbers ---

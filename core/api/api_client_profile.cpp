@@ -5,7 +5,9 @@
 #include "core/api/api_path.h"
 #include "core/providers/app_providers.h"
 #include "core/storage/preferences.h"
+#include "core/utils/clock.h"
 #include "core/utils/format_exception.h"
+#include "core/utils/iso_date_time.h"
 
 #include <algorithm>
 
@@ -160,9 +162,13 @@ QCoro::Task<void> ApiClient::cancelDeletion(CancelTokenPtr cancelToken) {
     co_await http_->fetch(request("POST", QStringLiteral("/auth/account/cancel-deletion")), cancelToken);
 }
 
-QCoro::Task<Json> ApiClient::getWorkflowReadiness(CancelTokenPtr cancelToken) {
-    co_return objectBody(
-        co_await http_->fetch(request("GET", QStringLiteral("/me/workflows/readiness")), cancelToken));
+QCoro::Task<WorkflowReadinessAnswer> ApiClient::getWorkflowReadiness(CancelTokenPtr cancelToken) {
+    http::Response response =
+        co_await http_->fetch(request("GET", QStringLiteral("/me/workflows/readiness")), cancelToken);
+    const QDateTime received = Clock::instance().now().toUTC();
+    const std::optional<QString> date = response.headers.value(QStringLiteral("Date"));
+    const std::optional<QDateTime> answered = date ? parseHttpDate(*date) : std::nullopt;
+    co_return WorkflowReadinessAnswer{objectBody(response), answered.value_or(received)};
 }
 
 QCoro::Task<Json> ApiClient::listRecentNotifications(CancelTokenPtr cancelToken) {

@@ -106,7 +106,10 @@ TEST_F(ProfileEndpointsTest, EveryRowSendsItsRequestAndReadsItsAnswer) {
          .path = "/auth/account/cancel-deletion",
          .shape = Shape::nothing},
         {.name = "getWorkflowReadiness",
-         .call = ENDPOINT_CALL(getWorkflowReadiness()),
+         .call = [](ApiClient& api) -> QCoro::Task<Json> {
+             WorkflowReadinessAnswer answer = co_await api.getWorkflowReadiness();
+             co_return answer.body;
+         },
          .method = "GET",
          .path = "/me/workflows/readiness"},
         {.name = "listRecentNotifications",

@@ -4,6 +4,7 @@
 #include "core/api/api_client_support.h"
 #include "core/api/api_path.h"
 #include "core/api/receptionist_result_api.h"
+#include "core/utils/format_exception.h"
 
 namespace velquin {
 
@@ -81,7 +82,11 @@ QCoro::Task<QString> ApiClient::regenerateInboundAgentWebhookSecret(QString agen
                                                                     CancelTokenPtr cancelToken) {
     http::Request req = request("POST", apiPath(u"/me/inbound-agents/{}/regenerate-webhook-secret", agentId));
     const Json answer = objectBody(co_await http_->fetch(std::move(req), cancelToken));
-    co_return wire::optTextAt(answer, "secret").value_or(QString());
+    // The old secret is revoked already; an answer without the new one is a failure.
+    QString secret = wire::optTextAt(answer, "secret").value_or(QString());
+    if (secret.isEmpty())
+        throw FormatException(QStringLiteral("Regenerated webhook secret missing"));
+    co_return secret;
 }
 
 QCoro::Task<Json> ApiClient::getReceptionistActivationQuote(QString agentId, CancelTokenPtr cancelToken) {

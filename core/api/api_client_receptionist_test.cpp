@@ -13,6 +13,16 @@ ScriptedResponse echoing(ScriptedResponse response, const std::string& key) {
     return response;
 }
 
+// The call refuses its answer as having the wrong shape, with this message.
+template <typename Task> void expectFormat(Task&& task, const char* message) {
+    try {
+        run(std::move(task));
+        ADD_FAILURE() << "accepted an unverified answer";
+    } catch (const FormatException& e) {
+        EXPECT_EQ(e.message().toStdString(), message);
+    }
+}
+
 TEST_F(ReceptionistEndpointsTest, EveryRowSendsItsRequestAndReadsItsAnswer) {
     const Json quote{
         {"minimum_required_credits", 10}, {"available_credits", 2}, {"code", "insufficient_credits"}};
@@ -175,14 +185,6 @@ TEST_F(ReceptionistEndpointsTest, TheActivationQuoteAcceptsOnly200And402) {
 }
 
 TEST_F(ReceptionistEndpointsTest, GreetingAnswersMustProveTheirIdentity) {
-    const auto expectFormat = [](auto&& task, const char* message) {
-        try {
-            run(std::move(task));
-            ADD_FAILURE() << "accepted an unverified answer";
-        } catch (const FormatException& e) {
-            EXPECT_EQ(e.message().toStdString(), message);
-        }
-    };
     service.on("POST", "/api/v1/me/voicemail/generate", ScriptedResponse::json(200, {{"state", "pending"}}));
     expectFormat(api().generateVoicemailGreeting(QStringLiteral("g-1")),
                  "Greeting response identity could not be verified.");
@@ -217,9 +219,12 @@ TEST_F(ReceptionistEndpointsTest, GreetingAnswersMustProveTheirIdentity) {
 TEST_F(ReceptionistEndpointsTest, SecretsAndOptOutsKeepTheirShapeRules) {
     service.on("POST", "/api/v1/me/inbound-agents/ag1/regenerate-webhook-secret",
                ScriptedResponse::json(200, Json::object()));
-    EXPECT_EQ(run(api().regenerateInboundAgentWebhookSecret("ag1")), QString());
+    expectFormat(api().regenerateInboundAgentWebhookSecret("ag1"), "Regenerated webhook secret missing");
     EXPECT_EQ(service.requests("POST", "/api/v1/me/inbound-agents/ag1/regenerate-webhook-secret")[0].body,
               "");
+    service.on("POST", "/api/v1/me/inbound-agents/ag1/regenerate-webhook-secret",
+               ScriptedResponse::json(200, {{"secret", ""}}));
+    expectFormat(api().regenerateInboundAgentWebhookSecret("ag1"), "Regenerated webhook secret missing");
     service.on("POST", "/api/v1/me/inbound-agents/ag1/regenerate-webhook-secret",
                ScriptedResponse::json(200, {{"secret", 12}}));
     EXPECT_THROW(run(api().regenerateInboundAgentWebhookSecret("ag1")), JsonTypeError);

@@ -86,7 +86,7 @@ void showApiErrorNotification(QWidget* context, std::exception_ptr error,
         }
         message = l10n.coreErrorUtilsErrorWithPrefix(*options.prefix, sentence);
     }
-    AppNotificationOverlay::show(context, message, {.isError = true});
+    AppNotificationOverlay::show(context, message, {.isError = true, .atBottom = options.atBottom});
 }
 
 void showLinkFailureNotification(QWidget* context) {

@@ -14,6 +14,8 @@ struct ApiErrorNotificationOptions {
     std::optional<QString> fallbackMessage;
     // What failed ("Couldn’t delete your account"); the error's sentence follows it.
     std::optional<QString> prefix;
+    // The compact bottom bar whatever the window's width.
+    bool atBottom = false;
 };
 
 // The one way a screen reports a failed operation: an error notification with one

@@ -8,6 +8,27 @@
 
 namespace velquin {
 
+namespace {
+
+// One record of a page; one that cannot be read is logged and left out,
+// so it never reaches the stored book.
+std::optional<ServerContact> readContactRecord(const Json& entry) {
+    QString problem;
+    try {
+        ServerContact contact = ServerContact::fromJson(entry);
+        if (!contact.contactId.isEmpty())
+            return contact;
+        problem = QStringLiteral("no contact_id");
+    } catch (const std::exception& e) {
+        problem = QString::fromUtf8(e.what());
+    }
+    devWarn(QStringLiteral("Skipped an unreadable contact record"), QStringLiteral("Contacts"), std::nullopt,
+            {{QStringLiteral("problem"), problem}});
+    return std::nullopt;
+}
+
+} // namespace
+
 QCoro::Task<ContactPages> fetchAllContactPages(std::shared_ptr<ApiClient> api, std::optional<QDateTime> since,
                                                std::function<void()> afterEachPage) {
     ContactPages out;
@@ -21,8 +42,10 @@ QCoro::Task<ContactPages> fetchAllContactPages(std::shared_ptr<ApiClient> api, s
         int count = 0;
         if (const auto list = wire::optListAt(page, "contacts")) {
             for (const Json& entry : *list) {
-                out.contacts.push_back(ServerContact::fromJson(entry));
-                ++count;
+                if (std::optional<ServerContact> contact = readContactRecord(entry)) {
+                    out.contacts.push_back(std::move(*contact));
+                    ++count;
+                }
             }
         }
         if (!out.lastUpdated) {

@@ -24,6 +24,14 @@ void log(const QString& message) {
     devLog(message, kTag);
 }
 
+// A contact without an id cannot be updated or removed later: never stored.
+bool keyless(const ServerContact& contact) {
+    if (!contact.contactId.isEmpty())
+        return false;
+    log(QStringLiteral("Skipped a server contact without an id"));
+    return true;
+}
+
 QString ownerOf(const std::optional<QString>& userId) {
     if (!userId || userId->isEmpty()) {
         return QString();
@@ -331,6 +339,8 @@ QCoro::Task<void> ContactsCacheService::mergeServerContacts(std::vector<ServerCo
     CachedContactList list;
     list.reserve(static_cast<qsizetype>(contacts.size()));
     for (const ServerContact& contact : contacts) {
+        if (keyless(contact))
+            continue;
         list.append(std::make_shared<const CachedContact>(CachedContact::fromServerContact(contact)));
     }
     // The fetched pages go with the previous book, not at the end of this call.
@@ -359,6 +369,8 @@ QCoro::Task<void> ContactsCacheService::mergeUpdatedContacts(std::vector<ServerC
         position.insert(list[i]->id, i);
     }
     for (const ServerContact& change : changes) {
+        if (keyless(change))
+            continue;
         const QString& id = change.contactId;
         const auto it = position.constFind(id);
         if (change.deletedAt) {
@@ -447,6 +459,8 @@ void ContactsCacheService::saveServerList(const CachedContactList& list, std::op
 }
 
 void ContactsCacheService::addServerContact(const ServerContact& contact, std::optional<qint64> version) {
+    if (keyless(contact))
+        return;
     auto c = std::make_shared<const CachedContact>(CachedContact::fromServerContact(contact));
     CachedContactList list = state().serverContacts;
     list.append(c);
@@ -457,6 +471,8 @@ void ContactsCacheService::addServerContact(const ServerContact& contact, std::o
 }
 
 void ContactsCacheService::updateServerContact(const ServerContact& contact, std::optional<qint64> version) {
+    if (keyless(contact))
+        return;
     auto c = std::make_shared<const CachedContact>(CachedContact::fromServerContact(contact));
     CachedContactList list = state().serverContacts;
     for (auto& existing : list) {

@@ -1,5 +1,6 @@
 #include "core/utils/iso_date_time.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -113,6 +114,20 @@ QString formatIsoUtc(Instant instant) {
         out += QLatin1Char('.') + digits;
     }
     return out + QLatin1Char('Z');
+}
+
+std::optional<QDateTime> parseHttpDate(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(
+        "^(?:Mon|Tue|Wed|Thu|Fri|Sat|Sun), (\\d{2} [A-Z][a-z]{2} \\d{4}) (\\d{2}:\\d{2}:\\d{2}) GMT$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    // Read as dates and times of their own: a local daylight-saving gap has no say.
+    const QDate day = QLocale::c().toDate(m.captured(1), QStringLiteral("dd MMM yyyy"));
+    const QTime time = QTime::fromString(m.captured(2), QStringLiteral("HH:mm:ss"));
+    if (!day.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(day, time, QTimeZone::utc());
 }
 
 } // namespace velquin

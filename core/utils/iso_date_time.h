@@ -43,4 +43,8 @@ std::optional<IsoDateTime> parseIsoDateTime(const QString& text);
 // when there are any, then "Z": "2024-05-01T12:00:00.5Z".
 QString formatIsoUtc(Instant instant);
 
+// An HTTP answer's Date header in its one current form, "Sun, 06 Nov 1994
+// 08:49:37 GMT" (surrounding spaces allowed); any other text gives nullopt.
+std::optional<QDateTime> parseHttpDate(const QString& text);
+
 } // namespace velquin

@@ -71,5 +71,30 @@ TEST(IsoDateTimeTest, WritesUtcWithTheMicrosecondsThatAreThere) {
     EXPECT_EQ(formatIsoUtc(round->instant), "2026-03-05T10:20:30.00025Z");
 }
 
+TEST(HttpDateTest, ReadsOnlyTheCurrentForm) {
+    const QDateTime at(QDate(1994, 11, 6), QTime(8, 49, 37), QTimeZone::utc());
+    const struct {
+        const char* text;
+        std::optional<QDateTime> expected;
+    } rows[] = {
+        {"Sun, 06 Nov 1994 08:49:37 GMT", at},
+        {" Sun, 06 Nov 1994 08:49:37 GMT ", at},
+        {"Sun, 28 Mar 2027 02:30:00 GMT", QDateTime(QDate(2027, 3, 28), QTime(2, 30), QTimeZone::utc())},
+        {"Sunday, 06-Nov-94 08:49:37 GMT", std::nullopt},
+        {"Sun Nov  6 08:49:37 1994", std::nullopt},
+        {"Sun, 06 Nov 1994 08:49:37 +0000", std::nullopt},
+        {"Sun, 31 Feb 1994 08:49:37 GMT", std::nullopt},
+        {"Sun, 06 Nov 1994 25:49:37 GMT", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        const std::optional<QDateTime> read = parseHttpDate(QString::fromLatin1(row.text));
+        EXPECT_EQ(read.has_value(), row.expected.has_value()) << row.text;
+        if (read && row.expected) {
+            EXPECT_EQ(read->toMSecsSinceEpoch(), row.expected->toMSecsSinceEpoch()) << row.text;
+        }
+    }
+}
+
 } // namespace
 } // namespace velquin

@@ -165,10 +165,13 @@ void AppTextField::buildEditor() {
         fitPlainHeight();
     }
 
-    AppInputDecoration decoration = appInputDecoration(
-        this, options_.label,
-        {.error = options_.error, .helper = options_.supportingText, .hint = options_.hint});
+    AppInputDecoration decoration = appInputDecoration(this, options_.label,
+                                                       {.error = options_.error,
+                                                        .helper = options_.supportingText,
+                                                        .hint = options_.hint,
+                                                        .prefix = options_.prefix});
     decorator_ = new AppInputDecorator(ed, decoration, this);
+    showHint(false);
     if (options_.obscure && !options_.suffix) {
         eye_ = suffixButton(icon_glyphs::eye, "appFieldEye", decorator_);
         connect(eye_, &QToolButton::clicked, this, [this] {
@@ -432,8 +435,9 @@ void AppTextField::showEvent(QShowEvent* event) {
 }
 
 void AppTextField::showHint(bool show) {
-    // The hint shows only under the floating label, never over the resting one.
-    const QString hint = show && options_.hint ? *options_.hint : QString();
+    // The hint shows only under the floating label, never over the resting
+    // one; without a label nothing else says what the field is for.
+    const QString hint = (show || options_.label.isEmpty()) && options_.hint ? *options_.hint : QString();
     if (line_) {
         line_->setPlaceholderText(hint);
     } else if (plain_) {

@@ -68,6 +68,8 @@ struct AppTextFieldOptions {
     std::function<void(const QString&)> onSubmitted;
     // Replaces the kit's own suffix buttons.
     QAbstractButton* suffix = nullptr;
+    // Shown before the text (a search glyph); the field owns it.
+    QWidget* prefix = nullptr;
     bool autocorrect = true;
     bool enableSuggestions = true;
 };

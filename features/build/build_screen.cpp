@@ -68,7 +68,7 @@ QVBoxLayout* columnOf(QWidget* w) {
 }
 
 void showFailure(QWidget* context, const QString& text) {
-    AppNotificationOverlay::show(context, text, {.isError = true});
+    AppNotificationOverlay::show(context, text, {.isError = true, .atBottom = true});
 }
 
 } // namespace

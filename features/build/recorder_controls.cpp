@@ -340,7 +340,7 @@ QCoro::Task<void> RecorderControls::perform(std::optional<RecorderMicrophone> mi
         co_return;
     }
     if (failed) {
-        AppNotificationOverlay::show(this, l10n().workflowCheckFailed(), {.isError = true});
+        AppNotificationOverlay::show(this, l10n().workflowCheckFailed(), {.isError = true, .atBottom = true});
     }
     busy_ = false;
     render();

@@ -97,7 +97,7 @@ void SMSConnectionSheet::selectClient(SmsClient client) {
 
 void SMSConnectionSheet::copyEndpoint() {
     QApplication::clipboard()->setText(smsConnectionEndpoint());
-    AppNotificationOverlay::show(this, l10n().workflowUrlCopied(), {.isSuccess = true});
+    AppNotificationOverlay::show(this, l10n().workflowUrlCopied(), {.isSuccess = true, .atBottom = true});
 }
 
 void SMSConnectionSheet::openSettings(const QString& route) {

@@ -42,7 +42,8 @@ QCoro::Task<WorkflowReadiness> loadReadiness(std::shared_ptr<ApiClient> api,
                                              std::optional<QString> profileUserId,
                                              NumberOrderJournalRead readJournal, QPointer<QObject> lifetime,
                                              std::function<void()> invalidateSelf) {
-    const Json answer = co_await api->getWorkflowReadiness();
+    const WorkflowReadinessAnswer read = co_await api->getWorkflowReadiness();
+    const Json& answer = read.body;
     const auto userId = wire::nonEmpty(wire::textAt(answer, "user_id"));
     if (!userId) {
         throw FormatException(QStringLiteral("Unconfirmed account"));
@@ -52,8 +53,10 @@ QCoro::Task<WorkflowReadiness> loadReadiness(std::shared_ptr<ApiClient> api,
     if (!checkedAt) {
         throw FormatException(QStringLiteral("Unconfirmed workflow readiness"));
     }
-    const qint64 now = Instant::fromDateTime(Clock::instance().now().toUTC()).micros;
-    if (std::llabs(checkedAt->instant.micros - now) > kWorkflowReadinessMaxSkewMicros) {
+    // Aged on the service's clock, so a computer clock that is off does not
+    // make every answer stale.
+    const qint64 answered = Instant::fromDateTime(read.answeredAt).micros;
+    if (std::llabs(checkedAt->instant.micros - answered) > kWorkflowReadinessMaxSkewMicros) {
         throw FormatException(QStringLiteral("Stale workflow readiness"));
     }
     // The journal is advisory: unreadable gives no answer, not a failed read.

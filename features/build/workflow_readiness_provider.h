@@ -1,8 +1,9 @@
 #pragma once
 
 // The shared readiness snapshot: read from the service while someone
-// follows it, refused when it is more than 120 s off the clock or belongs
-// to another account, and read again a minute after each success.
+// follows it, refused when it was checked more than 120 s off the time the
+// service answered (its Date header, else the receipt) or belongs to another
+// account, and read again a minute after each success.
 
 #include "core/providers/provider_container.h"
 #include "features/build/workflow_readiness.h"

@@ -7,6 +7,8 @@
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -103,6 +105,43 @@ TEST_F(WorkflowReadinessProviderTest, AnAnswerMoreThan120SecondsOffEitherWayIsSt
         } else {
             settle();
             EXPECT_TRUE(value().hasData()) << row.skew;
+        }
+    }
+}
+
+// A computer clock far off the service's: the answer's age is read on the
+// service's clock (its Date header), so readiness is confirmed all the same.
+TEST_F(WorkflowReadinessProviderTest, AgeIsReadOnTheServicesClockFromItsDateHeader) {
+    struct Row {
+        int computerAheadSeconds;
+        int ageSeconds;
+        bool stale;
+    } rows[] = {{600, 0, false},    {-3600, 30, false}, {600, 121, true},
+                {-600, 120, false}, {0, -121, true},    {86400, 0, false}};
+    std::atomic<int> ahead{0};
+    std::atomic<int> age{0};
+    service.onHandler("GET", "/api/v1/me/workflows/readiness", [&](const fake::RecordedRequest&) {
+        const QDateTime serviceNow =
+            QDateTime::fromMSecsSinceEpoch(clockMs.load(), Qt::UTC).addSecs(-ahead.load());
+        fake::ScriptedResponse r = fake::ScriptedResponse::json(
+            200, readyAnswer(answerUser, serviceNow.addSecs(-age.load()).toString(Qt::ISODate)));
+        r.headers.push_back(
+            {"Date", QLocale::c()
+                         .toString(serviceNow, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+                         .toStdString()});
+        return r;
+    });
+    start();
+    for (const Row& row : rows) {
+        ahead = row.computerAheadSeconds;
+        age = row.ageSeconds;
+        container->invalidate(workflowReadinessProvider);
+        if (row.stale) {
+            EXPECT_EQ(failure(), QStringLiteral("Stale workflow readiness"))
+                << row.computerAheadSeconds << " " << row.ageSeconds;
+        } else {
+            settle();
+            EXPECT_TRUE(value().hasData()) << row.computerAheadSeconds << " " << row.ageSeconds;
         }
     }
 }

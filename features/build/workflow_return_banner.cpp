@@ -9,6 +9,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_glyph.h"
 #include "features/build/workflow_readiness_provider.h"
+#include "features/build/workflow_setup_flow.h"
 #include "features/build/workflow_setup_return.h"
 #include "features/onboarding/first_run_rules.h"
 #include "l10n/app_localizations.h"
@@ -114,7 +115,11 @@ void WorkflowReturnBanner::continueSetup() {
     c->invalidate(subscriptionsProvider);
     c->invalidate(registeredNumbersProvider);
     c->invalidate(workflowReadinessProvider);
-    AppRouter::instance().go(QStringLiteral("/build/") + velquin_capability::wireId(capability));
+    // Back to the page that opened the step when it asked for that (a
+    // receptionist's editor), else the workspace.
+    if (!returnToWorkflowSetupOpener(capability)) {
+        AppRouter::instance().go(QStringLiteral("/build/") + velquin_capability::wireId(capability));
+    }
     // Not awaited: the state clears at once, the removal follows.
     detach(workflowSetupReturnProvider(userId_).notifier(*c)->clear(),
            QStringLiteral("Workflow setup return"));

@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velquin {
 
 namespace {
@@ -25,7 +27,22 @@ namespace {
 constexpr qreal kSheetHeightFactor = 0.9;
 
 void showFailure(QWidget* context, const QString& text) {
-    AppNotificationOverlay::show(context, text, {.isError = true});
+    AppNotificationOverlay::show(context, text, {.isError = true, .atBottom = true});
+}
+
+// The setup step openWorkflowSetup pushed last and is waiting on.
+struct OpenSetupStep {
+    VelquinCapability capability;
+    quint64 entry = 0;
+};
+std::optional<OpenSetupStep>& openSetupStep() {
+    static std::optional<OpenSetupStep> step;
+    return step;
+}
+
+bool onStack(quint64 entry) {
+    const std::vector<RouteEntry>& stack = AppRouter::instance().stack();
+    return std::any_of(stack.begin(), stack.end(), [entry](const RouteEntry& e) { return e.id == entry; });
 }
 
 } // namespace
@@ -95,7 +112,8 @@ QCoro::Task<void> showWorkflowNextStepSheet(QWidget* context, VelquinCapability 
 }
 
 QCoro::Task<void> openWorkflowSetup(QWidget* context, ProviderContainer* container,
-                                    VelquinCapability capability, QString route) {
+                                    VelquinCapability capability, QString route,
+                                    WorkflowSetupReturnTo returnTo) {
     QPointer<QWidget> mounted(context);
     auto profile = profileProvider.future(*container);
     const BasicProfile signedIn = co_await std::move(profile);
@@ -105,7 +123,15 @@ QCoro::Task<void> openWorkflowSetup(QWidget* context, ProviderContainer* contain
         co_return;
     }
     auto step = AppRouter::instance().pushForResult(route);
+    const RouteEntry* pushed = AppRouter::instance().top();
+    const quint64 entry = pushed ? pushed->id : 0;
+    if (pushed && returnTo == WorkflowSetupReturnTo::opener) {
+        openSetupStep() = OpenSetupStep{capability, entry};
+    }
     co_await std::move(step);
+    if (openSetupStep() && openSetupStep()->entry == entry) {
+        openSetupStep().reset();
+    }
     if (!mounted) {
         co_return;
     }
@@ -113,6 +139,20 @@ QCoro::Task<void> openWorkflowSetup(QWidget* context, ProviderContainer* contain
     container->invalidate(subscriptionsProvider);
     container->invalidate(registeredNumbersProvider);
     container->invalidate(workflowReadinessProvider);
+}
+
+bool returnToWorkflowSetupOpener(VelquinCapability capability) {
+    const std::optional<OpenSetupStep> open = openSetupStep();
+    if (!open || open->capability != capability || !onStack(open->entry)) {
+        return false;
+    }
+    // Pages pushed over the step go with it, unless one refuses to.
+    while (onStack(open->entry)) {
+        if (!AppRouter::instance().pop()) {
+            break;
+        }
+    }
+    return true;
 }
 
 QCoro::Task<void> openWorkflowStep(QWidget* context, ProviderContainer* container,

@@ -32,11 +32,20 @@ QCoro::Task<bool> checkWorkflowReady(QWidget* context, ProviderContainer* contai
 QCoro::Task<void> showWorkflowNextStepSheet(QWidget* context, VelquinCapability capability,
                                             WorkflowStage stage, std::optional<WorkflowReadiness> readiness);
 
+// Where the way back from the step leads: the capability's workspace, or
+// the page that opened the step (a receptionist's editor) while it is
+// still below the step.
+enum class WorkflowSetupReturnTo { workspace, opener };
+
 // Remembers the capability for the signed-in user, pushes the route and
 // waits until it leaves, then reads readiness, numbers and subscriptions
 // again. Fails when the profile cannot be read (nothing is remembered then).
 QCoro::Task<void> openWorkflowSetup(QWidget* context, ProviderContainer* container,
-                                    VelquinCapability capability, QString route);
+                                    VelquinCapability capability, QString route,
+                                    WorkflowSetupReturnTo returnTo = WorkflowSetupReturnTo::workspace);
+// While a step of the capability opened to return to its opener is still on
+// the stack, pops back to that page and answers true; otherwise false.
+bool returnToWorkflowSetupOpener(VelquinCapability capability);
 // openWorkflowSetup that never fails: a failure shows "workflowOpenStepFailed".
 QCoro::Task<void> openWorkflowStep(QWidget* context, ProviderContainer* container,
                                    VelquinCapability capability, QString route);

@@ -112,6 +112,12 @@ protected:
     QWidget* modal() const { return view->currentModal(); }
 
     static QStringList notices() { return shownNoticeMessages(); }
+    // Only the 4 s message at the bottom of the window.
+    static QStringList bottomNotices() {
+        QWidget* bar = AppNotificationOverlay::currentBar();
+        auto* label = bar ? bar->findChild<QLabel*>(QStringLiteral("appNotificationMessage")) : nullptr;
+        return label ? QStringList{label->text()} : QStringList{};
+    }
 
     // Runs a task on; done() says whether it ended and value() what it gave.
     template <typename T> struct Started {

@@ -353,6 +353,8 @@ void CalendarScreen::deletedInPane(const QString& id) {
 void CalendarScreen::showDetail(const std::optional<ActionResponse>& selected) {
     if (!masterDetail_)
         return;
+    // Nothing opened: the views have the page's whole width.
+    masterDetail_->setMasterOnly(!selected);
     if (!selected) {
         masterDetail_->setDetail(nullptr);
         return;

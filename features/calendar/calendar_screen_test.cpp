@@ -4,6 +4,8 @@
 
 #include "core/adaptive/master_detail_layout.h"
 #include "core/adaptive/media_data.h"
+#include "core/shared/actions_feed_state.h"
+#include "core/shared/shared_providers.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
@@ -17,10 +19,12 @@
 #include "features/consents/screen_flow_test_support.h"
 #include "features/conversations/activity_header.h"
 #include "features/conversations/activity_screen.h"
+#include "features/dashboard/actions_screen.h"
 #include "features/dashboard/selected_action_provider.h"
 #include "l10n/app_localizations.h"
 #include "tools/testing/time_zone_override.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
@@ -412,6 +416,81 @@ TEST_F(CalendarScreenTest, ActivityAreaBuildsOnlyTheCalendarPage) {
     EXPECT_NE(qobject_cast<CalendarScreen*>(activity->page(2)), nullptr);
     EXPECT_EQ(activity->page(0), nullptr);
     EXPECT_EQ(activity->page(1), nullptr);
+    delete activity;
+}
+
+// The Outcomes page, built first and kept in the activity stack, shows its
+// first item in its own pane only: the calendar's pane stays empty, a close
+// there stays closed through reloads, and Outcomes shows its item again.
+TEST_F(CalendarScreenTest, TheOutcomesPageBehindTheCalendarLeavesItsPaneAlone) {
+    const Json quote = {
+        {"type", "action"}, {"id", "q1"},        {"title", "Send the quote"},           {"category", "Work"},
+        {"status", "open"}, {"call_sid", "CA1"}, {"created_at", "2026-01-15T10:00:00Z"}};
+    service.on("GET", "/api/v1/me/actions", ScriptedResponse::json(200, {{"items", Json::array({quote})}}));
+    service.on("GET", "/api/v1/me/actions/categorized",
+               ScriptedResponse::json(200, {{"items", Json::array({quote})}, {"has_more", false}}));
+    service.on("GET", "/api/v1/me/categories", ScriptedResponse::json(200, Json::array({"Work"})));
+    registerActivityScreens();
+    registerActionsScreens();
+    registerCalendarScreen();
+    installWindowMetrics(&window);
+    window.resize(1280, 800);
+    view->setGeometry(window.rect());
+    QPointer<ActivityScreen> activity =
+        new ActivityScreen(ActivityDestinationInputs{1, std::nullopt, std::nullopt});
+    activity->setParent(&window);
+    activity->setGeometry(window.rect());
+    activity->show();
+    activity->ensureBuilt();
+    auto selectedId = [&] {
+        const std::optional<ActionResponse> s = container->read(selectedActionProvider);
+        return s ? s->id : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return selectedId() == QStringLiteral("q1"); }));
+
+    activity->setActivityInputs(ActivityDestinationInputs{2, std::nullopt, std::nullopt});
+    settle();
+    screen = qobject_cast<CalendarScreen*>(activity->page(2));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        const CalendarState& s = notifier()->state();
+        return s.currentMonthData() && !s.currentMonthData()->isLoading;
+    }));
+    settle();
+    EXPECT_EQ(selectedId(), QString());
+    EXPECT_EQ(screen->masterDetail()->detail(), nullptr);
+    // The views have the whole width, with no empty pane beside them.
+    EXPECT_EQ(screen->masterDetail()->form(), MasterDetailLayout::Form::masterAlone);
+    EXPECT_EQ(calendarView()->width(), screen->masterDetail()->width());
+    // A reload of the lists (as after a save in the pane) brings nothing back.
+    auto feed = actionsFeedProvider.notifier(*container);
+    testing::run(feed->refresh());
+    settle();
+    EXPECT_EQ(selectedId(), QString());
+    EXPECT_EQ(screen->masterDetail()->detail(), nullptr);
+
+    // An item the user opens there closes for good.
+    CalendarAgendaList* agenda = calendarView()->dayItems()->list();
+    agenda->setFocus(Qt::TabFocusReason);
+    agenda->setFocusedHit(2);
+    QTest::keyClick(agenda, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return selectedId() == QStringLiteral("a1"); }));
+    ASSERT_NE(screen->masterDetail()->detail(), nullptr);
+    EXPECT_EQ(screen->masterDetail()->form(), MasterDetailLayout::Form::sideBySide);
+    EXPECT_LT(calendarView()->width(), screen->masterDetail()->width());
+    auto* close = qobject_cast<QAbstractButton*>(screen->masterDetail()->closeButton());
+    ASSERT_NE(close, nullptr);
+    close->click();
+    settle();
+    testing::run(feed->refresh());
+    settle();
+    EXPECT_EQ(selectedId(), QString());
+    EXPECT_EQ(screen->masterDetail()->detail(), nullptr);
+    EXPECT_EQ(calendarView()->width(), screen->masterDetail()->width());
+
+    activity->setActivityInputs(ActivityDestinationInputs{1, std::nullopt, std::nullopt});
+    EXPECT_TRUE(waitUntil([&] { return selectedId() == QStringLiteral("q1"); }));
+    screen = nullptr;
     delete activity;
 }
 

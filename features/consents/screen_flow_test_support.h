@@ -155,9 +155,11 @@ protected:
         return part->accessibleName();
     }
 
-    static QStringList notices() {
+    static QStringList notices() { return noticeTexts(AppNotificationOverlay::toasts()); }
+    // Only the 4 s message at the bottom of the window.
+    static QStringList bottomNotices() { return noticeTexts({}); }
+    static QStringList noticeTexts(QList<QWidget*> shownNotices) {
         QStringList out;
-        QList<QWidget*> shownNotices = AppNotificationOverlay::toasts();
         if (QWidget* bar = AppNotificationOverlay::currentBar()) {
             shownNotices << bar;
         }

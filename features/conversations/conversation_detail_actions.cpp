@@ -256,8 +256,9 @@ QCoro::Task<void> ConversationDetailScreen::deleteConversation() {
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (self)
-            showApiErrorNotification(self, error,
-                                     {.prefix = self->l10n().dashboardScreenDeleteConversationFailed()});
+            showApiErrorNotification(
+                self, error,
+                {.prefix = self->l10n().dashboardScreenDeleteConversationFailed(), .atBottom = true});
         co_return;
     }
     if (!self)

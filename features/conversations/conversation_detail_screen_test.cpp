@@ -263,7 +263,11 @@ TEST_F(ConversationDetailScreenTest, PaneDeleteRefusedBringsTheRowBack) {
     waitUntil([&] { return done; });
     EXPECT_FALSE(deleted);
     EXPECT_EQ(list->state().items.size(), 1u);
-    EXPECT_TRUE(waitUntil([] { return !AppNotificationOverlay::toasts().isEmpty(); }));
+    // The 4 s bottom message, not a toast at the top.
+    EXPECT_TRUE(waitUntil([&] {
+        return bottomNotices().join(u' ').contains(QStringLiteral("Couldn’t delete the conversation"));
+    }));
+    EXPECT_TRUE(AppNotificationOverlay::toasts().isEmpty());
 }
 
 TEST_F(ConversationDetailScreenTest, PlayFromATurnColdLoadsAtItsOffset) {

@@ -410,6 +410,8 @@ void DashboardScreen::chooseBody() {
         next = Body::filteredEmpty;
     else if (s.items.empty())
         next = Body::guide;
+    // With nothing to select the list (guide, failure) has the page to itself.
+    masterDetail_->setMasterOnly(next == Body::failure || next == Body::filteredEmpty || next == Body::guide);
     // A new failure gets a new view; the others are built once.
     const bool rebuild = next == Body::failure && body_ != Body::failure;
     body_ = next;
@@ -696,7 +698,8 @@ void DashboardScreen::confirmDelete(const QString& id) {
         if (!self)
             co_return;
         if (failure) {
-            showApiErrorNotification(self, failure, {.prefix = t.dashboardScreenDeleteConversationFailed()});
+            showApiErrorNotification(
+                self, failure, {.prefix = t.dashboardScreenDeleteConversationFailed(), .atBottom = true});
             co_return;
         }
         if (ProviderContainer* c = self->container()) {

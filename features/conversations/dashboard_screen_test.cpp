@@ -1,6 +1,9 @@
 // The conversations page against the stand-in service, compact and wide.
 #include "core/adaptive/master_detail_layout.h"
+#include "core/router/route_table.h"
+#include "core/services/contacts_cache_service.h"
 #include "core/shared/conversations_search_state.h"
+#include "core/shared/shared_providers.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/paginated_list_view.h"
@@ -11,11 +14,15 @@
 #include "features/conversations/dashboard_screen.h"
 #include "features/conversations/first_use_checks.h"
 #include "features/conversations/first_use_guide.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace velquin {
@@ -264,9 +271,10 @@ TEST_P(DashboardScreenTest, DeleteAsksFirstAndARefusalPutsTheRowBack) {
 
     screen->confirmDelete(QStringLiteral("c0"));
     ASSERT_TRUE(answerDialog(true));
-    ASSERT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
+    // The 4 s message at the bottom, whatever the width.
+    ASSERT_TRUE(waitUntil([&] { return !bottomNotices().isEmpty(); }));
     EXPECT_EQ(screen->model()->itemCount(), 3) << "the refused delete put it back";
-    EXPECT_TRUE(notices().join(u' ').contains(QStringLiteral("Couldn’t delete the conversation")))
+    EXPECT_TRUE(bottomNotices().join(u' ').contains(QStringLiteral("Couldn’t delete the conversation")))
         << notices().join(u'|').toStdString();
 
     screen->confirmDelete(QStringLiteral("c0"));
@@ -375,6 +383,78 @@ TEST_P(DashboardScreenTest, AnEmptyAccountShowsTheGuideWithItsSteps) {
         EXPECT_FALSE(step->property("done").toBool()) << step->objectName().toStdString();
 }
 
+// The guide as a new user meets it: the mark of each step that is done,
+// where each step leads, and the call step without a dial-in number and
+// without a program for "tel:" links.
+TEST_P(DashboardScreenTest, TheGuidesStepsMarkWhatIsDoneLeadToTheirPagesAndSayWhyACallCannotStart) {
+    bindRouteBuilder(QStringLiteral("/profile"), [](const RouteState&) { return new QWidget; });
+    serveConversations(0);
+    service.on("GET", "/api/v1/me/subscriptions",
+               ScriptedResponse::json(200, {{"subscriptions", {{"bundle", {{"plan_id", "pro"}}}}}}));
+    service.on("GET", "/api/v1/me/numbers",
+               ScriptedResponse::json(200, {{"registered_numbers", {{{"number", "+14155550123"}}}}}));
+    open(GetParam());
+    auto cache = contactsCacheProvider.notifier(*container);
+    run(cache->cacheLoaded());
+    ServerContact assistant;
+    assistant.contactId = QStringLiteral("c-ai");
+    assistant.displayName = QStringLiteral("My assistant");
+    assistant.phoneNumbers = {{QStringLiteral("+1 555 0100"), QStringLiteral("mobile")}};
+    cache->addServerContact(assistant, std::nullopt);
+
+    const AppLocalizations t = lookupAppLocalizations(AppLocale{});
+    auto step = [&](const char* id) {
+        return screen->findChild<AppListTile*>(QStringLiteral("dashboard.guide.step.") + QLatin1String(id));
+    };
+    auto done = [&](const char* id) {
+        AppListTile* tile = step(id);
+        if (!tile || !tile->property("done").toBool())
+            return false;
+        for (QLabel* label : tile->findChildren<QLabel*>())
+            if (label->text() == t.activitySetupStepDone() && label->isVisibleTo(&window))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return done("plan") && done("number") && done("contact"); }, 4000));
+    ASSERT_NE(step("call"), nullptr);
+    EXPECT_FALSE(step("call")->property("done").toBool());
+
+    const struct {
+        const char* id;
+        const char* location;
+    } leads[] = {{"plan", "/profile?tab=1"}, {"number", "/profile?tab=2"}, {"contact", "/profile?tab=0"}};
+    for (const auto& lead : leads) {
+        SCOPED_TRACE(lead.id);
+        QTest::mouseClick(step(lead.id), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return router.currentLocation() == QLatin1String(lead.location); }));
+    }
+
+    // No dial-in number yet.
+    service.on("GET", "/api/v1/me/ai-numbers", ScriptedResponse::json(200, {{"numbers", Json::array()}}));
+    container->invalidate(aiNumbersProvider);
+    FirstUseGuide* guide = screen->findChild<FirstUseGuide*>();
+    ASSERT_NE(guide, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return guide->dialInNumber().isEmpty() && step("call"); }));
+    QTest::mouseClick(step("call"), Qt::LeftButton);
+    EXPECT_TRUE(
+        waitUntil([&] { return notices().contains(t.dashboardDashboardscreenNoAiNumberAvailableYet()); }));
+
+    // A number, but nothing on this desktop that opens "tel:" links.
+    service.on("GET", "/api/v1/me/ai-numbers",
+               ScriptedResponse::json(200, {{"numbers", {{{"number", "+15550100"}, {"is_default", true}}}}}));
+    container->invalidate(aiNumbersProvider);
+    ASSERT_TRUE(
+        waitUntil([&] { return guide->dialInNumber() == QStringLiteral("+15550100") && step("call"); }));
+    QTemporaryDir noPrograms;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", noPrograms.path().toLocal8Bit());
+    QTest::mouseClick(step("call"), Qt::LeftButton);
+    const bool said =
+        waitUntil([&] { return notices().contains(t.dashboardDashboardscreenCouldNotLaunchCall()); }, 4000);
+    qputenv("PATH", path);
+    EXPECT_TRUE(said) << notices().join(u'|').toStdString();
+}
+
 TEST_P(DashboardScreenTest, AFailedFirstLoadOffersRetryAndALaterOneKeepsTheRows) {
     service.onSequence("GET", kList,
                        {ScriptedResponse::json(500, {{"detail", "down"}}),
@@ -389,6 +469,41 @@ TEST_P(DashboardScreenTest, AFailedFirstLoadOffersRetryAndALaterOneKeepsTheRows)
     EXPECT_EQ(screen->body(), DashboardScreen::Body::list) << "rows stay; the failure is a notice";
     EXPECT_EQ(screen->model()->itemCount(), 1);
     EXPECT_TRUE(waitUntil([&] { return !notices().isEmpty(); }));
+}
+
+// With nothing to select (a failed first page, the guide) the list has the
+// page to itself: no empty pane beside it. Rows bring the pane back.
+TEST_P(DashboardScreenTest, WithNothingToSelectTheListHasThePageToItself) {
+    const bool wide = GetParam() >= 1000;
+    service.onSequence("GET", kList,
+                       {ScriptedResponse::json(500, {{"detail", "down"}}),
+                        ScriptedResponse::json(200, {{"items", Json::array()}}),
+                        ScriptedResponse::json(200, {{"items", {conversation(1)}}})});
+    open(GetParam());
+    MasterDetailLayout* layout = screen->masterDetail();
+    auto alone = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QApplication::processEvents();
+        EXPECT_EQ(layout->form(), MasterDetailLayout::Form::masterAlone);
+        EXPECT_FALSE(layout->detailPane()->isVisibleTo(&window));
+        EXPECT_EQ(layout->master()->geometry(), layout->rect());
+    };
+    ASSERT_TRUE(waitUntil([&] { return screen->body() == DashboardScreen::Body::failure; }));
+    alone("failed first page");
+    auto list = conversationsProvider.notifier(*container);
+    run(list->refresh());
+    ASSERT_EQ(screen->body(), DashboardScreen::Body::guide);
+    alone("guide");
+    run(list->refresh());
+    ASSERT_EQ(screen->body(), DashboardScreen::Body::list);
+    QApplication::processEvents();
+    if (wide) {
+        EXPECT_EQ(layout->form(), MasterDetailLayout::Form::sideBySide);
+        EXPECT_TRUE(layout->detailPane()->isVisibleTo(&window));
+        EXPECT_LT(layout->master()->width(), layout->width());
+    } else {
+        EXPECT_EQ(layout->form(), MasterDetailLayout::Form::masterAlone);
+    }
 }
 
 TEST_P(DashboardScreenTest, SearchTakesTheListsPlaceAndOneBurstAsksOnce) {

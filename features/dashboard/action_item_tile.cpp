@@ -28,6 +28,7 @@
 #include <QPainterPath>
 
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace velquin {
@@ -577,7 +578,8 @@ void ActionItemTile::runDelete() {
 
 QPixmap ActionItemTile::dragImage(int count) const {
     const QWidget* win = window();
-    const int cardWidth = qRound((win ? win->width() : width()) * 0.85 * 0.95);
+    // Never wider than the row itself (beside a side rail it is far narrower).
+    const int cardWidth = qRound(std::min(qRound((win ? win->width() : width()) * 0.85), width()) * 0.95);
     const int rowHeight = qRound(heightForWidth(cardWidth) * 0.95);
     return dragFeedbackImage(this, row_ ? row_->grab() : QPixmap(), QSize(cardWidth, rowHeight), count);
 }

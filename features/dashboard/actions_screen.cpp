@@ -59,6 +59,7 @@
 
 #include <QAccessible>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLabel>
@@ -66,6 +67,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -1023,11 +1025,35 @@ std::optional<ActionResponse> ActionsScreen::defaultItem() const {
 
 void ActionsScreen::selectDefaultItem() {
     ProviderContainer* c = container();
-    if (!c || masterDetail_->form() != MasterDetailLayout::Form::sideBySide ||
-        c->read(selectedActionProvider))
+    // The selection is shared with the calendar: a page in the activity
+    // stack that is not shown leaves it alone.
+    if (!c || !masterDetail_ || !isVisibleTo(window()) ||
+        masterDetail_->form() != MasterDetailLayout::Form::sideBySide || c->read(selectedActionProvider))
         return;
-    if (const std::optional<ActionResponse> item = defaultItem())
+    if (const std::optional<ActionResponse> item = defaultItem()) {
+        defaultSelectedId_ = item->id;
         selectedActionProvider.set(*c, *item);
+    }
+}
+
+void ActionsScreen::showEvent(QShowEvent* event) {
+    ScreenBase::showEvent(event);
+    if (!event->spontaneous() && isBuilt() && wide())
+        selectDefaultItem();
+}
+
+void ActionsScreen::hideEvent(QHideEvent* event) {
+    ScreenBase::hideEvent(event);
+    // A minimised window keeps its pane; another page taking the place
+    // does not inherit an item the user never opened.
+    if (event->spontaneous() || !defaultSelectedId_)
+        return;
+    const QString id = *std::exchange(defaultSelectedId_, std::nullopt);
+    if (ProviderContainer* c = container()) {
+        const std::optional<ActionResponse> selected = c->read(selectedActionProvider);
+        if (selected && selected->id == id)
+            selectedActionProvider.set(*c, std::nullopt);
+    }
 }
 
 void ActionsScreen::showDetail() {

@@ -120,6 +120,8 @@ protected:
     void retranslate() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void onState();
@@ -190,6 +192,9 @@ private:
     bool selectMode_ = false;
     QStringList selectedIds_;
     bool detailDismissed_ = false;
+    // The item this page put in the shared selection by itself (not by the
+    // user), withdrawn when the page is hidden.
+    std::optional<QString> defaultSelectedId_;
     bool dragging_ = false;
     QString dragItemId_;
     qreal autoScrollSpeed_ = 0;

@@ -72,6 +72,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace velquin {
 
 void ActionsScreen::clearSelectionIf(const QString& id) {
@@ -190,6 +192,7 @@ QCoro::Task<bool> ActionsScreen::handleItemTap(ActionResponse item) {
         co_return false;
     if (wide() && item.type != QLatin1String("job")) {
         detailDismissed_ = false;
+        defaultSelectedId_.reset();
         selectedActionProvider.set(*c, item);
         co_return false;
     }
@@ -683,9 +686,11 @@ void ActionsScreen::startDrag(const QString& itemId) {
     if (QWidget* win = window(); win && grabbed.isValid()) {
         const QRect rowRect = view->visualRect(grabbed);
         const int count = static_cast<int>(selectedIds_.size()) + (selectedIds_.contains(itemId) ? 0 : 1);
-        // On a card 85 % of the window wide, at 95 %.
+        // On a card 85 % of the window wide, at 95 %; never wider than the
+        // row, which beside a side rail or a pane is far narrower.
         const qreal scale = 0.95;
-        const QSize card(qRound(win->width() * 0.85 * scale), qRound(rowRect.height() * scale));
+        const int wide = std::min(qRound(win->width() * 0.85), rowRect.width());
+        const QSize card(qRound(wide * scale), qRound(rowRect.height() * scale));
         // The row drawn again at the card's width (before the scale), not stretched.
         const qreal dpr = devicePixelRatioF();
         const QSize drawn(qRound(card.width() / scale), rowRect.height());

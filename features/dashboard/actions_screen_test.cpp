@@ -20,6 +20,7 @@
 #include "features/auth/auth_action_button.h"
 #include "features/conversations/activity_header.h"
 #include "features/dashboard/action_item_detail_sheet.h"
+#include "features/dashboard/action_item_tile.h"
 #include "features/dashboard/actions_empty_guide.h"
 #include "features/dashboard/actions_list_delegate.h"
 #include "features/dashboard/edit_categories_screen.h"
@@ -477,12 +478,13 @@ TEST_P(ActionsScreenTest, TheDraggedItemsPictureFollowsThePointerAndTheListsCros
         bool motion;
         bool selectAnother;
         int count;
+        int width;
     };
-    const Case cases[] = {{"with motion, two items", true, true, 2},
-                          {"motion reduced, one item", false, false, 1}};
+    const Case cases[] = {{"with motion, two items", true, true, 2, 600},
+                          {"motion reduced, one item, beside the pane", false, false, 1, 1280}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ActionsScreen* s = open();
+        ActionsScreen* s = open(c.width);
         MediaData media = MediaData::of(&window);
         media.disableAnimations = !c.motion;
         MediaScope::publish(&window, media);
@@ -502,6 +504,12 @@ TEST_P(ActionsScreenTest, TheDraggedItemsPictureFollowsThePointerAndTheListsCros
         EXPECT_TRUE(picture->testAttribute(Qt::WA_TransparentForMouseEvents));
         EXPECT_EQ(picture->property("count").toInt(), c.count);
         EXPECT_EQ(s->crossFade() != nullptr, c.motion);
+        // The card is no wider than the row and stays inside the window.
+        const int margin = dragFeedbackMargin();
+        const QRect card = picture->geometry().adjusted(margin, margin, -margin, -margin);
+        EXPECT_LE(card.width(), row.width());
+        EXPECT_GE(card.left(), 0);
+        EXPECT_LE(card.right(), picture->parentWidget()->width());
 
         const QPoint before = picture->pos();
         const QPoint to = row.center() + QPoint(-20, 40);

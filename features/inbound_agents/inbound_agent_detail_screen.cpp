@@ -803,8 +803,10 @@ void InboundAgentDetailScreen::toggleEnabled(bool on) {
                 }
                 const ActivationQuote quote = readActivationQuote(answer);
                 if (quote.needsCredits) {
-                    auto setup = openWorkflowSetup(this, c, VelquinCapability::aiReceptionist,
-                                                   QStringLiteral("/profile?tab=1"));
+                    // The setup bar there leads back to this editor, where it can be switched on.
+                    auto setup =
+                        openWorkflowSetup(this, c, VelquinCapability::aiReceptionist,
+                                          QStringLiteral("/profile?tab=1"), WorkflowSetupReturnTo::opener);
                     co_await std::move(setup);
                     if (guard) {
                         saving_ = false;
@@ -871,8 +873,9 @@ void InboundAgentDetailScreen::assignPhoneNumber() {
                 co_return;
             }
             if (readiness.didCapacity == 0) {
-                auto setup = openWorkflowSetup(this, c, VelquinCapability::aiReceptionist,
-                                               QStringLiteral("/profile?tab=1"));
+                auto setup =
+                    openWorkflowSetup(this, c, VelquinCapability::aiReceptionist,
+                                      QStringLiteral("/profile?tab=1"), WorkflowSetupReturnTo::opener);
                 co_await std::move(setup);
                 if (!guard) {
                     co_return;
@@ -884,7 +887,8 @@ void InboundAgentDetailScreen::assignPhoneNumber() {
             }
             if (readiness.dids().empty()) {
                 auto setup = openWorkflowSetup(this, c, VelquinCapability::aiReceptionist,
-                                               QStringLiteral("/profile/select-number"));
+                                               QStringLiteral("/profile/select-number"),
+                                               WorkflowSetupReturnTo::opener);
                 co_await std::move(setup);
                 if (!guard) {
                     co_return;

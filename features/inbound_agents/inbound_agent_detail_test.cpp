@@ -8,9 +8,11 @@
 #include "core/logging/dev_log.h"
 #include "core/router/route_table.h"
 #include "core/shared/shared_providers.h"
+#include "core/widgets/app_card.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_notification_overlay.h"
+#include "features/build/workflow_return_banner.h"
 #include "features/inbound_agents/readiness_test_support.h"
 #include "features/inbound_agents/receptionist_preview_recovery_panel.h"
 #include "l10n/app_localizations.h"
@@ -194,6 +196,43 @@ TEST_P(InboundAgentDetailTest, ActivationDeclinedOrRefusedLeavesItOff) {
     ASSERT_TRUE(waitUntil([&] { return service.count("PUT", kAgent) == puts + 1 && !screen->isSaving(); }));
     EXPECT_EQ(service.count("PATCH", kEnabled), 0);
     EXPECT_FALSE(screen->agent().enabled);
+}
+
+// After the reserved-funds refusal the plan tab's "Continue AI receptionist
+// setup" leads back to this receptionist's editor, where it can be switched
+// on, with the list still behind it.
+TEST_P(InboundAgentDetailTest, TheSetupBarAfterAReservedFundsRefusalReturnsToTheEditor) {
+    quote(402, {{"minimum_required_credits", 5}, {"available_credits", 100}, {"code", "funds_reserved"}});
+    QPointer<InboundAgentDetailScreen> screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->enabledRow()->params().onSwitchChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == "/profile?tab=1"; }));
+    // The bar the scaffold puts above the profile pages.
+    auto* bar = new WorkflowReturnBanner;
+    bar->setContainer(container.get());
+    bar->setParent(&window);
+    bar->setGeometry(0, 0, window.width(), 80);
+    bar->show();
+    ASSERT_TRUE(waitUntil([&] { return bar->remembered() == VelquinCapability::aiReceptionist; }));
+    const AppLocalizations t = lookupAppLocalizations(AppLocale{QStringLiteral("en"), {}, {}});
+    EXPECT_EQ(bar->continueButton()->accessibleName(),
+              t.workflowContinueSetup(t.firstRunCapabilityAiReceptionist()));
+    QTest::mouseClick(bar->continueButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == "/inbound-agents/a1"; }));
+    ASSERT_EQ(router.stack().size(), 2u);
+    EXPECT_EQ(router.stack().front().location, QStringLiteral("/inbound-agents"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(waitFor<InboundAgentDetailScreen>(), screen.data());
+    ASSERT_TRUE(waitUntil([&] { return !screen->isSaving(); }));
+    EXPECT_FALSE(bar->isVisible()) << "the way back is used up";
+
+    // Switched on from there once the funds are free.
+    quote(200, {{"minimum_required_credits", 5}, {"available_credits", 100}});
+    screen->enabledRow()->params().onSwitchChanged(true);
+    ASSERT_TRUE(answerDialog(true));
+    ASSERT_TRUE(waitUntil([&] { return service.count("PATCH", kEnabled) == 1 && !screen->isSaving(); }));
+    EXPECT_TRUE(screen->agent().enabled);
+    delete bar;
 }
 
 // Activated from the keyboard: Space on the switch, Return on the

@@ -281,6 +281,9 @@ void MCPMarketplaceScreen::build() {
     o.autofocus = true;
     o.autocorrect = false;
     o.suffix = clear;
+    auto* glyph = new KitGlyph(icon_glyphs::magnify, DesignTokens::kIconMedium, &AppColors::textSecondary);
+    glyph->setObjectName(QStringLiteral("mcpMarketplace.searchGlyph"));
+    o.prefix = glyph;
     o.onChanged = [this](const QString& text) {
         query_ = text;
         showClearButton();

@@ -12,9 +12,11 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/empty_state.h"
+#include "core/widgets/kit_glyph.h"
 #include "core/widgets/recovery_views.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "tools/testing/screen_rules.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -291,6 +293,26 @@ TEST_F(McpMarketplaceTest, ThemesWidthsAndDirections) {
         QApplication::processEvents();
         testing::grabLook(window, shot);
         EXPECT_EQ(screen->chips().at(0)->params().label, t.mcpMarketplaceCategoryAll());
+        // The empty field at rest: the search glyph in front of the text and the hint, both painted.
+        QLineEdit* edit = screen->searchField()->lineEdit();
+        edit->clearFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(edit->placeholderText(), t.mcpMarketplaceSearchHint());
+        auto* glyph =
+            screen->searchField()->findChild<KitGlyph*>(QStringLiteral("mcpMarketplace.searchGlyph"));
+        ASSERT_NE(glyph, nullptr);
+        ASSERT_TRUE(glyph->isVisibleTo(&window));
+        const int glyphX = glyph->mapTo(&window, QPoint(0, 0)).x();
+        const int editX = edit->mapTo(&window, QPoint(0, 0)).x();
+        EXPECT_EQ(glyphX > editX, rtl) << "the glyph leads in the reading direction";
+        const QImage shown = window.grab().toImage();
+        const testing::InkMeasure glyphInk =
+            testing::measureInk(shown, QRect(glyph->mapTo(&window, QPoint(0, 0)), glyph->size()));
+        EXPECT_GT(glyphInk.inkPixels, 4);
+        EXPECT_GE(glyphInk.contrast, 3.0);
+        const testing::InkMeasure hintInk =
+            testing::measureInk(shown, QRect(edit->mapTo(&window, QPoint(0, 0)), edit->size()));
+        EXPECT_GT(hintInk.inkPixels, 4) << "the hint is painted at rest";
         for (AppListTile* r : screen->rows()) {
             const QRect box(r->mapTo(&window, QPoint(0, 0)), r->size());
             EXPECT_GE(box.left(), 0);

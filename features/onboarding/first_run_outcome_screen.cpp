@@ -314,7 +314,7 @@ void FirstRunOutcomeScreen::keyPressEvent(QKeyEvent* event) {
 }
 
 void FirstRunOutcomeScreen::showRetry() {
-    AppNotificationOverlay::show(this, l10n().firstRunSaveFailed(), {.isError = true});
+    AppNotificationOverlay::show(this, l10n().firstRunSaveFailed(), {.isError = true, .atBottom = true});
 }
 
 void FirstRunOutcomeScreen::render() {

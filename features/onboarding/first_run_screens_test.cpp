@@ -146,7 +146,8 @@ TEST_P(FirstRunScreensTest, AFailedSaveKeepsTheChoicesAndSaysSo) {
     auto* screen = place(new FirstRunOutcomeScreen(false));
     tapRow(screen, QStringLiteral("onboarding.outcomes.meeting_recorder"));
     button(screen, "onboarding.outcomes.continue")->click();
-    ASSERT_TRUE(waitUntil([&] { return notices().contains(en.firstRunSaveFailed()); }));
+    // The 4 s bottom message in every window, as the kit's other failures.
+    ASSERT_TRUE(waitUntil([&] { return bottomNotices().contains(en.firstRunSaveFailed()); }));
     ASSERT_TRUE(waitUntil([&] { return !screen->saving(); }));
     EXPECT_EQ(router.currentPath(), QStringLiteral("/settings"));
     EXPECT_EQ(screen->selection(), std::vector<Cap>{Cap::meetingRecorder});
@@ -255,7 +256,8 @@ TEST_P(FirstRunScreensTest, TheStartPageKeepsTheUserWhenTheSaveFails) {
     service.on("POST", "/api/v1/me/profile", ScriptedResponse::json(503, {{"error", "down"}}));
     auto* screen = place(new FirstRunStartScreen(Cap::calling));
     button(screen, "onboarding.start.try-now")->click();
-    ASSERT_TRUE(waitUntil([&] { return notices().contains(en.firstRunSaveFailed()); }));
+    // The 4 s bottom message in every window, as the kit's other failures.
+    ASSERT_TRUE(waitUntil([&] { return bottomNotices().contains(en.firstRunSaveFailed()); }));
     ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }));
     EXPECT_TRUE(button(screen, "onboarding.start.try-now")->isEnabled());
     EXPECT_FALSE(prefs->getBool(onboardingCompletedKey(QStringLiteral("user-1"))).value_or(false));

@@ -135,7 +135,8 @@ void FirstRunStartScreen::finish(bool now) {
         devError(QStringLiteral("Failed to complete first run"), kTag, LogError::of(failure));
         FirstRunTelemetry::record(FirstRunEvent::completionSaveFailed, capability, selected);
         if (guard && self) {
-            AppNotificationOverlay::show(self, self->l10n().firstRunSaveFailed(), {.isError = true});
+            AppNotificationOverlay::show(self, self->l10n().firstRunSaveFailed(),
+                                         {.isError = true, .atBottom = true});
             self->setBusy(false);
         }
     });

@@ -160,7 +160,8 @@ void NotificationsPermissionScreen::continueOn() {
         }
         if (failure) {
             devError(QStringLiteral("Failed to save first-run completion"), kTag, LogError::of(failure));
-            AppNotificationOverlay::show(self, self->l10n().firstRunSaveFailed(), {.isError = true});
+            AppNotificationOverlay::show(self, self->l10n().firstRunSaveFailed(),
+                                         {.isError = true, .atBottom = true});
         } else {
             AppRouter::instance().go(QStringLiteral("/build"));
         }

@@ -13,6 +13,7 @@
 #include "core/widgets/app_completion_field.h"
 #include "core/widgets/app_dropdown_field.h"
 #include "core/widgets/app_list_tile.h"
+#include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/painted_switch.h"
 #include "core/widgets/section_labels.h"
@@ -723,6 +724,45 @@ TEST_F(ReceptionistSectionsTest, WebhookSecretShowCopyAndRegenerate) {
     // Without a web address the row goes.
     clear(labelled(screen, t.inboundAgentOutcomeWebhookLabel()));
     EXPECT_FALSE(named(screen, QStringLiteral("webhookSecret"))->isVisibleTo(screen));
+}
+
+// The service revokes the old secret before it answers: a refusal, or an
+// answer without the new secret, is a failure. The secret shown stays,
+// with its reveal and copy, and the next save carries it, never an empty one.
+TEST_F(ReceptionistSectionsTest, ARegenerationWithoutANewSecretFailsAndKeepsTheShownOne) {
+    const AppLocalizations t = en();
+    InboundAgentDetailScreen* screen = open();
+    auto* text = named<QLabel>(screen, QStringLiteral("webhookSecret.text"));
+    ASSERT_NE(text, nullptr);
+    named<QToolButton>(screen, QStringLiteral("webhookSecret.reveal"))->click();
+    const std::vector<std::pair<const char*, ScriptedResponse>> failures{
+        {"refused", ScriptedResponse::json(500, {{"error", "nope"}})},
+        {"no secret", ScriptedResponse::json(200, Json::object())},
+        {"empty secret", ScriptedResponse::json(200, {{"secret", ""}})},
+    };
+    for (const auto& [name, answer] : failures) {
+        SCOPED_TRACE(name);
+        clock.advance(AppNotificationOverlay::kLifeMs + 1000);
+        QApplication::processEvents();
+        service.on("POST", kRegenerate, answer);
+        const int before = service.count("POST", kRegenerate);
+        named<QToolButton>(screen, QStringLiteral("webhookSecret.regenerate"))->click();
+        ASSERT_TRUE(answerDialog(true));
+        ASSERT_TRUE(waitUntil([&] {
+            return service.count("POST", kRegenerate) == before + 1 &&
+                   named<QToolButton>(screen, QStringLiteral("webhookSecret.regenerate"))->isEnabled();
+        }));
+        EXPECT_EQ(screen->agent().outcomeWiring->webhookSecret, QStringLiteral("whsec_12345"));
+        EXPECT_EQ(text->text(), QStringLiteral("whsec_12345"));
+        EXPECT_TRUE(named(screen, QStringLiteral("webhookSecret.copy"))->isVisibleTo(screen));
+        EXPECT_TRUE(named(screen, QStringLiteral("webhookSecret.reveal"))->isVisibleTo(screen));
+        const QStringList shown = notices();
+        EXPECT_FALSE(shown.isEmpty());
+        EXPECT_FALSE(shown.contains(t.inboundAgentOutcomeWebhookSecretRegenerated()));
+    }
+    const Json put = saved(screen);
+    ASSERT_TRUE(put.contains("outcome_wiring"));
+    EXPECT_EQ(put["outcome_wiring"].value("webhook_secret", ""), "whsec_12345");
 }
 
 TEST_F(ReceptionistSectionsTest, ToolsRoundTripThroughThePicker) {
