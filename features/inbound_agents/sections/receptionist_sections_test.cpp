@@ -326,8 +326,9 @@ TEST_F(ReceptionistSectionsTest, ALanguageChangeRetranslatesTheSectionsInPlace) 
         [&] { return keywords->decorator()->decoration().label == de.inboundAgentEscalationKeywords(); }));
     EXPECT_EQ(keywords->text(), QStringLiteral("Flood"));
     EXPECT_EQ(window.focusWidget(), keywords->editor())
-        << "the focus is on " << (window.focusWidget() ? window.focusWidget()->metaObject()->className() : "nothing")
-        << " " << (window.focusWidget() ? window.focusWidget()->objectName().toStdString() : std::string());
+        << "the focus is on "
+        << (window.focusWidget() ? window.focusWidget()->metaObject()->className() : "nothing") << " "
+        << (window.focusWidget() ? window.focusWidget()->objectName().toStdString() : std::string());
     EXPECT_EQ(screen->agent().escalationRules->urgentKeywords, QStringList{QStringLiteral("Flood")});
 
     // Field labels of every kind of section, the rows of the long lists among them.
