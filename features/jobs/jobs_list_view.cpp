@@ -270,6 +270,7 @@ void JobsListView::build() {
     list_ = new PaginatedListView;
     list_->setObjectName(QStringLiteral("jobs.list.rows"));
     list_->setModel(model_);
+    list_->setAccessibleListName([](const AppLocalizations& t) { return t.actionsViewModeJobs(); });
     QPointer<JobsListView> rowsOf(this);
     JobRowDelegate::attach(
         list_->listView(), [rowsOf](const QModelIndex& index) -> std::optional<JobRowTexts> {

@@ -466,6 +466,7 @@ TEST_F(JobsListViewTest, TheKeyboardOpensARowAndAssistiveTechnologyHearsItsLines
     QListView* rows = view->list()->listView();
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
     ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Outgoing AI calls"));
     ASSERT_GE(list->childCount(), 2);
     const QString when = formatDateTime(view, QDateTime::fromSecsSinceEpoch(1767000000));
     EXPECT_EQ(list->child(0)->text(QAccessible::Name),
