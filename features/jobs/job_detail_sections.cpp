@@ -1,5 +1,6 @@
 #include "features/jobs/job_detail_sections.h"
 
+#include "core/adaptive/media_data.h"
 #include "core/api/api_path.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/i18n/formats.h"
@@ -46,6 +47,47 @@
 #include <algorithm>
 
 namespace velquin::jobs {
+
+// The recipients' rows with, under each, the space its budget and estimate
+// take: the rich row painted in its own height at the top of the item, a
+// divider before every row but the first.
+class RecipientRowsDelegate : public QStyledItemDelegate {
+public:
+    RecipientRowsDelegate(RichRowDelegate* rich, JobRecipientExtras* extras, QObject* parent)
+        : QStyledItemDelegate(parent), rich_(rich), extras_(extras) {}
+
+    void setRowHeight(int height) { rowHeight_ = height; }
+    void heightsChanged() { Q_EMIT sizeHintChanged(QModelIndex()); }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int row = rowHeight_ > 0 ? rowHeight_ : (rich_ ? rich_->sizeHint(option, index).height() : 0);
+        return {0, row + (extras_ ? extras_->rowExtra(index.row()) : 0)};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index.row() > 0) {
+            // The divider, 16 px in from the start edge.
+            const QRect r = option.rect;
+            const bool rtl = option.direction == Qt::RightToLeft;
+            const int indent = DesignTokens::kSpace16;
+            const QRect line(rtl ? r.left() : r.left() + indent, r.top(), std::max(0, r.width() - indent),
+                             DesignTokens::kHairline);
+            const AppColors& c = AppColors::of(option.widget);
+            p->fillRect(line, MediaData::of(option.widget).highContrast ? c.borderStrong : c.border);
+        }
+        if (!rich_)
+            return;
+        QStyleOptionViewItem row(option);
+        if (rowHeight_ > 0)
+            row.rect.setHeight(rowHeight_);
+        rich_->paint(p, row, index);
+    }
+
+private:
+    QPointer<RichRowDelegate> rich_;
+    QPointer<JobRecipientExtras> extras_;
+    int rowHeight_ = 0;
+};
 
 namespace {
 
@@ -596,7 +638,8 @@ JobRecipientsSection::JobRecipientsSection(const QWidget* context, Filter filter
     list_ = new QListView;
     list_->setObjectName(QStringLiteral("jobs.detail.recipients.list"));
     list_->setModel(model_);
-    list_->setUniformItemSizes(true);
+    // A row and the budget and estimate under it make one item.
+    list_->setUniformItemSizes(false);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -604,7 +647,22 @@ JobRecipientsSection::JobRecipientsSection(const QWidget* context, Filter filter
     list_->viewport()->setAutoFillBackground(false);
     list_->installEventFilter(this);
     // The card's surface shows under the rows, and its outline beside them.
-    RichRowDelegate::attach(list_)->setGround(nullptr);
+    RichRowDelegate* rich = RichRowDelegate::attach(list_);
+    rich->setGround(nullptr);
+    // The budgets and estimates lie over the rows, each under its own.
+    extrasHost_ = new JobRecipientExtras(list_->viewport());
+    list_->viewport()->installEventFilter(this);
+    rows_ = new RecipientRowsDelegate(rich, extras(), list_);
+    list_->setItemDelegate(rows_);
+    // The list is as high as its rows: it never scrolls inside the page.
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, list_, [this](int value) {
+        if (value != 0)
+            list_->verticalScrollBar()->setValue(0);
+    });
+    connect(extras(), &JobRecipientExtras::heightsChanged, this, [this] {
+        rows_->heightsChanged();
+        fitHeight();
+    });
     auto open = [this](const QModelIndex& index) {
         if (const RecipientRow* r = model_->itemAt(index.row()))
             Q_EMIT opened(r->targetNumber);
@@ -621,9 +679,8 @@ JobRecipientsSection::JobRecipientsSection(const QWidget* context, Filter filter
     noMatch_->setObjectName(QStringLiteral("jobs.detail.recipients.noMatch"));
     noMatch_->hide();
     column->addWidget(noMatch_);
-    extrasHost_ = new JobRecipientExtras(this);
-    extrasHost_->hide();
-    column->addWidget(extrasHost_);
+    // Tab goes from the rows to the controls under them.
+    QWidget::setTabOrder(list_, extrasHost_);
 }
 
 void JobRecipientsSection::setJob(const JobResponse& job) {
@@ -653,10 +710,23 @@ bool JobRecipientsSection::showsNoMatch() const {
     return !noMatch_->isHidden();
 }
 
+int JobRecipientsSection::rowHeight() const {
+    if (model_->rowCount() == 0)
+        return 0;
+    // Every row has the same shape: the first one's height is every row's.
+    QStyleOptionViewItem option;
+    option.widget = list_;
+    RichRowDelegate* rich = RichRowDelegate::attachedTo(list_);
+    return rich ? rich->sizeHint(option, model_->index(0, 0)).height() : 0;
+}
+
 void JobRecipientsSection::fitHeight() {
     const int rows = model_->rowCount();
-    const int each = rows > 0 ? list_->sizeHintForRow(0) : 0;
-    list_->setFixedHeight(rows * each);
+    const int each = rowHeight();
+    rows_->setRowHeight(each);
+    extras()->setRows(each, rows);
+    list_->setFixedHeight(rows * each + (rows > 0 ? extras()->extraHeight() : 0));
+    extrasHost_->setGeometry(list_->viewport()->rect());
 }
 
 void JobRecipientsSection::copyNumber(int row) {
@@ -693,6 +763,8 @@ bool JobRecipientsSection::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == list_ && event->type() == QEvent::Resize)
         fitHeight();
+    if (watched == list_->viewport() && event->type() == QEvent::Resize)
+        extrasHost_->setGeometry(list_->viewport()->rect());
     return QWidget::eventFilter(watched, event);
 }
 

@@ -53,6 +53,7 @@ void openRecipient(QWidget* context, const JobResponse& job, int targetNumber);
 
 class JobBudgetHub;
 class JobRecipientExtras;
+class RecipientRowsDelegate;
 class JobTargetBudget;
 class JobTargetEstimate;
 
@@ -69,9 +70,10 @@ struct RecipientRow {
 };
 
 // "Recipients": the rows of the targets the filter keeps, painted (only the
-// rows in view cost anything), or the no-match state with "Show all". Under
-// the rows, each recipient whose call is or was under way gets its live
-// budget and each one still to call its price estimate, keyed by target id.
+// rows in view cost anything) in one card with dividers, or the no-match
+// state with "Show all". Under its row, each recipient whose call is or was
+// under way gets its live budget and each one still to call its price
+// estimate, keyed by target id.
 class JobRecipientsSection : public QWidget {
     Q_OBJECT
 public:
@@ -108,6 +110,7 @@ protected:
 
 private:
     void fitHeight();
+    int rowHeight() const;
     void copyNumber(int row);
     void syncExtras();
 
@@ -118,6 +121,8 @@ private:
     std::optional<JobResponse> job_;
     Extras extras_;
     QWidget* extrasHost_ = nullptr;
+    // Paints the rows and gives each the height of the blocks under it.
+    RecipientRowsDelegate* rows_ = nullptr;
 };
 
 } // namespace velquin::jobs

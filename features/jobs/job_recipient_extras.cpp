@@ -1,5 +1,5 @@
 // The live budgets and price estimates that the recipients section shows
-// under its painted rows.
+// under their painted rows.
 
 #include "features/jobs/job_recipient_extras.h"
 #include "core/theme/app_colors.h"
@@ -13,6 +13,7 @@
 #include "features/jobs/job_target_estimate.h"
 #include "features/jobs/job_view_parts.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
@@ -28,13 +29,22 @@ namespace velquin::jobs {
 
 namespace {
 
-// Past this many, further finished recipients get no block of their own
-// (their sheet still prices them); running calls always keep theirs.
-constexpr int kMaxExtraBlocks = 50;
 constexpr int kBlockGap = DesignTokens::kSpace8;
+// A block's guessed height until it is built: a budget's or estimate's line or two.
+constexpr int kEstimatedBlock = 44;
 // Blocks within this many view heights are built; past four times it they go.
 constexpr int kBuildViews = 1;
 constexpr int kKeepViews = 4;
+
+// The page's scroll area, past the list whose rows this lies over.
+QAbstractScrollArea* pageArea(const QWidget* inside) {
+    for (QWidget* w = inside ? inside->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(w);
+        if (area && !qobject_cast<QAbstractItemView*>(area))
+            return area;
+    }
+    return nullptr;
+}
 
 bool tabbable(const QWidget* w) {
     return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->isHidden();
@@ -90,7 +100,6 @@ void JobRecipientsSection::syncExtras() {
     std::vector<JobRecipientExtras::Entry> entries;
     if (job_ && extras_.container) {
         const JobResponse& job = *job_;
-        int blocks = 0;
         const int shown = model_->itemCount();
         for (int row = 0; row < shown; ++row) {
             const JobTarget& target = model_->itemAt(row)->target;
@@ -98,13 +107,10 @@ void JobRecipientsSection::syncExtras() {
             const bool estimate = recipientShowsEstimate(job, target, extras_.editing);
             if ((!budget && !estimate) || target.targetId.isEmpty())
                 continue;
-            if (blocks >= kMaxExtraBlocks && !target.isInProgress())
-                continue;
-            ++blocks;
-            entries.push_back({target, budget, estimate});
+            entries.push_back({target, budget, estimate, row});
         }
     }
-    extrasHost_->setVisible(!entries.empty());
+    extras()->setRows(rowHeight(), model_->itemCount());
     extras()->setEntries(std::move(entries), {.container = extras_.container,
                                               .hub = extras_.hub,
                                               .jobId = job_ ? job_->jobId : QString(),
@@ -118,9 +124,52 @@ JobRecipientExtras::JobRecipientExtras(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(0);
-    const AppTextTheme& text = AppTheme::lightTheme().text;
-    // A block of its name alone until it has been measured.
-    estimate_ = QFontMetrics(text.titleSmall.font()).height();
+    estimate_ = kEstimatedBlock;
+}
+
+void JobRecipientExtras::setRows(int rowHeight, int rowCount) {
+    if (rowHeight == rowHeight_ && rowCount == rowCount_)
+        return;
+    rowHeight_ = std::max(0, rowHeight);
+    rowCount_ = std::max(0, rowCount);
+    if (rowCount_ > 0) {
+        // Over the rows the owner gives this its place.
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    indexRows();
+    requestSync();
+}
+
+void JobRecipientExtras::indexRows() {
+    entryOfRow_.assign(size_t(rowCount_), -1);
+    for (int i = 0; i < int(entries_.size()); ++i) {
+        const int row = entries_[size_t(i)].row;
+        if (row >= 0 && row < rowCount_)
+            entryOfRow_[size_t(row)] = i;
+    }
+}
+
+int JobRecipientExtras::rowExtra(int row) const {
+    if (row < 0 || row >= int(entryOfRow_.size()) || entryOfRow_[size_t(row)] < 0)
+        return 0;
+    return heightOf(entryOfRow_[size_t(row)]);
+}
+
+int JobRecipientExtras::extraHeight() const {
+    int total = 0;
+    for (int i = 0; i < int(entries_.size()); ++i)
+        total += heightOf(i) + gap();
+    return entries_.empty() ? 0 : total - gap();
+}
+
+int JobRecipientExtras::gap() const {
+    return rowCount_ > 0 ? 0 : kBlockGap;
+}
+
+int JobRecipientExtras::rowsAbove(int index) const {
+    // Over rows, a block comes after its own row and every row before it.
+    return rowCount_ > 0 ? (entries_[size_t(index)].row + 1) * rowHeight_ : 0;
 }
 
 void JobRecipientExtras::setEntries(std::vector<Entry> entries, Context context) {
@@ -149,6 +198,9 @@ void JobRecipientExtras::setEntries(std::vector<Entry> entries, Context context)
         }
     }
     blocks_ = std::move(kept);
+    indexRows();
+    // A stop only while there is something under it.
+    setFocusPolicy(entries_.empty() ? Qt::NoFocus : Qt::TabFocus);
     sync();
     requestSync();
 }
@@ -164,10 +216,12 @@ int JobRecipientExtras::builtCount() const {
 }
 
 QRect JobRecipientExtras::entryRect(int index) const {
-    int top = 0;
+    int above = 0;
     for (int i = 0; i < index && i < int(entries_.size()); ++i)
-        top += heightOf(i) + kBlockGap;
-    return {0, top, width(), index < int(entries_.size()) ? heightOf(index) : 0};
+        above += heightOf(i) + gap();
+    if (index >= int(entries_.size()))
+        return {0, above, width(), 0};
+    return {0, rowsAbove(index) + above, width(), heightOf(index)};
 }
 
 int JobRecipientExtras::heightOf(int index) const {
@@ -178,7 +232,10 @@ int JobRecipientExtras::heightOf(int index) const {
 int JobRecipientExtras::measure(QWidget* block) const {
     QLayout* l = block->layout();
     const int w = std::max(1, width());
-    return l->hasHeightForWidth() ? l->totalHeightForWidth(w) : l->totalSizeHint().height();
+    const int h = l->hasHeightForWidth() ? l->totalHeightForWidth(w) : l->totalSizeHint().height();
+    // Nothing to show (no wallet): no room either, not even its padding.
+    const QMargins m = l->contentsMargins();
+    return h > m.top() + m.bottom() ? h : 0;
 }
 
 QWidget* JobRecipientExtras::build(int index) {
@@ -186,13 +243,12 @@ QWidget* JobRecipientExtras::build(int index) {
     auto* block = new QWidget(this);
     block->setObjectName(QStringLiteral("jobs.detail.recipients.extra.") + entry.target.targetId);
     auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(16, 0, 16, 0);
+    // Under its row: the row's own 16 px in from the sides, and room before the next divider.
+    column->setContentsMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16,
+                               rowCount_ > 0 ? DesignTokens::kSpace12 : 0);
     column->setSpacing(0);
-    // Under the card the block names its recipient.
-    auto* name = new ElidedLabel(targetDisplayName(entry.target), AppTheme::lightTheme().text.titleSmall,
-                                 &AppColors::textPrimary);
-    name->setObjectName(QStringLiteral("jobs.extra.name"));
-    column->addWidget(name);
+    // A press between its controls is no press on the row under it.
+    block->setAttribute(Qt::WA_NoMousePropagation);
     update(block, entry);
     // A block whose lines change asks for its new height.
     block->installEventFilter(this);
@@ -204,13 +260,11 @@ QWidget* JobRecipientExtras::build(int index) {
 void JobRecipientExtras::update(QWidget* block, const Entry& entry) {
     const JobTarget& target = entry.target;
     auto* column = static_cast<QVBoxLayout*>(block->layout());
-    auto* name = block->findChild<ElidedLabel*>(QStringLiteral("jobs.extra.name"));
-    name->setText(targetDisplayName(target));
     JobTargetBudget* b = block->findChild<JobTargetBudget*>();
     if (entry.budget && !b) {
         b = new JobTargetBudget(context_.container, context_.hub, context_.jobId, target.targetId,
                                 target.isInProgress(), block);
-        column->insertWidget(1, b);
+        column->insertWidget(0, b);
     } else if (entry.budget) {
         b->setTarget(context_.jobId, target.targetId, target.isInProgress());
     } else if (b) {
@@ -257,17 +311,18 @@ bool JobRecipientExtras::arrange() {
     }
     // The page's view in this widget's coordinates; without a scroll area around, all of it.
     QRect view = rect();
-    if (QAbstractScrollArea* area = pageScrollArea(this))
+    if (QAbstractScrollArea* area = pageArea(this))
         view = QRect(mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
     const bool live = isVisible() && width() > 0;
     const int reach = std::max(view.height(), 1);
     const QRect near = view.adjusted(0, -kBuildViews * reach, 0, kBuildViews * reach);
     const QRect keep = view.adjusted(0, -kKeepViews * reach, 0, kKeepViews * reach);
     const int focused = focusedIndex();
-    int top = 0;
+    int above = 0;
     bool moved = false;
     for (int i = 0; i < int(entries_.size()); ++i) {
         const int before = heightOf(i);
+        const int top = rowsAbove(i) + above;
         const QString& id = entries_[size_t(i)].target.targetId;
         QPointer<QWidget>* block = nullptr;
         if (auto it = blocks_.find(id); it != blocks_.end() && it->second)
@@ -284,29 +339,62 @@ bool JobRecipientExtras::arrange() {
         if (block)
             slots_[size_t(i)].height = measure(*block);
         moved = moved || heightOf(i) != before;
-        top += heightOf(i) + kBlockGap;
+        above += heightOf(i) + gap();
     }
-    const int total = entries_.empty() ? 0 : top - kBlockGap;
-    if (height() != total)
+    const int total = entries_.empty() ? 0 : above - gap();
+    if (rowCount_ == 0 && height() != total)
         setFixedHeight(total);
     place();
     orderFocus();
+    if (total != lastExtra_) {
+        lastExtra_ = total;
+        Q_EMIT heightsChanged();
+    }
     return moved;
 }
 
 std::vector<ScrollAnchorBlock> JobRecipientExtras::anchorBlocks(int from, int to) const {
+    // Over rows, the rows are blocks too (of their real height): whatever is
+    // in view holds, a row or a block.
     std::vector<ScrollAnchorBlock> out;
-    int top = 0;
-    for (int i = 0; i < int(entries_.size()) && top < to; ++i) {
-        const int h = heightOf(i);
-        if (top + h > from)
-            out.push_back({entries_[size_t(i)].target.targetId, top, top + h, slots_[size_t(i)].height >= 0});
-        top += h + kBlockGap;
+    const int n = int(entries_.size());
+    const int h = rowCount_ > 0 ? rowHeight_ : 0;
+    int y = 0;
+    int row = 0;
+    for (int i = 0; i <= n && y < to; ++i) {
+        const int until = i < n ? std::max(row, entries_[size_t(i)].row + 1) : (h > 0 ? rowCount_ : 0);
+        if (h > 0 && until > row) {
+            const int skip = from > y ? std::min(until - row, (from - y) / h) : 0;
+            for (int r = row + skip; r < until; ++r) {
+                const int top = y + (r - row) * h;
+                if (top >= to)
+                    break;
+                if (top + h > from)
+                    out.push_back({QStringLiteral("row:%1").arg(r), top, top + h, true});
+            }
+            y += (until - row) * h;
+            row = until;
+        }
+        if (i == n || y >= to)
+            break;
+        const int b = heightOf(i);
+        if (b > 0 && y + b > from)
+            out.push_back({entries_[size_t(i)].target.targetId, y, y + b, slots_[size_t(i)].height >= 0});
+        y += b + gap();
     }
     return out;
 }
 
 std::optional<int> JobRecipientExtras::anchorBlockTop(const QString& key) const {
+    if (key.startsWith(QLatin1String("row:"))) {
+        const int row = key.mid(4).toInt();
+        if (rowCount_ == 0 || row >= rowCount_)
+            return std::nullopt;
+        int top = row * rowHeight_;
+        for (int i = 0; i < int(entries_.size()) && entries_[size_t(i)].row < row; ++i)
+            top += heightOf(i);
+        return top;
+    }
     for (int i = 0; i < int(entries_.size()); ++i) {
         if (entries_[size_t(i)].target.targetId == key)
             return entryRect(i).top();
@@ -325,13 +413,23 @@ void JobRecipientExtras::requestSync() {
 }
 
 void JobRecipientExtras::place() {
-    int top = 0;
+    int above = 0;
+    QRegion shown;
     for (int i = 0; i < int(entries_.size()); ++i) {
         const int h = heightOf(i);
-        if (QWidget* block = blockFor(entries_[size_t(i)].target.targetId))
-            block->setGeometry(0, top, width(), h);
-        top += h + kBlockGap;
+        if (QWidget* block = blockFor(entries_[size_t(i)].target.targetId)) {
+            const QRect at(0, rowsAbove(i) + above, width(), h);
+            block->setGeometry(at);
+            shown += at;
+        }
+        above += h + gap();
     }
+    if (rowCount_ == 0) {
+        clearMask();
+        return;
+    }
+    // Over the rows only the blocks take the pointer; the rows between them stay the list's.
+    setMask(shown.isEmpty() ? QRegion(-1, -1, 1, 1) : shown);
 }
 
 void JobRecipientExtras::orderFocus() {
@@ -451,7 +549,7 @@ void JobRecipientExtras::followScrolling() {
     for (const QMetaObject::Connection& c : scrolling_)
         disconnect(c);
     scrolling_.clear();
-    if (QAbstractScrollArea* area = pageScrollArea(this)) {
+    if (QAbstractScrollArea* area = pageArea(this)) {
         QScrollBar* bar = area->verticalScrollBar();
         scrolling_.push_back(connect(bar, &QScrollBar::valueChanged, this, [this] { sync(); }));
         // The page grew or shrank around this widget.

@@ -80,7 +80,7 @@ RichRowBadge jobStatusRowBadge(const AppLocalizations& t, const QString& status)
     return RichRowBadge{jobStatusLabel(t, status), jobStatusTone(status), false};
 }
 
-AppStatusBadge* newJobStatusBadge(const AppLocalizations& t, const QString& status, QWidget* parent) {
+AppStatusBadgeParams jobStatusBadgeParams(const AppLocalizations& t, const QString& status) {
     AppStatusBadgeParams p;
     p.label = jobStatusLabel(t, status);
     p.icon = jobStatusIcon(status);
@@ -101,7 +101,11 @@ AppStatusBadge* newJobStatusBadge(const AppLocalizations& t, const QString& stat
         }
         return c.textSecondary;
     };
-    return new AppStatusBadge(p, parent);
+    return p;
+}
+
+AppStatusBadge* newJobStatusBadge(const AppLocalizations& t, const QString& status, QWidget* parent) {
+    return new AppStatusBadge(jobStatusBadgeParams(t, status), parent);
 }
 
 } // namespace velquin::jobs

@@ -3,6 +3,7 @@
 // The status pill of a call task and the words and glyph of each status.
 // Tokens compare exactly; anything else reads "Unknown".
 
+#include "core/widgets/app_chip.h"
 #include "core/widgets/rich_row.h"
 
 #include <QString>
@@ -27,6 +28,8 @@ bool jobStatusIsTerminal(const QString& status);
 
 // The status as a row badge (soft, in the status' tone).
 RichRowBadge jobStatusRowBadge(const AppLocalizations& l10n, const QString& status);
+// The kit's status badge's look for the status (its words, glyph and colour).
+AppStatusBadgeParams jobStatusBadgeParams(const AppLocalizations& l10n, const QString& status);
 // The kit's status badge for the status.
 AppStatusBadge* newJobStatusBadge(const AppLocalizations& l10n, const QString& status,
                                   QWidget* parent = nullptr);

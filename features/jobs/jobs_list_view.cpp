@@ -6,8 +6,11 @@
 #include "core/router/app_router.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_theme_of.h"
 #include "core/utils/clock.h"
 #include "core/utils/task_scope.h"
+#include "core/widgets/accessible_role.h"
+#include "core/widgets/app_card.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/empty_state.h"
 #include "core/widgets/linear_progress_bar.h"
@@ -15,8 +18,11 @@
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/rich_row_delegate.h"
 #include "core/widgets/screen_skeletons.h"
+#include "core/widgets/shimmer.h"
+#include "features/jobs/job_placeholders.h"
 #include "features/jobs/job_status_badge.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 
 #include <QHBoxLayout>
 #include <QListView>
@@ -54,6 +60,32 @@ PagedListState<JobSummary> listState(const JobSummaryList& rows, bool loading) {
     return s;
 }
 
+// A fully rounded bar over the space a queued job's status badge takes.
+class BadgePlaceholder : public QWidget {
+public:
+    explicit BadgePlaceholder(const AppLocalizations& t) {
+        setObjectName(QStringLiteral("jobs.list.skeleton.badge"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* slot = new JobsReservedSlot(newJobStatusBadge(t, QStringLiteral("queued")));
+        layout->addWidget(slot);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        const int h = slot->sizeHint().height();
+        pill_ = new SkeletonLine(std::nullopt, h, h / 2.0, this);
+        pill_->setObjectName(QStringLiteral("jobs.list.skeleton.pill"));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        pill_->setGeometry(rect());
+        pill_->raise();
+    }
+
+private:
+    SkeletonLine* pill_;
+};
+
 } // namespace
 
 QString jobProgressText(const AppLocalizations& t, const QString& status, qint64 total, qint64 finished) {
@@ -72,22 +104,73 @@ QString jobDetailLocation(const QString& jobId) {
     }
 }
 
+JobRowTexts jobRowTexts(const QWidget* context, const AppLocalizations& t, const JobSummary& s) {
+    JobRowTexts out;
+    out.title = s.objective.trimmed().isEmpty() ? t.jobDetailScreenJobDefaultTitle() : s.objective;
+    out.badge = jobStatusBadgeParams(t, s.status);
+    out.count = jobProgressText(t, s.status, s.totalTargets, s.finishedTargets);
+    out.date = s.createdAt.isValid() ? formatDateTime(context, s.createdAt) : QString();
+    return out;
+}
+
 RichRow jobSummaryRow(const QWidget* context, const AppLocalizations& t, const JobSummary& s) {
+    const JobRowTexts texts = jobRowTexts(context, t, s);
     RichRow row;
     row.id = s.jobId;
-    row.title = s.objective.trimmed().isEmpty() ? t.jobDetailScreenJobDefaultTitle() : s.objective;
+    row.title = texts.title;
     row.badges = {jobStatusRowBadge(t, s.status)};
-    const QString progress = jobProgressText(t, s.status, s.totalTargets, s.finishedTargets);
-    const QString when = s.createdAt.isValid() ? formatDateTime(context, s.createdAt) : QString();
-    QStringList sub;
-    if (!progress.isEmpty())
-        sub << progress;
-    if (!when.isEmpty())
-        sub << when;
-    row.subtitle = sub.join(QStringLiteral(" · "));
-    row.subtitleLines = 2;
+    row.subtitle = texts.count;
     row.trailing = RichRowTrailing::chevron;
+    QStringList heard{texts.title, texts.badge.label};
+    if (!texts.count.isEmpty())
+        heard << texts.count;
+    if (!texts.date.isEmpty())
+        heard << texts.date;
+    row.accessibleText = heard.join(QStringLiteral(", "));
     return row;
+}
+
+ShimmerLoading* newJobListSkeleton(QMargins padding, QWidget* parent) {
+    const AppTextTheme& text = textThemeOf(parent);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(padding);
+    column->setSpacing(0);
+    QList<QWidget*> rows;
+    for (int i = 0; i < 5; ++i) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("jobs.list.skeleton.row"));
+        row->setMinimumHeight(DesignTokens::kMinRowHeight);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(DesignTokens::kSpace16, DesignTokens::kSpace12, DesignTokens::kSpace16,
+                                 DesignTokens::kSpace12);
+        line->setSpacing(0);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(new JobsSkeletonLine(text.titleSmall, 0.7));
+        texts->addSpacing(DesignTokens::kSpace4);
+        auto* status = new QHBoxLayout;
+        status->setSpacing(0);
+        status->addWidget(new BadgePlaceholder(localizationsOrEnglish(parent)));
+        status->addSpacing(DesignTokens::kSpace8);
+        status->addWidget(new JobsSkeletonLine(text.bodySmall, 0.4), 1);
+        texts->addLayout(status);
+        texts->addSpacing(DesignTokens::kSpace4);
+        texts->addWidget(new JobsSkeletonLine(text.bodySmall, 0.35));
+        line->addLayout(texts, 1);
+        // Where a real row's chevron is.
+        line->addSpacing(RichRowTokens::kChevron + RichRowTokens::kTrailingGap);
+        rows << row;
+    }
+    auto* card = new SkeletonContainer(AppCardDivider::divided(rows, DesignTokens::kSpace16), QMargins());
+    card->setObjectName(QStringLiteral("jobs.list.skeleton"));
+    column->addWidget(card);
+    column->addStretch(1);
+    auto* shimmer = new ShimmerLoading(content, true, parent);
+    // One loading node, not five rows of bars.
+    hideChildrenFromAccessibility(shimmer, /*busy=*/true);
+    return shimmer;
 }
 
 JobsListView::JobsListView(JobsListViewParams params, QWidget* parent)
@@ -187,7 +270,15 @@ void JobsListView::build() {
     list_ = new PaginatedListView;
     list_->setObjectName(QStringLiteral("jobs.list.rows"));
     list_->setModel(model_);
-    RichRowDelegate::attach(list_->listView());
+    list_->setAccessibleListName([](const AppLocalizations& t) { return t.actionsViewModeJobs(); });
+    QPointer<JobsListView> rowsOf(this);
+    JobRowDelegate::attach(
+        list_->listView(), [rowsOf](const QModelIndex& index) -> std::optional<JobRowTexts> {
+            const JobSummary* s = rowsOf && rowsOf->model_ ? rowsOf->model_->itemAt(index.row()) : nullptr;
+            if (!s)
+                return std::nullopt;
+            return jobRowTexts(rowsOf, rowsOf->l10n(), *s);
+        });
     // The page shows through below the last row, as around the chips.
     list_->listView()->setAutoFillBackground(false);
     list_->listView()->viewport()->setAutoFillBackground(false);
@@ -196,9 +287,8 @@ void JobsListView::build() {
     list_->setPadding(
         QMargins(DesignTokens::kSpace16, DesignTokens::kSpace8, DesignTokens::kSpace16, bottom));
     list_->setLoadingBuilder([](QWidget* p) -> QWidget* {
-        return new ListRowSkeleton(
-            5, true, QMargins(DesignTokens::kSpace16, DesignTokens::kSpace8, DesignTokens::kSpace16, 0), 0,
-            DesignTokens::kSpace16, p);
+        return newJobListSkeleton(
+            QMargins(DesignTokens::kSpace16, DesignTokens::kSpace8, DesignTokens::kSpace16, 0), p);
     });
     QPointer<JobsListView> self(this);
     list_->setEmptyBuilder([self](QWidget* p) -> QWidget* {

@@ -9,6 +9,7 @@
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/rich_row.h"
 #include "core/widgets/screen_base.h"
+#include "features/jobs/job_row_delegate.h"
 #include "features/jobs/jobs_list_state.h"
 
 #include <QPointer>
@@ -25,18 +26,26 @@ class EmptyState;
 class LinearProgressBar;
 class PaginatedListView;
 class RecoveryErrorView;
+class ShimmerLoading;
 } // namespace velquin
 
 namespace velquin::jobs {
 
 // One job's row: title (or "Untitled call task"), status badge, progress and
 // creation time. now decides whether the year is shown.
+JobRowTexts jobRowTexts(const QWidget* context, const AppLocalizations& l10n, const JobSummary& summary);
+// The same as the list's rich row, which assistive technology reads.
 RichRow jobSummaryRow(const QWidget* context, const AppLocalizations& l10n, const JobSummary& summary);
 // "{n} recipients" before any target finished, "{finished} of {total} finished"
 // after; nothing for one target or none.
 QString jobProgressText(const AppLocalizations& l10n, const QString& status, qint64 total, qint64 finished);
 // The location of a job's detail page; empty for an id that cannot be one segment.
 QString jobDetailLocation(const QString& jobId);
+
+// The list while its first load runs: a card of five rows shaped as job
+// rows (a title line, a badge-sized pill and a count line, a date line),
+// under one sweep and read as one container.
+ShimmerLoading* newJobListSkeleton(QMargins padding, QWidget* parent = nullptr);
 
 struct JobsListViewParams {
     // The jobs home: its own chips. Otherwise statusFilter is the fixed key.

@@ -1,9 +1,11 @@
 #include "features/jobs/jobs_list_view.h"
 
 #include "core/auth/auth_tokens.h"
+#include "core/i18n/formats.h"
 #include "core/models/service_availability.h"
 #include "core/router/app_router.h"
 #include "core/shared/shared_providers.h"
+#include "core/widgets/app_card.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/empty_state.h"
@@ -11,13 +13,18 @@
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/recovery_views.h"
+#include "core/widgets/rich_row_delegate.h"
+#include "core/widgets/shimmer.h"
+#include "features/jobs/job_row_delegate.h"
 #include "features/jobs/job_status_badge.h"
 #include "features/jobs/jobs_home_screen.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
@@ -33,6 +40,8 @@ namespace {
 
 using fake::RecordedRequest;
 using fake::ScriptedResponse;
+using lists_testing::inkNear;
+using lists_testing::over;
 using lists_testing::settle;
 using velquin::testing::waitUntil;
 
@@ -187,6 +196,14 @@ protected:
         view->show();
         return view;
     }
+    // A window of another width, language and direction for the next view.
+    void reopen(QSize size, const char* language = "en", Brightness brightness = Brightness::light) {
+        themed = std::make_unique<lists_testing::ThemedWindow>(
+            brightness, size, AppLocale{QString::fromLatin1(language), {}, {}});
+        if (QLatin1String(language) == QLatin1String("ar"))
+            themed->window.setLayoutDirection(Qt::RightToLeft);
+        themed->window.show();
+    }
     AppChip* chip(JobsListView* view, const char* key) {
         return view->findChild<AppChip*>(QStringLiteral("jobs.list.chip.") + QLatin1String(key));
     }
@@ -332,6 +349,180 @@ TEST_F(JobsListViewTest, TheNewTaskButtonFollowsTheAvailability) {
     settle();
     EXPECT_EQ(home->newButton(), nullptr);
     EXPECT_FALSE(home->list()->list()->isHidden());
+}
+
+Json job(const std::string& id, const std::string& status, const std::string& objective, int total,
+         int finished) {
+    Json j = row(id, status, objective, total);
+    j["finished_targets"] = finished;
+    return j;
+}
+
+// The list as one card: rounded at its outer corners, a divider indented at
+// the start edge between rows; each row its title, then the status badge
+// with the count (beside it where it fits, under it where not), then the
+// date, and the chevron at the end. Wide and narrow, English, German and
+// Arabic right to left, light and dark.
+TEST_F(JobsListViewTest, RowsPaintAsOneCardWithTheirLinesInOrder) {
+    struct Case {
+        const char* language;
+        int width;
+        Brightness brightness;
+        bool countWraps;
+    };
+    const std::vector<Case> cases{
+        {"en", 1024, Brightness::light, false}, {"de", 1024, Brightness::dark, false},
+        {"ar", 1024, Brightness::light, false}, {"en", 250, Brightness::light, true},
+        {"ar", 250, Brightness::dark, true},
+    };
+    setPage("", Json::array({job("j1", "partially_completed", "Call the clinic", 4, 1),
+                             job("j2", "queued", "", 3, 0), job("j3", "failed", "Ask for feedback", 1, 1)}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.width));
+        reopen(QSize(c.width, 700), c.language, c.brightness);
+        JobsListView* view = show();
+        ASSERT_TRUE(waitUntil([&] { return view->shownRows() == 3; }));
+        settle();
+        const bool rtl = QLatin1String(c.language) == QLatin1String("ar");
+        ASSERT_EQ(view->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        QListView* rows = view->list()->listView();
+        const AppColors& colors = themed->colors();
+        const QImage image = themed->shot(rows->viewport());
+        const QModelIndex first = rows->model()->index(0, 0);
+        const QRect r0 = rows->visualRect(first);
+        const QRect r1 = rows->visualRect(rows->model()->index(1, 0));
+        const QRect r2 = rows->visualRect(rows->model()->index(2, 0));
+        EXPECT_EQ(r1.top(), r0.bottom() + 1);
+        EXPECT_EQ(r2.top(), r1.bottom() + 1);
+
+        // The card: its surface inside, rounded away at the outer corners only.
+        const QColor surface = colors.surface;
+        EXPECT_LE(inkNear(image, QRect(r0.center(), QSize(2, 2)), surface), 6);
+        EXPECT_GT(lists_testing::distance(image.pixelColor(r0.topLeft()), surface), 6)
+            << "rounded top corner";
+        EXPECT_GT(lists_testing::distance(image.pixelColor(r2.bottomRight()), surface), 6)
+            << "rounded bottom";
+        EXPECT_LE(lists_testing::distance(image.pixelColor(r1.left() + 3, r1.center().y()), surface), 6)
+            << "no corner inside the card";
+        // The divider before the second row, indented 16 at the start edge.
+        const int lineX = rtl ? r1.right() - 40 : r1.left() + 40;
+        const int indentX = rtl ? r1.right() - 8 : r1.left() + 8;
+        EXPECT_LE(lists_testing::distance(image.pixelColor(lineX, r1.top()), over(colors.border, surface)),
+                  12);
+        EXPECT_LE(lists_testing::distance(image.pixelColor(indentX, r1.top()), surface), 6);
+        EXPECT_LE(lists_testing::distance(image.pixelColor(lineX, r1.top() + 2), surface), 6);
+
+        // The first row's lines, top to bottom, in their inks.
+        JobSummary summary;
+        summary.jobId = QStringLiteral("j1");
+        summary.status = QStringLiteral("partially_completed");
+        summary.objective = QStringLiteral("Call the clinic");
+        summary.createdAt = QDateTime::fromSecsSinceEpoch(1767000000);
+        summary.totalTargets = 4;
+        summary.finishedTargets = 1;
+        const AppLocalizations t = localizationsOrEnglish(rows);
+        const JobRowTexts texts = jobRowTexts(rows, t, summary);
+        ASSERT_FALSE(texts.count.isEmpty());
+        const JobRowGeometry g =
+            layoutJobRow(texts, r0, rtl ? Qt::RightToLeft : Qt::LeftToRight, JobRowMetrics::of(rows));
+        EXPECT_EQ(g.height, r0.height()) << "the row is as high as its lines";
+        EXPECT_LT(g.title.bottom(), g.badge.top());
+        EXPECT_LT(std::max(g.badge.bottom(), g.count.bottom()), g.date.top())
+            << "the date on a line of its own";
+        if (c.countWraps) {
+            EXPECT_GT(g.count.top(), g.badge.bottom()) << "the count wraps under the badge";
+            EXPECT_EQ(rtl ? g.count.right() : g.count.left(), rtl ? g.badge.right() : g.badge.left());
+        } else {
+            EXPECT_LT(g.count.top(), g.badge.bottom()) << "the count beside the badge";
+            EXPECT_TRUE(rtl ? g.count.right() < g.badge.left() : g.count.left() > g.badge.right())
+                << "after the badge in reading order";
+        }
+        // Leading edge: the title and badge start 16 in; the chevron ends 16 in at the other edge.
+        EXPECT_EQ(rtl ? g.title.right() : g.title.left(), rtl ? r0.right() - 16 : r0.left() + 16);
+        EXPECT_EQ(rtl ? g.badge.right() : g.badge.left(), rtl ? r0.right() - 16 : r0.left() + 16);
+        EXPECT_EQ(rtl ? g.chevron.left() : g.chevron.right(), rtl ? r0.left() + 16 : r0.right() - 16);
+        // The kit's status badge: its size, outline fill and words.
+        std::unique_ptr<QWidget> kit(newJobStatusBadge(t, summary.status));
+        const int column = r0.width() - 2 * 16 - 20 - 8;
+        EXPECT_EQ(g.badge.size(), QSize(std::min(kit->sizeHint().width(), column), kit->sizeHint().height()))
+            << "as wide as the kit's badge, at most the column";
+        const CapsuleColors tone = AppStatusBadge::colorsFor(colors, texts.badge.color(colors), false);
+        EXPECT_LE(inkNear(image, g.badge.adjusted(2, 2, -2, -2), over(tone.fill, surface)), 12) << "its fill";
+        EXPECT_LE(inkNear(image, g.badge, over(tone.foreground, over(tone.fill, surface))), 90)
+            << "its words";
+        EXPECT_LE(inkNear(image, g.title, over(colors.textPrimary, surface)), 60);
+        EXPECT_LE(inkNear(image, g.count, over(colors.textTertiary, surface)), 60);
+        EXPECT_LE(inkNear(image, g.date, over(colors.textTertiary, surface)), 60);
+        EXPECT_LE(inkNear(image, g.chevron, over(colors.textTertiary, surface)), 60);
+        delete view;
+    }
+}
+
+TEST_F(JobsListViewTest, TheKeyboardOpensARowAndAssistiveTechnologyHearsItsLines) {
+    setPage("",
+            Json::array({job("j1", "queued", "Call the clinic", 3, 0), job("j2", "completed", "Ask", 2, 2)}));
+    JobsListView* view = show();
+    ASSERT_TRUE(waitUntil([&] { return view->shownRows() == 2; }));
+    QListView* rows = view->list()->listView();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Outgoing AI calls"));
+    ASSERT_GE(list->childCount(), 2);
+    const QString when = formatDateTime(view, QDateTime::fromSecsSinceEpoch(1767000000));
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name),
+              QStringLiteral("Call the clinic, Queued, 3 recipients, ") + when);
+    EXPECT_EQ(list->child(1)->text(QAccessible::Name),
+              QStringLiteral("Ask, Completed, 2 of 2 finished, ") + when);
+    themed->window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return themed->window.isActiveWindow(); }));
+    rows->setFocus(Qt::TabFocusReason);
+    rows->setCurrentIndex(rows->model()->index(0, 0));
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(rows->currentIndex().row(), 1);
+    // The focused row shows its ring in the tint.
+    const QImage image = themed->shot(rows->viewport());
+    const QRect focused = rows->visualRect(rows->currentIndex());
+    EXPECT_LE(inkNear(image, QRect(focused.left() + 2, focused.center().y(), 2, 2), themed->colors().tint),
+              30);
+    QTest::keyClick(rows, Qt::Key_Return);
+    EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/job/j2"));
+}
+
+// While the first load runs: one card of five rows shaped as job rows, each
+// with a pill the size of a real status badge.
+TEST_F(JobsListViewTest, TheSkeletonIsACardOfJobShapedRows) {
+    setPage("", Json::array({row("j1", "queued")}), /*hold=*/true);
+    JobsListView* view = show();
+    ASSERT_TRUE(waitUntil([&] { return view->list()->placeholder() != nullptr; }));
+    settle();
+    QWidget* placeholder = view->list()->placeholder();
+    auto* card = placeholder->findChild<SkeletonContainer*>(QStringLiteral("jobs.list.skeleton"));
+    ASSERT_NE(card, nullptr);
+    const QList<QWidget*> shaped = card->findChildren<QWidget*>(QStringLiteral("jobs.list.skeleton.row"));
+    ASSERT_EQ(shaped.size(), 5);
+    EXPECT_EQ(card->findChildren<AppCardDivider*>().size(), 4);
+    for (AppCardDivider* d : card->findChildren<AppCardDivider*>())
+        EXPECT_EQ(d->indent(), 16);
+    std::unique_ptr<QWidget> real(newJobStatusBadge(english(), QStringLiteral("queued")));
+    for (QWidget* r : shaped) {
+        EXPECT_GE(r->height(), 56);
+        QWidget* badge = r->findChild<QWidget*>(QStringLiteral("jobs.list.skeleton.badge"));
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->size(), real->sizeHint());
+        QWidget* pill = badge->findChild<QWidget*>(QStringLiteral("jobs.list.skeleton.pill"));
+        ASSERT_NE(pill, nullptr);
+        EXPECT_EQ(pill->geometry(), badge->rect()) << "the pill fills the badge's place";
+        EXPECT_TRUE(pill->isVisible());
+        // The title line above, two lines below the badge's line.
+        EXPECT_GT(badge->mapTo(r, QPoint(0, 0)).y(), 12 + 4);
+    }
+    // Read as one loading node.
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(placeholder);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->childCount(), 0);
+    EXPECT_TRUE(node->state().busy);
+    release("");
+    ASSERT_TRUE(waitUntil([&] { return view->shownRows() == 1; }));
 }
 
 } // namespace
