@@ -111,7 +111,8 @@ SearchBarWidget::SearchBarWidget(SearchType type, SearchBarState state, SearchBa
     clear_->setOnTap([this] { clearEverything(); });
     connect(close_, &QToolButton::clicked, this, [this] { close(); });
 
-    retranslate();
+    // Built before it is placed: the page's language once it joins the page.
+    followLocalizationScope(this, [this] { retranslate(); });
     retheme();
     refreshTrailing();
 }

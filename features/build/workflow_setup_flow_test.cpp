@@ -79,11 +79,14 @@ TEST_F(WorkflowSetupFlowTest, AFailedCheckShowsOneSentenceAndNeverTheFailure) {
     EXPECT_EQ(modal(), nullptr);
     EXPECT_EQ(notices(), QStringList{en.workflowCheckFailed()});
 
-    // A stale answer is a failed check too.
+    // A stale answer is a failed check too, said once its own message is
+    // the one at the bottom (the first has lived its time).
+    clock.advance(60000);
+    ASSERT_TRUE(testing::waitUntil([&] { return notices().isEmpty(); }));
     serveReadiness(readyAnswer());
     nowMs = nowMs.load() - 121'000;
     EXPECT_FALSE(testing::run(checkWorkflowReady(page(), container.get(), Cap::sms)));
-    EXPECT_EQ(notices().size(), 2);
+    EXPECT_EQ(notices(), QStringList{en.workflowCheckFailed()});
     EXPECT_FALSE(notices().join(' ').contains(QStringLiteral("secret")));
 }
 

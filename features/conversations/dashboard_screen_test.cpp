@@ -445,6 +445,10 @@ TEST_P(DashboardScreenTest, TheGuidesStepsMarkWhatIsDoneLeadToTheirPagesAndSayWh
     container->invalidate(aiNumbersProvider);
     ASSERT_TRUE(
         waitUntil([&] { return guide->dialInNumber() == QStringLiteral("+15550100") && step("call"); }));
+    // The message before it has lived its time, so this one is the one shown.
+    clock.advance(60000);
+    ASSERT_TRUE(
+        waitUntil([&] { return !notices().contains(t.dashboardDashboardscreenNoAiNumberAvailableYet()); }));
     QTemporaryDir noPrograms;
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", noPrograms.path().toLocal8Bit());

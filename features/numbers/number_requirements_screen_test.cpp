@@ -80,6 +80,8 @@ protected:
         screen = new NumberRequirementsScreen(country);
         screen->setParent(&window);
         screen->setGeometry(window.rect());
+        // The view holds the window's sheets: over the page, as in the program.
+        screen->stackUnder(view);
         screen->show();
         return screen;
     }

@@ -375,6 +375,9 @@ void NumbersBlock::build() {
 }
 
 void NumbersBlock::render() {
+    // Parked on the block while the old content goes, the focus does not
+    // move on through the column, which would scroll it to the next control.
+    const RebuildFocus::Pass keepFocus(focus_);
     QWidget* next = nullptr;
     if (placeholder_) {
         next = new NumbersSkeleton(this);

@@ -6,6 +6,7 @@
 
 #include "core/models/registered_numbers.h"
 #include "core/models/service_availability.h"
+#include "core/widgets/content_rebuild.h"
 #include "core/widgets/screen_base.h"
 #include "core/widgets/shimmer.h"
 #include "features/inbound_agents/inbound_agent.h"
@@ -62,6 +63,8 @@ private:
     ServiceAvailability availability_;
     bool restoring_ = false;
     QWidget* shown_ = nullptr;
+    // The keyboard stays in the block while its content is replaced.
+    RebuildFocus focus_{this};
 };
 
 // Fills the profile page's numbers slot with this block.

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 
+#include <QAbstractScrollArea>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -298,9 +299,10 @@ TEST_F(ProfileScreenTest, ScrolledRowsNeverShowThroughTheHeader) {
         if (width == 390) {
             screen->goToTab(3);
         }
-        QScrollArea* column = nullptr;
+        // The page's column, or the list that scrolls in its place.
+        QAbstractScrollArea* column = nullptr;
         ASSERT_TRUE(waitUntil([&] {
-            for (QScrollArea* area : screen->findChildren<QScrollArea*>()) {
+            for (QAbstractScrollArea* area : screen->findChildren<QAbstractScrollArea*>()) {
                 if (area->isVisible() && area->verticalScrollBar()->maximum() > 100) {
                     column = area;
                     return true;
