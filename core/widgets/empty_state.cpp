@@ -15,7 +15,8 @@ EmptyState::EmptyState(EmptyStateParams params, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(params_.padding);
     column->setSpacing(0);
-    column->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    // The column takes the whole width: its texts wrap at the width they are measured at.
+    column->setAlignment(Qt::AlignTop);
     const AppTextTheme& text = AppTheme::lightTheme().text;
 
     title_ = new ElidedLabel(params_.title, text.titleMedium, &AppColors::textPrimary, this);

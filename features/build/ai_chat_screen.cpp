@@ -215,6 +215,7 @@ void AiChatScreen::build() {
     row->addWidget(sendSpinner_, 0, Qt::AlignBottom | Qt::AlignHCenter);
     auto* glass = new AppGlassContainer({.inset = QMargins(16, 6, 6, 6), .radius = 28});
     glass->setChild(composerContent);
+    glass->setRingedField(composer_);
     composerBox_ = glass;
     composerBox_->setObjectName(QStringLiteral("aiChat.composerBox"));
     // The composer reports its height after each layout; nothing is rebuilt for it.

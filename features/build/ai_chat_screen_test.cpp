@@ -3,6 +3,7 @@
 #include "core/navigation/shell_state.h"
 #include "core/router/app_router.h"
 #include "core/shared/shared_providers.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/recovery_views.h"
@@ -12,6 +13,7 @@
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 #include "tools/testing/paged_fixtures.h"
+#include "tools/testing/screen_rules.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -460,6 +462,31 @@ TEST_F(AiChatScreenTest, RepliesCopyAndOpenOnlyWebAndMailLinks) {
          {"file:///etc/passwd", "javascript:alert(1)", "https://example.com", "mailto:a@b.c"})
         Q_EMIT text->anchorClicked(QUrl(QString::fromLatin1(link)));
     EXPECT_EQ(opened, (QList<QUrl>{QUrl("https://example.com"), QUrl("mailto:a@b.c")}));
+}
+
+// The composer's pill shows the keyboard's ring while the composer holds it,
+// in either theme, and none once it has gone.
+TEST_F(AiChatScreenTest, TheFocusedComposerShowsItsRingOnThePill) {
+    open();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    QPlainTextEdit* composer = screen_->composer();
+    for (const AppThemeData* theme : {&AppTheme::lightTheme(), &AppTheme::darkTheme()}) {
+        SCOPED_TRACE(theme == &AppTheme::darkTheme() ? "dark" : "light");
+        AppTheme::apply(&window, *theme);
+        composer->clearFocus();
+        lists_testing::settle();
+        const QImage unfocused = window.grab().toImage();
+        const testing::RingMeasure ring = testing::measureRing(&window, composer, unfocused);
+        ASSERT_TRUE(composer->hasFocus());
+        EXPECT_GE(ring.contrast, testing::kMinRingContrast)
+            << "sides " << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/"
+            << ring.sides[3];
+        composer->clearFocus();
+        lists_testing::settle();
+        EXPECT_EQ(window.grab().toImage(), unfocused) << "the ring goes with the focus";
+    }
+    AppTheme::apply(&window, AppTheme::lightTheme());
 }
 
 // Rendered in both themes and three languages, wide and compact; with

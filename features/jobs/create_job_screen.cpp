@@ -517,6 +517,24 @@ void CreateJobScreen::renderPage(bool force) {
         focusPageStart(next);
 }
 
+void CreateJobScreen::showEvent(QShowEvent* event) {
+    ScreenBase::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    // A page built before the screen stood in its window could not take the
+    // keyboard then: it takes it once shown and laid out.
+    QPointer<CreateJobScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->page_ || !self->isVisible())
+            return;
+        const QWidget* focused = QApplication::focusWidget();
+        if (focused && self->page_->isAncestorOf(focused))
+            return;
+        self->page_->focusFirst();
+    });
+}
+
 void CreateJobScreen::renderBottom() {
     const CreateJobMode mode = controller_->mode();
     bottomBar_->setVisible(mode == CreateJobMode::editing);

@@ -71,6 +71,7 @@ protected:
     void build() override;
     void retranslate() override;
     void retheme() override { renderPage(true); }
+    void showEvent(QShowEvent* event) override;
 
 private:
     void render();
@@ -86,6 +87,7 @@ private:
     void revealProblem(DraftAnchor anchor);
 
     quint64 routeEntry_ = 0;
+    bool shownOnce_ = false;
     CreateJobController* controller_ = nullptr;
     AppPageHeader* header_ = nullptr;
     QVBoxLayout* headerHost_ = nullptr;

@@ -19,6 +19,7 @@
 #include "features/settings/ai_model_options.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
+#include "tools/testing/screen_rules.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 #include "tools/testing/themed_window.h"
@@ -89,6 +90,25 @@ TEST_F(CreateJobScreenTest, BackFromASubPageOpensItsParent) {
     QTest::keyClick(screen, Qt::Key_Escape);
     EXPECT_EQ(screen->controller()->section(), TaskSection::draft);
     EXPECT_EQ(screen->bottomButton()->label(), QStringLiteral("Review task"));
+}
+
+// Built unparented and placed in a window already shown, as the router opens
+// it, the draft takes the keyboard in its objective.
+TEST_F(CreateJobScreenTest, OpensWithTheKeyboardInTheObjective) {
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    delete screen;
+    screen = new CreateJobScreen;
+    window.layout()->addWidget(screen);
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen->controller() && screen->controller()->mode() == CreateJobMode::editing; }));
+    auto* objective = screen->findChild<QWidget*>(QStringLiteral("jobs.draft.objective"));
+    ASSERT_NE(objective, nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && objective->isAncestorOf(focused);
+    })) << "the keyboard is on "
+        << velquin::testing::describe(QApplication::focusWidget()).toStdString();
 }
 
 // Each page change by the keyboard (Done, Escape) puts the keyboard on the

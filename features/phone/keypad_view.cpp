@@ -649,11 +649,18 @@ void KeypadView::resizeEvent(QResizeEvent* event) {
 
 void KeypadView::showEvent(QShowEvent* event) {
     ScreenBase::showEvent(event);
-    // The keypad takes the keyboard when it is shown.
+    // The keypad takes the keyboard when it is shown, but not from a field
+    // being typed in beside it (a conversation's composer).
     QTimer::singleShot(0, this, [this] {
-        if (isVisible()) {
-            setFocus(Qt::OtherFocusReason);
+        if (!isVisible()) {
+            return;
         }
+        const QWidget* focused = QApplication::focusWidget();
+        if (focused && focused != this && focused->window() == window() && focused->isVisible() &&
+            focused->testAttribute(Qt::WA_InputMethodEnabled)) {
+            return;
+        }
+        setFocus(Qt::OtherFocusReason);
     });
 }
 

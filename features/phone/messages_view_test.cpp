@@ -10,6 +10,7 @@
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/recovery_views.h"
 #include "features/consents/screen_flow_test_support.h"
+#include "features/phone/keypad_view.h"
 #include "features/phone/phone_keypad_request.h"
 #include "features/phone/phone_screen.h"
 #include "features/phone/recipient_search_field.h"
@@ -368,6 +369,32 @@ TEST_F(PhoneMessagesTest, AWideWindowOpensAChosenConversationBesideTheKeypad) {
     ASSERT_NE(thread, nullptr) << "the thread opens in the pane";
     EXPECT_EQ(thread->phone(), QStringLiteral("+15550100123"));
     EXPECT_EQ(router.currentLocation(), before) << "not as a route of its own";
+}
+
+// The conversation opened beside the keypad of a wide window takes the
+// keyboard in its composer and keeps it when the layout is made anew (the
+// keypad shown again takes nothing); F5 from the keypad reads the thread again.
+TEST_F(PhoneMessagesTest, TheThreadBesideTheKeypadKeepsTheKeyboard) {
+    openPhone(1280);
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    phone->goToSms(QStringLiteral("+15550100123"));
+    auto* thread = qobject_cast<SmsConversationScreen*>(phone->threadPane());
+    ASSERT_NE(thread, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return container->read(messagesProvider).messages.size() == 2; }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), thread->composer());
+
+    phone->setPhoneInputs({.opensMessages = false, .inlineNavigation = true});
+    settle();
+    ASSERT_EQ(phone->threadPane(), thread);
+    EXPECT_EQ(QApplication::focusWidget(), thread->composer()) << "through a new layout";
+
+    phone->keypad()->setFocus(Qt::MouseFocusReason);
+    const int reads = service.count("GET", "/api/v1/me/sms/+15550100123");
+    QTest::keyClick(phone->keypad(), Qt::Key_F5);
+    EXPECT_TRUE(waitUntil([&] { return service.count("GET", "/api/v1/me/sms/+15550100123") > reads; }));
+    EXPECT_EQ(QApplication::focusWidget(), phone->keypad());
 }
 
 TEST_F(PhoneMessagesTest, TheHeaderHostsTheRecipientFieldOnlyOnTheMessagesPage) {

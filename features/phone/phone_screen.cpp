@@ -6,6 +6,7 @@
 #include "core/navigation/adaptive_scaffold_route.h"
 #include "core/navigation/shell_state.h"
 #include "core/router/app_router.h"
+#include "core/router/focus_rules.h"
 #include "core/router/route_table.h"
 #include "core/services/contacts_cache_service.h"
 #include "core/shared/shared_providers.h"
@@ -26,6 +27,9 @@
 #include "features/profile/profile_blocks.h"
 #include "l10n/app_localizations.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -209,6 +213,11 @@ void PhoneScreen::rebuildLayout() {
     if (!isBuilt() && !keypad_) {
         return;
     }
+    // The keyboard stays in an open thread (its composer) through the change.
+    QPointer<QWidget> typing = QApplication::focusWidget();
+    if (!thread_ || !typing || !thread_->isAncestorOf(typing)) {
+        typing = nullptr;
+    }
     // The pages outlive a change of form, so typed digits and scroll
     // positions stay.
     for (QWidget* page : {static_cast<QWidget*>(keypad_), keypadHolder_, static_cast<QWidget*>(recents_),
@@ -234,6 +243,9 @@ void PhoneScreen::rebuildLayout() {
     layout()->addWidget(next);
     next->show();
     showPageWidgets();
+    if (typing && typing->isVisible()) {
+        typing->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget* PhoneScreen::tabsBlock(bool wide) {
@@ -479,6 +491,20 @@ void PhoneScreen::goToSms(const QString& phone) {
         stack_->addWidget(thread_);
     }
     showPageWidgets();
+    // The conversation opened to be written in: its first field takes the keyboard.
+    focusPageStart(thread_);
+}
+
+void PhoneScreen::keyPressEvent(QKeyEvent* event) {
+    // F5 from the keypad beside an open thread reads the thread again.
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier && !compact_ && thread_ &&
+        thread_->isVisible()) {
+        QKeyEvent again(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QCoreApplication::sendEvent(thread_, &again);
+        event->accept();
+        return;
+    }
+    ScreenBase::keyPressEvent(event);
 }
 
 void PhoneScreen::refreshCurrentTab() {

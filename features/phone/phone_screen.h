@@ -74,6 +74,7 @@ public:
 protected:
     void build() override;
     void retranslate() override { rebuildLayout(); }
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rebuildLayout();

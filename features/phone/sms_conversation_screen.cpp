@@ -307,6 +307,7 @@ void SmsConversationScreen::build() {
     auto* glass = new AppGlassContainer({.inset = QMargins(16, 6, 16, 6), .radius = 28});
     glass->setObjectName(QStringLiteral("sms.composerField"));
     glass->setChild(composer_);
+    glass->setRingedField(composer_);
     row->addWidget(glass, 1);
     send_ = new RoundSendButton;
     send_->setObjectName(QStringLiteral("sms.send"));

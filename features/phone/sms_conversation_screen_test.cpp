@@ -10,6 +10,7 @@
 #include "features/phone/messages_state.h"
 #include "l10n/app_localizations.h"
 #include "tools/testing/painted_ink.h"
+#include "tools/testing/screen_rules.h"
 #include "tools/testing/sms_stand_in.h"
 #include "tools/testing/time_zone_override.h"
 
@@ -333,6 +334,28 @@ TEST_F(SmsConversationScreenTest, TheSendButtonIsARoundButtonBesideTheField) {
         EXPECT_EQ(ink.pixelColor(ink.width() / 2, 4 * ink.devicePixelRatio()), tint);
     }
     window.setLayoutDirection(Qt::LeftToRight);
+}
+
+// The pill around the composer shows the keyboard's ring while the composer
+// holds it, in either theme.
+TEST_F(SmsConversationScreenTest, TheFocusedComposerShowsItsRingOnThePill) {
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    QPlainTextEdit* composer = screen->composer();
+    for (const AppThemeData* theme : {&AppTheme::lightTheme(), &AppTheme::darkTheme()}) {
+        SCOPED_TRACE(theme == &AppTheme::darkTheme() ? "dark" : "light");
+        AppTheme::apply(&window, *theme);
+        composer->clearFocus();
+        lists_testing::settle();
+        const QImage unfocused = window.grab().toImage();
+        const testing::RingMeasure ring = testing::measureRing(&window, composer, unfocused);
+        ASSERT_TRUE(composer->hasFocus());
+        EXPECT_GE(ring.contrast, testing::kMinRingContrast)
+            << "sides " << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/"
+            << ring.sides[3] << " over " << testing::describe(modal()).toStdString() << " notices "
+            << notices().join(u',').toStdString();
+    }
+    AppTheme::apply(&window, AppTheme::lightTheme());
 }
 
 TEST_F(SmsConversationScreenTest, ATextIsQuotedConfirmedSentAndChecked) {

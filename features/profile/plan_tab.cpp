@@ -25,6 +25,7 @@
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/recovery_views.h"
+#include "core/widgets/root_frame.h"
 #include "core/widgets/section_labels.h"
 #include "core/widgets/shimmer.h"
 #include "features/auth/auth_action_button.h"
@@ -135,7 +136,8 @@ void PlanTab::install() {
 
 PlanTab::PlanTab(bool placeholder, QWidget* parent) : ScreenBase(parent), placeholder_(placeholder) {
     setObjectName(QStringLiteral("billing.plan_tab"));
-    setFocusPolicy(Qt::StrongFocus);
+    // A click on the tab's ground keeps F5 here; Tab passes it for its controls.
+    setFocusPolicy(Qt::ClickFocus);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
 }
@@ -515,10 +517,9 @@ void PlanTab::render() {
             v->addWidget(tile);
         }
     }
-    auto* holder = new QWidget;
-    auto* h = new QHBoxLayout(holder);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(content, 1, Qt::AlignTop | Qt::AlignHCenter);
+    // At the top centre, as wide as the tab allows up to the cap, so that its
+    // wrapped lines are measured at the width they are drawn in.
+    auto* holder = new ConstrainedContent(content, kMaxContentWidth);
     shown_ = holder;
     column_->addWidget(holder);
 }

@@ -11,6 +11,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_test_support.h"
 #include "core/widgets/pull_to_refresh.h"
+#include "core/widgets/recovery_views.h"
 #include "features/auth/auth_action_button.h"
 #include "features/billing/billing_outcomes.h"
 #include "features/billing/plan_change_runner.h"
@@ -20,6 +21,7 @@
 #include "features/profile/plan_tab_test_support.h"
 #include "features/profile/profile_screen.h"
 #include "l10n/locale_resolution.h"
+#include "tools/testing/screen_rules.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -153,6 +155,49 @@ TEST_F(PlanTabTest, ShowsCreditsAndPlansFromTheServiceAtBothWidths) {
         }
         delete tab;
     }
+}
+
+// On the profile page at desktop widths the credits card and the failed view
+// wrap their texts in the column they are drawn in, and show every line.
+TEST_F(PlanTabTest, WrappedTextsShowAllTheirLinesAtDesktopWidths) {
+    PlanTab::install();
+    serveProfile({{"id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
+    const auto shown = [&](int width) {
+        window.resize(width, 900);
+        view->setGeometry(window.rect());
+        auto* screen = new ProfileScreen(profileScreenArgs(QStringLiteral("/profile?tab=1")));
+        screen->setParent(&window);
+        screen->setGeometry(window.rect());
+        screen->show();
+        // As the shell hands a wide window the tab the location names.
+        screen->goToTab(1);
+        return screen;
+    };
+    for (const int width : {1024, 1920}) {
+        SCOPED_TRACE(width);
+        testing::serveBilling(service);
+        container->invalidate(subscriptionsProvider);
+        ProfileScreen* screen = shown(width);
+        QWidget* credits = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (credits = visibleChild(QStringLiteral("billing.credits"))); }));
+        QApplication::processEvents();
+        EXPECT_EQ(testing::cutTexts(credits), QStringList{});
+        delete screen;
+
+        service.on("GET", "/api/v1/me/subscriptions",
+                   ScriptedResponse::json(500, {{"error", "unavailable"}}));
+        container->invalidate(subscriptionsProvider);
+        screen = shown(width);
+        RecoveryErrorView* failed = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            failed = screen->findChild<RecoveryErrorView*>();
+            return failed && failed->isVisible();
+        }));
+        QApplication::processEvents();
+        EXPECT_EQ(testing::cutTexts(failed), QStringList{});
+        delete screen;
+    }
+    setProfilePlanBuilder({});
 }
 
 TEST_F(PlanTabTest, ATabBuiltOnAPageNotYetInTheWindowWaitsForItsLanguage) {

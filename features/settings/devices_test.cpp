@@ -6,6 +6,7 @@
 #include "features/devices/device_list_tile.h"
 #include "features/settings/devices_screen.h"
 #include "l10n/catalogue_locale.h"
+#include "tools/testing/screen_rules.h"
 
 namespace velquin {
 namespace {
@@ -49,6 +50,25 @@ TEST_F(DevicesTest, AnAnswerWithoutCountsShowsNoneOfOne) {
     const int reads = service.count("GET", "/api/v1/me/devices");
     run(screen->loadDevices());
     EXPECT_EQ(service.count("GET", "/api/v1/me/devices"), reads + 1);
+}
+
+// The empty list's words wrap at the width the page gives them and show
+// every line, in each language and at each desktop width.
+TEST_F(DevicesTest, TheEmptyListShowsItsWholeText) {
+    service.on("GET", "/api/v1/me/devices", fake::ScriptedResponse::json(200, {{"devices", Json::array()}}));
+    for (const char* tag : {"en", "de", "ar"}) {
+        for (const int width : {1024, 1920}) {
+            SCOPED_TRACE(std::string(tag) + " " + std::to_string(width));
+            applyForm(Brightness::light, width, tag);
+            DevicesScreen* screen = openList();
+            ASSERT_NE(screen, nullptr);
+            EmptyState* empty = nullptr;
+            ASSERT_TRUE(
+                waitUntil([&] { return (empty = screen->body()->findChild<EmptyState*>()) != nullptr; }));
+            QApplication::processEvents();
+            EXPECT_EQ(testing::cutTexts(empty), QStringList{});
+        }
+    }
 }
 
 TEST_F(DevicesTest, ARemovalIsConfirmedSentReloadedThenAnnounced) {

@@ -5,6 +5,7 @@
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/auth_fields.h"
+#include "core/widgets/chrome/app_glass_container.h"
 #include "core/widgets/elided_label.h"
 #include "features/auth/auth_action_button.h"
 
@@ -505,6 +506,12 @@ RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused) {
         if (auto* autofill = dynamic_cast<AutofillField*>(up); autofill && autofill->edit() == w) {
             frame = up->rect();
             at = up;
+            break;
+        }
+        // A composer's pill rings its field along the pill's outline.
+        if (auto* glass = qobject_cast<AppGlassContainer*>(up); glass && glass->ringedField() == w) {
+            frame = glass->rect();
+            at = glass;
             break;
         }
         if (auto* decorator = dynamic_cast<AppInputDecorator*>(up);

@@ -1,8 +1,10 @@
 #include "core/widgets/chrome/app_glass_container.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style.h"
 #include "core/theme/design_tokens.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -42,6 +44,21 @@ void AppGlassContainer::setChild(QWidget* child) {
     if (child) {
         layout()->addWidget(child);
     }
+}
+
+void AppGlassContainer::setRingedField(QWidget* field) {
+    if (ringedField_)
+        ringedField_->removeEventFilter(this);
+    ringedField_ = field;
+    if (field)
+        field->installEventFilter(this);
+    update();
+}
+
+bool AppGlassContainer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ringedField_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 QColor AppGlassContainer::fillFor(const AppGlassContainerParams& params, const AppColors& colors) {
@@ -96,6 +113,8 @@ void AppGlassContainer::paintEvent(QPaintEvent*) {
     p.setPen(QPen(colors.border, DesignTokens::kHairline));
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
+    if (ringedField_ && ringedField_->hasFocus())
+        AppStyle::paintFocusRing(&p, path, colors);
 }
 
 } // namespace velquin

@@ -48,16 +48,23 @@ public:
     QWidget* child() const { return child_; }
     const AppGlassContainerParams& params() const { return params_; }
 
+    // While field (a child's text field) holds the focus, the box shows the
+    // focus ring along its outline: a pill around a composer is its field's frame.
+    void setRingedField(QWidget* field);
+    QWidget* ringedField() const { return ringedField_; }
+
     // The fill for the parameters in these roles.
     static QColor fillFor(const AppGlassContainerParams& params, const AppColors& colors);
     QPainterPath shape() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     AppGlassContainerParams params_;
     QPointer<QWidget> child_;
+    QPointer<QWidget> ringedField_;
 };
 
 } // namespace velquin
