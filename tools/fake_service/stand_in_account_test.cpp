@@ -369,5 +369,36 @@ TEST_F(StandInAccountTest, TheControlFailsDelaysAndHoldsAnswers) {
     EXPECT_EQ(send("GET", "/me/devices")->status, 200);
 }
 
+// A new user's account: the routes answer as they do, with every list empty,
+// at any depth; what a later rule lets through answers in full.
+TEST_F(StandInAccountTest, TheControlEmptiesTheListsOfAnswers) {
+    ServiceControl& control = account.control();
+    const Json full = get("/me/contacts");
+    ASSERT_FALSE(full["contacts"].empty());
+    control.empty("GET", "/*");
+    control.answer("GET", "/me/profile", {});
+    Json contacts = full;
+    contacts["contacts"] = Json::array();
+    EXPECT_EQ(get("/me/contacts"), contacts) << "the other members stay";
+    const Json agent = get("/me/inbound-agents/rcp-front");
+    EXPECT_EQ(agent.value("agent_id", ""), "rcp-front");
+    EXPECT_EQ(agent["routing"]["whitelist_phones"], Json::array());
+    EXPECT_FALSE(get("/me/profile")["preferred_capabilities"].empty());
+    EXPECT_EQ(send("GET", "/me/jobs/nope")->status, 404) << "a refusal is left as it is";
+    control.clear();
+    EXPECT_EQ(get("/me/contacts"), full);
+
+    control.empty("GET", "/me/jobs", 1);
+    EXPECT_EQ(get("/me/jobs")["jobs"], Json::array());
+    EXPECT_FALSE(get("/me/jobs")["jobs"].empty()) << "a counted rule ends";
+
+    ControlServer server(account, service);
+    httplib::Client c("127.0.0.1", server.port());
+    ASSERT_TRUE(c.Post("/control/answers",
+                       Json{{"method", "GET"}, {"path", "/me/sms"}, {"emptied", true}}.dump(),
+                       "application/json"));
+    EXPECT_EQ(get("/me/sms")["conversations"], Json::array());
+}
+
 } // namespace
 } // namespace velquin::fake
