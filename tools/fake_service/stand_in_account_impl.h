@@ -48,6 +48,8 @@ struct StandInAccount::Impl {
     mutable std::recursive_mutex mutex;
     Json db;
     int serial = 0;
+    mutable std::mutex unansweredMutex;
+    std::vector<std::string> unanswered;
 
     // The per-area stand-ins the tests use alone; here they share the profile.
     std::unique_ptr<testing::SettingsStandIn> settings;

@@ -400,5 +400,33 @@ TEST_F(StandInAccountTest, TheControlEmptiesTheListsOfAnswers) {
     EXPECT_EQ(get("/me/sms")["conversations"], Json::array());
 }
 
+// What the account answers is named in its sample texts (tests tell the
+// account's data from the client's own words by them), and a request it has
+// no route for is kept.
+TEST_F(StandInAccountTest, TheSampleNamesItsTextsAndTheRequestsItCannotAnswer) {
+    const std::set<std::string> texts = account.sampleTexts();
+    std::vector<std::string> unnamed;
+    for (const char* path :
+         {"/me/profile", "/me/sms", "/me/ai-models", "/me/contacts", "/me/inbound-agents"}) {
+        std::vector<Json> todo{get(path)};
+        while (!todo.empty()) {
+            const Json j = std::move(todo.back());
+            todo.pop_back();
+            if (j.is_string() && !texts.contains(j.get<std::string>())) {
+                unnamed.push_back(std::string(path) + ": " + j.get<std::string>());
+            } else if (j.is_structured()) {
+                todo.insert(todo.end(), j.begin(), j.end());
+            }
+        }
+    }
+    EXPECT_EQ(unnamed, std::vector<std::string>{});
+
+    EXPECT_EQ(account.unanswered(), std::vector<std::string>{});
+    EXPECT_EQ(send("GET", "/me/nowhere")->status, 404);
+    EXPECT_EQ(account.unanswered(), std::vector<std::string>{"GET /api/v1/me/nowhere"});
+    account.reset();
+    EXPECT_EQ(account.unanswered(), std::vector<std::string>{});
+}
+
 } // namespace
 } // namespace velquin::fake
