@@ -268,7 +268,9 @@ std::set<std::string> StandInAccount::sampleTexts() const {
         collectTexts(impl_->db, out);
     }
     collectTexts(state("profile"), out);
-    // What the per-area stand-ins answer of their own.
+    // What the routes and the per-area stand-ins answer of their own.
+    // (the feeds' rows of the call tasks),
+    out.insert({kJobCategory, "job"});
     collectTexts(testing::VoiceStandIn::catalogue(), out);
     collectTexts(testing::IntegrationsStandIn::sampleAssistantTools(), out);
     return out;

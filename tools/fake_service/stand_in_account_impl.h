@@ -20,6 +20,9 @@ namespace velquin::fake {
 
 using Json = nlohmann::json;
 
+// The category the feeds give the call tasks.
+inline constexpr const char* kJobCategory = "Call tasks";
+
 // Times of the sample, as the service writes them.
 std::string isoTime(std::time_t at);
 std::string isoDate(std::time_t at);

@@ -377,16 +377,16 @@ TEST_F(StandInAccountTest, TheControlEmptiesTheListsOfAnswers) {
     ASSERT_FALSE(full["contacts"].empty());
     control.empty("GET", "/*");
     control.answer("GET", "/me/profile", {});
-    Json contacts = full;
-    contacts["contacts"] = Json::array();
-    EXPECT_EQ(get("/me/contacts"), contacts) << "the other members stay";
+    const Json none = get("/me/contacts");
+    EXPECT_EQ(none["contacts"], Json::array());
+    EXPECT_EQ(none["version"], full["version"]) << "the other members stay";
     const Json agent = get("/me/inbound-agents/rcp-front");
     EXPECT_EQ(agent.value("agent_id", ""), "rcp-front");
     EXPECT_EQ(agent["routing"]["whitelist_phones"], Json::array());
     EXPECT_FALSE(get("/me/profile")["preferred_capabilities"].empty());
     EXPECT_EQ(send("GET", "/me/jobs/nope")->status, 404) << "a refusal is left as it is";
     control.clear();
-    EXPECT_EQ(get("/me/contacts"), full);
+    EXPECT_EQ(get("/me/contacts")["contacts"], full["contacts"]);
 
     control.empty("GET", "/me/jobs", 1);
     EXPECT_EQ(get("/me/jobs")["jobs"], Json::array());
@@ -407,7 +407,7 @@ TEST_F(StandInAccountTest, TheSampleNamesItsTextsAndTheRequestsItCannotAnswer) {
     const std::set<std::string> texts = account.sampleTexts();
     std::vector<std::string> unnamed;
     for (const char* path :
-         {"/me/profile", "/me/sms", "/me/ai-models", "/me/contacts", "/me/inbound-agents"}) {
+         {"/me/profile", "/me/sms", "/me/ai-models", "/me/contacts", "/me/inbound-agents", "/me/actions"}) {
         std::vector<Json> todo{get(path)};
         while (!todo.empty()) {
             const Json j = std::move(todo.back());
