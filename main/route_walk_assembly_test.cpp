@@ -23,13 +23,24 @@ using velquin::testing::waitUntil;
 
 class RouteWalkAssemblyTest : public testing::SignedInAssemblyTest {
 protected:
-    static std::string sourceDir() { return testing::checkoutDir(); }
     QWidget* page() const {
         RouterView* view = root->routerView();
         return view ? view->currentPage() : nullptr;
     }
-    // An account with a little of everything, so that every page can load.
-    void serveAccount() { testing::serveStandInAccount(service, sourceDir(), &unanswered); }
+    // The sample account, so that every page can load.
+    void serveAccount() {
+        account = std::make_unique<fake::StandInAccount>(service, testing::checkAccountOptions());
+    }
+    void TearDown() override {
+        testing::SignedInAssemblyTest::TearDown();
+        account.reset();
+    }
+    QString unanswered() const {
+        QStringList out;
+        for (const std::string& r : account->unanswered())
+            out << QString::fromStdString(r);
+        return out.join(QStringLiteral(", "));
+    }
     // The page's load failed: it shows the recovery view.
     bool showsLoadError() const {
         for (RecoveryErrorView* e : root->findChildren<RecoveryErrorView*>()) {
@@ -38,7 +49,7 @@ protected:
         }
         return false;
     }
-    QStringList unanswered;
+    std::unique_ptr<fake::StandInAccount> account;
 
     // A route without a screen shows a bare widget.
     static bool isBuiltScreen(const QWidget* w) {
@@ -88,7 +99,7 @@ TEST_F(RouteWalkAssemblyTest, EveryDestinationOfTheGoToSearchOpensItsScreen) {
         }
         EXPECT_EQ(missing, QStringList{}) << "places without a screen";
         EXPECT_EQ(failed, QStringList{})
-            << "places whose load failed; unanswered: " << unanswered.join(", ").toStdString();
+            << "places whose load failed; unanswered: " << unanswered().toStdString();
         EXPECT_EQ(noticed, QStringList{}) << "places that raised a notice";
     }
 }
@@ -97,7 +108,6 @@ TEST_F(RouteWalkAssemblyTest, EveryDestinationOfTheGoToSearchOpensItsScreen) {
 // through the root's link handling to the pages they name.
 TEST_F(RouteWalkAssemblyTest, LinksFromOutsideOpenTheirPages) {
     serveAccount();
-    std::shared_ptr<fake::EventStream> stream = service.onEventStream("/api/v1/me/events/stream");
     ASSERT_NO_FATAL_FAILURE(mountWithRootState({1280, 800}));
     const struct {
         const char* link;
@@ -130,7 +140,7 @@ TEST_F(RouteWalkAssemblyTest, LinksFromOutsideOpenTheirPages) {
                    page()->isVisible();
         })) << router.currentLocation().toStdString();
         waitUntil([] { return false; }, 300);
-        EXPECT_FALSE(showsLoadError()) << "unanswered: " << unanswered.join(", ").toStdString();
+        EXPECT_FALSE(showsLoadError()) << "unanswered: " << unanswered().toStdString();
     }
 }
 

@@ -112,14 +112,14 @@ protected:
         testing::SignedInAssemblyTest::SetUp();
         for (const char* scheme : {"http", "https", "mailto", "tel", "sms"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &links, "open");
-        account = std::make_unique<testing::ScreenCheckAccount>(service, sourceDir());
+        account = std::make_unique<fake::StandInAccount>(service, testing::checkAccountOptions());
     }
     void TearDown() override {
         for (const char* scheme : {"http", "https", "mailto", "tel", "sms"})
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-        account->setState(ScreenState::loaded);
-        service.releaseStalled();
+        account->control().clear();
         testing::SignedInAssemblyTest::TearDown();
+        account.reset();
     }
 
     const ScreenCase& param() const { return GetParam(); }
@@ -177,7 +177,7 @@ protected:
         QApplication::setActiveWindow(root);
         ASSERT_NO_FATAL_FAILURE(useLanguage());
         calm();
-        account->setState(param().state);
+        testing::playState(account->control(), param().state);
         if (param().state == ScreenState::timedOut) {
             container->read(apiClientProvider)->httpClient().setDefaultTimeouts(kTimeOutMs, kTimeOutMs);
             container->read(authServiceProvider)->httpClient().setDefaultTimeouts(kTimeOutMs, kTimeOutMs);
@@ -197,6 +197,8 @@ protected:
         switch (param().state) {
         case ScreenState::loading:
             calm(300);
+            if (tracing())
+                qInfo() << "held" << testing::heldReads(account->control());
             break;
         case ScreenState::timedOut:
             waitUntil([&] { return !requestsUnderWay(); }, 4000);
@@ -544,6 +546,8 @@ protected:
             }
         }
         EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
+        // The stand-in answers every route the client calls.
+        EXPECT_EQ(account->unanswered(), std::vector<std::string>{}) << where().toStdString();
     }
 
     static bool tracing() { return qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_TRACE") == 1; }
@@ -555,7 +559,7 @@ protected:
     static constexpr int kTimeOutMs = 400;
     static constexpr int kMaxOpenedPerPage = 12;
     static constexpr int kPressingMs = 5000;
-    std::unique_ptr<testing::ScreenCheckAccount> account;
+    std::unique_ptr<fake::StandInAccount> account;
     std::unique_ptr<testing::CatalogueTexts> catalogue;
     LinkSink links;
     QString openedAt;
@@ -573,7 +577,7 @@ protected:
 TEST_P(ScreenCheck, WhatTheUserGets) {
     timer.start();
     catalogue = std::make_unique<testing::CatalogueTexts>(QString::fromStdString(sourceDir()), tag());
-    catalogue->setAccountTexts(account->texts());
+    catalogue->setAccountTexts(testing::accountTexts(*account));
     lap("catalogue");
     ASSERT_NO_FATAL_FAILURE(open());
     lap("open");

@@ -2,91 +2,10 @@
 
 #include "core/models/server_contact.h"
 #include "features/auth/device_challenge_args.h"
-#include "tools/testing/voice_stand_in.h"
 
 #include <QCoreApplication>
 
-#include <fstream>
-
 namespace velquin::testing {
-
-namespace {
-
-using fake::ScriptedResponse;
-using Json = nlohmann::json;
-
-struct Answer {
-    std::string method;
-    std::string path;
-    ScriptedResponse response;
-};
-
-// The stand-in's page scripts, and short answers for the rest.
-std::vector<Answer> accountAnswers(const std::string& sourceDir) {
-    std::vector<Answer> out;
-    for (const char* file : {"actions", "contacts", "jobs", "plans", "receptionist", "tool_server"}) {
-        std::ifstream in(sourceDir + "/tools/fake_service/" + file + "_routes.json");
-        const Json routes = Json::parse(in, nullptr, false);
-        if (!routes.is_array())
-            throw std::runtime_error(std::string("no page script ") + file);
-        for (const Json& r : routes) {
-            const std::string path = r.at("path");
-            if (path == "/api/v1/me/profile" || path.rfind("/api/v1/auth/", 0) == 0)
-                continue;
-            out.push_back({r.value("method", "GET"), path,
-                           ScriptedResponse::json(r.value("status", 200), r.value("body", Json()))});
-        }
-    }
-    const std::pair<const char*, Json> lists[] = {
-        {"/me/job-templates", {{"templates", Json::array()}}},
-        {"/me/history", {{"items", Json::array()}}},
-        {"/me/call-history", {{"items", Json::array()}}},
-        {"/me/ai-numbers", {{"numbers", Json::array()}}},
-        {"/me/daily-code", {{"has_secret", true}, {"daily_code", "012345"}}},
-        {"/me/billing/wallet", {{"available_credits", 10}, {"revision", 1}}},
-        {"/me/ai-models", VoiceStandIn::catalogue()},
-        {"/me/sms", {{"conversations", Json::array()}}},
-        {"/me/reminders", {{"reminders", Json::array()}}},
-        {"/me/numbers/countries", {{"countries", {{{"code", "US"}, {"requires_documents", false}}}}}},
-        {"/me/events/search", {{"items", Json::array()}}},
-        {"/me/actions/search", {{"items", Json::array()}}},
-        {"/me/devices", {{"devices", Json::array()}}},
-        {"/me/conversations", {{"items", Json::array()}}},
-        {"/me/chats", {{"chats", Json::array()}}},
-        {"/me/calendars", {{"calendars", Json::array()}}},
-        {"/auth/identities", {{"email_change_available", false}}},
-        {"/auth/passkeys", {{"passkeys", Json::array()}}},
-        {"/auth/mfa/status", {{"totp_enabled", false}}},
-        {"/auth/oauth-grants", {{"grants", Json::array()}}},
-        {"/auth/api-keys", {{"keys", Json::array()}}},
-        {"/auth/account/deletion-status",
-         {{"scheduled_for", "2027-01-01T00:00:00Z"}, {"requested_at", "2026-12-01"}}},
-        {"/me/purchases/stripe/payment-methods", {{"methods", Json::array()}}},
-        {"/me/purchases/stripe/invoices", {{"invoices", Json::array()}}},
-    };
-    for (const auto& [path, body] : lists)
-        out.push_back({"GET", std::string("/api/v1") + path, ScriptedResponse::json(200, body)});
-    out.push_back({"GET", "/api/v1/me/workflows/readiness",
-                   ScriptedResponse::json(200, {{"user_id", "u1"},
-                                                {"checked_at", "2026-01-15T10:00:00Z"},
-                                                {"available_credits", 10},
-                                                {"reserved_credits", 0},
-                                                {"did_capacity", 1},
-                                                {"numbers", Json::array()}})});
-    return out;
-}
-
-// What keeps the frame signed in, whatever the state.
-bool signInRead(const std::string& path) {
-    return path == "/api/v1/me/profile" || path.rfind("/api/v1/auth/signin", 0) == 0 ||
-           path.rfind("/api/v1/auth/refresh", 0) == 0;
-}
-
-ScriptedResponse notFound() {
-    return ScriptedResponse::json(404, {{"error", "Not found"}, {"code", "not_found"}});
-}
-
-} // namespace
 
 const char* screenStateName(ScreenState state) {
     switch (state) {
@@ -110,91 +29,46 @@ std::string checkoutDir() {
         .toStdString();
 }
 
-Json emptied(const Json& body) {
-    if (body.is_array())
-        return Json::array();
-    if (!body.is_object())
-        return body;
-    Json out = body;
-    for (auto& [key, value] : out.items()) {
-        if (value.is_array())
-            value = Json::array();
-        else if (value.is_object())
-            value = emptied(value);
-    }
-    return out;
+fake::StandInAccount::Options checkAccountOptions() {
+    fake::StandInAccount::Options options;
+    options.contacts = 300;
+    options.tickMs = 0;
+    options.password = "pw";
+    return options;
 }
 
-void serveStandInAccount(fake::FakeService& service, const std::string& sourceDir, QStringList* unanswered) {
-    for (Answer& a : accountAnswers(sourceDir))
-        service.on(a.method, a.path, std::move(a.response));
-    service.onUnmatched([unanswered](const fake::RecordedRequest& r) {
-        if (unanswered)
-            *unanswered << QString::fromStdString(r.method + " " + r.path);
-        return notFound();
-    });
-}
-
-namespace {
-
-void collectTexts(const Json& body, QSet<QString>& out) {
-    if (body.is_string()) {
-        out.insert(QString::fromStdString(body.get<std::string>()).trimmed());
-    } else if (body.is_structured()) {
-        for (const Json& v : body)
-            collectTexts(v, out);
-    }
-}
-
-} // namespace
-
-ScreenCheckAccount::ScreenCheckAccount(fake::FakeService& service, const std::string& sourceDir) {
-    texts_ << QStringLiteral("Ada Lovelace") << QStringLiteral("ada@example.com");
-    for (Answer& a : accountAnswers(sourceDir)) {
-        collectTexts(Json::parse(a.response.body, nullptr, false), texts_);
-        service.onHandler(a.method, a.path,
-                          [this, loaded = std::move(a.response)](const fake::RecordedRequest& r) {
-                              return answer(loaded, r);
-                          });
-    }
-    service.onUnmatched([this](const fake::RecordedRequest& r) {
-        {
-            std::lock_guard lock(mutex_);
-            unanswered_ << QString::fromStdString(r.method + " " + r.path);
-        }
-        return answer(notFound(), r);
-    });
-}
-
-QStringList ScreenCheckAccount::unanswered() const {
-    std::lock_guard lock(mutex_);
-    return unanswered_;
-}
-
-ScriptedResponse ScreenCheckAccount::answer(const ScriptedResponse& loaded,
-                                            const fake::RecordedRequest& request) {
-    if (signInRead(request.path))
-        return loaded;
-    switch (state_.load()) {
+void playState(fake::ServiceControl& control, ScreenState state) {
+    control.clear();
+    switch (state) {
     case ScreenState::loaded:
-        return loaded;
-    case ScreenState::empty: {
-        if (request.method != "GET" || loaded.status >= 300)
-            return loaded;
-        const Json body = Json::parse(loaded.body, nullptr, false);
-        return body.is_discarded() ? loaded : ScriptedResponse::json(loaded.status, emptied(body));
-    }
+        return;
+    case ScreenState::empty:
+        control.empty("GET", "/*");
+        break;
     case ScreenState::loading:
-    case ScreenState::timedOut: {
-        ScriptedResponse held = loaded;
-        held.stall = true;
-        ++held_;
-        return held;
-    }
+    case ScreenState::timedOut:
+        control.hold("*", "/*");
+        break;
     case ScreenState::failed:
-        return ScriptedResponse::json(500, {{"error", "Internal server error"}, {"code", "internal_error"}});
+        control.answer(
+            "*", "/*",
+            {.status = 500, .body = {{"error", "Internal server error"}, {"code", "internal_error"}}});
+        break;
     }
-    return loaded;
+    // The latest rule wins: these answer as the account does.
+    for (const char* path : {"/me/profile", "/auth/signin/*", "/auth/refresh/*"})
+        control.answer("*", path, {});
+}
+
+int heldReads(const fake::ServiceControl& control) {
+    return control.held("*", "/*");
+}
+
+QSet<QString> accountTexts(const fake::StandInAccount& account) {
+    QSet<QString> out;
+    for (const std::string& text : account.sampleTexts())
+        out.insert(QString::fromStdString(text).trimmed());
+    return out;
 }
 
 const QStringList& routesWithoutAPage() {
@@ -285,7 +159,7 @@ const std::vector<CheckRoute>& checkRoutes() {
         {QStringLiteral("/inbound-agents"), QStringLiteral("/inbound-agents"), Open::push},
         {QStringLiteral("/inbound-agents/recording-optouts"),
          QStringLiteral("/inbound-agents/recording-optouts"), Open::push},
-        {QStringLiteral("/inbound-agents/:id"), QStringLiteral("/inbound-agents/a1"), Open::push},
+        {QStringLiteral("/inbound-agents/:id"), QStringLiteral("/inbound-agents/rcp-front"), Open::push},
         {QStringLiteral("/inbound-agent-templates"), QStringLiteral("/inbound-agent-templates"), Open::push},
         {QStringLiteral("/mcp-marketplace"), QStringLiteral("/mcp-marketplace"), Open::push},
         {QStringLiteral("/settings/notifications"), QStringLiteral("/settings/notifications"), Open::push},
@@ -301,9 +175,9 @@ const std::vector<CheckRoute>& checkRoutes() {
         {QStringLiteral("/contacts/edit"), QStringLiteral("/contacts/edit"), Open::push,
          [] {
              ServerContact contact;
-             contact.contactId = QStringLiteral("c1");
-             contact.displayName = QStringLiteral("Grace Hopper");
-             contact.phoneNumbers.push_back(ContactPhoneNumber{QStringLiteral("+15550100123")});
+             contact.contactId = QStringLiteral("c-mary");
+             contact.displayName = QStringLiteral("Mary Ann Lee");
+             contact.phoneNumbers.push_back(ContactPhoneNumber{QStringLiteral("+14155550123")});
              return QVariant::fromValue(contact);
          }},
         {QStringLiteral("/jobs"), QStringLiteral("/jobs"), Open::push},
@@ -311,9 +185,10 @@ const std::vector<CheckRoute>& checkRoutes() {
         {QStringLiteral("/job/:id"), QStringLiteral("/job/job-multi"), Open::push, {}, true},
         {QStringLiteral("/job-templates"), QStringLiteral("/job-templates"), Open::push},
         {QStringLiteral("/job-templates/new"), QStringLiteral("/job-templates/new"), Open::push},
-        {QStringLiteral("/job-templates/edit/:id"), QStringLiteral("/job-templates/edit/t1"), Open::push},
-        {QStringLiteral("/sms/:phone"), QStringLiteral("/sms/%2B15550100123"), Open::push, {}, true},
-        {QStringLiteral("/conversation/:id"), QStringLiteral("/conversation/conv-1"), Open::push},
+        {QStringLiteral("/job-templates/edit/:id"), QStringLiteral("/job-templates/edit/tpl-mine"),
+         Open::push},
+        {QStringLiteral("/sms/:phone"), QStringLiteral("/sms/%2B14155550123"), Open::push, {}, true},
+        {QStringLiteral("/conversation/:id"), QStringLiteral("/conversation/conv-ai"), Open::push},
         {QStringLiteral("/actions/edit-categories"), QStringLiteral("/actions/edit-categories"), Open::push},
         {QStringLiteral("/device-management"), QStringLiteral("/device-management"), Open::push},
         {QStringLiteral("/chat"), QStringLiteral("/chat"), Open::push},

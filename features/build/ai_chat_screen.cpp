@@ -269,6 +269,7 @@ void AiChatScreen::retranslate() {
     clear_->setAccessibleName(t.chatClearChatAction());
     composer_->setPlaceholderText(t.chatAichatscreenMessageAi());
     composer_->setAccessibleName(t.chatAichatscreenMessageAi());
+    list_->listView()->setAccessibleName(t.developerScopeAiChatShort());
     send_->setToolTip(t.commonSend());
     send_->setAccessibleName(t.commonSend());
     unavailable_->setText(t.prepaidServiceUnavailable());

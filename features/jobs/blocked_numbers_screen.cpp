@@ -259,6 +259,8 @@ void BlockedNumbersScreen::render() {
         return;
     const AppLocalizations t = l10n();
     page_->setTitle(t.settingsRowBlockedNumbers());
+    if (list_)
+        list_->setAccessibleName(t.settingsRowBlockedNumbers());
     fab_->setLabel(t.blockedNumbersAddButton());
     fab_->setEnabled(!busy_);
     placeFab();

@@ -2,6 +2,7 @@
 
 #include "core/auth/auth_service.h"
 #include "core/router/app_router.h"
+#include "core/router/focus_rules.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
@@ -81,9 +82,14 @@ void EmailChangeGatedScreen::build() {
         dropWhenUnwatched(*c, emailChangeAvailableProvider);
         watch(emailChangeAvailableProvider, [this](const AsyncValue<bool>& value) {
             const bool open = emailChangeOffered(value);
+            const bool opening = open && stack_->currentWidget() != form_;
             stack_->setCurrentWidget(open ? form_ : static_cast<QWidget*>(unavailable_));
             if (!open) {
                 unavailable_->retranslate();
+            }
+            // The form came after the page opened: its first field takes the keyboard.
+            if (opening && isVisible()) {
+                focusPageStart(form_);
             }
         });
     }

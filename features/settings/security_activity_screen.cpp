@@ -62,7 +62,8 @@ ActivityRow::ActivityRow(const ActivityItem& item, const QDateTime& now, QWidget
         const ThemedColor warningColor = [](const AppColors& c) { return c.warning; };
         auto* mark = new KitGlyph(icon_glyphs::alertOutline, DesignTokens::kIconSmall, warningColor);
         line->addWidget(mark, 0, Qt::AlignTop);
-        warning_ = new ElidedLabel(t.securityActivityAlertNotSent(), text.bodySmall, &AppColors::warning);
+        warning_ =
+            new ElidedLabel(t.securityActivityAlertNotSent(), text.bodySmall, &AppColors::warningForeground);
         warning_->setMaxLines(0);
         line->addWidget(warning_, 1);
         texts->addLayout(line);

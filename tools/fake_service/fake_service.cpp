@@ -390,6 +390,11 @@ void FakeService::onFront(FrontHandler handler) {
     front_ = std::move(handler);
 }
 
+void FakeService::onBack(BackHandler handler) {
+    std::lock_guard lock(mutex_);
+    back_ = std::move(handler);
+}
+
 void FakeService::limitRequestLog(size_t limit) {
     std::lock_guard lock(mutex_);
     requestLogLimit_ = limit;
@@ -436,6 +441,7 @@ ScriptedResponse FakeService::answer(const RecordedRequest& request, std::shared
     ScriptedResponse scripted;
     bool found = false;
     FrontHandler front;
+    BackHandler back;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
@@ -444,6 +450,7 @@ ScriptedResponse FakeService::answer(const RecordedRequest& request, std::shared
         }
         releaseGeneration = releaseGeneration_;
         front = front_;
+        back = back_;
     }
     if (front) {
         if (std::optional<ScriptedResponse> answer = front(request)) {
@@ -476,13 +483,14 @@ ScriptedResponse FakeService::answer(const RecordedRequest& request, std::shared
             handler = unmatched_;
         }
     }
-    if (handler) {
-        return handler(request);
+    ScriptedResponse out = handler ? handler(request)
+                           : found
+                               ? std::move(scripted)
+                               : ScriptedResponse::json(404, {{"error", "Not found"}, {"code", "not_found"}});
+    if (back) {
+        back(request, out);
     }
-    if (found) {
-        return scripted;
-    }
-    return ScriptedResponse::json(404, {{"error", "Not found"}, {"code", "not_found"}});
+    return out;
 }
 
 std::vector<RecordedRequest> FakeService::requests() const {

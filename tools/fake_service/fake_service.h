@@ -66,6 +66,9 @@ using Handler = std::function<ScriptedResponse(const RecordedRequest&)>;
 // Looked at before the routes: an answer replaces the route's, nothing lets
 // the route answer. It may block its worker thread (a held answer).
 using FrontHandler = std::function<std::optional<ScriptedResponse>(const RecordedRequest&)>;
+// Looked at after a route (or the unmatched handler) answered, not after a
+// front answer or a stream: it may change the answer.
+using BackHandler = std::function<void(const RecordedRequest&, ScriptedResponse&)>;
 
 // A server-sent event stream that a test feeds. Chunks go out as written.
 class EventStream {
@@ -137,6 +140,7 @@ public:
     // Answers every request that no route matches.
     void onUnmatched(Handler handler);
     void onFront(FrontHandler handler);
+    void onBack(BackHandler handler);
     // Keeps only the latest `limit` requests (a long-running stand-in).
     void limitRequestLog(size_t limit);
 
@@ -172,6 +176,7 @@ private:
     std::map<std::pair<std::string, std::string>, Route> routes_;
     Handler unmatched_;
     FrontHandler front_;
+    BackHandler back_;
     size_t requestLogLimit_ = 0;
     std::vector<RecordedRequest> requests_;
     std::vector<std::shared_ptr<EventStream>> streams_;

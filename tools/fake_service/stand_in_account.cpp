@@ -175,7 +175,17 @@ void StandInAccount::Impl::install() {
     sms = std::make_unique<testing::SmsStandIn>();
     voice = std::make_unique<testing::VoiceStandIn>(*settings);
     // A path the service does not know, told apart from an id it does not know.
-    service.onUnmatched([](const RecordedRequest&) { return refusal(404, "no_such_route", "Not found"); });
+    {
+        std::lock_guard lock(unansweredMutex);
+        unanswered.clear();
+    }
+    service.onUnmatched([this](const RecordedRequest& r) {
+        {
+            std::lock_guard lock(unansweredMutex);
+            unanswered.push_back(r.method + " " + r.path);
+        }
+        return refusal(404, "no_such_route", "Not found");
+    });
     for (const char* path : {"/apm/errors", "/apm/traces", "/apm/metrics", "/apm/logs"}) {
         publicRoute("POST", path, [](const RecordedRequest&, Json&) { return ok(); });
     }
@@ -235,6 +245,40 @@ Json StandInAccount::state(const std::string& part) const {
 void StandInAccount::change(const std::function<void(Json& state)>& edit) {
     std::lock_guard lock(impl_->mutex);
     edit(impl_->db);
+}
+
+namespace {
+
+void collectTexts(const Json& body, std::set<std::string>& out) {
+    if (body.is_string()) {
+        out.insert(body.get<std::string>());
+    } else if (body.is_structured()) {
+        for (const Json& v : body) {
+            collectTexts(v, out);
+        }
+    }
+}
+
+} // namespace
+
+std::set<std::string> StandInAccount::sampleTexts() const {
+    std::set<std::string> out;
+    {
+        std::lock_guard lock(impl_->mutex);
+        collectTexts(impl_->db, out);
+    }
+    collectTexts(state("profile"), out);
+    // What the routes and the per-area stand-ins answer of their own.
+    // (the feeds' rows of the call tasks),
+    out.insert({kJobCategory, "job"});
+    collectTexts(testing::VoiceStandIn::catalogue(), out);
+    collectTexts(testing::IntegrationsStandIn::sampleAssistantTools(), out);
+    return out;
+}
+
+std::vector<std::string> StandInAccount::unanswered() const {
+    std::lock_guard lock(impl_->unansweredMutex);
+    return impl_->unanswered;
 }
 
 } // namespace velquin::fake

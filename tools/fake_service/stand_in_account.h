@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,11 @@ public:
     // lock.
     nlohmann::json state(const std::string& part) const;
     void change(const std::function<void(nlohmann::json& state)>& edit);
+    // Every text the sample's answers carry (names, titles, messages, ...).
+    std::set<std::string> sampleTexts() const;
+    // Requests that found no route ("GET /api/v1/..."), since the account
+    // was made or reset.
+    std::vector<std::string> unanswered() const;
 
     struct Impl;
 

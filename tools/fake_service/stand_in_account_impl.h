@@ -20,6 +20,9 @@ namespace velquin::fake {
 
 using Json = nlohmann::json;
 
+// The category the feeds give the call tasks.
+inline constexpr const char* kJobCategory = "Call tasks";
+
 // Times of the sample, as the service writes them.
 std::string isoTime(std::time_t at);
 std::string isoDate(std::time_t at);
@@ -48,6 +51,8 @@ struct StandInAccount::Impl {
     mutable std::recursive_mutex mutex;
     Json db;
     int serial = 0;
+    mutable std::mutex unansweredMutex;
+    std::vector<std::string> unanswered;
 
     // The per-area stand-ins the tests use alone; here they share the profile.
     std::unique_ptr<testing::SettingsStandIn> settings;

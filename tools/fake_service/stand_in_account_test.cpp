@@ -369,5 +369,64 @@ TEST_F(StandInAccountTest, TheControlFailsDelaysAndHoldsAnswers) {
     EXPECT_EQ(send("GET", "/me/devices")->status, 200);
 }
 
+// A new user's account: the routes answer as they do, with every list empty,
+// at any depth; what a later rule lets through answers in full.
+TEST_F(StandInAccountTest, TheControlEmptiesTheListsOfAnswers) {
+    ServiceControl& control = account.control();
+    const Json full = get("/me/contacts");
+    ASSERT_FALSE(full["contacts"].empty());
+    control.empty("GET", "/*");
+    control.answer("GET", "/me/profile", {});
+    const Json none = get("/me/contacts");
+    EXPECT_EQ(none["contacts"], Json::array());
+    EXPECT_EQ(none["version"], full["version"]) << "the other members stay";
+    const Json agent = get("/me/inbound-agents/rcp-front");
+    EXPECT_EQ(agent.value("agent_id", ""), "rcp-front");
+    EXPECT_EQ(agent["routing"]["whitelist_phones"], Json::array());
+    EXPECT_FALSE(get("/me/profile")["preferred_capabilities"].empty());
+    EXPECT_EQ(send("GET", "/me/jobs/nope")->status, 404) << "a refusal is left as it is";
+    control.clear();
+    EXPECT_EQ(get("/me/contacts")["contacts"], full["contacts"]);
+
+    control.empty("GET", "/me/jobs", 1);
+    EXPECT_EQ(get("/me/jobs")["jobs"], Json::array());
+    EXPECT_FALSE(get("/me/jobs")["jobs"].empty()) << "a counted rule ends";
+
+    ControlServer server(account, service);
+    httplib::Client c("127.0.0.1", server.port());
+    ASSERT_TRUE(c.Post("/control/answers",
+                       Json{{"method", "GET"}, {"path", "/me/sms"}, {"emptied", true}}.dump(),
+                       "application/json"));
+    EXPECT_EQ(get("/me/sms")["conversations"], Json::array());
+}
+
+// What the account answers is named in its sample texts (tests tell the
+// account's data from the client's own words by them), and a request it has
+// no route for is kept.
+TEST_F(StandInAccountTest, TheSampleNamesItsTextsAndTheRequestsItCannotAnswer) {
+    const std::set<std::string> texts = account.sampleTexts();
+    std::vector<std::string> unnamed;
+    for (const char* path :
+         {"/me/profile", "/me/sms", "/me/ai-models", "/me/contacts", "/me/inbound-agents", "/me/actions"}) {
+        std::vector<Json> todo{get(path)};
+        while (!todo.empty()) {
+            const Json j = std::move(todo.back());
+            todo.pop_back();
+            if (j.is_string() && !texts.contains(j.get<std::string>())) {
+                unnamed.push_back(std::string(path) + ": " + j.get<std::string>());
+            } else if (j.is_structured()) {
+                todo.insert(todo.end(), j.begin(), j.end());
+            }
+        }
+    }
+    EXPECT_EQ(unnamed, std::vector<std::string>{});
+
+    EXPECT_EQ(account.unanswered(), std::vector<std::string>{});
+    EXPECT_EQ(send("GET", "/me/nowhere")->status, 404);
+    EXPECT_EQ(account.unanswered(), std::vector<std::string>{"GET /api/v1/me/nowhere"});
+    account.reset();
+    EXPECT_EQ(account.unanswered(), std::vector<std::string>{});
+}
+
 } // namespace
 } // namespace velquin::fake

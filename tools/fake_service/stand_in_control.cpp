@@ -41,13 +41,18 @@ struct ServiceControl::State {
     long long nextEventId = 1;
     bool stopping = false;
 
-    std::optional<ScriptedResponse> front(const RecordedRequest& request) {
-        std::unique_lock lock(mutex);
-        const auto it = std::find_if(rules.rbegin(), rules.rend(), [&](const Rule& r) {
+    std::vector<Rule>::reverse_iterator latest(const RecordedRequest& request) {
+        return std::find_if(rules.rbegin(), rules.rend(), [&](const Rule& r) {
             return !r.spent && (r.method == "*" || r.method == request.method) &&
                    routeMatches(r.path, request.path);
         });
-        if (it == rules.rend()) {
+    }
+
+    std::optional<ScriptedResponse> front(const RecordedRequest& request) {
+        std::unique_lock lock(mutex);
+        const auto it = latest(request);
+        // An emptying rule lets the route answer and is taken behind it.
+        if (it == rules.rend() || it->answer.emptied) {
             return std::nullopt;
         }
         const Rule rule = *it;
@@ -80,6 +85,26 @@ struct ServiceControl::State {
         return ScriptedResponse::json(*rule.answer.status, body);
     }
 
+    void back(const RecordedRequest& request, ScriptedResponse& response) {
+        {
+            std::lock_guard lock(mutex);
+            const auto it = latest(request);
+            if (it == rules.rend() || !it->answer.emptied) {
+                return;
+            }
+            if (it->left > 0 && --it->left == 0) {
+                rules.erase(std::next(it).base());
+            }
+        }
+        if (response.status >= 300 || response.contentType != "application/json") {
+            return;
+        }
+        const nlohmann::json body = nlohmann::json::parse(response.body, nullptr, false);
+        if (!body.is_discarded()) {
+            response.body = emptied(body).dump();
+        }
+    }
+
     void openAll(const std::function<bool(const Rule&)>& which) {
         for (Rule& r : rules) {
             if (which(r)) {
@@ -91,6 +116,24 @@ struct ServiceControl::State {
     }
 };
 
+nlohmann::json emptied(const nlohmann::json& body) {
+    if (body.is_array()) {
+        return nlohmann::json::array();
+    }
+    if (!body.is_object()) {
+        return body;
+    }
+    nlohmann::json out = body;
+    for (auto& [key, value] : out.items()) {
+        if (value.is_array()) {
+            value = nlohmann::json::array();
+        } else if (value.is_object()) {
+            value = emptied(value);
+        }
+    }
+    return out;
+}
+
 std::string ServiceControl::servicePath(const std::string& path) {
     return path.rfind("/api/", 0) == 0 ? path : "/api/v1" + path;
 }
@@ -101,6 +144,8 @@ ServiceControl::ServiceControl(FakeService& service) : state_(std::make_shared<S
     // The hook holds the state, not the control: a request under way when the
     // control ends still finds it.
     service.onFront([state = state_](const RecordedRequest& r) { return state->front(r); });
+    service.onBack(
+        [state = state_](const RecordedRequest& r, ScriptedResponse& answer) { state->back(r, answer); });
 }
 
 ServiceControl::~ServiceControl() {
@@ -127,6 +172,10 @@ void ServiceControl::delay(const std::string& method, const std::string& path, i
 
 void ServiceControl::hold(const std::string& method, const std::string& path, int times) {
     answer(method, path, {.hold = true, .times = times});
+}
+
+void ServiceControl::empty(const std::string& method, const std::string& path, int times) {
+    answer(method, path, {.times = times, .emptied = true});
 }
 
 void ServiceControl::release(const std::string& method, const std::string& path) {

@@ -15,6 +15,7 @@
 //   control.waitForHeld("GET", "/me/subscriptions", 1);
 //   control.release("GET", "/me/subscriptions"); // ... until released
 //   control.answer("GET", "/me/plans", {.status = 200, .body = {{"plans", Json::array()}}});
+//   control.empty("GET", "/*");                  // every list answered empty: a new user
 //   control.push("sms_received", {{"from", "+15550100123"}, {"text", "Hi"}});
 //   control.clear();                             // every rule gone, held answers released
 //
@@ -46,12 +47,18 @@ struct ControlledAnswer {
     bool hold = false;
     // How many requests the rule takes; 0: every one until cleared.
     int times = 0;
+    // The route's own answer (a success with a JSON body) with every list in
+    // it emptied, as a new user's account answers.
+    bool emptied = false;
 };
+
+// The body with every list in it, at any depth, emptied.
+nlohmann::json emptied(const nlohmann::json& body);
 
 class ServiceControl {
 public:
-    // Installs itself in front of the service's routes and serves the event
-    // stream at "/api/v1/me/events/stream".
+    // Installs itself in front of the service's routes (and behind them, for
+    // emptied answers) and serves the event stream at "/api/v1/me/events/stream".
     explicit ServiceControl(FakeService& service);
     ~ServiceControl();
     ServiceControl(const ServiceControl&) = delete;
@@ -61,6 +68,7 @@ public:
     void fail(const std::string& method, const std::string& path, int status = 500, int times = 0);
     void delay(const std::string& method, const std::string& path, int ms, int times = 0);
     void hold(const std::string& method, const std::string& path, int times = 0);
+    void empty(const std::string& method, const std::string& path, int times = 0);
     // Lets every held answer of matching rules go and removes those rules.
     void release(const std::string& method, const std::string& path);
     // How many requests wait on a hold whose rule has this method and path.

@@ -35,6 +35,7 @@ ControlServer::ControlServer(StandInAccount& account, FakeService& api, int port
         answer.delayMs = body.value("delay_ms", 0);
         answer.hold = body.value("hold", false);
         answer.times = body.value("times", 0);
+        answer.emptied = body.value("emptied", false);
         account.control().answer(body.value("method", "*"), body["path"], answer);
         return ScriptedResponse::json(200, {{"ok", true}});
     });

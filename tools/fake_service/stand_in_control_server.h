@@ -5,7 +5,8 @@
 //   POST   /control/events    {"type": "sms_received", "data": {...}}   pushes an event (without
 //                                                                      "data", the account's sample)
 //   POST   /control/answers   {"method": "GET", "path": "/me/jobs", "status": 503,
-//                              "body": {...}, "delay_ms": 0, "hold": false, "times": 0}
+//                              "body": {...}, "delay_ms": 0, "hold": false, "times": 0,
+//                              "emptied": false}                         ("emptied": lists answered empty)
 //   POST   /control/release   {"method": "GET", "path": "/me/jobs"}     lets held answers go
 //   DELETE /control/answers                                             every rule gone
 //   POST   /control/reset                                               the sample account again

@@ -110,36 +110,11 @@ void StandInAccount::Impl::installPhone() {
 
     // Text messages: the stand-in keeps the threads; sends from here arrive
     // as a reply a moment later.
-    {
-        using S = testing::SmsStandIn;
-        const std::time_t t = madeAt;
-        sms->setConversations(Json::array({{{"phone", "+14155550123"},
-                                            {"last_message", "See you at 5"},
-                                            {"last_message_at", isoTime(t - 3600)},
-                                            {"unread_count", 1}},
-                                           {{"phone", "+14155550177"},
-                                            {"last_message", "Thanks!"},
-                                            {"last_message_at", isoTime(t - 86400)}},
-                                           {{"phone", "+4915112345678"},
-                                            {"last_message", "Danke, bis morgen"},
-                                            {"last_message_at", isoTime(t - 3 * 86400)}}}));
-        std::vector<Json> mary;
-        for (int i = 0; i < 30; ++i) {
-            mary.push_back(S::message(
-                "m-mary-" + std::to_string(i), "+14155550123", i % 2 ? "inbound" : "outbound",
-                i % 2 ? "Sounds good" : "Are we still on for Tuesday?", isoTime(t - (30 - i) * 1800)));
-        }
-        mary.push_back(
-            S::message("m-mary-last", "+14155550123", "inbound", "See you at 5", isoTime(t - 3600)));
-        sms->setThread("+14155550123", mary);
-        sms->setThread("+14155550177",
-                       {S::message("m-ch-1", "+14155550177", "outbound", "Your results are ready",
-                                   isoTime(t - 86400 - 60)),
-                        S::message("m-ch-2", "+14155550177", "inbound", "Thanks!", isoTime(t - 86400))});
-        sms->setThread("+4915112345678", {S::message("m-om-1", "+4915112345678", "inbound",
-                                                     "Danke, bis morgen", isoTime(t - 3 * 86400))});
-        sms->install(service);
+    sms->setConversations(db["sms_conversations"]);
+    for (const auto& [phone, thread] : db["sms_threads"].items()) {
+        sms->setThread(phone, thread.get<std::vector<Json>>());
     }
+    sms->install(service);
     // A send answers as the stand-in does; the peer writes back a moment later.
     service.onHandler("POST", "/api/v1/me/sms", [this](const RecordedRequest& r) {
         ScriptedResponse answer = sms->handleSend(r);

@@ -26,7 +26,7 @@ Json jobEvent(const Json& job) {
             {"status", job["status"]},
             {"objective", job["mission"].value("objective", "")},
             {"created_at", job["created_at"]},
-            {"category", "Call tasks"},
+            {"category", kJobCategory},
             {"total_targets", job["targets"].size()},
             {"completed_targets", jobRow(job)["finished_targets"]}};
 }
@@ -537,7 +537,7 @@ void StandInAccount::Impl::installActivity() {
             all.push_back({{"type", "job"},
                            {"id", job["job_id"]},
                            {"title", job["mission"].value("objective", "")},
-                           {"category", "Call tasks"},
+                           {"category", kJobCategory},
                            {"status", job["status"]},
                            {"created_at", job["created_at"]},
                            {"call_sid", ""},

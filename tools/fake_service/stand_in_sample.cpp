@@ -764,6 +764,41 @@ std::vector<std::string> StandInAccount::eventTypes() {
             "ai_dropped_from_call"};
 }
 
+namespace {
+
+// The text threads, oldest message first, and their list.
+Json smsThreads(std::time_t t) {
+    using S = testing::SmsStandIn;
+    Json mary = Json::array();
+    for (int i = 0; i < 30; ++i) {
+        mary.push_back(
+            S::message("m-mary-" + std::to_string(i), "+14155550123", i % 2 ? "inbound" : "outbound",
+                       i % 2 ? "Sounds good" : "Are we still on for Tuesday?", isoTime(t - (30 - i) * 1800)));
+    }
+    mary.push_back(S::message("m-mary-last", "+14155550123", "inbound", "See you at 5", isoTime(t - 3600)));
+    return {{"+14155550123", mary},
+            {"+14155550177",
+             Json::array({S::message("m-ch-1", "+14155550177", "outbound", "Your results are ready",
+                                     isoTime(t - 86400 - 60)),
+                          S::message("m-ch-2", "+14155550177", "inbound", "Thanks!", isoTime(t - 86400))})},
+            {"+4915112345678", Json::array({S::message("m-om-1", "+4915112345678", "inbound",
+                                                       "Danke, bis morgen", isoTime(t - 3 * 86400))})}};
+}
+
+Json smsConversations(std::time_t t) {
+    return Json::array(
+        {{{"phone", "+14155550123"},
+          {"last_message", "See you at 5"},
+          {"last_message_at", isoTime(t - 3600)},
+          {"unread_count", 1}},
+         {{"phone", "+14155550177"}, {"last_message", "Thanks!"}, {"last_message_at", isoTime(t - 86400)}},
+         {{"phone", "+4915112345678"},
+          {"last_message", "Danke, bis morgen"},
+          {"last_message_at", isoTime(t - 3 * 86400)}}});
+}
+
+} // namespace
+
 Json sampleAccount(std::time_t now, const std::string& origin, int contactCount) {
     Json db = Json::object();
     db["profile"] = profile(now, origin);
@@ -856,7 +891,8 @@ Json sampleAccount(std::time_t now, const std::string& origin, int contactCount)
     db["number_countries"] = Json::array({{{"code", "US"}, {"requires_documents", false}},
                                           {{"code", "GB"}, {"requires_documents", false}},
                                           {{"code", "DE"}, {"requires_documents", true}}});
-    db["sms_threads"] = Json::object();
+    db["sms_conversations"] = smsConversations(now);
+    db["sms_threads"] = smsThreads(now);
     return db;
 }
 
