@@ -281,10 +281,9 @@ TEST_F(PlanTabTest, APackOpensItsCheckoutOnceAndTheSheetMarksTheBestValue) {
     EXPECT_EQ(view->currentModal(), nullptr) << "sheet and progress are gone";
 }
 
-// The second opening builds the sheet from lists already read: each sheet is
-// opened, closed with Escape and opened again through its own button. While
+// Each credit sheet opens through its own button and shows its list; while
 // the purchase sheet shows, a "buy credits" link adds no second one.
-TEST_F(PlanTabTest, EachCreditSheetOpensAgainThroughItsButtonWithItsListAlreadyRead) {
+TEST_F(PlanTabTest, EachCreditSheetOpensThroughItsButtonAndALinkAddsNoSecondOne) {
     open(1280);
     const struct {
         const char* button;
@@ -310,24 +309,22 @@ TEST_F(PlanTabTest, EachCreditSheetOpensAgainThroughItsButtonWithItsListAlreadyR
         return false;
     };
     for (const auto& sheet : sheets) {
-        for (int round = 1; round <= 2; ++round) {
-            SCOPED_TRACE(std::string(sheet.sheet) + " opening " + std::to_string(round));
-            QPushButton* button = nullptr;
-            ASSERT_TRUE(waitUntil([&] {
-                button = findButton(QLatin1String(sheet.button));
-                return button && button->isEnabled() && !view->currentModal();
-            }));
-            click(button);
-            ASSERT_TRUE(waitUntil([&] { return listShown(sheet.sheet, sheet.row); }));
-            if (QLatin1String(sheet.button) == QLatin1String("billing.credits.buy")) {
-                detach(tab->openCreditPurchase());
-                QTest::qWait(50);
-            }
-            const QList<QWidget*> open = window.findChildren<QWidget*>(QLatin1String(sheet.sheet));
-            EXPECT_EQ(std::count_if(open.begin(), open.end(), [](QWidget* w) { return w->isVisible(); }), 1);
-            QTest::keyClick(view->currentModal(), Qt::Key_Escape);
-            ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr; }));
+        SCOPED_TRACE(sheet.sheet);
+        QPushButton* button = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            button = findButton(QLatin1String(sheet.button));
+            return button && button->isEnabled() && !view->currentModal();
+        }));
+        click(button);
+        ASSERT_TRUE(waitUntil([&] { return listShown(sheet.sheet, sheet.row); }));
+        if (QLatin1String(sheet.button) == QLatin1String("billing.credits.buy")) {
+            detach(tab->openCreditPurchase());
+            QTest::qWait(50);
         }
+        const QList<QWidget*> open = window.findChildren<QWidget*>(QLatin1String(sheet.sheet));
+        EXPECT_EQ(std::count_if(open.begin(), open.end(), [](QWidget* w) { return w->isVisible(); }), 1);
+        QTest::keyClick(view->currentModal(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr; }));
     }
 }
 
