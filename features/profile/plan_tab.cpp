@@ -57,6 +57,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <exception>
 
 namespace velquin {
@@ -86,6 +87,52 @@ bool watchesOptions(const SubscriptionsData& data) {
     return data.planChangeApi >= 2 && bundle && !bundle->planId.isEmpty() &&
            bundle->planId.toLower() != QLatin1String("free");
 }
+
+// The tab's content, centred at most at its maximum width, answering the
+// height it takes at the width it gets. A layout's alignment would measure it
+// at the whole width and then place it narrower, cutting its wrapped lines.
+class CentredContent : public QWidget {
+public:
+    explicit CentredContent(QWidget* content) : content_(content) {
+        content_->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return contentHeight(contentWidth(width)); }
+    QSize sizeHint() const override { return content_->sizeHint(); }
+    QSize minimumSizeHint() const override { return content_->minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    bool event(QEvent* event) override {
+        // The content's layout changed: the height it needs may have too.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    int contentWidth(int width) const {
+        return std::max(std::min(width, content_->maximumWidth()), content_->minimumSizeHint().width());
+    }
+    int contentHeight(int width) const {
+        return content_->hasHeightForWidth() ? content_->heightForWidth(width)
+                                             : content_->sizeHint().height();
+    }
+    void place() {
+        const int w = contentWidth(width());
+        content_->setGeometry((width() - w) / 2, 0, w, contentHeight(w));
+    }
+
+    QWidget* content_;
+};
 
 // A rounded, outlined box: an icon at the start and the content beside it.
 class BannerBox : public QWidget {
@@ -515,10 +562,7 @@ void PlanTab::render() {
             v->addWidget(tile);
         }
     }
-    auto* holder = new QWidget;
-    auto* h = new QHBoxLayout(holder);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(content, 1, Qt::AlignTop | Qt::AlignHCenter);
+    auto* holder = new CentredContent(content);
     shown_ = holder;
     column_->addWidget(holder);
 }
@@ -744,6 +788,8 @@ QWidget* PlanTab::planCard(const Bundle& plan, const std::optional<PlanTileDecis
         new ElidedLabel(plan_tab::localizedBundleName(plan, t), text.titleLarge, &AppColors::textPrimary);
     name->setObjectName(BillingIds::planCard(id, cadence));
     name->setHeading(true);
+    // A long name goes on to a second line beside the price, never shortened.
+    name->setMaxLines(0);
     nameColumn->layout()->addWidget(name);
     if (button.scheduled) {
         nameColumn->layout()->addWidget(

@@ -396,6 +396,88 @@ TEST_F(PlanTabTest, RendersInBothThemesWidthsAndDirections) {
     }
 }
 
+// Every line of every plan card reads whole at the widths the grid gives a
+// card: the narrowest a row of four allows, the narrowest of three and two,
+// a laptop's and a stacked compact one; in English and in German's longer
+// words, with a first-offer badge beside a plan name. What does not fit on
+// one line goes on to the next, inside the card.
+TEST_F(PlanTabTest, EveryLineOfAPlanCardReadsWhole) {
+    serveProfile({{"user_id", "u1"}, {"name", "Ada"}, {"email", "ada@example.com"}});
+    service.on("GET", "/api/v1/me/subscriptions/stripe-first-offer",
+               ScriptedResponse::json(
+                   200, {{"eligible", true}, {"offers", {testing::introOffer("plus", 1900, 1672)}}}));
+    testing::serveBilling(service);
+    const int two = 2 * 240 + 12, three = 3 * 240 + 2 * 12, four = 4 * 240 + 3 * 12;
+    const struct {
+        int tabWidth;
+        l10n::CatalogueLocale locale;
+        Brightness brightness;
+        const char* name;
+    } shots[] = {
+        {four, l10n::CatalogueLocale::En, Brightness::light, "cards-en-four"},
+        {four, l10n::CatalogueLocale::De, Brightness::dark, "cards-de-four"},
+        {three + 40, l10n::CatalogueLocale::De, Brightness::light, "cards-de-three"},
+        {two, l10n::CatalogueLocale::De, Brightness::light, "cards-de-two"},
+        {1280 - 32, l10n::CatalogueLocale::En, Brightness::dark, "cards-en-1280"},
+        {1280 - 32, l10n::CatalogueLocale::De, Brightness::light, "cards-de-1280"},
+        {1920 - 32, l10n::CatalogueLocale::Ar, Brightness::light, "cards-ar-1920"},
+        {390 - 32, l10n::CatalogueLocale::De, Brightness::light, "cards-de-390"},
+    };
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        const bool rtl = shot.locale == l10n::CatalogueLocale::Ar;
+        kit_testing::KitWindow ui{shot.brightness, rtl ? Qt::RightToLeft : Qt::LeftToRight,
+                                  shot.tabWidth + 32, shot.locale};
+        ui.window.resize(shot.tabWidth + 32, 2400);
+        auto* plan = new PlanTab(false);
+        plan->setContainer(container.get());
+        auto* layout = new QVBoxLayout(&ui.window);
+        layout->setContentsMargins(16, 16, 16, 16);
+        layout->addWidget(plan, 0, Qt::AlignTop);
+        ui.show();
+        ASSERT_TRUE(waitUntil([&] {
+            return plan->findChild<QWidget*>(QStringLiteral("billing.plan.pro")) &&
+                   plan->findChild<ElidedLabel*>(QStringLiteral("billing.intro.then.plus"));
+        }));
+        for (int i = 0; i < 10; ++i) {
+            QApplication::processEvents();
+        }
+        if (const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            ui.window.grab().save(
+                QDir(dir).filePath(QString::fromLatin1(shot.name) + QStringLiteral(".png")));
+        }
+        int cards = 0;
+        for (QWidget* card : plan->findChildren<QWidget*>()) {
+            if (!card->objectName().startsWith(QStringLiteral("billing.plan.")) ||
+                !card->inherits("velquin::AppCard")) {
+                continue;
+            }
+            ++cards;
+            SCOPED_TRACE(card->objectName().toStdString());
+            EXPECT_GE(card->width(), std::min(240, shot.tabWidth));
+            const QRect inside = card->rect();
+            for (ElidedLabel* label : card->findChildren<ElidedLabel*>()) {
+                if (!label->isVisibleTo(card) || label->text().isEmpty()) {
+                    continue;
+                }
+                SCOPED_TRACE(label->text().toStdString());
+                EXPECT_FALSE(label->isElided()) << "no ellipsis";
+                if (label->hasHeightForWidth()) {
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "no line cut off";
+                }
+                EXPECT_TRUE(inside.contains(QRect(label->mapTo(card, QPoint()), label->size())))
+                    << "inside its card";
+            }
+            for (AppStatusBadge* badge : card->findChildren<AppStatusBadge*>()) {
+                EXPECT_GE(badge->width(), badge->sizeHint().width()) << "the badge keeps its whole label";
+                EXPECT_TRUE(inside.contains(QRect(badge->mapTo(card, QPoint()), badge->size())));
+            }
+        }
+        EXPECT_EQ(cards, 4);
+    }
+}
+
 TEST_F(PlanTabTest, TheProfileScreenShowsThePlanTabAndOpensOneCreditSheet) {
     PlanTab::install();
     testing::serveBilling(service);
