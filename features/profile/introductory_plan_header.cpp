@@ -6,11 +6,11 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/flow_layout.h"
 #include "features/billing/billing_blocks.h"
 #include "features/billing/billing_outcomes.h"
 #include "l10n/app_localizations.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -26,23 +26,27 @@ QWidget* introductoryPlanHeader(const QString& planName, const StripeIntroPrice&
         return yearly ? t.stripeFirstYearRate(amount) : t.stripeFirstMonthRate(amount);
     };
     QWidget* header = billing_blocks::column(DesignTokens::kSpace4);
+    // The badge goes below the name when both do not fit one line: in a
+    // narrow card neither is shortened.
     auto* top = new QWidget;
-    auto* h = new QHBoxLayout(top);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(DesignTokens::kSpace8);
+    auto* flow = new FlowLayout(top, DesignTokens::kSpace8, DesignTokens::kSpace4);
+    flow->setContentsMargins(0, 0, 0, 0);
     auto* name = new ElidedLabel(planName, text.titleLarge, &AppColors::textPrimary);
     name->setObjectName(BillingIds::planCard(id, cadence));
     name->setHeading(true);
-    h->addWidget(name, 1);
-    h->addWidget(new AppStatusBadge({.label = yearly ? t.stripeFirstYearSaving() : t.stripeFirstMonthSaving(),
-                                     .color = &AppColors::success}),
-                 0, Qt::AlignVCenter);
+    name->setMaxLines(0);
+    flow->addWidget(name);
+    flow->addWidget(
+        new AppStatusBadge({.label = yearly ? t.stripeFirstYearSaving() : t.stripeFirstMonthSaving(),
+                            .color = &AppColors::success}));
     header->layout()->addWidget(top);
     auto* offer = new ElidedLabel(rate(price.offerAmountMinor), text.headlineSmall, &AppColors::textPrimary);
     offer->setObjectName(BillingIds::planPrice(id, cadence));
+    offer->setMaxLines(0);
     header->layout()->addWidget(offer);
     auto* then = new ElidedLabel(t.stripeFirstThenAmount(rate(price.listAmountMinor)), text.bodySmall,
                                  &AppColors::textSecondary);
+    then->setMaxLines(0);
     then->setObjectName(QStringLiteral("billing.intro.then.") + BillingIds::part(id));
     header->layout()->addWidget(then);
     return header;

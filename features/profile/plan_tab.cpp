@@ -58,6 +58,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <exception>
 
 namespace velquin {
@@ -745,6 +746,8 @@ QWidget* PlanTab::planCard(const Bundle& plan, const std::optional<PlanTileDecis
         new ElidedLabel(plan_tab::localizedBundleName(plan, t), text.titleLarge, &AppColors::textPrimary);
     name->setObjectName(BillingIds::planCard(id, cadence));
     name->setHeading(true);
+    // A long name goes on to a second line beside the price, never shortened.
+    name->setMaxLines(0);
     nameColumn->layout()->addWidget(name);
     if (button.scheduled) {
         nameColumn->layout()->addWidget(

@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -288,8 +287,8 @@ TEST_F(ProfileScreenTest, EveryHistoryRowOpensItsDetail) {
     }
 }
 
-// The header (and at a compact width its tab bar) stays opaque over the
-// scrolling column: scrolled rows never show through the name or the tabs.
+// The header stays opaque over the scrolling column: scrolled rows never
+// show through the avatar or the name.
 TEST_F(ProfileScreenTest, ScrolledRowsNeverShowThroughTheHeader) {
     service.on("GET", kHistory, ScriptedResponse::json(200, historyPage(0, 40, "")));
     for (const int width : {390, 1280}) {
@@ -311,10 +310,11 @@ TEST_F(ProfileScreenTest, ScrolledRowsNeverShowThroughTheHeader) {
             return false;
         }));
         settleEvents();
-        auto* block = screen->findChild<QWidget*>(QStringLiteral("profile.header_block"));
-        ASSERT_NE(block, nullptr);
-        ASSERT_TRUE(block->isVisible());
-        const QRect over(block->mapTo(&window, QPoint()), block->size());
+        // The avatar and name; the tab bar is glass, drawn from what lies beneath.
+        QWidget* header = screen->userHeader();
+        ASSERT_NE(header, nullptr);
+        ASSERT_TRUE(header->isVisible());
+        const QRect over(header->mapTo(&window, QPoint()), header->size());
         const QImage atTop = window.grab(over).toImage();
         column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
         settleEvents();
