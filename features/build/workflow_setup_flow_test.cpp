@@ -83,7 +83,9 @@ TEST_F(WorkflowSetupFlowTest, AFailedCheckShowsOneSentenceAndNeverTheFailure) {
     serveReadiness(readyAnswer());
     nowMs = nowMs.load() - 121'000;
     EXPECT_FALSE(testing::run(checkWorkflowReady(page(), container.get(), Cap::sms)));
-    EXPECT_EQ(notices().size(), 2);
+    // The bottom message shows one at a time: the second waits its turn.
+    EXPECT_EQ(notices(), QStringList{en.workflowCheckFailed()});
+    EXPECT_EQ(AppNotificationOverlay::queuedBars(), 1);
     EXPECT_FALSE(notices().join(' ').contains(QStringLiteral("secret")));
 }
 
