@@ -79,14 +79,13 @@ TEST_F(WorkflowSetupFlowTest, AFailedCheckShowsOneSentenceAndNeverTheFailure) {
     EXPECT_EQ(modal(), nullptr);
     EXPECT_EQ(notices(), QStringList{en.workflowCheckFailed()});
 
-    // A stale answer is a failed check too, said once its own message is
-    // the one at the bottom (the first has lived its time).
-    clock.advance(60000);
-    ASSERT_TRUE(testing::waitUntil([&] { return notices().isEmpty(); }));
+    // A stale answer is a failed check too.
     serveReadiness(readyAnswer());
     nowMs = nowMs.load() - 121'000;
     EXPECT_FALSE(testing::run(checkWorkflowReady(page(), container.get(), Cap::sms)));
+    // The bottom message shows one at a time: the second waits its turn.
     EXPECT_EQ(notices(), QStringList{en.workflowCheckFailed()});
+    EXPECT_EQ(AppNotificationOverlay::queuedBars(), 1);
     EXPECT_FALSE(notices().join(' ').contains(QStringLiteral("secret")));
 }
 

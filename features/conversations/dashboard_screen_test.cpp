@@ -445,10 +445,9 @@ TEST_P(DashboardScreenTest, TheGuidesStepsMarkWhatIsDoneLeadToTheirPagesAndSayWh
     container->invalidate(aiNumbersProvider);
     ASSERT_TRUE(
         waitUntil([&] { return guide->dialInNumber() == QStringLiteral("+15550100") && step("call"); }));
-    // The message before it has lived its time, so this one is the one shown.
-    clock.advance(60000);
-    ASSERT_TRUE(
-        waitUntil([&] { return !notices().contains(t.dashboardDashboardscreenNoAiNumberAvailableYet()); }));
+    // The first message has had its 4 s.
+    clock.advance(AppNotificationOverlay::kLifeMs + 1000);
+    QApplication::processEvents();
     QTemporaryDir noPrograms;
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", noPrograms.path().toLocal8Bit());
