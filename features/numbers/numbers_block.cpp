@@ -392,12 +392,15 @@ void NumbersBlock::render() {
                 }
             });
     }
+    // The new content is shown before the old one goes: a column laid out
+    // with neither would shrink, and its scroll area would lose its place.
+    layout()->addWidget(next);
+    next->show();
     if (shown_) {
         shown_->hide();
         shown_->deleteLater();
     }
     shown_ = next;
-    layout()->addWidget(next);
 }
 
 QWidget* NumbersBlock::content(const RegisteredNumbersData& numbers) {

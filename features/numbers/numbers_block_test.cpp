@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace velquin {
@@ -231,6 +233,47 @@ TEST_F(NumbersBlockTest, TwoRestoreTapsSendOneRequestWithTheDerivedKey) {
     EXPECT_EQ(posts[0].json(), Json({{"generation", "g7"}}));
     EXPECT_EQ(QString::fromStdString(posts[0].header("idempotency-key").value_or("")),
               numberRestoreKey(QStringLiteral("p3"), QStringLiteral("g7")));
+}
+
+// The numbers read again after a restore or an add: the column stays where
+// the user scrolled it, so the row they pressed is still in front of them.
+TEST_F(NumbersBlockTest, TheColumnKeepsItsPlaceWhenTheNumbersAreReadAgain) {
+    Json many = Json::array();
+    for (int i = 0; i < 7; ++i) {
+        many.push_back(personal("+1555010" + std::to_string(10 + i), "verified"));
+    }
+    many.push_back(retained("+15550103", "p3"));
+    serveNumbers(many);
+    service.on("POST", "/api/v1/me/numbers/p3/restore",
+               ScriptedResponse{.status = 200, .body = R"({"purchase_id":"p3","status":"restored"})"});
+    NumbersBlock* block = open(390);
+    ASSERT_NE(block, nullptr);
+    QScrollArea* column = nullptr;
+    for (QWidget* up = block; up && !column; up = up->parentWidget()) {
+        column = qobject_cast<QScrollArea*>(up);
+    }
+    ASSERT_NE(column, nullptr);
+    settle();
+    QScrollBar* bar = column->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200) << "the column scrolls";
+    bar->setValue(bar->maximum());
+    settle();
+    const int place = bar->value();
+    const int reads = service.count("GET", kNumbers);
+    QTest::mouseClick(part<QPushButton>(block, "numbers.row.restore"), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return notices().contains(QStringLiteral("Your number is active again.")); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return service.count("GET", kNumbers) > reads &&
+               !container->read(registeredNumbersProvider).isLoading();
+    }));
+    settle();
+    EXPECT_EQ(bar->value(), place) << "the restore kept the column's place";
+    // An outside change reads them again too.
+    container->invalidate(registeredNumbersProvider);
+    ASSERT_TRUE(waitUntil([&] { return !container->read(registeredNumbersProvider).isLoading(); }));
+    settle();
+    EXPECT_EQ(bar->value(), place) << "the read kept it";
 }
 
 TEST_F(NumbersBlockTest, ARestoreWhoseGenerationChangedSendsNothing) {
