@@ -47,7 +47,9 @@ void playState(fake::ServiceControl& control, ScreenState state) {
         break;
     case ScreenState::loading:
     case ScreenState::timedOut:
-        control.hold("*", "/*");
+        // Held until the case ends, then refused: no route runs for a request
+        // whose client gave up while the account goes.
+        control.answer("*", "/*", {.status = 503, .hold = true});
         break;
     case ScreenState::failed:
         control.answer(

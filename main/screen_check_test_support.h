@@ -26,8 +26,8 @@ const char* screenStateName(ScreenState state);
 // password, a smaller address book and call tasks that keep still.
 fake::StandInAccount::Options checkAccountOptions();
 // Sets the control's rules for the state, in place of any before: every
-// list emptied (a new user), answers held until released (or past the
-// client's bound), or 500 for everything. Sign-in, the token's refresh and
+// list emptied (a new user), answers held (past the client's bound for the
+// timed-out state) until the rules are cleared, or 500 for everything. Sign-in, the token's refresh and
 // the profile always answer, so the frame stays signed in.
 void playState(fake::ServiceControl& control, ScreenState state);
 // Requests held now by the rules of the loading and timed-out states.
