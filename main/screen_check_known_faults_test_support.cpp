@@ -18,6 +18,8 @@ constexpr const char* kFocusNowhere =
 constexpr const char* kRailKeyboard =
     "kit: a destination opens with the keyboard in the rail, where F5 is no "
     "key of the page";
+constexpr const char* kNoticeKeys =
+    "kit: a notice that rises while the page loads takes the keyboard, and Escape closes the notice";
 constexpr const char* kFieldName = "kit: a search field worded before its window has no name";
 // Faults of one screen that this check found and that are not mended yet.
 constexpr const char* kOpen = "OPEN (one screen, not mended yet)";
@@ -44,6 +46,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"*", "a11y-name", "QListView", kListStop},
         {"*", "focus-on-open", "", kFocusNowhere},
         {"/dashboard", "f5", "#nav.build", kRailKeyboard},
+        {"*", "escape", "#appNotificationClose", kNoticeKeys},
         {"/mcp-marketplace", "a11y-name", "#appTextFieldEditor", kFieldName},
         {"/contacts/edit", "first-field", "", kContactEdit},
         // The open ones.
