@@ -138,6 +138,9 @@ TEST_P(PlanChangeSheetTest, PlanDetailsShowWhichWayTheyOpen) {
     QTest::keyClick(toggle, Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return !rows->isVisible(); }));
     EXPECT_EQ(toggle->grab().toImage(), closed) << "closed again, drawn as at first";
+    // Closed before the test's values go: the flow writes its result.
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, PlanChangeSheetTest, ::testing::Values(Brightness::light));

@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -469,13 +470,20 @@ TEST_P(NumberRequirementsScreenTest, TabReachesSaveInViewAndReturnSavesTheAddres
     settle();
     auto* save = sheet->findChild<QPushButton*>(QStringLiteral("requirements.address.save"));
     ASSERT_NE(save, nullptr);
-    ASSERT_NE(save->visibleRegion().boundingRect(), save->rect()) << "the window is short enough to hide it";
+    auto* scroll = view->currentModal()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    // Whether Save stands whole inside the sheet's scrolled view.
+    auto inView = [&] {
+        return scroll->viewport()->rect().contains(
+            QRect(save->mapTo(scroll->viewport(), QPoint()), save->size()));
+    };
+    ASSERT_FALSE(inView()) << "the window is short enough to hide it";
     for (int i = 0; i < 20 && !save->hasFocus(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     ASSERT_TRUE(save->hasFocus());
     settle();
-    EXPECT_EQ(save->visibleRegion().boundingRect(), save->rect()) << "the focused Save in full view";
+    EXPECT_TRUE(inView()) << "the focused Save in full view";
     QTest::keyClick(save, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return view->currentModal() == nullptr; }));
     EXPECT_EQ(service.count("POST", kAddresses), 1);
