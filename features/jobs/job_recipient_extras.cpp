@@ -24,7 +24,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <optional>
 
 namespace velquin::jobs {
 
@@ -121,7 +120,7 @@ void JobRecipientsSection::syncExtras() {
 
 JobRecipientExtras::JobRecipientExtras(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("jobs.detail.recipients.extras"));
-    // A stop of its own while Tab would pass blocks not built yet (see orderFocus).
+    // A stop of its own: Tab into blocks not built yet builds the first.
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(0);
@@ -434,25 +433,17 @@ void JobRecipientExtras::place() {
 }
 
 void JobRecipientExtras::orderFocus() {
-    // Built at any time, the blocks' controls still follow this widget in reading order.
+    // Built at any time, the blocks' controls still follow this stop in reading order.
     QWidget* previous = this;
-    // Until the first block with controls, a block not built yet: Tab stops
-    // here to build it. Else the first control is the stop, and leaving a
-    // block builds the next (focusNextPrevChild).
-    std::optional<bool> placeholder;
     for (const Entry& entry : entries_) {
         QWidget* block = blockFor(entry.target.targetId);
-        if (!block) {
-            placeholder = placeholder.value_or(true);
+        if (!block)
             continue;
-        }
         for (QWidget* stop : tabStops(block)) {
             QWidget::setTabOrder(previous, stop);
             previous = stop;
-            placeholder = placeholder.value_or(false);
         }
     }
-    setFocusPolicy(placeholder.value_or(false) ? Qt::TabFocus : Qt::NoFocus);
 }
 
 int JobRecipientExtras::focusedIndex() const {
