@@ -327,6 +327,11 @@ FakeService::FakeService(int port) : server_(std::make_unique<httplib::Server>()
 }
 
 FakeService::~FakeService() {
+    stop();
+}
+
+void FakeService::stop() {
+    std::lock_guard once(stopMutex_);
     {
         std::lock_guard lock(mutex_);
         released_ = true;

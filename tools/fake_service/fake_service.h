@@ -128,6 +128,10 @@ public:
 
     int port() const { return port_; }
     std::string origin() const; // "http://127.0.0.1:<port>"
+    // Answers nothing more: held answers and streams end, the requests under
+    // way finish, and the call returns once no handler runs. Calling it again
+    // does nothing.
+    void stop();
     std::string apiBase() const { return origin() + "/api/v1"; }
 
     void on(const std::string& method, const std::string& path, ScriptedResponse response);
@@ -167,6 +171,7 @@ private:
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
+    std::mutex stopMutex_;
     int port_ = 0;
     mutable std::mutex mutex_;
     std::condition_variable stallCv_;

@@ -205,7 +205,11 @@ StandInAccount::StandInAccount(FakeService& service) : StandInAccount(service, O
 StandInAccount::StandInAccount(FakeService& service, Options options)
     : impl_(std::make_unique<Impl>(service, options)) {}
 
-StandInAccount::~StandInAccount() = default;
+// Its routes answer from this account (and the stand-ins a reset left
+// behind), so the service stops answering before any of them goes.
+StandInAccount::~StandInAccount() {
+    impl_->service.stop();
+}
 
 ServiceControl& StandInAccount::control() {
     return impl_->control;

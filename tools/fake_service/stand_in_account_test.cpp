@@ -15,6 +15,7 @@
 
 #include <future>
 #include <set>
+#include <thread>
 
 namespace velquin::fake {
 namespace {
@@ -426,6 +427,36 @@ TEST_F(StandInAccountTest, TheSampleNamesItsTextsAndTheRequestsItCannotAnswer) {
     EXPECT_EQ(account.unanswered(), std::vector<std::string>{"GET /api/v1/me/nowhere"});
     account.reset();
     EXPECT_EQ(account.unanswered(), std::vector<std::string>{});
+}
+
+// An account that ends while a request is under way on one of its routes
+// lets that request finish first, and the service answers nothing after.
+TEST(StandInAccountEndTest, ARequestUnderWayFinishesBeforeTheAccountGoes) {
+    FakeService service;
+    auto account = std::make_unique<StandInAccount>(service, [] {
+        StandInAccount::Options o;
+        o.contacts = 5;
+        o.tickMs = 0;
+        return o;
+    }());
+    account->control().delay("GET", "/me/devices", 400);
+    auto pending = std::async(std::launch::async, [&service] {
+        httplib::Client http("127.0.0.1", service.port());
+        http.set_read_timeout(10, 0);
+        const auto result =
+            http.Get(ServiceControl::servicePath("/me/devices"), {{"Authorization", "Bearer acc-test"}});
+        return result ? result->status : -1;
+    });
+    for (int i = 0; i < 500 && service.requests().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(service.requests().empty());
+    account.reset();
+    EXPECT_EQ(pending.get(), 200);
+
+    httplib::Client after("127.0.0.1", service.port());
+    after.set_connection_timeout(1, 0);
+    EXPECT_FALSE(after.Get(ServiceControl::servicePath("/me/devices")));
 }
 
 } // namespace
