@@ -288,15 +288,33 @@ TEST_F(ProfileScreenTest, EveryHistoryRowOpensItsDetail) {
 }
 
 // The header stays opaque over the scrolling column: scrolled rows never
-// show through the avatar or the name.
+// show through the avatar, the name or the tab bar. The tab bar is glass,
+// which blurs what lies at its edges: at most a faint shade may move there,
+// never a readable line.
 TEST_F(ProfileScreenTest, ScrolledRowsNeverShowThroughTheHeader) {
     service.on("GET", kHistory, ScriptedResponse::json(200, historyPage(0, 40, "")));
-    for (const int width : {390, 1280}) {
-        SCOPED_TRACE(width);
+    // The largest change of one colour channel between two pictures.
+    const auto largestChange = [](const QImage& a, const QImage& b) {
+        int most = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                 std::abs(qBlue(p) - qBlue(q))});
+            }
+        }
+        return most;
+    };
+    // A short window, so that the column scrolls under the header on each tab.
+    for (const auto& [width, tab] : {std::pair{390, 0}, std::pair{390, 3}, std::pair{1280, -1}}) {
+        SCOPED_TRACE(QStringLiteral("%1 px, tab %2").arg(width).arg(tab).toStdString());
         delete screen;
         open(width);
-        if (width == 390) {
-            screen->goToTab(3);
+        window.resize(width, 420);
+        screen->setGeometry(window.rect());
+        if (tab >= 0) {
+            screen->goToTab(tab);
         }
         // The page's column, or the list that scrolls in its place.
         QAbstractScrollArea* column = nullptr;
@@ -310,17 +328,18 @@ TEST_F(ProfileScreenTest, ScrolledRowsNeverShowThroughTheHeader) {
             return false;
         }));
         settleEvents();
-        // The avatar and name; the tab bar is glass, drawn from what lies beneath.
-        QWidget* header = screen->userHeader();
+        QWidget* header = screen->findChild<QWidget*>(QStringLiteral("profile.header_block"));
         ASSERT_NE(header, nullptr);
         ASSERT_TRUE(header->isVisible());
         const QRect over(header->mapTo(&window, QPoint()), header->size());
         const QImage atTop = window.grab(over).toImage();
         column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
         settleEvents();
-        EXPECT_EQ(window.grab(over).toImage(), atTop) << "the rows under the header stay hidden";
+        const QImage scrolled = window.grab(over).toImage();
+        ASSERT_EQ(scrolled.size(), atTop.size());
+        EXPECT_LE(largestChange(scrolled, atTop), 6) << "the rows under the header stay hidden";
         if (const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            window.grab().save(dir + QStringLiteral("/profile-scrolled-%1.png").arg(width));
+            window.grab().save(dir + QStringLiteral("/profile-scrolled-%1-%2.png").arg(width).arg(tab));
         }
     }
 }
