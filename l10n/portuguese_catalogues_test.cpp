@@ -215,6 +215,10 @@ TEST(BrazilianPortugueseCatalogue, OwnTextsWhereThePortugueseReadsEuropean) {
             {&AppLocalizations::targetStatusInProgress, {"A ligar", "Ligando"}},
             {&AppLocalizations::phoneContactsviewSearchContacts,
              {"Pesquisar contactos", "Pesquisar contatos"}},
+            {&AppLocalizations::voiceClipNoSound,
+             {"Não foi gravado nenhum som. Verifique o microfone e grave novamente.",
+              "Nenhum som foi gravado. Verifique seu microfone e grave de novo."}},
+            {&AppLocalizations::authSignupSignInLink, {"Iniciar sessão", "Entrar"}},
         };
     for (const auto& [member, texts] : rows) {
         EXPECT_EQ((pt.*member)(), QString::fromUtf8(texts.first));

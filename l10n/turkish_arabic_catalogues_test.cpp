@@ -63,7 +63,7 @@ TEST(TurkishCatalogue, CountedMessagesAtEveryKindOfCount) {
          {{1, "Kalan son numara hakkınızı kullanır."}, {3, "Kalan 3 numara hakkınızdan birini kullanır."}}},
         {"profileAddMoreNumbers",
          [](const AppLocalizations& c, qint64 n) { return c.profileAddMoreNumbers(n); },
-         {{1, "1 numara daha ekleyebilirsiniz."}, {4, "4 numara daha ekleyebilirsiniz."}}},
+         {{1, "1 numara daha ekleyebilirsin."}, {4, "4 numara daha ekleyebilirsin."}}},
         // Number-formatted against plain digits.
         {"aiTextTooLong",
          [](const AppLocalizations& c, qint64 n) { return c.aiTextTooLong(n); },
@@ -123,7 +123,7 @@ TEST(TurkishCatalogue, ArgumentOrderSelectsAndBlanks) {
     EXPECT_EQ(tr.callShareFooter(), QStringLiteral("Velquin'den paylaşıldı"));
     EXPECT_EQ(tr.authLoginWelcome(), QStringLiteral("Velquin’e giriş yap"));
     // Arguments take a carrier noun or a postposition, never a suffix of their own.
-    EXPECT_EQ(tr.profilePlanSwitchTo(QStringLiteral("Pro")), QStringLiteral("Pro paketine geç"));
+    EXPECT_EQ(tr.profilePlanSwitchTo(QStringLiteral("Pro")), QStringLiteral("Pro planına geç"));
     EXPECT_EQ(tr.notificationFromCaller(QStringLiteral("Ayşe")), QStringLiteral("Ayşe kişisinden"));
     EXPECT_EQ(tr.activityTypeShortcutHint(QStringLiteral("Aramalar")),
               QStringLiteral("Aramalar türüne geçer"));
