@@ -102,8 +102,10 @@ void BM_ContactsLookupByPhone(benchmark::State& state) {
 BENCHMARK(BM_ContactsLookupByPhone)->Unit(benchmark::kMicrosecond);
 
 // Numbers of nobody in UK, US and German forms, each looked up for the first
-// time: formatted for display through the phone library.
-void BM_ContactsLookupUnknownNumberFirstSeen(benchmark::State& state) {
+// time: formatted for display through the phone library. Typed with spaces
+// or brackets, or as the service sends them (E.164: the formatter formats
+// every digit).
+void lookUpUnknownNumbersFirstSeen(benchmark::State& state, bool e164) {
     constexpr int kNumbers = 30000;
     setLocalDevLogWriter([](const LocalLogEntry&) {});
     readyPhoneLibrary();
@@ -118,13 +120,13 @@ void BM_ContactsLookupUnknownNumberFirstSeen(benchmark::State& state) {
         const QString n = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
         switch (i % 3) {
         case 0:
-            numbers << QStringLiteral("+44 20 79%1").arg(n);
+            numbers << (e164 ? QStringLiteral("+442079%1") : QStringLiteral("+44 20 79%1")).arg(n);
             break;
         case 1:
-            numbers << QStringLiteral("(415) 5%1").arg(n);
+            numbers << (e164 ? QStringLiteral("+14155%1") : QStringLiteral("(415) 5%1")).arg(n);
             break;
         default:
-            numbers << QStringLiteral("+49 30 123%1").arg(n);
+            numbers << (e164 ? QStringLiteral("+4930123%1") : QStringLiteral("+49 30 123%1")).arg(n);
             break;
         }
     }
@@ -135,7 +137,14 @@ void BM_ContactsLookupUnknownNumberFirstSeen(benchmark::State& state) {
     }
     setLocalDevLogWriter({});
 }
+void BM_ContactsLookupUnknownNumberFirstSeen(benchmark::State& state) {
+    lookUpUnknownNumbersFirstSeen(state, false);
+}
 BENCHMARK(BM_ContactsLookupUnknownNumberFirstSeen)->Unit(benchmark::kMicrosecond)->Iterations(30000);
+void BM_ContactsLookupUnknownE164NumberFirstSeen(benchmark::State& state) {
+    lookUpUnknownNumbersFirstSeen(state, true);
+}
+BENCHMARK(BM_ContactsLookupUnknownE164NumberFirstSeen)->Unit(benchmark::kMicrosecond)->Iterations(30000);
 
 // The same number of nobody again and again: its display form is remembered.
 void BM_ContactsLookupUnknownNumberRepeated(benchmark::State& state) {

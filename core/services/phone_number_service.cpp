@@ -15,6 +15,7 @@
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 
 #include <atomic>
 #include <map>
@@ -45,6 +46,21 @@ QFuture<void> countryData() {
     return loading;
 }
 
+// The formatter formats only while every character typed is a digit or a
+// plus sign in front; from the first other character on it answers what was
+// typed, as it was. Such a number is its own display form, without the
+// formatter's work for every digit.
+bool stopsFormatting(const std::u32string& typed) {
+    for (size_t i = 0; i < typed.size(); ++i) {
+        const char32_t c = typed[i];
+        if (u_isdigit(static_cast<UChar32>(c)) || (i == 0 && (c == U'+' || c == U'\uFF0B'))) {
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
 class LibPhoneNumberLibrary final : public PhoneNumberLibrary {
 public:
     QCoro::Task<void> start() override {
@@ -53,6 +69,10 @@ public:
     }
 
     QString formatAsTyped(const QString& number, const QString& region) override {
+        const std::u32string typed = number.toStdU32String();
+        if (stopsFormatting(typed)) {
+            return number;
+        }
         // One formatter per region and thread, cleared between numbers: a new
         // one compiles its patterns again, which costs far more than the typing.
         thread_local std::map<std::string, std::unique_ptr<pn::AsYouTypeFormatter>> formatters;
@@ -62,7 +82,7 @@ public:
         }
         formatter->Clear();
         std::string result;
-        for (const char32_t c : number.toStdU32String()) {
+        for (const char32_t c : typed) {
             result.clear();
             formatter->InputDigit(static_cast<signed int>(c), &result);
         }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <phonenumbers/asyoutypeformatter.h>
+#include <phonenumbers/phonenumberutil.h>
+
 #include <stdexcept>
 
 namespace velquin {
@@ -85,6 +88,40 @@ TEST_F(PhoneNumberServiceTest, LibraryFormatsNumbersOfSeveralRegions) {
                                                        QString::fromLatin1(row.region)),
                   QString::fromUtf8(row.expected))
             << row.input << " in " << row.region;
+    }
+}
+
+// Whatever characters a number holds, its display form is the formatter's
+// answer once every character was typed into it.
+TEST_F(PhoneNumberServiceTest, DisplayFormsAreTheFormattersAnswerToTheWholeNumber) {
+    useReal();
+    namespace pn = i18n::phonenumbers;
+    const auto typedIn = [](const QString& number, const char* region) {
+        std::unique_ptr<pn::AsYouTypeFormatter> formatter(
+            pn::PhoneNumberUtil::GetInstance()->GetAsYouTypeFormatter(region));
+        std::string result;
+        for (const char32_t c : number.toStdU32String()) {
+            formatter->InputDigit(static_cast<signed int>(c), &result);
+        }
+        return QString::fromStdString(result);
+    };
+    const char* const numbers[] = {
+        "+44 20 7946 0958",      "(415) 555-0100",   "+49 30 1234567",         "020-7946-0958",
+        "+1.415.555.0100",       "2125550199",       "+442079460958",          "0301234567",
+        "+15551234567",          "1-800-FLOWERS",    "+1 (415) 555 0100",      "\uFF0B442079460958",
+        "\uFF0B44 20 7946 0958", "+966 50 123 4567", "\u0661\u0662\u0663 456", "++442079460958",
+        "0612345678 ",           " 0612345678",
+    };
+    for (const char* region : {"US", "GB", "DE", "FR", "SA"}) {
+        for (const char* raw : numbers) {
+            const QString number = QString::fromUtf8(raw);
+            const QString formatted = typedIn(number, region);
+            if (!PhoneNumberService::showsEveryDigit(formatted, number)) {
+                continue;
+            }
+            EXPECT_EQ(PhoneNumberService::formatForDisplay(number, QString::fromLatin1(region)), formatted)
+                << raw << " in " << region;
+        }
     }
 }
 
