@@ -50,8 +50,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/mcp-marketplace", "a11y-name", "#appTextFieldEditor", kFieldName},
         {"/contacts/edit", "first-field", "", kContactEdit},
         // The open ones.
-        {"/contacts/edit", "focus-ring", "#addContact.scroll", kOpen},
-        {"/contacts/edit", "a11y-name", "#addContact.scroll", kOpen},
         {"/calendar", "focus-ring", "#calendar.month", kOpen},
         {"/calendar", "a11y-name", "#calendar.month", kOpen},
         {"/phone", "focus-ring", "#keypad", kOpen},
