@@ -54,7 +54,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/calendar", "a11y-name", "#calendar.month", kOpen},
         {"/phone", "focus-ring", "#keypad", kOpen},
         {"/sms/:phone", "focus-ring", "#keypad", kOpen},
-        {"/settings/about/licenses", "direction", "#licenses.legalese", kOpen},
         {"/job/:id", "direction", "", kOpen},
         {"/actions/edit-categories", "direction", "#categories.row.", kOpen},
         {"/job-templates/new", "tab-reach", "#jobTemplate.save", kOpen},
