@@ -52,8 +52,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         // The open ones.
         {"/calendar", "focus-ring", "#calendar.month", kOpen},
         {"/calendar", "a11y-name", "#calendar.month", kOpen},
-        {"/phone", "focus-ring", "#keypad", kOpen},
-        {"/sms/:phone", "focus-ring", "#keypad", kOpen},
         {"/job/:id", "direction", "", kOpen},
         {"/actions/edit-categories", "direction", "#categories.row.", kOpen},
         {"/job-templates/new", "tab-reach", "#jobTemplate.save", kOpen},
