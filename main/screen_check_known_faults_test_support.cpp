@@ -50,8 +50,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/mcp-marketplace", "a11y-name", "#appTextFieldEditor", kFieldName},
         {"/contacts/edit", "first-field", "", kContactEdit},
         // The open ones.
-        {"/calendar", "focus-ring", "#calendar.month", kOpen},
-        {"/calendar", "a11y-name", "#calendar.month", kOpen},
         {"/job/:id", "direction", "", kOpen},
         {"/actions/edit-categories", "direction", "#categories.row.", kOpen},
         {"/job-templates/new", "tab-reach", "#jobTemplate.save", kOpen},

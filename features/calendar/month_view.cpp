@@ -4,6 +4,7 @@
 #include "core/i18n/formats.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/utils/clock.h"
@@ -20,6 +21,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -50,6 +52,13 @@ void MonthView::setInputs(MonthViewInputs inputs) {
         recomputeDots();
     relayout();
     updateGeometry();
+}
+
+void MonthView::nameMonth() {
+    // Named as the header shows it: the month and its year.
+    setAccessibleName(inputs_.month.isValid() ? formatDateBySkeleton(QDateTime(inputs_.month, QTime(12, 0)),
+                                                                     "yMMMM", localeTagOf(this))
+                                              : QString());
 }
 
 void MonthView::recomputeDots() {
@@ -108,6 +117,7 @@ QDate MonthView::focusedDate() const {
 }
 
 void MonthView::relayout() {
+    nameMonth();
     std::vector<CalendarHit> hits;
     if (!inputs_.month.isValid()) {
         setHits({});
@@ -200,6 +210,16 @@ void MonthView::paintEvent(QPaintEvent*) {
         }
     }
     paintFocusRing(p);
+    // The whole grid holds the keyboard: the kit's ring goes round it.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        QPainterPath grid;
+        grid.addRoundedRect(QRectF(rect()), DesignTokens::kInkRadius, DesignTokens::kInkRadius);
+        AppStyle::paintFocusRing(&p, grid, colors);
+    }
+}
+
+bool MonthView::focusNextPrevChild(bool next) {
+    return QWidget::focusNextPrevChild(next);
 }
 
 void MonthView::keyPressEvent(QKeyEvent* event) {
