@@ -54,7 +54,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/actions/edit-categories", "direction", "#categories.row.", kOpen},
         {"/job-templates/new", "tab-reach", "#jobTemplate.save", kOpen},
         {"/job-templates/edit/:id", "tab-reach", "#jobTemplate.save", kOpen},
-        {"/inbound-agents/:id", "cut", "", kOpen},
         {"/job/:id", "tab-reach", "#jobs.detail.recipients.extras", kOpen},
         // Found once the check played the whole sample account.
         {"/actions", "a11y-row", "#actions.list", kOpen},
