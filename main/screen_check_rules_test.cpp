@@ -133,12 +133,19 @@ TEST_F(ScreenRulesTest, RightToLeftTextsKeepTheDirectionOfNumbersAndLatinText) {
         {QStringLiteral("+1 555-010-0123"), true},
         {QStringLiteral("\u2066+1 555-010-0123\u2069"), false},
         {QStringLiteral("Call me back."), true},
+        {QStringLiteral("\u2066Call me back.\u2069"), false},
+        {QStringLiteral("42"), false},
+        {QStringLiteral("\u206642\u2069"), false},
+        {QStringLiteral("No."), true},
+        {QStringLiteral("a."), true},
+        {QStringLiteral("© 2026 Velquin Inc."), true},
+        {QStringLiteral("\u2066© 2026 Velquin Inc.\u2069"), false},
         {QStringLiteral("اتصل بي"), false},
     };
     int y = 0;
     for (const auto& row : rows) {
-        label(row.text, Qt::black, 14, QRect(10, y, 380, 30));
-        y += 40;
+        label(row.text, Qt::black, 14, QRect(10, y, 380, 24));
+        y += 26;
     }
     ASSERT_NO_FATAL_FAILURE(show());
     const std::vector<Finding> found = directionRules(&window, &window, shownTexts(&window, &window));

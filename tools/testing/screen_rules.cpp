@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QJsonDocument>
@@ -913,11 +914,13 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
         }
         if (from < 0 || to <= from)
             continue;
-        // The edge between an isolate's mark and its first letter belongs to
-        // both directions: the next letter's edge is inside the run.
-        const qreal first = line.cursorToX(std::min(from + 1, to));
-        const qreal end = line.cursorToX(to);
-        if (end <= first) {
+        // Where the two characters' glyphs stand: a cursor edge is shared
+        // with an isolate's mark or with the character beside it.
+        const auto centre = [&layout](int i) {
+            const QList<QGlyphRun> runs = layout.glyphRuns(i, 1);
+            return runs.isEmpty() ? 0.0 : runs.front().boundingRect().center().x();
+        };
+        if (centre(to) <= centre(from)) {
             out.push_back(
                 {QStringLiteral("direction"), t.element,
                  QStringLiteral("reads right to left although it is %1")
