@@ -50,7 +50,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/mcp-marketplace", "a11y-name", "#appTextFieldEditor", kFieldName},
         {"/contacts/edit", "first-field", "", kContactEdit},
         // The open ones.
-        {"/actions/edit-categories", "direction", "#categories.row.", kOpen},
         {"/job-templates/new", "tab-reach", "#jobTemplate.save", kOpen},
         {"/job-templates/edit/:id", "tab-reach", "#jobTemplate.save", kOpen},
         {"/job/:id", "tab-reach", "#jobs.detail.recipients.extras", kOpen},
