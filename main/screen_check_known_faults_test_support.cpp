@@ -61,7 +61,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/conversation/:id", "focus-ring", "#transcript-body", kOpen},
         {"/dashboard", "focus-ring", "#transcript-body", kOpen},
         {"/dashboard", "overlap", "#transcript-body", kOpen},
-        {"/phone", "ink", "#phone.recents.list", kOpen},
     };
     return rows;
 }

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -79,6 +82,39 @@ TEST_F(ScreenRulesTest, TextsAreMeasuredOnTheirPaintedPixels) {
         else
             EXPECT_TRUE(hit == found.end()) << row.name << ": " << hit->rule.toStdString();
     }
+}
+
+// A painted row is read on its pixels too, but a row the list's edge cuts is
+// read once scrolled to.
+TEST_F(ScreenRulesTest, APaintedRowIsReadWholeNotWhereTheListsEdgeCutsIt) {
+    struct TallRows : QStyledItemDelegate {
+        using QStyledItemDelegate::QStyledItemDelegate;
+        QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {300, 60}; }
+    };
+    auto* model = new QStandardItemModel(&window);
+    for (const char* name : {"Alpha", "Blank", "Cut"}) {
+        auto* item = new QStandardItem(QString::fromLatin1(name));
+        item->setForeground(QLatin1String(name) == QLatin1String("Blank") ? Qt::white : Qt::black);
+        model->appendRow(item);
+    }
+    auto* list = new QListView(&window);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setItemDelegate(new TallRows(list));
+    list->setModel(model);
+    // Two rows and a quarter of the third, whose text sits below its cut.
+    list->setGeometry(10, 10, 300, 135);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const std::vector<Finding> found = textRules(window.grab().toImage(), shownTexts(&window, &window));
+    const auto rule = [&](const char* name) {
+        for (const Finding& f : found) {
+            if (f.element.endsWith(QStringLiteral("row '") + QString::fromLatin1(name) + u'\''))
+                return f.rule;
+        }
+        return QString();
+    };
+    EXPECT_EQ(rule("Alpha"), QString());
+    EXPECT_EQ(rule("Blank"), QStringLiteral("ink"));
+    EXPECT_EQ(rule("Cut"), QString());
 }
 
 TEST_F(ScreenRulesTest, ControlsThatOverlapOrLeaveTheWindowAreFound) {

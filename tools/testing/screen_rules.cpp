@@ -231,7 +231,8 @@ std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
                 QAccessibleInterface* row = list->child(i);
                 if (!row || row->state().invisible)
                     continue;
-                const QRect at = row->rect().translated(-origin) & port;
+                const QRect whole = row->rect().translated(-origin);
+                const QRect at = whole & port;
                 const QString text = row->text(QAccessible::Name);
                 if (at.isEmpty() || text.trimmed().isEmpty())
                     continue;
@@ -241,6 +242,7 @@ std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
                 t.element = describe(view) + QStringLiteral(" row ") + quoted(text);
                 t.disabled = !view->isEnabled();
                 t.row = true;
+                t.rowHeight = whole.height();
                 t.direction = view->layoutDirection();
                 t.widget = view;
                 out.push_back(std::move(t));
@@ -290,6 +292,9 @@ std::vector<Finding> textRules(const QImage& source, const std::vector<ShownText
     for (const ShownText& t : texts) {
         // A text the scrolled view shows only in part is read once scrolled to.
         if (t.widget && !t.row && t.rect.height() * 5 < t.widget->height() * 3)
+            continue;
+        // So is a row the list's edge cuts.
+        if (t.row && t.rect.height() * 5 < t.rowHeight * 3)
             continue;
         const InkMeasure m = measureInk(image, t.rect);
         if (m.inkPixels < kMinInkPixels) {
