@@ -162,6 +162,13 @@ void MonthView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const AppColors& colors = AppColors::of(this);
+    // The whole grid holds the keyboard: the kit's ring goes round it, under
+    // the weekdays and the days.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        QPainterPath grid;
+        grid.addRoundedRect(QRectF(rect()), DesignTokens::kInkRadius, DesignTokens::kInkRadius);
+        AppStyle::paintFocusRing(&p, grid, colors);
+    }
     const AppTextTheme& text = calendarTextTheme(this);
     const qreal scale = textScaleOf(this);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -210,12 +217,6 @@ void MonthView::paintEvent(QPaintEvent*) {
         }
     }
     paintFocusRing(p);
-    // The whole grid holds the keyboard: the kit's ring goes round it.
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        QPainterPath grid;
-        grid.addRoundedRect(QRectF(rect()), DesignTokens::kInkRadius, DesignTokens::kInkRadius);
-        AppStyle::paintFocusRing(&p, grid, colors);
-    }
 }
 
 bool MonthView::focusNextPrevChild(bool next) {
