@@ -50,18 +50,8 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/mcp-marketplace", "a11y-name", "#appTextFieldEditor", kFieldName},
         {"/contacts/edit", "first-field", "", kContactEdit},
         // The open ones.
-        {"/contacts/edit", "focus-ring", "#addContact.scroll", kOpen},
-        {"/contacts/edit", "a11y-name", "#addContact.scroll", kOpen},
-        {"/calendar", "focus-ring", "#calendar.month", kOpen},
-        {"/calendar", "a11y-name", "#calendar.month", kOpen},
-        {"/phone", "focus-ring", "#keypad", kOpen},
-        {"/sms/:phone", "focus-ring", "#keypad", kOpen},
-        {"/settings/about/licenses", "direction", "#licenses.legalese", kOpen},
-        {"/job/:id", "direction", "", kOpen},
-        {"/actions/edit-categories", "direction", "#categories.row.", kOpen},
         {"/job-templates/new", "tab-reach", "#jobTemplate.save", kOpen},
         {"/job-templates/edit/:id", "tab-reach", "#jobTemplate.save", kOpen},
-        {"/inbound-agents/:id", "cut", "", kOpen},
         {"/job/:id", "tab-reach", "#jobs.detail.recipients.extras", kOpen},
         // Found once the check played the whole sample account.
         {"/actions", "a11y-row", "#actions.list", kOpen},
@@ -71,7 +61,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/conversation/:id", "focus-ring", "#transcript-body", kOpen},
         {"/dashboard", "focus-ring", "#transcript-body", kOpen},
         {"/dashboard", "overlap", "#transcript-body", kOpen},
-        {"/phone", "ink", "#phone.recents.list", kOpen},
     };
     return rows;
 }

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -81,6 +84,39 @@ TEST_F(ScreenRulesTest, TextsAreMeasuredOnTheirPaintedPixels) {
     }
 }
 
+// A painted row is read on its pixels too, but a row the list's edge cuts is
+// read once scrolled to.
+TEST_F(ScreenRulesTest, APaintedRowIsReadWholeNotWhereTheListsEdgeCutsIt) {
+    struct TallRows : QStyledItemDelegate {
+        using QStyledItemDelegate::QStyledItemDelegate;
+        QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {300, 60}; }
+    };
+    auto* model = new QStandardItemModel(&window);
+    for (const char* name : {"Alpha", "Blank", "Cut"}) {
+        auto* item = new QStandardItem(QString::fromLatin1(name));
+        item->setForeground(QLatin1String(name) == QLatin1String("Blank") ? Qt::white : Qt::black);
+        model->appendRow(item);
+    }
+    auto* list = new QListView(&window);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setItemDelegate(new TallRows(list));
+    list->setModel(model);
+    // Two rows and a quarter of the third, whose text sits below its cut.
+    list->setGeometry(10, 10, 300, 135);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const std::vector<Finding> found = textRules(window.grab().toImage(), shownTexts(&window, &window));
+    const auto rule = [&](const char* name) {
+        for (const Finding& f : found) {
+            if (f.element.endsWith(QStringLiteral("row '") + QString::fromLatin1(name) + u'\''))
+                return f.rule;
+        }
+        return QString();
+    };
+    EXPECT_EQ(rule("Alpha"), QString());
+    EXPECT_EQ(rule("Blank"), QStringLiteral("ink"));
+    EXPECT_EQ(rule("Cut"), QString());
+}
+
 TEST_F(ScreenRulesTest, ControlsThatOverlapOrLeaveTheWindowAreFound) {
     auto* under = new QPushButton(QStringLiteral("Send"), &window);
     under->setGeometry(300, 240, 80, 40);
@@ -133,12 +169,19 @@ TEST_F(ScreenRulesTest, RightToLeftTextsKeepTheDirectionOfNumbersAndLatinText) {
         {QStringLiteral("+1 555-010-0123"), true},
         {QStringLiteral("\u2066+1 555-010-0123\u2069"), false},
         {QStringLiteral("Call me back."), true},
+        {QStringLiteral("\u2066Call me back.\u2069"), false},
+        {QStringLiteral("42"), false},
+        {QStringLiteral("\u206642\u2069"), false},
+        {QStringLiteral("No."), true},
+        {QStringLiteral("a."), true},
+        {QStringLiteral("© 2026 Velquin Inc."), true},
+        {QStringLiteral("\u2066© 2026 Velquin Inc.\u2069"), false},
         {QStringLiteral("اتصل بي"), false},
     };
     int y = 0;
     for (const auto& row : rows) {
-        label(row.text, Qt::black, 14, QRect(10, y, 380, 30));
-        y += 40;
+        label(row.text, Qt::black, 14, QRect(10, y, 380, 24));
+        y += 26;
     }
     ASSERT_NO_FATAL_FAILURE(show());
     const std::vector<Finding> found = directionRules(&window, &window, shownTexts(&window, &window));

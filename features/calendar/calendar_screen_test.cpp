@@ -22,6 +22,7 @@
 #include "features/dashboard/actions_screen.h"
 #include "features/dashboard/selected_action_provider.h"
 #include "l10n/app_localizations.h"
+#include "tools/testing/screen_rules.h"
 #include "tools/testing/time_zone_override.h"
 
 #include <QAbstractButton>
@@ -342,6 +343,35 @@ TEST_F(CalendarScreenTest, RefusedToggleIsUndoneEverywhere) {
     QTest::keyClick(agenda, Qt::Key_Space);
     settle();
     EXPECT_EQ(service.requests("PUT", "/api/v1/me/actions/e1").size(), 0u);
+}
+
+// A month grid is one stop: Tab enters it ringed all round and named by its
+// month, the arrows move the day, the next Tab leaves it.
+TEST_F(CalendarScreenTest, TheMonthGridIsOneTabStopRingedAndNamedByItsMonth) {
+    open(1280);
+    MonthView* month = calendarView()->monthView();
+    ASSERT_FALSE(month->hasFocus());
+    const QImage unfocused = window.grab().toImage();
+    const testing::RingMeasure ring = testing::measureRing(&window, month, unfocused);
+    ASSERT_TRUE(month->hasFocus());
+    EXPECT_GE(ring.contrast, testing::kMinRingContrast)
+        << "sides " << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/" << ring.sides[3];
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(month)->text(QAccessible::Name),
+              QStringLiteral("January 2026"));
+    EXPECT_EQ(month->focusedDate(), QDate(2026, 1, 15));
+    QTest::keyClick(month, Qt::Key_Right);
+    EXPECT_EQ(month->focusedDate(), QDate(2026, 1, 16));
+    QTest::keyClick(month, Qt::Key_Tab);
+    EXPECT_FALSE(month->hasFocus()) << "Tab leaves the grid, not the day";
+    month->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(month, Qt::Key_Backtab);
+    EXPECT_FALSE(month->hasFocus()) << "and so does Shift+Tab";
+
+    QTest::mouseClick(calendarView()->selector()->nextButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] {
+        return QAccessible::queryAccessibleInterface(month)->text(QAccessible::Name) ==
+               QStringLiteral("February 2026");
+    }));
 }
 
 TEST_F(CalendarScreenTest, KeyboardInGridDayAndScheduleAndRightToLeft) {

@@ -4,6 +4,7 @@
 #include "core/i18n/formats.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/utils/clock.h"
@@ -20,6 +21,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -50,6 +52,13 @@ void MonthView::setInputs(MonthViewInputs inputs) {
         recomputeDots();
     relayout();
     updateGeometry();
+}
+
+void MonthView::nameMonth() {
+    // Named as the header shows it: the month and its year.
+    setAccessibleName(inputs_.month.isValid() ? formatDateBySkeleton(QDateTime(inputs_.month, QTime(12, 0)),
+                                                                     "yMMMM", localeTagOf(this))
+                                              : QString());
 }
 
 void MonthView::recomputeDots() {
@@ -108,6 +117,7 @@ QDate MonthView::focusedDate() const {
 }
 
 void MonthView::relayout() {
+    nameMonth();
     std::vector<CalendarHit> hits;
     if (!inputs_.month.isValid()) {
         setHits({});
@@ -152,6 +162,13 @@ void MonthView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const AppColors& colors = AppColors::of(this);
+    // The whole grid holds the keyboard: the kit's ring goes round it, under
+    // the weekdays and the days.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        QPainterPath grid;
+        grid.addRoundedRect(QRectF(rect()), DesignTokens::kInkRadius, DesignTokens::kInkRadius);
+        AppStyle::paintFocusRing(&p, grid, colors);
+    }
     const AppTextTheme& text = calendarTextTheme(this);
     const qreal scale = textScaleOf(this);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -200,6 +217,10 @@ void MonthView::paintEvent(QPaintEvent*) {
         }
     }
     paintFocusRing(p);
+}
+
+bool MonthView::focusNextPrevChild(bool next) {
+    return QWidget::focusNextPrevChild(next);
 }
 
 void MonthView::keyPressEvent(QKeyEvent* event) {

@@ -58,8 +58,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The grid is one Tab stop: the arrow keys move the day.
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    void nameMonth();
     void recomputeDots();
     void relayout();
     qreal weekdayRowHeight() const;

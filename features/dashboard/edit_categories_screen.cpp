@@ -234,7 +234,8 @@ QWidget* EditCategoriesScreen::buildRow(const QString& name) {
     QObject::connect(deleteAction, &QAction::triggered, more, remove);
     more->setMenu(menu);
     AppListTileParams p;
-    p.title = categoryDisplayName(name, t);
+    // A name the user gave reads in the direction of its own first letter.
+    p.title = QChar(0x2068) + categoryDisplayName(name, t) + QChar(0x2069);
     p.trailing = more;
     p.onTap = rename;
     auto* tile = new AppListTile(p);

@@ -73,7 +73,7 @@ void AddContactScreen::build() {
             self->fields_[0]->editor()->setFocus(Qt::OtherFocusReason);
         } else if (auto* scroll = self->findChild<QScrollArea*>(QStringLiteral("addContact.scroll"))) {
             // An edit starts on the page, not in a field: keys scroll it and Tab enters the form.
-            scroll->setFocusPolicy(Qt::StrongFocus);
+            // The area is no Tab stop of its own.
             scroll->setFocus(Qt::OtherFocusReason);
         }
     });
@@ -198,6 +198,9 @@ void AddContactScreen::retranslate() {
     // At most 600 wide, centred, scrolling.
     QScrollArea* scroll = receptionistPageScroll(column);
     scroll->setObjectName(QStringLiteral("addContact.scroll"));
+    // Its fields are the stops.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->viewport()->setFocusPolicy(Qt::NoFocus);
 
     layout->addWidget(header);
     layout->addWidget(scroll, 1);

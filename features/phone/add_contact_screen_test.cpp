@@ -11,7 +11,9 @@
 #include "features/consents/screen_flow_test_support.h"
 #include "features/phone/add_contact_screen.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
 
 namespace velquin {
 namespace {
@@ -171,6 +173,26 @@ TEST_F(AddContactScreenTest, EditingStartsFromTheContactAndSavesOnlyAChange) {
               QStringLiteral("Marianne Ann Lee"));
     EXPECT_EQ(cache()->state().contactsVersion, 4);
     EXPECT_TRUE(notices().contains(QStringLiteral("Contact updated")));
+}
+
+TEST_F(AddContactScreenTest, AnEditStartsOnThePageAndTabWalksTheFieldsNotThePage) {
+    run(cache()->mergeServerContacts({maryAnnLee()}, std::nullopt));
+    AddContactScreen* screen = open(QStringLiteral("/contacts/edit"), QVariant::fromValue(maryAnnLee()));
+    ASSERT_NE(screen, nullptr);
+    window.activateWindow();
+    auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("addContact.scroll"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return scroll->hasFocus(); })) << "the keys scroll the page";
+    QTest::keyClick(scroll, Qt::Key_Tab);
+    EXPECT_TRUE(screen->firstNameField()->lineEdit()->hasFocus()) << "Tab enters the form";
+    // Round the window's whole chain, both ways: the page is never a stop.
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            const QWidget* at = QApplication::focusWidget();
+            ASSERT_TRUE(at != scroll && at != scroll->viewport()) << i;
+        }
+    }
 }
 
 TEST_F(AddContactScreenTest, AFailedSaveKeepsTheFormAndTheCache) {

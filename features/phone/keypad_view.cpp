@@ -15,6 +15,8 @@
 #include "core/services/ai_numbers_cache.h"
 #include "core/services/phone_number_service.h"
 #include "core/shared/shared_providers.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -35,6 +37,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -153,6 +157,8 @@ void KeypadView::build() {
     bodyContent_ = new QWidget;
     new QVBoxLayout(bodyContent_);
     bodyScroll_->setWidget(bodyContent_);
+    // The columns lay no ground of their own over the pad's ring.
+    bodyContent_->setAutoFillBackground(false);
     layout->addWidget(bodyScroll_);
     fitted_ = new QWidget;
     auto* fitted = new QVBoxLayout(fitted_);
@@ -165,6 +171,7 @@ void KeypadView::build() {
     new QVBoxLayout(secondaryHolder);
     secondaryHolder->layout()->setContentsMargins(0, 0, 0, 0);
     secondaryScroll_->setWidget(secondaryHolder);
+    secondaryHolder->setAutoFillBackground(false);
     layout->addWidget(fitted_);
     fitted_->hide();
     bodyScroll_->viewport()->installEventFilter(this);
@@ -645,6 +652,19 @@ void KeypadView::arrange() {
 void KeypadView::resizeEvent(QResizeEvent* event) {
     ScreenBase::resizeEvent(event);
     arrange();
+}
+
+void KeypadView::paintEvent(QPaintEvent* event) {
+    ScreenBase::paintEvent(event);
+    // The keys typed go to the whole pad: the kit's ring goes round it once
+    // the keyboard moves the focus.
+    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        return;
+    }
+    QPainter p(this);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), DesignTokens::kInkRadius, DesignTokens::kInkRadius);
+    AppStyle::paintFocusRing(&p, shape, AppColors::of(this));
 }
 
 void KeypadView::showEvent(QShowEvent* event) {

@@ -18,7 +18,9 @@
 #include "features/phone/recents_view.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
+#include "tools/testing/screen_rules.h"
 
+#include <QAccessible>
 #include <QDir>
 
 namespace velquin {
@@ -107,6 +109,33 @@ TEST_F(PhoneScreenTest, CompactPagesFollowTheTabsAndKeypadRequests) {
     settle();
     EXPECT_TRUE(router.currentLocation().contains(QStringLiteral("%2B4915112345")))
         << router.currentLocation().toStdString();
+}
+
+// The keys typed go to the pad as a whole: it is the stop, ringed and named.
+TEST_F(PhoneScreenTest, TheKeyboardReachingTheKeypadRingsItAllRoundAndReadsItsNameInTheShownLanguage) {
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        AppTheme::apply(&window, AppTheme::forBrightness(brightness));
+        open(1280);
+        KeypadView* keypad = screen->keypad();
+        keypad->clearFocus();
+        settle();
+        const QImage unfocused = window.grab().toImage();
+        const testing::RingMeasure ring = testing::measureRing(&window, keypad, unfocused);
+        ASSERT_TRUE(keypad->hasFocus());
+        EXPECT_GE(ring.contrast, testing::kMinRingContrast)
+            << "sides " << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/"
+            << ring.sides[3];
+        delete screen;
+        window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+    }
+    open(1280);
+    const auto name = [&] {
+        return QAccessible::queryAccessibleInterface(screen->keypad())->text(QAccessible::Name);
+    };
+    EXPECT_EQ(name(), QStringLiteral("Keypad"));
+    installLocalizationScope(&window, lookupAppLocalizations(l10n::parseLocaleTag(QStringLiteral("de"))));
+    settle();
+    EXPECT_EQ(name(), QStringLiteral("Tastenfeld"));
 }
 
 TEST_F(PhoneScreenTest, TheMessagesRouteStartsOnMessages) {

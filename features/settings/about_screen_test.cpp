@@ -8,10 +8,41 @@
 #include "features/settings/security_test_support.h"
 #include "features/settings/settings_screen.h"
 
+#include <QTextLayout>
+
 #include <gtest/gtest.h>
 
 namespace velquin {
 namespace {
+
+// Whether the text, laid out in the direction given, shows its characters
+// from its first letter or digit to its last character left to right.
+bool readsLeftToRight(const QString& text, const QFont& font, Qt::LayoutDirection direction) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    // The leading edge of each character after the first letter, in order
+    // (the first one's edge is shared with what stands before it).
+    qreal last = -1e9;
+    int from = -1;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (from < 0 && c.isLetterOrNumber())
+            from = i;
+        if (from < 0 || i == from || c.category() == QChar::Other_Format)
+            continue;
+        const qreal x = line.cursorToX(i);
+        if (x <= last)
+            return false;
+        last = x;
+    }
+    return from >= 0;
+}
 
 TEST(AboutScreenTest, VersionText) {
     EXPECT_EQ(aboutVersionText(QStringLiteral("1.4.0"), QStringLiteral("812")),
@@ -82,6 +113,20 @@ TEST_F(AboutPageTest, TheLicencesRowOpensOnePanelPerLibrary) {
     auto* text = sqlite->findChild<ElidedLabel*>(QStringLiteral("licenses.text"));
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->text().contains(QStringLiteral("sqlite"), Qt::CaseInsensitive));
+}
+
+TEST_F(AboutPageTest, InArabicTheLegaleseReadsLeftToRightInItsMirroredPage) {
+    registerSettingsScreens();
+    applyForm(Brightness::light, 1024, "ar");
+    router.go(QStringLiteral("/settings/about/licenses"));
+    LicensesScreen* licenses = waitFor<LicensesScreen>();
+    ASSERT_NE(licenses, nullptr);
+    auto* legalese = licenses->findChild<ElidedLabel*>(QStringLiteral("licenses.legalese"));
+    ASSERT_NE(legalese, nullptr);
+    EXPECT_EQ(legalese->layoutDirection(), Qt::RightToLeft) << "the page stays mirrored";
+    EXPECT_TRUE(readsLeftToRight(legalese->text(), scaledFont(legalese->textStyle(), textScaleOf(legalese)),
+                                 legalese->layoutDirection()))
+        << legalese->text().toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "features/settings/licenses_screen.h"
 
 #include "core/config/env.h"
+#include "core/services/phone_number_service.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
@@ -60,7 +61,9 @@ void LicensesScreen::render() {
                 "licenses.version");
     }
     column->addSpacing(DesignTokens::kSpace4);
-    centred(new ElidedLabel(t.aboutLegalese(), text.bodySmall, &AppColors::textSecondary),
+    // Latin legal text keeps reading left to right inside a mirrored page.
+    centred(new ElidedLabel(PhoneNumberService::ltrIsolate(t.aboutLegalese()), text.bodySmall,
+                            &AppColors::textSecondary),
             "licenses.legalese");
     column->addSpacing(DesignTokens::kSpace24);
 

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QJsonDocument>
@@ -230,7 +231,8 @@ std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
                 QAccessibleInterface* row = list->child(i);
                 if (!row || row->state().invisible)
                     continue;
-                const QRect at = row->rect().translated(-origin) & port;
+                const QRect whole = row->rect().translated(-origin);
+                const QRect at = whole & port;
                 const QString text = row->text(QAccessible::Name);
                 if (at.isEmpty() || text.trimmed().isEmpty())
                     continue;
@@ -240,6 +242,7 @@ std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
                 t.element = describe(view) + QStringLiteral(" row ") + quoted(text);
                 t.disabled = !view->isEnabled();
                 t.row = true;
+                t.rowHeight = whole.height();
                 t.direction = view->layoutDirection();
                 t.widget = view;
                 out.push_back(std::move(t));
@@ -289,6 +292,9 @@ std::vector<Finding> textRules(const QImage& source, const std::vector<ShownText
     for (const ShownText& t : texts) {
         // A text the scrolled view shows only in part is read once scrolled to.
         if (t.widget && !t.row && t.rect.height() * 5 < t.widget->height() * 3)
+            continue;
+        // So is a row the list's edge cuts.
+        if (t.row && t.rect.height() * 5 < t.rowHeight * 3)
             continue;
         const InkMeasure m = measureInk(image, t.rect);
         if (m.inkPixels < kMinInkPixels) {
@@ -913,11 +919,13 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
         }
         if (from < 0 || to <= from)
             continue;
-        // The edge between an isolate's mark and its first letter belongs to
-        // both directions: the next letter's edge is inside the run.
-        const qreal first = line.cursorToX(std::min(from + 1, to));
-        const qreal end = line.cursorToX(to);
-        if (end <= first) {
+        // Where the two characters' glyphs stand: a cursor edge is shared
+        // with an isolate's mark or with the character beside it.
+        const auto centre = [&layout](int i) {
+            const QList<QGlyphRun> runs = layout.glyphRuns(i, 1);
+            return runs.isEmpty() ? 0.0 : runs.front().boundingRect().center().x();
+        };
+        if (centre(to) <= centre(from)) {
             out.push_back(
                 {QStringLiteral("direction"), t.element,
                  QStringLiteral("reads right to left although it is %1")

@@ -48,6 +48,8 @@ struct ShownText {
     bool disabled = false;
     // Set for a painted list row read from the accessibility tree.
     bool row = false;
+    // A row's whole height, of which rect may show only a part.
+    int rowHeight = 0;
     Qt::LayoutDirection direction = Qt::LeftToRight;
     QPointer<QWidget> widget;
 };
