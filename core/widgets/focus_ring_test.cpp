@@ -13,6 +13,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringListModel>
 #include <QTest>
 #include <QToolButton>
@@ -113,6 +116,7 @@ QListView* paintedList() {
     list->setModel(model);
     setUpPaintedList(list);
     list->setAccessibleName(QStringLiteral("Recents"));
+    list->setFixedHeight(96);
     list->setCurrentIndex(model->index(0, 0));
     return list;
 }
@@ -147,6 +151,44 @@ TEST(FocusRingTest, EveryControlShowsItsRingAllRoundInBothThemesAndDirections) {
                     << ring.sides[3];
             }
         }
+    }
+}
+
+// Below the fold of a scrolled page, with the page's bar under the scroll,
+// the control the Tab key reaches comes into view whole, room for its ring
+// and all.
+TEST(FocusRingTest, AControlTheTabKeyReachesBelowTheFoldComesIntoViewWithItsRing) {
+    for (const Control& control : kControls) {
+        SCOPED_TRACE(control.name);
+        KitWindow kit;
+        auto* column = new QVBoxLayout(&kit.window);
+        auto* field = new QLineEdit;
+        column->addWidget(field);
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFixedHeight(160);
+        auto* body = new QWidget;
+        auto* rows = new QVBoxLayout(body);
+        rows->addSpacing(400);
+        const Built built = control.build();
+        rows->addWidget(built.placed);
+        rows->addSpacing(400);
+        scroll->setWidget(body);
+        column->addWidget(scroll);
+        column->addWidget(new QPushButton(QStringLiteral("Save")));
+        kit.show();
+        QApplication::setActiveWindow(&kit.window);
+        field->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        for (int i = 0; i < built.tabs; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QApplication::processEvents();
+        QWidget* stop = built.stop();
+        ASSERT_TRUE(stop && stop->hasFocus()) << "Tab reaches it";
+        EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "scrolled to it";
+        const QRect shown(stop->mapTo(scroll->viewport(), QPoint()), stop->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "whole";
     }
 }
 
