@@ -3,7 +3,6 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/interactive_surface.h"
-#include "core/widgets/keyboard_into_view.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -77,11 +76,6 @@ int AppSlider::valueAt(int x) const {
     const int step = std::max(1, singleStep());
     const int snapped = minimum() + int(std::lround((raw - minimum()) / step)) * step;
     return std::clamp(snapped, minimum(), maximum());
-}
-
-void AppSlider::focusInEvent(QFocusEvent* event) {
-    keyboardFocusIntoView(this, event->reason());
-    QSlider::focusInEvent(event);
 }
 
 void AppSlider::mousePressEvent(QMouseEvent* event) {

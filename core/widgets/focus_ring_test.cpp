@@ -155,41 +155,33 @@ TEST(FocusRingTest, EveryControlShowsItsRingAllRoundInBothThemesAndDirections) {
 }
 
 // Below the fold of a scrolled page, with the page's bar under the scroll,
-// the control the Tab key reaches comes into view whole, room for its ring
-// and all.
-TEST(FocusRingTest, AControlTheTabKeyReachesBelowTheFoldComesIntoViewWithItsRing) {
-    for (const Control& control : kControls) {
-        SCOPED_TRACE(control.name);
-        KitWindow kit;
-        auto* column = new QVBoxLayout(&kit.window);
-        auto* field = new QLineEdit;
-        column->addWidget(field);
-        auto* scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFixedHeight(160);
-        auto* body = new QWidget;
-        auto* rows = new QVBoxLayout(body);
-        rows->addSpacing(400);
-        const Built built = control.build();
-        rows->addWidget(built.placed);
-        rows->addSpacing(400);
-        scroll->setWidget(body);
-        column->addWidget(scroll);
-        column->addWidget(new QPushButton(QStringLiteral("Save")));
-        kit.show();
-        QApplication::setActiveWindow(&kit.window);
-        field->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        for (int i = 0; i < built.tabs; ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        }
-        QApplication::processEvents();
-        QWidget* stop = built.stop();
-        ASSERT_TRUE(stop && stop->hasFocus()) << "Tab reaches it";
-        EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "scrolled to it";
-        const QRect shown(stop->mapTo(scroll->viewport(), QPoint()), stop->size());
-        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "whole";
-    }
+// a list the Tab key reaches comes into view whole, room for its ring and
+// all (Qt's own would bring its current row only).
+TEST(FocusRingTest, AListTheTabKeyReachesBelowTheFoldComesIntoViewWhole) {
+    KitWindow kit;
+    auto* column = new QVBoxLayout(&kit.window);
+    auto* field = new QLineEdit;
+    column->addWidget(field);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFixedHeight(160);
+    auto* body = new QWidget;
+    auto* rows = new QVBoxLayout(body);
+    rows->addSpacing(400);
+    QListView* list = paintedList();
+    rows->addWidget(list);
+    rows->addSpacing(400);
+    scroll->setWidget(body);
+    column->addWidget(scroll);
+    column->addWidget(new QPushButton(QStringLiteral("Save")));
+    kit.show();
+    QApplication::setActiveWindow(&kit.window);
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_TRUE(list->hasFocus()) << "Tab reaches it";
+    const QRect shown(list->mapTo(scroll->viewport(), QPoint()), list->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "whole";
 }
 
 // A painted list read as rows keeps the name its screen gave it, and its

@@ -1,7 +1,5 @@
 #include "core/widgets/interactive_surface.h"
 
-#include "core/widgets/keyboard_into_view.h"
-
 #include "core/theme/app_style.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/media_watch.h"
@@ -265,7 +263,6 @@ void InteractiveSurface::focusInEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
     focusVisible_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                     reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
-    keyboardFocusIntoView(this, reason);
     update();
     QWidget::focusInEvent(event);
 }

@@ -1,7 +1,5 @@
 #include "core/widgets/painted_switch.h"
 
-#include "core/widgets/keyboard_into_view.h"
-
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/interactive_surface.h"
@@ -64,7 +62,6 @@ bool PaintedSwitch::hitButton(const QPoint& pos) const {
 void PaintedSwitch::focusInEvent(QFocusEvent* event) {
     const Qt::FocusReason r = event->reason();
     focusVisible_ = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason;
-    keyboardFocusIntoView(this, r);
     QAbstractButton::focusInEvent(event);
 }
 

@@ -3,11 +3,9 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/auth_fields.h"
-#include "core/widgets/keyboard_into_view.h"
 #include "core/widgets/push_button_hint.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 
 #include <algorithm>
 
@@ -137,11 +135,6 @@ void AuthActionButton::resizeEvent(QResizeEvent* event) {
     QPushButton::resizeEvent(event);
     showLabel();
     placeSpinner();
-}
-
-void AuthActionButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocusIntoView(this, event->reason());
-    QPushButton::focusInEvent(event);
 }
 
 void AuthActionButton::changeEvent(QEvent* event) {
