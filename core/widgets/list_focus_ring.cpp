@@ -78,10 +78,20 @@ private:
 
 } // namespace
 
+namespace {
+constexpr const char* kOwnRing = "appListOwnFocusRing";
+}
+
 void ensureListFocusRing(QAbstractItemView* view) {
-    if (!view || view->findChild<QWidget*>(QStringLiteral("appListFocusRing"), Qt::FindDirectChildrenOnly))
+    if (!view || view->property(kOwnRing).toBool() ||
+        view->findChild<QWidget*>(QStringLiteral("appListFocusRing"), Qt::FindDirectChildrenOnly))
         return;
     new ListFocusRing(view);
+}
+
+void dropListFocusRing(QAbstractItemView* view) {
+    view->setProperty(kOwnRing, true);
+    delete view->findChild<QWidget*>(QStringLiteral("appListFocusRing"), Qt::FindDirectChildrenOnly);
 }
 
 } // namespace velquin
