@@ -9,10 +9,14 @@ constexpr const char* kClosedListRows =
     "kit: the rows of a closed dropdown list or menu report themselves shown";
 constexpr const char* kOpenList = "kit: the open list of a dropdown shows no focus ring, has no name and "
                                   "does not give the focus back to its field";
-constexpr const char* kControlRing = "kit: dropdowns, sliders, switches, tappable rows, kit buttons and the "
-                                     "field's eye and clear buttons show no "
-                                     "focus ring all round";
-constexpr const char* kListStop = "kit: painted lists take a Tab stop with no name and no ring";
+constexpr const char* kControlRing = "kit: dropdowns show no focus ring all round";
+// A control whose focus is set straight (not by a Tab inside its scroll)
+// while it lies half under the page's bottom bar stays there, ring cut.
+constexpr const char* kUnderBar = "kit: a control half under the page's bottom bar is not scrolled into view "
+                                  "when the keyboard is set on it, so its ring is cut";
+// The form is centred and grows while its password is focused.
+constexpr const char* kResetMoves =
+    "the reset form moves as the password requirements show and hide, under the focused submit";
 constexpr const char* kFocusNowhere =
     "kit: a sheet opened by a press, and some pages, open with the keyboard nowhere";
 constexpr const char* kRailKeyboard =
@@ -36,19 +40,17 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"*", "a11y-name", "QComboBoxListView", kOpenList},
         {"*", "focus-after-close", "#appDropdownEditor", kOpenList},
         {"*", "focus-ring", "#appDropdownEditor", kControlRing},
-        {"*", "focus-ring", "velquin::AppSlider", kControlRing},
-        {"*", "focus-ring", "velquin::PaintedSwitch", kControlRing},
-        {"*", "focus-ring", "velquin::InteractiveSurface", kControlRing},
-        {"*", "focus-ring", "velquin::AuthActionButton", kControlRing},
-        {"*", "focus-ring", "#appFieldEye", kControlRing},
-        {"*", "focus-ring", "#appFieldClear", kControlRing},
-        {"*", "focus-ring", "QListView", kListStop},
-        {"*", "a11y-name", "QListView", kListStop},
         {"*", "focus-on-open", "", kFocusNowhere},
         {"/dashboard", "f5", "#nav.build", kRailKeyboard},
         {"*", "escape", "#appNotificationClose", kNoticeKeys},
         {"/mcp-marketplace", "a11y-name", "#appTextFieldEditor", kFieldName},
         {"/contacts/edit", "first-field", "", kContactEdit},
+        {"/settings/developer/new-key", "focus-ring", "#scopeRow.", kUnderBar},
+        {"/job-templates/new", "focus-ring", "#jobs.list.add", kUnderBar},
+        {"/job-templates/edit/:id", "focus-ring", "#jobs.list.add", kUnderBar},
+        {"/job-templates/new", "focus-ring", "#jobs.constraints.slider", kUnderBar},
+        {"/job-templates/edit/:id", "focus-ring", "#jobs.constraints.slider", kUnderBar},
+        {"/reset-password", "focus-ring", "#auth.reset.submit", kResetMoves},
         // The open ones.
         {"/job-templates/new", "tab-reach", "#jobTemplate.save", kOpen},
         {"/job-templates/edit/:id", "tab-reach", "#jobTemplate.save", kOpen},

@@ -84,6 +84,7 @@ void AppInputDecorator::setDecoration(AppInputDecoration decoration) {
         if (w) {
             w->setParent(this);
             w->show();
+            w->installEventFilter(this);
         }
     }
     setAccessibleName(decoration_.label);
@@ -134,6 +135,15 @@ void AppInputDecorator::setHasText(bool hasText) {
 
 bool AppInputDecorator::focused() const {
     return editor_->hasFocus();
+}
+
+bool AppInputDecorator::focusWithin() const {
+    for (const QWidget* w : {decoration_.prefix.data(), decoration_.suffix.data()}) {
+        if (w && w->isVisible() && w->hasFocus()) {
+            return true;
+        }
+    }
+    return focused();
 }
 
 bool AppInputDecorator::labelFloats() const {
@@ -271,7 +281,9 @@ void AppInputDecorator::changeEvent(QEvent* event) {
 }
 
 bool AppInputDecorator::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    if ((watched == editor_ || watched == decoration_.prefix.data() ||
+         watched == decoration_.suffix.data()) &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         update();
     }
     // A text that grew with the text scale needs a taller box or more room below.
@@ -290,11 +302,11 @@ QColor AppInputDecorator::outlineColor() const {
     if (decoration_.error) {
         return c.error;
     }
-    return focused() ? c.tint : c.textTertiary;
+    return focusWithin() ? c.tint : c.textTertiary;
 }
 
 int AppInputDecorator::outlineWidth() const {
-    if (isEnabled() && (decoration_.error || focused())) {
+    if (isEnabled() && (decoration_.error || focusWithin())) {
         return FieldTokens::kFocusBorder;
     }
     return FieldTokens::kBorder;

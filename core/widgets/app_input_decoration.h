@@ -4,7 +4,7 @@
 // supporting or error text under the box (up to 3 lines), a counter, and
 // components before and after the text. Outline radius 12: 1 pixel in
 // textTertiary at rest, border when disabled, 2 pixels in tint when
-// focused, 2 pixels in error with an error text.
+// focused (the editor or an end button), 2 pixels in error with an error text.
 
 #include <QMargins>
 #include <QPointer>
@@ -86,6 +86,8 @@ private:
     int boxHeight() const;
     int belowHeight(int width) const;
     bool focused() const;
+    // The editor or one of its end buttons has the keyboard: the outline shows it.
+    bool focusWithin() const;
     QFont floatingFont() const;
     QFont restingFont() const;
     void refit();

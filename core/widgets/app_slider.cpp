@@ -1,6 +1,7 @@
 #include "core/widgets/app_slider.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/design_tokens.h"
 #include "core/widgets/interactive_surface.h"
 
 #include <QAccessible>
@@ -59,7 +60,8 @@ QString AppSlider::valueText() const {
 }
 
 QRectF AppSlider::track() const {
-    const qreal inset = kThumb / 2 + 2;
+    // The thumb stays clear of the focus ring round the slider's box.
+    const qreal inset = kThumb / 2 + DesignTokens::kSpace8;
     return QRectF(inset, height() / 2.0 - kTrack / 2, std::max<qreal>(0, width() - 2 * inset), kTrack);
 }
 
@@ -111,9 +113,10 @@ void AppSlider::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(chosen, kTrack / 2, kTrack / 2);
     const QRectF thumb(cx - kThumb / 2, height() / 2.0 - kThumb / 2, kThumb, kThumb);
     p.drawEllipse(thumb);
-    if (hasFocus()) {
+    // The keyboard's ring goes round the whole slider, as round any control.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         QPainterPath ring;
-        ring.addEllipse(thumb.adjusted(-4, -4, 4, 4));
+        ring.addRoundedRect(QRectF(rect()), DesignTokens::kInkRadius, DesignTokens::kInkRadius);
         InteractiveSurface::paintFocusRing(&p, ring, colors, false);
     }
 }

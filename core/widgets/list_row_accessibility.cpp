@@ -1,6 +1,7 @@
 #include "core/widgets/list_row_accessibility.h"
 
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/list_focus_ring.h"
 #include "core/widgets/rich_row_delegate.h"
 #include "l10n/localization_scope.h"
 
@@ -409,6 +410,8 @@ QAccessibleInterface* rowsFactory(const QString&, QObject* object) {
 void ensureListRowAccessibility(QAbstractItemView* view) {
     if (!rowsOf(view))
         installListRowAccessibility(view);
+    // The kit's lists are Tab stops: each shows where the keyboard is.
+    ensureListFocusRing(view);
 }
 
 void installListRowAccessibility(QAbstractItemView* view, std::vector<ListRowAction> actions) {

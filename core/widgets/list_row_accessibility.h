@@ -44,7 +44,8 @@ inline constexpr int kListRowAccessibleRole = Qt::UserRole + 0xA11;
 void installListRowAccessibility(QAbstractItemView* view, std::vector<ListRowAction> actions = {});
 
 // Installs it without actions of the owner's unless the view has it
-// already, whose actions it keeps: the kit's lists give it to every view.
+// already, whose actions it keeps: the kit's lists give it to every view,
+// with the keyboard's ring round the view.
 void ensureListRowAccessibility(QAbstractItemView* view);
 
 } // namespace velquin

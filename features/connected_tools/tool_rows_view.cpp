@@ -9,6 +9,7 @@
 #include "core/theme/text_theme_of.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/list_focus_ring.h"
 #include "core/widgets/media_watch.h"
 #include "core/widgets/painted_list.h"
 
@@ -553,6 +554,8 @@ ToolRowsView::ToolRowsView(ToolRowsModel* model, QWidget* parent) : QListView(pa
     setItemDelegate(delegate_);
     connect(delegate_, &ToolRowDelegate::noteEdited, this, &ToolRowsView::noteChanged);
     setUpPaintedList(this);
+    // Its delegate rings the current row.
+    dropListFocusRing(this);
     setEditTriggers(QAbstractItemView::AnyKeyPressed);
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
