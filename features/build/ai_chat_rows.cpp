@@ -268,7 +268,7 @@ int ChatRowDelegate::estimatedHeight(const ChatRow& row, int width) const {
         mt.bodyLine;
     if (m.fromUser)
         return text + 2 * kPadY + kGap;
-    int y = kRingRoom + text;
+    int y = 2 * kRingRoom + text;
     if (m.fundingNotice)
         y += lines(*m.fundingNotice, mt.smallChar) * mt.smallLine + 4;
     if (m.retryNote)
@@ -329,7 +329,7 @@ ChatRowGeometry ChatRowDelegate::geometryOf(const ChatRow& row, int width) const
     g.text = QRect(start, y, textWidth, h);
     if (m.notice)
         g.icon = QRect(0, y, kIcon, kIcon);
-    y += h;
+    y += h + kRingRoom;
     if (m.retryNote) {
         y += 4;
         const int nh = smallHeight(*m.retryNote, textWidth);
