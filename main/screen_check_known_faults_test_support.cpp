@@ -64,13 +64,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/inbound-agents/:id", "cut", "", kOpen},
         {"/job/:id", "tab-reach", "#jobs.detail.recipients.extras", kOpen},
         // Found once the check played the whole sample account.
-        {"/actions", "a11y-row", "#actions.list", kOpen},
-        {"/chat", "focus-ring", "#aiChat.text", kOpen},
-        {"/conversation/:id", "focus-ring", "#recording-slider", kOpen},
-        {"/conversation/:id", "direction", "#summary-text", kOpen},
-        {"/conversation/:id", "focus-ring", "#transcript-body", kOpen},
-        {"/dashboard", "focus-ring", "#transcript-body", kOpen},
-        {"/dashboard", "overlap", "#transcript-body", kOpen},
         {"/phone", "ink", "#phone.recents.list", kOpen},
     };
     return rows;
