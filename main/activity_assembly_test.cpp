@@ -20,6 +20,7 @@
 #include "features/conversations/dashboard_screen.h"
 #include "features/conversations/first_use_checks.h"
 #include "features/conversations/first_use_guide.h"
+#include "features/conversations/transcript_view.h"
 #include "main/app_root.h"
 #include "main/root_event_callbacks.h"
 #include "main/signed_in_assembly_test_support.h"
@@ -214,6 +215,76 @@ TEST_F(ActivityAssemblyTest, AConversationLinkOpensItsDetailAndAskAi) {
     EXPECT_EQ(detail->view(), ConversationDetailScreen::View::askAi);
     detail->goBack();
     EXPECT_EQ(detail->view(), ConversationDetailScreen::View::content);
+}
+
+// The window's floating button never stands over the transcript of the
+// conversation open beside the list: the page keeps the button's corner, in
+// both wide sizes and both directions.
+TEST_F(ActivityAssemblyTest, TheFloatingButtonKeepsClearOfTheOpenTranscript) {
+    Json turns = Json::array();
+    for (int i = 0; i < 40; ++i)
+        turns.push_back({{"Role", i % 2 ? "assistant" : "user"},
+                         {"Text", "Turn " + std::to_string(i) + " of a long call about the cleaning"},
+                         {"Offset", "0:" + std::to_string(10 + i)}});
+    for (int i = 0; i < 25; ++i) {
+        const std::string id = "c" + std::to_string(i);
+        service.on(
+            "GET", "/api/v1/me/conversations/" + id,
+            ScriptedResponse::json(200, {{"ConversationId", id},
+                                         {"Title", "Dentist call " + std::to_string(i)},
+                                         {"CreatedAt", "2026-01-05T10:00:00Z"},
+                                         {"TranscriptSummary", "Booked a cleaning for Tuesday at nine."},
+                                         {"Transcript", turns}}));
+        service.on("GET", "/api/v1/me/conversations/" + id + "/actions",
+                   ScriptedResponse::json(200, Json::array()));
+    }
+    mount({1024, 768});
+    ASSERT_TRUE(waitUntil([&] { return router.currentLocation() == QLatin1String("/build"); }, 20000));
+    settle();
+    router.go(QStringLiteral("/dashboard"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return dashboard() && dashboard()->model() && dashboard()->model()->itemCount() >= 20; },
+        20000));
+    // What shows of a widget: its rect cut by every parent's.
+    const auto shownRect = [&](const QWidget* w) {
+        QRect r(w->mapTo(root, QPoint(0, 0)), w->size());
+        for (const QWidget* up = w->parentWidget(); up && up != root; up = up->parentWidget())
+            r &= QRect(up->mapTo(root, QPoint(0, 0)), up->size());
+        return r;
+    };
+    for (const char* tag : {"en", "ar"}) {
+        container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
+        for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)}) {
+            SCOPED_TRACE(std::string(tag) + " " + std::to_string(size.width()));
+            root->resize(size);
+            settle();
+            if (!shown<TranscriptView>()) {
+                const QModelIndex first = dashboard()->model()->index(0, 0);
+                QListView* rows = dashboard()->findChild<QListView*>();
+                ASSERT_NE(rows, nullptr);
+                QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(first).center());
+            }
+            TranscriptView* transcript = nullptr;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    transcript = shown<TranscriptView>();
+                    return transcript && transcript->rowCount() == 40;
+                },
+                20000));
+            settle();
+            QWidget* fab = scaffold()->fab();
+            ASSERT_TRUE(fab && fab->isVisible());
+            const QRect button = shownRect(fab);
+            const QRect text = shownRect(transcript);
+            ASSERT_FALSE(text.isEmpty());
+            EXPECT_FALSE(button.intersects(text))
+                << "button " << button.x() << "," << button.y() << " " << button.width() << "x"
+                << button.height() << "; transcript " << text.x() << "," << text.y() << " " << text.width()
+                << "x" << text.height();
+            shot(QStringLiteral("dashboard-transcript-") + QString::fromLatin1(tag) + u'-' +
+                 QString::number(size.width()));
+        }
+    }
 }
 
 } // namespace

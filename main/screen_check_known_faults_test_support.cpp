@@ -55,14 +55,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/job-templates/new", "tab-reach", "#jobTemplate.save", kOpen},
         {"/job-templates/edit/:id", "tab-reach", "#jobTemplate.save", kOpen},
         {"/job/:id", "tab-reach", "#jobs.detail.recipients.extras", kOpen},
-        // Found once the check played the whole sample account.
-        {"/actions", "a11y-row", "#actions.list", kOpen},
-        {"/chat", "focus-ring", "#aiChat.text", kOpen},
-        {"/conversation/:id", "focus-ring", "#recording-slider", kOpen},
-        {"/conversation/:id", "direction", "#summary-text", kOpen},
-        {"/conversation/:id", "focus-ring", "#transcript-body", kOpen},
-        {"/dashboard", "focus-ring", "#transcript-body", kOpen},
-        {"/dashboard", "overlap", "#transcript-body", kOpen},
     };
     return rows;
 }

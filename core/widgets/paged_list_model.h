@@ -170,7 +170,7 @@ private:
 // The adapter for one item type: how an item is named (a stable id), shown
 // (its texts, and optionally its rich row for RichRowDelegate) and grouped
 // (its section label, optional).
-template <typename Item> class PagedListAdapter final : public PagedListModel {
+template <typename Item> class PagedListAdapter : public PagedListModel {
 public:
     struct Presenter {
         std::function<QString(const Item&)> id;

@@ -7,6 +7,7 @@
 // Presenter::rich) and never builds a widget per row.
 //
 //   [avatar|icon]  Title  [badge][badge]            [time]  [action][action] [>]
+//                  Meta (who and when)
 //                  Subtitle, one or two lines        [dot]
 //                  (chip) (chip) (chip)
 //
@@ -103,6 +104,8 @@ struct RichRow {
     // Unread or new: the title in a heavier weight.
     bool emphasized = false;
     std::vector<RichRowBadge> badges;
+    // A short line under the title in the tertiary text colour ("Ada · 10:24").
+    QString meta;
     QString subtitle;
     // 1 or 2: a longer subtitle wraps onto the second line, then is cut.
     int subtitleLines = 1;
@@ -129,12 +132,15 @@ struct RichRow {
     QString accessibleText;
     // The title of the rows under it (a category, "To do"): read as a heading.
     bool heading = false;
+    // The item open beside the list: the row's background says so, as the
+    // view's selection does.
+    bool selected = false;
 
     bool operator==(const RichRow&) const = default;
 };
 
 // The row's words for assistive technology: its accessible text when set,
-// else title, badges, subtitle, chips and the trailing text, joined with ", ".
+// else title, badges, meta, subtitle, chips and the trailing text, joined with ", ".
 QString richRowAccessibleText(const RichRow& row);
 
 } // namespace velquin

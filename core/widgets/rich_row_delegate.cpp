@@ -128,6 +128,7 @@ QString richRowAccessibleText(const RichRow& row) {
             add(b.text);
         }
     }
+    add(row.meta);
     add(row.subtitle);
     for (const RichRowChip& c : row.chips) {
         add(c.text);
@@ -161,6 +162,9 @@ RichRowMetrics RichRowMetrics::forScale(const AppTextTheme& text, qreal textScal
 
 int richRowHeight(const RichRow& row, const RichRowMetrics& m) {
     int text = m.titleLine;
+    if (!row.meta.isEmpty()) {
+        text += T::kLineGap + m.trailingLine;
+    }
     if (!row.subtitle.isEmpty()) {
         text += T::kLineGap + std::clamp(row.subtitleLines, 1, 2) * m.subtitleLine;
     }
@@ -216,6 +220,9 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
     }
     const int textWidth = std::max(0, end - start);
     int blockHeight = m.titleLine;
+    if (!row.meta.isEmpty()) {
+        blockHeight += T::kLineGap + m.trailingLine;
+    }
     if (!row.subtitle.isEmpty()) {
         blockHeight += T::kLineGap + std::clamp(row.subtitleLines, 1, 2) * m.subtitleLine;
     }
@@ -255,6 +262,11 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
         bx += w;
     }
     y += m.titleLine;
+    if (!row.meta.isEmpty()) {
+        y += T::kLineGap;
+        g.meta = put(QRect(start, y, std::max(0, end - start), m.trailingLine));
+        y += m.trailingLine;
+    }
 
     // The dot stands on the line under the time, ending where the time ends.
     int subtitleEnd = end;
@@ -470,7 +482,7 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
     if (const QColor ground = groundOf(c); ground.alpha() > 0) {
         p->fillRect(o.rect, ground);
     }
-    if (o.state & QStyle::State_Selected) {
+    if ((o.state & QStyle::State_Selected) || row.selected) {
         p->fillRect(o.rect, c.selectedFill);
     } else if (o.state & QStyle::State_MouseOver) {
         p->fillRect(o.rect, c.hoverFill);
@@ -555,6 +567,11 @@ void RichRowDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& o, const
     }
     if (row.trailingDot && !g.trailingDot.isNull()) {
         stamps_.ellipse(p, QRectF(g.trailingDot), Qt::NoPen, toneColors(c, *row.trailingDot).solid);
+    }
+
+    if (!row.meta.isEmpty() && !g.meta.isNull()) {
+        p->setPen(c.textTertiary);
+        texts_.draw(p, g.meta, lead, trailingSlot, m.trailing, row.meta, g.meta.width(), dir);
     }
 
     // Subtitle, one or two lines.

@@ -46,6 +46,7 @@ struct RichRowGeometry {
     QRect leading;
     QRect title;
     std::vector<QRect> badges;
+    QRect meta;
     QRect subtitleGlyph;
     QRect subtitle;
     QRect pendingLine;

@@ -489,6 +489,47 @@ TEST_F(AiChatScreenTest, TheFocusedComposerShowsItsRingOnThePill) {
     AppTheme::apply(&window, AppTheme::lightTheme());
 }
 
+// A message's text takes the keyboard (its link and its words to copy), and
+// then shows the kit's ring all round, in either theme; the ring goes with
+// the focus.
+TEST_F(AiChatScreenTest, TheTextsOfTheMessagesShowTheRingWhileTheyHoldTheKeyboard) {
+    service.on("GET", "/api/v1/me/chats", ScriptedResponse::json(200, {{"chats", {{{"chat_id", "c"}}}}}));
+    service.on("GET", "/api/v1/me/chats/c",
+               ScriptedResponse::json(200, {{"turns",
+                                             {{{"message", "Where is the clinic?"},
+                                               {"reply", "See [the map](https://example.com)."}}}}}));
+    open();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    QList<QTextBrowser*> texts;
+    ASSERT_TRUE(waitUntil([&] {
+        texts = screen_->list()->listView()->viewport()->findChildren<QTextBrowser*>(
+            QStringLiteral("aiChat.text"));
+        return texts.size() == 2;
+    }));
+    for (const AppThemeData* theme : {&AppTheme::lightTheme(), &AppTheme::darkTheme()}) {
+        AppTheme::apply(&window, *theme);
+        for (QTextBrowser* text : texts) {
+            SCOPED_TRACE((theme == &AppTheme::darkTheme() ? "dark " : "light ") +
+                         text->toPlainText().toStdString());
+            EXPECT_TRUE(text->focusPolicy() & Qt::TabFocus);
+            if (QWidget* focused = QApplication::focusWidget())
+                focused->clearFocus();
+            lists_testing::settle();
+            const QImage unfocused = window.grab().toImage();
+            const testing::RingMeasure ring = testing::measureRing(&window, text, unfocused);
+            ASSERT_TRUE(text->hasFocus());
+            EXPECT_GE(ring.contrast, testing::kMinRingContrast)
+                << "sides " << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/"
+                << ring.sides[3];
+            text->clearFocus();
+            lists_testing::settle();
+            EXPECT_EQ(window.grab().toImage(), unfocused) << "the ring goes with the focus";
+        }
+    }
+    AppTheme::apply(&window, AppTheme::lightTheme());
+}
+
 // Rendered in both themes and three languages, wide and compact; with
 // VELQUIN_SCREENSHOT_DIR set the frames are kept for a look.
 class AiChatScreenLookTest : public AiChatScreenTest, public ::testing::WithParamInterface<int> {

@@ -11,6 +11,7 @@
 #include "core/i18n/formats.h"
 #include "core/logging/dev_log.h"
 #include "core/media/recording_player.h"
+#include "core/navigation/adaptive_scaffold.h"
 #include "core/navigation/external_links.h"
 #include "core/navigation/shell_state.h"
 #include "core/router/route_table.h"
@@ -339,6 +340,60 @@ void ConversationDetailScreen::placeFab() {
     fab_->setGeometry(x, height() - size.height() - DesignTokens::kSpace16, size.width(), size.height());
     fab_->show();
     fab_->raise();
+}
+
+void ConversationDetailScreen::keepFloatingButtonCorner() {
+    if (!buttonRoom_ || !column_)
+        return;
+    QWidget* button = fab_ && fab_->isVisible() ? fab_.data() : nullptr;
+    for (QWidget* up = parentWidget(); up && !button; up = up->parentWidget()) {
+        if (auto* scaffold = qobject_cast<AdaptiveScaffold*>(up)) {
+            button = scaffold->fab();
+            break;
+        }
+    }
+    if (button != followedButton_) {
+        if (followedButton_)
+            followedButton_->removeEventFilter(this);
+        followedButton_ = button;
+        if (button)
+            button->installEventFilter(this);
+    }
+    int room = 0;
+    if (button && button->isVisible() && isVisible()) {
+        const QRect at(mapFromGlobal(button->mapToGlobal(QPoint(0, 0))), button->size());
+        const QRect column(mapFromGlobal(column_->mapToGlobal(QPoint(0, 0))), column_->size());
+        const bool overColumn = at.left() <= column.right() && at.right() >= column.left();
+        if (overColumn && at.top() < height() && at.bottom() >= 0)
+            room = height() - at.top() + DesignTokens::kSpace12;
+    }
+    if (buttonRoom_->height() != room)
+        buttonRoom_->setFixedHeight(room);
+}
+
+bool ConversationDetailScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == followedButton_) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            keepFloatingButtonCorner();
+            break;
+        case QEvent::Show:
+        case QEvent::Hide: {
+            keepFloatingButtonCorner();
+            // A window's button is made anew for another place: look again once it stands.
+            QPointer<ConversationDetailScreen> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self)
+                    self->keepFloatingButtonCorner();
+            });
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return ScreenBase::eventFilter(watched, event);
 }
 
 } // namespace velquin

@@ -14,11 +14,13 @@
 #include "core/router/route_table.h"
 #include "core/services/actions_service.h"
 #include "core/services/contacts_cache_service.h"
+#include "core/services/phone_number_service.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_notification_overlay.h"
@@ -186,6 +188,11 @@ void ConversationDetailScreen::build() {
     stack_->addWidget(scroll_);
     frame_->addWidget(dateLine_);
     frame_->addWidget(stack_, 1);
+    // The floating button's corner, kept while the button is over the column.
+    buttonRoom_ = new QWidget;
+    buttonRoom_->setObjectName(QStringLiteral("floating-button-room"));
+    buttonRoom_->setFixedHeight(0);
+    frame_->addWidget(buttonRoom_);
     // The header, made again with every change of title, is read first.
     setTabBlocks(this, [this] { return QList<QWidget*>{header_, dateLine_, stack_}; });
     anchor_ = std::make_unique<ActivityListAnchor>(scroll_);
@@ -400,6 +407,7 @@ void ConversationDetailScreen::render() {
     if (view_ == View::content)
         renderContent();
     placeFab();
+    keepFloatingButtonCorner();
 }
 
 void ConversationDetailScreen::renderHeader() {
@@ -572,9 +580,15 @@ QWidget* ConversationDetailScreen::buildSummary(bool placeholder) {
         glyph->setFocusPolicy(Qt::NoFocus);
         row->addWidget(glyph, 0, Qt::AlignTop);
     }
-    auto* text = new ElidedLabel(
-        conversationSummaryText(conversation_, t), settingsTextTheme(this).bodyMedium,
-        state == ConversationSummaryState::ready ? &AppColors::textPrimary : &AppColors::textSecondary);
+    // The account's summary reads in its own direction: a Latin one keeps its
+    // order (its closing period at its end) in a right-to-left window.
+    QString summary = conversationSummaryText(conversation_, t);
+    if (state == ConversationSummaryState::ready &&
+        textDirectionIn(summary, Qt::RightToLeft) == Qt::LeftToRight)
+        summary = PhoneNumberService::ltrIsolate(summary);
+    auto* text = new ElidedLabel(summary, settingsTextTheme(this).bodyMedium,
+                                 state == ConversationSummaryState::ready ? &AppColors::textPrimary
+                                                                          : &AppColors::textSecondary);
     text->setObjectName(QStringLiteral("summary-text"));
     text->setMaxLines(0);
 
@@ -868,7 +882,14 @@ void ConversationDetailScreen::resizeEvent(QResizeEvent* event) {
     if (stack_) {
         renderHeader();
         placeFab();
+        keepFloatingButtonCorner();
     }
+}
+
+void ConversationDetailScreen::showEvent(QShowEvent* event) {
+    ScreenBase::showEvent(event);
+    if (stack_)
+        keepFloatingButtonCorner();
 }
 
 void ConversationDetailScreen::keyPressEvent(QKeyEvent* event) {

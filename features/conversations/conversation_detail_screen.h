@@ -91,7 +91,9 @@ protected:
     void retranslate() override;
     void retheme() override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString id() const;
@@ -117,6 +119,9 @@ private:
     void animateScrollTo(int value, int baseMs);
     // The action button of windows below the expanded class.
     void placeFab();
+    // A floating button over the column (the window's, or the page's own)
+    // keeps its corner: the scrolled column ends above it.
+    void keepFloatingButtonCorner();
     bool ensurePlayer();
 
     ConversationDetailArgs args_;
@@ -159,6 +164,8 @@ private:
     QPointer<QVariantAnimation> scrollAnimation_;
     QPointer<QWidget> shareButton_;
     QPointer<QWidget> fab_;
+    QPointer<QWidget> followedButton_;
+    QWidget* buttonRoom_ = nullptr;
 
     // Transcript following.
     bool stickToBottom_ = true;

@@ -14,9 +14,12 @@
 #include "features/dashboard/action_item_tile.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
+#include "tools/testing/screen_rules.h"
 
+#include <QAbstractScrollArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -268,6 +271,105 @@ TEST_F(ConversationDetailScreenTest, PaneDeleteRefusedBringsTheRowBack) {
         return bottomNotices().join(u' ').contains(QStringLiteral("Couldn’t delete the conversation"));
     }));
     EXPECT_TRUE(AppNotificationOverlay::toasts().isEmpty());
+}
+
+// The recording's slider and the transcript take the keyboard and show the
+// kit's ring all round (a long transcript round the part in view, scrolled
+// or not), in either theme; the ring goes with the focus.
+TEST_F(ConversationDetailScreenTest, TheSliderAndTheTranscriptShowTheRingWhileTheyHoldTheKeyboard) {
+    Json r = record("c1");
+    r["RecordingURL"] = "https://media.example.com/r.wav";
+    Json turns = Json::array();
+    for (int i = 0; i < 40; ++i)
+        turns.push_back({{"Role", i % 2 ? "assistant" : "user"},
+                         {"Text", "Turn " + std::to_string(i) + " of the call"},
+                         {"Offset", "0:" + std::to_string(10 + i)}});
+    r["Transcript"] = turns;
+    service.on("GET", "/api/v1/me/conversations/c1", ScriptedResponse::json(200, r));
+    service.on("GET", "/api/v1/me/conversations/c1/actions", ScriptedResponse::json(200, Json::array()));
+    open({.conversation = r});
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    QSlider* slider = nullptr;
+    TranscriptView* transcript = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        slider = screen->findChild<QSlider*>(QStringLiteral("recording-slider"));
+        transcript = screen->findChild<TranscriptView*>(QStringLiteral("transcript-body"));
+        return screen->actionsLoaded() && slider && slider->isVisible() && transcript &&
+               transcript->isVisible() && transcript->rowCount() == 40;
+    }));
+    auto* scroll = screen->findChild<QAbstractScrollArea*>(QStringLiteral("transcript-view"));
+    ASSERT_NE(scroll, nullptr);
+    const auto ringOf = [&](QWidget* w, const char* what) {
+        SCOPED_TRACE(what);
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        QApplication::processEvents();
+        const QImage unfocused = window.grab().toImage();
+        const testing::RingMeasure ring = testing::measureRing(&window, w, unfocused);
+        ASSERT_TRUE(w->hasFocus());
+        EXPECT_GE(ring.contrast, testing::kMinRingContrast)
+            << "sides " << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/"
+            << ring.sides[3];
+        w->clearFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(window.grab(ring.area).toImage().convertToFormat(unfocused.format()),
+                  unfocused.copy(ring.area))
+            << "the ring goes with the focus";
+    };
+    for (const AppThemeData* theme : {&AppTheme::lightTheme(), &AppTheme::darkTheme()}) {
+        SCOPED_TRACE(theme == &AppTheme::darkTheme() ? "dark" : "light");
+        AppTheme::apply(&window, *theme);
+        scroll->verticalScrollBar()->setValue(0);
+        ringOf(slider, "slider");
+        // The transcript runs on below the window: its ring follows what shows.
+        ASSERT_GT(transcript->mapTo(&window, QPoint(0, transcript->height())).y(), window.height());
+        ringOf(transcript, "transcript");
+        transcript->setFocus(Qt::TabFocusReason);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+        QApplication::processEvents();
+        const QRect shown = transcript->visibleRegion().boundingRect();
+        ASSERT_FALSE(shown.isEmpty());
+        const QImage focused = transcript->grab(shown).toImage();
+        transcript->clearFocus();
+        QApplication::processEvents();
+        const QImage plain = transcript->grab(shown).toImage();
+        const QColor outer = AppColors::of(&window).textPrimary;
+        for (const QPoint at :
+             {QPoint(shown.width() / 2, 0), QPoint(shown.width() / 2, shown.height() - 1),
+              QPoint(0, shown.height() / 2), QPoint(shown.width() - 1, shown.height() / 2)}) {
+            EXPECT_EQ(focused.pixelColor(at).rgb(), outer.rgb())
+                << "scrolled, at " << at.x() << "," << at.y();
+            EXPECT_NE(plain.pixelColor(at).rgb(), outer.rgb());
+        }
+    }
+    AppTheme::apply(&window, AppTheme::lightTheme());
+}
+
+// A Latin summary in the Arabic window reads left to right, its closing
+// period at its end, as the screen check lays it out.
+TEST_F(ConversationDetailScreenTest, ALatinSummaryReadsInItsOwnDirectionInTheArabicWindow) {
+    window.setLayoutDirection(Qt::RightToLeft);
+    installLocalizationScope(&window, lookupAppLocalizations(AppLocale{QStringLiteral("ar"), {}, {}}));
+    service.on("GET", "/api/v1/me/conversations/c1", ScriptedResponse::json(200, record("c1")));
+    service.on("GET", "/api/v1/me/conversations/c1/actions", ScriptedResponse::json(200, Json::array()));
+    open({.conversation = record("c1")});
+    ElidedLabel* summary = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        summary = screen->findChild<ElidedLabel*>(QStringLiteral("summary-text"));
+        return screen->actionsLoaded() && summary && summary->isVisible();
+    }));
+    EXPECT_EQ(summary->layoutDirection(), Qt::RightToLeft) << "placed by the window's direction";
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("Bob wants a quote.")));
+    std::vector<testing::ShownText> texts;
+    for (testing::ShownText& t : testing::shownTexts(&window, screen))
+        if (t.widget == summary)
+            texts.push_back(std::move(t));
+    ASSERT_EQ(texts.size(), 1u);
+    for (const testing::Finding& f : testing::directionRules(&window, screen, texts))
+        if (f.rule == QLatin1String("direction"))
+            ADD_FAILURE() << f.element.toStdString() << " " << f.detail.toStdString();
+    window.setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(ConversationDetailScreenTest, PlayFromATurnColdLoadsAtItsOffset) {

@@ -207,10 +207,11 @@ RichRow conversationRichRow(const QWidget* context, const AppLocalizations& t, c
     QString time;
     if (const std::optional<QDateTime> at = wire::dateTimeAt(conversation, "CreatedAt"); at && at->isValid())
         time = formatRelativeListTime(context, *at);
-    // The time stays short at the title's end; the contact gets a line of its own.
-    row.trailingText = time;
-    if (!contact.isEmpty())
-        row.chips.push_back({contact, icon_glyphs::account});
+    // Who and when on a line of their own under the title.
+    if (!contact.isEmpty() && !time.isEmpty())
+        row.meta = t.conversationActorAndTime(contact, time);
+    else
+        row.meta = contact.isEmpty() ? time : contact;
 
     const ConversationSummaryState state = conversationSummaryState(conversation);
     row.subtitle = conversationSummaryText(conversation, t);
@@ -233,14 +234,15 @@ RichRow conversationRichRow(const QWidget* context, const AppLocalizations& t, c
         // The outcome's place, the size of a badge, until it arrives.
         row.badges.push_back({outcomeStyle(QString(), t).label, RichRowTone::neutral, false, true});
     }
-    row.trailing = row.trailingText.isEmpty() ? RichRowTrailing::chevron : RichRowTrailing::time;
-    row.emphasized = selected;
+    row.trailing = RichRowTrailing::chevron;
+    // The open conversation is shown by the row's background; its title
+    // keeps the look of every other title.
+    row.selected = selected;
     // Everything the row paints, in its reading order: title, contact and
     // time, summary (or its state), outcome; not the placeholder's words.
     QStringList heard{row.title};
-    if (!contact.isEmpty() || !time.isEmpty())
-        heard << (contact.isEmpty() || time.isEmpty() ? (contact.isEmpty() ? time : contact)
-                                                      : t.conversationActorAndTime(contact, time));
+    if (!row.meta.isEmpty())
+        heard << row.meta;
     if (!row.subtitle.isEmpty())
         heard << row.subtitle;
     for (const RichRowBadge& badge : row.badges)

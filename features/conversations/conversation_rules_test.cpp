@@ -81,7 +81,7 @@ TEST(ConversationRows, TheRowShowsTitleContactTimeAndTheOutcomeOfAnsweredCalls) 
                                        {"outcome", "appointment_booked"}},
                                       nullptr, false);
     EXPECT_EQ(row.title, t.dashboardScreenConversationDefaultTitle());
-    EXPECT_TRUE(row.trailingText.isEmpty() && row.chips.empty())
+    EXPECT_TRUE(row.meta.isEmpty() && row.trailingText.isEmpty() && row.chips.empty())
         << "a personal actor and no time show no meta line";
     ASSERT_EQ(row.badges.size(), 1u);
     EXPECT_EQ(row.badges[0].text, t.inboundOutcomeAppointmentBooked());
@@ -89,9 +89,15 @@ TEST(ConversationRows, TheRowShowsTitleContactTimeAndTheOutcomeOfAnsweredCalls) 
 
     row = conversationRichRow(nullptr, t, {{"Actor", "Dr Who"}, {"outcome", "appointment_booked"}}, nullptr,
                               false);
-    ASSERT_EQ(row.chips.size(), 1u);
-    EXPECT_EQ(row.chips[0].text, QStringLiteral("Dr Who"));
+    EXPECT_EQ(row.meta, QStringLiteral("Dr Who"));
+    EXPECT_TRUE(row.chips.empty()) << "the contact is on the meta line, not a chip";
     EXPECT_TRUE(row.badges.empty()) << "only answered calls carry the outcome";
+
+    row = conversationRichRow(nullptr, t, {{"Actor", "Dr Who"}, {"CreatedAt", "2026-01-02T09:30:00Z"}},
+                              nullptr, true);
+    EXPECT_TRUE(row.meta.startsWith(QStringLiteral("Dr Who \u00b7 "))) << row.meta.toStdString();
+    EXPECT_TRUE(row.trailingText.isEmpty()) << "the time is on the meta line, not at the title's end";
+    EXPECT_TRUE(row.selected && !row.emphasized) << "the open row is marked by its background only";
 }
 
 // The row's look by its state: the kind's own icon colour, a muted summary

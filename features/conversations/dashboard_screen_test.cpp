@@ -6,6 +6,7 @@
 #include "core/shared/shared_providers.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_list_tile.h"
+#include "core/widgets/lists_test_support.h"
 #include "core/widgets/paginated_list_view.h"
 #include "features/consents/screen_flow_test_support.h"
 #include "features/conversations/activity_header.h"
@@ -456,6 +457,39 @@ TEST_P(DashboardScreenTest, TheGuidesStepsMarkWhatIsDoneLeadToTheirPagesAndSayWh
         waitUntil([&] { return notices().contains(t.dashboardDashboardscreenCouldNotLaunchCall()); }, 4000);
     qputenv("PATH", path);
     EXPECT_TRUE(said) << notices().join(u'|').toStdString();
+}
+
+// The dial-in step reads its own words whatever the account answers for its
+// numbers: none yet, or a failed answer.
+TEST_P(DashboardScreenTest, TheDialInStepReadsItsTextWithoutAnAnswerForTheNumbers) {
+    const AppLocalizations t = lookupAppLocalizations(AppLocale{});
+    for (const ScriptedResponse& answer : {ScriptedResponse::json(200, {{"numbers", Json::array()}}),
+                                           ScriptedResponse::json(500, {{"detail", "down"}})}) {
+        SCOPED_TRACE(answer.status);
+        service.on("GET", "/api/v1/me/ai-numbers", answer);
+        if (container->exists(aiNumbersProvider))
+            container->invalidate(aiNumbersProvider);
+        serveConversations(0);
+        open(GetParam());
+        AppListTile* step = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                step = screen->findChild<AppListTile*>(QStringLiteral("dashboard.guide.step.contact"));
+                return step && step->isVisible() &&
+                       screen->findChild<FirstUseGuide*>()->dialInNumber().isEmpty();
+            },
+            4000));
+        lists_testing::settle();
+        ASSERT_NE(step->titleLabel(), nullptr);
+        EXPECT_EQ(step->titleLabel()->text(), t.dashboardScreenStepAddAiContactTitle());
+        EXPECT_TRUE(step->titleLabel()->isVisible());
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(step);
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(node->text(QAccessible::Name).contains(t.dashboardScreenStepAddAiContactTitle()))
+            << node->text(QAccessible::Name).toStdString();
+        delete screen;
+        clock.advance(60000);
+    }
 }
 
 TEST_P(DashboardScreenTest, AFailedFirstLoadOffersRetryAndALaterOneKeepsTheRows) {

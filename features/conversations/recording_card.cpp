@@ -1,5 +1,6 @@
 #include "features/conversations/recording_card.h"
 
+#include "core/adaptive/media_data.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/i18n/formats.h"
 #include "core/theme/app_colors.h"
@@ -8,6 +9,7 @@
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/interactive_surface.h"
 #include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -15,6 +17,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,6 +42,25 @@ public:
             }
         }
         return false;
+    }
+};
+
+// The position slider: the style's track and handle, and the kit's ring all
+// round it while it has the keyboard.
+class RingedSlider : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QSlider::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), DesignTokens::kInkRadius, DesignTokens::kInkRadius);
+        InteractiveSurface::paintFocusRing(&p, shape, AppColors::of(this), MediaData::of(this).highContrast);
     }
 };
 
@@ -67,8 +90,10 @@ RecordingCard::RecordingCard(QWidget* parent) : QWidget(parent) {
     const AppTextTheme& type = settingsTextTheme(this);
     title_ = new ElidedLabel(QString(), type.titleSmall, &AppColors::textPrimary);
     column->addWidget(title_);
-    slider_ = new QSlider(Qt::Horizontal);
+    slider_ = new RingedSlider(Qt::Horizontal);
     slider_->setObjectName(QStringLiteral("recording-slider"));
+    // Room for the ring above and below the handle.
+    slider_->setMinimumHeight(DesignTokens::kMinTapTarget * 2 / 3);
     slider_->setSingleStep(1);
     slider_->setPageStep(10);
     slider_->setFocusPolicy(Qt::StrongFocus);

@@ -1,15 +1,19 @@
 #include "features/conversations/transcript_view.h"
 
+#include "core/adaptive/media_data.h"
 #include "core/server_kit/transcript_tool_activity_row.h"
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
 #include "core/theme/text_direction.h"
 #include "core/widgets/accessible_role.h"
+#include "core/widgets/interactive_surface.h"
 #include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -18,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QTextOption>
 
 #include <algorithm>
@@ -32,6 +37,9 @@ constexpr int kLabelGap = 4;
 constexpr int kOffsetGap = 4;
 constexpr qreal kRadius = 16;
 constexpr qreal kTightRadius = 4;
+// Room round the rows for the focus ring's two bands and the focused
+// bubble's outline inside it.
+constexpr int kRingRoom = 2 * DesignTokens::kFocusRingHighContrast + 2;
 
 bool isDark(const QWidget* w) {
     const AppThemeData* theme = AppTheme::of(w);
@@ -340,15 +348,18 @@ void TranscriptView::relayout(int width) const {
     const QFont small = type.bodySmall.font();
     const QFontMetrics smallMetrics(small);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // The rows are laid out inside the ring's room.
+    const int left = kRingRoom;
+    width = std::max(1, width - 2 * kRingRoom);
     const int maxBubble = std::min(kMaxBubbleWidth, int(width * 0.8));
-    int y = 0;
+    int y = kRingRoom;
     for (const auto& rowPtr : rows_) {
         Row& row = *rowPtr;
         row.top = y;
         if (row.source.kind == TranscriptRow::Kind::activity) {
             const int h = row.activity ? row.activity->heightForWidth(width) : 0;
             row.height = std::max(h, row.activity ? row.activity->sizeHint().height() : 0);
-            row.bubble = QRect(0, y, width, row.height);
+            row.bubble = QRect(left, y, width, row.height);
             y += row.height + kRowGap;
             continue;
         }
@@ -379,14 +390,14 @@ void TranscriptView::relayout(int width) const {
         const bool atEnd = (row.side == TranscriptSide::user) != rtl;
         const int labelHeight = int(std::ceil(type.bodySmall.lineHeight()));
         const int labelWidth = std::min(width, row.labelAdvance + 2);
-        row.labelRect = QRect(atEnd ? width - labelWidth : 0, y, labelWidth, labelHeight);
+        row.labelRect = QRect(left + (atEnd ? width - labelWidth : 0), y, labelWidth, labelHeight);
         const int bubbleTop = y + labelHeight + kLabelGap;
-        row.bubble = QRect(atEnd ? width - bubbleWidth : 0, bubbleTop, bubbleWidth, bubbleHeight);
+        row.bubble = QRect(left + (atEnd ? width - bubbleWidth : 0), bubbleTop, bubbleWidth, bubbleHeight);
         row.textOrigin = QPointF(row.bubble.left() + kPadH, row.bubble.top() + kPadV);
         row.height = labelHeight + kLabelGap + bubbleHeight;
         y += row.height + kRowGap;
     }
-    height_ = std::max(0, y - (rows_.empty() ? 0 : kRowGap));
+    height_ = rows_.empty() ? 0 : y - kRowGap + kRingRoom;
 }
 
 void TranscriptView::syncActivityWidgets() {
@@ -542,6 +553,16 @@ void TranscriptView::paintEvent(QPaintEvent* event) {
             drawTextIn(&p, r, Qt::AlignVCenter | Qt::AlignLeading, row.offsetText, layoutDirection());
         }
     }
+    // The kit's ring round the part of the transcript in view while it has
+    // the keyboard; the focused turn has its own outline inside.
+    if (hasFocus()) {
+        const QRect shown = visibleRegion().boundingRect();
+        if (!shown.isEmpty()) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(shown), kTightRadius, kTightRadius);
+            InteractiveSurface::paintFocusRing(&p, shape, c, MediaData::of(this).highContrast);
+        }
+    }
 }
 
 void TranscriptView::mousePressEvent(QMouseEvent* event) {
@@ -566,6 +587,16 @@ void TranscriptView::mouseMoveEvent(QMouseEvent* event) {
 void TranscriptView::focusInEvent(QFocusEvent* event) {
     if (focused_ < 0 && !rows_.empty())
         focused_ = 0;
+    // Scrolled, the ring follows the part in view.
+    for (QWidget* up = parentWidget(); up && !scrollFollowed_; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
+            scrollFollowed_ = area->verticalScrollBar();
+            connect(scrollFollowed_, &QScrollBar::valueChanged, this, [this] {
+                if (hasFocus())
+                    update();
+            });
+        }
+    }
     update();
     QWidget::focusInEvent(event);
 }

@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+class QScrollBar;
+
 namespace velquin {
 
 struct TranscriptViewInputs {
@@ -89,6 +91,7 @@ private:
     mutable int height_ = 0;
     std::optional<int> current_;
     int focused_ = -1;
+    QPointer<QScrollBar> scrollFollowed_;
 };
 
 } // namespace velquin

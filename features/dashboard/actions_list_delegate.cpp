@@ -78,8 +78,12 @@ RichRow actionsRichRow(const QWidget* context, const AppLocalizations& t, const 
             out.title = when;
             out.trailing = fromCall ? RichRowTrailing::chevron : RichRowTrailing::none;
         }
+        // The contact it paints is heard before what pressing it does.
         if (fromCall)
-            out.accessibleText = t.actionsOpenConversationLabel(when);
+            out.accessibleText =
+                out.title == when
+                    ? t.actionsOpenConversationLabel(when)
+                    : QStringList{out.title, t.actionsOpenConversationLabel(when)}.join(QStringLiteral(", "));
         return out;
     }
     case ActionsRow::Kind::pastSection:

@@ -131,6 +131,20 @@ QToolButton* headerButton(const QString& name, char16_t glyph, const QString& ti
     return button;
 }
 
+// The rows of the actions page; a gap between cards paints nothing, so it is
+// no stop of the keyboard and no row a reader hears.
+class ActionsListModel final : public PagedListAdapter<ActionsRow> {
+public:
+    using PagedListAdapter<ActionsRow>::PagedListAdapter;
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        const ActionsRow* row = index.isValid() ? itemAt(index.row()) : nullptr;
+        if (row && row->kind == ActionsRow::Kind::gap)
+            return Qt::NoItemFlags;
+        return PagedListAdapter<ActionsRow>::flags(index);
+    }
+};
+
 } // namespace
 
 ActionsScreen::ActionsScreen(QWidget* parent) : ScreenBase(parent) {
@@ -240,7 +254,7 @@ void ActionsScreen::build() {
         look.contacts = contacts.get();
         return actionsRichRow(self.data(), localizationsOrEnglish(self.data()), row, look);
     };
-    model_ = new PagedListAdapter<ActionsRow>(presenter, this);
+    model_ = new ActionsListModel(presenter, this);
     model_->setMessageContext(this);
     model_->setLoadMore([self] {
         if (!self || self->dragging_)

@@ -17,6 +17,7 @@
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/paginated_list_view.h"
+#include "core/widgets/rich_row_delegate.h"
 #include "features/auth/auth_action_button.h"
 #include "features/conversations/activity_header.h"
 #include "features/dashboard/action_item_detail_sheet.h"
@@ -1088,6 +1089,56 @@ TEST_P(ActionsScreenTest, TheRowsAccessibleDeleteAsksBeforeItDeletes) {
     ASSERT_TRUE(waitUntil([&] { return service.count("DELETE", "/api/v1/me/actions/a1") == 1; }));
     EXPECT_TRUE(waitUntil([&] { return !listed(QStringLiteral("open/a1")); }));
     EXPECT_TRUE(listed(QStringLiteral("open/a2")));
+}
+
+// A reader hears every row the list shows with each text it paints (a call's
+// contact too, not only where pressing it leads); a gap between the cards
+// paints nothing, is no row of the tree and takes no keyboard.
+TEST_P(ActionsScreenTest, EachRowAReaderHearsCarriesEveryTextItPaints) {
+    Json a3 = actionJson("a3", "CA2");
+    a3["actor"] = "+14155550123";
+    script(Json::array({actionJson("a1", "CA1"), actionJson("a2", "CA1"), a3,
+                        eventJson("e1", kNowSecs + 3600), jobJson("j1")}));
+    ActionsScreen* s = open(390);
+    ASSERT_TRUE(waitUntil([&] { return loaded(); }));
+    QListView* view = s->list()->listView();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(list, nullptr);
+    int gaps = 0;
+    int headers = 0;
+    for (int r = 0; r < s->model()->rowCount(); ++r) {
+        const ActionsRow* row = s->model()->itemAt(r);
+        QAccessibleInterface* node = list->child(r);
+        if (!row || !node)
+            continue;
+        SCOPED_TRACE(row->id.toStdString());
+        if (row->kind == ActionsRow::Kind::gap) {
+            ++gaps;
+            EXPECT_TRUE(node->state().invisible) << "a gap is no row of the tree";
+            EXPECT_FALSE(s->model()->index(r).flags() & Qt::ItemIsEnabled) << "nor a stop of the keys";
+            continue;
+        }
+        const std::optional<RichRow> rich = RichRowDelegate::richRowAt(s->model()->index(r));
+        ASSERT_TRUE(rich);
+        const QString heard = node->text(QAccessible::Name);
+        QStringList painted{rich->title, rich->meta, rich->subtitle};
+        for (const RichRowChip& chip : rich->chips)
+            painted << chip.text;
+        for (const RichRowBadge& badge : rich->badges)
+            if (!badge.placeholder)
+                painted << badge.text;
+        if (rich->trailing == RichRowTrailing::time)
+            painted << rich->trailingText;
+        for (const QString& text : painted) {
+            if (!text.isEmpty()) {
+                EXPECT_TRUE(heard.contains(text)) << heard.toStdString() << " lacks " << text.toStdString();
+            }
+        }
+        if (row->kind == ActionsRow::Kind::callHeader && !rich->title.isEmpty())
+            ++headers;
+    }
+    EXPECT_GT(gaps, 0) << "the fixture has cards apart";
+    EXPECT_GT(headers, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ActionsScreenTest, ::testing::Values(Brightness::light));

@@ -531,8 +531,10 @@ RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused) {
     const qreal dpr = unfocused.devicePixelRatio();
     RingMeasure m;
     m.control = describe(w);
+    // Of a control a scrolled page shows in part, the part in view.
     m.area = QRect(at->mapTo(window, frame.topLeft()), frame.size())
                  .adjusted(-kRingMargin, -kRingMargin, kRingMargin, kRingMargin)
+                 .intersected(visibleRect(at).adjusted(-kRingMargin, -kRingMargin, kRingMargin, kRingMargin))
                  .intersected(window->rect());
     if (m.area.isEmpty())
         return m;

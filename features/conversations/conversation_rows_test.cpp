@@ -1,0 +1,123 @@
+// A conversation row as the list paints it: who and when on a line under the
+// title in the tertiary colour, and the open row marked by its background
+// with a title like every other.
+#include "core/widgets/lists_test_support.h"
+#include "core/widgets/paged_list_model.h"
+#include "core/widgets/rich_row_delegate.h"
+#include "features/conversations/conversation_rows.h"
+#include "l10n/app_localizations.h"
+
+#include <QListView>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using namespace lists_testing;
+
+struct Item {
+    QString id;
+    bool selected = false;
+    bool operator==(const Item&) const = default;
+};
+
+Json conversationOf(const QString& id) {
+    return Json{{"ConversationId", id.toStdString()},
+                {"Title", "Clinic reminder about the appointment on Thursday morning"},
+                {"Actor", "Ada Lovelace"},
+                {"CreatedAt", "2026-01-02T09:30:00Z"},
+                {"TranscriptSummary", "The clinic called to confirm the appointment."}};
+}
+
+// Pixels of the area that stand out from its background (the text's ink).
+int inkCount(const QImage& image, const QRect& area, const QColor& ground) {
+    int n = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += distance(image.pixelColor(x, y), ground) > 120;
+    return n;
+}
+
+class ConversationRowPaintTest : public ::testing::TestWithParam<std::pair<Brightness, Qt::LayoutDirection>> {
+protected:
+    void SetUp() override {
+        shell.window.setLayoutDirection(GetParam().second);
+        view = new QListView;
+        view->setFrameShape(QFrame::NoFrame);
+        RichRowDelegate::attach(view);
+        PagedListAdapter<Item>::Presenter p;
+        p.id = [](const Item& i) { return i.id; };
+        p.rich = [this](const Item& i) {
+            return conversationRichRow(view, localizationsOrEnglish(view), conversationOf(i.id), nullptr,
+                                       i.selected);
+        };
+        model = new PagedListAdapter<Item>(p, view);
+        view->setModel(model);
+        PagedListState<Item> s;
+        s.items = {{QStringLiteral("c1"), false}, {QStringLiteral("c2"), true}};
+        model->setState(s);
+        view->setParent(&shell.window);
+        view->setGeometry(shell.window.rect());
+        shell.window.show();
+        settle();
+    }
+    RichRowGeometry geometryOf(int row) const {
+        const QModelIndex index = model->index(row);
+        const RichRowMetrics m = RichRowMetrics::forScale(AppTheme::lightTheme().text, 1);
+        return layoutRichRow(*RichRowDelegate::richRowAt(index), view->visualRect(index), GetParam().second,
+                             m);
+    }
+
+    ThemedWindow shell{GetParam().first, QSize(340, 400)};
+    QListView* view = nullptr;
+    PagedListAdapter<Item>* model = nullptr;
+};
+
+TEST_P(ConversationRowPaintTest, ContactAndTimeReadUnderTheTitleInTheTertiaryColour) {
+    const QImage image = shell.shot(view->viewport());
+    const AppColors& c = shell.colors();
+    const RichRowGeometry g = geometryOf(0);
+    ASSERT_FALSE(g.meta.isEmpty());
+    EXPECT_GT(g.meta.top(), g.title.bottom()) << "under the title";
+    EXPECT_LT(g.meta.bottom(), g.subtitle.top()) << "above the summary";
+    const QColor ground = image.pixelColor(g.meta.topLeft());
+    EXPECT_LE(inkNear(image, g.meta, over(c.textTertiary, ground)), 40);
+    EXPECT_GT(inkCount(image, g.meta, ground), 20) << "the line is painted";
+    EXPECT_TRUE(g.trailing.isEmpty() || g.trailing.width() < 32) << "no time at the title's end";
+    EXPECT_TRUE(g.chips.empty()) << "no contact chip";
+    const QString heard = view->model()->index(0, 0).data(Qt::AccessibleTextRole).toString();
+    EXPECT_TRUE(heard.contains(QStringLiteral("Ada Lovelace"))) << heard.toStdString();
+}
+
+TEST_P(ConversationRowPaintTest, TheOpenRowIsMarkedByItsBackgroundAndItsTitleIsCutWhereTheOthersIs) {
+    const QImage image = shell.shot(view->viewport());
+    const AppColors& c = shell.colors();
+    const RichRowGeometry plain = geometryOf(0);
+    const RichRowGeometry open = geometryOf(1);
+    EXPECT_EQ(open.title.width(), plain.title.width());
+    const QRect plainRow = view->visualRect(model->index(0));
+    const QRect openRow = view->visualRect(model->index(1));
+    // A corner of the row beside its icon, clear of any text.
+    const QPoint corner(plainRow.width() / 2, 2);
+    const QColor plainGround = image.pixelColor(plainRow.topLeft() + corner);
+    const QColor openGround = image.pixelColor(openRow.topLeft() + corner);
+    EXPECT_LE(distance(openGround, over(c.selectedFill, plainGround)), 12) << "the selected fill";
+    // The same letters in the same weight: as much ink, ending at the same place.
+    const int plainInk = inkCount(image, plain.title, plainGround);
+    const int openInk = inkCount(image, open.title, openGround);
+    ASSERT_GT(plainInk, 50);
+    EXPECT_NEAR(openInk, plainInk, plainInk / 20) << "the open title is neither bolder nor cut sooner";
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, ConversationRowPaintTest,
+                         ::testing::Values(std::pair{Brightness::light, Qt::LeftToRight},
+                                           std::pair{Brightness::dark, Qt::RightToLeft}),
+                         [](const auto& info) {
+                             return std::string(info.param.first == Brightness::dark ? "dark" : "light") +
+                                    (info.param.second == Qt::RightToLeft ? "_rtl" : "_ltr");
+                         });
+
+} // namespace
+} // namespace velquin
