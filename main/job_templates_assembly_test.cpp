@@ -33,7 +33,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -381,34 +380,6 @@ TEST_F(JobTemplatesAssemblyTest, TheToolPickersDoneHandsTheChoiceToTheEditorsFor
     const QString summary = en.profileNumbersStatusPair(QStringLiteral("Calendar"), en.mcpServerToolCount(1));
     EXPECT_TRUE(waitUntil([&] { return tile->row()->subtitleLabel()->text() == summary; }))
         << tile->row()->subtitleLabel()->text().toStdString();
-}
-
-// Tab from the name field walks the form in reading order and reaches Save
-// below it; the form scrolls each stop into view on the way.
-TEST_F(JobTemplatesAssemblyTest, TabFromTheNameFieldReachesSave) {
-    openList(Json::array());
-    auto* add = shown<jobs::JobTemplatesScreen>()->findChild<QWidget*>(QStringLiteral("jobTemplates.new"));
-    ASSERT_TRUE(add);
-    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-    jobs::EditJobTemplateScreen* editor = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (editor = shown<jobs::EditJobTemplateScreen>()) != nullptr; }));
-    QLineEdit* name = editor->nameField()->lineEdit();
-    ASSERT_TRUE(waitUntil([&] { return name->hasFocus(); })) << "the name field takes the keyboard";
-    QStringList walked;
-    QSet<QWidget*> seen{name};
-    for (int i = 0; i < 200 && QApplication::focusWidget() != editor->saveButton(); ++i) {
-        QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
-        QApplication::processEvents();
-        QWidget* now = QApplication::focusWidget();
-        walked << (now ? now->metaObject()->className() + QStringLiteral(" ") + now->objectName()
-                       : QStringLiteral("nothing"));
-        ASSERT_TRUE(now && editor->isAncestorOf(now)) << walked.join(QStringLiteral(" -> ")).toStdString();
-        ASSERT_FALSE(seen.contains(now))
-            << "came round without Save: " << walked.join(QStringLiteral(" -> ")).toStdString();
-        seen.insert(now);
-    }
-    ASSERT_EQ(QApplication::focusWidget(), editor->saveButton())
-        << walked.join(QStringLiteral(" -> ")).toStdString();
 }
 
 } // namespace

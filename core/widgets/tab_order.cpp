@@ -54,26 +54,6 @@ void layoutWidgets(const QLayout* layout, QList<QWidget*>& out) {
     }
 }
 
-// Tab takes a widget that hands its focus to a child through a focus proxy
-// as a stop of that child wherever the widget stands in the chain, and Qt
-// never moves it. It joined the window with its child; the child was put in
-// its place since: the widget goes just before it, so Tab comes to the child
-// once, there.
-void placeBeforeItsProxy(QWidget* w) {
-    QWidget* proxy = w->focusProxy();
-    QWidget* before = proxy->previousInFocusChain();
-    while (before && before != w && w->isAncestorOf(before))
-        before = before->previousInFocusChain();
-    if (!before || before == w)
-        return;
-    const Qt::FocusPolicy policy = w->focusPolicy();
-    w->setFocusProxy(nullptr);
-    w->setFocusPolicy(Qt::TabFocus);
-    QWidget::setTabOrder(before, w);
-    w->setFocusPolicy(policy);
-    w->setFocusProxy(proxy);
-}
-
 int depthOf(const QWidget* w) {
     int depth = 0;
     for (; w; w = w->parentWidget())
@@ -152,7 +132,6 @@ void orderTabStopsByReading(QWidget* page) {
     if (!page)
         return;
     std::vector<QWidget*> order;
-    std::vector<QWidget*> composites;
     QSet<const QWidget*> seen;
     std::function<void(QWidget*)> visitWidget;
     std::function<void(QLayout*)> visitLayout = [&](QLayout* layout) {
@@ -170,8 +149,6 @@ void orderTabStopsByReading(QWidget* page) {
         seen.insert(w);
         if (w != page && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
             order.push_back(w);
-        if (w != page && w->focusProxy() && w->isAncestorOf(w->focusProxy()))
-            composites.push_back(w);
         if (QLayout* layout = w->layout())
             visitLayout(layout);
         for (QObject* child : w->children()) {
@@ -185,8 +162,6 @@ void orderTabStopsByReading(QWidget* page) {
             QWidget::setTabOrder(order[i - 1], order[i]);
     }
     applyTabBlocks(page->window());
-    for (QWidget* w : composites)
-        placeBeforeItsProxy(w);
 }
 
 } // namespace velquin
