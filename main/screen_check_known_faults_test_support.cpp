@@ -13,13 +13,6 @@ constexpr const char* kControlRing = "kit: dropdowns, sliders, switches, tappabl
                                      "field's eye and clear buttons show no "
                                      "focus ring all round";
 constexpr const char* kListStop = "kit: painted lists take a Tab stop with no name and no ring";
-constexpr const char* kFocusNowhere =
-    "kit: a sheet opened by a press, and some pages, open with the keyboard nowhere";
-constexpr const char* kRailKeyboard =
-    "kit: a destination opens with the keyboard in the rail, where F5 is no "
-    "key of the page";
-constexpr const char* kNoticeKeys =
-    "kit: a notice that rises while the page loads takes the keyboard, and Escape closes the notice";
 constexpr const char* kFieldName = "kit: a search field worded before its window has no name";
 // Faults of one screen that this check found and that are not mended yet.
 constexpr const char* kOpen = "OPEN (one screen, not mended yet)";
@@ -44,9 +37,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"*", "focus-ring", "#appFieldClear", kControlRing},
         {"*", "focus-ring", "QListView", kListStop},
         {"*", "a11y-name", "QListView", kListStop},
-        {"*", "focus-on-open", "", kFocusNowhere},
-        {"/dashboard", "f5", "#nav.build", kRailKeyboard},
-        {"*", "escape", "#appNotificationClose", kNoticeKeys},
         {"/mcp-marketplace", "a11y-name", "#appTextFieldEditor", kFieldName},
         {"/contacts/edit", "first-field", "", kContactEdit},
         // The open ones.
@@ -62,7 +52,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/job-templates/new", "tab-reach", "#jobTemplate.save", kOpen},
         {"/job-templates/edit/:id", "tab-reach", "#jobTemplate.save", kOpen},
         {"/inbound-agents/:id", "cut", "", kOpen},
-        {"/job/:id", "tab-reach", "#jobs.detail.recipients.extras", kOpen},
         // Found once the check played the whole sample account.
         {"/actions", "a11y-row", "#actions.list", kOpen},
         {"/chat", "focus-ring", "#aiChat.text", kOpen},
