@@ -17,13 +17,6 @@ constexpr const char* kUnderBar = "kit: a control half under the page's bottom b
 // The form is centred and grows while its password is focused.
 constexpr const char* kResetMoves =
     "the reset form moves as the password requirements show and hide, under the focused submit";
-constexpr const char* kFocusNowhere =
-    "kit: a sheet opened by a press, and some pages, open with the keyboard nowhere";
-constexpr const char* kRailKeyboard =
-    "kit: a destination opens with the keyboard in the rail, where F5 is no "
-    "key of the page";
-constexpr const char* kNoticeKeys =
-    "kit: a notice that rises while the page loads takes the keyboard, and Escape closes the notice";
 constexpr const char* kFieldName = "kit: a search field worded before its window has no name";
 // Faults of one screen that this check found and that are not mended yet.
 constexpr const char* kOpen = "OPEN (one screen, not mended yet)";
@@ -40,9 +33,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"*", "a11y-name", "QComboBoxListView", kOpenList},
         {"*", "focus-after-close", "#appDropdownEditor", kOpenList},
         {"*", "focus-ring", "#appDropdownEditor", kControlRing},
-        {"*", "focus-on-open", "", kFocusNowhere},
-        {"/dashboard", "f5", "#nav.build", kRailKeyboard},
-        {"*", "escape", "#appNotificationClose", kNoticeKeys},
         {"/mcp-marketplace", "a11y-name", "#appTextFieldEditor", kFieldName},
         {"/contacts/edit", "first-field", "", kContactEdit},
         {"/settings/developer/new-key", "focus-ring", "#scopeRow.", kUnderBar},
@@ -54,7 +44,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         // The open ones.
         {"/job-templates/new", "tab-reach", "#jobTemplate.save", kOpen},
         {"/job-templates/edit/:id", "tab-reach", "#jobTemplate.save", kOpen},
-        {"/job/:id", "tab-reach", "#jobs.detail.recipients.extras", kOpen},
     };
     return rows;
 }

@@ -7,6 +7,7 @@
 #include "core/navigation/shell_state.h"
 #include "core/providers/app_providers.h"
 #include "core/router/app_router.h"
+#include "core/router/focus_rules.h"
 #include "core/router/post_auth_gate.h"
 #include "core/shared/shared_providers.h"
 #include "core/theme/app_colors.h"
@@ -22,9 +23,11 @@
 #include "core/widgets/tab_order.h"
 #include "l10n/localization_scope.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
@@ -326,6 +329,25 @@ void AdaptiveScaffold::showDisplayed() {
     if (stack_->currentIndex() != shown) {
         stack_->setCurrentIndex(shown);
     }
+    // The destination that opens takes the keyboard into its page, also from
+    // the rail item pressed, so its own keys (F5, Escape) are at hand; the
+    // keyboard already in the page stays where it is.
+    QPointer<QWidget> target(destination(shown));
+    QPointer<AdaptiveScaffold> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, target] {
+            if (!self || !target || !target->isVisible())
+                return;
+            const QWidget* focused = QApplication::focusWidget();
+            const bool onChrome =
+                !focused || (focused->window() == self->window() && !self->content_->isAncestorOf(focused));
+            if (!onChrome)
+                return;
+            if (QWidget* first = firstFocusableControl(target))
+                first->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
     if (railController_) {
         railController_->setSelectedIndex(shown);
     }
@@ -563,6 +585,25 @@ void AdaptiveScaffold::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LayoutDirectionChange) {
         placeOverlays();
     }
+}
+
+void AdaptiveScaffold::keyPressEvent(QKeyEvent* event) {
+    // F5 pressed on the rail or the bar is the shown destination's.
+    QWidget* shown = destination(state_.displayedIndex());
+    const QWidget* focused = QApplication::focusWidget();
+    static bool forwarding = false; // what the destination leaves comes back up here
+    if (event->key() == Qt::Key_F5 && shown && !forwarding && !(focused && shown->isAncestorOf(focused))) {
+        QWidget* target = shown->focusWidget() ? shown->focusWidget() : firstFocusableControl(shown);
+        QKeyEvent again(event->type(), event->key(), event->modifiers(), event->text());
+        forwarding = true;
+        QCoreApplication::sendEvent(target ? target : shown, &again);
+        forwarding = false;
+        if (again.isAccepted()) {
+            event->accept();
+            return;
+        }
+    }
+    ScreenBase::keyPressEvent(event);
 }
 
 bool AdaptiveScaffold::eventFilter(QObject* watched, QEvent* event) {

@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -26,6 +27,44 @@
 namespace velquin {
 
 namespace {
+
+// Waits for a control to appear in a page that opened without one, while
+// the keyboard is nowhere; goes with the page, or once it has called.
+class FirstControlWatch final : public QObject {
+public:
+    FirstControlWatch(QWidget* page, std::function<void()> retry)
+        : QObject(page), page_(page), retry_(std::move(retry)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show && event->type() != QEvent::FocusIn)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !page_)
+            return false;
+        if (event->type() == QEvent::FocusIn) {
+            if (w->window() == page_->window())
+                finish(false);
+            return false;
+        }
+        if (page_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            finish(!page_->window()->focusWidget());
+        return false;
+    }
+
+private:
+    void finish(bool retry) {
+        qApp->removeEventFilter(this);
+        // The control is shown once its Show event has been handled.
+        if (retry)
+            QMetaObject::invokeMethod(qApp, retry_, Qt::QueuedConnection);
+        deleteLater();
+    }
+    QPointer<QWidget> page_;
+    std::function<void()> retry_;
+};
 std::function<QWidget*()>& heroBuilder() {
     static std::function<QWidget*()> builder;
     return builder;
@@ -160,10 +199,37 @@ RouterView::RouterView(AppRouter& router, QWidget* parent)
     registerHost(this);
     // A modal gives the keyboard back to the control it was opened from.
     followControlPresses();
+    // A page that rebuilds or hides the control holding the keyboard (its
+    // answer came in) gives the keyboard to its first control again, not to
+    // nowhere nor to what joined the window last (a notice).
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        QWidget* page = currentPage();
+        if (!old || !page || !page->isAncestorOf(old) || (now && page->isAncestorOf(now)))
+            return;
+        QPointer<QWidget> left(old);
+        QPointer<QWidget> took(now);
+        const quint64 entryId = shownTop_;
+        QMetaObject::invokeMethod(
+            this,
+            [this, left, took, entryId] {
+                if (shownTop_ != entryId || !modals_.empty())
+                    return;
+                // The user moved it, or the screen let it go on purpose.
+                if (left && left->isVisible())
+                    return;
+                QWidget* focused = window()->focusWidget();
+                if (focused != took.data())
+                    return; // it moved on since
+                focusFirstControl(entryId);
+            },
+            Qt::QueuedConnection);
+    });
     sync();
 }
 
 RouterView::~RouterView() {
+    // The focus moves while the widgets go: no page is read by then.
+    disconnect(focusWatch_);
     unregisterHost();
     if (router_) {
         router_->clearWindowWidthSource(this);
@@ -343,7 +409,14 @@ void RouterView::focusFirstControl(quint64 entryId) {
             orderTabStopsByReading(page);
             if (QWidget* first = firstFocusableControl(page)) {
                 first->setFocus(Qt::OtherFocusReason);
+                return;
             }
+            // A page still reading shows no control yet: its first one takes
+            // the keyboard when it comes, unless the keyboard went elsewhere.
+            new FirstControlWatch(page, [self, entryId] {
+                if (self && self->shownTop_ == entryId && self->modals_.empty())
+                    self->focusFirstControl(entryId);
+            });
         },
         Qt::QueuedConnection);
 }

@@ -122,6 +122,7 @@ private:
     std::vector<std::shared_ptr<Modal>> modals_;
     std::deque<std::shared_ptr<Modal>> queued_;
     quint64 shownTop_ = 0;
+    QMetaObject::Connection focusWatch_;
     int lastTransitionMs_ = 0;
 };
 

@@ -760,6 +760,10 @@ bool JobRecipientsSection::eventFilter(QObject* watched, QEvent* event) {
             copyNumber(list_->currentIndex().row());
             return true;
         }
+        // The controls under the rows come next, also those not built yet;
+        // the widget that holds them is no stop of its own.
+        if (k->key() == Qt::Key_Tab && !(k->modifiers() & ~Qt::KeypadModifier) && extras()->focusFirstBlock())
+            return true;
     }
     if (watched == list_ && event->type() == QEvent::Resize)
         fitHeight();

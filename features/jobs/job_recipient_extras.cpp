@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace velquin::jobs {
 
@@ -120,7 +121,7 @@ void JobRecipientsSection::syncExtras() {
 
 JobRecipientExtras::JobRecipientExtras(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("jobs.detail.recipients.extras"));
-    // A stop of its own: Tab into blocks not built yet builds the first.
+    // A stop of its own while Tab would pass blocks not built yet (see orderFocus).
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(0);
@@ -433,17 +434,28 @@ void JobRecipientExtras::place() {
 }
 
 void JobRecipientExtras::orderFocus() {
-    // Built at any time, the blocks' controls still follow this stop in reading order.
+    // Built at any time, the blocks' controls still follow this widget in
+    // reading order. Qt threads the chain only between widgets that take the
+    // focus: this one does while it is threaded.
+    setFocusPolicy(Qt::TabFocus);
     QWidget* previous = this;
+    // Until the first block with controls, a block not built yet: Tab stops
+    // here to build it. Else the first control is the stop, and leaving a
+    // block builds the next (focusNextPrevChild).
+    std::optional<bool> placeholder;
     for (const Entry& entry : entries_) {
         QWidget* block = blockFor(entry.target.targetId);
-        if (!block)
+        if (!block) {
+            placeholder = placeholder.value_or(true);
             continue;
+        }
         for (QWidget* stop : tabStops(block)) {
             QWidget::setTabOrder(previous, stop);
             previous = stop;
+            placeholder = placeholder.value_or(false);
         }
     }
+    setFocusPolicy(placeholder.value_or(false) ? Qt::TabFocus : Qt::NoFocus);
 }
 
 int JobRecipientExtras::focusedIndex() const {

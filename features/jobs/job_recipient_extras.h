@@ -58,6 +58,9 @@ public:
     void setRows(int rowHeight, int rowCount);
     // The height of the block under a row, 0 for none.
     int rowExtra(int row) const;
+    // Tab from what comes before the blocks: the first control of the first
+    // block that has one, built if need be. False when none has a control.
+    bool focusFirstBlock() { return focusEntry(0, 1); }
     // The blocks' heights together (over rows, the height they add to the list).
     int extraHeight() const;
     int entryCount() const { return int(entries_.size()); }

@@ -12,6 +12,7 @@
 #include "core/widgets/scroll_anchor.h"
 #include "features/jobs/job_target_budget.h"
 #include "tools/testing/job_fixtures.h"
+#include "tools/testing/screen_rules.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
 
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -40,6 +42,7 @@ protected:
     std::unique_ptr<lists_testing::ThemedWindow> themed;
     QScrollArea* scroll = nullptr;
     QPushButton* before = nullptr;
+    QPushButton* after = nullptr;
     JobRecipientExtras* extras = nullptr;
 
     void SetUp() override {
@@ -61,10 +64,18 @@ protected:
         l->addWidget(before);
         extras = new JobRecipientExtras;
         l->addWidget(extras);
+        // As a page shows it: a control after the blocks, too.
+        after = new QPushButton(QStringLiteral("After"));
+        l->addWidget(after);
         l->addStretch();
         scroll->setWidget(column);
+        setEntries(kEntries);
+        themed->window.show();
+        settle();
+    }
+    void setEntries(int count) {
         std::vector<JobRecipientExtras::Entry> entries;
-        for (int i = 0; i < kEntries; ++i) {
+        for (int i = 0; i < count; ++i) {
             JobTarget t;
             t.targetId = QStringLiteral("t%1").arg(i);
             t.phone = QStringLiteral("+1555%1").arg(i, 7, 10, QLatin1Char('0'));
@@ -74,8 +85,6 @@ protected:
             entries.push_back({t, true, false});
         }
         extras->setEntries(std::move(entries), {.container = container.get(), .jobId = QStringLiteral("j1")});
-        themed->window.show();
-        settle();
     }
     void TearDown() override {
         themed.reset();
@@ -304,6 +313,39 @@ TEST_F(JobRecipientsColumnTest, TabReachesEachRecipientsControlsInTheOrderOfTheR
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     settle(1);
     EXPECT_EQ(QApplication::focusWidget(), list());
+}
+
+// With its blocks built their controls are the stops, and the widget that
+// holds them is none that the Tab key would have to reach; scrolled so far
+// that the first block went, the widget is the stop that builds it again.
+TEST_F(JobRecipientExtrasTest, TheTabKeyReachesEveryStopThereIs) {
+    setEntries(2);
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return checkOf(1) && checkOf(1)->isEnabled(); }));
+    before->setFocus(Qt::OtherFocusReason);
+    const velquin::testing::TabWalk walk = velquin::testing::walkTab(&themed->window, &themed->window);
+    EXPECT_TRUE(walk.cameRound);
+    QSet<QWidget*> reached;
+    for (const QPointer<QWidget>& stop : walk.stops)
+        reached.insert(stop);
+    QStringList unreached;
+    for (QWidget* w : velquin::testing::keyboardControls(&themed->window)) {
+        if (!reached.contains(w))
+            unreached << velquin::testing::describe(w);
+    }
+    EXPECT_EQ(unreached, QStringList{});
+    EXPECT_TRUE(reached.contains(checkOf(0)) && reached.contains(checkOf(1)) && reached.contains(after));
+
+    setEntries(kEntries);
+    settle();
+    bar()->setValue(bar()->maximum());
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return block(0) == nullptr; }));
+    EXPECT_TRUE(extras->focusPolicy() & Qt::TabFocus);
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return checkOf(0) != nullptr; }));
+    EXPECT_EQ(QApplication::focusWidget(), checkOf(0)) << "the first block built and its control focused";
 }
 
 } // namespace

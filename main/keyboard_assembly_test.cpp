@@ -1,0 +1,156 @@
+// Where the keyboard is in the program as it is assembled, reached by the
+// controls a user presses: a sheet opened by a press starts on its first
+// field and gives the keyboard back to its opener; a destination opened from
+// the rail takes the keyboard into its page, where F5 reads it again; a
+// notice that rises while a page loads takes no keyboard, and Escape leaves
+// the page.
+#include "core/navigation/adaptive_scaffold.h"
+#include "core/router/router_view.h"
+#include "core/widgets/app_notification_overlay.h"
+#include "core/widgets/app_text_field.h"
+#include "core/widgets/chrome/navigation_rail.h"
+#include "features/profile/edit_profile_sheet.h"
+#include "main/app_root.h"
+#include "main/screen_check_test_support.h"
+#include "main/signed_in_assembly_test_support.h"
+#include "tools/testing/test_support.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velquin {
+namespace {
+
+using velquin::testing::waitUntil;
+
+class KeyboardAssemblyTest : public testing::SignedInAssemblyTest {
+protected:
+    void SetUp() override {
+        SignedInAssemblyTest::SetUp();
+        account = std::make_unique<fake::StandInAccount>(service, testing::checkAccountOptions());
+        ASSERT_NO_FATAL_FAILURE(mount({1280, 800}));
+        root->activateWindow();
+        QApplication::setActiveWindow(root);
+    }
+    void TearDown() override {
+        if (account)
+            account->control().clear();
+        testing::SignedInAssemblyTest::TearDown();
+        account.reset();
+    }
+    QWidget* page() const {
+        RouterView* view = root->routerView();
+        return view ? view->currentPage() : nullptr;
+    }
+    RailEntry* railEntry(const char* id) const {
+        auto* rail = root->findChild<GlassNavigationRail*>();
+        return rail ? rail->entry(QString::fromLatin1(id)) : nullptr;
+    }
+    // The widget with the keyboard, named for a message.
+    static std::string focusName() {
+        QWidget* f = QApplication::focusWidget();
+        return f ? (QString::fromLatin1(f->metaObject()->className()) + QLatin1Char(' ') + f->objectName())
+                       .toStdString()
+                 : std::string("nothing");
+    }
+    size_t reads() const {
+        size_t n = 0;
+        for (const fake::RecordedRequest& r : service.requests())
+            n += r.method == "GET";
+        return n;
+    }
+    std::unique_ptr<fake::StandInAccount> account;
+};
+
+TEST_F(KeyboardAssemblyTest, ASheetOpenedByAPressStartsOnItsFirstFieldAndGivesTheKeyboardBack) {
+    RailEntry* you = railEntry("nav.you");
+    ASSERT_NE(you, nullptr);
+    QTest::mouseClick(you, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QLatin1String("/profile"); }, 20000));
+    waitUntil([] { return false; }, 300);
+    RailEntry* edit = railEntry("rail.editProfile");
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EditProfileSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shown<EditProfileSheet>()) != nullptr; }));
+    auto* name = sheet->findChild<AppTextField*>(QStringLiteral("profile.edit.name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == name->lineEdit(); })) << focusName();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown<EditProfileSheet>() == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == edit; })) << focusName();
+}
+
+// Pressed by the pointer or the keyboard, the rail's Activity opens its
+// page with the keyboard in it; F5 reads it again, also once the user
+// went back to the rail.
+TEST_F(KeyboardAssemblyTest, ARailDestinationTakesTheKeyboardAndF5ReadsItAgain) {
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "by the keyboard" : "by the pointer");
+        router.go(QStringLiteral("/build"));
+        ASSERT_TRUE(waitUntil([&] { return scaffold()->displayedIndex() == 0; }));
+        RailEntry* activity = railEntry("nav.activity");
+        ASSERT_NE(activity, nullptr);
+        if (byKey) {
+            activity->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(activity, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(activity, Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return scaffold()->displayedIndex() == 1; }, 20000))
+            << router.currentLocation().toStdString();
+        QWidget* dashboard = scaffold()->destination(scaffold()->displayedIndex());
+        ASSERT_NE(dashboard, nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            return QApplication::focusWidget() && dashboard->isAncestorOf(QApplication::focusWidget());
+        })) << focusName();
+        waitUntil([] { return false; }, 300);
+
+        for (const bool fromRail : {false, true}) {
+            SCOPED_TRACE(fromRail ? "F5 on the rail" : "F5 in the page");
+            if (fromRail)
+                activity->setFocus(Qt::TabFocusReason);
+            const size_t before = reads();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+            EXPECT_TRUE(waitUntil([&] { return reads() > before; }, 2000)) << focusName();
+            waitUntil([] { return false; }, 300);
+        }
+    }
+}
+
+// A notice that rises while the page reads, and the page's controls that
+// the answer replaces: the keyboard stays in the page, and Escape leaves it.
+TEST_F(KeyboardAssemblyTest, ANoticeRisingWhileThePageLoadsTakesNoKeyboard) {
+    router.go(QStringLiteral("/dashboard"));
+    ASSERT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/dashboard"); }, 20000))
+        << router.currentLocation().toStdString();
+    waitUntil([] { return false; }, 300);
+    account->control().hold("GET", "/*");
+    router.push(QStringLiteral("/conversation/conv-ai"));
+    ASSERT_TRUE(waitUntil([&] {
+        return router.currentPath() == QStringLiteral("/conversation/conv-ai") && page() &&
+               page()->isVisible();
+    }));
+    ASSERT_TRUE(account->control().waitForHeld("GET", "/*", 1));
+    settle();
+    AppNotificationOverlay::show(page(), QStringLiteral("Notice"));
+    settle();
+    account->control().release("GET", "/*");
+    waitUntil([] { return false; }, 500);
+    settle();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << "the keyboard is somewhere";
+    EXPECT_TRUE(page()->isAncestorOf(focused)) << focusName();
+    EXPECT_NE(focused->objectName(), QStringLiteral("appNotificationClose"));
+
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return router.currentPath() == QStringLiteral("/dashboard"); }))
+        << router.currentLocation().toStdString();
+}
+
+} // namespace
+} // namespace velquin
