@@ -87,7 +87,9 @@ void AppInputDecorator::setDecoration(AppInputDecoration decoration) {
         }
     }
     setAccessibleName(decoration_.label);
-    editor_->setAccessibleName(decoration_.label);
+    // A field without a label (a search field) is named by its hint.
+    editor_->setAccessibleName(decoration_.label.isEmpty() ? decoration_.hint.value_or(QString())
+                                                           : decoration_.label);
     rebuildTexts();
     updateGeometry();
     relayout();
