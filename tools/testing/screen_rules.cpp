@@ -178,11 +178,9 @@ QRect visibleRect(const QWidget* w) {
     if (!w || !w->isVisible())
         return {};
     QRect box = windowRect(w);
-    for (const QWidget* at = w->parentWidget(); at; at = at->parentWidget()) {
-        box &= windowRect(at);
-        if (at->isWindow())
-            break;
-    }
+    // A window's parent (a menu's button) lies in another window.
+    for (const QWidget* at = w; !at->isWindow() && at->parentWidget(); at = at->parentWidget())
+        box &= windowRect(at->parentWidget());
     return box & w->window()->rect();
 }
 
@@ -525,18 +523,28 @@ RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused) {
     const qreal dpr = unfocused.devicePixelRatio();
     RingMeasure m;
     m.control = describe(w);
+    // As the Tab key gives it: the window shows keyboard focus from now on.
+    // A control that scrolls itself into view does so first.
+    const auto focus = [window, w] {
+        window->setAttribute(Qt::WA_KeyboardFocusChange, true);
+        w->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    };
+    if (!w->hasFocus())
+        focus();
     m.area = QRect(at->mapTo(window, frame.topLeft()), frame.size())
                  .adjusted(-kRingMargin, -kRingMargin, kRingMargin, kRingMargin)
                  .intersected(window->rect());
     if (m.area.isEmpty())
         return m;
-    const QImage before = unfocused.copy(QRect(m.area.topLeft() * dpr, m.area.size() * dpr));
-    if (!w->hasFocus()) {
-        // As the Tab key gives it: the window shows keyboard focus from now on.
-        window->setAttribute(Qt::WA_KeyboardFocusChange, true);
-        w->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-    }
+    // The page has scrolled since the window's unfocused picture (the walk
+    // brings each stop into view): the area without the focus is read here,
+    // as it lies now.
+    w->clearFocus();
+    window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    QApplication::processEvents();
+    const QImage before = window->grab(m.area).toImage().convertToFormat(unfocused.format());
+    focus();
     m.focused = window->grab(m.area).toImage().convertToFormat(before.format());
     // The strongest change on each side, the weakest side counting.
     const int band = static_cast<int>((kRingMargin + kRingBand) * dpr);
