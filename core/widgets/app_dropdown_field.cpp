@@ -139,6 +139,7 @@ AppDropdownField::AppDropdownField(const QString& label, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 
+    combo_->installEventFilter(this);
     connect(combo_, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(entries_.size())) {
             return;
@@ -147,6 +148,14 @@ AppDropdownField::AppDropdownField(const QString& label, QWidget* parent)
             onChanged_(entries_[static_cast<size_t>(index)].value);
         }
     });
+}
+
+bool AppDropdownField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == combo_ && event->type() == QEvent::FocusIn) {
+        // As a text field does: its whole outline shows, ring and all.
+        scrollFieldIntoView(this);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AppDropdownField::setLabel(const QString& label) {

@@ -61,6 +61,9 @@ public:
     QComboBox* comboBox() const { return combo_; }
     AppInputDecorator* decorator() const { return decorator_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::vector<AppDropdownEntry> entries_;
     std::function<void(const QString&)> onChanged_;

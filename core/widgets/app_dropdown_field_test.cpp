@@ -8,8 +8,11 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -233,15 +236,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OpenAndClose>& info) { return std::string(info.param.name); });
 
 // The closed field rings all round when the Tab key reaches it, in both
-// brightnesses.
+// brightnesses, also when the page had scrolled its top out of view.
 TEST_P(AppDropdownFieldTest, TheClosedFieldRingsAllRoundUnderTheKeyboard) {
-    DropdownPage page(GetParam());
-    QWidget* window = &page.page.window;
-    page.before->clearFocus();
+    ThemedWindow page(GetParam(), QSize(480, 400));
+    auto* column = new QVBoxLayout(&page.window);
+    // The page's title above the scrolled form, as a screen has it.
+    auto* title = new QLabel(QStringLiteral("New template"));
+    title->setMinimumHeight(80);
+    column->addWidget(title);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* form = new QVBoxLayout(content);
+    auto* before = new QLineEdit;
+    form->addWidget(before);
+    form->addSpacing(600);
+    auto* field = new AppDropdownField(QStringLiteral("Call language"));
+    field->setEntries({{QStringLiteral("en"), QStringLiteral("English")}}, QStringLiteral("en"));
+    form->addWidget(field);
+    form->addSpacing(600);
+    scroll->setWidget(content);
+    column->addWidget(scroll);
+    page.window.show();
+    settle();
+    // Half of the field above the top of the page.
+    scroll->verticalScrollBar()->setValue(field->y() + field->height() / 2);
+    settle();
+    ASSERT_LT(field->mapTo(scroll->viewport(), QPoint(0, 0)).y(), 0);
+    QWidget* window = &page.window;
     window->setAttribute(Qt::WA_KeyboardFocusChange, false);
     settle();
     const QImage unfocused = window->grab().toImage();
-    const testing::RingMeasure ring = testing::measureRing(window, page.combo(), unfocused);
+    const testing::RingMeasure ring = testing::measureRing(window, field->comboBox(), unfocused);
     for (double side : ring.sides)
         EXPECT_GE(side, testing::kMinRingContrast)
             << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/" << ring.sides[3];
