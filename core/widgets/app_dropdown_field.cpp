@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
@@ -140,6 +141,8 @@ AppDropdownField::AppDropdownField(const QString& label, QWidget* parent)
     setSizePolicy(policy);
 
     combo_->installEventFilter(this);
+    // After the popup's own filter, so this one sees the keys first.
+    combo_->view()->installEventFilter(this);
     connect(combo_, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(entries_.size())) {
             return;
@@ -151,6 +154,15 @@ AppDropdownField::AppDropdownField(const QString& label, QWidget* parent)
 }
 
 bool AppDropdownField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == combo_->view() && event->type() == QEvent::ShortcutOverride) {
+        // The keys that close the list are its own: no shortcut of the page
+        // (an Escape that leaves it) takes them first.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+        }
+        return false;
+    }
     if (watched == combo_ && event->type() == QEvent::FocusIn) {
         // As a text field does: its whole outline shows, ring and all.
         scrollFieldIntoView(this);

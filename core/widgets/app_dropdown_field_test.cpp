@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -91,6 +92,10 @@ struct DropdownPage {
                            {QStringLiteral("fr"), QStringLiteral("Français")}},
                           QStringLiteral("de"));
         field->setOnChanged([this](const QString& value) { picked << value; });
+        // Escape leaves the page, as a screen's form has it.
+        auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), &page.window);
+        back->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(back, &QShortcut::activated, [this] { ++leaves; });
         column->addWidget(field);
         column->addStretch();
         page.window.show();
@@ -113,6 +118,7 @@ struct DropdownPage {
     QLineEdit* before = nullptr;
     AppDropdownField* field = nullptr;
     QStringList picked;
+    int leaves = 0;
 };
 
 // What a reader gets of the list's rows: shown while the list is open and
@@ -219,6 +225,8 @@ TEST_P(AppDropdownFieldKeys, TheOpenListIsNamedRingedAndGivesTheFocusBack) {
     EXPECT_EQ(QApplication::focusWidget(), page.combo())
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     EXPECT_EQ(page.picked, c.value.isEmpty() ? QStringList() : QStringList{c.value});
+    // The key that closed the list closed nothing of the page.
+    EXPECT_EQ(page.leaves, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
