@@ -5,10 +5,6 @@ namespace velquin::testing {
 namespace {
 
 // Kit faults the check still finds on many screens, not mended yet.
-constexpr const char* kClosedListRows =
-    "kit: the rows of a closed dropdown list or menu report themselves shown";
-constexpr const char* kOpenList = "kit: the open list of a dropdown shows no focus ring, has no name and "
-                                  "does not give the focus back to its field";
 constexpr const char* kControlRing = "kit: dropdowns, sliders, switches, tappable rows, kit buttons and the "
                                      "field's eye and clear buttons show no "
                                      "focus ring all round";
@@ -20,7 +16,6 @@ constexpr const char* kRailKeyboard =
     "key of the page";
 constexpr const char* kNoticeKeys =
     "kit: a notice that rises while the page loads takes the keyboard, and Escape closes the notice";
-constexpr const char* kFieldName = "kit: a search field worded before its window has no name";
 // Faults of one screen that this check found and that are not mended yet.
 constexpr const char* kOpen = "OPEN (one screen, not mended yet)";
 // What a screen's own description asks for.
@@ -31,11 +26,6 @@ constexpr const char* kContactEdit =
 
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
-        {"*", "a11y-hidden", "row '", kClosedListRows},
-        {"*", "focus-ring", "QComboBoxListView", kOpenList},
-        {"*", "a11y-name", "QComboBoxListView", kOpenList},
-        {"*", "focus-after-close", "#appDropdownEditor", kOpenList},
-        {"*", "focus-ring", "#appDropdownEditor", kControlRing},
         {"*", "focus-ring", "velquin::AppSlider", kControlRing},
         {"*", "focus-ring", "velquin::PaintedSwitch", kControlRing},
         {"*", "focus-ring", "velquin::InteractiveSurface", kControlRing},
@@ -47,7 +37,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"*", "focus-on-open", "", kFocusNowhere},
         {"/dashboard", "f5", "#nav.build", kRailKeyboard},
         {"*", "escape", "#appNotificationClose", kNoticeKeys},
-        {"/mcp-marketplace", "a11y-name", "#appTextFieldEditor", kFieldName},
         {"/contacts/edit", "first-field", "", kContactEdit},
         // The open ones.
         {"/contacts/edit", "focus-ring", "#addContact.scroll", kOpen},
