@@ -539,38 +539,42 @@ RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused) {
                  .intersected(window->rect());
     if (m.area.isEmpty())
         return m;
-    // The page has scrolled since the window's unfocused picture (the walk
-    // brings each stop into view): the area without the focus is read here,
-    // as it lies now.
+    // The page may have scrolled since the window's unfocused picture (the
+    // walk brings each stop into view), and a ring may fade: the ring counts
+    // against the unfocused picture or against the area unfocused where it
+    // lies now, whichever shows it.
+    const QImage before = unfocused.copy(QRect(m.area.topLeft() * dpr, m.area.size() * dpr));
     w->clearFocus();
     window->setAttribute(Qt::WA_KeyboardFocusChange, false);
     QApplication::processEvents();
-    const QImage before = window->grab(m.area).toImage().convertToFormat(unfocused.format());
+    const QImage here = window->grab(m.area).toImage().convertToFormat(before.format());
     focus();
     m.focused = window->grab(m.area).toImage().convertToFormat(before.format());
     // The strongest change on each side, the weakest side counting.
     const int band = static_cast<int>((kRingMargin + kRingBand) * dpr);
-    const int width = std::min(before.width(), m.focused.width());
-    const int height = std::min(before.height(), m.focused.height());
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const bool top = y < band, bottom = y >= height - band, left = x < band,
-                       right = x >= width - band;
-            if (!(top || bottom || left || right))
-                continue;
-            const QColor a = before.pixelColor(x, y);
-            const QColor b = m.focused.pixelColor(x, y);
-            if (a == b)
-                continue;
-            const double c = contrastRatio(a, b);
-            if (top)
-                m.sides[0] = std::max(m.sides[0], c);
-            if (bottom)
-                m.sides[1] = std::max(m.sides[1], c);
-            if (left)
-                m.sides[2] = std::max(m.sides[2], c);
-            if (right)
-                m.sides[3] = std::max(m.sides[3], c);
+    for (const QImage* without : {&before, &here}) {
+        const int width = std::min(without->width(), m.focused.width());
+        const int height = std::min(without->height(), m.focused.height());
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool top = y < band, bottom = y >= height - band, left = x < band,
+                           right = x >= width - band;
+                if (!(top || bottom || left || right))
+                    continue;
+                const QColor a = without->pixelColor(x, y);
+                const QColor b = m.focused.pixelColor(x, y);
+                if (a == b)
+                    continue;
+                const double c = contrastRatio(a, b);
+                if (top)
+                    m.sides[0] = std::max(m.sides[0], c);
+                if (bottom)
+                    m.sides[1] = std::max(m.sides[1], c);
+                if (left)
+                    m.sides[2] = std::max(m.sides[2], c);
+                if (right)
+                    m.sides[3] = std::max(m.sides[3], c);
+            }
         }
     }
     m.contrast = *std::min_element(std::begin(m.sides), std::end(m.sides));
