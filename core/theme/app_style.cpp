@@ -411,7 +411,9 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o, QP
     case PE_FrameMenu:
         p->fillRect(o->rect, c.surfaceRaised);
         p->save();
-        p->setPen(over(c.border, c.surfaceRaised));
+        // An open menu that holds the keyboard says so along its edge.
+        p->setPen(qobject_cast<const QMenu*>(w) && w->hasFocus() ? c.textPrimary
+                                                                 : over(c.border, c.surfaceRaised));
         p->drawRect(QRectF(o->rect).adjusted(0.5, 0.5, -0.5, -0.5));
         p->restore();
         return;

@@ -23,6 +23,7 @@
 
 #include "l10n/app_localizations.h"
 #include "tools/testing/painted_ink.h"
+#include "tools/testing/screen_rules.h"
 #include "tools/testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -434,6 +435,39 @@ TEST(AppStyleTest, PopupsTakeThePageTheyOpenFromAndFollowItsThemeChange) {
         EXPECT_GE(plain.ratio, 4.5);
         EXPECT_EQ(plain.background, c.surfaceRaised.rgb());
         menu.close();
+    }
+}
+
+// An open menu, as a page's button opens it: a reader hears its items as
+// shown, and while it holds the keyboard its edge says so in both themes.
+TEST(AppStyleTest, AnOpenMenuRingsItsEdgeUnderTheKeyboardAndReadsShown) {
+    for (const AppThemeData* theme : {&AppTheme::lightTheme(), &AppTheme::darkTheme()}) {
+        SCOPED_TRACE(theme == &AppTheme::darkTheme() ? "dark" : "light");
+        velquin::testing::ScopedProgramLook program(*theme, AppLocalizations::current());
+        QWidget host;
+        host.resize(300, 200);
+        AppTheme::apply(&host, *theme);
+        auto* more = new QPushButton(QStringLiteral("More"), &host);
+        host.show();
+        auto* menu = new QMenu(more);
+        menu->addAction(QStringLiteral("Duplicate"));
+        menu->addAction(QStringLiteral("Delete"));
+        menu->popup(more->mapToGlobal(QPoint(0, more->height())));
+        QApplication::processEvents();
+        ASSERT_TRUE(menu->isVisible());
+        for (const velquin::testing::Finding& f :
+             velquin::testing::accessibilityRules(menu, menu, QStringLiteral("en"), nullptr))
+            EXPECT_NE(f.rule, QStringLiteral("a11y-hidden")) << f.element.toStdString();
+
+        menu->clearFocus();
+        menu->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        QApplication::processEvents();
+        const QImage unfocused = menu->grab().toImage();
+        const velquin::testing::RingMeasure ring = velquin::testing::measureRing(menu, menu, unfocused);
+        for (double side : ring.sides)
+            EXPECT_GE(side, velquin::testing::kMinRingContrast)
+                << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/" << ring.sides[3];
+        menu->close();
     }
 }
 

@@ -1,11 +1,19 @@
 #include "core/widgets/app_dropdown_field.h"
 
+#include "core/theme/app_colors.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_input_decoration.h"
+#include "core/widgets/list_row_accessibility.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSignalBlocker>
+#include <QStyleOption>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -23,8 +31,83 @@ protected:
             event->ignore();
         }
     }
+
+public:
+    // However the list closes (a choice, Escape, a click outside), the
+    // keyboard goes back to the field, its window active again as a desktop
+    // makes it once a popup closes.
+    void hidePopup() override {
+        const bool held = view()->hasFocus();
+        QComboBox::hidePopup();
+        if (!held || !isVisible()) {
+            return;
+        }
+        if (!window()->isActiveWindow()) {
+            window()->activateWindow();
+        }
+        setFocus(Qt::PopupFocusReason);
+    }
 };
+
 } // namespace
+
+AppDropdownList::AppDropdownList(QComboBox* combo) : combo_(combo) {
+    setObjectName(QStringLiteral("appDropdownList"));
+}
+
+void AppDropdownList::initViewItemOption(QStyleOptionViewItem* option) const {
+    QListView::initViewItemOption(option);
+    option->showDecorationSelected = true;
+    option->font = combo_->font();
+}
+
+void AppDropdownList::resizeEvent(QResizeEvent* event) {
+    resizeContents(viewport()->width(), contentsSize().height());
+    QListView::resizeEvent(event);
+}
+
+void AppDropdownList::paintEvent(QPaintEvent* event) {
+    QStyleOptionComboBox combo;
+    combo.initFrom(combo_);
+    if (combo_->style()->styleHint(QStyle::SH_ComboBox_Popup, &combo, combo_)) {
+        // The rows leave no blank strip while the list scrolls.
+        QStyleOptionMenuItem empty;
+        empty.initFrom(this);
+        empty.palette = palette();
+        empty.state = QStyle::State_None;
+        empty.checkType = QStyleOptionMenuItem::NotCheckable;
+        empty.menuRect = event->rect();
+        empty.maxIconWidth = 0;
+        empty.reservedShortcutWidth = 0;
+        empty.menuItemType = QStyleOptionMenuItem::EmptyArea;
+        QPainter p(viewport());
+        combo_->style()->drawControl(QStyle::CE_MenuEmptyArea, &empty, &p, this);
+    }
+    QListView::paintEvent(event);
+    if (!hasFocus()) {
+        return;
+    }
+    QPainter p(viewport());
+    QPainterPath shape;
+    shape.addRect(QRectF(viewport()->rect()));
+    AppStyle::paintFocusRing(&p, shape, AppColors::of(this));
+}
+
+void AppDropdownList::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void AppDropdownList::focusOutEvent(QFocusEvent* event) {
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void AppDropdownList::scrollContentsBy(int dx, int dy) {
+    QListView::scrollContentsBy(dx, dy);
+    // What was painted moved; the ring is painted again where it stays.
+    viewport()->update();
+}
 
 AppDropdownField::AppDropdownField(const QString& label, QWidget* parent)
     : QWidget(parent), combo_(new FieldComboBox) {
@@ -43,6 +126,9 @@ AppDropdownField::AppDropdownField(const QString& label, QWidget* parent)
         p.setColor(g, QPalette::Button, Qt::transparent);
     }
     combo_->setPalette(p);
+    combo_->setView(new AppDropdownList(combo_));
+    ensureListRowAccessibility(combo_->view());
+    combo_->view()->setAccessibleName(label);
 
     decorator_ = new AppInputDecorator(combo_, appInputDecoration(this, label), this);
     decorator_->setHasText(true); // a drop-down always shows a value: the label floats
@@ -54,6 +140,9 @@ AppDropdownField::AppDropdownField(const QString& label, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 
+    combo_->installEventFilter(this);
+    // After the popup's own filter, so this one sees the keys first.
+    combo_->view()->installEventFilter(this);
     connect(combo_, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(entries_.size())) {
             return;
@@ -64,9 +153,27 @@ AppDropdownField::AppDropdownField(const QString& label, QWidget* parent)
     });
 }
 
+bool AppDropdownField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == combo_->view() && event->type() == QEvent::ShortcutOverride) {
+        // The keys that close the list are its own: no shortcut of the page
+        // (an Escape that leaves it) takes them first.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+        }
+        return false;
+    }
+    if (watched == combo_ && event->type() == QEvent::FocusIn) {
+        // As a text field does: its whole outline shows, ring and all.
+        scrollFieldIntoView(this);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void AppDropdownField::setLabel(const QString& label) {
     if (label != decorator_->decoration().label) {
         decorator_->setDecoration(appInputDecoration(this, label));
+        combo_->view()->setAccessibleName(label);
     }
 }
 

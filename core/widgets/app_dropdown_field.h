@@ -5,6 +5,7 @@
 // with an ellipsis. Entries are (value, label) pairs; the field shows the
 // entry of its current value and reports only the user's own picks.
 
+#include <QListView>
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +22,25 @@ struct AppDropdownEntry {
     QString value;
     QString label;
     bool operator==(const AppDropdownEntry& other) const = default;
+};
+
+// The open list of a field: Qt's own, with the kit's focus ring along its
+// edge while it holds the keyboard.
+class AppDropdownList : public QListView {
+    Q_OBJECT
+public:
+    explicit AppDropdownList(QComboBox* combo);
+
+protected:
+    void initViewItemOption(QStyleOptionViewItem* option) const override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    QComboBox* combo_;
 };
 
 class AppDropdownField : public QWidget {
@@ -40,6 +60,9 @@ public:
 
     QComboBox* comboBox() const { return combo_; }
     AppInputDecorator* decorator() const { return decorator_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::vector<AppDropdownEntry> entries_;

@@ -1,10 +1,20 @@
 #include "core/widgets/app_dropdown_field.h"
 
 #include "core/widgets/lists_test_support.h"
+#include "tools/testing/accessible_tree.h"
 #include "tools/testing/painted_ink.h"
+#include "tools/testing/screen_rules.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -67,6 +77,209 @@ TEST_P(AppDropdownFieldTest, TheOpenListIsOpaqueAndEveryEntryReads) {
         }
     }
     combo->hidePopup();
+}
+
+// A page as screens build it: the field made without a parent, then placed
+// under a text field that holds the focus first.
+struct DropdownPage {
+    explicit DropdownPage(Brightness brightness = Brightness::light) : page(brightness, QSize(480, 400)) {
+        auto* column = new QVBoxLayout(&page.window);
+        before = new QLineEdit;
+        column->addWidget(before);
+        field = new AppDropdownField(QStringLiteral("Call language"));
+        field->setEntries({{QStringLiteral("en"), QStringLiteral("English")},
+                           {QStringLiteral("de"), QStringLiteral("Deutsch")},
+                           {QStringLiteral("fr"), QStringLiteral("Français")}},
+                          QStringLiteral("de"));
+        field->setOnChanged([this](const QString& value) { picked << value; });
+        // Escape leaves the page, as a screen's form has it.
+        auto* back = new QShortcut(QKeySequence(Qt::Key_Escape), &page.window);
+        back->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(back, &QShortcut::activated, [this] { ++leaves; });
+        column->addWidget(field);
+        column->addStretch();
+        page.window.show();
+        page.window.activateWindow();
+        QApplication::setActiveWindow(&page.window);
+        before->setFocus(Qt::OtherFocusReason);
+        settle();
+    }
+    QComboBox* combo() const { return field->comboBox(); }
+    QWidget* popup() const { return combo()->view()->window(); }
+    bool open() const { return combo()->view()->isVisible(); }
+    // The field as the Tab key reaches it.
+    void tabToField() {
+        page.window.setAttribute(Qt::WA_KeyboardFocusChange, true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+    }
+
+    ThemedWindow page;
+    QLineEdit* before = nullptr;
+    AppDropdownField* field = nullptr;
+    QStringList picked;
+    int leaves = 0;
+};
+
+// What a reader gets of the list's rows: shown while the list is open and
+// hidden (not merely left where they were) while it is closed or its page is.
+TEST(AppDropdownFieldAccessibility, TheRowsReadAsHiddenUnlessTheListIsOpen) {
+    DropdownPage page;
+    const auto rows = [&] { return testing::descendantsOf(testing::readAccessibleTree(page.combo()), 0); };
+    const auto listRows = [](const testing::AccessibleTree& tree) {
+        testing::AccessibleTree out;
+        for (const testing::AccessibleNode& n : tree)
+            if (n.role == QAccessible::ListItem)
+                out.push_back(n);
+        return out;
+    };
+    ASSERT_EQ(listRows(rows()).size(), 3u);
+    for (const testing::AccessibleNode& row : listRows(rows()))
+        EXPECT_FALSE(row.reportedShown()) << testing::describeNode(row).toStdString();
+    for (const testing::Finding& f :
+         testing::accessibilityRules(&page.page.window, &page.page.window, QStringLiteral("en"), nullptr))
+        EXPECT_NE(f.rule, QStringLiteral("a11y-hidden")) << f.element.toStdString();
+
+    page.combo()->showPopup();
+    settle();
+    ASSERT_TRUE(page.open());
+    for (const testing::AccessibleNode& row : listRows(rows()))
+        EXPECT_TRUE(row.reportedShown()) << testing::describeNode(row).toStdString();
+
+    page.combo()->hidePopup();
+    settle();
+    for (const testing::AccessibleNode& row : listRows(rows()))
+        EXPECT_FALSE(row.reportedShown()) << testing::describeNode(row).toStdString();
+    // A page the user left: its closed lists stay hidden too.
+    page.field->hide();
+    for (const testing::AccessibleNode& row : listRows(rows()))
+        EXPECT_FALSE(row.reportedShown()) << testing::describeNode(row).toStdString();
+}
+
+struct OpenAndClose {
+    const char* name;
+    Qt::Key openKey;
+    Qt::KeyboardModifiers openModifiers;
+    // How it closes: Escape, Enter on the entry above, or a click outside.
+    enum class Close { escape, enter, clickOutside } close;
+    QString value; // what the user picked, empty for none
+    // No window is active when it opens, as the offscreen platform leaves
+    // it once another popup (a tool tip, a menu) has closed.
+    bool noActiveWindow = false;
+    friend void PrintTo(const OpenAndClose& c, std::ostream* os) { *os << c.name; }
+};
+
+class AppDropdownFieldKeys : public ::testing::TestWithParam<OpenAndClose> {};
+
+// Opened from the keyboard, the list is named after the field, rings what
+// holds the keyboard, and hands the keyboard back to the field however it
+// closes.
+TEST_P(AppDropdownFieldKeys, TheOpenListIsNamedRingedAndGivesTheFocusBack) {
+    const OpenAndClose& c = GetParam();
+    DropdownPage page;
+    page.tabToField();
+    ASSERT_EQ(QApplication::focusWidget(), page.combo());
+    if (c.noActiveWindow) {
+        QApplication::setActiveWindow(nullptr);
+        settle();
+    }
+    QTest::keyClick(page.combo(), c.openKey, c.openModifiers);
+    settle();
+    ASSERT_TRUE(page.open());
+    QAbstractItemView* list = page.combo()->view();
+    EXPECT_TRUE(list->hasFocus());
+
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Call language"));
+    // Renamed with the field (a change of language).
+    page.field->setLabel(QStringLiteral("Anrufsprache"));
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Anrufsprache"));
+
+    // The ring as the screen check reads it: against the list without the focus.
+    QWidget* popup = page.popup();
+    list->clearFocus();
+    popup->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    settle();
+    const QImage unfocused = popup->grab().toImage();
+    const testing::RingMeasure ring = testing::measureRing(popup, list, unfocused);
+    for (double side : ring.sides)
+        EXPECT_GE(side, testing::kMinRingContrast)
+            << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/" << ring.sides[3];
+    EXPECT_TRUE(list->hasFocus());
+
+    switch (c.close) {
+    case OpenAndClose::Close::escape:
+        QTest::keyClick(list, Qt::Key_Escape);
+        break;
+    case OpenAndClose::Close::enter:
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        break;
+    case OpenAndClose::Close::clickOutside:
+        QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(popup->width() + 20, popup->height() + 20));
+        break;
+    }
+    settle();
+    EXPECT_FALSE(page.open());
+    EXPECT_EQ(QApplication::focusWidget(), page.combo())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_EQ(page.picked, c.value.isEmpty() ? QStringList() : QStringList{c.value});
+    // The key that closed the list closed nothing of the page.
+    EXPECT_EQ(page.leaves, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenAndClose, AppDropdownFieldKeys,
+    ::testing::Values(
+        OpenAndClose{"AltDownEscape", Qt::Key_Down, Qt::AltModifier, OpenAndClose::Close::escape, {}},
+        OpenAndClose{"SpaceEnter", Qt::Key_Space, Qt::NoModifier, OpenAndClose::Close::enter,
+                     QStringLiteral("en")},
+        OpenAndClose{
+            "SpaceClickOutside", Qt::Key_Space, Qt::NoModifier, OpenAndClose::Close::clickOutside, {}},
+        OpenAndClose{
+            "NoActiveWindowEscape", Qt::Key_Down, Qt::AltModifier, OpenAndClose::Close::escape, {}, true},
+        OpenAndClose{"NoActiveWindowEnter", Qt::Key_Space, Qt::NoModifier, OpenAndClose::Close::enter,
+                     QStringLiteral("en"), true}),
+    [](const ::testing::TestParamInfo<OpenAndClose>& info) { return std::string(info.param.name); });
+
+// The closed field rings all round when the Tab key reaches it, in both
+// brightnesses, also when the page had scrolled its top out of view.
+TEST_P(AppDropdownFieldTest, TheClosedFieldRingsAllRoundUnderTheKeyboard) {
+    ThemedWindow page(GetParam(), QSize(480, 400));
+    auto* column = new QVBoxLayout(&page.window);
+    // The page's title above the scrolled form, as a screen has it.
+    auto* title = new QLabel(QStringLiteral("New template"));
+    title->setMinimumHeight(80);
+    column->addWidget(title);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* form = new QVBoxLayout(content);
+    auto* before = new QLineEdit;
+    form->addWidget(before);
+    form->addSpacing(600);
+    auto* field = new AppDropdownField(QStringLiteral("Call language"));
+    field->setEntries({{QStringLiteral("en"), QStringLiteral("English")}}, QStringLiteral("en"));
+    form->addWidget(field);
+    form->addSpacing(600);
+    scroll->setWidget(content);
+    column->addWidget(scroll);
+    page.window.show();
+    settle();
+    // Half of the field above the top of the page.
+    scroll->verticalScrollBar()->setValue(field->y() + field->height() / 2);
+    settle();
+    ASSERT_LT(field->mapTo(scroll->viewport(), QPoint(0, 0)).y(), 0);
+    QWidget* window = &page.window;
+    window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    settle();
+    const QImage unfocused = window->grab().toImage();
+    const testing::RingMeasure ring = testing::measureRing(window, field->comboBox(), unfocused);
+    for (double side : ring.sides)
+        EXPECT_GE(side, testing::kMinRingContrast)
+            << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/" << ring.sides[3];
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, AppDropdownFieldTest,

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,15 @@ AppInputDecoration appInputDecoration(const QWidget*, const QString& label, AppI
 
 AppInputDecoration appInputDecorationForDialog(const QWidget* context, const QString& label) {
     return appInputDecoration(context, label);
+}
+
+void scrollFieldIntoView(QWidget* field) {
+    for (QWidget* w = field->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            area->ensureWidgetVisible(field, FieldTokens::kScrollPadding, FieldTokens::kScrollPadding);
+            return;
+        }
+    }
 }
 
 AppInputDecorator::AppInputDecorator(QWidget* editor, AppInputDecoration decoration, QWidget* parent)
@@ -88,7 +98,9 @@ void AppInputDecorator::setDecoration(AppInputDecoration decoration) {
         }
     }
     setAccessibleName(decoration_.label);
-    editor_->setAccessibleName(decoration_.label);
+    // A field without a label (a search field) is named by its hint.
+    editor_->setAccessibleName(decoration_.label.isEmpty() ? decoration_.hint.value_or(QString())
+                                                           : decoration_.label);
     rebuildTexts();
     updateGeometry();
     relayout();

@@ -47,6 +47,10 @@ AppInputDecoration appInputDecoration(const QWidget* context, const QString& lab
 // The text prompt's field: the same outline with the label alone.
 AppInputDecoration appInputDecorationForDialog(const QWidget* context, const QString& label);
 
+// Scrolls the nearest scroll area that holds field until field shows with
+// room around it: what a field does when it takes the focus.
+void scrollFieldIntoView(QWidget* field);
+
 // Draws a decoration around an editor (a line or a plain-text edit) and
 // lays out prefix, editor and suffix inside the box, the supporting or error
 // text and the counter under it. Its texts follow the window's text scale.

@@ -13,7 +13,6 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -454,13 +453,7 @@ bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == editor() && event->type() == QEvent::FocusIn) {
         showHint(true);
-        // Scrolled into view with room around it.
-        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-            if (auto* area = qobject_cast<QScrollArea*>(w)) {
-                area->ensureWidgetVisible(this, FieldTokens::kScrollPadding, FieldTokens::kScrollPadding);
-                break;
-            }
-        }
+        scrollFieldIntoView(this);
     }
     return QWidget::eventFilter(watched, event);
 }

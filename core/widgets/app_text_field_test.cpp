@@ -6,6 +6,7 @@
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
@@ -337,6 +338,32 @@ TEST_P(AppTextFieldTest, EndButtonsSitLevelWithTheText) {
         const double icon = inkMiddle(image, column, ground);
         EXPECT_NEAR(icon, text, 1.5) << d->decoration().label.toStdString();
     }
+}
+
+// A search field has a hint and no label: a reader hears the hint, from
+// before the field has a window on, through later decorations and rewording.
+TEST_P(AppTextFieldTest, AFieldWithoutALabelIsNamedByItsHint) {
+    AppTextFieldOptions options;
+    options.hint = QStringLiteral("Search servers");
+    auto* search = new AppTextField(options);
+    const auto name = [search] {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(search->editor());
+        return node ? node->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(name(), QStringLiteral("Search servers"));
+    column->addWidget(search);
+    QApplication::processEvents();
+    EXPECT_EQ(name(), QStringLiteral("Search servers"));
+    // A screen that puts a button in the field through its decoration.
+    AppInputDecoration d = search->decorator()->decoration();
+    d.suffix = new QToolButton;
+    search->decorator()->setDecoration(std::move(d));
+    EXPECT_EQ(name(), QStringLiteral("Search servers"));
+    search->setHint(QStringLiteral("Server suchen"));
+    EXPECT_EQ(name(), QStringLiteral("Server suchen"));
+    // A label, once there is one, names the field.
+    search->setLabel(QStringLiteral("Server"));
+    EXPECT_EQ(name(), QStringLiteral("Server"));
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, AppTextFieldTest,

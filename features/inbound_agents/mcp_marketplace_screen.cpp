@@ -329,6 +329,10 @@ void MCPMarketplaceScreen::showClearButton() {
 }
 
 void MCPMarketplaceScreen::retranslate() {
+    if (search_) {
+        search_->setHint(l10n().mcpMarketplaceSearchHint());
+        search_->setAccessibleName(l10n().mcpMarketplaceSearchHint());
+    }
     render();
 }
 

@@ -179,11 +179,9 @@ QRect visibleRect(const QWidget* w) {
     if (!w || !w->isVisible())
         return {};
     QRect box = windowRect(w);
-    for (const QWidget* at = w->parentWidget(); at; at = at->parentWidget()) {
-        box &= windowRect(at);
-        if (at->isWindow())
-            break;
-    }
+    // A window's parent (a menu's button) lies in another window.
+    for (const QWidget* at = w; !at->isWindow() && at->parentWidget(); at = at->parentWidget())
+        box &= windowRect(at->parentWidget());
     return box & w->window()->rect();
 }
 
@@ -503,7 +501,9 @@ RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused) {
     QRect frame(QPoint(0, 0), w->size());
     QWidget* at = w;
     for (QWidget* up = w; up && up != window; up = up->parentWidget()) {
-        if (auto* field = qobject_cast<AppTextField*>(up)) {
+        // Its own buttons (the eye, the clear button) ring themselves.
+        if (auto* field = qobject_cast<AppTextField*>(up);
+            field && field->editor() && (field->editor() == w || field->editor()->isAncestorOf(w))) {
             frame = field->decorator()->box().translated(field->decorator()->mapTo(field, QPoint(0, 0)));
             at = field;
             break;
@@ -531,6 +531,15 @@ RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused) {
     const qreal dpr = unfocused.devicePixelRatio();
     RingMeasure m;
     m.control = describe(w);
+    // As the Tab key gives it: the window shows keyboard focus from now on.
+    // A control that scrolls itself into view does so first.
+    const auto focus = [window, w] {
+        window->setAttribute(Qt::WA_KeyboardFocusChange, true);
+        w->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    };
+    if (!w->hasFocus())
+        focus();
     // Of a control a scrolled page shows in part, the part in view.
     m.area = QRect(at->mapTo(window, frame.topLeft()), frame.size())
                  .adjusted(-kRingMargin, -kRingMargin, kRingMargin, kRingMargin)
@@ -538,37 +547,42 @@ RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused) {
                  .intersected(window->rect());
     if (m.area.isEmpty())
         return m;
+    // The page may have scrolled since the window's unfocused picture (the
+    // walk brings each stop into view), and a ring may fade: the ring counts
+    // against the unfocused picture or against the area unfocused where it
+    // lies now, whichever shows it.
     const QImage before = unfocused.copy(QRect(m.area.topLeft() * dpr, m.area.size() * dpr));
-    if (!w->hasFocus()) {
-        // As the Tab key gives it: the window shows keyboard focus from now on.
-        window->setAttribute(Qt::WA_KeyboardFocusChange, true);
-        w->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-    }
+    w->clearFocus();
+    window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    QApplication::processEvents();
+    const QImage here = window->grab(m.area).toImage().convertToFormat(before.format());
+    focus();
     m.focused = window->grab(m.area).toImage().convertToFormat(before.format());
     // The strongest change on each side, the weakest side counting.
     const int band = static_cast<int>((kRingMargin + kRingBand) * dpr);
-    const int width = std::min(before.width(), m.focused.width());
-    const int height = std::min(before.height(), m.focused.height());
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const bool top = y < band, bottom = y >= height - band, left = x < band,
-                       right = x >= width - band;
-            if (!(top || bottom || left || right))
-                continue;
-            const QColor a = before.pixelColor(x, y);
-            const QColor b = m.focused.pixelColor(x, y);
-            if (a == b)
-                continue;
-            const double c = contrastRatio(a, b);
-            if (top)
-                m.sides[0] = std::max(m.sides[0], c);
-            if (bottom)
-                m.sides[1] = std::max(m.sides[1], c);
-            if (left)
-                m.sides[2] = std::max(m.sides[2], c);
-            if (right)
-                m.sides[3] = std::max(m.sides[3], c);
+    for (const QImage* without : {&before, &here}) {
+        const int width = std::min(without->width(), m.focused.width());
+        const int height = std::min(without->height(), m.focused.height());
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool top = y < band, bottom = y >= height - band, left = x < band,
+                           right = x >= width - band;
+                if (!(top || bottom || left || right))
+                    continue;
+                const QColor a = without->pixelColor(x, y);
+                const QColor b = m.focused.pixelColor(x, y);
+                if (a == b)
+                    continue;
+                const double c = contrastRatio(a, b);
+                if (top)
+                    m.sides[0] = std::max(m.sides[0], c);
+                if (bottom)
+                    m.sides[1] = std::max(m.sides[1], c);
+                if (left)
+                    m.sides[2] = std::max(m.sides[2], c);
+                if (right)
+                    m.sides[3] = std::max(m.sides[3], c);
+            }
         }
     }
     m.contrast = *std::min_element(std::begin(m.sides), std::end(m.sides));
