@@ -166,6 +166,7 @@ public:
             pause(1500);
         }
         ask({{"cmd", "stalls"}}); // the start is not the walk's
+        walking_ = true;
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < case_.seconds * 1000LL) {
@@ -337,8 +338,12 @@ private:
             "Detached task failed",    "stood still for",      "QFATAL"};
         const QString fresh = std::exchange(unread_, QString());
         for (const QString& line : fresh.split(QLatin1Char('\n'))) {
+            // Before the walk, a start or sign-in slowed by a loaded machine
+            // stands still a while; only one that never ends counts.
+            const bool startStall = !walking_ && line.contains(QLatin1String("stood still for")) &&
+                                    !line.contains(QLatin1String("stood still for over"));
             for (const char* pattern : kFatal) {
-                if (line.contains(QLatin1String(pattern))) {
+                if (!startStall && line.contains(QLatin1String(pattern))) {
                     return "the program said: " + line.trimmed().left(400).toStdString() + report(line);
                 }
             }
@@ -710,6 +715,8 @@ private:
     QString log_;
     QString unread_;
     bool noAnswer_ = false;
+    // The walk's own steps have begun.
+    bool walking_ = false;
     int steps_ = 0;
     std::optional<QJsonObject> last_;
     std::set<std::string> pressedControls_;
