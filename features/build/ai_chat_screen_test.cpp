@@ -474,17 +474,10 @@ TEST_F(AiChatScreenTest, TheFocusedComposerShowsItsRingOnThePill) {
     for (const AppThemeData* theme : {&AppTheme::lightTheme(), &AppTheme::darkTheme()}) {
         SCOPED_TRACE(theme == &AppTheme::darkTheme() ? "dark" : "light");
         AppTheme::apply(&window, *theme);
-        composer->clearFocus();
-        lists_testing::settle();
-        const QImage unfocused = window.grab().toImage();
-        const testing::RingMeasure ring = testing::measureRing(&window, composer, unfocused);
-        ASSERT_TRUE(composer->hasFocus());
-        EXPECT_GE(ring.contrast, testing::kMinRingContrast)
-            << "sides " << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/"
-            << ring.sides[3];
-        composer->clearFocus();
-        lists_testing::settle();
-        EXPECT_EQ(window.grab().toImage(), unfocused) << "the ring goes with the focus";
+        const testing::KeyboardRing k = testing::keyboardRing(&window, composer);
+        ASSERT_TRUE(k.held);
+        EXPECT_GE(k.ring.contrast, testing::kMinRingContrast) << k.sides();
+        EXPECT_TRUE(k.gone) << "the ring goes with the focus";
     }
     AppTheme::apply(&window, AppTheme::lightTheme());
 }
@@ -513,18 +506,10 @@ TEST_F(AiChatScreenTest, TheTextsOfTheMessagesShowTheRingWhileTheyHoldTheKeyboar
             SCOPED_TRACE((theme == &AppTheme::darkTheme() ? "dark " : "light ") +
                          text->toPlainText().toStdString());
             EXPECT_TRUE(text->focusPolicy() & Qt::TabFocus);
-            if (QWidget* focused = QApplication::focusWidget())
-                focused->clearFocus();
-            lists_testing::settle();
-            const QImage unfocused = window.grab().toImage();
-            const testing::RingMeasure ring = testing::measureRing(&window, text, unfocused);
-            ASSERT_TRUE(text->hasFocus());
-            EXPECT_GE(ring.contrast, testing::kMinRingContrast)
-                << "sides " << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/"
-                << ring.sides[3];
-            text->clearFocus();
-            lists_testing::settle();
-            EXPECT_EQ(window.grab().toImage(), unfocused) << "the ring goes with the focus";
+            const testing::KeyboardRing k = testing::keyboardRing(&window, text);
+            ASSERT_TRUE(k.held);
+            EXPECT_GE(k.ring.contrast, testing::kMinRingContrast) << k.sides();
+            EXPECT_TRUE(k.gone) << "the ring goes with the focus";
         }
     }
     AppTheme::apply(&window, AppTheme::lightTheme());

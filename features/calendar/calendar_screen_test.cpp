@@ -351,11 +351,10 @@ TEST_F(CalendarScreenTest, TheMonthGridIsOneTabStopRingedAndNamedByItsMonth) {
     open(1280);
     MonthView* month = calendarView()->monthView();
     ASSERT_FALSE(month->hasFocus());
-    const QImage unfocused = window.grab().toImage();
-    const testing::RingMeasure ring = testing::measureRing(&window, month, unfocused);
-    ASSERT_TRUE(month->hasFocus());
-    EXPECT_GE(ring.contrast, testing::kMinRingContrast)
-        << "sides " << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/" << ring.sides[3];
+    const testing::KeyboardRing k = testing::keyboardRing(&window, month);
+    ASSERT_TRUE(k.held);
+    EXPECT_GE(k.ring.contrast, testing::kMinRingContrast) << k.sides();
+    month->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(month)->text(QAccessible::Name),
               QStringLiteral("January 2026"));
     EXPECT_EQ(month->focusedDate(), QDate(2026, 1, 15));

@@ -302,20 +302,10 @@ TEST_F(ConversationDetailScreenTest, TheSliderAndTheTranscriptShowTheRingWhileTh
     ASSERT_NE(scroll, nullptr);
     const auto ringOf = [&](QWidget* w, const char* what) {
         SCOPED_TRACE(what);
-        if (QWidget* focused = QApplication::focusWidget())
-            focused->clearFocus();
-        QApplication::processEvents();
-        const QImage unfocused = window.grab().toImage();
-        const testing::RingMeasure ring = testing::measureRing(&window, w, unfocused);
-        ASSERT_TRUE(w->hasFocus());
-        EXPECT_GE(ring.contrast, testing::kMinRingContrast)
-            << "sides " << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/"
-            << ring.sides[3];
-        w->clearFocus();
-        QApplication::processEvents();
-        EXPECT_EQ(window.grab(ring.area).toImage().convertToFormat(unfocused.format()),
-                  unfocused.copy(ring.area))
-            << "the ring goes with the focus";
+        const testing::KeyboardRing k = testing::keyboardRing(&window, w);
+        ASSERT_TRUE(k.held);
+        EXPECT_GE(k.ring.contrast, testing::kMinRingContrast) << k.sides();
+        EXPECT_TRUE(k.gone) << "the ring goes with the focus";
     };
     for (const AppThemeData* theme : {&AppTheme::lightTheme(), &AppTheme::darkTheme()}) {
         SCOPED_TRACE(theme == &AppTheme::darkTheme() ? "dark" : "light");

@@ -117,14 +117,9 @@ TEST_F(PhoneScreenTest, TheKeyboardReachingTheKeypadRingsItAllRoundAndReadsItsNa
         AppTheme::apply(&window, AppTheme::forBrightness(brightness));
         open(1280);
         KeypadView* keypad = screen->keypad();
-        keypad->clearFocus();
-        settle();
-        const QImage unfocused = window.grab().toImage();
-        const testing::RingMeasure ring = testing::measureRing(&window, keypad, unfocused);
-        ASSERT_TRUE(keypad->hasFocus());
-        EXPECT_GE(ring.contrast, testing::kMinRingContrast)
-            << "sides " << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/"
-            << ring.sides[3];
+        const testing::KeyboardRing k = testing::keyboardRing(&window, keypad);
+        ASSERT_TRUE(k.held);
+        EXPECT_GE(k.ring.contrast, testing::kMinRingContrast) << k.sides();
         delete screen;
         window.setAttribute(Qt::WA_KeyboardFocusChange, false);
     }

@@ -345,14 +345,10 @@ TEST_F(SmsConversationScreenTest, TheFocusedComposerShowsItsRingOnThePill) {
     for (const AppThemeData* theme : {&AppTheme::lightTheme(), &AppTheme::darkTheme()}) {
         SCOPED_TRACE(theme == &AppTheme::darkTheme() ? "dark" : "light");
         AppTheme::apply(&window, *theme);
-        composer->clearFocus();
-        lists_testing::settle();
-        const QImage unfocused = window.grab().toImage();
-        const testing::RingMeasure ring = testing::measureRing(&window, composer, unfocused);
-        ASSERT_TRUE(composer->hasFocus());
-        EXPECT_GE(ring.contrast, testing::kMinRingContrast)
-            << "sides " << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/"
-            << ring.sides[3] << " over " << testing::describe(modal()).toStdString() << " notices "
+        const testing::KeyboardRing k = testing::keyboardRing(&window, composer);
+        ASSERT_TRUE(k.held);
+        EXPECT_GE(k.ring.contrast, testing::kMinRingContrast)
+            << k.sides() << " over " << testing::describe(modal()).toStdString() << " notices "
             << notices().join(u',').toStdString();
     }
     AppTheme::apply(&window, AppTheme::lightTheme());

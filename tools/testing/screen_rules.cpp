@@ -496,6 +496,34 @@ std::vector<Finding> layoutRules(QWidget* window, const QWidget* layer) {
     return out;
 }
 
+std::string KeyboardRing::sides() const {
+    return "sides " + std::to_string(ring.sides[0]) + "/" + std::to_string(ring.sides[1]) + "/" +
+           std::to_string(ring.sides[2]) + "/" + std::to_string(ring.sides[3]);
+}
+
+KeyboardRing keyboardRing(QWidget* window, QWidget* w) {
+    const auto settle = [] {
+        for (int i = 0; i < 4; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    settle();
+    const QImage unfocused = window->grab().toImage();
+    KeyboardRing out;
+    out.ring = measureRing(window, w, unfocused);
+    out.held = w->hasFocus();
+    w->clearFocus();
+    settle();
+    const QRect area = out.ring.area;
+    const qreal dpr = unfocused.devicePixelRatio();
+    out.gone = window->grab(area).toImage().convertToFormat(unfocused.format()) ==
+               unfocused.copy(QRect(area.topLeft() * dpr, area.size() * dpr));
+    return out;
+}
+
 RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused) {
     // A text field's ring is its box's outline, below the floating label.
     QRect frame(QPoint(0, 0), w->size());

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -98,6 +99,18 @@ struct RingMeasure {
 // Gives w the focus as a Tab does and measures its ring against unfocused
 // (the window's grab while w had no focus).
 RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused);
+// The ring w shows as the Tab key reaches it, from nothing focused, and
+// what is left of it once w lets the focus go.
+struct KeyboardRing {
+    RingMeasure ring;
+    // w held the focus while measured.
+    bool held = false;
+    // The ring's area is as it was unfocused again.
+    bool gone = false;
+    // "sides t/b/l/r", for a failure's message.
+    std::string sides() const;
+};
+KeyboardRing keyboardRing(QWidget* window, QWidget* w);
 
 // The controls the Tab key reaches from the first stop of the layer (the
 // window's first stop inside it), in order, until it comes round again (at
