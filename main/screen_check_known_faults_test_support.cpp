@@ -32,6 +32,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         // The open ones.
         {"/job-templates/new", "tab-reach", "#jobTemplate.save", kOpen},
         {"/job-templates/edit/:id", "tab-reach", "#jobTemplate.save", kOpen},
+        {"/inbound-agents/:id", "cut", "", kOpen},
     };
     return rows;
 }

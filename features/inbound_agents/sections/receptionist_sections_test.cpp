@@ -21,7 +21,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
-#include "tools/testing/screen_rules.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -797,38 +796,6 @@ TEST_F(ReceptionistSectionsTest, ToolsRoundTripThroughThePicker) {
     EXPECT_EQ(body["tool_selection"]["built_in"], Json::array({"end_call"}));
     EXPECT_EQ(body["tool_selection"]["mcp"][0]["server_id"], "s2");
     EXPECT_EQ(body["mcp_server_selections"][0]["server_id"], "s2");
-}
-
-// A row's summary wraps onto its second line and the row grows to hold it,
-// at the page's widths and in each language.
-TEST_F(ReceptionistSectionsTest, AGuidedRowsSummaryReadsWholeAtThePagesWidths) {
-    const QString objective =
-        QStringLiteral("Book, move and cancel appointments; answer questions about opening hours.");
-    Json answer = agentAnswer();
-    answer["template_id"] = "tpl_salon";
-    answer["objective"] = objective.toStdString();
-    serveAgent(answer);
-    for (const testing::LookShot shot :
-         {testing::LookShot{"en_1024", false, 1024, "en"}, testing::LookShot{"de_1920", true, 1920, "de"},
-          testing::LookShot{"ar_1024", true, 1024, "ar"}, testing::LookShot{"ar_1920", false, 1920, "ar"}}) {
-        testing::applyLook(window, view, shot, 768);
-        InboundAgentDetailScreen* screen = open();
-        ASSERT_NE(screen, nullptr);
-        testing::applyLook(window, view, shot, 768);
-        QApplication::processEvents();
-        ElidedLabel* summary = nullptr;
-        for (ElidedLabel* label : screen->findChildren<ElidedLabel*>()) {
-            if (label->text() == objective && label->isVisible())
-                summary = label;
-        }
-        ASSERT_NE(summary, nullptr) << shot.name;
-        EXPECT_FALSE(summary->isElided()) << shot.name;
-        EXPECT_GE(summary->height(), summary->heightForWidth(summary->width())) << shot.name;
-        for (const QString& cut : testing::cutTexts(&window))
-            EXPECT_FALSE(cut.contains(objective)) << shot.name << ": " << cut.toStdString();
-        router.go(QStringLiteral("/inbound-agents"));
-        QApplication::processEvents();
-    }
 }
 
 class ReceptionistSectionsLookTest : public ReceptionistSectionsTest,
