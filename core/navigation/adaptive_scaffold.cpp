@@ -339,9 +339,13 @@ void AdaptiveScaffold::showDisplayed() {
         [self, target] {
             if (!self || !target || !target->isVisible())
                 return;
+            // Only from nowhere or from the rail and the bar: a call's banner
+            // or a sheet over the shell keeps what it holds.
             const QWidget* focused = QApplication::focusWidget();
-            const bool onChrome =
-                !focused || (focused->window() == self->window() && !self->content_->isAncestorOf(focused));
+            const auto within = [focused](const QWidget* part) {
+                return part && (part == focused || part->isAncestorOf(focused));
+            };
+            const bool onChrome = !focused || within(self->rail()) || within(self->compactBar());
             if (!onChrome)
                 return;
             if (QWidget* first = firstFocusableControl(target))

@@ -529,9 +529,11 @@ RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused) {
     QRect frame(QPoint(0, 0), w->size());
     QWidget* at = w;
     for (QWidget* up = w; up && up != window; up = up->parentWidget()) {
-        // Its own buttons (the eye, the clear button) ring themselves.
+        // The field or its editor; its own buttons (the eye, the clear
+        // button) ring themselves.
         if (auto* field = qobject_cast<AppTextField*>(up);
-            field && field->editor() && (field->editor() == w || field->editor()->isAncestorOf(w))) {
+            field &&
+            (field == w || (field->editor() && (field->editor() == w || field->editor()->isAncestorOf(w))))) {
             frame = field->decorator()->box().translated(field->decorator()->mapTo(field, QPoint(0, 0)));
             at = field;
             break;
