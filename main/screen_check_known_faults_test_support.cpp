@@ -4,11 +4,6 @@ namespace velquin::testing {
 
 namespace {
 
-// Kit faults the check still finds on many screens, not mended yet.
-// A control whose focus is set straight (not by a Tab inside its scroll)
-// while it lies half under the page's bottom bar stays there, ring cut.
-constexpr const char* kUnderBar = "kit: a control half under the page's bottom bar is not scrolled into view "
-                                  "when the keyboard is set on it, so its ring is cut";
 // The form is centred and grows while its password is focused.
 constexpr const char* kResetMoves =
     "the reset form moves as the password requirements show and hide, under the focused submit";
@@ -23,11 +18,6 @@ constexpr const char* kContactEdit =
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
         {"/contacts/edit", "first-field", "", kContactEdit},
-        {"/settings/developer/new-key", "focus-ring", "#scopeRow.", kUnderBar},
-        {"/job-templates/new", "focus-ring", "#jobs.list.add", kUnderBar},
-        {"/job-templates/edit/:id", "focus-ring", "#jobs.list.add", kUnderBar},
-        {"/job-templates/new", "focus-ring", "#jobs.constraints.slider", kUnderBar},
-        {"/job-templates/edit/:id", "focus-ring", "#jobs.constraints.slider", kUnderBar},
         {"/reset-password", "focus-ring", "#auth.reset.submit", kResetMoves},
         // The open ones.
         {"/job-templates/new", "tab-reach", "#jobTemplate.save", kOpen},

@@ -6,6 +6,7 @@
 #include "core/theme/focus_hold.h"
 #include "core/theme/text_direction.h"
 #include "core/theme/text_scale_follower.h"
+#include "core/widgets/keyboard_into_view.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -130,6 +131,7 @@ void AppStyle::install() {
     QApplication::setStyle(new AppStyle);
     applyApplicationFonts();
     followFocusHolds();
+    followKeyboardFocusIntoView();
 }
 
 void AppStyle::applyApplicationFonts() {

@@ -2,9 +2,54 @@
 
 #include "core/theme/design_tokens.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QScrollArea>
 
+#include <algorithm>
+
 namespace velquin {
+
+namespace {
+
+// How much of the viewport's bottom, across the columns of span, is under
+// widgets stacked above the area (later siblings of it or of its ancestors).
+int bottomCover(QScrollArea* area, const QRect& span) {
+    QWidget* viewport = area->viewport();
+    const QRect view = viewport->rect();
+    int cover = 0;
+    for (QWidget* below = area; below && !below->isWindow(); below = below->parentWidget()) {
+        QWidget* parent = below->parentWidget();
+        if (!parent)
+            break;
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(below) + 1; i < siblings.size(); ++i) {
+            auto* over = qobject_cast<QWidget*>(siblings.at(i));
+            if (!over || over->isWindow() || !over->isVisible())
+                continue;
+            const QRect r(viewport->mapFrom(parent, over->pos()), over->size());
+            if (r.bottom() < view.bottom() || r.top() <= view.top() || r.top() > view.bottom() ||
+                r.right() < span.left() || r.left() > span.right())
+                continue;
+            cover = std::max(cover, view.bottom() + 1 - r.top());
+        }
+    }
+    return cover;
+}
+
+class KeyboardIntoView : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType())
+            keyboardFocusIntoView(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event)->reason());
+        return false;
+    }
+};
+
+} // namespace
 
 void keyboardFocusIntoView(QWidget* w, Qt::FocusReason reason) {
     if (!w || (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
@@ -18,9 +63,20 @@ void keyboardFocusIntoView(QWidget* w, Qt::FocusReason reason) {
         // The whole box: for an item view Qt's own would bring its current row only.
         const QRect box(w->mapTo(area->widget(), QPoint(0, 0)), w->size());
         const int pad = FieldTokens::kScrollPadding;
-        area->ensureVisible(box.center().x(), box.center().y(), box.width() / 2 + pad,
-                            box.height() / 2 + pad);
+        const QRect onView(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+        // A bar over the bottom: the box ends that much higher.
+        const int cover = (bottomCover(area, onView) + 1) / 2;
+        area->ensureVisible(box.center().x(), box.center().y() + cover, box.width() / 2 + pad,
+                            box.height() / 2 + pad + cover);
     }
+}
+
+void followKeyboardFocusIntoView() {
+    static KeyboardIntoView* follower = nullptr;
+    if (follower || !qApp)
+        return;
+    follower = new KeyboardIntoView(qApp);
+    qApp->installEventFilter(follower);
 }
 
 } // namespace velquin

@@ -8,7 +8,13 @@ namespace velquin {
 
 // When the keyboard (Tab, Backtab, a shortcut) brought the focus to w, every
 // scroll area it lies in scrolls it into view with room for its ring, as a
-// text field does on any focus. A click leaves the scroll where it is.
+// text field does on any focus, and above a bar laid over the area's bottom
+// (the compact navigation, a floating button). A click leaves the scroll
+// where it is.
 void keyboardFocusIntoView(QWidget* w, Qt::FocusReason reason);
+
+// Does that for every widget of the application the keyboard focuses.
+// Installed once by the application's style.
+void followKeyboardFocusIntoView();
 
 } // namespace velquin
