@@ -14,9 +14,6 @@ constexpr const char* kControlRing = "kit: dropdowns show no focus ring all roun
 // while it lies half under the page's bottom bar stays there, ring cut.
 constexpr const char* kUnderBar = "kit: a control half under the page's bottom bar is not scrolled into view "
                                   "when the keyboard is set on it, so its ring is cut";
-// The form is centred and grows while its password is focused.
-constexpr const char* kResetMoves =
-    "the reset form moves as the password requirements show and hide, under the focused submit";
 constexpr const char* kFieldName = "kit: a search field worded before its window has no name";
 // Faults of one screen that this check found and that are not mended yet.
 constexpr const char* kOpen = "OPEN (one screen, not mended yet)";
@@ -40,7 +37,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/job-templates/edit/:id", "focus-ring", "#jobs.list.add", kUnderBar},
         {"/job-templates/new", "focus-ring", "#jobs.constraints.slider", kUnderBar},
         {"/job-templates/edit/:id", "focus-ring", "#jobs.constraints.slider", kUnderBar},
-        {"/reset-password", "focus-ring", "#auth.reset.submit", kResetMoves},
         // The open ones.
         {"/job-templates/new", "tab-reach", "#jobTemplate.save", kOpen},
         {"/job-templates/edit/:id", "tab-reach", "#jobTemplate.save", kOpen},
