@@ -4,9 +4,6 @@ namespace velquin::testing {
 
 namespace {
 
-// The form is centred and grows while its password is focused.
-constexpr const char* kResetMoves =
-    "the reset form moves as the password requirements show and hide, under the focused submit";
 // Faults of one screen that this check found and that are not mended yet.
 constexpr const char* kOpen = "OPEN (one screen, not mended yet)";
 // What a screen's own description asks for.
@@ -18,11 +15,13 @@ constexpr const char* kContactEdit =
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
         {"/contacts/edit", "first-field", "", kContactEdit},
-        {"/reset-password", "focus-ring", "#auth.reset.submit", kResetMoves},
         // The open ones.
         {"/job-templates/new", "tab-reach", "#jobTemplate.save", kOpen},
         {"/job-templates/edit/:id", "tab-reach", "#jobTemplate.save", kOpen},
         {"/inbound-agents/:id", "cut", "", kOpen},
+        // The rail's "Edit profile" over the phone page: the keyboard leaves
+        // the sheet's name field for a moment after it opens.
+        {"/phone", "focus-on-open", "#appDialogSheet", kOpen},
     };
     return rows;
 }

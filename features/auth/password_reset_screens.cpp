@@ -17,7 +17,6 @@
 #include "features/auth/signup_form_parts.h"
 #include "l10n/app_localizations.h"
 
-#include <QEvent>
 #include <QVBoxLayout>
 
 namespace velquin {
@@ -171,11 +170,10 @@ void ResetPasswordScreen::build() {
         new AutofillField(newPasswordOptions(t.settingsChangepasswordscreenNewPassword(),
                                              QStringLiteral("auth.reset.password"), TextInputAction::next),
                           form);
-    password_->edit()->installEventFilter(this);
     column->addWidget(password_);
+    // Shown from the start, as on sign-up: the fields below keep their place.
     validation_ = PasswordValidation::validate(QString());
     requirements_ = new PasswordRequirements(validation_, form);
-    requirements_->hide();
     column->addWidget(requirements_);
     AutofillField::Options confirmation = newPasswordOptions(
         t.authResetConfirmPassword(), QStringLiteral("auth.reset.confirmation"), TextInputAction::done);
@@ -238,17 +236,7 @@ void ResetPasswordScreen::retranslate() {
     refresh();
 }
 
-bool ResetPasswordScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (password_ && watched == password_->edit() &&
-        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        passwordFocused_ = event->type() == QEvent::FocusIn;
-        refresh();
-    }
-    return ScreenBase::eventFilter(watched, event);
-}
-
 void ResetPasswordScreen::refresh() {
-    requirements_->setVisible(passwordFocused_ || !password_->edit()->text().isEmpty());
     reset_->setBusy(resetting_);
     reset_->setEnabled(!resetting_);
     resend_->setBusy(resending_);

@@ -74,7 +74,6 @@ public:
 protected:
     void build() override;
     void retranslate() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void resetPassword();
@@ -96,7 +95,6 @@ private:
     ResetFormErrors errors_;
     bool resetting_ = false;
     bool resending_ = false;
-    bool passwordFocused_ = false;
 };
 
 } // namespace velquin

@@ -4,6 +4,7 @@
 #include "features/auth/password_requirements.h"
 #include "features/auth/signup_screen_test_support.h"
 #include "l10n/app_localizations.h"
+#include "tools/testing/screen_rules.h"
 
 #include <QLineEdit>
 
@@ -178,17 +179,41 @@ TEST_F(ResetPasswordScreenTest, LocalChecksSitUnderTheirFieldAndGoWhenItIsEdited
     EXPECT_EQ(service.requests().size(), 0u);
 }
 
-TEST_F(ResetPasswordScreenTest, TheRulesShowWhileTheNewPasswordHasFocusOrText) {
+TEST_F(ResetPasswordScreenTest, TheRulesAreShownFromTheStartAndFollowTheTyping) {
     ResetPasswordScreen* s = open();
-    EXPECT_FALSE(s->requirements()->isVisible());
-    s->passwordField()->edit()->setFocus();
     EXPECT_TRUE(s->requirements()->isVisible());
     type(s->passwordField()->edit(), QStringLiteral("A1"));
     EXPECT_TRUE(s->requirements()->validation().uppercase);
-    s->confirmationField()->edit()->setFocus();
-    EXPECT_TRUE(s->requirements()->isVisible());
+    EXPECT_TRUE(s->requirements()->validation().digit);
+    EXPECT_FALSE(s->requirements()->validation().lowercase);
     s->passwordField()->edit()->clear();
-    EXPECT_FALSE(s->requirements()->isVisible());
+    EXPECT_TRUE(s->requirements()->isVisible());
+    EXPECT_FALSE(s->requirements()->validation().uppercase);
+}
+
+// Tabbing from the code to the submit leaves every control where it was,
+// and the submit reached shows its ring.
+TEST_F(ResetPasswordScreenTest, TabbingToTheSubmitKeepsTheFormInPlaceAndRingsIt) {
+    // Tall enough for the whole form: no scroll follows the focus.
+    for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)}) {
+        kit.window.resize(size);
+        kit.changeMedia([&](MediaData& m) { m.size = QSizeF(size); });
+        ResetPasswordScreen* s = open();
+        const std::vector<QWidget*> controls{s->codeField(), s->passwordField(), s->confirmationField(),
+                                             s->resetButton(), s->resendButton()};
+        const std::string at = std::to_string(size.width()) + " wide";
+        kit.window.setAttribute(Qt::WA_KeyboardFocusChange, true);
+        s->codeField()->edit()->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = kit.window.grab().toImage();
+        expectTabKeepsPlaces(s->resetButton(), controls, at);
+        ASSERT_TRUE(s->resetButton()->hasFocus()) << at;
+        const testing::RingMeasure ring = testing::measureRing(&kit.window, s->resetButton(), unfocused);
+        EXPECT_GE(ring.contrast, testing::kMinRingContrast)
+            << at << ": sides " << ring.sides[0] << "/" << ring.sides[1] << "/" << ring.sides[2] << "/"
+            << ring.sides[3];
+        kit.window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+        delete s;
+    }
 }
 
 TEST_F(ResetPasswordScreenTest, ASuccessfulResetReturnsToLoginWithTheAddress) {

@@ -82,6 +82,23 @@ TEST_F(SignupScreenTest, TheRulesFollowEachKeystroke) {
     EXPECT_EQ(s->requirements()->row(0)->accessibleName(), QStringLiteral("At least 8 characters"));
 }
 
+TEST_F(SignupScreenTest, TabbingToTheSubmitKeepsTheFormInPlace) {
+    // Tall enough for the whole form: no scroll follows the focus.
+    for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)}) {
+        kit.window.resize(size);
+        kit.changeMedia([&](MediaData& m) { m.size = QSizeF(size); });
+        SignupScreen* s = open();
+        fill(s, QStringLiteral("Ada"), QStringLiteral("ada@example.com"), QStringLiteral("Abcdefg1!"));
+        s->nameField()->edit()->setFocus(Qt::TabFocusReason);
+        expectTabKeepsPlaces(
+            s->submitButton(),
+            {s->nameField(), s->emailField(), s->passwordField(), s->requirements(), s->submitButton()},
+            std::to_string(size.width()) + " wide");
+        kit.window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+        delete s;
+    }
+}
+
 TEST_F(SignupScreenTest, SignUpSendsTheTrimmedIdentityAndTheExactPasswordThenVerifies) {
     service.on("POST", "/api/v1/auth/signup", ScriptedResponse::json(201, {{"message", "sent"}}));
     SignupScreen* s = open();

@@ -168,6 +168,30 @@ protected:
         return out;
     }
 
+    // Where the controls stand in the window (x, y).
+    std::vector<std::pair<int, int>> placesOf(const std::vector<QWidget*>& controls) {
+        QApplication::processEvents();
+        std::vector<std::pair<int, int>> out;
+        for (QWidget* w : controls) {
+            const QPoint at = w->mapTo(&kit.window, QPoint(0, 0));
+            out.emplace_back(at.x(), at.y());
+        }
+        return out;
+    }
+    // Presses Tab from the focused control on until last has the focus;
+    // after each press the watched controls must stand where they stood.
+    void expectTabKeepsPlaces(QWidget* last, const std::vector<QWidget*>& watched, const std::string& what) {
+        kit.window.setAttribute(Qt::WA_KeyboardFocusChange, true);
+        const auto start = placesOf(watched);
+        for (int press = 0; press < 20 && QApplication::focusWidget() != last; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const QWidget* now = QApplication::focusWidget();
+            EXPECT_EQ(placesOf(watched), start)
+                << what << ", focus on " << (now ? now->objectName().toStdString() : "nothing");
+        }
+        EXPECT_EQ(QApplication::focusWidget(), last) << what << ": not reached by Tab";
+    }
+
     const AppLocalizations& en() const { return kit.catalogue; }
 
 private:
