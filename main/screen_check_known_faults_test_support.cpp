@@ -18,8 +18,6 @@ constexpr const char* kUnderBar = "kit: a control half under the page's bottom b
 constexpr const char* kResetMoves =
     "the reset form moves as the password requirements show and hide, under the focused submit";
 constexpr const char* kFieldName = "kit: a search field worded before its window has no name";
-// Faults of one screen that this check found and that are not mended yet.
-constexpr const char* kOpen = "OPEN (one screen, not mended yet)";
 // What a screen's own description asks for.
 constexpr const char* kContactEdit =
     "the contact form: the first-name field takes the focus when adding, not when editing";
@@ -41,9 +39,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         {"/job-templates/new", "focus-ring", "#jobs.constraints.slider", kUnderBar},
         {"/job-templates/edit/:id", "focus-ring", "#jobs.constraints.slider", kUnderBar},
         {"/reset-password", "focus-ring", "#auth.reset.submit", kResetMoves},
-        // The open ones.
-        {"/job-templates/new", "tab-reach", "#jobTemplate.save", kOpen},
-        {"/job-templates/edit/:id", "tab-reach", "#jobTemplate.save", kOpen},
     };
     return rows;
 }
