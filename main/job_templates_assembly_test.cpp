@@ -6,6 +6,7 @@
 
 #include "core/auth/auth_service.h"
 #include "core/auth/session_presence.h"
+#include "core/i18n/locale_provider.h"
 #include "core/router/app_router.h"
 #include "core/router/post_auth_gate.h"
 #include "core/router/route_table.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -380,6 +382,53 @@ TEST_F(JobTemplatesAssemblyTest, TheToolPickersDoneHandsTheChoiceToTheEditorsFor
     const QString summary = en.profileNumbersStatusPair(QStringLiteral("Calendar"), en.mcpServerToolCount(1));
     EXPECT_TRUE(waitUntil([&] { return tile->row()->subtitleLabel()->text() == summary; }))
         << tile->row()->subtitleLabel()->text().toStdString();
+}
+
+// Tab from the name field walks the form down in reading order, each stop
+// once, and reaches Save below it, left to right and right to left. The AI
+// model and voice fields are built after the form: Tab comes to them once, in
+// their place.
+TEST_F(JobTemplatesAssemblyTest, TabFromTheNameFieldReachesSave) {
+    for (const char* tag : {"en", "ar"}) {
+        container->read(localeNotifierProvider)->setUserLocale(AppLocale{QString::fromLatin1(tag), {}, {}});
+        openList(Json::array());
+        auto* add =
+            shown<jobs::JobTemplatesScreen>()->findChild<QWidget*>(QStringLiteral("jobTemplates.new"));
+        ASSERT_TRUE(add) << tag;
+        QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+        jobs::EditJobTemplateScreen* editor = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (editor = shown<jobs::EditJobTemplateScreen>()) != nullptr; }))
+            << tag;
+        QLineEdit* name = editor->nameField()->lineEdit();
+        ASSERT_TRUE(waitUntil([&] { return name->hasFocus(); }))
+            << tag << ": the name field takes the keyboard";
+        QWidget* form = editor->scrollArea()->widget();
+        // Where a stop stands in the form, top to bottom.
+        const auto inForm = [form](const QWidget* w) { return QRect(w->mapTo(form, QPoint()), w->size()); };
+        QStringList walked;
+        QSet<QWidget*> seen{name};
+        QRect last = inForm(name);
+        for (int i = 0; i < 200 && QApplication::focusWidget() != editor->saveButton(); ++i) {
+            QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+            QApplication::processEvents();
+            QWidget* now = QApplication::focusWidget();
+            walked << (now ? now->metaObject()->className() + QStringLiteral(" ") + now->objectName()
+                           : QStringLiteral("nothing"));
+            const std::string path = walked.join(QStringLiteral(" -> ")).toStdString();
+            ASSERT_TRUE(now && editor->isAncestorOf(now)) << tag << ": " << path;
+            ASSERT_FALSE(seen.contains(now)) << tag << ": came round without Save: " << path;
+            seen.insert(now);
+            if (form->isAncestorOf(now)) {
+                // Beside the last one (a field's button) or below it, never above.
+                EXPECT_GT(inForm(now).bottom(), last.top()) << tag << ": went back up: " << path;
+                last = inForm(now);
+            }
+        }
+        ASSERT_EQ(QApplication::focusWidget(), editor->saveButton())
+            << tag << ": " << walked.join(QStringLiteral(" -> ")).toStdString();
+        router.go(QStringLiteral("/jobs"));
+        ASSERT_TRUE(waitUntil([&] { return !shown<jobs::EditJobTemplateScreen>(); })) << tag;
+    }
 }
 
 } // namespace

@@ -16,8 +16,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
         {"/contacts/edit", "first-field", "", kContactEdit},
         // The open ones.
-        {"/job-templates/new", "tab-reach", "#jobTemplate.save", kOpen},
-        {"/job-templates/edit/:id", "tab-reach", "#jobTemplate.save", kOpen},
         {"/inbound-agents/:id", "cut", "", kOpen},
         // The rail's "Edit profile" over the phone page: the keyboard leaves
         // the sheet's name field for a moment after it opens.

@@ -26,6 +26,8 @@ QList<QWidget*> stopsOf(QWidget* block) {
     return stops;
 }
 
+void placeBeforeTheirProxies(QWidget* root);
+
 class TabBlocks final : public QObject {
 public:
     TabBlocks(QWidget* container, std::function<QList<QWidget*>()> blocks)
@@ -37,7 +39,10 @@ public:
 
     QWidget* container() const { return container_; }
     void setBlocks(std::function<QList<QWidget*>()> blocks) { blocks_ = std::move(blocks); }
-    void apply() const { orderTabStops(blocks_()); }
+    void apply() const {
+        orderTabStops(blocks_());
+        placeBeforeTheirProxies(container_);
+    }
 
 private:
     QWidget* container_;
@@ -52,6 +57,35 @@ void layoutWidgets(const QLayout* layout, QList<QWidget*>& out) {
         else if (const QLayout* inner = item->layout())
             layoutWidgets(inner, out);
     }
+}
+
+// A widget that hands its focus to a child stays where it joined the window,
+// a stop of that child's wherever that is (a field built after its page: at
+// the end). It goes just before the child, where Tab passes over it; the
+// child alone moved since leaves it just after, where Tab passes over it too.
+void placeBeforeItsProxy(QWidget* w) {
+    QWidget* proxy = w->focusProxy();
+    if (proxy->focusProxy() || proxy->focusPolicy() == Qt::NoFocus)
+        return;
+    // In place: only its own children stand between it and the child.
+    QWidget* before = proxy->previousInFocusChain();
+    while (before && before != w && w->isAncestorOf(before))
+        before = before->previousInFocusChain();
+    if (!before || before == w)
+        return;
+    const Qt::FocusPolicy policy = w->focusPolicy();
+    w->setFocusProxy(nullptr);
+    w->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(proxy, w);
+    QWidget::setTabOrder(w, proxy);
+    w->setFocusPolicy(policy);
+    w->setFocusProxy(proxy);
+}
+
+void placeBeforeTheirProxies(QWidget* root) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->focusProxy() && w->isAncestorOf(w->focusProxy()) && w->window() == root->window())
+            placeBeforeItsProxy(w);
 }
 
 int depthOf(const QWidget* w) {
@@ -161,6 +195,7 @@ void orderTabStopsByReading(QWidget* page) {
         if (order[i - 1]->nextInFocusChain() != order[i])
             QWidget::setTabOrder(order[i - 1], order[i]);
     }
+    placeBeforeTheirProxies(page);
     applyTabBlocks(page->window());
 }
 
