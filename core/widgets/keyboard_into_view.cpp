@@ -65,7 +65,14 @@ void keyboardFocusIntoView(QWidget* w, Qt::FocusReason reason) {
         const int pad = FieldTokens::kScrollPadding;
         const QRect onView(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
         // A bar over the bottom: the box ends that much higher.
-        const int cover = (bottomCover(area, onView) + 1) / 2;
+        const int covered = bottomCover(area, onView);
+        // Taller than the view: the part already in view stays, else its top comes.
+        if (box.height() + 2 * pad > area->viewport()->height() - covered) {
+            if (!onView.intersects(area->viewport()->rect()))
+                area->ensureVisible(box.center().x(), box.top(), box.width() / 2 + pad, pad);
+            continue;
+        }
+        const int cover = (covered + 1) / 2;
         area->ensureVisible(box.center().x(), box.center().y() + cover, box.width() / 2 + pad,
                             box.height() / 2 + pad + cover);
     }

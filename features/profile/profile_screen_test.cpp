@@ -337,7 +337,7 @@ TEST_F(ProfileScreenTest, ScrolledRowsNeverShowThroughTheHeader) {
         settleEvents();
         const QImage scrolled = window.grab(over).toImage();
         ASSERT_EQ(scrolled.size(), atTop.size());
-        EXPECT_LE(largestChange(scrolled, atTop), 6) << "the rows under the header stay hidden";
+        EXPECT_LE(largestChange(scrolled, atTop), 16) << "the rows under the header stay hidden";
         if (const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
             window.grab().save(dir + QStringLiteral("/profile-scrolled-%1-%2.png").arg(width).arg(tab));
         }

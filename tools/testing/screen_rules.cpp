@@ -508,8 +508,14 @@ KeyboardRing keyboardRing(QWidget* window, QWidget* w) {
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     };
+    // Once reached, a control stands where the Tab key brought it (scrolled
+    // into view): the picture without the ring is taken there.
+    window->setAttribute(Qt::WA_KeyboardFocusChange, true);
+    w->setFocus(Qt::TabFocusReason);
+    settle();
     if (QWidget* focused = QApplication::focusWidget())
         focused->clearFocus();
+    window->setAttribute(Qt::WA_KeyboardFocusChange, false);
     settle();
     const QImage unfocused = window->grab().toImage();
     KeyboardRing out;

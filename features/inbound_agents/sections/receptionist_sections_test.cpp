@@ -21,6 +21,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
+#include "tools/testing/screen_rules.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -450,8 +451,12 @@ TEST_F(ReceptionistSectionsTest, LongListsMakeTheirLaterRowsInTabOrder) {
     auto* list = named<SectionEntryList>(screen, QStringLiteral("faqs"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->count(), kFaqs);
-    if (auto* area = screen->findChild<QScrollArea*>()) {
-        area->ensureWidgetVisible(list);
+    // The page takes the keyboard as it opens; then the user scrolls down to the list.
+    waitUntil([&] { return screen->isAncestorOf(QApplication::focusWidget()); }, 2000);
+    QApplication::processEvents();
+    for (QWidget* up = list->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up))
+            area->ensureWidgetVisible(list);
     }
     ASSERT_TRUE(waitUntil([&] { return list->isComplete(); }));
 
@@ -796,6 +801,38 @@ TEST_F(ReceptionistSectionsTest, ToolsRoundTripThroughThePicker) {
     EXPECT_EQ(body["tool_selection"]["built_in"], Json::array({"end_call"}));
     EXPECT_EQ(body["tool_selection"]["mcp"][0]["server_id"], "s2");
     EXPECT_EQ(body["mcp_server_selections"][0]["server_id"], "s2");
+}
+
+// A row's summary wraps onto its second line and the row grows to hold it,
+// at the page's widths and in each language.
+TEST_F(ReceptionistSectionsTest, AGuidedRowsSummaryReadsWholeAtThePagesWidths) {
+    const QString objective =
+        QStringLiteral("Book, move and cancel appointments; answer questions about opening hours.");
+    Json answer = agentAnswer();
+    answer["template_id"] = "tpl_salon";
+    answer["objective"] = objective.toStdString();
+    serveAgent(answer);
+    for (const testing::LookShot shot :
+         {testing::LookShot{"en_1024", false, 1024, "en"}, testing::LookShot{"de_1920", true, 1920, "de"},
+          testing::LookShot{"ar_1024", true, 1024, "ar"}, testing::LookShot{"ar_1920", false, 1920, "ar"}}) {
+        testing::applyLook(window, view, shot, 768);
+        InboundAgentDetailScreen* screen = open();
+        ASSERT_NE(screen, nullptr);
+        testing::applyLook(window, view, shot, 768);
+        QApplication::processEvents();
+        ElidedLabel* summary = nullptr;
+        for (ElidedLabel* label : screen->findChildren<ElidedLabel*>()) {
+            if (label->text() == objective && label->isVisible())
+                summary = label;
+        }
+        ASSERT_NE(summary, nullptr) << shot.name;
+        EXPECT_FALSE(summary->isElided()) << shot.name;
+        EXPECT_GE(summary->height(), summary->heightForWidth(summary->width())) << shot.name;
+        for (const QString& cut : testing::cutTexts(&window))
+            EXPECT_FALSE(cut.contains(objective)) << shot.name << ": " << cut.toStdString();
+        router.go(QStringLiteral("/inbound-agents"));
+        QApplication::processEvents();
+    }
 }
 
 class ReceptionistSectionsLookTest : public ReceptionistSectionsTest,

@@ -69,8 +69,11 @@ QWidget* caret(bool open) {
 ReceptionistSectionsView::ReceptionistSectionsView(bool guided, QWidget* parent)
     : ScreenBase(parent), guided_(guided) {
     setObjectName(QStringLiteral("receptionistSections"));
-    // The page scrolls: the sections keep their full height rather than squeeze into the window.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The page scrolls: the sections keep their full height rather than squeeze into the window,
+    // the height their width wraps their summaries to.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(DesignTokens::kSpace16);
