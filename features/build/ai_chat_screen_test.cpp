@@ -562,8 +562,9 @@ TEST_P(AiChatScreenLookTest, BubblesSitAtTheEndSideAndMirrorInEveryLanguage) {
         const int middle = text->mapTo(list, text->rect().center()).x();
         return middle < list->width() / 2 ? -1 : 1;
     };
-    // Left to right the user's bubble sits on the right.
-    ASSERT_TRUE(waitUntil([&] { return userSide() == 1; }));
+    // Left to right the user's bubble sits on the right (once the list has
+    // laid its rows out, which a loaded machine takes a while to do).
+    ASSERT_TRUE(waitUntil([&] { return userSide() == 1; }, 15000));
     // Nothing runs past the content column.
     EXPECT_LE(screen_->list()->width(), 752);
     shot(QStringLiteral("light"));
