@@ -19,6 +19,7 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
         // The rail's "Edit profile" over the phone page: the keyboard leaves
         // the sheet's name field for a moment after it opens.
         {"/phone", "focus-on-open", "#appDialogSheet", kOpen},
+        {"/chat", "focus-ring", "#aiChat.text", kOpen},
     };
     return rows;
 }

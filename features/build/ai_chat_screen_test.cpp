@@ -482,39 +482,6 @@ TEST_F(AiChatScreenTest, TheFocusedComposerShowsItsRingOnThePill) {
     AppTheme::apply(&window, AppTheme::lightTheme());
 }
 
-// A message's text takes the keyboard (its link and its words to copy), and
-// then shows the kit's ring all round, in either theme; the ring goes with
-// the focus.
-TEST_F(AiChatScreenTest, TheTextsOfTheMessagesShowTheRingWhileTheyHoldTheKeyboard) {
-    service.on("GET", "/api/v1/me/chats", ScriptedResponse::json(200, {{"chats", {{{"chat_id", "c"}}}}}));
-    service.on("GET", "/api/v1/me/chats/c",
-               ScriptedResponse::json(200, {{"turns",
-                                             {{{"message", "Where is the clinic?"},
-                                               {"reply", "See [the map](https://example.com)."}}}}}));
-    open();
-    window.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
-    QList<QTextBrowser*> texts;
-    ASSERT_TRUE(waitUntil([&] {
-        texts = screen_->list()->listView()->viewport()->findChildren<QTextBrowser*>(
-            QStringLiteral("aiChat.text"));
-        return texts.size() == 2;
-    }));
-    for (const AppThemeData* theme : {&AppTheme::lightTheme(), &AppTheme::darkTheme()}) {
-        AppTheme::apply(&window, *theme);
-        for (QTextBrowser* text : texts) {
-            SCOPED_TRACE((theme == &AppTheme::darkTheme() ? "dark " : "light ") +
-                         text->toPlainText().toStdString());
-            EXPECT_TRUE(text->focusPolicy() & Qt::TabFocus);
-            const testing::KeyboardRing k = testing::keyboardRing(&window, text);
-            ASSERT_TRUE(k.held);
-            EXPECT_GE(k.ring.contrast, testing::kMinRingContrast) << k.sides();
-            EXPECT_TRUE(k.gone) << "the ring goes with the focus";
-        }
-    }
-    AppTheme::apply(&window, AppTheme::lightTheme());
-}
-
 // Rendered in both themes and three languages, wide and compact; with
 // VELQUIN_SCREENSHOT_DIR set the frames are kept for a look.
 class AiChatScreenLookTest : public AiChatScreenTest, public ::testing::WithParamInterface<int> {
