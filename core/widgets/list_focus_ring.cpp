@@ -4,11 +4,9 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/interactive_surface.h"
-#include "core/widgets/keyboard_into_view.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -33,9 +31,6 @@ protected:
         if (watched == view_) {
             switch (event->type()) {
             case QEvent::FocusIn:
-                keyboardFocusIntoView(view_, static_cast<QFocusEvent*>(event)->reason());
-                follow();
-                break;
             case QEvent::FocusOut:
             case QEvent::Resize:
             case QEvent::Show:
