@@ -56,12 +56,16 @@ protected:
         service.on("PUT", "/api/v1/me/device", ScriptedResponse::json(deviceStatus, Json::object()));
         service.on("GET", "/api/v1/me/webrtc/ice-servers",
                    ScriptedResponse::json(200, {{"ice_servers", Json::array()}}));
+        // The manual clock runs ahead by the level poll's 50 ms at every turn
+        // of the loop, about four minutes a second: a ten-minute reservation
+        // ran out within the second call's test, a reservation of weeks
+        // outlasts any test here.
         service.on("POST", kCalls,
                    ScriptedResponse::json(200, Json{{"call_id", "call-1"},
                                                     {"reservation_id", "r1"},
                                                     {"reserved_credits", 10},
-                                                    {"max_duration_seconds", 600},
-                                                    {"deadline", "2026-01-15T13:00:00Z"},
+                                                    {"max_duration_seconds", 60 * 24 * 3600},
+                                                    {"deadline", "2026-03-15T12:00:00Z"},
                                                     {"sdp", "v=0\r\nremote\r\n"},
                                                     {"sdp_type", "answer"}}));
         service.onUnmatched(
