@@ -16,9 +16,6 @@ const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
         {"/contacts/edit", "first-field", "", kContactEdit},
         // The open ones.
-        // The rail's "Edit profile" over the phone page: the keyboard leaves
-        // the sheet's name field for a moment after it opens.
-        {"/phone", "focus-on-open", "#appDialogSheet", kOpen},
         {"/chat", "focus-ring", "#aiChat.text", kOpen},
     };
     return rows;

@@ -508,6 +508,7 @@ protected:
     // Each finding not in the known table fails the case; every picture a
     // finding names is written.
     void report() {
+        note(QStringLiteral("page"), picturePath(), strayWindows->findings());
         QStringList unexpected;
         QSet<QString> named;
         for (const Seen& s : findings) {
@@ -571,6 +572,7 @@ protected:
         Finding finding;
     };
     std::vector<Seen> findings;
+    std::unique_ptr<testing::StrayWindowWatch> strayWindows;
     std::vector<std::pair<QString, QImage>> pictures;
 };
 
@@ -579,6 +581,7 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
     catalogue = std::make_unique<testing::CatalogueTexts>(QString::fromStdString(sourceDir()), tag());
     catalogue->setAccountTexts(testing::accountTexts(*account));
     lap("catalogue");
+    strayWindows = std::make_unique<testing::StrayWindowWatch>([this] { return root; });
     ASSERT_NO_FATAL_FAILURE(open());
     lap("open");
     const QString picture = picturePath();

@@ -3,6 +3,7 @@
 #include "core/api/http_types.h"
 #include "core/models/billing_json.h"
 #include "core/shared/shared_providers.h"
+#include "core/widgets/shown_in_place.h"
 #include "features/billing/billing_notices.h"
 #include "features/billing/plan_tiles.h"
 
@@ -169,7 +170,7 @@ void PhoneRentalOfferGate::update(ProviderContainer& container) {
     }
     const bool offered = phoneRentalOffered(availability_, numbers_ ? &*numbers_ : nullptr, refused_);
     child_->setVisible(offered);
-    setVisible(offered);
+    setShownInPlace(this, offered);
 }
 
 } // namespace velquin

@@ -485,9 +485,10 @@ QWidget* ConnectedToolsPickerScreen::accountCard(const ConnectedToolsAccount& ac
     SurfaceSemantics semantics = head->semantics();
     semantics.expanded = open;
     head->setSemantics(semantics);
-    body->setVisible(open);
     cardLayout->addWidget(head);
     cardLayout->addWidget(body);
+    // Placed first: a shown widget without a parent is a window of its own.
+    body->setVisible(open);
     auto* card = new AppCard(cardColumn);
     card->setObjectName(QStringLiteral("integration-tools-") + id);
     return card;

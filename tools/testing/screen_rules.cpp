@@ -1040,3 +1040,42 @@ std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, c
 }
 
 } // namespace velquin::testing
+
+namespace velquin::testing {
+
+StrayWindowWatch::StrayWindowWatch(std::function<const QWidget*()> window) : window_(std::move(window)) {
+    qApp->installEventFilter(this);
+}
+
+StrayWindowWatch::~StrayWindowWatch() {
+    qApp->removeEventFilter(this);
+}
+
+bool StrayWindowWatch::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Show || !watched->isWidgetType())
+        return false;
+    auto* w = static_cast<QWidget*>(watched);
+    // Popups, tool tips, dialogs and sheets are windows by design; a plain
+    // window without a parent is a widget shown before it was placed.
+    if (w->parentWidget() || w->windowType() != Qt::Window || w == window_())
+        return false;
+    QString element = describe(w);
+    // A bare holder is named by the first named widget it holds.
+    if (w->objectName().isEmpty()) {
+        for (const QWidget* inner : w->findChildren<QWidget*>()) {
+            if (!inner->objectName().isEmpty() && !inner->objectName().startsWith(QLatin1String("qt_"))) {
+                element += QStringLiteral(" holding ") + describe(inner);
+                break;
+            }
+        }
+    }
+    const bool seen =
+        std::any_of(found_.begin(), found_.end(), [&](const Finding& f) { return f.element == element; });
+    if (!seen)
+        found_.push_back({QStringLiteral("own-window"), element,
+                          QStringLiteral("shows as a window of its own before it is placed, and takes the "
+                                         "keyboard from the program's window")});
+    return false;
+}
+
+} // namespace velquin::testing

@@ -7,6 +7,7 @@
 // The screen check and the kit preview both measure with these.
 
 #include <QImage>
+#include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QRegularExpression>
@@ -162,5 +163,24 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
 // or scrolled away reports itself shown, list rows carry their text.
 std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, const QString& tag,
                                         const CatalogueTexts* catalogue);
+
+// Rule 9: nothing but the program's window (and its popups) shows as a
+// window of its own. A widget shown before it is placed does, for a moment,
+// and takes the keyboard from the window the user is in.
+class StrayWindowWatch : public QObject {
+public:
+    // window names the program's window when it shows.
+    explicit StrayWindowWatch(std::function<const QWidget*()> window);
+    ~StrayWindowWatch() override;
+    // What showed since the watch began, once a widget.
+    std::vector<Finding> findings() const { return found_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<const QWidget*()> window_;
+    std::vector<Finding> found_;
+};
 
 } // namespace velquin::testing
