@@ -4,8 +4,6 @@ namespace velquin::testing {
 
 namespace {
 
-// Faults of one screen that this check found and that are not mended yet.
-constexpr const char* kOpen = "OPEN (one screen, not mended yet)";
 // What a screen's own description asks for.
 constexpr const char* kContactEdit =
     "the contact form: the first-name field takes the focus when adding, not when editing";
@@ -15,8 +13,6 @@ constexpr const char* kContactEdit =
 const std::vector<KnownScreenFault>& knownScreenFaults() {
     static const std::vector<KnownScreenFault> rows = {
         {"/contacts/edit", "first-field", "", kContactEdit},
-        // The open ones.
-        {"/chat", "focus-ring", "#aiChat.text", kOpen},
     };
     return rows;
 }

@@ -1,11 +1,14 @@
 #include "features/build/ai_chat_rows.h"
 
+#include "core/adaptive/media_data.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
 #include "core/theme/text_theme_of.h"
 #include "core/widgets/auth_fields.h"
+#include "core/widgets/interactive_surface.h"
 #include "core/widgets/resource_free_document.h"
 #include "l10n/app_localizations.h"
 
@@ -41,6 +44,8 @@ constexpr int kEarlier = 48;
 constexpr int kDot = 8;
 constexpr int kDotGap = 6;
 constexpr int kBubbleRadius = 20;
+// Room round a text that takes the keyboard for the focus ring's two bands.
+constexpr int kRingRoom = 2 * DesignTokens::kFocusRingHighContrast;
 
 constexpr auto kMarkdown =
     QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML);
@@ -77,12 +82,39 @@ public:
         p.setColor(QPalette::Base, Qt::transparent);
         setPalette(p);
         setAccessibleName(message.text);
+        // The text keeps its place; the ring is drawn in the margin round it.
+        setViewportMargins(kRingRoom, kRingRoom, kRingRoom, kRingRoom);
         connect(this, &QTextBrowser::anchorClicked, this, [open = std::move(open)](const QUrl& url) {
             if (open)
                 open(url);
         });
     }
     QVariant loadResource(int, const QUrl&) override { return {}; }
+
+protected:
+    // The widget's own paint (the viewport's goes through viewportEvent):
+    // the kit's ring in the margin while it has the keyboard.
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::Paint)
+            return QTextBrowser::event(e);
+        if (hasFocus()) {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), DesignTokens::kInkRadius, DesignTokens::kInkRadius);
+            InteractiveSurface::paintFocusRing(&p, shape, AppColors::of(this),
+                                               MediaData::of(this).highContrast);
+        }
+        return true;
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QTextBrowser::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QTextBrowser::focusOutEvent(e);
+        update();
+    }
 };
 
 QRect mirrored(const QWidget* view, int width, int height, const QRect& r) {
@@ -195,7 +227,7 @@ int ChatRowDelegate::textWidthOf(const ChatMessage& m, int width) {
     width = std::max(width, 120);
     if (m.fromUser)
         return std::min(static_cast<int>(0.8 * width), kBubbleMax) - 2 * kPadX;
-    return width - (m.notice ? kIcon + kIconGap : 0);
+    return width - (m.notice ? kIcon + kIconGap : 0) - 2 * kRingRoom;
 }
 
 bool ChatRowDelegate::isMeasured(const ChatRow& row, int width) const {
@@ -236,7 +268,7 @@ int ChatRowDelegate::estimatedHeight(const ChatRow& row, int width) const {
         mt.bodyLine;
     if (m.fromUser)
         return text + 2 * kPadY + kGap;
-    int y = text;
+    int y = 2 * kRingRoom + text;
     if (m.fundingNotice)
         y += lines(*m.fundingNotice, mt.smallChar) * mt.smallLine + 4;
     if (m.retryNote)
@@ -284,8 +316,8 @@ ChatRowGeometry ChatRowDelegate::geometryOf(const ChatRow& row, int width) const
         g.height = g.bubble.height() + kGap;
         return g;
     }
-    int y = 0;
-    const int start = m.notice ? kIcon + kIconGap : 0;
+    int y = kRingRoom;
+    const int start = (m.notice ? kIcon + kIconGap : 0) + kRingRoom;
     const int textWidth = textWidthOf(m, width);
     if (m.fundingNotice) {
         const int h = smallHeight(*m.fundingNotice, textWidth);
@@ -297,7 +329,7 @@ ChatRowGeometry ChatRowDelegate::geometryOf(const ChatRow& row, int width) const
     g.text = QRect(start, y, textWidth, h);
     if (m.notice)
         g.icon = QRect(0, y, kIcon, kIcon);
-    y += h;
+    y += h + kRingRoom;
     if (m.retryNote) {
         y += 4;
         const int nh = smallHeight(*m.retryNote, textWidth);
@@ -464,7 +496,7 @@ QWidget* ChatRowDelegate::controlsFor(const QModelIndex& index, QWidget* parent,
     auto* text =
         new LiveText(m, textThemeOf(view_).bodyMedium.font(), c.textPrimary, c.accent, actions.openLink, box);
     text->setObjectName(QStringLiteral("aiChat.text"));
-    place(text, g.text);
+    place(text, g.text.adjusted(-kRingRoom, -kRingRoom, kRingRoom, kRingRoom));
     if (!m.notice && !m.fromUser) {
         auto* copy = new QToolButton(box);
         copy->setObjectName(QStringLiteral("aiChat.copy"));

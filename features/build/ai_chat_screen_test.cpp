@@ -257,9 +257,13 @@ TEST_F(AiChatScreenTest, ALostAnswerIsRetriedUnderTheSameKeyUntilTheServiceSettl
     type(QStringLiteral("book it"));
     pressEnter();
     ASSERT_TRUE(waitUntil([&] { return posts().size() == 1; }));
-    // No answer within the request's time: the request may have reached the service.
-    clock.advance(31000);
-    ASSERT_TRUE(waitUntil([&] { return !screen_->state().replying; }));
+    // No answer within the request's time: the request may have reached the
+    // service. That time runs from when the client sees its request sent,
+    // which may come after the service has it: time moves on until it gives up.
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(1000);
+        return !screen_->state().replying;
+    }));
     ASSERT_TRUE(screen_->state().messages.back().notice);
     EXPECT_EQ(screen_->state().messages.back().retryNote, en.aiChatRetryRepeatsNothing());
     const auto key = posts()[0].header("Idempotency-Key");
@@ -478,6 +482,39 @@ TEST_F(AiChatScreenTest, TheFocusedComposerShowsItsRingOnThePill) {
         ASSERT_TRUE(k.held);
         EXPECT_GE(k.ring.contrast, testing::kMinRingContrast) << k.sides();
         EXPECT_TRUE(k.gone) << "the ring goes with the focus";
+    }
+    AppTheme::apply(&window, AppTheme::lightTheme());
+}
+
+// A message's text takes the keyboard (its link and its words to copy), and
+// then shows the kit's ring all round, in either theme; the ring goes with
+// the focus.
+TEST_F(AiChatScreenTest, TheTextsOfTheMessagesShowTheRingWhileTheyHoldTheKeyboard) {
+    service.on("GET", "/api/v1/me/chats", ScriptedResponse::json(200, {{"chats", {{{"chat_id", "c"}}}}}));
+    service.on("GET", "/api/v1/me/chats/c",
+               ScriptedResponse::json(200, {{"turns",
+                                             {{{"message", "Where is the clinic?"},
+                                               {"reply", "See [the map](https://example.com)."}}}}}));
+    open();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    QList<QTextBrowser*> texts;
+    ASSERT_TRUE(waitUntil([&] {
+        texts = screen_->list()->listView()->viewport()->findChildren<QTextBrowser*>(
+            QStringLiteral("aiChat.text"));
+        return texts.size() == 2;
+    }));
+    for (const AppThemeData* theme : {&AppTheme::lightTheme(), &AppTheme::darkTheme()}) {
+        AppTheme::apply(&window, *theme);
+        for (QTextBrowser* text : texts) {
+            SCOPED_TRACE((theme == &AppTheme::darkTheme() ? "dark " : "light ") +
+                         text->toPlainText().toStdString());
+            EXPECT_TRUE(text->focusPolicy() & Qt::TabFocus);
+            const testing::KeyboardRing k = testing::keyboardRing(&window, text);
+            ASSERT_TRUE(k.held);
+            EXPECT_GE(k.ring.contrast, testing::kMinRingContrast) << k.sides();
+            EXPECT_TRUE(k.gone) << "the ring goes with the focus";
+        }
     }
     AppTheme::apply(&window, AppTheme::lightTheme());
 }
