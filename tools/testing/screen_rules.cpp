@@ -14,6 +14,7 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -33,6 +34,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QThread>
 #include <QWindow>
 
 #include <algorithm>
@@ -508,6 +510,13 @@ KeyboardRing keyboardRing(QWidget* window, QWidget* w) {
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     };
+    // A page that fades in shows its rings once it is at rest.
+    QElapsedTimer fading;
+    fading.start();
+    while (fadedOut(w) && fading.elapsed() < 3000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
     // Once reached, a control stands where the Tab key brought it (scrolled
     // into view): the picture without the ring is taken there.
     window->setAttribute(Qt::WA_KeyboardFocusChange, true);
