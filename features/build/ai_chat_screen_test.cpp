@@ -557,6 +557,8 @@ TEST_P(AiChatScreenLookTest, BubblesSitAtTheEndSideAndMirrorInEveryLanguage) {
     ASSERT_EQ(screen_->state().messages.size(), 5u);
     // Where the user's bubble sits: -1 left of the list's middle, 1 right of it.
     auto userSide = [&] {
+        // The first user message is near the top: rows out of view hold no controls.
+        screen_->list()->listView()->verticalScrollBar()->setValue(0);
         QApplication::processEvents();
         QWidget* user = control(QStringLiteral("aiChat.user"));
         auto* text = user ? user->findChild<QTextBrowser*>() : nullptr;

@@ -480,6 +480,9 @@ TEST_P(DashboardScreenTest, TheDialInStepReadsItsTextWithoutAnAnswerForTheNumber
             },
             4000));
         lists_testing::settle();
+        // The guide may have built its steps again as the answers came.
+        step = screen->findChild<AppListTile*>(QStringLiteral("dashboard.guide.step.contact"));
+        ASSERT_NE(step, nullptr);
         ASSERT_NE(step->titleLabel(), nullptr);
         EXPECT_EQ(step->titleLabel()->text(), t.dashboardScreenStepAddAiContactTitle());
         EXPECT_TRUE(step->titleLabel()->isVisible());
