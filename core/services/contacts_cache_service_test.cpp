@@ -164,6 +164,25 @@ TEST_F(ContactsCacheTest, MergesRebuildThePhoneIndexSoARemovedContactNoLongerNam
     EXPECT_EQ(cache->state().phoneToContact.size(), 1);
 }
 
+// The name index answers for the list it was merged with, whenever it is first asked.
+TEST_F(ContactsCacheTest, NameIndexBelongsToItsOwnMerge) {
+    auto cache = open();
+    EXPECT_FALSE(cache->state().nameIndex.contains(QStringLiteral("ada"))) << "nothing merged yet";
+    run(cache->mergeServerContacts({contact(QStringLiteral("c1"), QStringLiteral("Ada  Lovelace"), {}),
+                                    contact(QStringLiteral("c2"), QStringLiteral("Ada B"), {})},
+                                   std::nullopt));
+    const ContactsCacheState before = cache->state();
+    run(cache->mergeServerContacts({contact(QStringLiteral("c3"), QStringLiteral("Cy Young"), {})},
+                                   std::nullopt));
+
+    EXPECT_EQ(idsOf(before.nameIndex.value(QStringLiteral("ada"))), (QStringList{"c1", "c2"}));
+    EXPECT_EQ(idsOf(before.nameIndex.value(QStringLiteral("ada  lovelace"))), (QStringList{"c1"}));
+    EXPECT_FALSE(before.nameIndex.contains(QStringLiteral("b"))) << "a one-letter word is no key";
+    EXPECT_FALSE(before.nameIndex.contains(QStringLiteral("young")));
+    EXPECT_EQ(idsOf(cache->state().nameIndex.value(QStringLiteral("young"))), (QStringList{"c3"}));
+    EXPECT_FALSE(cache->state().nameIndex.contains(QStringLiteral("ada")));
+}
+
 TEST_F(ContactsCacheTest, DuplicateNumbersAndContactsWithoutNumbers) {
     auto cache = open();
     run(cache->mergeServerContacts(
