@@ -69,6 +69,10 @@ CachedContact CachedContact::fromServerContact(const ServerContact& contact) {
     CachedContact c;
     c.id = contact.contactId;
     c.displayName = contact.displayName;
+    // Sized once: a merge makes thousands of these lists.
+    c.phoneNumbers.reserve(static_cast<qsizetype>(contact.phoneNumbers.size()));
+    c.originalPhoneNumbers.reserve(static_cast<qsizetype>(contact.phoneNumbers.size()));
+    c.emails.reserve(static_cast<qsizetype>(contact.emails.size()));
     for (const ContactPhoneNumber& phone : contact.phoneNumbers) {
         const QString digits = PhoneNumberService::digitsOf(phone.number);
         if (digits.size() >= 7) {

@@ -17,6 +17,7 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -183,12 +184,18 @@ QCoro::Task<void> PhoneNumberService::init() {
 }
 
 QString PhoneNumberService::digitsOf(const QString& text) {
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    // Digits only: the text itself, shared rather than copied.
+    const auto first = std::find_if_not(text.cbegin(), text.cend(), isDigit);
+    if (first == text.cend() && !text.isEmpty()) {
+        return text;
+    }
     // Written in place: a merge of thousands of contacts keys every number.
     QString digits(text.size(), Qt::Uninitialized);
     QChar* out = digits.data();
     qsizetype n = 0;
     for (const QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+        if (isDigit(c)) {
             out[n++] = c;
         }
     }
