@@ -90,9 +90,10 @@ ContactsCacheState tenThousandContacts() {
         }
         c->isFromServer = true;
         c->source = QStringLiteral("manual");
-        indexCachedContact(c, s.phoneToContact, s.emailToContact, &s.nameIndex);
+        indexCachedContact(c, s.phoneToContact, s.emailToContact, nullptr);
         s.serverContacts << c;
     }
+    s.nameIndex = ContactNameIndex(s.serverContacts);
     return s;
 }
 

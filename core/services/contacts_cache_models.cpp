@@ -5,6 +5,7 @@
 #include "core/utils/json.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace velquin {
 
@@ -68,6 +69,10 @@ CachedContact CachedContact::fromServerContact(const ServerContact& contact) {
     CachedContact c;
     c.id = contact.contactId;
     c.displayName = contact.displayName;
+    // Sized once: a merge makes thousands of these lists.
+    c.phoneNumbers.reserve(static_cast<qsizetype>(contact.phoneNumbers.size()));
+    c.originalPhoneNumbers.reserve(static_cast<qsizetype>(contact.phoneNumbers.size()));
+    c.emails.reserve(static_cast<qsizetype>(contact.emails.size()));
     for (const ContactPhoneNumber& phone : contact.phoneNumbers) {
         const QString digits = PhoneNumberService::digitsOf(phone.number);
         if (digits.size() >= 7) {
@@ -103,7 +108,7 @@ std::optional<QString> contactPhoneKey(const QString& number) {
 }
 
 void indexCachedContact(const CachedContactPtr& contact, ContactIndex& phones, ContactIndex& emails,
-                        ContactNameIndex* names) {
+                        ContactNameWords* names) {
     for (const QString& number : contact->phoneNumbers) {
         // Numbers of a merged contact are digits already; a stored one may not be.
         const bool digitsOnly = std::all_of(number.cbegin(), number.cend(), [](QChar c) {
@@ -116,9 +121,12 @@ void indexCachedContact(const CachedContactPtr& contact, ContactIndex& phones, C
     for (const QString& email : contact->emails) {
         emails.insert(email.toLower(), contact);
     }
-    if (!names) {
-        return;
+    if (names) {
+        indexContactName(contact, *names);
     }
+}
+
+void indexContactName(const CachedContactPtr& contact, ContactNameWords& names) {
     const QString lower = contact->displayName.toLower();
     // Words are the runs between white space; only words of two or more characters are keys.
     qsizetype start = -1;
@@ -128,12 +136,36 @@ void indexCachedContact(const CachedContactPtr& contact, ContactIndex& phones, C
             start = i;
         } else if (space && start >= 0) {
             if (i - start >= 2) {
-                (*names)[lower.mid(start, i - start)].append(contact);
+                names[lower.mid(start, i - start)].append(contact);
             }
             start = -1;
         }
     }
-    (*names)[lower].append(contact);
+    names[lower].append(contact);
+}
+
+struct ContactNameIndex::Lazy {
+    CachedContactList contacts;
+    std::once_flag made;
+    ContactNameWords words;
+};
+
+ContactNameIndex::ContactNameIndex(CachedContactList contacts) : lazy_(std::make_shared<Lazy>()) {
+    lazy_->contacts = std::move(contacts);
+}
+
+const ContactNameWords& ContactNameIndex::words() const {
+    static const ContactNameWords none;
+    if (!lazy_) {
+        return none;
+    }
+    std::call_once(lazy_->made, [lazy = lazy_.get()] {
+        lazy->words.reserve(lazy->contacts.size() * 3);
+        for (const auto& c : lazy->contacts) {
+            indexContactName(c, lazy->words);
+        }
+    });
+    return lazy_->words;
 }
 
 } // namespace velquin

@@ -41,7 +41,25 @@ struct CachedContact {
 using CachedContactPtr = std::shared_ptr<const CachedContact>;
 using CachedContactList = QList<CachedContactPtr>;
 using ContactIndex = QHash<QString, CachedContactPtr>;
-using ContactNameIndex = QHash<QString, CachedContactList>;
+// Contacts by the lower-case words of their names and by the whole lower-case name.
+using ContactNameWords = QHash<QString, CachedContactList>;
+
+// The name index of a list of contacts, made on the first question: a merge
+// of thousands does not pay for making (and later freeing) it. Copies share
+// one index; it is safe to ask from any thread.
+class ContactNameIndex {
+public:
+    ContactNameIndex() = default;
+    explicit ContactNameIndex(CachedContactList contacts);
+
+    CachedContactList value(const QString& key) const { return words().value(key); }
+    bool contains(const QString& key) const { return words().contains(key); }
+    const ContactNameWords& words() const;
+
+private:
+    struct Lazy;
+    std::shared_ptr<Lazy> lazy_;
+};
 
 // The key every number is looked up under: the last 10 digits of 10 or more,
 // all of 7 to 9, none below 7.
@@ -71,8 +89,10 @@ struct ContactsCacheState {
     bool isLoaded = false;
 };
 
-// Adds one contact to the phone and e-mail indexes, and to the name index when given.
+// Adds one contact to the phone and e-mail indexes, and to the name words when given.
 void indexCachedContact(const CachedContactPtr& contact, ContactIndex& phones, ContactIndex& emails,
-                        ContactNameIndex* names);
+                        ContactNameWords* names);
+// Adds one contact to the name words only.
+void indexContactName(const CachedContactPtr& contact, ContactNameWords& names);
 
 } // namespace velquin

@@ -266,14 +266,13 @@ void ContactsCacheService::loadServerCache() {
         }
         const CachedContactList list = parseList(*stored);
         ContactsCacheState next = state();
-        ContactNameIndex names;
         ContactIndex emails;
         for (const auto& c : list) {
-            indexCachedContact(c, next.phoneToContact, emails, &names);
+            indexCachedContact(c, next.phoneToContact, emails, nullptr);
         }
         next.serverContacts = list;
         next.emailToContact = emails;
-        next.nameIndex = names;
+        next.nameIndex = ContactNameIndex(list);
         next.contactsVersion = preferences_->getInt(versionKey).value_or(0);
         next.serverLastSync = storedMillis(*preferences_, serverLastSyncKey);
         next.serverLastUpdated = storedIsoTime(*preferences_, serverLastUpdatedKey);
@@ -402,12 +401,10 @@ void ContactsCacheService::applyServerList(const CachedContactList& list,
     // left the list no longer names its numbers.
     ContactIndex phones = devicePhoneIndex(state().contacts);
     ContactIndex emails;
-    ContactNameIndex names;
     phones.reserve(phones.size() + list.size() * 2);
     emails.reserve(list.size());
-    names.reserve(list.size() * 3);
     for (const auto& c : list) {
-        indexCachedContact(c, phones, emails, &names);
+        indexCachedContact(c, phones, emails, nullptr);
     }
     const QDateTime now = Clock::instance().now();
     preferences_->setValue(serverCacheKey, encodeList(list));
@@ -419,7 +416,7 @@ void ContactsCacheService::applyServerList(const CachedContactList& list,
     next.serverContacts = list;
     next.phoneToContact = phones;
     next.emailToContact = emails;
-    next.nameIndex = names;
+    next.nameIndex = ContactNameIndex(list);
     next.serverLastSync = now.toLocalTime();
     if (lastUpdated) {
         next.serverLastUpdated = lastUpdated;

@@ -3,6 +3,7 @@
 #include "core/logging/dev_log.h"
 #include "core/models/auth_token_response.h"
 #include "core/services/contact_upload_service.h"
+#include "core/services/phone_number_service.h"
 #include "core/utils/clock.h"
 #include "tools/testing/test_support.h"
 
@@ -84,6 +85,37 @@ TEST_F(ContactsCacheTest, ServerContactKeepsNumbersOfSevenDigitsOrMore) {
     EXPECT_THROW(CachedContact::fromJson(Json{{"id", "x"}}), JsonTypeError) << "a contact without a name";
 }
 
+// The digits and look-up key of numbers as typed, as stored and as the service sends them.
+TEST_F(ContactsCacheTest, NumbersBecomeDigitsAndKeys) {
+    struct Row {
+        QString input;
+        QString digits;
+        std::optional<QString> key;
+    };
+    const Row rows[] = {
+        {QStringLiteral("+1 (212) 555-0199"), QStringLiteral("12125550199"), QStringLiteral("2125550199")},
+        {QStringLiteral("12125550199"), QStringLiteral("12125550199"), QStringLiteral("2125550199")},
+        {QStringLiteral("2125550199"), QStringLiteral("2125550199"), QStringLiteral("2125550199")},
+        {QStringLiteral("+44 20 7946 0958"), QStringLiteral("442079460958"), QStringLiteral("2079460958")},
+        {QStringLiteral("020-7946-0958"), QStringLiteral("02079460958"), QStringLiteral("2079460958")},
+        {QStringLiteral("+4930123000017"), QStringLiteral("4930123000017"), QStringLiteral("0123000017")},
+        {QStringLiteral("555 123 4567;22"), QStringLiteral("555123456722"), QStringLiteral("5123456722")},
+        {QStringLiteral("*67 555 0142"), QStringLiteral("675550142"), QStringLiteral("675550142")},
+        {QStringLiteral("555-0142"), QStringLiteral("5550142"), QStringLiteral("5550142")},
+        {QStringLiteral("5550142"), QStringLiteral("5550142"), QStringLiteral("5550142")},
+        {QStringLiteral("123456"), QStringLiteral("123456"), std::nullopt},
+        {QStringLiteral("911"), QStringLiteral("911"), std::nullopt},
+        {QStringLiteral("1-800-FLOWERS"), QStringLiteral("1800"), std::nullopt},
+        {QString::fromUtf8("\u0661\u0662\u0663\u0664\u0665\u0666\u0667"), QString(), std::nullopt},
+        {QStringLiteral("abc"), QString(), std::nullopt},
+        {QString(), QString(), std::nullopt},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(PhoneNumberService::digitsOf(row.input), row.digits) << row.input.toStdString();
+        EXPECT_EQ(contactPhoneKey(row.input), row.key) << row.input.toStdString();
+    }
+}
+
 TEST_F(ContactsCacheTest, LookupByPhone) {
     auto cache = open();
     run(cache->mergeServerContacts(
@@ -162,6 +194,25 @@ TEST_F(ContactsCacheTest, MergesRebuildThePhoneIndexSoARemovedContactNoLongerNam
         std::nullopt));
     EXPECT_EQ(cache->lookupByPhone(QStringLiteral("555-000-1111")).contactId, std::nullopt);
     EXPECT_EQ(cache->state().phoneToContact.size(), 1);
+}
+
+// The name index answers for the list it was merged with, whenever it is first asked.
+TEST_F(ContactsCacheTest, NameIndexBelongsToItsOwnMerge) {
+    auto cache = open();
+    EXPECT_FALSE(cache->state().nameIndex.contains(QStringLiteral("ada"))) << "nothing merged yet";
+    run(cache->mergeServerContacts({contact(QStringLiteral("c1"), QStringLiteral("Ada  Lovelace"), {}),
+                                    contact(QStringLiteral("c2"), QStringLiteral("Ada B"), {})},
+                                   std::nullopt));
+    const ContactsCacheState before = cache->state();
+    run(cache->mergeServerContacts({contact(QStringLiteral("c3"), QStringLiteral("Cy Young"), {})},
+                                   std::nullopt));
+
+    EXPECT_EQ(idsOf(before.nameIndex.value(QStringLiteral("ada"))), (QStringList{"c1", "c2"}));
+    EXPECT_EQ(idsOf(before.nameIndex.value(QStringLiteral("ada  lovelace"))), (QStringList{"c1"}));
+    EXPECT_FALSE(before.nameIndex.contains(QStringLiteral("b"))) << "a one-letter word is no key";
+    EXPECT_FALSE(before.nameIndex.contains(QStringLiteral("young")));
+    EXPECT_EQ(idsOf(cache->state().nameIndex.value(QStringLiteral("young"))), (QStringList{"c3"}));
+    EXPECT_FALSE(cache->state().nameIndex.contains(QStringLiteral("ada")));
 }
 
 TEST_F(ContactsCacheTest, DuplicateNumbersAndContactsWithoutNumbers) {

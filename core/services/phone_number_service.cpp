@@ -17,6 +17,7 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -152,6 +153,20 @@ const std::map<std::string, QString>& languageRegions() {
     return table;
 }
 
+// The region of a locale tag ("pt-BR", "fr").
+QString regionOfTag(QString tag) {
+    tag.replace(QLatin1Char('-'), QLatin1Char('_'));
+    // The canonical form replaces deprecated codes ("iw" becomes "he").
+    const icu::Locale locale = icu::Locale::createCanonical(tag.toLatin1().constData());
+    const QString country = QString::fromLatin1(locale.getCountry());
+    if (country.size() == 2) {
+        return country.toUpper();
+    }
+    const auto& table = languageRegions();
+    const auto it = table.find(locale.getLanguage());
+    return it == table.end() ? QStringLiteral("US") : it->second;
+}
+
 } // namespace
 
 std::shared_ptr<PhoneNumberLibrary> makeLibPhoneNumberLibrary() {
@@ -183,12 +198,18 @@ QCoro::Task<void> PhoneNumberService::init() {
 }
 
 QString PhoneNumberService::digitsOf(const QString& text) {
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    // Digits only: the text itself, shared rather than copied.
+    const auto first = std::find_if_not(text.cbegin(), text.cend(), isDigit);
+    if (first == text.cend() && !text.isEmpty()) {
+        return text;
+    }
     // Written in place: a merge of thousands of contacts keys every number.
     QString digits(text.size(), Qt::Uninitialized);
     QChar* out = digits.data();
     qsizetype n = 0;
     for (const QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+        if (isDigit(c)) {
             out[n++] = c;
         }
     }
@@ -219,16 +240,15 @@ QString PhoneNumberService::defaultRegion(const RegionOptions& options) {
         return options.override->toUpper();
     }
     QString tag = options.locale ? *options.locale : QLocale::system().name();
-    tag.replace(QLatin1Char('-'), QLatin1Char('_'));
-    // The canonical form replaces deprecated codes ("iw" becomes "he").
-    const icu::Locale locale = icu::Locale::createCanonical(tag.toLatin1().constData());
-    const QString country = QString::fromLatin1(locale.getCountry());
-    if (country.size() == 2) {
-        return country.toUpper();
+    // Every display form asks; the ICU locale costs more than the rest of a look-up.
+    thread_local QString lastTag;
+    thread_local QString lastRegion;
+    if (!lastRegion.isEmpty() && tag == lastTag) {
+        return lastRegion;
     }
-    const auto& table = languageRegions();
-    const auto it = table.find(locale.getLanguage());
-    return it == table.end() ? QStringLiteral("US") : it->second;
+    lastTag = tag;
+    lastRegion = regionOfTag(tag);
+    return lastRegion;
 }
 
 QString PhoneNumberService::formatForDisplay(const QString& number,

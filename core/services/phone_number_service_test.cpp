@@ -298,6 +298,22 @@ TEST_F(PhoneNumberServiceTest, DefaultRegionCases) {
     }
 }
 
+// The region of one tag is never the answer for the next.
+TEST_F(PhoneNumberServiceTest, DefaultRegionFollowsEachTagInTurn) {
+    const std::pair<const char*, const char*> asked[] = {
+        {"pt-BR", "BR"}, {"pt-BR", "BR"}, {"ko", "KR"}, {"pt-BR", "BR"}, {"", "US"}, {"ko", "KR"},
+    };
+    for (const auto& [tag, expected] : asked) {
+        EXPECT_EQ(PhoneNumberService::defaultRegion({.locale = QString::fromLatin1(tag)}),
+                  QString::fromLatin1(expected))
+            << tag;
+    }
+    EXPECT_EQ(
+        PhoneNumberService::defaultRegion({.locale = QStringLiteral("ko"), .override = QStringLiteral("de")}),
+        QStringLiteral("DE"));
+    EXPECT_EQ(PhoneNumberService::defaultRegion({.locale = QStringLiteral("ko")}), QStringLiteral("KR"));
+}
+
 TEST_F(PhoneNumberServiceTest, NumberLikeTextsAreIsolatedOnce) {
     struct Row {
         QString text;
