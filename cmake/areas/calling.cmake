@@ -3,9 +3,10 @@
 # on GStreamer (webrtcbin, the SDP helpers and libnice under it) and the alert
 # tones on libmpv. The audio-device list stays in the app: it needs only
 # GStreamer's core, which the host maps anyway, and the signed-in services
-# read it at start. These sources have their own file type so that they stay
-# out of the layer globs: they build apart (GStreamer's and mpv's flags would
-# void the shared precompiled header). The module leaves the app's symbols to
+# read it at start. These sources (and the engine's internal .hh headers)
+# have their own file type so that they stay out of the layer globs: they
+# build apart (GStreamer's and mpv's flags would void the shared precompiled
+# header). The module leaves the app's symbols to
 # the dynamic linker, so it links no app library.
 # Then the two-peer call test, which runs in a network namespace of its own
 # because libnice leaves the loopback interface out of its candidates.
@@ -26,6 +27,7 @@ target_link_libraries(app PRIVATE PkgConfig::VELQUIN_CALLING_GST_CORE)
 add_library(velquin_media_objects OBJECT
   ${CMAKE_SOURCE_DIR}/core/calling/gst_camera_still.cc
   ${CMAKE_SOURCE_DIR}/core/calling/gst_media_engine.cc
+  ${CMAKE_SOURCE_DIR}/core/calling/gst_peer_connection.cc
   ${CMAKE_SOURCE_DIR}/core/calling/gst_voice_recorder.cc
   ${CMAKE_SOURCE_DIR}/core/calling/incoming_call_alert_service_audio.cc
   ${CMAKE_SOURCE_DIR}/core/calling/media_module_entry.cc
