@@ -91,7 +91,8 @@ protected:
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [this, type, id, data = data.toUtf8()] { dispatcher.dispatchEvent(type, id, data); }, Qt::QueuedConnection);
+            [this, type, id, data = data.toUtf8()] { dispatcher.dispatchEvent(type, id, data); },
+            Qt::QueuedConnection);
     }
     bool clientHears() {
         return waitUntil([&] { return levels.speakerLevel > kSpeaking; }, kCaseMs);
