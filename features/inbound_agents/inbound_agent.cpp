@@ -5,6 +5,10 @@
 namespace velquin {
 
 using namespace inbound_json;
+using wire::copyFields;
+using wire::field;
+using wire::readFields;
+using wire::writeFields;
 
 namespace {
 
@@ -87,35 +91,25 @@ OrderedJson selections(const std::vector<MCPServerSelection>& items) {
 
 } // namespace
 
+constexpr std::array kBusinessProfile{
+    field<&BusinessProfile::name, kind::Text, &BusinessProfile::Changes::name>("name"),
+    field<&BusinessProfile::type, kind::Text, &BusinessProfile::Changes::type>("type"),
+    field<&BusinessProfile::address, kind::Text, &BusinessProfile::Changes::address>("address"),
+    field<&BusinessProfile::timezone, kind::Text, &BusinessProfile::Changes::timezone>("timezone"),
+    field<&BusinessProfile::email, kind::Text>("email"),
+    field<&BusinessProfile::website, kind::Text>("website"),
+};
+
 BusinessProfile BusinessProfile::fromJson(const Json& json) {
-    BusinessProfile p;
-    p.name = text(at(json, "name"), "name");
-    p.type = text(at(json, "type"), "type");
-    p.address = text(at(json, "address"), "address");
-    p.timezone = text(at(json, "timezone"), "timezone");
-    p.email = text(at(json, "email"), "email");
-    p.website = text(at(json, "website"), "website");
-    return p;
+    return readFields(kBusinessProfile, json);
 }
 
 OrderedJson BusinessProfile::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putText(out, "name", name);
-    putText(out, "type", type);
-    putText(out, "address", address);
-    putText(out, "timezone", timezone);
-    putText(out, "email", email);
-    putText(out, "website", website);
-    return out;
+    return writeFields(kBusinessProfile, *this);
 }
 
 BusinessProfile BusinessProfile::copyWith(const Changes& c) const {
-    BusinessProfile p = *this;
-    take(c.name, p.name);
-    take(c.type, p.type);
-    take(c.address, p.address);
-    take(c.timezone, p.timezone);
-    return p;
+    return copyFields(kBusinessProfile, *this, c);
 }
 
 DayHours DayHours::fromJson(const Json& json) {
