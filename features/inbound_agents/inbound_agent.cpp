@@ -112,29 +112,23 @@ BusinessProfile BusinessProfile::copyWith(const Changes& c) const {
     return copyFields(kBusinessProfile, *this, c);
 }
 
+constexpr std::array kDayHours{
+    field<&DayHours::day, kind::TextAlways>("day"),
+    field<&DayHours::open, kind::Text, &DayHours::Changes::open>("open"),
+    field<&DayHours::close, kind::Text, &DayHours::Changes::close>("close"),
+    field<&DayHours::closed, kind::Flag, &DayHours::Changes::closed>("closed"),
+};
+
 DayHours DayHours::fromJson(const Json& json) {
-    DayHours d;
-    d.day = text(at(json, "day"), "day");
-    d.open = text(at(json, "open"), "open");
-    d.close = text(at(json, "close"), "close");
-    d.closed = flag(at(json, "closed"), "closed");
-    return d;
+    return readFields(kDayHours, json);
 }
 
 OrderedJson DayHours::toJson() const {
-    OrderedJson out{{"day", sstr(day)}};
-    putText(out, "open", open);
-    putText(out, "close", close);
-    putTrue(out, "closed", closed);
-    return out;
+    return writeFields(kDayHours, *this);
 }
 
 DayHours DayHours::copyWith(const Changes& c) const {
-    DayHours d = *this;
-    take(c.open, d.open);
-    take(c.close, d.close);
-    take(c.closed, d.closed);
-    return d;
+    return copyFields(kDayHours, *this, c);
 }
 
 FAQEntry FAQEntry::fromJson(const Json& json) {
