@@ -131,19 +131,21 @@ DayHours DayHours::copyWith(const Changes& c) const {
     return copyFields(kDayHours, *this, c);
 }
 
+constexpr std::array kFAQEntry{
+    field<&FAQEntry::question, kind::TextAlways, &FAQEntry::Changes::question>("question"),
+    field<&FAQEntry::answer, kind::TextAlways, &FAQEntry::Changes::answer>("answer"),
+};
+
 FAQEntry FAQEntry::fromJson(const Json& json) {
-    return {text(at(json, "question"), "question"), text(at(json, "answer"), "answer")};
+    return readFields(kFAQEntry, json);
 }
 
 OrderedJson FAQEntry::toJson() const {
-    return OrderedJson{{"question", sstr(question)}, {"answer", sstr(answer)}};
+    return writeFields(kFAQEntry, *this);
 }
 
 FAQEntry FAQEntry::copyWith(const Changes& c) const {
-    FAQEntry f = *this;
-    take(c.question, f.question);
-    take(c.answer, f.answer);
-    return f;
+    return copyFields(kFAQEntry, *this, c);
 }
 
 ServiceItem ServiceItem::fromJson(const Json& json) {
