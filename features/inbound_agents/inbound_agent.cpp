@@ -148,36 +148,28 @@ FAQEntry FAQEntry::copyWith(const Changes& c) const {
     return copyFields(kFAQEntry, *this, c);
 }
 
+constexpr std::array kServiceItem{
+    field<&ServiceItem::name, kind::TextAlways, &ServiceItem::Changes::name>("name"),
+    field<&ServiceItem::durationMinutes, kind::Count, &ServiceItem::Changes::durationMinutes>(
+        "duration_minutes"),
+    field<&ServiceItem::price, kind::Text, &ServiceItem::Changes::price>("price"),
+    field<&ServiceItem::notes, kind::Text, &ServiceItem::Changes::notes>("notes"),
+    field<&ServiceItem::workingHours, kind::StrictRecords<DayHours>, &ServiceItem::Changes::workingHours>(
+        "working_hours"),
+    field<&ServiceItem::assignedEmployeeIds, kind::Texts, &ServiceItem::Changes::assignedEmployeeIds>(
+        "assigned_employee_ids"),
+};
+
 ServiceItem ServiceItem::fromJson(const Json& json) {
-    ServiceItem s;
-    s.name = text(at(json, "name"), "name");
-    s.durationMinutes = integer(at(json, "duration_minutes"), "duration_minutes");
-    s.price = text(at(json, "price"), "price");
-    s.notes = text(at(json, "notes"), "notes");
-    s.workingHours = strictHours(json);
-    s.assignedEmployeeIds = stringList(at(json, "assigned_employee_ids"), "assigned_employee_ids");
-    return s;
+    return readFields(kServiceItem, json);
 }
 
 OrderedJson ServiceItem::toJson() const {
-    OrderedJson out{{"name", sstr(name)}};
-    putPositive(out, "duration_minutes", durationMinutes);
-    putText(out, "price", price);
-    putText(out, "notes", notes);
-    putRecords(out, "working_hours", workingHours);
-    putTexts(out, "assigned_employee_ids", assignedEmployeeIds);
-    return out;
+    return writeFields(kServiceItem, *this);
 }
 
 ServiceItem ServiceItem::copyWith(const Changes& c) const {
-    ServiceItem s = *this;
-    take(c.name, s.name);
-    take(c.durationMinutes, s.durationMinutes);
-    take(c.price, s.price);
-    take(c.notes, s.notes);
-    take(c.workingHours, s.workingHours);
-    take(c.assignedEmployeeIds, s.assignedEmployeeIds);
-    return s;
+    return copyFields(kServiceItem, *this, c);
 }
 
 EmployeeBinding EmployeeBinding::fromJson(const Json& json) {
