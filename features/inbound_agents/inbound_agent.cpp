@@ -172,42 +172,32 @@ ServiceItem ServiceItem::copyWith(const Changes& c) const {
     return copyFields(kServiceItem, *this, c);
 }
 
+constexpr std::array kEmployeeBinding{
+    field<&EmployeeBinding::employeeId, kind::TextAlways, &EmployeeBinding::Changes::employeeId>(
+        "employee_id"),
+    field<&EmployeeBinding::displayName, kind::Text, &EmployeeBinding::Changes::displayName>("display_name"),
+    field<&EmployeeBinding::calendarId, kind::Text, &EmployeeBinding::Changes::calendarId>("calendar_id"),
+    field<&EmployeeBinding::calendarName, kind::Text, &EmployeeBinding::Changes::calendarName>(
+        "calendar_name"),
+    field<&EmployeeBinding::workingHours, kind::StrictRecords<DayHours>,
+          &EmployeeBinding::Changes::workingHours>("working_hours"),
+    field<&EmployeeBinding::bufferBeforeMinutes, kind::Count, &EmployeeBinding::Changes::bufferBeforeMinutes>(
+        "buffer_before_minutes"),
+    field<&EmployeeBinding::bufferAfterMinutes, kind::Count, &EmployeeBinding::Changes::bufferAfterMinutes>(
+        "buffer_after_minutes"),
+    field<&EmployeeBinding::active, kind::Flag, &EmployeeBinding::Changes::active>("active"),
+};
+
 EmployeeBinding EmployeeBinding::fromJson(const Json& json) {
-    EmployeeBinding e;
-    e.employeeId = text(at(json, "employee_id"), "employee_id");
-    e.displayName = text(at(json, "display_name"), "display_name");
-    e.calendarId = text(at(json, "calendar_id"), "calendar_id");
-    e.calendarName = text(at(json, "calendar_name"), "calendar_name");
-    e.workingHours = strictHours(json);
-    e.bufferBeforeMinutes = integer(at(json, "buffer_before_minutes"), "buffer_before_minutes");
-    e.bufferAfterMinutes = integer(at(json, "buffer_after_minutes"), "buffer_after_minutes");
-    e.active = flag(at(json, "active"), "active");
-    return e;
+    return readFields(kEmployeeBinding, json);
 }
 
 OrderedJson EmployeeBinding::toJson() const {
-    OrderedJson out{{"employee_id", sstr(employeeId)}};
-    putText(out, "display_name", displayName);
-    putText(out, "calendar_id", calendarId);
-    putText(out, "calendar_name", calendarName);
-    putRecords(out, "working_hours", workingHours);
-    putPositive(out, "buffer_before_minutes", bufferBeforeMinutes);
-    putPositive(out, "buffer_after_minutes", bufferAfterMinutes);
-    putTrue(out, "active", active);
-    return out;
+    return writeFields(kEmployeeBinding, *this);
 }
 
 EmployeeBinding EmployeeBinding::copyWith(const Changes& c) const {
-    EmployeeBinding e = *this;
-    take(c.employeeId, e.employeeId);
-    take(c.displayName, e.displayName);
-    take(c.calendarId, e.calendarId);
-    take(c.calendarName, e.calendarName);
-    take(c.workingHours, e.workingHours);
-    take(c.bufferBeforeMinutes, e.bufferBeforeMinutes);
-    take(c.bufferAfterMinutes, e.bufferAfterMinutes);
-    take(c.active, e.active);
-    return e;
+    return copyFields(kEmployeeBinding, *this, c);
 }
 
 InboundConstraints InboundConstraints::fromJson(const Json& json) {
