@@ -200,20 +200,18 @@ EmployeeBinding EmployeeBinding::copyWith(const Changes& c) const {
     return copyFields(kEmployeeBinding, *this, c);
 }
 
+constexpr std::array kInboundConstraints{
+    field<&InboundConstraints::doNotShare, kind::Texts>("do_not_share"),
+    field<&InboundConstraints::doNotDiscuss, kind::Texts>("do_not_discuss"),
+    field<&InboundConstraints::maxDurationSeconds, kind::Count>("max_duration_seconds"),
+};
+
 InboundConstraints InboundConstraints::fromJson(const Json& json) {
-    InboundConstraints c;
-    c.doNotShare = stringList(at(json, "do_not_share"), "do_not_share");
-    c.doNotDiscuss = stringList(at(json, "do_not_discuss"), "do_not_discuss");
-    c.maxDurationSeconds = integer(at(json, "max_duration_seconds"), "max_duration_seconds");
-    return c;
+    return readFields(kInboundConstraints, json);
 }
 
 OrderedJson InboundConstraints::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putTexts(out, "do_not_share", doNotShare);
-    putTexts(out, "do_not_discuss", doNotDiscuss);
-    putPositive(out, "max_duration_seconds", maxDurationSeconds);
-    return out;
+    return writeFields(kInboundConstraints, *this);
 }
 
 EscalationRules EscalationRules::fromJson(const Json& json) {
