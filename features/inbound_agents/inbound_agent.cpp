@@ -214,20 +214,18 @@ OrderedJson InboundConstraints::toJson() const {
     return writeFields(kInboundConstraints, *this);
 }
 
+constexpr std::array kEscalationRules{
+    field<&EscalationRules::urgentKeywords, kind::Texts>("urgent_keywords"),
+    field<&EscalationRules::vipNumbers, kind::Texts>("vip_numbers"),
+    field<&EscalationRules::escalateOnRequest, kind::Flag>("escalate_on_request"),
+};
+
 EscalationRules EscalationRules::fromJson(const Json& json) {
-    EscalationRules e;
-    e.urgentKeywords = stringList(at(json, "urgent_keywords"), "urgent_keywords");
-    e.vipNumbers = stringList(at(json, "vip_numbers"), "vip_numbers");
-    e.escalateOnRequest = flag(at(json, "escalate_on_request"), "escalate_on_request");
-    return e;
+    return readFields(kEscalationRules, json);
 }
 
 OrderedJson EscalationRules::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putTexts(out, "urgent_keywords", urgentKeywords);
-    putTexts(out, "vip_numbers", vipNumbers);
-    putTrue(out, "escalate_on_request", escalateOnRequest);
-    return out;
+    return writeFields(kEscalationRules, *this);
 }
 
 ToolSelection ToolSelection::fromJson(const Json& json) {
