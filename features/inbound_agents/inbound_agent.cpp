@@ -228,22 +228,17 @@ OrderedJson EscalationRules::toJson() const {
     return writeFields(kEscalationRules, *this);
 }
 
+constexpr std::array kToolSelection{
+    field<&ToolSelection::builtIn, kind::Texts>("built_in"),
+    field<&ToolSelection::mcp, kind::StrictRecords<MCPServerSelection>>("mcp"),
+};
+
 ToolSelection ToolSelection::fromJson(const Json& json) {
-    ToolSelection t;
-    t.builtIn = stringList(at(json, "built_in"), "built_in");
-    for (const Json* element : strictObjList(at(json, "mcp"), "mcp")) {
-        t.mcp.push_back(MCPServerSelection::fromJson(*element));
-    }
-    return t;
+    return readFields(kToolSelection, json);
 }
 
 OrderedJson ToolSelection::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putTexts(out, "built_in", builtIn);
-    if (!mcp.empty()) {
-        out["mcp"] = selections(mcp);
-    }
-    return out;
+    return writeFields(kToolSelection, *this);
 }
 
 InboundAgentRouting InboundAgentRouting::fromJson(const Json& json) {
