@@ -46,12 +46,6 @@ void putTrue(OrderedJson& out, const char* key, bool value) {
     }
 }
 
-void putTexts(OrderedJson& out, const char* key, const QStringList& values) {
-    if (!values.isEmpty()) {
-        out[key] = textArray(values);
-    }
-}
-
 template <typename T> OrderedJson records(const std::vector<T>& items) {
     return arrayOf(items, [](const T& item) { return item.toJson(); });
 }
@@ -241,40 +235,42 @@ OrderedJson ToolSelection::toJson() const {
     return writeFields(kToolSelection, *this);
 }
 
+namespace {
+
+// The listed-callers mode needs its list even when it is empty; no other mode sends it.
+void putAiCallerPhones(OrderedJson& out, const char* key, const InboundAgentRouting& r) {
+    if (r.mode == QLatin1String("listed_callers_ai")) {
+        out[key] = textArray(r.aiCallerPhones);
+    }
+}
+
+} // namespace
+
+constexpr std::array kInboundAgentRouting{
+    field<&InboundAgentRouting::mode, kind::Text, &InboundAgentRouting::Changes::mode>("mode"),
+    field<&InboundAgentRouting::answerWindow, kind::Text, &InboundAgentRouting::Changes::answerWindow>(
+        "answer_window"),
+    field<&InboundAgentRouting::noAnswerSeconds, kind::Count, &InboundAgentRouting::Changes::noAnswerSeconds>(
+        "no_answer_seconds"),
+    field<&InboundAgentRouting::aiCallerPhones, kind::Texts, &InboundAgentRouting::Changes::aiCallerPhones>(
+        "ai_caller_phones")
+        .writtenBy(&putAiCallerPhones),
+    field<&InboundAgentRouting::whitelistPhones, kind::Texts, &InboundAgentRouting::Changes::whitelistPhones>(
+        "whitelist_phones"),
+    field<&InboundAgentRouting::blacklistPhones, kind::Texts, &InboundAgentRouting::Changes::blacklistPhones>(
+        "blacklist_phones"),
+};
+
 InboundAgentRouting InboundAgentRouting::fromJson(const Json& json) {
-    InboundAgentRouting r;
-    r.mode = text(at(json, "mode"), "mode");
-    r.answerWindow = text(at(json, "answer_window"), "answer_window");
-    r.noAnswerSeconds = integer(at(json, "no_answer_seconds"), "no_answer_seconds");
-    r.aiCallerPhones = stringList(at(json, "ai_caller_phones"), "ai_caller_phones");
-    r.whitelistPhones = stringList(at(json, "whitelist_phones"), "whitelist_phones");
-    r.blacklistPhones = stringList(at(json, "blacklist_phones"), "blacklist_phones");
-    return r;
+    return readFields(kInboundAgentRouting, json);
 }
 
 OrderedJson InboundAgentRouting::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putText(out, "mode", mode);
-    putText(out, "answer_window", answerWindow);
-    putPositive(out, "no_answer_seconds", noAnswerSeconds);
-    // The listed-callers mode needs its list even when it is empty.
-    if (mode == QLatin1String("listed_callers_ai")) {
-        out["ai_caller_phones"] = textArray(aiCallerPhones);
-    }
-    putTexts(out, "whitelist_phones", whitelistPhones);
-    putTexts(out, "blacklist_phones", blacklistPhones);
-    return out;
+    return writeFields(kInboundAgentRouting, *this);
 }
 
 InboundAgentRouting InboundAgentRouting::copyWith(const Changes& c) const {
-    InboundAgentRouting r = *this;
-    take(c.mode, r.mode);
-    take(c.answerWindow, r.answerWindow);
-    take(c.noAnswerSeconds, r.noAnswerSeconds);
-    take(c.aiCallerPhones, r.aiCallerPhones);
-    take(c.whitelistPhones, r.whitelistPhones);
-    take(c.blacklistPhones, r.blacklistPhones);
-    return r;
+    return copyFields(kInboundAgentRouting, *this, c);
 }
 
 OutcomeWiring OutcomeWiring::fromJson(const Json& json) {
