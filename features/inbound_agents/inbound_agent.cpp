@@ -273,33 +273,27 @@ InboundAgentRouting InboundAgentRouting::copyWith(const Changes& c) const {
     return copyFields(kInboundAgentRouting, *this, c);
 }
 
+constexpr std::array kOutcomeWiring{
+    field<&OutcomeWiring::notifyOwnerSms, kind::Flag>("notify_owner_sms"),
+    field<&OutcomeWiring::notifyOwnerSMSPhone, kind::Text, &OutcomeWiring::Changes::notifyOwnerSMSPhone>(
+        "notify_owner_sms_phone"),
+    field<&OutcomeWiring::createActionItem, kind::Flag, &OutcomeWiring::Changes::createActionItem>(
+        "create_action_item"),
+    field<&OutcomeWiring::webhook, kind::Text, &OutcomeWiring::Changes::webhook>("webhook"),
+    field<&OutcomeWiring::webhookSecret, kind::Text, &OutcomeWiring::Changes::webhookSecret>(
+        "webhook_secret"),
+};
+
 OutcomeWiring OutcomeWiring::fromJson(const Json& json) {
-    OutcomeWiring o;
-    o.notifyOwnerSms = flag(at(json, "notify_owner_sms"), "notify_owner_sms");
-    o.notifyOwnerSMSPhone = text(at(json, "notify_owner_sms_phone"), "notify_owner_sms_phone");
-    o.createActionItem = flag(at(json, "create_action_item"), "create_action_item");
-    o.webhook = text(at(json, "webhook"), "webhook");
-    o.webhookSecret = text(at(json, "webhook_secret"), "webhook_secret");
-    return o;
+    return readFields(kOutcomeWiring, json);
 }
 
 OrderedJson OutcomeWiring::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putTrue(out, "notify_owner_sms", notifyOwnerSms);
-    putText(out, "notify_owner_sms_phone", notifyOwnerSMSPhone);
-    putTrue(out, "create_action_item", createActionItem);
-    putText(out, "webhook", webhook);
-    putText(out, "webhook_secret", webhookSecret);
-    return out;
+    return writeFields(kOutcomeWiring, *this);
 }
 
 OutcomeWiring OutcomeWiring::copyWith(const Changes& c) const {
-    OutcomeWiring o = *this;
-    take(c.notifyOwnerSMSPhone, o.notifyOwnerSMSPhone);
-    take(c.createActionItem, o.createActionItem);
-    take(c.webhook, o.webhook);
-    take(c.webhookSecret, o.webhookSecret);
-    return o;
+    return copyFields(kOutcomeWiring, *this, c);
 }
 
 CalendarBindings CalendarBindings::fromJson(const Json& json) {
