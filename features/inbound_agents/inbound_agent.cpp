@@ -24,25 +24,9 @@ template <typename T> void take(const std::optional<T>& change, std::optional<T>
     }
 }
 
-const Json* at(const Json& json, const char* key) {
-    return pick(json, key);
-}
-
 void putText(OrderedJson& out, const char* key, const QString& value) {
     if (!value.isEmpty()) {
         out[key] = sstr(value);
-    }
-}
-
-void putPositive(OrderedJson& out, const char* key, qint64 value) {
-    if (value > 0) {
-        out[key] = value;
-    }
-}
-
-void putTrue(OrderedJson& out, const char* key, bool value) {
-    if (value) {
-        out[key] = true;
     }
 }
 
@@ -54,14 +38,6 @@ template <typename T> void putRecords(OrderedJson& out, const char* key, const s
     if (!items.empty()) {
         out[key] = records(items);
     }
-}
-
-std::vector<DayHours> strictHours(const Json& json) {
-    std::vector<DayHours> out;
-    for (const Json* element : strictObjList(at(json, "working_hours"), "working_hours")) {
-        out.push_back(DayHours::fromJson(*element));
-    }
-    return out;
 }
 
 template <typename T> std::vector<T> lenientList(const Json& json, const char* first, const char* second) {
@@ -296,47 +272,34 @@ OutcomeWiring OutcomeWiring::copyWith(const Changes& c) const {
     return copyFields(kOutcomeWiring, *this, c);
 }
 
+constexpr std::array kCalendarBindings{
+    field<&CalendarBindings::provider, kind::Text, &CalendarBindings::Changes::provider>("provider"),
+    field<&CalendarBindings::calendarId, kind::Text, &CalendarBindings::Changes::calendarId>("calendar_id"),
+    field<&CalendarBindings::calendarName, kind::Text, &CalendarBindings::Changes::calendarName>(
+        "calendar_name"),
+    field<&CalendarBindings::autoCreate, kind::Flag>("auto_create"),
+    field<&CalendarBindings::workingHours, kind::StrictRecords<DayHours>,
+          &CalendarBindings::Changes::workingHours>("working_hours"),
+    field<&CalendarBindings::slotDurationMinutes, kind::Count,
+          &CalendarBindings::Changes::slotDurationMinutes>("slot_duration_minutes"),
+    field<&CalendarBindings::bufferBeforeMinutes, kind::Count,
+          &CalendarBindings::Changes::bufferBeforeMinutes>("buffer_before_minutes"),
+    field<&CalendarBindings::bufferAfterMinutes, kind::Count, &CalendarBindings::Changes::bufferAfterMinutes>(
+        "buffer_after_minutes"),
+    field<&CalendarBindings::useInternalStore, kind::Flag, &CalendarBindings::Changes::useInternalStore>(
+        "use_internal_store"),
+};
+
 CalendarBindings CalendarBindings::fromJson(const Json& json) {
-    CalendarBindings b;
-    b.provider = text(at(json, "provider"), "provider");
-    b.calendarId = text(at(json, "calendar_id"), "calendar_id");
-    b.calendarName = text(at(json, "calendar_name"), "calendar_name");
-    b.autoCreate = flag(at(json, "auto_create"), "auto_create");
-    b.workingHours = strictHours(json);
-    if (const Json* slot = at(json, "slot_duration_minutes")) {
-        b.slotDurationMinutes = integer(slot, "slot_duration_minutes");
-    }
-    b.bufferBeforeMinutes = integer(at(json, "buffer_before_minutes"), "buffer_before_minutes");
-    b.bufferAfterMinutes = integer(at(json, "buffer_after_minutes"), "buffer_after_minutes");
-    b.useInternalStore = flag(at(json, "use_internal_store"), "use_internal_store");
-    return b;
+    return readFields(kCalendarBindings, json);
 }
 
 OrderedJson CalendarBindings::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putText(out, "provider", provider);
-    putText(out, "calendar_id", calendarId);
-    putText(out, "calendar_name", calendarName);
-    putTrue(out, "auto_create", autoCreate);
-    putRecords(out, "working_hours", workingHours);
-    putPositive(out, "slot_duration_minutes", slotDurationMinutes);
-    putPositive(out, "buffer_before_minutes", bufferBeforeMinutes);
-    putPositive(out, "buffer_after_minutes", bufferAfterMinutes);
-    putTrue(out, "use_internal_store", useInternalStore);
-    return out;
+    return writeFields(kCalendarBindings, *this);
 }
 
 CalendarBindings CalendarBindings::copyWith(const Changes& c) const {
-    CalendarBindings b = *this;
-    take(c.provider, b.provider);
-    take(c.calendarId, b.calendarId);
-    take(c.calendarName, b.calendarName);
-    take(c.workingHours, b.workingHours);
-    take(c.slotDurationMinutes, b.slotDurationMinutes);
-    take(c.bufferBeforeMinutes, b.bufferBeforeMinutes);
-    take(c.bufferAfterMinutes, b.bufferAfterMinutes);
-    take(c.useInternalStore, b.useInternalStore);
-    return b;
+    return copyFields(kCalendarBindings, *this, c);
 }
 
 InboundAgent InboundAgent::fromJson(const Json& json) {
