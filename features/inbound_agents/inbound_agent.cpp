@@ -10,57 +10,6 @@ using wire::field;
 using wire::readFields;
 using wire::writeFields;
 
-namespace {
-
-template <typename T> void take(const std::optional<T>& change, T& field) {
-    if (change) {
-        field = *change;
-    }
-}
-
-template <typename T> void take(const std::optional<T>& change, std::optional<T>& field) {
-    if (change) {
-        field = *change;
-    }
-}
-
-void putText(OrderedJson& out, const char* key, const QString& value) {
-    if (!value.isEmpty()) {
-        out[key] = sstr(value);
-    }
-}
-
-template <typename T> OrderedJson records(const std::vector<T>& items) {
-    return arrayOf(items, [](const T& item) { return item.toJson(); });
-}
-
-template <typename T> void putRecords(OrderedJson& out, const char* key, const std::vector<T>& items) {
-    if (!items.empty()) {
-        out[key] = records(items);
-    }
-}
-
-template <typename T> std::vector<T> lenientList(const Json& json, const char* first, const char* second) {
-    std::vector<T> out;
-    for (const Json* element : listObj(json, first, second)) {
-        out.push_back(T::fromJson(*element));
-    }
-    return out;
-}
-
-template <typename T> std::optional<T> optRecord(const Json& json, const char* first, const char* second) {
-    if (const Json* v = objOpt(json, first, second)) {
-        return T::fromJson(*v);
-    }
-    return std::nullopt;
-}
-
-OrderedJson selections(const std::vector<MCPServerSelection>& items) {
-    return arrayOf(items, [](const MCPServerSelection& s) { return s.toOrderedJson(); });
-}
-
-} // namespace
-
 constexpr std::array kBusinessProfile{
     field<&BusinessProfile::name, kind::Text, &BusinessProfile::Changes::name>("name"),
     field<&BusinessProfile::type, kind::Text, &BusinessProfile::Changes::type>("type"),
@@ -302,86 +251,62 @@ CalendarBindings CalendarBindings::copyWith(const Changes& c) const {
     return copyFields(kCalendarBindings, *this, c);
 }
 
+using A = InboundAgent;
+using AC = InboundAgent::Changes;
+
+// Read in this order; did_phone_e164 and enabled lead the update body.
+constexpr std::array kInboundAgent{
+    field<&A::agentId, kind::Text>("agent_id").readFirst("AgentId").readOnly(),
+    field<&A::userId, kind::Text>("user_id").readFirst("UserId").readOnly(),
+    field<&A::templateId, kind::OptText>("template_id").readFirst("TemplateId"),
+    field<&A::didPhoneE164, kind::TextAlways, &AC::didPhoneE164>("did_phone_e164")
+        .readFirst("DIDPhoneE164")
+        .writtenFirst(),
+    field<&A::enabled, kind::FlagAlways, &AC::enabled>("enabled").readFirst("Enabled").writtenFirst(),
+    field<&A::businessProfile, kind::Record<BusinessProfile>, &AC::businessProfile>("business_profile")
+        .readFirst("BusinessProfile"),
+    field<&A::businessHours, kind::Records<DayHours>, &AC::businessHours>("business_hours")
+        .readFirst("BusinessHours"),
+    field<&A::voice, kind::Text, &AC::voice>("voice").readFirst("Voice"),
+    field<&A::locale, kind::Text, &AC::locale>("locale").readFirst("Locale"),
+    field<&A::aiModel, kind::Text, &AC::aiModel>("ai_model").orElse("Model"),
+    field<&A::greeting, kind::Text, &AC::greeting>("greeting").readFirst("Greeting"),
+    field<&A::persona, kind::Text, &AC::persona>("persona").readFirst("Persona"),
+    field<&A::tone, kind::Text, &AC::tone>("tone").readFirst("Tone"),
+    field<&A::objective, kind::Text, &AC::objective>("objective").readFirst("Objective"),
+    field<&A::knowledgeBase, kind::Records<FAQEntry>, &AC::knowledgeBase>("knowledge_base")
+        .readFirst("KnowledgeBase"),
+    field<&A::serviceCatalog, kind::Records<ServiceItem>, &AC::serviceCatalog>("service_catalog")
+        .readFirst("ServiceCatalog"),
+    field<&A::employees, kind::Records<EmployeeBinding>, &AC::employees>("employees").readFirst("Employees"),
+    field<&A::constraints, kind::Record<InboundConstraints>, &AC::constraints>("constraints")
+        .readFirst("Constraints"),
+    field<&A::escalationRules, kind::Record<EscalationRules>, &AC::escalationRules>("escalation_rules")
+        .readFirst("EscalationRules"),
+    field<&A::toolSelection, kind::Record<ToolSelection>, &AC::toolSelection>("tool_selection")
+        .readFirst("ToolSelection"),
+    field<&A::mcpServerSelections, kind::Records<MCPServerSelection>, &AC::mcpServerSelections>(
+        "mcp_server_selections")
+        .readFirst("MCPServerSelections"),
+    field<&A::routing, kind::Record<InboundAgentRouting>, &AC::routing>("routing").readFirst("Routing"),
+    field<&A::outcomeWiring, kind::Record<OutcomeWiring>, &AC::outcomeWiring>("outcome_wiring")
+        .readFirst("OutcomeWiring"),
+    field<&A::calendarBindings, kind::Record<CalendarBindings>, &AC::calendarBindings>("calendar_bindings")
+        .readFirst("CalendarBindings"),
+    field<&A::createdAt, kind::Time>("created_at").readFirst("CreatedAt"),
+    field<&A::updatedAt, kind::Time>("updated_at").readFirst("UpdatedAt"),
+    field<&A::lastUsedAt, kind::OptTime>("last_used_at").readFirst("LastUsedAt"),
+    field<&A::usageCount, kind::Count>("usage_count").readFirst("UsageCount").readOnly(),
+    field<&A::recordCalls, kind::OptFlag, &AC::recordCalls>("record_calls").readFirst("RecordCalls"),
+};
+
 InboundAgent InboundAgent::fromJson(const Json& json) {
     wire::requireObject(json, "receptionist");
-    InboundAgent a;
-    a.agentId = text(pick(json, "AgentId", "agent_id"), "AgentId");
-    a.userId = text(pick(json, "UserId", "user_id"), "UserId");
-    a.templateId = optText(pick(json, "TemplateId", "template_id"), "TemplateId");
-    a.didPhoneE164 = text(pick(json, "DIDPhoneE164", "did_phone_e164"), "DIDPhoneE164");
-    a.enabled = flag(pick(json, "Enabled", "enabled"), "Enabled");
-    a.businessProfile = optRecord<BusinessProfile>(json, "BusinessProfile", "business_profile");
-    a.businessHours = lenientList<DayHours>(json, "BusinessHours", "business_hours");
-    a.voice = text(pick(json, "Voice", "voice"), "Voice");
-    a.locale = text(pick(json, "Locale", "locale"), "Locale");
-    a.aiModel = text(pick(json, "ai_model", "Model"), "ai_model");
-    a.greeting = text(pick(json, "Greeting", "greeting"), "Greeting");
-    a.persona = text(pick(json, "Persona", "persona"), "Persona");
-    a.tone = text(pick(json, "Tone", "tone"), "Tone");
-    a.objective = text(pick(json, "Objective", "objective"), "Objective");
-    a.knowledgeBase = lenientList<FAQEntry>(json, "KnowledgeBase", "knowledge_base");
-    a.serviceCatalog = lenientList<ServiceItem>(json, "ServiceCatalog", "service_catalog");
-    a.employees = lenientList<EmployeeBinding>(json, "Employees", "employees");
-    a.constraints = optRecord<InboundConstraints>(json, "Constraints", "constraints");
-    a.escalationRules = optRecord<EscalationRules>(json, "EscalationRules", "escalation_rules");
-    a.toolSelection = optRecord<ToolSelection>(json, "ToolSelection", "tool_selection");
-    a.mcpServerSelections =
-        lenientList<MCPServerSelection>(json, "MCPServerSelections", "mcp_server_selections");
-    a.routing = optRecord<InboundAgentRouting>(json, "Routing", "routing");
-    a.outcomeWiring = optRecord<OutcomeWiring>(json, "OutcomeWiring", "outcome_wiring");
-    a.calendarBindings = optRecord<CalendarBindings>(json, "CalendarBindings", "calendar_bindings");
-    a.createdAt = dateTime(pick(json, "CreatedAt", "created_at"), "CreatedAt");
-    a.updatedAt = dateTime(pick(json, "UpdatedAt", "updated_at"), "UpdatedAt");
-    a.lastUsedAt = optDateTime(pick(json, "LastUsedAt", "last_used_at"), "LastUsedAt");
-    a.usageCount = integer(pick(json, "UsageCount", "usage_count"), "UsageCount");
-    a.recordCalls = optFlag(pick(json, "RecordCalls", "record_calls"), "RecordCalls");
-    return a;
+    return readFields(kInboundAgent, json);
 }
 
 OrderedJson InboundAgent::toUpdateJson() const {
-    OrderedJson out{{"did_phone_e164", sstr(didPhoneE164)}, {"enabled", enabled}};
-    if (templateId && !templateId->isEmpty()) {
-        out["template_id"] = sstr(*templateId);
-    }
-    if (businessProfile) {
-        out["business_profile"] = businessProfile->toJson();
-    }
-    putRecords(out, "business_hours", businessHours);
-    putText(out, "voice", voice);
-    putText(out, "locale", locale);
-    putText(out, "ai_model", aiModel);
-    putText(out, "greeting", greeting);
-    putText(out, "persona", persona);
-    putText(out, "tone", tone);
-    putText(out, "objective", objective);
-    putRecords(out, "knowledge_base", knowledgeBase);
-    putRecords(out, "service_catalog", serviceCatalog);
-    putRecords(out, "employees", employees);
-    if (constraints) {
-        out["constraints"] = constraints->toJson();
-    }
-    if (escalationRules) {
-        out["escalation_rules"] = escalationRules->toJson();
-    }
-    if (toolSelection) {
-        out["tool_selection"] = toolSelection->toJson();
-    }
-    if (!mcpServerSelections.empty()) {
-        out["mcp_server_selections"] = selections(mcpServerSelections);
-    }
-    if (routing) {
-        out["routing"] = routing->toJson();
-    }
-    if (outcomeWiring) {
-        out["outcome_wiring"] = outcomeWiring->toJson();
-    }
-    if (calendarBindings) {
-        out["calendar_bindings"] = calendarBindings->toJson();
-    }
-    if (recordCalls) {
-        out["record_calls"] = *recordCalls;
-    }
-    return out;
+    return writeFields(kInboundAgent, *this);
 }
 
 QByteArray InboundAgent::toUpdateText() const {
@@ -389,30 +314,7 @@ QByteArray InboundAgent::toUpdateText() const {
 }
 
 InboundAgent InboundAgent::copyWith(const Changes& c) const {
-    InboundAgent a = *this;
-    take(c.didPhoneE164, a.didPhoneE164);
-    take(c.enabled, a.enabled);
-    take(c.businessProfile, a.businessProfile);
-    take(c.businessHours, a.businessHours);
-    take(c.voice, a.voice);
-    take(c.locale, a.locale);
-    take(c.aiModel, a.aiModel);
-    take(c.greeting, a.greeting);
-    take(c.persona, a.persona);
-    take(c.tone, a.tone);
-    take(c.objective, a.objective);
-    take(c.knowledgeBase, a.knowledgeBase);
-    take(c.serviceCatalog, a.serviceCatalog);
-    take(c.employees, a.employees);
-    take(c.constraints, a.constraints);
-    take(c.escalationRules, a.escalationRules);
-    take(c.toolSelection, a.toolSelection);
-    take(c.mcpServerSelections, a.mcpServerSelections);
-    take(c.routing, a.routing);
-    take(c.outcomeWiring, a.outcomeWiring);
-    take(c.calendarBindings, a.calendarBindings);
-    take(c.recordCalls, a.recordCalls);
-    return a;
+    return copyFields(kInboundAgent, *this, c);
 }
 
 } // namespace velquin
