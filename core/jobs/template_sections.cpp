@@ -3,44 +3,52 @@
 namespace velquin::jobs {
 
 using F = JsonReader::Fallback;
+using wire::field;
+using wire::readFields;
+using wire::writeFields;
+
+namespace {
+
+// The first key's value decides alone when it is present: a non-object there
+// gives no map and the second key is not consulted.
+struct StaticInfo : kind::Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, std::optional<VariableMap>& v) {
+        const Json* info = r.find(k.first, nullptr);
+        if (!info) {
+            info = r.find(k.second, nullptr);
+        }
+        if (info && info->is_object()) {
+            VariableMap map;
+            for (auto it = info->begin(); it != info->end(); ++it) {
+                map.insert(qstr(it.key()), variableText(it.value()));
+            }
+            v = std::move(map);
+        }
+    }
+    static void write(OrderedJson& out, const char* key, const std::optional<VariableMap>& v) {
+        putIfNonEmpty(out, key, v);
+    }
+};
+
+constexpr std::array kMissionTemplate{
+    field<&MissionTemplate::objective, kind::Text>("objective"),
+    field<&MissionTemplate::context, kind::Text>("context"),
+    field<&MissionTemplate::tone, kind::Text>("tone"),
+    field<&MissionTemplate::persona, kind::Text>("persona"),
+    field<&MissionTemplate::staticInfo, StaticInfo>("static_info").orElse("StaticInfo"),
+    field<&MissionTemplate::dynamicInfoKeys, kind::Texts>("dynamic_info_keys"),
+    field<&MissionTemplate::dataToCollect, kind::Records<DataFieldTemplate>>("data_to_collect"),
+    field<&MissionTemplate::questions, kind::Records<QuestionTemplate>>("questions"),
+};
+
+} // namespace
 
 MissionTemplate MissionTemplate::fromJson(const Json& json) {
-    const JsonReader r(json, "mission template");
-    MissionTemplate m;
-    m.objective = r.text("objective");
-    m.context = r.text("context");
-    m.tone = r.text("tone");
-    m.persona = r.text("persona");
-    // The snake_case value decides alone when it is present: a non-object
-    // there gives no static info and "StaticInfo" is not consulted.
-    const Json* info = r.find("static_info", nullptr);
-    if (!info) {
-        info = r.find("StaticInfo", nullptr);
-    }
-    if (info && info->is_object()) {
-        VariableMap map;
-        for (auto it = info->begin(); it != info->end(); ++it) {
-            map.insert(qstr(it.key()), variableText(it.value()));
-        }
-        m.staticInfo = std::move(map);
-    }
-    m.dynamicInfoKeys = r.texts("dynamic_info_keys");
-    m.dataToCollect = r.records("data_to_collect", DataFieldTemplate::fromJson);
-    m.questions = r.records("questions", QuestionTemplate::fromJson);
-    return m;
+    return readFields(kMissionTemplate, JsonReader(json, "mission template"));
 }
 
 OrderedJson MissionTemplate::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfSet(out, "objective", objective);
-    putIfSet(out, "context", context);
-    putIfSet(out, "tone", tone);
-    putIfSet(out, "persona", persona);
-    putIfNonEmpty(out, "static_info", staticInfo);
-    putIfNonEmpty(out, "dynamic_info_keys", dynamicInfoKeys);
-    putRecordsIfNonEmpty(out, "data_to_collect", dataToCollect);
-    putRecordsIfNonEmpty(out, "questions", questions);
-    return out;
+    return writeFields(kMissionTemplate, *this);
 }
 
 SuccessCriteriaTemplate SuccessCriteriaTemplate::fromJson(const Json& json) {
