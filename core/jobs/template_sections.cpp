@@ -51,18 +51,18 @@ OrderedJson MissionTemplate::toJson() const {
     return writeFields(kMissionTemplate, *this);
 }
 
+constexpr std::array kSuccessCriteriaTemplate{
+    field<&SuccessCriteriaTemplate::primary, kind::Text>("primary"),
+    field<&SuccessCriteriaTemplate::requiredData, kind::Texts>("required_data"),
+    field<&SuccessCriteriaTemplate::possibleOutcomes, kind::Records<OutcomeTemplate>>("possible_outcomes"),
+};
+
 SuccessCriteriaTemplate SuccessCriteriaTemplate::fromJson(const Json& json) {
-    const JsonReader r(json, "success criteria template");
-    return {r.text("primary"), r.texts("required_data"),
-            r.records("possible_outcomes", OutcomeTemplate::fromJson)};
+    return readFields(kSuccessCriteriaTemplate, JsonReader(json, "success criteria template"));
 }
 
 OrderedJson SuccessCriteriaTemplate::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfSet(out, "primary", primary);
-    putIfNonEmpty(out, "required_data", requiredData);
-    putRecordsIfNonEmpty(out, "possible_outcomes", possibleOutcomes);
-    return out;
+    return writeFields(kSuccessCriteriaTemplate, *this);
 }
 
 CallingWindow CallingWindow::fromJson(const Json& json) {
