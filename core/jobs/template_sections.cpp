@@ -65,17 +65,18 @@ OrderedJson SuccessCriteriaTemplate::toJson() const {
     return writeFields(kSuccessCriteriaTemplate, *this);
 }
 
+constexpr std::array kCallingWindow{
+    field<&CallingWindow::days, kind::Texts>("days"),
+    field<&CallingWindow::startTime, kind::Text>("start_time"),
+    field<&CallingWindow::endTime, kind::Text>("end_time"),
+};
+
 CallingWindow CallingWindow::fromJson(const Json& json) {
-    const JsonReader r(json, "calling window");
-    return {r.texts("days"), r.text("start_time"), r.text("end_time")};
+    return readFields(kCallingWindow, JsonReader(json, "calling window"));
 }
 
 OrderedJson CallingWindow::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfNonEmpty(out, "days", days);
-    putIfSet(out, "start_time", startTime);
-    putIfSet(out, "end_time", endTime);
-    return out;
+    return writeFields(kCallingWindow, *this);
 }
 
 RetryPolicyDefaults RetryPolicyDefaults::fromJson(const Json& json) {
