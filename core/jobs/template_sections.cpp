@@ -79,17 +79,18 @@ OrderedJson CallingWindow::toJson() const {
     return writeFields(kCallingWindow, *this);
 }
 
+constexpr std::array kRetryPolicyDefaults{
+    field<&RetryPolicyDefaults::maxRetries, kind::Integer>("max_retries"),
+    field<&RetryPolicyDefaults::retryDelayMinutes, kind::Integer>("retry_delay_minutes"),
+    field<&RetryPolicyDefaults::retryOn, kind::Texts>("retry_on"),
+};
+
 RetryPolicyDefaults RetryPolicyDefaults::fromJson(const Json& json) {
-    const JsonReader r(json, "retry policy defaults");
-    return {r.integer("max_retries"), r.integer("retry_delay_minutes"), r.texts("retry_on")};
+    return readFields(kRetryPolicyDefaults, JsonReader(json, "retry policy defaults"));
 }
 
 OrderedJson RetryPolicyDefaults::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfSet(out, "max_retries", maxRetries);
-    putIfSet(out, "retry_delay_minutes", retryDelayMinutes);
-    putIfNonEmpty(out, "retry_on", retryOn);
-    return out;
+    return writeFields(kRetryPolicyDefaults, *this);
 }
 
 SchedulingDefaults SchedulingDefaults::fromJson(const Json& json) {
