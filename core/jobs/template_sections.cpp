@@ -93,17 +93,17 @@ OrderedJson RetryPolicyDefaults::toJson() const {
     return writeFields(kRetryPolicyDefaults, *this);
 }
 
+constexpr std::array kSchedulingDefaults{
+    field<&SchedulingDefaults::callingWindows, kind::Records<CallingWindow>>("calling_windows"),
+    field<&SchedulingDefaults::retryPolicy, kind::Record<RetryPolicyDefaults>>("retry_policy"),
+};
+
 SchedulingDefaults SchedulingDefaults::fromJson(const Json& json) {
-    const JsonReader r(json, "scheduling defaults");
-    return {r.records("calling_windows", CallingWindow::fromJson),
-            r.record("retry_policy", RetryPolicyDefaults::fromJson)};
+    return readFields(kSchedulingDefaults, JsonReader(json, "scheduling defaults"));
 }
 
 OrderedJson SchedulingDefaults::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putRecordsIfNonEmpty(out, "calling_windows", callingWindows);
-    putRecordIfSet(out, "retry_policy", retryPolicy);
-    return out;
+    return writeFields(kSchedulingDefaults, *this);
 }
 
 BatchSettingsTemplate BatchSettingsTemplate::fromJson(const Json& json) {
