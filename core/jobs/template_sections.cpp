@@ -106,18 +106,18 @@ OrderedJson SchedulingDefaults::toJson() const {
     return writeFields(kSchedulingDefaults, *this);
 }
 
+constexpr std::array kBatchSettingsTemplate{
+    field<&BatchSettingsTemplate::maxConcurrent, kind::Integer>("max_concurrent"),
+    field<&BatchSettingsTemplate::delayBetweenMs, kind::Integer>("delay_between_ms"),
+    field<&BatchSettingsTemplate::aggregateResults, kind::Flag>("aggregate_results"),
+};
+
 BatchSettingsTemplate BatchSettingsTemplate::fromJson(const Json& json) {
-    const JsonReader r(json, "batch settings");
-    return {r.integer("max_concurrent"), r.integer("delay_between_ms"),
-            r.flag("aggregate_results").value_or(false)};
+    return readFields(kBatchSettingsTemplate, JsonReader(json, "batch settings"));
 }
 
 OrderedJson BatchSettingsTemplate::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfSet(out, "max_concurrent", maxConcurrent);
-    putIfSet(out, "delay_between_ms", delayBetweenMs);
-    putIfTrue(out, "aggregate_results", aggregateResults);
-    return out;
+    return writeFields(kBatchSettingsTemplate, *this);
 }
 
 ChainConfigTemplate ChainConfigTemplate::fromJson(const Json& json) {
