@@ -120,18 +120,18 @@ OrderedJson BatchSettingsTemplate::toJson() const {
     return writeFields(kBatchSettingsTemplate, *this);
 }
 
+constexpr std::array kChainConfigTemplate{
+    field<&ChainConfigTemplate::type, kind::Text>("type"),
+    field<&ChainConfigTemplate::maxAttemptsBeforeFailure, kind::Integer>("max_attempts_before_failure"),
+    field<&ChainConfigTemplate::batchSettings, kind::Record<BatchSettingsTemplate>>("batch_settings"),
+};
+
 ChainConfigTemplate ChainConfigTemplate::fromJson(const Json& json) {
-    const JsonReader r(json, "chain config");
-    return {r.text("type"), r.integer("max_attempts_before_failure"),
-            r.record("batch_settings", BatchSettingsTemplate::fromJson)};
+    return readFields(kChainConfigTemplate, JsonReader(json, "chain config"));
 }
 
 OrderedJson ChainConfigTemplate::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfSet(out, "type", type);
-    putIfSet(out, "max_attempts_before_failure", maxAttemptsBeforeFailure);
-    putRecordIfSet(out, "batch_settings", batchSettings);
-    return out;
+    return writeFields(kChainConfigTemplate, *this);
 }
 
 CalendarEventConfigTemplate CalendarEventConfigTemplate::fromJson(const Json& json) {
