@@ -134,17 +134,18 @@ OrderedJson ChainConfigTemplate::toJson() const {
     return writeFields(kChainConfigTemplate, *this);
 }
 
+constexpr std::array kCalendarEventConfigTemplate{
+    field<&CalendarEventConfigTemplate::enabled, kind::Flag>("enabled"),
+    field<&CalendarEventConfigTemplate::titleTemplate, kind::Text>("title_template"),
+    field<&CalendarEventConfigTemplate::useCollectedDatetime, kind::Text>("use_collected_datetime"),
+};
+
 CalendarEventConfigTemplate CalendarEventConfigTemplate::fromJson(const Json& json) {
-    const JsonReader r(json, "calendar event config", F::snakeOnly);
-    return {r.flag("enabled").value_or(false), r.text("title_template"), r.text("use_collected_datetime")};
+    return readFields(kCalendarEventConfigTemplate, JsonReader(json, "calendar event config", F::snakeOnly));
 }
 
 OrderedJson CalendarEventConfigTemplate::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfTrue(out, "enabled", enabled);
-    putIfSet(out, "title_template", titleTemplate);
-    putIfSet(out, "use_collected_datetime", useCollectedDatetime);
-    return out;
+    return writeFields(kCalendarEventConfigTemplate, *this);
 }
 
 NotificationConfigTemplate NotificationConfigTemplate::fromJson(const Json& json) {
