@@ -148,16 +148,17 @@ OrderedJson CalendarEventConfigTemplate::toJson() const {
     return writeFields(kCalendarEventConfigTemplate, *this);
 }
 
+constexpr std::array kNotificationConfigTemplate{
+    field<&NotificationConfigTemplate::channels, kind::Texts>("channels"),
+    field<&NotificationConfigTemplate::onOutcomes, kind::Texts>("on_outcomes"),
+};
+
 NotificationConfigTemplate NotificationConfigTemplate::fromJson(const Json& json) {
-    const JsonReader r(json, "notification config", F::snakeOnly);
-    return {r.texts("channels"), r.texts("on_outcomes")};
+    return readFields(kNotificationConfigTemplate, JsonReader(json, "notification config", F::snakeOnly));
 }
 
 OrderedJson NotificationConfigTemplate::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfNonEmpty(out, "channels", channels);
-    putIfNonEmpty(out, "on_outcomes", onOutcomes);
-    return out;
+    return writeFields(kNotificationConfigTemplate, *this);
 }
 
 PostCallActionsTemplate PostCallActionsTemplate::fromJson(const Json& json) {
