@@ -161,19 +161,20 @@ OrderedJson NotificationConfigTemplate::toJson() const {
     return writeFields(kNotificationConfigTemplate, *this);
 }
 
+constexpr std::array kPostCallActionsTemplate{
+    field<&PostCallActionsTemplate::createCalendarEvent, kind::Record<CalendarEventConfigTemplate>>(
+        "create_calendar_event"),
+    field<&PostCallActionsTemplate::sendNotification, kind::Record<NotificationConfigTemplate>>(
+        "send_notification"),
+    field<&PostCallActionsTemplate::triggerWebhook, kind::Record<WebhookConfigTemplate>>("trigger_webhook"),
+};
+
 PostCallActionsTemplate PostCallActionsTemplate::fromJson(const Json& json) {
-    const JsonReader r(json, "post-call actions", F::snakeOnly);
-    return {r.record("create_calendar_event", CalendarEventConfigTemplate::fromJson),
-            r.record("send_notification", NotificationConfigTemplate::fromJson),
-            r.record("trigger_webhook", WebhookConfigTemplate::fromJson)};
+    return readFields(kPostCallActionsTemplate, JsonReader(json, "post-call actions", F::snakeOnly));
 }
 
 OrderedJson PostCallActionsTemplate::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putRecordIfSet(out, "create_calendar_event", createCalendarEvent);
-    putRecordIfSet(out, "send_notification", sendNotification);
-    putRecordIfSet(out, "trigger_webhook", triggerWebhook);
-    return out;
+    return writeFields(kPostCallActionsTemplate, *this);
 }
 
 } // namespace velquin::jobs
