@@ -3,19 +3,23 @@
 namespace velquin::jobs {
 
 using F = JsonReader::Fallback;
+using wire::field;
+using wire::readFields;
+using wire::writeFields;
+
+constexpr std::array kJobQuestion{
+    field<&JobQuestion::question, kind::TextAlways>("question"),
+    field<&JobQuestion::purpose, kind::Text>("purpose"),
+    field<&JobQuestion::followUp, kind::Text>("follow_up"),
+    field<&JobQuestion::storeAs, kind::Text>("store_as"),
+};
 
 JobQuestion JobQuestion::fromJson(const Json& json) {
-    const JsonReader r(json, "question");
-    return {r.text("question").value_or(QString()), r.text("purpose"), r.text("follow_up"),
-            r.text("store_as")};
+    return readFields(kJobQuestion, JsonReader(json, "question"));
 }
 
 OrderedJson JobQuestion::toJson() const {
-    OrderedJson out{{"question", sstr(question)}};
-    putIfSet(out, "purpose", purpose);
-    putIfSet(out, "follow_up", followUp);
-    putIfSet(out, "store_as", storeAs);
-    return out;
+    return writeFields(kJobQuestion, *this);
 }
 
 ExtractionExample ExtractionExample::fromJson(const Json& json) {

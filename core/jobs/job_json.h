@@ -230,6 +230,14 @@ struct Text : Reading {
     }
 };
 
+// Absent or null is empty; always written.
+struct TextAlways : Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, QString& v) {
+        v = (k.second ? r.text(k.first, k.second) : r.text(k.first)).value_or(QString());
+    }
+    static void write(OrderedJson& out, const char* key, const QString& v) { out[key] = sstr(v); }
+};
+
 // Written when set and not empty.
 struct NonEmptyText : Text {
     static void write(OrderedJson& out, const char* key, const std::optional<QString>& v) {
@@ -243,6 +251,15 @@ struct Integer : Reading {
     }
     static void write(OrderedJson& out, const char* key, const std::optional<qint64>& v) {
         putIfSet(out, key, v);
+    }
+};
+
+// Written only when positive.
+struct PositiveInteger : Integer {
+    static void write(OrderedJson& out, const char* key, const std::optional<qint64>& v) {
+        if (v && *v > 0) {
+            out[key] = *v;
+        }
     }
 };
 
@@ -289,6 +306,13 @@ template <typename T> struct Record : Reading {
     }
     static void write(OrderedJson& out, const char* key, const std::optional<T>& v) {
         putRecordIfSet(out, key, v);
+    }
+};
+
+// Read under its key alone, never a fallback.
+template <typename T> struct RecordUnderKey : Record<T> {
+    static void read(const JsonReader& r, const wire::Keys& k, std::optional<T>& v) {
+        v = r.record(k.first, nullptr, T::fromJson);
     }
 };
 
