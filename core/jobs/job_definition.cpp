@@ -22,13 +22,17 @@ OrderedJson JobQuestion::toJson() const {
     return writeFields(kJobQuestion, *this);
 }
 
+constexpr std::array kExtractionExample{
+    field<&ExtractionExample::input, kind::TextAlways>("input"),
+    field<&ExtractionExample::output, kind::TextAlways>("output"),
+};
+
 ExtractionExample ExtractionExample::fromJson(const Json& json) {
-    const JsonReader r(json, "extraction example");
-    return {r.text("input").value_or(QString()), r.text("output").value_or(QString())};
+    return readFields(kExtractionExample, JsonReader(json, "extraction example"));
 }
 
 OrderedJson ExtractionExample::toJson() const {
-    return OrderedJson{{"input", sstr(input)}, {"output", sstr(output)}};
+    return writeFields(kExtractionExample, *this);
 }
 
 ExtractionHints ExtractionHints::fromJson(const Json& json) {
