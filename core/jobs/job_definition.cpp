@@ -35,19 +35,19 @@ OrderedJson ExtractionExample::toJson() const {
     return writeFields(kExtractionExample, *this);
 }
 
+constexpr std::array kExtractionHints{
+    field<&ExtractionHints::patterns, kind::Texts>("patterns"),
+    field<&ExtractionHints::synonyms, kind::Texts>("synonyms"),
+    field<&ExtractionHints::examples, kind::Records<ExtractionExample>>("examples"),
+    field<&ExtractionHints::normalizeTo, kind::Text>("normalize_to"),
+};
+
 ExtractionHints ExtractionHints::fromJson(const Json& json) {
-    const JsonReader r(json, "extraction hints");
-    return {r.texts("patterns"), r.texts("synonyms"), r.records("examples", ExtractionExample::fromJson),
-            r.text("normalize_to")};
+    return readFields(kExtractionHints, JsonReader(json, "extraction hints"));
 }
 
 OrderedJson ExtractionHints::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfNonEmpty(out, "patterns", patterns);
-    putIfNonEmpty(out, "synonyms", synonyms);
-    putRecordsIfNonEmpty(out, "examples", examples);
-    putIfSet(out, "normalize_to", normalizeTo);
-    return out;
+    return writeFields(kExtractionHints, *this);
 }
 
 JobDataField JobDataField::fromJson(const Json& json) {
