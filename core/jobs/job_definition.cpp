@@ -50,28 +50,22 @@ OrderedJson ExtractionHints::toJson() const {
     return writeFields(kExtractionHints, *this);
 }
 
+constexpr std::array kJobDataField{
+    field<&JobDataField::key, kind::TextAlways>("key"),
+    field<&JobDataField::description, kind::Text>("description"),
+    field<&JobDataField::type, kind::Text>("type"),
+    field<&JobDataField::enumValues, kind::Texts>("enum_values"),
+    field<&JobDataField::required, kind::Flag>("required"),
+    field<&JobDataField::askDirectly, kind::Flag>("ask_directly"),
+    field<&JobDataField::extractionHints, kind::Record<ExtractionHints>>("extraction_hints"),
+};
+
 JobDataField JobDataField::fromJson(const Json& json) {
-    const JsonReader r(json, "data field");
-    JobDataField f;
-    f.key = r.text("key").value_or(QString());
-    f.description = r.text("description");
-    f.type = r.text("type");
-    f.enumValues = r.texts("enum_values");
-    f.required = r.flag("required").value_or(false);
-    f.askDirectly = r.flag("ask_directly").value_or(false);
-    f.extractionHints = r.record("extraction_hints", ExtractionHints::fromJson);
-    return f;
+    return readFields(kJobDataField, JsonReader(json, "data field"));
 }
 
 OrderedJson JobDataField::toJson() const {
-    OrderedJson out{{"key", sstr(key)}};
-    putIfSet(out, "description", description);
-    putIfSet(out, "type", type);
-    putIfNonEmpty(out, "enum_values", enumValues);
-    putIfTrue(out, "required", required);
-    putIfTrue(out, "ask_directly", askDirectly);
-    putRecordIfSet(out, "extraction_hints", extractionHints);
-    return out;
+    return writeFields(kJobDataField, *this);
 }
 
 JobOutcome JobOutcome::fromJson(const Json& json) {
