@@ -68,18 +68,19 @@ OrderedJson JobDataField::toJson() const {
     return writeFields(kJobDataField, *this);
 }
 
+constexpr std::array kJobOutcome{
+    field<&JobOutcome::outcome, kind::TextAlways>("outcome"),
+    field<&JobOutcome::description, kind::Text>("description"),
+    field<&JobOutcome::isSuccess, kind::Flag>("is_success"),
+    field<&JobOutcome::nextAction, kind::Text>("next_action"),
+};
+
 JobOutcome JobOutcome::fromJson(const Json& json) {
-    const JsonReader r(json, "outcome");
-    return {r.text("outcome").value_or(QString()), r.text("description"),
-            r.flag("is_success").value_or(false), r.text("next_action")};
+    return readFields(kJobOutcome, JsonReader(json, "outcome"));
 }
 
 OrderedJson JobOutcome::toJson() const {
-    OrderedJson out{{"outcome", sstr(outcome)}};
-    putIfSet(out, "description", description);
-    putIfTrue(out, "is_success", isSuccess);
-    putIfSet(out, "next_action", nextAction);
-    return out;
+    return writeFields(kJobOutcome, *this);
 }
 
 VerificationConfig VerificationConfig::fromJson(const Json& json) {
