@@ -83,16 +83,17 @@ OrderedJson JobOutcome::toJson() const {
     return writeFields(kJobOutcome, *this);
 }
 
+constexpr std::array kVerificationConfig{
+    field<&VerificationConfig::verifySpeakingTo, kind::Text>("verify_speaking_to"),
+    field<&VerificationConfig::securityQuestions, kind::Flag>("security_questions"),
+};
+
 VerificationConfig VerificationConfig::fromJson(const Json& json) {
-    const JsonReader r(json, "verification");
-    return {r.text("verify_speaking_to"), r.flag("security_questions").value_or(false)};
+    return readFields(kVerificationConfig, JsonReader(json, "verification"));
 }
 
 OrderedJson VerificationConfig::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfSet(out, "verify_speaking_to", verifySpeakingTo);
-    putIfTrue(out, "security_questions", securityQuestions);
-    return out;
+    return writeFields(kVerificationConfig, *this);
 }
 
 JobConstraints JobConstraints::fromJson(const Json& json) {
