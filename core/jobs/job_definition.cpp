@@ -96,21 +96,19 @@ OrderedJson VerificationConfig::toJson() const {
     return writeFields(kVerificationConfig, *this);
 }
 
+constexpr std::array kJobConstraints{
+    field<&JobConstraints::doNotShare, kind::Texts>("do_not_share"),
+    field<&JobConstraints::doNotDiscuss, kind::Texts>("do_not_discuss"),
+    field<&JobConstraints::maxDurationSeconds, kind::PositiveInteger>("max_duration_seconds"),
+    field<&JobConstraints::verificationRequired, kind::Record<VerificationConfig>>("verification_required"),
+};
+
 JobConstraints JobConstraints::fromJson(const Json& json) {
-    const JsonReader r(json, "constraints");
-    return {r.texts("do_not_share"), r.texts("do_not_discuss"), r.integer("max_duration_seconds"),
-            r.record("verification_required", VerificationConfig::fromJson)};
+    return readFields(kJobConstraints, JsonReader(json, "constraints"));
 }
 
 OrderedJson JobConstraints::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfNonEmpty(out, "do_not_share", doNotShare);
-    putIfNonEmpty(out, "do_not_discuss", doNotDiscuss);
-    if (maxDurationSeconds && *maxDurationSeconds > 0) {
-        out["max_duration_seconds"] = *maxDurationSeconds;
-    }
-    putRecordIfSet(out, "verification_required", verificationRequired);
-    return out;
+    return writeFields(kJobConstraints, *this);
 }
 
 JobMission JobMission::fromJson(const Json& json) {
