@@ -111,17 +111,18 @@ OrderedJson JobConstraints::toJson() const {
     return writeFields(kJobConstraints, *this);
 }
 
+constexpr std::array kJobMission{
+    field<&JobMission::objective, kind::Text>("objective"),
+    field<&JobMission::context, kind::Text>("context"),
+    field<&JobMission::tone, kind::Text>("tone"),
+    field<&JobMission::persona, kind::Text>("persona"),
+    field<&JobMission::userInfoToShare, kind::Variables>("user_info_to_share"),
+    field<&JobMission::dataToCollect, kind::Records<JobDataField>>("data_to_collect"),
+    field<&JobMission::questions, kind::Records<JobQuestion>>("questions"),
+};
+
 JobMission JobMission::fromJson(const Json& json) {
-    const JsonReader r(json, "mission");
-    JobMission m;
-    m.objective = r.text("objective");
-    m.context = r.text("context");
-    m.tone = r.text("tone");
-    m.persona = r.text("persona");
-    m.userInfoToShare = r.variables("user_info_to_share");
-    m.dataToCollect = r.records("data_to_collect", JobDataField::fromJson);
-    m.questions = r.records("questions", JobQuestion::fromJson);
-    return m;
+    return readFields(kJobMission, JsonReader(json, "mission"));
 }
 
 JobSuccessCriteria JobSuccessCriteria::fromJson(const Json& json) {
