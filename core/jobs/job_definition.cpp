@@ -159,16 +159,17 @@ JobScheduling JobScheduling::fromJson(const Json& json) {
     return s;
 }
 
+constexpr std::array kWebhookConfig{
+    field<&WebhookConfig::url, kind::Text>("url"),
+    field<&WebhookConfig::includeTranscript, kind::Flag>("include_transcript"),
+};
+
 WebhookConfig WebhookConfig::fromJson(const Json& json) {
-    const JsonReader r(json, "webhook", F::snakeOnly);
-    return {r.text("url"), r.flag("include_transcript").value_or(false)};
+    return readFields(kWebhookConfig, JsonReader(json, "webhook", F::snakeOnly));
 }
 
 OrderedJson WebhookConfig::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfSet(out, "url", url);
-    putIfTrue(out, "include_transcript", includeTranscript);
-    return out;
+    return writeFields(kWebhookConfig, *this);
 }
 
 OnAllCompleteActions OnAllCompleteActions::fromJson(const Json& json) {
