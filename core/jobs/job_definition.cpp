@@ -172,19 +172,19 @@ OrderedJson WebhookConfig::toJson() const {
     return writeFields(kWebhookConfig, *this);
 }
 
+constexpr std::array kOnAllCompleteActions{
+    field<&OnAllCompleteActions::sendSummaryReport, kind::Flag>("send_summary_report"),
+    field<&OnAllCompleteActions::reportFormat, kind::Text>("report_format"),
+    field<&OnAllCompleteActions::reportEmail, kind::Text>("report_email"),
+    field<&OnAllCompleteActions::triggerWebhook, kind::Record<WebhookConfig>>("trigger_webhook"),
+};
+
 OnAllCompleteActions OnAllCompleteActions::fromJson(const Json& json) {
-    const JsonReader r(json, "on all complete", F::snakeOnly);
-    return {r.flag("send_summary_report").value_or(false), r.text("report_format"), r.text("report_email"),
-            r.record("trigger_webhook", WebhookConfig::fromJson)};
+    return readFields(kOnAllCompleteActions, JsonReader(json, "on all complete", F::snakeOnly));
 }
 
 OrderedJson OnAllCompleteActions::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfTrue(out, "send_summary_report", sendSummaryReport);
-    putIfSet(out, "report_format", reportFormat);
-    putIfSet(out, "report_email", reportEmail);
-    putRecordIfSet(out, "trigger_webhook", triggerWebhook);
-    return out;
+    return writeFields(kOnAllCompleteActions, *this);
 }
 
 OnEachTargetCompleteActions OnEachTargetCompleteActions::fromJson(const Json& json) {
