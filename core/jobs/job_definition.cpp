@@ -187,16 +187,18 @@ OrderedJson OnAllCompleteActions::toJson() const {
     return writeFields(kOnAllCompleteActions, *this);
 }
 
+constexpr std::array kOnEachTargetCompleteActions{
+    field<&OnEachTargetCompleteActions::notifyImmediately, kind::Flag>("notify_immediately"),
+    field<&OnEachTargetCompleteActions::notificationFilter, kind::Texts>("notification_filter"),
+};
+
 OnEachTargetCompleteActions OnEachTargetCompleteActions::fromJson(const Json& json) {
-    const JsonReader r(json, "on each target complete", F::snakeOnly);
-    return {r.flag("notify_immediately").value_or(false), r.texts("notification_filter")};
+    return readFields(kOnEachTargetCompleteActions,
+                      JsonReader(json, "on each target complete", F::snakeOnly));
 }
 
 OrderedJson OnEachTargetCompleteActions::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfTrue(out, "notify_immediately", notifyImmediately);
-    putIfNonEmpty(out, "notification_filter", notificationFilter);
-    return out;
+    return writeFields(kOnEachTargetCompleteActions, *this);
 }
 
 JobPostJobActions JobPostJobActions::fromJson(const Json& json) {
