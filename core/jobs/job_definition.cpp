@@ -201,19 +201,19 @@ OrderedJson OnEachTargetCompleteActions::toJson() const {
     return writeFields(kOnEachTargetCompleteActions, *this);
 }
 
+constexpr std::array kJobPostJobActions{
+    field<&JobPostJobActions::onAllComplete, kind::RecordUnderKey<OnAllCompleteActions>>("on_all_complete"),
+    field<&JobPostJobActions::onEachTargetComplete, kind::RecordUnderKey<OnEachTargetCompleteActions>>(
+        "on_each_target_complete"),
+    field<&JobPostJobActions::createCalendarEvents, kind::Flag>("create_calendar_events"),
+};
+
 JobPostJobActions JobPostJobActions::fromJson(const Json& json) {
-    const JsonReader r(json, "post-job actions");
-    return {r.record("on_all_complete", nullptr, OnAllCompleteActions::fromJson),
-            r.record("on_each_target_complete", nullptr, OnEachTargetCompleteActions::fromJson),
-            r.flag("create_calendar_events").value_or(false)};
+    return readFields(kJobPostJobActions, JsonReader(json, "post-job actions"));
 }
 
 OrderedJson JobPostJobActions::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putRecordIfSet(out, "on_all_complete", onAllComplete);
-    putRecordIfSet(out, "on_each_target_complete", onEachTargetComplete);
-    putIfTrue(out, "create_calendar_events", createCalendarEvents);
-    return out;
+    return writeFields(kJobPostJobActions, *this);
 }
 
 } // namespace velquin::jobs
