@@ -271,6 +271,18 @@ struct Flag : Reading {
     static void write(OrderedJson& out, const char* key, bool v) { putIfTrue(out, key, v); }
 };
 
+// Written when set.
+struct OptFlag : Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, std::optional<bool>& v) {
+        v = k.second ? r.flag(k.first, k.second) : r.flag(k.first);
+    }
+    static void write(OrderedJson& out, const char* key, const std::optional<bool>& v) {
+        if (v) {
+            out[key] = *v;
+        }
+    }
+};
+
 // Written when set and not empty.
 struct Texts : Reading {
     static void read(const JsonReader& r, const wire::Keys& k, std::optional<QStringList>& v) {
@@ -306,6 +318,20 @@ template <typename T> struct Record : Reading {
     }
     static void write(OrderedJson& out, const char* key, const std::optional<T>& v) {
         putRecordIfSet(out, key, v);
+    }
+};
+
+// Read only (see JsonReader::time).
+struct Time : Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, std::optional<QDateTime>& v) {
+        v = k.second ? r.time(k.first, k.second) : r.time(k.first);
+    }
+};
+
+// Read only; none is the moment of reading.
+struct TimeOrNow : Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, QDateTime& v) {
+        v = orNow(k.second ? r.time(k.first, k.second) : r.time(k.first));
     }
 };
 

@@ -5,6 +5,9 @@
 namespace velquin::jobs {
 
 using F = JsonReader::Fallback;
+using wire::field;
+using wire::readFields;
+using wire::writeFields;
 
 namespace {
 
@@ -30,20 +33,21 @@ JobTemplateVariable JobTemplateVariable::fromJson(const Json& json) {
     return v;
 }
 
+constexpr std::array kTargetField{
+    field<&TargetField::key, kind::TextAlways>("key"),
+    field<&TargetField::label, kind::Text>("label"),
+    field<&TargetField::type, kind::Text>("type"),
+    field<&TargetField::required, kind::Flag>("required"),
+    field<&TargetField::placeholder, kind::Text>("placeholder"),
+    field<&TargetField::validation, kind::Text>("validation"),
+};
+
 TargetField TargetField::fromJson(const Json& json) {
-    const JsonReader r(json, "target field");
-    return {r.text("key").value_or(QString()),  r.text("label"),       r.text("type"),
-            r.flag("required").value_or(false), r.text("placeholder"), r.text("validation")};
+    return readFields(kTargetField, JsonReader(json, "target field"));
 }
 
 OrderedJson TargetField::toJson() const {
-    OrderedJson out{{"key", sstr(key)}};
-    putIfSet(out, "label", label);
-    putIfSet(out, "type", type);
-    putIfTrue(out, "required", required);
-    putIfSet(out, "placeholder", placeholder);
-    putIfSet(out, "validation", validation);
-    return out;
+    return writeFields(kTargetField, *this);
 }
 
 TargetSchema TargetSchema::fromJson(const Json& json) {
