@@ -50,22 +50,20 @@ OrderedJson TargetField::toJson() const {
     return writeFields(kTargetField, *this);
 }
 
+constexpr std::array kTargetSchema{
+    field<&TargetSchema::fields, kind::Records<TargetField>>("fields"),
+    field<&TargetSchema::allowMultiple, kind::OptFlag>("allow_multiple"),
+    field<&TargetSchema::minTargets, kind::Integer>("min_targets"),
+    field<&TargetSchema::maxTargets, kind::Integer>("max_targets"),
+    field<&TargetSchema::defaultTargetType, kind::Text>("default_target_type"),
+};
+
 TargetSchema TargetSchema::fromJson(const Json& json) {
-    const JsonReader r(json, "target schema");
-    return {r.records("fields", TargetField::fromJson), r.flag("allow_multiple"), r.integer("min_targets"),
-            r.integer("max_targets"), r.text("default_target_type")};
+    return readFields(kTargetSchema, JsonReader(json, "target schema"));
 }
 
 OrderedJson TargetSchema::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putRecordsIfNonEmpty(out, "fields", fields);
-    if (allowMultiple) {
-        out["allow_multiple"] = *allowMultiple;
-    }
-    putIfSet(out, "min_targets", minTargets);
-    putIfSet(out, "max_targets", maxTargets);
-    putIfSet(out, "default_target_type", defaultTargetType);
-    return out;
+    return writeFields(kTargetSchema, *this);
 }
 
 qint64 TargetSchema::mostRecipients() const {
