@@ -3,123 +3,126 @@
 namespace velquin::jobs {
 
 using F = JsonReader::Fallback;
+using wire::field;
+using wire::readFields;
+using wire::writeFields;
+
+constexpr std::array kJobQuestion{
+    field<&JobQuestion::question, kind::TextAlways>("question"),
+    field<&JobQuestion::purpose, kind::Text>("purpose"),
+    field<&JobQuestion::followUp, kind::Text>("follow_up"),
+    field<&JobQuestion::storeAs, kind::Text>("store_as"),
+};
 
 JobQuestion JobQuestion::fromJson(const Json& json) {
-    const JsonReader r(json, "question");
-    return {r.text("question").value_or(QString()), r.text("purpose"), r.text("follow_up"),
-            r.text("store_as")};
+    return readFields(kJobQuestion, JsonReader(json, "question"));
 }
 
 OrderedJson JobQuestion::toJson() const {
-    OrderedJson out{{"question", sstr(question)}};
-    putIfSet(out, "purpose", purpose);
-    putIfSet(out, "follow_up", followUp);
-    putIfSet(out, "store_as", storeAs);
-    return out;
+    return writeFields(kJobQuestion, *this);
 }
 
+constexpr std::array kExtractionExample{
+    field<&ExtractionExample::input, kind::TextAlways>("input"),
+    field<&ExtractionExample::output, kind::TextAlways>("output"),
+};
+
 ExtractionExample ExtractionExample::fromJson(const Json& json) {
-    const JsonReader r(json, "extraction example");
-    return {r.text("input").value_or(QString()), r.text("output").value_or(QString())};
+    return readFields(kExtractionExample, JsonReader(json, "extraction example"));
 }
 
 OrderedJson ExtractionExample::toJson() const {
-    return OrderedJson{{"input", sstr(input)}, {"output", sstr(output)}};
+    return writeFields(kExtractionExample, *this);
 }
 
+constexpr std::array kExtractionHints{
+    field<&ExtractionHints::patterns, kind::Texts>("patterns"),
+    field<&ExtractionHints::synonyms, kind::Texts>("synonyms"),
+    field<&ExtractionHints::examples, kind::Records<ExtractionExample>>("examples"),
+    field<&ExtractionHints::normalizeTo, kind::Text>("normalize_to"),
+};
+
 ExtractionHints ExtractionHints::fromJson(const Json& json) {
-    const JsonReader r(json, "extraction hints");
-    return {r.texts("patterns"), r.texts("synonyms"), r.records("examples", ExtractionExample::fromJson),
-            r.text("normalize_to")};
+    return readFields(kExtractionHints, JsonReader(json, "extraction hints"));
 }
 
 OrderedJson ExtractionHints::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfNonEmpty(out, "patterns", patterns);
-    putIfNonEmpty(out, "synonyms", synonyms);
-    putRecordsIfNonEmpty(out, "examples", examples);
-    putIfSet(out, "normalize_to", normalizeTo);
-    return out;
+    return writeFields(kExtractionHints, *this);
 }
 
+constexpr std::array kJobDataField{
+    field<&JobDataField::key, kind::TextAlways>("key"),
+    field<&JobDataField::description, kind::Text>("description"),
+    field<&JobDataField::type, kind::Text>("type"),
+    field<&JobDataField::enumValues, kind::Texts>("enum_values"),
+    field<&JobDataField::required, kind::Flag>("required"),
+    field<&JobDataField::askDirectly, kind::Flag>("ask_directly"),
+    field<&JobDataField::extractionHints, kind::Record<ExtractionHints>>("extraction_hints"),
+};
+
 JobDataField JobDataField::fromJson(const Json& json) {
-    const JsonReader r(json, "data field");
-    JobDataField f;
-    f.key = r.text("key").value_or(QString());
-    f.description = r.text("description");
-    f.type = r.text("type");
-    f.enumValues = r.texts("enum_values");
-    f.required = r.flag("required").value_or(false);
-    f.askDirectly = r.flag("ask_directly").value_or(false);
-    f.extractionHints = r.record("extraction_hints", ExtractionHints::fromJson);
-    return f;
+    return readFields(kJobDataField, JsonReader(json, "data field"));
 }
 
 OrderedJson JobDataField::toJson() const {
-    OrderedJson out{{"key", sstr(key)}};
-    putIfSet(out, "description", description);
-    putIfSet(out, "type", type);
-    putIfNonEmpty(out, "enum_values", enumValues);
-    putIfTrue(out, "required", required);
-    putIfTrue(out, "ask_directly", askDirectly);
-    putRecordIfSet(out, "extraction_hints", extractionHints);
-    return out;
+    return writeFields(kJobDataField, *this);
 }
 
+constexpr std::array kJobOutcome{
+    field<&JobOutcome::outcome, kind::TextAlways>("outcome"),
+    field<&JobOutcome::description, kind::Text>("description"),
+    field<&JobOutcome::isSuccess, kind::Flag>("is_success"),
+    field<&JobOutcome::nextAction, kind::Text>("next_action"),
+};
+
 JobOutcome JobOutcome::fromJson(const Json& json) {
-    const JsonReader r(json, "outcome");
-    return {r.text("outcome").value_or(QString()), r.text("description"),
-            r.flag("is_success").value_or(false), r.text("next_action")};
+    return readFields(kJobOutcome, JsonReader(json, "outcome"));
 }
 
 OrderedJson JobOutcome::toJson() const {
-    OrderedJson out{{"outcome", sstr(outcome)}};
-    putIfSet(out, "description", description);
-    putIfTrue(out, "is_success", isSuccess);
-    putIfSet(out, "next_action", nextAction);
-    return out;
+    return writeFields(kJobOutcome, *this);
 }
 
+constexpr std::array kVerificationConfig{
+    field<&VerificationConfig::verifySpeakingTo, kind::Text>("verify_speaking_to"),
+    field<&VerificationConfig::securityQuestions, kind::Flag>("security_questions"),
+};
+
 VerificationConfig VerificationConfig::fromJson(const Json& json) {
-    const JsonReader r(json, "verification");
-    return {r.text("verify_speaking_to"), r.flag("security_questions").value_or(false)};
+    return readFields(kVerificationConfig, JsonReader(json, "verification"));
 }
 
 OrderedJson VerificationConfig::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfSet(out, "verify_speaking_to", verifySpeakingTo);
-    putIfTrue(out, "security_questions", securityQuestions);
-    return out;
+    return writeFields(kVerificationConfig, *this);
 }
 
+constexpr std::array kJobConstraints{
+    field<&JobConstraints::doNotShare, kind::Texts>("do_not_share"),
+    field<&JobConstraints::doNotDiscuss, kind::Texts>("do_not_discuss"),
+    field<&JobConstraints::maxDurationSeconds, kind::PositiveInteger>("max_duration_seconds"),
+    field<&JobConstraints::verificationRequired, kind::Record<VerificationConfig>>("verification_required"),
+};
+
 JobConstraints JobConstraints::fromJson(const Json& json) {
-    const JsonReader r(json, "constraints");
-    return {r.texts("do_not_share"), r.texts("do_not_discuss"), r.integer("max_duration_seconds"),
-            r.record("verification_required", VerificationConfig::fromJson)};
+    return readFields(kJobConstraints, JsonReader(json, "constraints"));
 }
 
 OrderedJson JobConstraints::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfNonEmpty(out, "do_not_share", doNotShare);
-    putIfNonEmpty(out, "do_not_discuss", doNotDiscuss);
-    if (maxDurationSeconds && *maxDurationSeconds > 0) {
-        out["max_duration_seconds"] = *maxDurationSeconds;
-    }
-    putRecordIfSet(out, "verification_required", verificationRequired);
-    return out;
+    return writeFields(kJobConstraints, *this);
 }
 
+constexpr std::array kJobMission{
+    field<&JobMission::objective, kind::Text>("objective"),
+    field<&JobMission::context, kind::Text>("context"),
+    field<&JobMission::tone, kind::Text>("tone"),
+    field<&JobMission::persona, kind::Text>("persona"),
+    field<&JobMission::userInfoToShare, kind::Variables>("user_info_to_share"),
+    field<&JobMission::dataToCollect, kind::Records<JobDataField>>("data_to_collect"),
+    field<&JobMission::questions, kind::Records<JobQuestion>>("questions"),
+};
+
 JobMission JobMission::fromJson(const Json& json) {
-    const JsonReader r(json, "mission");
-    JobMission m;
-    m.objective = r.text("objective");
-    m.context = r.text("context");
-    m.tone = r.text("tone");
-    m.persona = r.text("persona");
-    m.userInfoToShare = r.variables("user_info_to_share");
-    m.dataToCollect = r.records("data_to_collect", JobDataField::fromJson);
-    m.questions = r.records("questions", JobQuestion::fromJson);
-    return m;
+    return readFields(kJobMission, JsonReader(json, "mission"));
 }
 
 JobSuccessCriteria JobSuccessCriteria::fromJson(const Json& json) {
@@ -156,58 +159,61 @@ JobScheduling JobScheduling::fromJson(const Json& json) {
     return s;
 }
 
+constexpr std::array kWebhookConfig{
+    field<&WebhookConfig::url, kind::Text>("url"),
+    field<&WebhookConfig::includeTranscript, kind::Flag>("include_transcript"),
+};
+
 WebhookConfig WebhookConfig::fromJson(const Json& json) {
-    const JsonReader r(json, "webhook", F::snakeOnly);
-    return {r.text("url"), r.flag("include_transcript").value_or(false)};
+    return readFields(kWebhookConfig, JsonReader(json, "webhook", F::snakeOnly));
 }
 
 OrderedJson WebhookConfig::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfSet(out, "url", url);
-    putIfTrue(out, "include_transcript", includeTranscript);
-    return out;
+    return writeFields(kWebhookConfig, *this);
 }
 
+constexpr std::array kOnAllCompleteActions{
+    field<&OnAllCompleteActions::sendSummaryReport, kind::Flag>("send_summary_report"),
+    field<&OnAllCompleteActions::reportFormat, kind::Text>("report_format"),
+    field<&OnAllCompleteActions::reportEmail, kind::Text>("report_email"),
+    field<&OnAllCompleteActions::triggerWebhook, kind::Record<WebhookConfig>>("trigger_webhook"),
+};
+
 OnAllCompleteActions OnAllCompleteActions::fromJson(const Json& json) {
-    const JsonReader r(json, "on all complete", F::snakeOnly);
-    return {r.flag("send_summary_report").value_or(false), r.text("report_format"), r.text("report_email"),
-            r.record("trigger_webhook", WebhookConfig::fromJson)};
+    return readFields(kOnAllCompleteActions, JsonReader(json, "on all complete", F::snakeOnly));
 }
 
 OrderedJson OnAllCompleteActions::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfTrue(out, "send_summary_report", sendSummaryReport);
-    putIfSet(out, "report_format", reportFormat);
-    putIfSet(out, "report_email", reportEmail);
-    putRecordIfSet(out, "trigger_webhook", triggerWebhook);
-    return out;
+    return writeFields(kOnAllCompleteActions, *this);
 }
 
+constexpr std::array kOnEachTargetCompleteActions{
+    field<&OnEachTargetCompleteActions::notifyImmediately, kind::Flag>("notify_immediately"),
+    field<&OnEachTargetCompleteActions::notificationFilter, kind::Texts>("notification_filter"),
+};
+
 OnEachTargetCompleteActions OnEachTargetCompleteActions::fromJson(const Json& json) {
-    const JsonReader r(json, "on each target complete", F::snakeOnly);
-    return {r.flag("notify_immediately").value_or(false), r.texts("notification_filter")};
+    return readFields(kOnEachTargetCompleteActions,
+                      JsonReader(json, "on each target complete", F::snakeOnly));
 }
 
 OrderedJson OnEachTargetCompleteActions::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfTrue(out, "notify_immediately", notifyImmediately);
-    putIfNonEmpty(out, "notification_filter", notificationFilter);
-    return out;
+    return writeFields(kOnEachTargetCompleteActions, *this);
 }
 
+constexpr std::array kJobPostJobActions{
+    field<&JobPostJobActions::onAllComplete, kind::RecordUnderKey<OnAllCompleteActions>>("on_all_complete"),
+    field<&JobPostJobActions::onEachTargetComplete, kind::RecordUnderKey<OnEachTargetCompleteActions>>(
+        "on_each_target_complete"),
+    field<&JobPostJobActions::createCalendarEvents, kind::Flag>("create_calendar_events"),
+};
+
 JobPostJobActions JobPostJobActions::fromJson(const Json& json) {
-    const JsonReader r(json, "post-job actions");
-    return {r.record("on_all_complete", nullptr, OnAllCompleteActions::fromJson),
-            r.record("on_each_target_complete", nullptr, OnEachTargetCompleteActions::fromJson),
-            r.flag("create_calendar_events").value_or(false)};
+    return readFields(kJobPostJobActions, JsonReader(json, "post-job actions"));
 }
 
 OrderedJson JobPostJobActions::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putRecordIfSet(out, "on_all_complete", onAllComplete);
-    putRecordIfSet(out, "on_each_target_complete", onEachTargetComplete);
-    putIfTrue(out, "create_calendar_events", createCalendarEvents);
-    return out;
+    return writeFields(kJobPostJobActions, *this);
 }
 
 } // namespace velquin::jobs

@@ -126,6 +126,36 @@ TEST(JobDefinitionReaders, WrongTypesFailTheWholeRecord) {
     }
 }
 
+TEST(JobDefinitionReaders, ARefusalNamesTheRecordAndTheKeyAsWritten) {
+    const struct {
+        std::function<void(const Json&)> read;
+        const char* input;
+        const char* message;
+    } rows[] = {
+        {reads<JobQuestion>(), R"({"Purpose":true})", "question.purpose is not a text"},
+        {reads<JobDataField>(), R"({"key":"k","required":"yes"})", "data field.required is not a flag"},
+        {reads<JobDataField>(), R"({"extraction_hints":{"examples":["x"]}})",
+         "extraction hints.examples is not a list of objects"},
+        {reads<JobConstraints>(), R"({"max_duration_seconds":30.0})",
+         "constraints.max_duration_seconds is not an integer"},
+        {reads<JobMission>(), R"({"user_info_to_share":[]})", "mission.user_info_to_share is not an object"},
+        {reads<JobPostJobActions>(), R"({"on_all_complete":{"trigger_webhook":{"url":1}}})",
+         "webhook.url is not a text"},
+        // Of several wrong fields the one read first is named.
+        {reads<JobOutcome>(), R"({"next_action":1,"is_success":"y","outcome":2})",
+         "outcome.outcome is not a text"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.input);
+        try {
+            row.read(Json::parse(row.input));
+            ADD_FAILURE() << "read";
+        } catch (const JsonTypeError& e) {
+            EXPECT_STREQ(e.what(), row.message);
+        }
+    }
+}
+
 TEST(JobDefinitionReaders, MissionConvertsSharedValuesToTexts) {
     const JobMission m = JobMission::fromJson(Json::parse(
         R"({"Objective":"o","user_info_to_share":{"n":5,"f":false,"z":null,"s":"t"},

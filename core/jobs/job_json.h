@@ -6,6 +6,7 @@
 // ordered_json so that a body keeps its documented key order.
 
 #include "core/utils/json.h"
+#include "core/utils/wire_fields.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -209,5 +210,138 @@ template <typename T> void putRecordIfSet(OrderedJson& out, const char* key, con
         out[key] = record->toJson();
     }
 }
+
+// ---- field kinds (wire::field) read through a JsonReader: under the first
+// key, else the second (the reader's own fallback when there is none) ----
+
+namespace kind {
+
+struct Reading {
+    using Source = JsonReader;
+};
+
+// Absent or null is none; written when set.
+struct Text : Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, std::optional<QString>& v) {
+        v = k.second ? r.text(k.first, k.second) : r.text(k.first);
+    }
+    static void write(OrderedJson& out, const char* key, const std::optional<QString>& v) {
+        putIfSet(out, key, v);
+    }
+};
+
+// Absent or null is empty; always written.
+struct TextAlways : Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, QString& v) {
+        v = (k.second ? r.text(k.first, k.second) : r.text(k.first)).value_or(QString());
+    }
+    static void write(OrderedJson& out, const char* key, const QString& v) { out[key] = sstr(v); }
+};
+
+// Written when set and not empty.
+struct NonEmptyText : Text {
+    static void write(OrderedJson& out, const char* key, const std::optional<QString>& v) {
+        putIfNonEmpty(out, key, v);
+    }
+};
+
+struct Integer : Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, std::optional<qint64>& v) {
+        v = k.second ? r.integer(k.first, k.second) : r.integer(k.first);
+    }
+    static void write(OrderedJson& out, const char* key, const std::optional<qint64>& v) {
+        putIfSet(out, key, v);
+    }
+};
+
+// Written only when positive.
+struct PositiveInteger : Integer {
+    static void write(OrderedJson& out, const char* key, const std::optional<qint64>& v) {
+        if (v && *v > 0) {
+            out[key] = *v;
+        }
+    }
+};
+
+// Absent or null is false; written only when true.
+struct Flag : Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, bool& v) {
+        v = (k.second ? r.flag(k.first, k.second) : r.flag(k.first)).value_or(false);
+    }
+    static void write(OrderedJson& out, const char* key, bool v) { putIfTrue(out, key, v); }
+};
+
+// Written when set.
+struct OptFlag : Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, std::optional<bool>& v) {
+        v = k.second ? r.flag(k.first, k.second) : r.flag(k.first);
+    }
+    static void write(OrderedJson& out, const char* key, const std::optional<bool>& v) {
+        if (v) {
+            out[key] = *v;
+        }
+    }
+};
+
+// Written when set and not empty.
+struct Texts : Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, std::optional<QStringList>& v) {
+        v = k.second ? r.texts(k.first, k.second) : r.texts(k.first);
+    }
+    static void write(OrderedJson& out, const char* key, const std::optional<QStringList>& v) {
+        putIfNonEmpty(out, key, v);
+    }
+};
+
+struct Variables : Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, std::optional<VariableMap>& v) {
+        v = k.second ? r.variables(k.first, k.second) : r.variables(k.first);
+    }
+    static void write(OrderedJson& out, const char* key, const std::optional<VariableMap>& v) {
+        putIfNonEmpty(out, key, v);
+    }
+};
+
+// Every item an object; written when set and not empty.
+template <typename T> struct Records : Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, std::optional<std::vector<T>>& v) {
+        v = k.second ? r.records(k.first, k.second, T::fromJson) : r.records(k.first, T::fromJson);
+    }
+    static void write(OrderedJson& out, const char* key, const std::optional<std::vector<T>>& v) {
+        putRecordsIfNonEmpty(out, key, v);
+    }
+};
+
+template <typename T> struct Record : Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, std::optional<T>& v) {
+        v = k.second ? r.record(k.first, k.second, T::fromJson) : r.record(k.first, T::fromJson);
+    }
+    static void write(OrderedJson& out, const char* key, const std::optional<T>& v) {
+        putRecordIfSet(out, key, v);
+    }
+};
+
+// Read only (see JsonReader::time).
+struct Time : Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, std::optional<QDateTime>& v) {
+        v = k.second ? r.time(k.first, k.second) : r.time(k.first);
+    }
+};
+
+// Read only; none is the moment of reading.
+struct TimeOrNow : Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, QDateTime& v) {
+        v = orNow(k.second ? r.time(k.first, k.second) : r.time(k.first));
+    }
+};
+
+// Read under its key alone, never a fallback.
+template <typename T> struct RecordUnderKey : Record<T> {
+    static void read(const JsonReader& r, const wire::Keys& k, std::optional<T>& v) {
+        v = r.record(k.first, nullptr, T::fromJson);
+    }
+};
+
+} // namespace kind
 
 } // namespace velquin::jobs

@@ -5,6 +5,9 @@
 namespace velquin::jobs {
 
 using F = JsonReader::Fallback;
+using wire::field;
+using wire::readFields;
+using wire::writeFields;
 
 namespace {
 
@@ -30,38 +33,37 @@ JobTemplateVariable JobTemplateVariable::fromJson(const Json& json) {
     return v;
 }
 
+constexpr std::array kTargetField{
+    field<&TargetField::key, kind::TextAlways>("key"),
+    field<&TargetField::label, kind::Text>("label"),
+    field<&TargetField::type, kind::Text>("type"),
+    field<&TargetField::required, kind::Flag>("required"),
+    field<&TargetField::placeholder, kind::Text>("placeholder"),
+    field<&TargetField::validation, kind::Text>("validation"),
+};
+
 TargetField TargetField::fromJson(const Json& json) {
-    const JsonReader r(json, "target field");
-    return {r.text("key").value_or(QString()),  r.text("label"),       r.text("type"),
-            r.flag("required").value_or(false), r.text("placeholder"), r.text("validation")};
+    return readFields(kTargetField, JsonReader(json, "target field"));
 }
 
 OrderedJson TargetField::toJson() const {
-    OrderedJson out{{"key", sstr(key)}};
-    putIfSet(out, "label", label);
-    putIfSet(out, "type", type);
-    putIfTrue(out, "required", required);
-    putIfSet(out, "placeholder", placeholder);
-    putIfSet(out, "validation", validation);
-    return out;
+    return writeFields(kTargetField, *this);
 }
 
+constexpr std::array kTargetSchema{
+    field<&TargetSchema::fields, kind::Records<TargetField>>("fields"),
+    field<&TargetSchema::allowMultiple, kind::OptFlag>("allow_multiple"),
+    field<&TargetSchema::minTargets, kind::Integer>("min_targets"),
+    field<&TargetSchema::maxTargets, kind::Integer>("max_targets"),
+    field<&TargetSchema::defaultTargetType, kind::Text>("default_target_type"),
+};
+
 TargetSchema TargetSchema::fromJson(const Json& json) {
-    const JsonReader r(json, "target schema");
-    return {r.records("fields", TargetField::fromJson), r.flag("allow_multiple"), r.integer("min_targets"),
-            r.integer("max_targets"), r.text("default_target_type")};
+    return readFields(kTargetSchema, JsonReader(json, "target schema"));
 }
 
 OrderedJson TargetSchema::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putRecordsIfNonEmpty(out, "fields", fields);
-    if (allowMultiple) {
-        out["allow_multiple"] = *allowMultiple;
-    }
-    putIfSet(out, "min_targets", minTargets);
-    putIfSet(out, "max_targets", maxTargets);
-    putIfSet(out, "default_target_type", defaultTargetType);
-    return out;
+    return writeFields(kTargetSchema, *this);
 }
 
 qint64 TargetSchema::mostRecipients() const {
@@ -71,73 +73,84 @@ qint64 TargetSchema::mostRecipients() const {
     return std::clamp<qint64>(maxTargets.value_or(50), 1, 50);
 }
 
-JobTemplate JobTemplate::fromJson(const Json& json) {
-    const JsonReader r(json, "job template");
-    JobTemplate t;
-    t.templateId = r.text("template_id").value_or(QString());
-    t.name = r.text("name");
-    t.description = r.text("description");
-    t.icon = r.text("icon");
-    t.category = r.text("category");
-    t.isSystem = r.flag("is_system").value_or(false);
-    t.targetSchema = r.record("target_schema", TargetSchema::fromJson);
-    t.missionTemplate = r.record("mission_template", MissionTemplate::fromJson);
-    t.successCriteriaTemplate = r.record("success_criteria_template", SuccessCriteriaTemplate::fromJson);
-    t.constraintsTemplate = r.record("constraints_template", ConstraintsTemplate::fromJson);
-    t.schedulingDefaults = r.record("scheduling_defaults", SchedulingDefaults::fromJson);
-    t.postCallActionsTemplate = r.record("post_call_actions_template", PostCallActionsTemplate::fromJson);
-    t.chainConfig = r.record("chain_config", "ChainConfig", ChainConfigTemplate::fromJson);
-    t.usageCount = r.integer("usage_count");
-    t.createdAt = orNow(r.time("created_at"));
-    t.updatedAt = r.time("updated_at");
-    t.tags = r.texts("tags");
-    t.aiModel = r.text("ai_model", "AIModel");
-    t.aiVoice = r.text("ai_voice", "AIVoice");
-    // Items that are not objects are skipped here, not refused.
-    if (const Json* selections = r.array("mcp_server_selections", nullptr)) {
-        for (const Json& item : *selections) {
-            if (item.is_object()) {
-                t.mcpServerSelections.push_back(MCPServerSelection::fromJson(item));
-            }
-        }
+namespace {
+
+OrderedJson selectionList(const std::vector<MCPServerSelection>& items) {
+    OrderedJson list = OrderedJson::array();
+    for (const MCPServerSelection& s : items) {
+        list.push_back(s.toOrderedJson());
     }
-    if (const Json* variables = r.array("variables", nullptr)) {
-        for (const Json& item : *variables) {
-            if (item.is_object()) {
-                JobTemplateVariable v = JobTemplateVariable::fromJson(item);
-                if (!v.key.isEmpty()) {
-                    t.variables.push_back(std::move(v));
+    return list;
+}
+
+// Under its key alone; items that are not objects are skipped, not refused.
+struct Selections : kind::Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, std::vector<MCPServerSelection>& v) {
+        if (const Json* selections = r.array(k.first, nullptr)) {
+            for (const Json& item : *selections) {
+                if (item.is_object()) {
+                    v.push_back(MCPServerSelection::fromJson(item));
                 }
             }
         }
     }
-    return t;
+    static void write(OrderedJson& out, const char* key, const std::vector<MCPServerSelection>& v) {
+        if (!v.empty()) {
+            out[key] = selectionList(v);
+        }
+    }
+};
+
+// Read only, under its key alone: objects with a key, the rest skipped.
+struct Variables : kind::Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, std::vector<JobTemplateVariable>& v) {
+        if (const Json* variables = r.array(k.first, nullptr)) {
+            for (const Json& item : *variables) {
+                if (item.is_object()) {
+                    JobTemplateVariable variable = JobTemplateVariable::fromJson(item);
+                    if (!variable.key.isEmpty()) {
+                        v.push_back(std::move(variable));
+                    }
+                }
+            }
+        }
+    }
+};
+
+} // namespace
+
+using T = JobTemplate;
+
+constexpr std::array kJobTemplate{
+    field<&T::templateId, kind::TextAlways>("template_id").readOnly(),
+    field<&T::name, kind::Text>("name"),
+    field<&T::description, kind::Text>("description"),
+    field<&T::icon, kind::Text>("icon"),
+    field<&T::category, kind::Text>("category"),
+    field<&T::isSystem, kind::Flag>("is_system").readOnly(),
+    field<&T::targetSchema, kind::Record<TargetSchema>>("target_schema"),
+    field<&T::missionTemplate, kind::Record<MissionTemplate>>("mission_template"),
+    field<&T::successCriteriaTemplate, kind::Record<SuccessCriteriaTemplate>>("success_criteria_template"),
+    field<&T::constraintsTemplate, kind::Record<ConstraintsTemplate>>("constraints_template"),
+    field<&T::schedulingDefaults, kind::Record<SchedulingDefaults>>("scheduling_defaults"),
+    field<&T::postCallActionsTemplate, kind::Record<PostCallActionsTemplate>>("post_call_actions_template"),
+    field<&T::chainConfig, kind::Record<ChainConfigTemplate>>("chain_config").orElse("ChainConfig"),
+    field<&T::usageCount, kind::Integer>("usage_count").readOnly(),
+    field<&T::createdAt, kind::TimeOrNow>("created_at"),
+    field<&T::updatedAt, kind::Time>("updated_at"),
+    field<&T::tags, kind::Texts>("tags"),
+    field<&T::aiModel, kind::NonEmptyText>("ai_model").orElse("AIModel"),
+    field<&T::aiVoice, kind::NonEmptyText>("ai_voice").orElse("AIVoice"),
+    field<&T::mcpServerSelections, Selections>("mcp_server_selections"),
+    field<&T::variables, Variables>("variables"),
+};
+
+JobTemplate JobTemplate::fromJson(const Json& json) {
+    return readFields(kJobTemplate, JsonReader(json, "job template"));
 }
 
 OrderedJson JobTemplate::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfSet(out, "name", name);
-    putIfSet(out, "description", description);
-    putIfSet(out, "icon", icon);
-    putIfSet(out, "category", category);
-    putRecordIfSet(out, "target_schema", targetSchema);
-    putRecordIfSet(out, "mission_template", missionTemplate);
-    putRecordIfSet(out, "success_criteria_template", successCriteriaTemplate);
-    putRecordIfSet(out, "constraints_template", constraintsTemplate);
-    putRecordIfSet(out, "scheduling_defaults", schedulingDefaults);
-    putRecordIfSet(out, "post_call_actions_template", postCallActionsTemplate);
-    putRecordIfSet(out, "chain_config", chainConfig);
-    putIfNonEmpty(out, "tags", tags);
-    putIfNonEmpty(out, "ai_model", aiModel);
-    putIfNonEmpty(out, "ai_voice", aiVoice);
-    if (!mcpServerSelections.empty()) {
-        OrderedJson list = OrderedJson::array();
-        for (const MCPServerSelection& s : mcpServerSelections) {
-            list.push_back(s.toOrderedJson());
-        }
-        out["mcp_server_selections"] = std::move(list);
-    }
-    return out;
+    return writeFields(kJobTemplate, *this);
 }
 
 OrderedJson JobTemplate::toUpdateJson() const {
@@ -148,11 +161,7 @@ OrderedJson JobTemplate::toUpdateJson() const {
     out.erase("mcp_server_selections");
     out["ai_model"] = sstr(aiModel.value_or(QString()));
     out["ai_voice"] = sstr(aiVoice.value_or(QString()));
-    OrderedJson list = OrderedJson::array();
-    for (const MCPServerSelection& s : mcpServerSelections) {
-        list.push_back(s.toOrderedJson());
-    }
-    out["mcp_server_selections"] = std::move(list);
+    out["mcp_server_selections"] = selectionList(mcpServerSelections);
     return out;
 }
 

@@ -3,165 +3,178 @@
 namespace velquin::jobs {
 
 using F = JsonReader::Fallback;
+using wire::field;
+using wire::readFields;
+using wire::writeFields;
+
+namespace {
+
+// The first key's value decides alone when it is present: a non-object there
+// gives no map and the second key is not consulted.
+struct StaticInfo : kind::Reading {
+    static void read(const JsonReader& r, const wire::Keys& k, std::optional<VariableMap>& v) {
+        const Json* info = r.find(k.first, nullptr);
+        if (!info) {
+            info = r.find(k.second, nullptr);
+        }
+        if (info && info->is_object()) {
+            VariableMap map;
+            for (auto it = info->begin(); it != info->end(); ++it) {
+                map.insert(qstr(it.key()), variableText(it.value()));
+            }
+            v = std::move(map);
+        }
+    }
+    static void write(OrderedJson& out, const char* key, const std::optional<VariableMap>& v) {
+        putIfNonEmpty(out, key, v);
+    }
+};
+
+constexpr std::array kMissionTemplate{
+    field<&MissionTemplate::objective, kind::Text>("objective"),
+    field<&MissionTemplate::context, kind::Text>("context"),
+    field<&MissionTemplate::tone, kind::Text>("tone"),
+    field<&MissionTemplate::persona, kind::Text>("persona"),
+    field<&MissionTemplate::staticInfo, StaticInfo>("static_info").orElse("StaticInfo"),
+    field<&MissionTemplate::dynamicInfoKeys, kind::Texts>("dynamic_info_keys"),
+    field<&MissionTemplate::dataToCollect, kind::Records<DataFieldTemplate>>("data_to_collect"),
+    field<&MissionTemplate::questions, kind::Records<QuestionTemplate>>("questions"),
+};
+
+} // namespace
 
 MissionTemplate MissionTemplate::fromJson(const Json& json) {
-    const JsonReader r(json, "mission template");
-    MissionTemplate m;
-    m.objective = r.text("objective");
-    m.context = r.text("context");
-    m.tone = r.text("tone");
-    m.persona = r.text("persona");
-    // The snake_case value decides alone when it is present: a non-object
-    // there gives no static info and "StaticInfo" is not consulted.
-    const Json* info = r.find("static_info", nullptr);
-    if (!info) {
-        info = r.find("StaticInfo", nullptr);
-    }
-    if (info && info->is_object()) {
-        VariableMap map;
-        for (auto it = info->begin(); it != info->end(); ++it) {
-            map.insert(qstr(it.key()), variableText(it.value()));
-        }
-        m.staticInfo = std::move(map);
-    }
-    m.dynamicInfoKeys = r.texts("dynamic_info_keys");
-    m.dataToCollect = r.records("data_to_collect", DataFieldTemplate::fromJson);
-    m.questions = r.records("questions", QuestionTemplate::fromJson);
-    return m;
+    return readFields(kMissionTemplate, JsonReader(json, "mission template"));
 }
 
 OrderedJson MissionTemplate::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfSet(out, "objective", objective);
-    putIfSet(out, "context", context);
-    putIfSet(out, "tone", tone);
-    putIfSet(out, "persona", persona);
-    putIfNonEmpty(out, "static_info", staticInfo);
-    putIfNonEmpty(out, "dynamic_info_keys", dynamicInfoKeys);
-    putRecordsIfNonEmpty(out, "data_to_collect", dataToCollect);
-    putRecordsIfNonEmpty(out, "questions", questions);
-    return out;
+    return writeFields(kMissionTemplate, *this);
 }
 
+constexpr std::array kSuccessCriteriaTemplate{
+    field<&SuccessCriteriaTemplate::primary, kind::Text>("primary"),
+    field<&SuccessCriteriaTemplate::requiredData, kind::Texts>("required_data"),
+    field<&SuccessCriteriaTemplate::possibleOutcomes, kind::Records<OutcomeTemplate>>("possible_outcomes"),
+};
+
 SuccessCriteriaTemplate SuccessCriteriaTemplate::fromJson(const Json& json) {
-    const JsonReader r(json, "success criteria template");
-    return {r.text("primary"), r.texts("required_data"),
-            r.records("possible_outcomes", OutcomeTemplate::fromJson)};
+    return readFields(kSuccessCriteriaTemplate, JsonReader(json, "success criteria template"));
 }
 
 OrderedJson SuccessCriteriaTemplate::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfSet(out, "primary", primary);
-    putIfNonEmpty(out, "required_data", requiredData);
-    putRecordsIfNonEmpty(out, "possible_outcomes", possibleOutcomes);
-    return out;
+    return writeFields(kSuccessCriteriaTemplate, *this);
 }
 
+constexpr std::array kCallingWindow{
+    field<&CallingWindow::days, kind::Texts>("days"),
+    field<&CallingWindow::startTime, kind::Text>("start_time"),
+    field<&CallingWindow::endTime, kind::Text>("end_time"),
+};
+
 CallingWindow CallingWindow::fromJson(const Json& json) {
-    const JsonReader r(json, "calling window");
-    return {r.texts("days"), r.text("start_time"), r.text("end_time")};
+    return readFields(kCallingWindow, JsonReader(json, "calling window"));
 }
 
 OrderedJson CallingWindow::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfNonEmpty(out, "days", days);
-    putIfSet(out, "start_time", startTime);
-    putIfSet(out, "end_time", endTime);
-    return out;
+    return writeFields(kCallingWindow, *this);
 }
 
+constexpr std::array kRetryPolicyDefaults{
+    field<&RetryPolicyDefaults::maxRetries, kind::Integer>("max_retries"),
+    field<&RetryPolicyDefaults::retryDelayMinutes, kind::Integer>("retry_delay_minutes"),
+    field<&RetryPolicyDefaults::retryOn, kind::Texts>("retry_on"),
+};
+
 RetryPolicyDefaults RetryPolicyDefaults::fromJson(const Json& json) {
-    const JsonReader r(json, "retry policy defaults");
-    return {r.integer("max_retries"), r.integer("retry_delay_minutes"), r.texts("retry_on")};
+    return readFields(kRetryPolicyDefaults, JsonReader(json, "retry policy defaults"));
 }
 
 OrderedJson RetryPolicyDefaults::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfSet(out, "max_retries", maxRetries);
-    putIfSet(out, "retry_delay_minutes", retryDelayMinutes);
-    putIfNonEmpty(out, "retry_on", retryOn);
-    return out;
+    return writeFields(kRetryPolicyDefaults, *this);
 }
 
+constexpr std::array kSchedulingDefaults{
+    field<&SchedulingDefaults::callingWindows, kind::Records<CallingWindow>>("calling_windows"),
+    field<&SchedulingDefaults::retryPolicy, kind::Record<RetryPolicyDefaults>>("retry_policy"),
+};
+
 SchedulingDefaults SchedulingDefaults::fromJson(const Json& json) {
-    const JsonReader r(json, "scheduling defaults");
-    return {r.records("calling_windows", CallingWindow::fromJson),
-            r.record("retry_policy", RetryPolicyDefaults::fromJson)};
+    return readFields(kSchedulingDefaults, JsonReader(json, "scheduling defaults"));
 }
 
 OrderedJson SchedulingDefaults::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putRecordsIfNonEmpty(out, "calling_windows", callingWindows);
-    putRecordIfSet(out, "retry_policy", retryPolicy);
-    return out;
+    return writeFields(kSchedulingDefaults, *this);
 }
 
+constexpr std::array kBatchSettingsTemplate{
+    field<&BatchSettingsTemplate::maxConcurrent, kind::Integer>("max_concurrent"),
+    field<&BatchSettingsTemplate::delayBetweenMs, kind::Integer>("delay_between_ms"),
+    field<&BatchSettingsTemplate::aggregateResults, kind::Flag>("aggregate_results"),
+};
+
 BatchSettingsTemplate BatchSettingsTemplate::fromJson(const Json& json) {
-    const JsonReader r(json, "batch settings");
-    return {r.integer("max_concurrent"), r.integer("delay_between_ms"),
-            r.flag("aggregate_results").value_or(false)};
+    return readFields(kBatchSettingsTemplate, JsonReader(json, "batch settings"));
 }
 
 OrderedJson BatchSettingsTemplate::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfSet(out, "max_concurrent", maxConcurrent);
-    putIfSet(out, "delay_between_ms", delayBetweenMs);
-    putIfTrue(out, "aggregate_results", aggregateResults);
-    return out;
+    return writeFields(kBatchSettingsTemplate, *this);
 }
 
+constexpr std::array kChainConfigTemplate{
+    field<&ChainConfigTemplate::type, kind::Text>("type"),
+    field<&ChainConfigTemplate::maxAttemptsBeforeFailure, kind::Integer>("max_attempts_before_failure"),
+    field<&ChainConfigTemplate::batchSettings, kind::Record<BatchSettingsTemplate>>("batch_settings"),
+};
+
 ChainConfigTemplate ChainConfigTemplate::fromJson(const Json& json) {
-    const JsonReader r(json, "chain config");
-    return {r.text("type"), r.integer("max_attempts_before_failure"),
-            r.record("batch_settings", BatchSettingsTemplate::fromJson)};
+    return readFields(kChainConfigTemplate, JsonReader(json, "chain config"));
 }
 
 OrderedJson ChainConfigTemplate::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfSet(out, "type", type);
-    putIfSet(out, "max_attempts_before_failure", maxAttemptsBeforeFailure);
-    putRecordIfSet(out, "batch_settings", batchSettings);
-    return out;
+    return writeFields(kChainConfigTemplate, *this);
 }
 
+constexpr std::array kCalendarEventConfigTemplate{
+    field<&CalendarEventConfigTemplate::enabled, kind::Flag>("enabled"),
+    field<&CalendarEventConfigTemplate::titleTemplate, kind::Text>("title_template"),
+    field<&CalendarEventConfigTemplate::useCollectedDatetime, kind::Text>("use_collected_datetime"),
+};
+
 CalendarEventConfigTemplate CalendarEventConfigTemplate::fromJson(const Json& json) {
-    const JsonReader r(json, "calendar event config", F::snakeOnly);
-    return {r.flag("enabled").value_or(false), r.text("title_template"), r.text("use_collected_datetime")};
+    return readFields(kCalendarEventConfigTemplate, JsonReader(json, "calendar event config", F::snakeOnly));
 }
 
 OrderedJson CalendarEventConfigTemplate::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfTrue(out, "enabled", enabled);
-    putIfSet(out, "title_template", titleTemplate);
-    putIfSet(out, "use_collected_datetime", useCollectedDatetime);
-    return out;
+    return writeFields(kCalendarEventConfigTemplate, *this);
 }
 
+constexpr std::array kNotificationConfigTemplate{
+    field<&NotificationConfigTemplate::channels, kind::Texts>("channels"),
+    field<&NotificationConfigTemplate::onOutcomes, kind::Texts>("on_outcomes"),
+};
+
 NotificationConfigTemplate NotificationConfigTemplate::fromJson(const Json& json) {
-    const JsonReader r(json, "notification config", F::snakeOnly);
-    return {r.texts("channels"), r.texts("on_outcomes")};
+    return readFields(kNotificationConfigTemplate, JsonReader(json, "notification config", F::snakeOnly));
 }
 
 OrderedJson NotificationConfigTemplate::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putIfNonEmpty(out, "channels", channels);
-    putIfNonEmpty(out, "on_outcomes", onOutcomes);
-    return out;
+    return writeFields(kNotificationConfigTemplate, *this);
 }
 
+constexpr std::array kPostCallActionsTemplate{
+    field<&PostCallActionsTemplate::createCalendarEvent, kind::Record<CalendarEventConfigTemplate>>(
+        "create_calendar_event"),
+    field<&PostCallActionsTemplate::sendNotification, kind::Record<NotificationConfigTemplate>>(
+        "send_notification"),
+    field<&PostCallActionsTemplate::triggerWebhook, kind::Record<WebhookConfigTemplate>>("trigger_webhook"),
+};
+
 PostCallActionsTemplate PostCallActionsTemplate::fromJson(const Json& json) {
-    const JsonReader r(json, "post-call actions", F::snakeOnly);
-    return {r.record("create_calendar_event", CalendarEventConfigTemplate::fromJson),
-            r.record("send_notification", NotificationConfigTemplate::fromJson),
-            r.record("trigger_webhook", WebhookConfigTemplate::fromJson)};
+    return readFields(kPostCallActionsTemplate, JsonReader(json, "post-call actions", F::snakeOnly));
 }
 
 OrderedJson PostCallActionsTemplate::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putRecordIfSet(out, "create_calendar_event", createCalendarEvent);
-    putRecordIfSet(out, "send_notification", sendNotification);
-    putRecordIfSet(out, "trigger_webhook", triggerWebhook);
-    return out;
+    return writeFields(kPostCallActionsTemplate, *this);
 }
 
 } // namespace velquin::jobs

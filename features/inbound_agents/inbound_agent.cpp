@@ -5,467 +5,308 @@
 namespace velquin {
 
 using namespace inbound_json;
+using wire::copyFields;
+using wire::field;
+using wire::readFields;
+using wire::writeFields;
+
+constexpr std::array kBusinessProfile{
+    field<&BusinessProfile::name, kind::Text, &BusinessProfile::Changes::name>("name"),
+    field<&BusinessProfile::type, kind::Text, &BusinessProfile::Changes::type>("type"),
+    field<&BusinessProfile::address, kind::Text, &BusinessProfile::Changes::address>("address"),
+    field<&BusinessProfile::timezone, kind::Text, &BusinessProfile::Changes::timezone>("timezone"),
+    field<&BusinessProfile::email, kind::Text>("email"),
+    field<&BusinessProfile::website, kind::Text>("website"),
+};
+
+BusinessProfile BusinessProfile::fromJson(const Json& json) {
+    return readFields(kBusinessProfile, json);
+}
+
+OrderedJson BusinessProfile::toJson() const {
+    return writeFields(kBusinessProfile, *this);
+}
+
+BusinessProfile BusinessProfile::copyWith(const Changes& c) const {
+    return copyFields(kBusinessProfile, *this, c);
+}
+
+constexpr std::array kDayHours{
+    field<&DayHours::day, kind::TextAlways>("day"),
+    field<&DayHours::open, kind::Text, &DayHours::Changes::open>("open"),
+    field<&DayHours::close, kind::Text, &DayHours::Changes::close>("close"),
+    field<&DayHours::closed, kind::Flag, &DayHours::Changes::closed>("closed"),
+};
+
+DayHours DayHours::fromJson(const Json& json) {
+    return readFields(kDayHours, json);
+}
+
+OrderedJson DayHours::toJson() const {
+    return writeFields(kDayHours, *this);
+}
+
+DayHours DayHours::copyWith(const Changes& c) const {
+    return copyFields(kDayHours, *this, c);
+}
+
+constexpr std::array kFAQEntry{
+    field<&FAQEntry::question, kind::TextAlways, &FAQEntry::Changes::question>("question"),
+    field<&FAQEntry::answer, kind::TextAlways, &FAQEntry::Changes::answer>("answer"),
+};
+
+FAQEntry FAQEntry::fromJson(const Json& json) {
+    return readFields(kFAQEntry, json);
+}
+
+OrderedJson FAQEntry::toJson() const {
+    return writeFields(kFAQEntry, *this);
+}
+
+FAQEntry FAQEntry::copyWith(const Changes& c) const {
+    return copyFields(kFAQEntry, *this, c);
+}
+
+constexpr std::array kServiceItem{
+    field<&ServiceItem::name, kind::TextAlways, &ServiceItem::Changes::name>("name"),
+    field<&ServiceItem::durationMinutes, kind::Count, &ServiceItem::Changes::durationMinutes>(
+        "duration_minutes"),
+    field<&ServiceItem::price, kind::Text, &ServiceItem::Changes::price>("price"),
+    field<&ServiceItem::notes, kind::Text, &ServiceItem::Changes::notes>("notes"),
+    field<&ServiceItem::workingHours, kind::StrictRecords<DayHours>, &ServiceItem::Changes::workingHours>(
+        "working_hours"),
+    field<&ServiceItem::assignedEmployeeIds, kind::Texts, &ServiceItem::Changes::assignedEmployeeIds>(
+        "assigned_employee_ids"),
+};
+
+ServiceItem ServiceItem::fromJson(const Json& json) {
+    return readFields(kServiceItem, json);
+}
+
+OrderedJson ServiceItem::toJson() const {
+    return writeFields(kServiceItem, *this);
+}
+
+ServiceItem ServiceItem::copyWith(const Changes& c) const {
+    return copyFields(kServiceItem, *this, c);
+}
+
+constexpr std::array kEmployeeBinding{
+    field<&EmployeeBinding::employeeId, kind::TextAlways, &EmployeeBinding::Changes::employeeId>(
+        "employee_id"),
+    field<&EmployeeBinding::displayName, kind::Text, &EmployeeBinding::Changes::displayName>("display_name"),
+    field<&EmployeeBinding::calendarId, kind::Text, &EmployeeBinding::Changes::calendarId>("calendar_id"),
+    field<&EmployeeBinding::calendarName, kind::Text, &EmployeeBinding::Changes::calendarName>(
+        "calendar_name"),
+    field<&EmployeeBinding::workingHours, kind::StrictRecords<DayHours>,
+          &EmployeeBinding::Changes::workingHours>("working_hours"),
+    field<&EmployeeBinding::bufferBeforeMinutes, kind::Count, &EmployeeBinding::Changes::bufferBeforeMinutes>(
+        "buffer_before_minutes"),
+    field<&EmployeeBinding::bufferAfterMinutes, kind::Count, &EmployeeBinding::Changes::bufferAfterMinutes>(
+        "buffer_after_minutes"),
+    field<&EmployeeBinding::active, kind::Flag, &EmployeeBinding::Changes::active>("active"),
+};
+
+EmployeeBinding EmployeeBinding::fromJson(const Json& json) {
+    return readFields(kEmployeeBinding, json);
+}
+
+OrderedJson EmployeeBinding::toJson() const {
+    return writeFields(kEmployeeBinding, *this);
+}
+
+EmployeeBinding EmployeeBinding::copyWith(const Changes& c) const {
+    return copyFields(kEmployeeBinding, *this, c);
+}
+
+constexpr std::array kInboundConstraints{
+    field<&InboundConstraints::doNotShare, kind::Texts>("do_not_share"),
+    field<&InboundConstraints::doNotDiscuss, kind::Texts>("do_not_discuss"),
+    field<&InboundConstraints::maxDurationSeconds, kind::Count>("max_duration_seconds"),
+};
+
+InboundConstraints InboundConstraints::fromJson(const Json& json) {
+    return readFields(kInboundConstraints, json);
+}
+
+OrderedJson InboundConstraints::toJson() const {
+    return writeFields(kInboundConstraints, *this);
+}
+
+constexpr std::array kEscalationRules{
+    field<&EscalationRules::urgentKeywords, kind::Texts>("urgent_keywords"),
+    field<&EscalationRules::vipNumbers, kind::Texts>("vip_numbers"),
+    field<&EscalationRules::escalateOnRequest, kind::Flag>("escalate_on_request"),
+};
+
+EscalationRules EscalationRules::fromJson(const Json& json) {
+    return readFields(kEscalationRules, json);
+}
+
+OrderedJson EscalationRules::toJson() const {
+    return writeFields(kEscalationRules, *this);
+}
+
+constexpr std::array kToolSelection{
+    field<&ToolSelection::builtIn, kind::Texts>("built_in"),
+    field<&ToolSelection::mcp, kind::StrictRecords<MCPServerSelection>>("mcp"),
+};
+
+ToolSelection ToolSelection::fromJson(const Json& json) {
+    return readFields(kToolSelection, json);
+}
+
+OrderedJson ToolSelection::toJson() const {
+    return writeFields(kToolSelection, *this);
+}
 
 namespace {
 
-template <typename T> void take(const std::optional<T>& change, T& field) {
-    if (change) {
-        field = *change;
+// The listed-callers mode needs its list even when it is empty; no other mode sends it.
+void putAiCallerPhones(OrderedJson& out, const char* key, const InboundAgentRouting& r) {
+    if (r.mode == QLatin1String("listed_callers_ai")) {
+        out[key] = textArray(r.aiCallerPhones);
     }
-}
-
-template <typename T> void take(const std::optional<T>& change, std::optional<T>& field) {
-    if (change) {
-        field = *change;
-    }
-}
-
-const Json* at(const Json& json, const char* key) {
-    return pick(json, key);
-}
-
-void putText(OrderedJson& out, const char* key, const QString& value) {
-    if (!value.isEmpty()) {
-        out[key] = sstr(value);
-    }
-}
-
-void putPositive(OrderedJson& out, const char* key, qint64 value) {
-    if (value > 0) {
-        out[key] = value;
-    }
-}
-
-void putTrue(OrderedJson& out, const char* key, bool value) {
-    if (value) {
-        out[key] = true;
-    }
-}
-
-void putTexts(OrderedJson& out, const char* key, const QStringList& values) {
-    if (!values.isEmpty()) {
-        out[key] = textArray(values);
-    }
-}
-
-template <typename T> OrderedJson records(const std::vector<T>& items) {
-    return arrayOf(items, [](const T& item) { return item.toJson(); });
-}
-
-template <typename T> void putRecords(OrderedJson& out, const char* key, const std::vector<T>& items) {
-    if (!items.empty()) {
-        out[key] = records(items);
-    }
-}
-
-std::vector<DayHours> strictHours(const Json& json) {
-    std::vector<DayHours> out;
-    for (const Json* element : strictObjList(at(json, "working_hours"), "working_hours")) {
-        out.push_back(DayHours::fromJson(*element));
-    }
-    return out;
-}
-
-template <typename T> std::vector<T> lenientList(const Json& json, const char* first, const char* second) {
-    std::vector<T> out;
-    for (const Json* element : listObj(json, first, second)) {
-        out.push_back(T::fromJson(*element));
-    }
-    return out;
-}
-
-template <typename T> std::optional<T> optRecord(const Json& json, const char* first, const char* second) {
-    if (const Json* v = objOpt(json, first, second)) {
-        return T::fromJson(*v);
-    }
-    return std::nullopt;
-}
-
-OrderedJson selections(const std::vector<MCPServerSelection>& items) {
-    return arrayOf(items, [](const MCPServerSelection& s) { return s.toOrderedJson(); });
 }
 
 } // namespace
 
-BusinessProfile BusinessProfile::fromJson(const Json& json) {
-    BusinessProfile p;
-    p.name = text(at(json, "name"), "name");
-    p.type = text(at(json, "type"), "type");
-    p.address = text(at(json, "address"), "address");
-    p.timezone = text(at(json, "timezone"), "timezone");
-    p.email = text(at(json, "email"), "email");
-    p.website = text(at(json, "website"), "website");
-    return p;
-}
-
-OrderedJson BusinessProfile::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putText(out, "name", name);
-    putText(out, "type", type);
-    putText(out, "address", address);
-    putText(out, "timezone", timezone);
-    putText(out, "email", email);
-    putText(out, "website", website);
-    return out;
-}
-
-BusinessProfile BusinessProfile::copyWith(const Changes& c) const {
-    BusinessProfile p = *this;
-    take(c.name, p.name);
-    take(c.type, p.type);
-    take(c.address, p.address);
-    take(c.timezone, p.timezone);
-    return p;
-}
-
-DayHours DayHours::fromJson(const Json& json) {
-    DayHours d;
-    d.day = text(at(json, "day"), "day");
-    d.open = text(at(json, "open"), "open");
-    d.close = text(at(json, "close"), "close");
-    d.closed = flag(at(json, "closed"), "closed");
-    return d;
-}
-
-OrderedJson DayHours::toJson() const {
-    OrderedJson out{{"day", sstr(day)}};
-    putText(out, "open", open);
-    putText(out, "close", close);
-    putTrue(out, "closed", closed);
-    return out;
-}
-
-DayHours DayHours::copyWith(const Changes& c) const {
-    DayHours d = *this;
-    take(c.open, d.open);
-    take(c.close, d.close);
-    take(c.closed, d.closed);
-    return d;
-}
-
-FAQEntry FAQEntry::fromJson(const Json& json) {
-    return {text(at(json, "question"), "question"), text(at(json, "answer"), "answer")};
-}
-
-OrderedJson FAQEntry::toJson() const {
-    return OrderedJson{{"question", sstr(question)}, {"answer", sstr(answer)}};
-}
-
-FAQEntry FAQEntry::copyWith(const Changes& c) const {
-    FAQEntry f = *this;
-    take(c.question, f.question);
-    take(c.answer, f.answer);
-    return f;
-}
-
-ServiceItem ServiceItem::fromJson(const Json& json) {
-    ServiceItem s;
-    s.name = text(at(json, "name"), "name");
-    s.durationMinutes = integer(at(json, "duration_minutes"), "duration_minutes");
-    s.price = text(at(json, "price"), "price");
-    s.notes = text(at(json, "notes"), "notes");
-    s.workingHours = strictHours(json);
-    s.assignedEmployeeIds = stringList(at(json, "assigned_employee_ids"), "assigned_employee_ids");
-    return s;
-}
-
-OrderedJson ServiceItem::toJson() const {
-    OrderedJson out{{"name", sstr(name)}};
-    putPositive(out, "duration_minutes", durationMinutes);
-    putText(out, "price", price);
-    putText(out, "notes", notes);
-    putRecords(out, "working_hours", workingHours);
-    putTexts(out, "assigned_employee_ids", assignedEmployeeIds);
-    return out;
-}
-
-ServiceItem ServiceItem::copyWith(const Changes& c) const {
-    ServiceItem s = *this;
-    take(c.name, s.name);
-    take(c.durationMinutes, s.durationMinutes);
-    take(c.price, s.price);
-    take(c.notes, s.notes);
-    take(c.workingHours, s.workingHours);
-    take(c.assignedEmployeeIds, s.assignedEmployeeIds);
-    return s;
-}
-
-EmployeeBinding EmployeeBinding::fromJson(const Json& json) {
-    EmployeeBinding e;
-    e.employeeId = text(at(json, "employee_id"), "employee_id");
-    e.displayName = text(at(json, "display_name"), "display_name");
-    e.calendarId = text(at(json, "calendar_id"), "calendar_id");
-    e.calendarName = text(at(json, "calendar_name"), "calendar_name");
-    e.workingHours = strictHours(json);
-    e.bufferBeforeMinutes = integer(at(json, "buffer_before_minutes"), "buffer_before_minutes");
-    e.bufferAfterMinutes = integer(at(json, "buffer_after_minutes"), "buffer_after_minutes");
-    e.active = flag(at(json, "active"), "active");
-    return e;
-}
-
-OrderedJson EmployeeBinding::toJson() const {
-    OrderedJson out{{"employee_id", sstr(employeeId)}};
-    putText(out, "display_name", displayName);
-    putText(out, "calendar_id", calendarId);
-    putText(out, "calendar_name", calendarName);
-    putRecords(out, "working_hours", workingHours);
-    putPositive(out, "buffer_before_minutes", bufferBeforeMinutes);
-    putPositive(out, "buffer_after_minutes", bufferAfterMinutes);
-    putTrue(out, "active", active);
-    return out;
-}
-
-EmployeeBinding EmployeeBinding::copyWith(const Changes& c) const {
-    EmployeeBinding e = *this;
-    take(c.employeeId, e.employeeId);
-    take(c.displayName, e.displayName);
-    take(c.calendarId, e.calendarId);
-    take(c.calendarName, e.calendarName);
-    take(c.workingHours, e.workingHours);
-    take(c.bufferBeforeMinutes, e.bufferBeforeMinutes);
-    take(c.bufferAfterMinutes, e.bufferAfterMinutes);
-    take(c.active, e.active);
-    return e;
-}
-
-InboundConstraints InboundConstraints::fromJson(const Json& json) {
-    InboundConstraints c;
-    c.doNotShare = stringList(at(json, "do_not_share"), "do_not_share");
-    c.doNotDiscuss = stringList(at(json, "do_not_discuss"), "do_not_discuss");
-    c.maxDurationSeconds = integer(at(json, "max_duration_seconds"), "max_duration_seconds");
-    return c;
-}
-
-OrderedJson InboundConstraints::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putTexts(out, "do_not_share", doNotShare);
-    putTexts(out, "do_not_discuss", doNotDiscuss);
-    putPositive(out, "max_duration_seconds", maxDurationSeconds);
-    return out;
-}
-
-EscalationRules EscalationRules::fromJson(const Json& json) {
-    EscalationRules e;
-    e.urgentKeywords = stringList(at(json, "urgent_keywords"), "urgent_keywords");
-    e.vipNumbers = stringList(at(json, "vip_numbers"), "vip_numbers");
-    e.escalateOnRequest = flag(at(json, "escalate_on_request"), "escalate_on_request");
-    return e;
-}
-
-OrderedJson EscalationRules::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putTexts(out, "urgent_keywords", urgentKeywords);
-    putTexts(out, "vip_numbers", vipNumbers);
-    putTrue(out, "escalate_on_request", escalateOnRequest);
-    return out;
-}
-
-ToolSelection ToolSelection::fromJson(const Json& json) {
-    ToolSelection t;
-    t.builtIn = stringList(at(json, "built_in"), "built_in");
-    for (const Json* element : strictObjList(at(json, "mcp"), "mcp")) {
-        t.mcp.push_back(MCPServerSelection::fromJson(*element));
-    }
-    return t;
-}
-
-OrderedJson ToolSelection::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putTexts(out, "built_in", builtIn);
-    if (!mcp.empty()) {
-        out["mcp"] = selections(mcp);
-    }
-    return out;
-}
+constexpr std::array kInboundAgentRouting{
+    field<&InboundAgentRouting::mode, kind::Text, &InboundAgentRouting::Changes::mode>("mode"),
+    field<&InboundAgentRouting::answerWindow, kind::Text, &InboundAgentRouting::Changes::answerWindow>(
+        "answer_window"),
+    field<&InboundAgentRouting::noAnswerSeconds, kind::Count, &InboundAgentRouting::Changes::noAnswerSeconds>(
+        "no_answer_seconds"),
+    field<&InboundAgentRouting::aiCallerPhones, kind::Texts, &InboundAgentRouting::Changes::aiCallerPhones>(
+        "ai_caller_phones")
+        .writtenBy(&putAiCallerPhones),
+    field<&InboundAgentRouting::whitelistPhones, kind::Texts, &InboundAgentRouting::Changes::whitelistPhones>(
+        "whitelist_phones"),
+    field<&InboundAgentRouting::blacklistPhones, kind::Texts, &InboundAgentRouting::Changes::blacklistPhones>(
+        "blacklist_phones"),
+};
 
 InboundAgentRouting InboundAgentRouting::fromJson(const Json& json) {
-    InboundAgentRouting r;
-    r.mode = text(at(json, "mode"), "mode");
-    r.answerWindow = text(at(json, "answer_window"), "answer_window");
-    r.noAnswerSeconds = integer(at(json, "no_answer_seconds"), "no_answer_seconds");
-    r.aiCallerPhones = stringList(at(json, "ai_caller_phones"), "ai_caller_phones");
-    r.whitelistPhones = stringList(at(json, "whitelist_phones"), "whitelist_phones");
-    r.blacklistPhones = stringList(at(json, "blacklist_phones"), "blacklist_phones");
-    return r;
+    return readFields(kInboundAgentRouting, json);
 }
 
 OrderedJson InboundAgentRouting::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putText(out, "mode", mode);
-    putText(out, "answer_window", answerWindow);
-    putPositive(out, "no_answer_seconds", noAnswerSeconds);
-    // The listed-callers mode needs its list even when it is empty.
-    if (mode == QLatin1String("listed_callers_ai")) {
-        out["ai_caller_phones"] = textArray(aiCallerPhones);
-    }
-    putTexts(out, "whitelist_phones", whitelistPhones);
-    putTexts(out, "blacklist_phones", blacklistPhones);
-    return out;
+    return writeFields(kInboundAgentRouting, *this);
 }
 
 InboundAgentRouting InboundAgentRouting::copyWith(const Changes& c) const {
-    InboundAgentRouting r = *this;
-    take(c.mode, r.mode);
-    take(c.answerWindow, r.answerWindow);
-    take(c.noAnswerSeconds, r.noAnswerSeconds);
-    take(c.aiCallerPhones, r.aiCallerPhones);
-    take(c.whitelistPhones, r.whitelistPhones);
-    take(c.blacklistPhones, r.blacklistPhones);
-    return r;
+    return copyFields(kInboundAgentRouting, *this, c);
 }
 
+constexpr std::array kOutcomeWiring{
+    field<&OutcomeWiring::notifyOwnerSms, kind::Flag>("notify_owner_sms"),
+    field<&OutcomeWiring::notifyOwnerSMSPhone, kind::Text, &OutcomeWiring::Changes::notifyOwnerSMSPhone>(
+        "notify_owner_sms_phone"),
+    field<&OutcomeWiring::createActionItem, kind::Flag, &OutcomeWiring::Changes::createActionItem>(
+        "create_action_item"),
+    field<&OutcomeWiring::webhook, kind::Text, &OutcomeWiring::Changes::webhook>("webhook"),
+    field<&OutcomeWiring::webhookSecret, kind::Text, &OutcomeWiring::Changes::webhookSecret>(
+        "webhook_secret"),
+};
+
 OutcomeWiring OutcomeWiring::fromJson(const Json& json) {
-    OutcomeWiring o;
-    o.notifyOwnerSms = flag(at(json, "notify_owner_sms"), "notify_owner_sms");
-    o.notifyOwnerSMSPhone = text(at(json, "notify_owner_sms_phone"), "notify_owner_sms_phone");
-    o.createActionItem = flag(at(json, "create_action_item"), "create_action_item");
-    o.webhook = text(at(json, "webhook"), "webhook");
-    o.webhookSecret = text(at(json, "webhook_secret"), "webhook_secret");
-    return o;
+    return readFields(kOutcomeWiring, json);
 }
 
 OrderedJson OutcomeWiring::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putTrue(out, "notify_owner_sms", notifyOwnerSms);
-    putText(out, "notify_owner_sms_phone", notifyOwnerSMSPhone);
-    putTrue(out, "create_action_item", createActionItem);
-    putText(out, "webhook", webhook);
-    putText(out, "webhook_secret", webhookSecret);
-    return out;
+    return writeFields(kOutcomeWiring, *this);
 }
 
 OutcomeWiring OutcomeWiring::copyWith(const Changes& c) const {
-    OutcomeWiring o = *this;
-    take(c.notifyOwnerSMSPhone, o.notifyOwnerSMSPhone);
-    take(c.createActionItem, o.createActionItem);
-    take(c.webhook, o.webhook);
-    take(c.webhookSecret, o.webhookSecret);
-    return o;
+    return copyFields(kOutcomeWiring, *this, c);
 }
 
+constexpr std::array kCalendarBindings{
+    field<&CalendarBindings::provider, kind::Text, &CalendarBindings::Changes::provider>("provider"),
+    field<&CalendarBindings::calendarId, kind::Text, &CalendarBindings::Changes::calendarId>("calendar_id"),
+    field<&CalendarBindings::calendarName, kind::Text, &CalendarBindings::Changes::calendarName>(
+        "calendar_name"),
+    field<&CalendarBindings::autoCreate, kind::Flag>("auto_create"),
+    field<&CalendarBindings::workingHours, kind::StrictRecords<DayHours>,
+          &CalendarBindings::Changes::workingHours>("working_hours"),
+    field<&CalendarBindings::slotDurationMinutes, kind::Count,
+          &CalendarBindings::Changes::slotDurationMinutes>("slot_duration_minutes"),
+    field<&CalendarBindings::bufferBeforeMinutes, kind::Count,
+          &CalendarBindings::Changes::bufferBeforeMinutes>("buffer_before_minutes"),
+    field<&CalendarBindings::bufferAfterMinutes, kind::Count, &CalendarBindings::Changes::bufferAfterMinutes>(
+        "buffer_after_minutes"),
+    field<&CalendarBindings::useInternalStore, kind::Flag, &CalendarBindings::Changes::useInternalStore>(
+        "use_internal_store"),
+};
+
 CalendarBindings CalendarBindings::fromJson(const Json& json) {
-    CalendarBindings b;
-    b.provider = text(at(json, "provider"), "provider");
-    b.calendarId = text(at(json, "calendar_id"), "calendar_id");
-    b.calendarName = text(at(json, "calendar_name"), "calendar_name");
-    b.autoCreate = flag(at(json, "auto_create"), "auto_create");
-    b.workingHours = strictHours(json);
-    if (const Json* slot = at(json, "slot_duration_minutes")) {
-        b.slotDurationMinutes = integer(slot, "slot_duration_minutes");
-    }
-    b.bufferBeforeMinutes = integer(at(json, "buffer_before_minutes"), "buffer_before_minutes");
-    b.bufferAfterMinutes = integer(at(json, "buffer_after_minutes"), "buffer_after_minutes");
-    b.useInternalStore = flag(at(json, "use_internal_store"), "use_internal_store");
-    return b;
+    return readFields(kCalendarBindings, json);
 }
 
 OrderedJson CalendarBindings::toJson() const {
-    OrderedJson out = OrderedJson::object();
-    putText(out, "provider", provider);
-    putText(out, "calendar_id", calendarId);
-    putText(out, "calendar_name", calendarName);
-    putTrue(out, "auto_create", autoCreate);
-    putRecords(out, "working_hours", workingHours);
-    putPositive(out, "slot_duration_minutes", slotDurationMinutes);
-    putPositive(out, "buffer_before_minutes", bufferBeforeMinutes);
-    putPositive(out, "buffer_after_minutes", bufferAfterMinutes);
-    putTrue(out, "use_internal_store", useInternalStore);
-    return out;
+    return writeFields(kCalendarBindings, *this);
 }
 
 CalendarBindings CalendarBindings::copyWith(const Changes& c) const {
-    CalendarBindings b = *this;
-    take(c.provider, b.provider);
-    take(c.calendarId, b.calendarId);
-    take(c.calendarName, b.calendarName);
-    take(c.workingHours, b.workingHours);
-    take(c.slotDurationMinutes, b.slotDurationMinutes);
-    take(c.bufferBeforeMinutes, b.bufferBeforeMinutes);
-    take(c.bufferAfterMinutes, b.bufferAfterMinutes);
-    take(c.useInternalStore, b.useInternalStore);
-    return b;
+    return copyFields(kCalendarBindings, *this, c);
 }
+
+using A = InboundAgent;
+using AC = InboundAgent::Changes;
+
+// Read in this order; did_phone_e164 and enabled lead the update body.
+constexpr std::array kInboundAgent{
+    field<&A::agentId, kind::Text>("agent_id").readFirst("AgentId").readOnly(),
+    field<&A::userId, kind::Text>("user_id").readFirst("UserId").readOnly(),
+    field<&A::templateId, kind::OptText>("template_id").readFirst("TemplateId"),
+    field<&A::didPhoneE164, kind::TextAlways, &AC::didPhoneE164>("did_phone_e164")
+        .readFirst("DIDPhoneE164")
+        .writtenFirst(),
+    field<&A::enabled, kind::FlagAlways, &AC::enabled>("enabled").readFirst("Enabled").writtenFirst(),
+    field<&A::businessProfile, kind::Record<BusinessProfile>, &AC::businessProfile>("business_profile")
+        .readFirst("BusinessProfile"),
+    field<&A::businessHours, kind::Records<DayHours>, &AC::businessHours>("business_hours")
+        .readFirst("BusinessHours"),
+    field<&A::voice, kind::Text, &AC::voice>("voice").readFirst("Voice"),
+    field<&A::locale, kind::Text, &AC::locale>("locale").readFirst("Locale"),
+    field<&A::aiModel, kind::Text, &AC::aiModel>("ai_model").orElse("Model"),
+    field<&A::greeting, kind::Text, &AC::greeting>("greeting").readFirst("Greeting"),
+    field<&A::persona, kind::Text, &AC::persona>("persona").readFirst("Persona"),
+    field<&A::tone, kind::Text, &AC::tone>("tone").readFirst("Tone"),
+    field<&A::objective, kind::Text, &AC::objective>("objective").readFirst("Objective"),
+    field<&A::knowledgeBase, kind::Records<FAQEntry>, &AC::knowledgeBase>("knowledge_base")
+        .readFirst("KnowledgeBase"),
+    field<&A::serviceCatalog, kind::Records<ServiceItem>, &AC::serviceCatalog>("service_catalog")
+        .readFirst("ServiceCatalog"),
+    field<&A::employees, kind::Records<EmployeeBinding>, &AC::employees>("employees").readFirst("Employees"),
+    field<&A::constraints, kind::Record<InboundConstraints>, &AC::constraints>("constraints")
+        .readFirst("Constraints"),
+    field<&A::escalationRules, kind::Record<EscalationRules>, &AC::escalationRules>("escalation_rules")
+        .readFirst("EscalationRules"),
+    field<&A::toolSelection, kind::Record<ToolSelection>, &AC::toolSelection>("tool_selection")
+        .readFirst("ToolSelection"),
+    field<&A::mcpServerSelections, kind::Records<MCPServerSelection>, &AC::mcpServerSelections>(
+        "mcp_server_selections")
+        .readFirst("MCPServerSelections"),
+    field<&A::routing, kind::Record<InboundAgentRouting>, &AC::routing>("routing").readFirst("Routing"),
+    field<&A::outcomeWiring, kind::Record<OutcomeWiring>, &AC::outcomeWiring>("outcome_wiring")
+        .readFirst("OutcomeWiring"),
+    field<&A::calendarBindings, kind::Record<CalendarBindings>, &AC::calendarBindings>("calendar_bindings")
+        .readFirst("CalendarBindings"),
+    field<&A::createdAt, kind::Time>("created_at").readFirst("CreatedAt"),
+    field<&A::updatedAt, kind::Time>("updated_at").readFirst("UpdatedAt"),
+    field<&A::lastUsedAt, kind::OptTime>("last_used_at").readFirst("LastUsedAt"),
+    field<&A::usageCount, kind::Count>("usage_count").readFirst("UsageCount").readOnly(),
+    field<&A::recordCalls, kind::OptFlag, &AC::recordCalls>("record_calls").readFirst("RecordCalls"),
+};
 
 InboundAgent InboundAgent::fromJson(const Json& json) {
     wire::requireObject(json, "receptionist");
-    InboundAgent a;
-    a.agentId = text(pick(json, "AgentId", "agent_id"), "AgentId");
-    a.userId = text(pick(json, "UserId", "user_id"), "UserId");
-    a.templateId = optText(pick(json, "TemplateId", "template_id"), "TemplateId");
-    a.didPhoneE164 = text(pick(json, "DIDPhoneE164", "did_phone_e164"), "DIDPhoneE164");
-    a.enabled = flag(pick(json, "Enabled", "enabled"), "Enabled");
-    a.businessProfile = optRecord<BusinessProfile>(json, "BusinessProfile", "business_profile");
-    a.businessHours = lenientList<DayHours>(json, "BusinessHours", "business_hours");
-    a.voice = text(pick(json, "Voice", "voice"), "Voice");
-    a.locale = text(pick(json, "Locale", "locale"), "Locale");
-    a.aiModel = text(pick(json, "ai_model", "Model"), "ai_model");
-    a.greeting = text(pick(json, "Greeting", "greeting"), "Greeting");
-    a.persona = text(pick(json, "Persona", "persona"), "Persona");
-    a.tone = text(pick(json, "Tone", "tone"), "Tone");
-    a.objective = text(pick(json, "Objective", "objective"), "Objective");
-    a.knowledgeBase = lenientList<FAQEntry>(json, "KnowledgeBase", "knowledge_base");
-    a.serviceCatalog = lenientList<ServiceItem>(json, "ServiceCatalog", "service_catalog");
-    a.employees = lenientList<EmployeeBinding>(json, "Employees", "employees");
-    a.constraints = optRecord<InboundConstraints>(json, "Constraints", "constraints");
-    a.escalationRules = optRecord<EscalationRules>(json, "EscalationRules", "escalation_rules");
-    a.toolSelection = optRecord<ToolSelection>(json, "ToolSelection", "tool_selection");
-    a.mcpServerSelections =
-        lenientList<MCPServerSelection>(json, "MCPServerSelections", "mcp_server_selections");
-    a.routing = optRecord<InboundAgentRouting>(json, "Routing", "routing");
-    a.outcomeWiring = optRecord<OutcomeWiring>(json, "OutcomeWiring", "outcome_wiring");
-    a.calendarBindings = optRecord<CalendarBindings>(json, "CalendarBindings", "calendar_bindings");
-    a.createdAt = dateTime(pick(json, "CreatedAt", "created_at"), "CreatedAt");
-    a.updatedAt = dateTime(pick(json, "UpdatedAt", "updated_at"), "UpdatedAt");
-    a.lastUsedAt = optDateTime(pick(json, "LastUsedAt", "last_used_at"), "LastUsedAt");
-    a.usageCount = integer(pick(json, "UsageCount", "usage_count"), "UsageCount");
-    a.recordCalls = optFlag(pick(json, "RecordCalls", "record_calls"), "RecordCalls");
-    return a;
+    return readFields(kInboundAgent, json);
 }
 
 OrderedJson InboundAgent::toUpdateJson() const {
-    OrderedJson out{{"did_phone_e164", sstr(didPhoneE164)}, {"enabled", enabled}};
-    if (templateId && !templateId->isEmpty()) {
-        out["template_id"] = sstr(*templateId);
-    }
-    if (businessProfile) {
-        out["business_profile"] = businessProfile->toJson();
-    }
-    putRecords(out, "business_hours", businessHours);
-    putText(out, "voice", voice);
-    putText(out, "locale", locale);
-    putText(out, "ai_model", aiModel);
-    putText(out, "greeting", greeting);
-    putText(out, "persona", persona);
-    putText(out, "tone", tone);
-    putText(out, "objective", objective);
-    putRecords(out, "knowledge_base", knowledgeBase);
-    putRecords(out, "service_catalog", serviceCatalog);
-    putRecords(out, "employees", employees);
-    if (constraints) {
-        out["constraints"] = constraints->toJson();
-    }
-    if (escalationRules) {
-        out["escalation_rules"] = escalationRules->toJson();
-    }
-    if (toolSelection) {
-        out["tool_selection"] = toolSelection->toJson();
-    }
-    if (!mcpServerSelections.empty()) {
-        out["mcp_server_selections"] = selections(mcpServerSelections);
-    }
-    if (routing) {
-        out["routing"] = routing->toJson();
-    }
-    if (outcomeWiring) {
-        out["outcome_wiring"] = outcomeWiring->toJson();
-    }
-    if (calendarBindings) {
-        out["calendar_bindings"] = calendarBindings->toJson();
-    }
-    if (recordCalls) {
-        out["record_calls"] = *recordCalls;
-    }
-    return out;
+    return writeFields(kInboundAgent, *this);
 }
 
 QByteArray InboundAgent::toUpdateText() const {
@@ -473,30 +314,7 @@ QByteArray InboundAgent::toUpdateText() const {
 }
 
 InboundAgent InboundAgent::copyWith(const Changes& c) const {
-    InboundAgent a = *this;
-    take(c.didPhoneE164, a.didPhoneE164);
-    take(c.enabled, a.enabled);
-    take(c.businessProfile, a.businessProfile);
-    take(c.businessHours, a.businessHours);
-    take(c.voice, a.voice);
-    take(c.locale, a.locale);
-    take(c.aiModel, a.aiModel);
-    take(c.greeting, a.greeting);
-    take(c.persona, a.persona);
-    take(c.tone, a.tone);
-    take(c.objective, a.objective);
-    take(c.knowledgeBase, a.knowledgeBase);
-    take(c.serviceCatalog, a.serviceCatalog);
-    take(c.employees, a.employees);
-    take(c.constraints, a.constraints);
-    take(c.escalationRules, a.escalationRules);
-    take(c.toolSelection, a.toolSelection);
-    take(c.mcpServerSelections, a.mcpServerSelections);
-    take(c.routing, a.routing);
-    take(c.outcomeWiring, a.outcomeWiring);
-    take(c.calendarBindings, a.calendarBindings);
-    take(c.recordCalls, a.recordCalls);
-    return a;
+    return copyFields(kInboundAgent, *this, c);
 }
 
 } // namespace velquin

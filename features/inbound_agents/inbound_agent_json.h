@@ -6,6 +6,7 @@
 // truncated toward zero).
 
 #include "core/utils/json.h"
+#include "core/utils/wire_fields.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -49,5 +50,154 @@ template <typename T, typename F> OrderedJson arrayOf(const std::vector<T>& item
     return out;
 }
 OrderedJson textArray(const QStringList& items);
+
+// ---- field kinds (wire::field): read under the picked keys, named by the
+// first; written only when set, unless the kind says always ----
+
+namespace kind {
+
+template <typename T> OrderedJson recordJson(const T& item) {
+    if constexpr (requires { item.toOrderedJson(); }) {
+        return item.toOrderedJson();
+    } else {
+        return item.toJson();
+    }
+}
+
+template <typename T> void putRecords(OrderedJson& out, const char* key, const std::vector<T>& items) {
+    if (!items.empty()) {
+        out[key] = arrayOf(items, [](const T& item) { return recordJson(item); });
+    }
+}
+
+// A text left out when empty.
+struct Text {
+    static void read(const Json& json, const wire::Keys& k, QString& v) {
+        v = text(pick(json, k.first, k.second), k.first);
+    }
+    static void write(OrderedJson& out, const char* key, const QString& v) {
+        if (!v.isEmpty()) {
+            out[key] = sstr(v);
+        }
+    }
+};
+
+struct TextAlways : Text {
+    static void write(OrderedJson& out, const char* key, const QString& v) { out[key] = sstr(v); }
+};
+
+// Absent or null is none; an empty text is not written.
+struct OptText {
+    static void read(const Json& json, const wire::Keys& k, std::optional<QString>& v) {
+        v = optText(pick(json, k.first, k.second), k.first);
+    }
+    static void write(OrderedJson& out, const char* key, const std::optional<QString>& v) {
+        if (v && !v->isEmpty()) {
+            out[key] = sstr(*v);
+        }
+    }
+};
+
+// An integer; absent or null keeps the default. Written when positive.
+struct Count {
+    static void read(const Json& json, const wire::Keys& k, qint64& v) {
+        if (const Json* value = pick(json, k.first, k.second)) {
+            v = integer(value, k.first);
+        }
+    }
+    static void write(OrderedJson& out, const char* key, qint64 v) {
+        if (v > 0) {
+            out[key] = v;
+        }
+    }
+};
+
+// Written only when true.
+struct Flag {
+    static void read(const Json& json, const wire::Keys& k, bool& v) {
+        v = flag(pick(json, k.first, k.second), k.first);
+    }
+    static void write(OrderedJson& out, const char* key, bool v) {
+        if (v) {
+            out[key] = true;
+        }
+    }
+};
+
+struct FlagAlways : Flag {
+    static void write(OrderedJson& out, const char* key, bool v) { out[key] = v; }
+};
+
+struct OptFlag {
+    static void read(const Json& json, const wire::Keys& k, std::optional<bool>& v) {
+        v = optFlag(pick(json, k.first, k.second), k.first);
+    }
+    static void write(OrderedJson& out, const char* key, const std::optional<bool>& v) {
+        if (v) {
+            out[key] = *v;
+        }
+    }
+};
+
+// Left out when empty.
+struct Texts {
+    static void read(const Json& json, const wire::Keys& k, QStringList& v) {
+        v = stringList(pick(json, k.first, k.second), k.first);
+    }
+    static void write(OrderedJson& out, const char* key, const QStringList& v) {
+        if (!v.isEmpty()) {
+            out[key] = textArray(v);
+        }
+    }
+};
+
+// A list read strictly (strictObjList); left out when empty.
+template <typename T> struct StrictRecords {
+    static void read(const Json& json, const wire::Keys& k, std::vector<T>& v) {
+        for (const Json* element : strictObjList(pick(json, k.first, k.second), k.first)) {
+            v.push_back(T::fromJson(*element));
+        }
+    }
+    static void write(OrderedJson& out, const char* key, const std::vector<T>& v) { putRecords(out, key, v); }
+};
+
+// A list read leniently (listObj); left out when empty.
+template <typename T> struct Records {
+    static void read(const Json& json, const wire::Keys& k, std::vector<T>& v) {
+        for (const Json* element : listObj(json, k.first, k.second)) {
+            v.push_back(T::fromJson(*element));
+        }
+    }
+    static void write(OrderedJson& out, const char* key, const std::vector<T>& v) { putRecords(out, key, v); }
+};
+
+// A record when the picked value is an object (objOpt); written when set.
+template <typename T> struct Record {
+    static void read(const Json& json, const wire::Keys& k, std::optional<T>& v) {
+        if (const Json* value = objOpt(json, k.first, k.second)) {
+            v = T::fromJson(*value);
+        }
+    }
+    static void write(OrderedJson& out, const char* key, const std::optional<T>& v) {
+        if (v) {
+            out[key] = recordJson(*v);
+        }
+    }
+};
+
+// Read only (see dateTime and optDateTime).
+struct Time {
+    static void read(const Json& json, const wire::Keys& k, QDateTime& v) {
+        v = dateTime(pick(json, k.first, k.second), k.first);
+    }
+};
+
+struct OptTime {
+    static void read(const Json& json, const wire::Keys& k, std::optional<QDateTime>& v) {
+        v = optDateTime(pick(json, k.first, k.second), k.first);
+    }
+};
+
+} // namespace kind
 
 } // namespace velquin::inbound_json

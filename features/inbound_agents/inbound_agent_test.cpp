@@ -68,6 +68,35 @@ TEST(InboundAgentReadTest, WrongKindsFailTheWholeRead) {
     }
 }
 
+TEST(InboundAgentReadTest, AWrongKindNamesTheFirstKeyReadForIt) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {R"({"greeting":5})", "Greeting is not a text"},
+        {R"({"Model":5})", "ai_model is not a text"},
+        {R"({"enabled":"yes"})", "Enabled is not a flag"},
+        {R"({"usage_count":"3"})", "UsageCount is not a number"},
+        {R"({"created_at":"yesterday"})", "CreatedAt is not an ISO-8601 time"},
+        {R"({"business_hours":[{"day":{}}]})", "day is not a text"},
+        {R"({"employees":[{"working_hours":{}}]})", "working_hours is not a list"},
+        {R"({"tool_selection":{"mcp":[1]}})", "mcp is not a list of objects"},
+        {R"({"routing":{"ai_caller_phones":[1]}})", "ai_caller_phones is not a list of texts"},
+        {R"({"calendar_bindings":{"slot_duration_minutes":"30"}})", "slot_duration_minutes is not a number"},
+        // Of several wrong fields the one read first is named.
+        {R"({"record_calls":1,"did_phone_e164":2,"template_id":3})", "TemplateId is not a text"},
+        {R"({"enabled":1,"voice":2})", "Enabled is not a flag"},
+    };
+    for (const auto& c : cases) {
+        try {
+            (void)read(c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const JsonTypeError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.text;
+        }
+    }
+}
+
 TEST(InboundAgentWriteTest, UpdateBodyOrderAndOmissions) {
     InboundAgent a;
     a.agentId = "a1";
