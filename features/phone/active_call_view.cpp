@@ -701,31 +701,10 @@ void ActiveCallView::refreshPicker() {
         return;
     }
     InCallDevicePickerParams p;
-    std::vector<AudioOutputDevice> outputs;
-    for (const AudioOutputDevice& d : state_.audioOutputDevices) {
-        if (!(state_.isAIOrRecordingCall && d.type == AudioOutputType::receiver)) {
-            outputs.push_back(d);
-        }
-    }
-    p.outputs = outputs;
-    p.selectedOutputId = state_.selectedAudioOutputId;
-    p.inputs = state_.audioInputDevices;
-    p.selectedInputId = state_.selectedAudioInputId;
-    p.computerAudioSupported = state_.loopbackSupported;
-    p.computerAudioActive = state_.isLoopbackActive;
+    fillCallDevices(p, state_, true, true);
     p.maxHeight = activeCallPickerMaxHeight(body_->height());
-    p.onOutputSelected = [this](const QString& id) {
-        if (auto v = engine()) {
-            v->tasks().start([v, id](TaskScope::Guard) { return v->selectAudioOutput(id); });
-        }
-        setPickerOpen(false);
-    };
-    p.onInputSelected = [this](const QString& id) {
-        if (auto v = engine()) {
-            v->tasks().start([v, id](TaskScope::Guard) { return v->selectAudioInput(id); });
-        }
-        setPickerOpen(false);
-    };
+    selectDevicesOn(
+        p, [this] { return engine(); }, [this] { setPickerOpen(false); });
     p.onComputerAudioChanged = [this](bool wanted) { setLoopbackGuarded(wanted); };
     p.onClose = [this] { setPickerOpen(false); };
     if (!picker_) {
@@ -813,27 +792,16 @@ void ActiveCallView::showNotice(std::optional<InCallNotice> notice) {
     if (!body_) {
         return;
     }
-    if (!notice_) {
-        if (noticeCard_) {
-            noticeCard_->hide();
-            noticeCard_->deleteLater();
-        }
-        return;
+    const bool shown = showInCallNotice(
+        noticeCard_, notice_, body_, [this] { showNotice(std::nullopt); },
+        [this] {
+            ProviderContainer* c = container();
+            detach(InCallRecordingGuards::openScreenRecordingSettings(c));
+            showNotice(std::nullopt);
+        });
+    if (shown) {
+        placeOverlays();
     }
-    if (!noticeCard_) {
-        noticeCard_ = new InCallNoticeCard(
-            *notice_, [this] { showNotice(std::nullopt); },
-            [this] {
-                ProviderContainer* c = container();
-                detach(InCallRecordingGuards::openScreenRecordingSettings(c));
-                showNotice(std::nullopt);
-            },
-            body_);
-    } else {
-        noticeCard_->setNotice(*notice_);
-    }
-    noticeCard_->show();
-    placeOverlays();
 }
 
 void ActiveCallView::setKeypadShown(bool shown) {
@@ -853,15 +821,7 @@ void ActiveCallView::setPickerOpen(bool open) {
     if (open) {
         qApp->installEventFilter(this);
         if (auto v = engine()) {
-            v->tasks().start([v](TaskScope::Guard guard) -> QCoro::Task<void> {
-                auto outputs = v->refreshAudioOutputDevices();
-                co_await outputs;
-                if (!guard) {
-                    co_return;
-                }
-                auto inputs = v->refreshAudioInputDevices();
-                co_await inputs;
-            });
+            refreshCallDevices(v, true, true);
         }
     } else {
         qApp->removeEventFilter(this);
@@ -917,13 +877,7 @@ void ActiveCallView::startRecordingGuarded() {
     QPointer<ActiveCallView> self(this);
     ProviderContainer* c = container();
     tasks().start([self, v, c](TaskScope::Guard guard) -> QCoro::Task<void> {
-        auto run = InCallRecordingGuards::startRecording(v, c, [self]() -> QCoro::Task<bool> {
-            if (!self) {
-                co_return false;
-            }
-            auto ask = self->requestRecordingConsent();
-            co_return co_await ask;
-        });
+        auto run = InCallRecordingGuards::startRecording(v, c, consentThrough(self));
         const InCallGuardOutcome outcome = co_await run;
         if (guard && self) {
             self->showGuardOutcome(outcome, GuardedAction::recording);
@@ -939,13 +893,7 @@ void ActiveCallView::setLoopbackGuarded(bool enable) {
     QPointer<ActiveCallView> self(this);
     ProviderContainer* c = container();
     tasks().start([self, v, c, enable](TaskScope::Guard guard) -> QCoro::Task<void> {
-        auto run = InCallRecordingGuards::setLoopback(enable, v, c, [self]() -> QCoro::Task<bool> {
-            if (!self) {
-                co_return false;
-            }
-            auto ask = self->requestRecordingConsent();
-            co_return co_await ask;
-        });
+        auto run = InCallRecordingGuards::setLoopback(enable, v, c, consentThrough(self));
         const InCallGuardOutcome outcome = co_await run;
         if (guard && self) {
             self->showGuardOutcome(outcome, enable ? GuardedAction::enableComputerAudio
