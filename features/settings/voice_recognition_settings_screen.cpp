@@ -77,9 +77,9 @@ void VoiceRecognitionSettingsScreen::render() {
     const AppLocalizations t = l10n();
     page_->setTitle(t.settingsVoicerecognitionsettingsscreenVoiceRecognition());
     ProviderContainer* c = container();
-    page_->setBody(recoverableWhen<BasicProfile>(
-        profile_, nullptr, [this](const BasicProfile& profile, QWidget*) { return sections(profile); }, {},
-        [this](QWidget*) -> QWidget* {
+    page_->setBody(profileSettingsBody(
+        profile_, c, [this](const BasicProfile& profile) { return sections(profile); },
+        [this]() -> QWidget* {
             const AppLocalizations tt = l10n();
             auto* column = settingsColumn();
             column->layout()->addWidget(new PlaceholderGroup(
@@ -87,11 +87,6 @@ void VoiceRecognitionSettingsScreen::render() {
                                         tt.voiceRecognitionPurpose(), new PlaceholderSwitchSlot)},
                 60));
             return new SettingsPlaceholder(column);
-        },
-        [c] {
-            if (c) {
-                c->invalidate(profileProvider);
-            }
         },
         t.settingsProfileLoadFailed()));
 }
