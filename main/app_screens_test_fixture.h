@@ -6,6 +6,7 @@
 
 #include "core/auth/auth_service.h"
 #include "core/auth/session_presence.h"
+#include "core/navigation/navigation_rail_controller.h"
 #include "core/router/app_router.h"
 #include "core/router/post_auth_gate.h"
 #include "core/router/route_table.h"
@@ -16,6 +17,7 @@
 #include "tools/testing/test_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
 namespace velquin::testing {
@@ -68,6 +70,42 @@ protected:
     AppRouter& router = AppRouter::instance();
     AppRoot* root = nullptr;
     std::vector<std::pair<QString, RouteBuilder>> builders;
+};
+
+// Signed in on the build page, from where the rail reaches the pages under
+// test; the layout direction and the rail's editor put back after.
+class BuildPageTest : public AppScreensTest {
+protected:
+    void TearDown() override {
+        dropRoot();
+        NavigationRailController::setProfileEditorBuilder({});
+        restoreScreens();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+    void mount(QSize size) {
+        showSignedIn(size, QStringLiteral("me@example.com"));
+        router.go(QStringLiteral("/build"));
+        settle();
+    }
+    template <typename S> S* shown() const {
+        for (S* s : root->findChildren<S*>()) {
+            if (s->isVisible()) {
+                return s;
+            }
+        }
+        return nullptr;
+    }
+    void shot(const QString& name) {
+        const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
+        if (dir.isEmpty()) {
+            return;
+        }
+        // A page still fading in would come out dimmed.
+        QTest::qWait(root->routerView()->lastTransitionMs() + 50);
+        settle();
+        QDir().mkpath(dir);
+        root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
 };
 
 } // namespace velquin::testing

@@ -50,7 +50,7 @@ using fake::ScriptedResponse;
 using velquin::testing::run;
 using velquin::testing::waitUntil;
 
-class InboundAgentsAssemblyTest : public testing::AppScreensTest {
+class InboundAgentsAssemblyTest : public testing::BuildPageTest {
 protected:
     void SetUp() override {
         installScreens();
@@ -80,36 +80,6 @@ protected:
             "GET", "/api/v1/me/inbound-agents/a1/activation-quote",
             ScriptedResponse::json(200, {{"minimum_required_credits", 20}, {"available_credits", 80}}));
         service.on("PATCH", "/api/v1/me/inbound-agents/a1/enabled", ScriptedResponse::json(200, {}));
-    }
-    void TearDown() override {
-        dropRoot();
-        NavigationRailController::setProfileEditorBuilder({});
-        restoreScreens();
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-    }
-    void mount(QSize size) {
-        showSignedIn(size, QStringLiteral("me@example.com"));
-        router.go(QStringLiteral("/build"));
-        settle();
-    }
-    template <typename S> S* shown() const {
-        for (S* s : root->findChildren<S*>()) {
-            if (s->isVisible()) {
-                return s;
-            }
-        }
-        return nullptr;
-    }
-    void shot(const QString& name) {
-        const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
-        if (dir.isEmpty()) {
-            return;
-        }
-        // A page still fading in would come out dimmed.
-        QTest::qWait(root->routerView()->lastTransitionMs() + 50);
-        settle();
-        QDir().mkpath(dir);
-        root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
     InboundAgentsListScreen* listWithRows() {
         InboundAgentsListScreen* list = nullptr;

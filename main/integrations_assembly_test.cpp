@@ -67,7 +67,7 @@ Json calendarList() {
          })}};
 }
 
-class IntegrationsAssemblyTest : public testing::AppScreensTest {
+class IntegrationsAssemblyTest : public testing::BuildPageTest {
 protected:
     void SetUp() override {
         installScreens();
@@ -86,35 +86,6 @@ protected:
             return ScriptedResponse::json(200, {{"mcp_server_selections", saved}});
         });
         service.on("GET", "/api/v1/me/google/calendars", ScriptedResponse::json(200, calendarList()));
-    }
-    void TearDown() override {
-        dropRoot();
-        NavigationRailController::setProfileEditorBuilder({});
-        restoreScreens();
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-    }
-    void mount(QSize size) {
-        showSignedIn(size, QStringLiteral("me@example.com"));
-        router.go(QStringLiteral("/build"));
-        settle();
-    }
-    template <typename S> S* shown() const {
-        for (S* s : root->findChildren<S*>()) {
-            if (s->isVisible()) {
-                return s;
-            }
-        }
-        return nullptr;
-    }
-    void shot(const QString& name) {
-        const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
-        if (dir.isEmpty()) {
-            return;
-        }
-        QTest::qWait(root->routerView()->lastTransitionMs() + 50);
-        settle();
-        QDir().mkpath(dir);
-        root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
     // The home's row once its line reads text.
     IntegrationToolsTile* assistantRowReading(const QString& text) {
