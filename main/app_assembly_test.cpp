@@ -2,6 +2,7 @@
 // root with its title bar, the way a user meets them: the hero beside the
 // form, the language of every text, where the keyboard starts and goes.
 #include "main/app_assembly.h"
+#include "main/app_screens_test_fixture.h"
 
 #include "core/auth/session_presence.h"
 #include "core/i18n/locale_provider.h"
@@ -55,35 +56,17 @@ template <typename T> T* findKind(QWidget* root) {
     return nullptr;
 }
 
-class AssemblyTest : public testing::ServiceTest {
+class AssemblyTest : public testing::AppScreensTest {
 protected:
     void SetUp() override {
-        clock.setAutoAdvance(true, 1000);
         setStartArgumentsForTests(QStringList{});
         setDevicePreferredLocalesSource([] { return std::vector<AppLocale>{AppLocale{}}; });
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
-        router.resetForTests();
-        createContainer();
-        setAppContainer(container.get());
-        for (const RouteDefinition& route : routeTable()) {
-            builders.emplace_back(route.pattern, route.builder);
-        }
-        installAppScreens(*container, router);
+        installScreens();
     }
     void TearDown() override {
-        delete root;
-        clock.advance(60000); // every notice has lived its time
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (auto& [pattern, builder] : builders) {
-            bindRouteBuilder(pattern, builder);
-        }
+        dropRoot();
         AuthShell::setHeroBuilder(nullptr);
-        RouterView::setScaffoldBuilder({});
-        setAppContainer(nullptr);
-        router.resetForTests();
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
+        restoreScreens();
         setStartArgumentsForTests(std::nullopt);
         setDevicePreferredLocalesSource(nullptr);
         setDefaultFormattingLocaleTag(QString());
@@ -135,10 +118,6 @@ protected:
             root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
         }
     }
-
-    AppRouter& router = AppRouter::instance();
-    AppRoot* root = nullptr;
-    std::vector<std::pair<QString, RouteBuilder>> builders;
 };
 
 TEST_F(AssemblyTest, AWideWindowShowsTheHeroBesideTheSignInForm) {

@@ -2,6 +2,7 @@
 // through both first-run pages into the chosen workspace, and the rail's
 // first destination lists every workflow with its readiness.
 #include "main/app_assembly.h"
+#include "main/app_screens_test_fixture.h"
 
 #include "core/auth/auth_service.h"
 #include "core/auth/session_presence.h"
@@ -55,20 +56,11 @@ using fake::ScriptedResponse;
 using velquin::testing::run;
 using velquin::testing::waitUntil;
 
-class BuildAssemblyTest : public testing::ServiceTest, public ::testing::WithParamInterface<int> {
+class BuildAssemblyTest : public testing::AppScreensTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         nowMs = clock.now().toMSecsSinceEpoch();
-        clock.setAutoAdvance(true, 1000);
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
-        router.resetForTests();
-        createContainer();
-        setAppContainer(container.get());
-        for (const RouteDefinition& route : routeTable()) {
-            builders.emplace_back(route.pattern, route.builder);
-        }
-        installAppScreens(*container, router);
+        installScreens();
         service.onHandler("GET", "/api/v1/me/profile", [this](const fake::RecordedRequest&) {
             Json consents = velquin::testing::currentConsents();
             Json profile{{"id", "u1"},
@@ -109,27 +101,12 @@ protected:
                    ScriptedResponse::json(200, {{"contacts", Json::array()}, {"version", 1}}));
     }
     void TearDown() override {
-        delete root;
-        clock.advance(60000);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (auto& [pattern, builder] : builders) {
-            bindRouteBuilder(pattern, builder);
-        }
-        RouterView::setScaffoldBuilder({});
+        dropRoot();
         NavigationRailController::setProfileEditorBuilder({});
-        setAppContainer(nullptr);
-        router.resetForTests();
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
+        restoreScreens();
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }
-    void mount() {
-        run(container->read(authServiceProvider)
-                ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
-        root = new AppRoot(*container, router);
-        root->resize(GetParam(), 800);
-        root->show();
-    }
+    void mount() { showSignedIn({GetParam(), 800}); }
     BuildScreen* build() const {
         for (BuildScreen* s : root->findChildren<BuildScreen*>()) {
             if (s->isVisible()) {
@@ -160,12 +137,9 @@ protected:
                                              QStringLiteral(".png")));
     }
 
-    AppRouter& router = AppRouter::instance();
-    AppRoot* root = nullptr;
     std::atomic<bool> answered{false};
     // The stand-in answers from its own thread: it stamps the test's start.
     std::atomic<qint64> nowMs{0};
-    std::vector<std::pair<QString, RouteBuilder>> builders;
 };
 
 TEST_P(BuildAssemblyTest, ANewUserGoesThroughTheFirstRunIntoTheChosenWorkspace) {

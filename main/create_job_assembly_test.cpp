@@ -3,6 +3,7 @@
 // detail page; a send the service never answered brings the recovery panel
 // back on reopening.
 #include "main/app_assembly.h"
+#include "main/app_screens_test_fixture.h"
 
 #include "core/apm/apm_service.h"
 #include "core/apm/remote_log_service.h"
@@ -44,19 +45,11 @@ namespace fx = velquin::testing::job_fixtures;
 
 const std::string kJobs = "/api/v1/me/jobs";
 
-class CreateJobAssemblyTest : public testing::ServiceTest {
+class CreateJobAssemblyTest : public testing::AppScreensTest {
 protected:
     // The program's journal is made once per process, in the run's data folder.
     void SetUp() override {
-        clock.setAutoAdvance(true, 1000);
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
-        router.resetForTests();
-        createContainer();
-        setAppContainer(container.get());
-        for (const RouteDefinition& route : routeTable())
-            builders.emplace_back(route.pattern, route.builder);
-        installAppScreens(*container, router);
+        installScreens();
         scriptSignedInAccount();
         nlohmann::json consents = velquin::testing::currentConsents();
         consents[sstr(consent_ids::outboundCalling)] = {{"version", sstr(kOutboundCallingVersion)}};
@@ -77,23 +70,11 @@ protected:
                                                                    {"outbound_status", "verified"},
                                                                    {"prepaid_caller_eligible", true}}})}}));
         service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, {{"plan", "free"}}));
-        run(container->read(authServiceProvider)
-                ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
-        root = new AppRoot(*container, router);
-        root->resize(1280, 800);
-        root->show();
+        showSignedIn({1280, 800});
     }
     void TearDown() override {
-        delete root;
-        clock.advance(60000);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (auto& [pattern, builder] : builders)
-            bindRouteBuilder(pattern, builder);
-        RouterView::setScaffoldBuilder({});
-        setAppContainer(nullptr);
-        router.resetForTests();
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
+        dropRoot();
+        restoreScreens();
     }
     template <typename S> S* shown() const {
         QApplication::processEvents();
@@ -139,10 +120,6 @@ protected:
         auto* view = root->findChild<RouterView*>();
         return view ? view->currentModal() : nullptr;
     }
-
-    AppRouter& router = AppRouter::instance();
-    AppRoot* root = nullptr;
-    std::vector<std::pair<QString, RouteBuilder>> builders;
 };
 
 TEST_F(CreateJobAssemblyTest, SendsToTwoRecipientsAndLandsOnTheJob) {

@@ -3,6 +3,7 @@
 // the service and the row recounting; the calendar page refreshing; in both
 // widths, themes and in German and Arabic.
 #include "main/app_assembly.h"
+#include "main/app_screens_test_fixture.h"
 
 #include "core/auth/auth_service.h"
 #include "core/auth/session_presence.h"
@@ -66,19 +67,10 @@ Json calendarList() {
          })}};
 }
 
-class IntegrationsAssemblyTest : public testing::ServiceTest {
+class IntegrationsAssemblyTest : public testing::BuildPageTest {
 protected:
     void SetUp() override {
-        clock.setAutoAdvance(true, 1000);
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
-        router.resetForTests();
-        createContainer();
-        setAppContainer(container.get());
-        for (const RouteDefinition& route : routeTable()) {
-            builders.emplace_back(route.pattern, route.builder);
-        }
-        installAppScreens(*container, router);
+        installScreens();
         scriptSignedInAccount();
         service.on("GET", "/api/v1/me/numbers", ScriptedResponse::json(200, {{"numbers", Json::array()}}));
         service.on("GET", "/api/v1/me/subscriptions", ScriptedResponse::json(200, {{"plan", "free"}}));
@@ -95,54 +87,6 @@ protected:
         });
         service.on("GET", "/api/v1/me/google/calendars", ScriptedResponse::json(200, calendarList()));
     }
-    void TearDown() override {
-        delete root;
-        clock.advance(60000);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (auto& [pattern, builder] : builders) {
-            bindRouteBuilder(pattern, builder);
-        }
-        RouterView::setScaffoldBuilder({});
-        NavigationRailController::setProfileEditorBuilder({});
-        setAppContainer(nullptr);
-        router.resetForTests();
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-    }
-    void mount(QSize size) {
-        run(container->read(authServiceProvider)
-                ->signIn(QStringLiteral("me@example.com"), QStringLiteral("pw")));
-        root = new AppRoot(*container, router);
-        root->resize(size);
-        root->show();
-        router.go(QStringLiteral("/build"));
-        settle();
-    }
-    template <typename S> S* shown() const {
-        for (S* s : root->findChildren<S*>()) {
-            if (s->isVisible()) {
-                return s;
-            }
-        }
-        return nullptr;
-    }
-    void settle() {
-        for (int i = 0; i < 10; ++i) {
-            QApplication::processEvents();
-            QTest::qWait(5);
-        }
-    }
-    void shot(const QString& name) {
-        const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
-        if (dir.isEmpty()) {
-            return;
-        }
-        QTest::qWait(root->routerView()->lastTransitionMs() + 50);
-        settle();
-        QDir().mkpath(dir);
-        root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
     // The home's row once its line reads text.
     IntegrationToolsTile* assistantRowReading(const QString& text) {
         IntegrationToolsTile* tile = nullptr;
@@ -154,9 +98,6 @@ protected:
         return tile;
     }
 
-    AppRouter& router = AppRouter::instance();
-    AppRoot* root = nullptr;
-    std::vector<std::pair<QString, RouteBuilder>> builders;
     std::mutex mutex;
     Json saved = Json::array({{{"server_id", "srv-cal"}, {"enabled_tool_names", {"*"}}}});
 };

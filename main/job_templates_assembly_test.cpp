@@ -3,6 +3,7 @@
 // templates"; duplicate and delete with a refused delete; a new template
 // that needs a name.
 #include "main/app_assembly.h"
+#include "main/app_screens_test_fixture.h"
 
 #include "core/auth/auth_service.h"
 #include "core/auth/session_presence.h"
@@ -66,37 +67,17 @@ Json userTemplate(const std::string& id, const std::string& name) {
     return t;
 }
 
-class JobTemplatesAssemblyTest : public testing::ServiceTest {
+class JobTemplatesAssemblyTest : public testing::AppScreensTest {
 protected:
     void SetUp() override {
-        clock.setAutoAdvance(true, 1000);
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
-        router.resetForTests();
-        createContainer();
-        setAppContainer(container.get());
-        for (const RouteDefinition& route : routeTable())
-            builders.emplace_back(route.pattern, route.builder);
-        installAppScreens(*container, router);
+        installScreens();
         scriptSignedInAccount();
         service.on("GET", "/api/v1/me/ai-models", ScriptedResponse::json(200, {{"models", Json::array()}}));
-        run(container->read(authServiceProvider)
-                ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
-        root = new AppRoot(*container, router);
-        root->resize(1280, 800);
-        root->show();
+        showSignedIn({1280, 800});
     }
     void TearDown() override {
-        delete root;
-        clock.advance(60000);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (auto& [pattern, builder] : builders)
-            bindRouteBuilder(pattern, builder);
-        RouterView::setScaffoldBuilder({});
-        setAppContainer(nullptr);
-        router.resetForTests();
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
+        dropRoot();
+        restoreScreens();
     }
     template <typename S> S* shown() const {
         QApplication::processEvents();
@@ -124,10 +105,6 @@ protected:
             root->findChild<RouterView*>() ? root->findChild<RouterView*>()->currentModal() : nullptr;
         return modal ? modal->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
     }
-
-    AppRouter& router = AppRouter::instance();
-    AppRoot* root = nullptr;
-    std::vector<std::pair<QString, RouteBuilder>> builders;
 };
 
 TEST_F(JobTemplatesAssemblyTest, ABuiltInTemplateIsCopiedEditedAndSavedUnderYourTemplates) {

@@ -2,6 +2,7 @@
 // destination, a row opening its job, both layouts of the detail page, and a
 // user's walk through them in English and Arabic.
 #include "main/app_assembly.h"
+#include "main/app_screens_test_fixture.h"
 
 #include "core/auth/auth_service.h"
 #include "core/auth/session_presence.h"
@@ -54,40 +55,18 @@ using velquin::testing::run;
 using velquin::testing::waitUntil;
 namespace fx = velquin::testing::job_fixtures;
 
-class JobsAssemblyTest : public testing::ServiceTest {
+class JobsAssemblyTest : public testing::AppScreensTest {
 protected:
     void SetUp() override {
-        clock.setAutoAdvance(true, 1000);
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
-        router.resetForTests();
-        createContainer();
-        setAppContainer(container.get());
-        for (const RouteDefinition& route : routeTable())
-            builders.emplace_back(route.pattern, route.builder);
-        installAppScreens(*container, router);
+        installScreens();
         scriptSignedInAccount();
         fx::serveJobs(service);
         testing::serveBuildBasics(service, clock.now());
     }
-    void mount() {
-        run(container->read(authServiceProvider)
-                ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
-        root = new AppRoot(*container, router);
-        root->resize(1280, 800);
-        root->show();
-    }
+    void mount() { showSignedIn({1280, 800}); }
     void TearDown() override {
-        delete root;
-        clock.advance(60000);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (auto& [pattern, builder] : builders)
-            bindRouteBuilder(pattern, builder);
-        RouterView::setScaffoldBuilder({});
-        setAppContainer(nullptr);
-        router.resetForTests();
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
+        dropRoot();
+        restoreScreens();
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }
     template <typename S> S* shown() const {
@@ -98,10 +77,6 @@ protected:
         }
         return nullptr;
     }
-
-    AppRouter& router = AppRouter::instance();
-    AppRoot* root = nullptr;
-    std::vector<std::pair<QString, RouteBuilder>> builders;
 };
 
 // Both routes are built by the program's own assembly, with the id of the path.

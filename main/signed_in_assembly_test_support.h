@@ -19,6 +19,7 @@
 #include "core/widgets/chrome/navigation_rail.h"
 #include "features/profile/profile_tabs.h"
 #include "main/app_root.h"
+#include "main/app_screens_test_fixture.h"
 #include "main/root_state.h"
 #include "tools/testing/service_test.h"
 #include "tools/testing/test_support.h"
@@ -33,19 +34,10 @@
 
 namespace velquin::testing {
 
-class SignedInAssemblyTest : public ServiceTest {
+class SignedInAssemblyTest : public AppScreensTest {
 protected:
     void SetUp() override {
-        clock.setAutoAdvance(true, 1000);
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
-        router.resetForTests();
-        createContainer(overrides());
-        setAppContainer(container.get());
-        for (const RouteDefinition& route : routeTable()) {
-            builders.emplace_back(route.pattern, route.builder);
-        }
-        installAppScreens(*container, router);
+        installScreens(overrides());
         service.on("GET", "/api/v1/me/profile",
                    fake::ScriptedResponse::json(200, {{"id", "u1"},
                                                       {"name", "Ada Lovelace"},
@@ -72,15 +64,8 @@ protected:
         clock.advance(60000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         endRequestsUnderWay();
-        for (auto& [pattern, builder] : builders) {
-            bindRouteBuilder(pattern, builder);
-        }
-        RouterView::setScaffoldBuilder({});
         NavigationRailController::setProfileEditorBuilder({});
-        setAppContainer(nullptr);
-        router.resetForTests();
-        SessionPresence::instance().resetForTests();
-        PostAuthGate::instance().clear();
+        restoreScreens();
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }
     // A request still under way when the fixture ends would go with its
@@ -111,11 +96,7 @@ protected:
     virtual std::vector<ProviderOverride> overrides() { return {}; }
     // Signed in, in the signed-in frame.
     void mount(QSize size) {
-        velquin::testing::run(container->read(authServiceProvider)
-                                  ->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
-        root = new AppRoot(*container, router);
-        root->resize(size);
-        root->show();
+        showSignedIn(size);
         router.go(QStringLiteral("/build"));
         ASSERT_TRUE(velquin::testing::waitUntil([&] {
             return scaffold() != nullptr && scaffold()->isVisible();
@@ -155,12 +136,6 @@ protected:
         }
         return nullptr;
     }
-    void settle() {
-        for (int i = 0; i < 10; ++i) {
-            QApplication::processEvents();
-            QTest::qWait(5);
-        }
-    }
     void shot(const QString& name) {
         const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
         if (dir.isEmpty())
@@ -171,10 +146,7 @@ protected:
         root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
 
-    AppRouter& router = AppRouter::instance();
-    AppRoot* root = nullptr;
     std::unique_ptr<RootState> rootState;
-    std::vector<std::pair<QString, RouteBuilder>> builders;
 };
 
 } // namespace velquin::testing

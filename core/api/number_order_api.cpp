@@ -1,7 +1,7 @@
 #include "core/api/number_order_api.h"
 
 #include "core/api/api_path.h"
-#include "core/api/request_identity.h"
+#include "core/api/journaled_request.h"
 #include "core/models/prepaid_refusal.h"
 #include "core/utils/format_exception.h"
 #include "core/utils/json.h"
@@ -13,26 +13,16 @@ namespace {
 const JournalProtocol kProtocol{QStringLiteral("X-Number-Order-Protocol"), QStringLiteral("prepaid-v1"),
                                 QStringLiteral("Server number-order contract is unavailable")};
 
-// Refuses before sending when the journaled order belongs to another service environment.
 http::Request orderRequest(const http::HttpClient& client, const NumberOrderRequest& order, QString method,
                            QString path) {
-    if (!sameApiEnvironment(client.baseUrl(), QUrl(order.apiBaseUrl()))) {
-        throw FormatException(QStringLiteral("Original API environment changed"));
-    }
-    return journaledProtocolRequest(kProtocol, order.requestId(), std::move(method), std::move(path));
-}
-
-void verifyProtocol(const http::Headers& headers) {
-    verifyJournalProtocol(kProtocol, headers);
+    return journaledRequestOn(client, kProtocol, order.apiBaseUrl(), order.requestId(),
+                              QStringLiteral("Original API environment changed"), std::move(method),
+                              std::move(path));
 }
 
 NumberOrderResult decode(const http::Response& response, const NumberOrderRequest& order) {
-    verifyProtocol(response.headers);
-    const QString missing = QStringLiteral("Missing original number-order result");
-    if (responseIdempotencyKey(response.headers, missing) != order.requestId() ||
-        !response.body.is_object()) {
-        throw FormatException(missing);
-    }
+    verifyJournaledAnswer(kProtocol, response, order.requestId(),
+                          QStringLiteral("Missing original number-order result"));
     return NumberOrderResult::fromJson(response.body, order);
 }
 
@@ -60,24 +50,15 @@ QCoro::Task<std::optional<NumberOrderResult>> statusOn(http::HttpClient& client,
                                          apiPath(u"/me/numbers/orders/{}", order.requestId()));
     request.query.append({QStringLiteral("phone_number"), order.phoneNumber()});
 
-    std::optional<http::HttpFailure> failure;
-    std::optional<http::Response> response;
-    try {
-        auto task = client.fetch(std::move(request), cancelToken);
-        response = co_await task;
-    } catch (const http::HttpFailure& f) {
-        failure = f;
-    }
+    auto sending = fetchJournaled(client, std::move(request), cancelToken);
+    auto [response, failure] = co_await sending;
     if (response) {
         if (response->statusCode != 200) {
             throw FormatException(QStringLiteral("Invalid order status"));
         }
         co_return decode(*response, order);
     }
-    const Json* body = failure->jsonObjectBody();
-    if (failure->statusCode() == 404 && body &&
-        wire::textAt(*body, "code") == QStringLiteral("number_order_not_found")) {
-        verifyProtocol(failure->response()->headers);
+    if (journalNotFound(kProtocol, *failure, QStringLiteral("number_order_not_found"))) {
         co_return std::nullopt;
     }
     throw *failure;
@@ -97,14 +78,8 @@ QCoro::Task<NumberOrderResult> submitOn(http::HttpClient& client, NumberOrderReq
         orderRequest(client, order, QStringLiteral("POST"), QStringLiteral("/me/numbers/order"));
     request.body = Json{{"phone_number", sstr(order.phoneNumber())}};
 
-    std::optional<http::HttpFailure> failure;
-    std::optional<http::Response> response;
-    try {
-        auto task = client.fetch(std::move(request), cancelToken);
-        response = co_await task;
-    } catch (const http::HttpFailure& f) {
-        failure = f;
-    }
+    auto sending = fetchJournaled(client, std::move(request), cancelToken);
+    auto [response, failure] = co_await sending;
     if (response) {
         NumberOrderResult result = decode(*response, order);
         const int expected = result.status == QLatin1String("pending") ? 202 : 200;
@@ -122,7 +97,7 @@ QCoro::Task<NumberOrderResult> submitOn(http::HttpClient& client, NumberOrderReq
                 co_return result;
             }
         } else if (isDefinitiveRefusal(answer.statusCode, *body)) {
-            verifyProtocol(answer.headers);
+            verifyJournalProtocol(kProtocol, answer.headers);
             throw NumberOrderRejected(order, wire::textAt(*body, "code").value_or(QString()),
                                       wire::textAt(*body, "reason"),
                                       wire::dateTimeAt(*body, "did_next_slot_available_at"));

@@ -1,7 +1,7 @@
 #include "core/api/regulatory_submission_api.h"
 
 #include "core/api/api_path.h"
-#include "core/api/request_identity.h"
+#include "core/api/journaled_request.h"
 #include "core/utils/format_exception.h"
 #include "core/utils/json.h"
 
@@ -16,23 +16,14 @@ const QString kGroupsPath = QStringLiteral("/me/numbers/requirement-groups");
 
 http::Request submissionRequest(const http::HttpClient& client, const RegulatoryRequest& submission,
                                 QString method, QString path) {
-    if (!sameApiEnvironment(client.baseUrl(), QUrl(submission.apiBaseUrl()))) {
-        throw FormatException(QStringLiteral("Original environment changed"));
-    }
-    return journaledProtocolRequest(kProtocol, submission.requestId(), std::move(method), std::move(path));
-}
-
-void verifyProtocol(const http::Headers& headers) {
-    verifyJournalProtocol(kProtocol, headers);
+    return journaledRequestOn(client, kProtocol, submission.apiBaseUrl(), submission.requestId(),
+                              QStringLiteral("Original environment changed"), std::move(method),
+                              std::move(path));
 }
 
 RegulatoryResult decode(const http::Response& response, const RegulatoryRequest& submission) {
-    verifyProtocol(response.headers);
-    const QString missing = QStringLiteral("Missing original regulatory result");
-    if (responseIdempotencyKey(response.headers, missing) != submission.requestId() ||
-        !response.body.is_object()) {
-        throw FormatException(missing);
-    }
+    verifyJournaledAnswer(kProtocol, response, submission.requestId(),
+                          QStringLiteral("Missing original regulatory result"));
     RegulatoryResult result = RegulatoryResult::fromJson(response.body, submission);
     const int status = response.statusCode;
     const bool consistent = result.isTerminal() ? (status == 200 || status == 201) : status == 202;
@@ -49,21 +40,12 @@ QCoro::Task<std::optional<RegulatoryResult>> statusOn(http::HttpClient& client, 
     http::Request request = submissionRequest(client, submission, QStringLiteral("GET"), kGroupsPath);
     request.query.append({QStringLiteral("country"), submission.country()});
     request.query.append({QStringLiteral("request_id"), submission.requestId()});
-    std::optional<http::HttpFailure> failure;
-    std::optional<http::Response> response;
-    try {
-        auto task = client.fetch(std::move(request), cancelToken);
-        response = co_await task;
-    } catch (const http::HttpFailure& f) {
-        failure = f;
-    }
+    auto sending = fetchJournaled(client, std::move(request), cancelToken);
+    auto [response, failure] = co_await sending;
     if (response) {
         co_return decode(*response, submission);
     }
-    const Json* body = failure->jsonObjectBody();
-    if (failure->statusCode() == 404 && body &&
-        wire::textAt(*body, "code") == QStringLiteral("regulatory_submission_not_found")) {
-        verifyProtocol(failure->response()->headers);
+    if (journalNotFound(kProtocol, *failure, QStringLiteral("regulatory_submission_not_found"))) {
         co_return std::nullopt;
     }
     throw *failure;

@@ -1,7 +1,6 @@
 #include "core/server_kit/billing_reservation_check.h"
 
 #include "core/api/api_client.h"
-#include "core/auth/session_presence.h"
 #include "core/providers/app_providers.h"
 #include "core/server_kit/server_kit_parts.h"
 #include "core/theme/app_theme.h"
@@ -11,7 +10,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -19,12 +17,6 @@
 #include <utility>
 
 namespace velquin {
-
-namespace {
-constexpr int kRingSize = ServerKitTokens::kCheckRing;
-constexpr int kMinTap = DesignTokens::kMinTapTarget;
-constexpr qreal kRingStroke = ServerKitTokens::kRingStroke;
-} // namespace
 
 QCoro::Task<BillingReservationStatus> loadSharedBillingReservation(BillingReservationTarget target,
                                                                    CancelTokenPtr cancelToken) {
@@ -37,12 +29,8 @@ QCoro::Task<BillingReservationStatus> loadSharedBillingReservation(BillingReserv
 BillingReservationCheck::BillingReservationCheck(BillingReservationCheckParams params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)), hidden_(sessionSignedOut()) {
     setObjectName(QStringLiteral("billingReservation.check"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    connect(&SessionPresence::instance(), &SessionPresence::changed, this,
-            [this](std::optional<bool> present) { onSession(present); });
-    // Now, and again in the language of the window it joins or changes to.
-    followLocalizationScope(this, [this] { rebuild(); });
+    frameKitCheck(
+        this, [this](std::optional<bool> present) { onSession(present); }, [this] { rebuild(); });
 }
 
 BillingReservationCheck::~BillingReservationCheck() {
@@ -170,17 +158,8 @@ void BillingReservationCheck::rebuild() {
                                    &AppColors::textSecondary, "billingReservation.release"));
         }
     }
-    button_ = kitTextButton(checking_ ? QString() : l10n.prepaidReservationCheck(), content_);
+    button_ = kitCheckButton(l10n.prepaidReservationCheck(), checking_, content_, [this] { check(); });
     button_->setObjectName(QStringLiteral("billingReservation.button"));
-    button_->setAccessibleName(l10n.prepaidReservationCheck());
-    button_->setMinimumSize(kMinTap, kMinTap);
-    if (checking_) {
-        button_->setEnabled(false);
-        auto* inside = new QHBoxLayout(button_);
-        inside->setContentsMargins(0, 0, 0, 0);
-        inside->addWidget(new KitRing(kRingSize, kRingStroke, button_), 0, Qt::AlignCenter);
-    }
-    connect(button_, &QPushButton::clicked, this, [this] { check(); });
     column->addWidget(button_, 0, Qt::AlignLeading);
     layout()->addWidget(content_);
     content_->show();

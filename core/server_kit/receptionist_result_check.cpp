@@ -1,7 +1,6 @@
 #include "core/server_kit/receptionist_result_check.h"
 
 #include "core/api/api_client.h"
-#include "core/auth/session_presence.h"
 #include "core/providers/app_providers.h"
 #include "core/server_kit/billing_reservation_check.h"
 #include "core/server_kit/server_kit_parts.h"
@@ -12,7 +11,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,12 +18,6 @@
 #include <utility>
 
 namespace velquin {
-
-namespace {
-constexpr int kRingSize = ServerKitTokens::kCheckRing;
-constexpr qreal kRingStroke = ServerKitTokens::kRingStroke;
-constexpr int kMinTap = DesignTokens::kMinTapTarget;
-} // namespace
 
 QCoro::Task<ReceptionistCallResult> loadSharedReceptionistResult(ReceptionistResultTarget target,
                                                                  CancelTokenPtr cancelToken) {
@@ -38,16 +30,12 @@ QCoro::Task<ReceptionistCallResult> loadSharedReceptionistResult(ReceptionistRes
 ReceptionistResultCheck::ReceptionistResultCheck(ReceptionistResultCheckParams params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)), hidden_(sessionSignedOut()) {
     setObjectName(QStringLiteral("receptionistResult.check"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    connect(&SessionPresence::instance(), &SessionPresence::changed, this,
-            [this](std::optional<bool> present) { onSession(present); });
     watchForegroundLoss(this, [this] {
         invalidate();
         rebuild();
     });
-    // Now, and again in the language of the window it joins or changes to.
-    followLocalizationScope(this, [this] { rebuild(); });
+    frameKitCheck(
+        this, [this](std::optional<bool> present) { onSession(present); }, [this] { rebuild(); });
 }
 
 ReceptionistResultCheck::~ReceptionistResultCheck() {
@@ -254,17 +242,8 @@ void ReceptionistResultCheck::rebuild() {
         reportedHeight_ = block->sizeHint().height();
     }
 
-    button_ = kitTextButton(checking_ ? QString() : l10n.receptionistSavedResultCheck(), content_);
+    button_ = kitCheckButton(l10n.receptionistSavedResultCheck(), checking_, content_, [this] { check(); });
     button_->setObjectName(QStringLiteral("receptionistResult.button"));
-    button_->setAccessibleName(l10n.receptionistSavedResultCheck());
-    button_->setMinimumSize(kMinTap, kMinTap);
-    if (checking_) {
-        button_->setEnabled(false);
-        auto* inside = new QHBoxLayout(button_);
-        inside->setContentsMargins(0, 0, 0, 0);
-        inside->addWidget(new KitRing(kRingSize, kRingStroke, button_), 0, Qt::AlignCenter);
-    }
-    connect(button_, &QPushButton::clicked, this, [this] { check(); });
     column->addWidget(button_, 0, Qt::AlignLeading);
     layout()->addWidget(content_);
     content_->show();

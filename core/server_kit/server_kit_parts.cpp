@@ -7,10 +7,13 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/elided_label.h"
+#include "l10n/localization_scope.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QTimerEvent>
+#include <QVBoxLayout>
 
 namespace velquin {
 
@@ -55,6 +58,30 @@ QPushButton* kitTextButton(const QString& text, QWidget* parent) {
     button->setProperty("variant", QStringLiteral("text"));
     button->setFont(scaledFont(AppTheme::lightTheme().text.labelLarge, textScaleOf(parent)));
     return button;
+}
+
+QPushButton* kitCheckButton(const QString& label, bool checking, QWidget* parent,
+                            std::function<void()> onPress) {
+    QPushButton* button = kitTextButton(checking ? QString() : label, parent);
+    button->setAccessibleName(label);
+    button->setMinimumSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
+    if (checking) {
+        button->setEnabled(false);
+        auto* inside = new QHBoxLayout(button);
+        inside->setContentsMargins(0, 0, 0, 0);
+        inside->addWidget(new KitRing(ServerKitTokens::kCheckRing, ServerKitTokens::kRingStroke, button), 0,
+                          Qt::AlignCenter);
+    }
+    QObject::connect(button, &QPushButton::clicked, button, std::move(onPress));
+    return button;
+}
+
+void frameKitCheck(QWidget* check, std::function<void(std::optional<bool>)> onSession,
+                   std::function<void()> rebuild) {
+    auto* layout = new QVBoxLayout(check);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QObject::connect(&SessionPresence::instance(), &SessionPresence::changed, check, std::move(onSession));
+    followLocalizationScope(check, std::move(rebuild));
 }
 
 bool sessionSignedOut() {

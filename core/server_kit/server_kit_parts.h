@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace velquin {
 
@@ -46,6 +47,16 @@ private:
 
 // A flat text button in the label-large style.
 QPushButton* kitTextButton(const QString& text, QWidget* parent);
+
+// The button of a check: the label, or while checking no text, disabled,
+// with a ring inside; a press calls onPress.
+QPushButton* kitCheckButton(const QString& label, bool checking, QWidget* parent,
+                            std::function<void()> onPress);
+
+// A check's column, told when the session ends and rebuilt now and again in
+// the language of the window it joins or changes to.
+void frameKitCheck(QWidget* check, std::function<void(std::optional<bool>)> onSession,
+                   std::function<void()> rebuild);
 
 // True only when the session is known to be signed out.
 bool sessionSignedOut();

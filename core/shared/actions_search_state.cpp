@@ -14,96 +14,33 @@ const QString kTag = QStringLiteral("ActionsSearch");
 
 UnifiedActionSearchQuery queryOf(const std::map<QString, QString>& params,
                                  const std::optional<QString>& cursor) {
-    auto at = [&params](const char* key) {
-        const auto it = params.find(QString::fromLatin1(key));
-        return it == params.end() ? QString() : it->second;
-    };
-    return {.actor = at("actor"),
-            .category = at("category"),
-            .dateFrom = at("date_from"),
-            .dateTo = at("date_to"),
-            .query = at("q"),
-            .status = at("status"),
+    return {.actor = searchParamAt(params, "actor"),
+            .category = searchParamAt(params, "category"),
+            .dateFrom = searchParamAt(params, "date_from"),
+            .dateTo = searchParamAt(params, "date_to"),
+            .query = searchParamAt(params, "q"),
+            .status = searchParamAt(params, "status"),
             .cursor = cursor.value_or(QString())};
 }
 
-struct HitsPage {
-    std::vector<ActionEventSearchResult> hits;
-    qint64 totalHits = 0;
-    std::optional<QString> nextCursor;
-};
-
 // One malformed hit fails the whole answer.
-HitsPage readHits(const Json& body) {
-    HitsPage page;
-    for (const Json& item : wire::optListAt(body, "items").value_or(Json::array())) {
-        page.hits.push_back(ActionEventSearchResult::fromUnifiedJson(item));
-    }
-    page.totalHits = wire::optIntegerAt(body, "total_hits").value_or(0);
-    page.nextCursor = wire::optTextAt(body, "next_cursor");
-    return page;
+QCoro::Task<SearchFetch<ActionEventSearchResult>>
+fetchHits(std::shared_ptr<ApiClient> api, UnifiedActionSearchQuery query, CancelTokenPtr token) {
+    return fetchSearchPage<ActionEventSearchResult>(
+        [api, query, token] { return api->searchActionsUnified(query, token); },
+        [](const Json& item) { return ActionEventSearchResult::fromUnifiedJson(item); });
 }
 
 } // namespace
 
 ActionsSearchState ActionsSearchState::copyWith(ActionsSearchChanges c) const {
     ActionsSearchState s = *this;
-    if (c.fullTextQuery) {
-        s.fullTextQuery = std::move(*c.fullTextQuery);
-    }
-    if (c.filters) {
-        s.filters = std::move(*c.filters);
-    }
-    if (c.isAdvancedMode) {
-        s.isAdvancedMode = *c.isAdvancedMode;
-    }
-    if (c.isExpanded) {
-        s.isExpanded = *c.isExpanded;
-    }
-    if (c.isSearchActive) {
-        s.isSearchActive = *c.isSearchActive;
-    }
-    if (c.results) {
-        s.results = std::move(*c.results);
-    }
-    if (c.totalHits) {
-        s.totalHits = *c.totalHits;
-    }
-    if (c.nextCursor) {
-        s.nextCursor = std::move(c.nextCursor);
-    }
-    if (c.isLoading) {
-        s.isLoading = *c.isLoading;
-    }
-    if (c.isLoadingMore) {
-        s.isLoadingMore = *c.isLoadingMore;
-    }
-    if (c.error) {
-        s.error = c.error;
-    } else if (c.clearError) {
-        s.error = nullptr;
-    }
-    if (c.clearNextCursor) {
-        s.nextCursor.reset();
-    }
+    applySearchChanges(s, c);
     return s;
 }
 
 ActionsSearchNotifier::ActionsSearchNotifier(std::shared_ptr<ApiClient> api)
-    : StateNotifier(ActionsSearchState{}), api_(std::move(api)), debounce_(scope()) {}
-
-void ActionsSearchNotifier::setFullTextQuery(const QString& query) {
-    ++generation_;
-    setState(state().copyWith({.fullTextQuery = query,
-                               .isLoading = !query.isEmpty() || !state().filters.empty(),
-                               .isLoadingMore = false}));
-    debounce_.restart([this] { tasks().start([this](TaskScope::Guard) { return executeSearch(); }); });
-}
-
-QCoro::Task<void> ActionsSearchNotifier::search() {
-    auto running = executeSearch();
-    co_await running;
-}
+    : SearchNotifier(std::move(api)) {}
 
 std::map<QString, QString> ActionsSearchNotifier::searchParams() const {
     std::map<QString, QString> params;
@@ -127,11 +64,7 @@ std::map<QString, QString> ActionsSearchNotifier::searchParams() const {
             params[QStringLiteral("actor")] = condition.value.value_or(QString());
             break;
         case ActionFilterField::dateRange:
-            if (condition.value && condition.secondValue) {
-                params[QStringLiteral("date_from")] = searchDateParam(*condition.value).value_or(QString());
-                params[QStringLiteral("date_to")] =
-                    searchDateParam(*condition.secondValue).value_or(QString());
-            }
+            addDateRangeParams(params, condition);
             break;
         }
     }
@@ -152,17 +85,8 @@ QCoro::Task<void> ActionsSearchNotifier::executeSearch() {
     setState(state().copyWith(
         {.isSearchActive = true, .isLoading = true, .isLoadingMore = false, .clearError = true}));
     QPointer<QObject> guard(scope());
-    std::shared_ptr<ApiClient> api = api_;
-    const UnifiedActionSearchQuery query = queryOf(searchParams(), std::nullopt);
-    std::optional<HitsPage> page;
-    std::exception_ptr failure;
-    try {
-        auto searching = api->searchActionsUnified(query, tasks().token());
-        const Json body = co_await searching;
-        page = readHits(body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto fetching = fetchHits(api_, queryOf(searchParams(), std::nullopt), tasks().token());
+    auto [page, failure] = co_await fetching;
     if (!guard || generation_ != generation) {
         co_return;
     }
@@ -189,16 +113,8 @@ QCoro::Task<void> ActionsSearchNotifier::loadMore() {
     const UnifiedActionSearchQuery query = queryOf(searchParams(), state().nextCursor);
     setState(state().copyWith({.isLoading = true, .isLoadingMore = true, .clearError = true}));
     QPointer<QObject> guard(scope());
-    std::shared_ptr<ApiClient> api = api_;
-    std::optional<HitsPage> page;
-    std::exception_ptr failure;
-    try {
-        auto searching = api->searchActionsUnified(query, tasks().token());
-        const Json body = co_await searching;
-        page = readHits(body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto fetching = fetchHits(api_, query, tasks().token());
+    auto [page, failure] = co_await fetching;
     if (!guard || generation_ != generation) {
         co_return;
     }
@@ -214,21 +130,6 @@ QCoro::Task<void> ActionsSearchNotifier::loadMore() {
                                .isLoading = false,
                                .isLoadingMore = false,
                                .clearNextCursor = !page->nextCursor.has_value()}));
-}
-
-void ActionsSearchNotifier::clearSearch() {
-    debounce_.cancel();
-    ++generation_;
-    setState(ActionsSearchState{});
-}
-
-void ActionsSearchNotifier::setExpanded(bool expanded) {
-    setState(state().copyWith({.isExpanded = expanded}));
-}
-
-void ActionsSearchNotifier::dispose() {
-    debounce_.cancel();
-    StateNotifier::dispose();
 }
 
 const StateNotifierProvider<ActionsSearchNotifier>

@@ -7,6 +7,7 @@
 #include "core/models/action_response.h"
 #include "core/providers/provider_container.h"
 #include "core/shared/search_filters.h"
+#include "core/shared/search_notifier.h"
 
 #include <QString>
 
@@ -60,30 +61,16 @@ struct ActionsSearchState {
     bool operator==(const ActionsSearchState& other) const = default;
 };
 
-class ActionsSearchNotifier : public StateNotifier<ActionsSearchState> {
+class ActionsSearchNotifier : public SearchNotifier<ActionsSearchState> {
 public:
     explicit ActionsSearchNotifier(std::shared_ptr<ApiClient> api);
 
-    // Every change of the search text; the search runs after 300 ms of quiet.
-    void setFullTextQuery(const QString& query);
-    // Runs the search now (retry, and the re-run after a live change).
-    QCoro::Task<void> search();
     QCoro::Task<void> loadMore();
-    // Back to the initial state; an answer still on its way is dropped.
-    void clearSearch();
-    void setExpanded(bool expanded);
-    void dispose() override;
-
-    quint64 generation() const { return generation_; }
     // The query parameters of the current state (empty values are not sent).
     std::map<QString, QString> searchParams() const;
 
 private:
-    QCoro::Task<void> executeSearch();
-
-    std::shared_ptr<ApiClient> api_;
-    quint64 generation_ = 0;
-    SearchDebounce debounce_;
+    QCoro::Task<void> executeSearch() override;
 };
 
 extern const StateNotifierProvider<ActionsSearchNotifier> actionsSearchProvider;

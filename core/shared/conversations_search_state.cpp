@@ -15,35 +15,27 @@ const QString kTag = QStringLiteral("ConversationsSearch");
 
 ConversationSearchQuery queryOf(const std::map<QString, QString>& params,
                                 const std::optional<QString>& cursor) {
-    auto at = [&params](const char* key) {
-        const auto it = params.find(QString::fromLatin1(key));
-        return it == params.end() ? QString() : it->second;
-    };
-    return {.actor = at("actor"),
-            .dateFrom = at("date_from"),
-            .dateTo = at("date_to"),
-            .query = at("q"),
-            .sentiment = at("sentiment"),
-            .topic = at("topic"),
-            .type = at("type"),
+    return {.actor = searchParamAt(params, "actor"),
+            .dateFrom = searchParamAt(params, "date_from"),
+            .dateTo = searchParamAt(params, "date_to"),
+            .query = searchParamAt(params, "q"),
+            .sentiment = searchParamAt(params, "sentiment"),
+            .topic = searchParamAt(params, "topic"),
+            .type = searchParamAt(params, "type"),
             .cursor = cursor.value_or(QString())};
 }
 
-struct HitsPage {
-    std::vector<ConversationSearchResult> hits;
-    qint64 totalHits = 0;
-    std::optional<QString> nextCursor;
-};
-
-HitsPage readHits(const Json& body) {
-    HitsPage page;
-    for (const Json& item : wire::optListAt(body, "items").value_or(Json::array())) {
-        page.hits.push_back(ConversationSearchResult::fromJson(item));
+QCoro::Task<SearchFetch<ConversationSearchResult>>
+fetchHits(std::shared_ptr<ApiClient> api, ConversationSearchQuery query, CancelTokenPtr token) {
+    auto fetching = fetchSearchPage<ConversationSearchResult>(
+        [api, query, token] { return api->searchConversations(query, token); },
+        [](const Json& item) { return ConversationSearchResult::fromJson(item); });
+    SearchFetch<ConversationSearchResult> fetched = co_await fetching;
+    if (fetched.page) {
+        // An empty cursor ends the paging; sent back, it would repeat page 1.
+        fetched.page->nextCursor = wire::nonEmpty(fetched.page->nextCursor);
     }
-    page.totalHits = wire::optIntegerAt(body, "total_hits").value_or(0);
-    // An empty cursor ends the paging; sent back, it would repeat page 1.
-    page.nextCursor = wire::nonEmpty(wire::optTextAt(body, "next_cursor"));
-    return page;
+    co_return fetched;
 }
 
 } // namespace
@@ -79,69 +71,15 @@ ConversationSearchResult ConversationSearchResult::fromJson(const Json& json) {
 
 ConversationsSearchState ConversationsSearchState::copyWith(ConversationsSearchChanges c) const {
     ConversationsSearchState s = *this;
-    if (c.fullTextQuery) {
-        s.fullTextQuery = std::move(*c.fullTextQuery);
-    }
-    if (c.filters) {
-        s.filters = std::move(*c.filters);
-    }
-    if (c.isAdvancedMode) {
-        s.isAdvancedMode = *c.isAdvancedMode;
-    }
-    if (c.isExpanded) {
-        s.isExpanded = *c.isExpanded;
-    }
-    if (c.isSearchActive) {
-        s.isSearchActive = *c.isSearchActive;
-    }
-    if (c.results) {
-        s.results = std::move(*c.results);
-    }
-    if (c.nextCursor) {
-        s.nextCursor = std::move(c.nextCursor);
-    }
-    if (c.totalHits) {
-        s.totalHits = *c.totalHits;
-    }
-    if (c.isLoading) {
-        s.isLoading = *c.isLoading;
-    }
-    if (c.isLoadingMore) {
-        s.isLoadingMore = *c.isLoadingMore;
-    }
+    applySearchChanges(s, c);
     if (c.hasMore) {
         s.hasMore = *c.hasMore;
-    }
-    if (c.error) {
-        s.error = c.error;
-    } else if (c.clearError) {
-        s.error = nullptr;
-    }
-    if (c.clearNextCursor) {
-        s.nextCursor.reset();
     }
     return s;
 }
 
 ConversationsSearchNotifier::ConversationsSearchNotifier(std::shared_ptr<ApiClient> api)
-    : StateNotifier(ConversationsSearchState{}), api_(std::move(api)), debounce_(scope()) {}
-
-void ConversationsSearchNotifier::setFullTextQuery(const QString& query) {
-    ++generation_;
-    setState(state().copyWith({.fullTextQuery = query,
-                               .isLoading = !query.isEmpty() || !state().filters.empty(),
-                               .isLoadingMore = false}));
-    debounce_.restart([this] { tasks().start([this](TaskScope::Guard) { return executeSearch(); }); });
-}
-
-void ConversationsSearchNotifier::setExpanded(bool expanded) {
-    setState(state().copyWith({.isExpanded = expanded}));
-}
-
-QCoro::Task<void> ConversationsSearchNotifier::search() {
-    auto running = executeSearch();
-    co_await running;
-}
+    : SearchNotifier(std::move(api)) {}
 
 std::map<QString, QString> ConversationsSearchNotifier::searchParams() const {
     std::map<QString, QString> params;
@@ -169,11 +107,7 @@ std::map<QString, QString> ConversationsSearchNotifier::searchParams() const {
             params[QStringLiteral("sentiment")] = value;
             break;
         case ConversationFilterField::dateRange:
-            if (condition.value && condition.secondValue) {
-                params[QStringLiteral("date_from")] = searchDateParam(*condition.value).value_or(QString());
-                params[QStringLiteral("date_to")] =
-                    searchDateParam(*condition.secondValue).value_or(QString());
-            }
+            addDateRangeParams(params, condition);
             break;
         }
     }
@@ -194,17 +128,8 @@ QCoro::Task<void> ConversationsSearchNotifier::executeSearch() {
     setState(state().copyWith(
         {.isSearchActive = true, .isLoading = true, .isLoadingMore = false, .clearError = true}));
     QPointer<QObject> guard(scope());
-    std::shared_ptr<ApiClient> api = api_;
-    const ConversationSearchQuery query = queryOf(searchParams(), std::nullopt);
-    std::optional<HitsPage> page;
-    std::exception_ptr failure;
-    try {
-        auto searching = api->searchConversations(query, tasks().token());
-        const Json body = co_await searching;
-        page = readHits(body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto fetching = fetchHits(api_, queryOf(searchParams(), std::nullopt), tasks().token());
+    auto [page, failure] = co_await fetching;
     if (!guard || generation_ != generation) {
         co_return;
     }
@@ -233,16 +158,8 @@ QCoro::Task<void> ConversationsSearchNotifier::loadMore() {
     const ConversationSearchQuery query = queryOf(searchParams(), state().nextCursor);
     setState(state().copyWith({.isLoading = true, .isLoadingMore = true}));
     QPointer<QObject> guard(scope());
-    std::shared_ptr<ApiClient> api = api_;
-    std::optional<HitsPage> page;
-    std::exception_ptr failure;
-    try {
-        auto searching = api->searchConversations(query, tasks().token());
-        const Json body = co_await searching;
-        page = readHits(body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto fetching = fetchHits(api_, query, tasks().token());
+    auto [page, failure] = co_await fetching;
     if (!guard || generation_ != generation) {
         co_return;
     }
@@ -268,17 +185,6 @@ void ConversationsSearchNotifier::clearAllFilters() {
     } else {
         clearSearch();
     }
-}
-
-void ConversationsSearchNotifier::clearSearch() {
-    debounce_.cancel();
-    ++generation_;
-    setState(ConversationsSearchState{});
-}
-
-void ConversationsSearchNotifier::dispose() {
-    debounce_.cancel();
-    StateNotifier::dispose();
 }
 
 const StateNotifierProvider<ConversationsSearchNotifier>

@@ -6,6 +6,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/shared/search_filters.h"
+#include "core/shared/search_notifier.h"
 #include "core/utils/json.h"
 
 #include <QDateTime>
@@ -75,29 +76,18 @@ struct ConversationsSearchState {
     bool operator==(const ConversationsSearchState& other) const = default;
 };
 
-class ConversationsSearchNotifier : public StateNotifier<ConversationsSearchState> {
+class ConversationsSearchNotifier : public SearchNotifier<ConversationsSearchState> {
 public:
     explicit ConversationsSearchNotifier(std::shared_ptr<ApiClient> api);
 
-    void setFullTextQuery(const QString& query);
-    void setExpanded(bool expanded);
-    // The first page now (the retry of a failed search).
-    QCoro::Task<void> search();
     QCoro::Task<void> loadMore();
     // Empties the conditions; searches again when there is a query, else clears.
     void clearAllFilters();
-    void clearSearch();
-    void dispose() override;
 
-    quint64 generation() const { return generation_; }
     std::map<QString, QString> searchParams() const;
 
 private:
-    QCoro::Task<void> executeSearch();
-
-    std::shared_ptr<ApiClient> api_;
-    quint64 generation_ = 0;
-    SearchDebounce debounce_;
+    QCoro::Task<void> executeSearch() override;
 };
 
 extern const StateNotifierProvider<ConversationsSearchNotifier> conversationsSearchProvider;

@@ -18,6 +18,13 @@ std::optional<QString> searchDateParam(const QString& isoDateTime) {
         .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
+void addDateRangeParams(std::map<QString, QString>& params, const FilterCondition& condition) {
+    if (condition.value && condition.secondValue) {
+        params[QStringLiteral("date_from")] = searchDateParam(*condition.value).value_or(QString());
+        params[QStringLiteral("date_to")] = searchDateParam(*condition.secondValue).value_or(QString());
+    }
+}
+
 SearchDebounce::SearchDebounce(QObject* owner) : timer_(new ClockTimer(owner)) {
     timer_->setSingleShot(true);
     timer_->setInterval(kDelayMs);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <variant>
 
@@ -31,6 +32,9 @@ struct FilterCondition {
 // two-digit month and day ("2025-03-07"); none when it does not parse. A
 // text with a zone gives its UTC date, one without its date as written.
 std::optional<QString> searchDateParam(const QString& isoDateTime);
+
+// A date range condition with both ends sets date_from and date_to.
+void addDateRangeParams(std::map<QString, QString>& params, const FilterCondition& condition);
 
 // A single-shot wait on the process clock; each restart replaces the last.
 // It ends with its owner (a notifier's scope, gone at dispose).

@@ -140,23 +140,35 @@ QWidget* dialogTitle(const QString& text, QWidget* parent) {
 
 namespace {
 
-// The confirmation's layout; without a cancel button it is the one-button notice.
-QWidget* buildConfirmBody(QWidget* /*context*/, const QString& title, const QString& message,
-                          const QString& confirmLabel, bool destructive, bool withCancel,
-                          const std::optional<QString>& cancelText) {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("appConfirmDialog"));
+// A dialog body named name: its column with the title, then gap.
+QVBoxLayout* dialogColumn(QWidget* body, const QString& name, const QString& title, int gap) {
+    body->setObjectName(name);
     body->setAccessibleName(title);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(dialogTitle(title, body));
-    column->addSpacing(ModalTokens::kConfirmTitleGap);
-    auto* text = new RoleLabel(message, &AppTextTheme::bodyLarge, &AppColors::textSecondary, body);
+    column->addSpacing(gap);
+    return column;
+}
+
+// The message in style, then the gap before the actions.
+void addDialogMessage(QVBoxLayout* column, QWidget* body, const QString& message, RoleLabel::StyleOf style) {
+    auto* text = new RoleLabel(message, style, &AppColors::textSecondary, body);
     text->setObjectName(QStringLiteral("appDialogMessage"));
     text->setWordWrap(true);
     column->addWidget(text);
     column->addSpacing(ModalTokens::kActionsGap);
+}
+
+// The confirmation's layout; without a cancel button it is the one-button notice.
+QWidget* buildConfirmBody(QWidget* /*context*/, const QString& title, const QString& message,
+                          const QString& confirmLabel, bool destructive, bool withCancel,
+                          const std::optional<QString>& cancelText) {
+    auto* body = new QWidget;
+    QVBoxLayout* column =
+        dialogColumn(body, QStringLiteral("appConfirmDialog"), title, ModalTokens::kConfirmTitleGap);
+    addDialogMessage(column, body, message, &AppTextTheme::bodyLarge);
 
     auto* actions = new DialogActionRow(body);
     QPushButton* cancel = nullptr;
@@ -209,13 +221,8 @@ QCoro::Task<bool> showAppConfirmDialog(QWidget* context, QString title, QString 
 QWidget* buildAppTextInputDialog(QWidget* /*context*/, const QString& title, const QString& label,
                                  const QString& confirmLabel, const QString& initialValue) {
     auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("appTextInputDialog"));
-    body->setAccessibleName(title);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(dialogTitle(title, body));
-    column->addSpacing(ModalTokens::kPromptTitleGap);
+    QVBoxLayout* column =
+        dialogColumn(body, QStringLiteral("appTextInputDialog"), title, ModalTokens::kPromptTitleGap);
     auto* controller = new AppTextController(initialValue, body);
     auto* confirm = filledButton(confirmLabel, false, nullptr);
     confirm->setObjectName(QStringLiteral("appDialogConfirm"));
@@ -263,18 +270,9 @@ QCoro::Task<std::optional<QString>> showAppTextInputDialog(QWidget* context, QSt
 
 QWidget* buildPermissionSettingsDialog(QWidget* /*context*/, const QString& title, const QString& message) {
     auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("appPermissionDialog"));
-    body->setAccessibleName(title);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(dialogTitle(title, body));
-    column->addSpacing(ModalTokens::kPromptTitleGap);
-    auto* text = new RoleLabel(message, &AppTextTheme::bodyMedium, &AppColors::textSecondary, body);
-    text->setObjectName(QStringLiteral("appDialogMessage"));
-    text->setWordWrap(true);
-    column->addWidget(text);
-    column->addSpacing(ModalTokens::kActionsGap);
+    QVBoxLayout* column =
+        dialogColumn(body, QStringLiteral("appPermissionDialog"), title, ModalTokens::kPromptTitleGap);
+    addDialogMessage(column, body, message, &AppTextTheme::bodyMedium);
     auto* actions = new DialogActionRow(body);
     auto* later = new QPushButton;
     followCatalogueText(later, &AppLocalizations::permissionDialogNotNow);

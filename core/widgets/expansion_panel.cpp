@@ -3,6 +3,7 @@
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_icon.h"
 #include "core/widgets/kit_glyph.h"
+#include "core/widgets/value_motion.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -96,25 +97,9 @@ void ExpansionPanel::setExpanded(bool expanded) {
         bodyBox_->setVisible(expanded_);
     }
     applySemantics();
-    if (motion_) {
-        motion_->stop();
-        motion_->deleteLater();
-    }
-    const int duration = DesignTokens::motionDuration(this);
     const qreal target = expanded_ ? 1 : 0;
-    if (duration <= 0) {
-        setTurn(target);
-    } else {
-        auto* motion = new QVariantAnimation(this);
-        motion->setStartValue(turn_);
-        motion->setEndValue(target);
-        motion->setDuration(duration);
-        motion->setEasingCurve(DesignTokens::kMotionEasing);
-        connect(motion, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant& v) { setTurn(v.toReal()); });
-        motion_ = motion;
-        motion->start(QAbstractAnimation::DeleteWhenStopped);
-    }
+    runValueMotion(this, motion_, DesignTokens::motionDuration(this), turn_, target,
+                   DesignTokens::kMotionEasing, [this](const QVariant& v) { setTurn(v.toReal()); });
     Q_EMIT expandedChanged(expanded_);
 }
 

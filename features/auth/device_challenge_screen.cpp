@@ -65,16 +65,9 @@ void DeviceChallengeScreen::build() {
 
     // Where the title bar stands it is the one back control: it leads to the
     // login, which abandons the pending challenge as this button does.
-    auto* backButton = new AppBackButton(
-        AppBackButtonParams{.onPressed = [this] { goBackToLogin(); }, .deferToTitleBar = true});
-    backButton->setObjectName(QStringLiteral("auth.deviceChallenge.back"));
-    AppPageHeaderParams header;
-    header.leading = backButton;
-    header.localBack = true;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AuthSplitLayout(
-        form, header, [this] { goBackToLogin(); }, this));
+    mountAuthForm(this, form,
+                  localBackHeader(QStringLiteral("auth.deviceChallenge.back"), [this] { goBackToLogin(); }),
+                  [this] { goBackToLogin(); });
 
     connect(code_->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
     installEscapeBack(this, [this] { goBackToLogin(); });

@@ -98,10 +98,7 @@ void ForgotPasswordScreen::build() {
     column->addStretch(1);
 
     AppPageHeaderParams header;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AuthSplitLayout(
-        form, header, [this] { back(); }, this));
+    mountAuthForm(this, form, header, [this] { back(); });
     connect(email_->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
     installEscapeBack(this, [this] { back(); });
     retranslate();
@@ -192,10 +189,7 @@ void ResetPasswordScreen::build() {
     column->addStretch(1);
 
     AppPageHeaderParams header;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AuthSplitLayout(
-        form, header, [this] { back(); }, this));
+    mountAuthForm(this, form, header, [this] { back(); });
 
     // Editing a field removes its own error.
     connect(code_->edit(), &QLineEdit::textChanged, this, [this] {

@@ -95,10 +95,8 @@ void MFAVerificationScreen::build() {
     backButton->setObjectName(QStringLiteral("auth.mfa.back"));
     AppPageHeaderParams header;
     header.leading = backButton;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     const auto back = [this] { BackNavigation::popOrGo(this, QStringLiteral("/login")); };
-    layout->addWidget(new AuthSplitLayout(form, header, back, this));
+    mountAuthForm(this, form, header, back);
 
     for (AutofillField* field : {totpField_, backupField_}) {
         connect(field->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });

@@ -119,10 +119,7 @@ void SignupScreen::build() {
     backButton->setObjectName(QStringLiteral("auth.signup.back"));
     AppPageHeaderParams header;
     header.leading = backButton;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AuthSplitLayout(
-        form, header, [this] { back(); }, this));
+    mountAuthForm(this, form, header, [this] { back(); });
 
     for (AutofillField* field : {name_, email_}) {
         connect(field->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });

@@ -57,16 +57,8 @@ void VerificationScreen::build() {
 
     // Where the title bar stands it is the one back control: it leads to the
     // login, which abandons the pending verification as this button does.
-    auto* backButton =
-        new AppBackButton(AppBackButtonParams{.onPressed = [this] { back(); }, .deferToTitleBar = true});
-    backButton->setObjectName(QStringLiteral("auth.verify.back"));
-    AppPageHeaderParams header;
-    header.leading = backButton;
-    header.localBack = true;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AuthSplitLayout(
-        form, header, [this] { back(); }, this));
+    mountAuthForm(this, form, localBackHeader(QStringLiteral("auth.verify.back"), [this] { back(); }),
+                  [this] { back(); });
 
     connect(code_->edit(), &QLineEdit::textChanged, this, [this] { refresh(); });
     installEscapeBack(this, [this] { back(); });

@@ -21,6 +21,7 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/auth_fields.h"
+#include "core/widgets/chat_composer_parts.h"
 #include "core/widgets/chrome/app_glass_container.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/paginated_list_view.h"
@@ -186,12 +187,7 @@ void AiChatScreen::build() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(DesignTokens::kSpace8);
     auto* fieldColumn = new QVBoxLayout;
-    composer_ = new QPlainTextEdit;
-    composer_->setObjectName(QStringLiteral("aiChat.composer"));
-    composer_->setFrameShape(QFrame::NoFrame);
-    composer_->setTabChangesFocus(true);
-    composer_->installEventFilter(this);
-    composer_->viewport()->setAutoFillBackground(false);
+    composer_ = chatComposerField(QStringLiteral("aiChat.composer"), this);
     composer_->setAutoFillBackground(false);
     installCodePointLimit(composer_);
     counter_ = new QLabel;
@@ -201,11 +197,7 @@ void AiChatScreen::build() {
     fieldColumn->addWidget(counter_, 0, Qt::AlignTrailing);
     row->addLayout(fieldColumn, 1);
     send_ = new QToolButton;
-    send_->setObjectName(QStringLiteral("aiChat.send"));
-    send_->setIcon(appDirectionalIcon(icon_glyphs::send, &AppColors::onTint));
-    send_->setIconSize(QSize(20, 20));
-    send_->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
-    send_->setFocusPolicy(Qt::StrongFocus);
+    styleChatSendButton(send_, QStringLiteral("aiChat.send"));
     send_->setAutoFillBackground(true);
     connect(send_, &QToolButton::clicked, this, [this] { send(); });
     row->addWidget(send_, 0, Qt::AlignBottom);
@@ -284,10 +276,7 @@ void AiChatScreen::retheme() {
         return;
     const AppColors& c = colors();
     const AppTextTheme& type = textThemeOf(this);
-    composer_->setFont(type.bodyMedium.font());
-    const int line = QFontMetrics(composer_->font()).lineSpacing();
-    composer_->setMinimumHeight(line + 12);
-    composer_->setMaximumHeight(line * 4 + 12);
+    setChatComposerType(composer_, type.bodyMedium.font(), 4);
     QPalette p = send_->palette();
     p.setColor(QPalette::Button, c.tint);
     p.setColor(QPalette::Window, c.tint);

@@ -25,6 +25,26 @@ DeviceList readDeviceList(const Json& body) {
     return out;
 }
 
+DeviceManagementState withDeviceList(DeviceManagementState state, DeviceList read) {
+    state.error = nullptr;
+    state.devices = std::move(read.devices);
+    state.deviceLimit = read.deviceLimit;
+    state.activeCount = read.activeCount;
+    state.loading = false;
+    return state;
+}
+
+DeviceManagementState withLoadFailure(DeviceManagementState state, std::exception_ptr error) {
+    state.loading = false;
+    state.error = std::move(error);
+    return state;
+}
+
+DeviceManagementState withRemoving(DeviceManagementState state, std::optional<QString> deviceId) {
+    state.removingId = std::move(deviceId);
+    return state;
+}
+
 DeviceManagementNotifier::DeviceManagementNotifier(std::shared_ptr<ApiClient> api,
                                                    std::shared_ptr<AuthService> auth)
     : StateNotifier(DeviceManagementState{}), api_(std::move(api)), auth_(std::move(auth)) {}
@@ -42,22 +62,13 @@ QCoro::Task<void> DeviceManagementNotifier::load() {
             co_return;
         }
         DeviceList read = readDeviceList(body);
-        next = state();
-        next.error = nullptr;
-        next.devices = std::move(read.devices);
-        next.deviceLimit = read.deviceLimit;
-        next.activeCount = read.activeCount;
-        next.loading = false;
-        setState(next);
+        setState(withDeviceList(state(), std::move(read)));
     } catch (...) {
         devError(QStringLiteral("Failed to load devices"), kTag, LogError::of(std::current_exception()));
         if (!mounted()) {
             co_return;
         }
-        next = state();
-        next.loading = false;
-        next.error = std::current_exception();
-        setState(next);
+        setState(withLoadFailure(state(), std::current_exception()));
     }
 }
 
@@ -72,9 +83,7 @@ QCoro::Task<DeviceRemoval> DeviceManagementNotifier::remove(QString deviceId) {
     if (!removable || deviceId.isEmpty()) {
         co_return result;
     }
-    DeviceManagementState marking = state();
-    marking.removingId = deviceId;
-    setState(marking);
+    setState(withRemoving(state(), deviceId));
     try {
         auto removal = api_->removeDevice(deviceId, tasks().token());
         co_await std::move(removal);
@@ -101,9 +110,7 @@ QCoro::Task<DeviceRemoval> DeviceManagementNotifier::remove(QString deviceId) {
         result.error = std::current_exception();
     }
     if (mounted() && state().removingId == deviceId) {
-        DeviceManagementState cleared = state();
-        cleared.removingId.reset();
-        setState(cleared);
+        setState(withRemoving(state(), std::nullopt));
     }
     co_return result;
 }

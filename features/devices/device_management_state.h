@@ -36,6 +36,13 @@ struct DeviceList {
 };
 DeviceList readDeviceList(const Json& body);
 
+// After a load: the list read in (no error, not loading), or its failure
+// with the list kept.
+DeviceManagementState withDeviceList(DeviceManagementState state, DeviceList read);
+DeviceManagementState withLoadFailure(DeviceManagementState state, std::exception_ptr error);
+// The device being signed out, or none.
+DeviceManagementState withRemoving(DeviceManagementState state, std::optional<QString> deviceId);
+
 // How a removal ended, for the screen to tell the user.
 struct DeviceRemoval {
     enum class Outcome {

@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+#include <functional>
 #include <optional>
 
 namespace velquin {
@@ -22,5 +24,18 @@ QCoro::Task<std::optional<QString>> firstRunUserId(ProviderContainer* container)
 // profile again. A failed POST marks nothing.
 QCoro::Task<void> completeFirstRun(ProviderContainer* container, QString userId, Json changes,
                                    bool outcomesAnswered);
+
+struct FirstRunCompletion {
+    // Nothing was sent: the page went (alive said no once the user was
+    // read), or no one is signed in and the app went to the login.
+    bool stopped = false;
+    // The save's failure; none when it saved.
+    std::exception_ptr failure;
+};
+
+// completeFirstRun for the signed-in user.
+QCoro::Task<FirstRunCompletion> completeFirstRunForSignedIn(ProviderContainer* container, Json changes,
+                                                            bool outcomesAnswered,
+                                                            std::function<bool()> alive);
 
 } // namespace velquin

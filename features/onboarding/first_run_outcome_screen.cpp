@@ -254,23 +254,14 @@ void FirstRunOutcomeScreen::skip() {
     render();
     QPointer<FirstRunOutcomeScreen> self(this);
     tasks().start([self, c](TaskScope::Guard guard) -> QCoro::Task<void> {
-        auto reading = firstRunUserId(c);
-        const std::optional<QString> userId = co_await std::move(reading);
-        if (!guard || !self) {
+        auto completing = completeFirstRunForSignedIn(
+            c, Json{{"first_run_completed", true}, {"first_run_outcomes_version", 1}}, true,
+            [&] { return guard && self; });
+        const FirstRunCompletion done = co_await std::move(completing);
+        if (done.stopped) {
             co_return;
         }
-        if (!userId) {
-            AppRouter::instance().go(QStringLiteral("/login"));
-            co_return;
-        }
-        std::exception_ptr failure;
-        try {
-            auto saving = completeFirstRun(
-                c, *userId, Json{{"first_run_completed", true}, {"first_run_outcomes_version", 1}}, true);
-            co_await std::move(saving);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const std::exception_ptr failure = done.failure;
         if (!failure) {
             FirstRunTelemetry::record(FirstRunEvent::outcomesSkipped);
             if (guard && self) {

@@ -138,23 +138,14 @@ void NotificationsPermissionScreen::continueOn() {
     render();
     QPointer<NotificationsPermissionScreen> self(this);
     tasks().start([self, c](TaskScope::Guard guard) -> QCoro::Task<void> {
-        auto reading = firstRunUserId(c);
-        const std::optional<QString> userId = co_await std::move(reading);
-        if (!guard || !self) {
+        // Completes the first run without answering its question.
+        auto completing = completeFirstRunForSignedIn(c, Json{{"first_run_completed", true}}, false,
+                                                      [&] { return guard && self; });
+        const FirstRunCompletion done = co_await std::move(completing);
+        if (done.stopped) {
             co_return;
         }
-        if (!userId) {
-            AppRouter::instance().go(QStringLiteral("/login"));
-            co_return;
-        }
-        std::exception_ptr failure;
-        try {
-            // Completes the first run without answering its question.
-            auto saving = completeFirstRun(c, *userId, Json{{"first_run_completed", true}}, false);
-            co_await std::move(saving);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const std::exception_ptr failure = done.failure;
         if (!guard || !self) {
             co_return;
         }

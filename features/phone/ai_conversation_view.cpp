@@ -349,39 +349,11 @@ void AiConversationView::refreshPicker() {
     }
     const bool meeting = experience_ == VoIPCallExperience::voiceMemo;
     InCallDevicePickerParams p;
-    if (*picker_ == Picker::audio) {
-        std::vector<AudioOutputDevice> outputs;
-        for (const AudioOutputDevice& d : state_.audioOutputDevices) {
-            if (!(state_.isAIOrRecordingCall && d.type == AudioOutputType::receiver)) {
-                outputs.push_back(d);
-            }
-        }
-        p.outputs = outputs;
-        p.selectedOutputId = state_.selectedAudioOutputId;
-        if (!meeting) {
-            p.inputs = state_.audioInputDevices;
-            p.selectedInputId = state_.selectedAudioInputId;
-            p.computerAudioSupported = state_.loopbackSupported;
-        }
-    } else {
-        p.inputs = state_.audioInputDevices;
-        p.selectedInputId = state_.selectedAudioInputId;
-        p.computerAudioSupported = state_.loopbackSupported;
-    }
-    p.computerAudioActive = state_.isLoopbackActive;
+    const bool audio = *picker_ == Picker::audio;
+    fillCallDevices(p, state_, audio, !audio || !meeting);
     p.maxHeight = aiPickerMaxHeight(body_->height());
-    p.onOutputSelected = [this](const QString& id) {
-        if (auto v = engine()) {
-            v->tasks().start([v, id](TaskScope::Guard) { return v->selectAudioOutput(id); });
-        }
-        closePicker();
-    };
-    p.onInputSelected = [this](const QString& id) {
-        if (auto v = engine()) {
-            v->tasks().start([v, id](TaskScope::Guard) { return v->selectAudioInput(id); });
-        }
-        closePicker();
-    };
+    selectDevicesOn(
+        p, [this] { return engine(); }, [this] { closePicker(); });
     p.onComputerAudioChanged = [this](bool wanted) { setLoopbackGuarded(wanted); };
     p.onClose = [this] { closePicker(); };
     if (!pickerCard_) {
@@ -494,19 +466,7 @@ void AiConversationView::togglePicker(Picker picker) {
     if (auto v = engine()) {
         const bool inputs = picker == Picker::microphone || experience_ != VoIPCallExperience::voiceMemo;
         const bool outputs = picker == Picker::audio;
-        v->tasks().start([v, inputs, outputs](TaskScope::Guard guard) -> QCoro::Task<void> {
-            if (outputs) {
-                auto o = v->refreshAudioOutputDevices();
-                co_await o;
-                if (!guard) {
-                    co_return;
-                }
-            }
-            if (inputs) {
-                auto i = v->refreshAudioInputDevices();
-                co_await i;
-            }
-        });
+        refreshCallDevices(v, outputs, inputs);
     }
     refresh();
 }
@@ -548,26 +508,15 @@ void AiConversationView::showNotice(std::optional<InCallNotice> notice) {
     if (!body_) {
         return;
     }
-    if (!notice_) {
-        if (noticeCard_) {
-            noticeCard_->hide();
-            noticeCard_->deleteLater();
-        }
-        return;
+    const bool shown = showInCallNotice(
+        noticeCard_, notice_, body_, [this] { showNotice(std::nullopt); },
+        [this] {
+            detach(InCallRecordingGuards::openScreenRecordingSettings(container()));
+            showNotice(std::nullopt);
+        });
+    if (shown) {
+        place();
     }
-    if (!noticeCard_) {
-        noticeCard_ = new InCallNoticeCard(
-            *notice_, [this] { showNotice(std::nullopt); },
-            [this] {
-                detach(InCallRecordingGuards::openScreenRecordingSettings(container()));
-                showNotice(std::nullopt);
-            },
-            body_);
-    } else {
-        noticeCard_->setNotice(*notice_);
-    }
-    noticeCard_->show();
-    place();
 }
 
 QCoro::Task<bool> AiConversationView::requestRecordingConsent() {
@@ -582,13 +531,7 @@ void AiConversationView::setLoopbackGuarded(bool enable) {
     QPointer<AiConversationView> self(this);
     ProviderContainer* c = container();
     tasks().start([self, v, c, enable](TaskScope::Guard guard) -> QCoro::Task<void> {
-        auto run = InCallRecordingGuards::setLoopback(enable, v, c, [self]() -> QCoro::Task<bool> {
-            if (!self) {
-                co_return false;
-            }
-            auto ask = self->requestRecordingConsent();
-            co_return co_await ask;
-        });
+        auto run = InCallRecordingGuards::setLoopback(enable, v, c, consentThrough(self));
         const InCallGuardOutcome outcome = co_await run;
         if (!guard || !self) {
             co_return;

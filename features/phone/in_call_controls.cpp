@@ -371,4 +371,22 @@ void InCallNoticeCard::showEvent(QShowEvent* event) {
     announceAlert(this);
 }
 
+bool showInCallNotice(QPointer<InCallNoticeCard>& card, const std::optional<InCallNotice>& notice,
+                      QWidget* parent, std::function<void()> onClose, std::function<void()> onSettings) {
+    if (!notice) {
+        if (card) {
+            card->hide();
+            card->deleteLater();
+        }
+        return false;
+    }
+    if (!card) {
+        card = new InCallNoticeCard(*notice, std::move(onClose), std::move(onSettings), parent);
+    } else {
+        card->setNotice(*notice);
+    }
+    card->show();
+    return true;
+}
+
 } // namespace velquin

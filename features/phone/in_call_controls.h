@@ -9,6 +9,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/interactive_surface.h"
 
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -155,5 +156,10 @@ private:
     QWidget* settingsGap_;
     InCallCloseButton* close_;
 };
+
+// Puts notice on card, made in parent the first time; with none, hides the
+// card and lets it go. True when the card shows a notice.
+bool showInCallNotice(QPointer<InCallNoticeCard>& card, const std::optional<InCallNotice>& notice,
+                      QWidget* parent, std::function<void()> onClose, std::function<void()> onSettings);
 
 } // namespace velquin

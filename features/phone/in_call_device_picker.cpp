@@ -1,5 +1,6 @@
 #include "features/phone/in_call_device_picker.h"
 
+#include "core/calling/voip_service.h"
 #include "core/constants/icon_glyphs.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
@@ -210,6 +211,57 @@ QSize InCallDevicePicker::sizeHint() const {
     const int height =
         std::min(params_.maxHeight, header + content + 2 * kShadowMargin + DesignTokens::kSpace8);
     return {400, height};
+}
+
+void fillCallDevices(InCallDevicePickerParams& p, const VoIPState& state, bool withOutputs, bool withInputs) {
+    if (withOutputs) {
+        std::vector<AudioOutputDevice> outputs;
+        for (const AudioOutputDevice& d : state.audioOutputDevices) {
+            if (!(state.isAIOrRecordingCall && d.type == AudioOutputType::receiver)) {
+                outputs.push_back(d);
+            }
+        }
+        p.outputs = outputs;
+        p.selectedOutputId = state.selectedAudioOutputId;
+    }
+    if (withInputs) {
+        p.inputs = state.audioInputDevices;
+        p.selectedInputId = state.selectedAudioInputId;
+        p.computerAudioSupported = state.loopbackSupported;
+    }
+    p.computerAudioActive = state.isLoopbackActive;
+}
+
+void selectDevicesOn(InCallDevicePickerParams& p, std::function<std::shared_ptr<VoIPService>()> engine,
+                     std::function<void()> close) {
+    p.onOutputSelected = [engine, close](const QString& id) {
+        if (auto v = engine()) {
+            v->tasks().start([v, id](TaskScope::Guard) { return v->selectAudioOutput(id); });
+        }
+        close();
+    };
+    p.onInputSelected = [engine, close](const QString& id) {
+        if (auto v = engine()) {
+            v->tasks().start([v, id](TaskScope::Guard) { return v->selectAudioInput(id); });
+        }
+        close();
+    };
+}
+
+void refreshCallDevices(const std::shared_ptr<VoIPService>& voip, bool outputs, bool inputs) {
+    voip->tasks().start([v = voip, inputs, outputs](TaskScope::Guard guard) -> QCoro::Task<void> {
+        if (outputs) {
+            auto o = v->refreshAudioOutputDevices();
+            co_await o;
+            if (!guard) {
+                co_return;
+            }
+        }
+        if (inputs) {
+            auto i = v->refreshAudioInputDevices();
+            co_await i;
+        }
+    });
 }
 
 } // namespace velquin

@@ -8,6 +8,7 @@
 #include "features/phone/in_call_controls.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace velquin {
 
 class AppListTile;
 class ElidedLabel;
+class VoIPService;
 
 struct InCallDevicePickerParams {
     // None: the picker lists no outputs (a microphone picker).
@@ -34,6 +36,15 @@ struct InCallDevicePickerParams {
     std::function<void()> onClose;
     int maxHeight = 440;
 };
+
+// The call's devices for a picker: the outputs (no earpiece on an AI or
+// recording call), the microphones with the computer-audio offer, or both.
+void fillCallDevices(InCallDevicePickerParams& p, const VoIPState& state, bool withOutputs, bool withInputs);
+// A chosen device is selected on the engine of the moment, then close runs.
+void selectDevicesOn(InCallDevicePickerParams& p, std::function<std::shared_ptr<VoIPService>()> engine,
+                     std::function<void()> close);
+// Asks the engine for fresh device lists, the outputs first.
+void refreshCallDevices(const std::shared_ptr<VoIPService>& voip, bool outputs, bool inputs);
 
 class InCallDevicePicker : public InCallCard {
     Q_OBJECT

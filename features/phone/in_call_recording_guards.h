@@ -7,6 +7,7 @@
 
 #include "core/providers/provider_container.h"
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -40,6 +41,17 @@ QUrl screenRecordingSettingsLink();
 QCoro::Task<bool> hasRecordingResponsibilityConsent(ProviderContainer* container);
 
 using RecordingConsentRequest = std::function<QCoro::Task<bool>()>;
+
+// Asks through the view's requestRecordingConsent; a view gone answers no.
+template <typename View> RecordingConsentRequest consentThrough(QPointer<View> view) {
+    return [view]() -> QCoro::Task<bool> {
+        if (!view) {
+            co_return false;
+        }
+        auto ask = view->requestRecordingConsent();
+        co_return co_await ask;
+    };
+}
 
 struct InCallRecordingGuards {
     static QCoro::Task<InCallGuardOutcome> startRecording(std::shared_ptr<VoIPService> voip,

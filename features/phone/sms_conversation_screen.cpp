@@ -25,6 +25,7 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/app_page_header.h"
 #include "core/widgets/auth_fields.h"
+#include "core/widgets/chat_composer_parts.h"
 #include "core/widgets/chrome/app_glass_container.h"
 #include "core/widgets/contact_avatar.h"
 #include "core/widgets/paginated_list_view.h"
@@ -298,23 +299,14 @@ void SmsConversationScreen::build() {
     auto* row = new QHBoxLayout(composerRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(DesignTokens::kSpace8);
-    composer_ = new QPlainTextEdit;
-    composer_->setObjectName(QStringLiteral("sms.composer"));
-    composer_->setFrameShape(QFrame::NoFrame);
-    composer_->setTabChangesFocus(true);
-    composer_->viewport()->setAutoFillBackground(false);
-    composer_->installEventFilter(this);
+    composer_ = chatComposerField(QStringLiteral("sms.composer"), this);
     auto* glass = new AppGlassContainer({.inset = QMargins(16, 6, 16, 6), .radius = 28});
     glass->setObjectName(QStringLiteral("sms.composerField"));
     glass->setChild(composer_);
     glass->setRingedField(composer_);
     row->addWidget(glass, 1);
     send_ = new RoundSendButton;
-    send_->setObjectName(QStringLiteral("sms.send"));
-    send_->setIcon(appDirectionalIcon(icon_glyphs::send, &AppColors::onTint));
-    send_->setIconSize(QSize(20, 20));
-    send_->setFixedSize(DesignTokens::kMinTapTarget, DesignTokens::kMinTapTarget);
-    send_->setFocusPolicy(Qt::StrongFocus);
+    styleChatSendButton(send_, QStringLiteral("sms.send"));
     connect(send_, &QToolButton::clicked, this, [this] { sendMessage(); });
     row->addWidget(send_, 0, Qt::AlignBottom);
     spinner_ = new AuthButtonSpinner(20);
@@ -449,10 +441,7 @@ void SmsConversationScreen::retranslate() {
     header_ = header;
     composer_->setPlaceholderText(t.phoneSmsconversationscreenTypeAMessage());
     composer_->setAccessibleName(t.phoneSmsconversationscreenTypeAMessage());
-    composer_->setFont(jobs::textTheme(this).bodyMedium.font());
-    const int line = QFontMetrics(composer_->font()).lineSpacing();
-    composer_->setMinimumHeight(line + 12);
-    composer_->setMaximumHeight(line * 5 + 12);
+    setChatComposerType(composer_, jobs::textTheme(this).bodyMedium.font(), 5);
     fitComposer();
     send_->setToolTip(t.commonSend());
     send_->setAccessibleName(t.commonSend());

@@ -93,12 +93,7 @@ AppDropdownField* AIVoiceSettingsScreen::modelField() const {
 }
 
 void AIVoiceSettingsScreen::build() {
-    page_ = new SettingsPage({.title = l10n().settingsAivoicesettingsscreenAiVoice()});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page_);
-    leaveOnEscape(
-        this, [this] { return !saving_; }, [this] { BackNavigation::popOrGo(this); });
+    page_ = mountVoicePage(this, l10n().settingsAivoicesettingsscreenAiVoice(), [this] { return !saving_; });
     if (ProviderContainer* c = container()) {
         watch(localeProvider, [this](const AppLocaleState& state) {
             languageTag_ = state.languageTag();

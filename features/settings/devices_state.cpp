@@ -22,19 +22,10 @@ QCoro::Task<void> DevicesNotifier::load() {
         auto listing = api_->listDevices(tasks().token());
         const Json body = co_await std::move(listing);
         DeviceList read = readDeviceList(body);
-        next = state();
-        next.error = nullptr;
-        next.devices = std::move(read.devices);
-        next.deviceLimit = read.deviceLimit;
-        next.activeCount = read.activeCount;
-        next.loading = false;
-        setState(next);
+        setState(withDeviceList(state(), std::move(read)));
     } catch (...) {
         devError(QStringLiteral("Failed to load devices"), kTag, LogError::of(std::current_exception()));
-        next = state();
-        next.loading = false;
-        next.error = std::current_exception();
-        setState(next);
+        setState(withLoadFailure(state(), std::current_exception()));
     }
 }
 
@@ -44,9 +35,7 @@ QCoro::Task<DeviceRemovalResult> DevicesNotifier::remove(QString deviceId) {
     if (deviceId.isEmpty() || state().removingId) {
         co_return result;
     }
-    DeviceManagementState marking = state();
-    marking.removingId = deviceId;
-    setState(marking);
+    setState(withRemoving(state(), deviceId));
     try {
         auto removal = api_->removeDevice(deviceId, tasks().token());
         co_await std::move(removal);
@@ -60,9 +49,7 @@ QCoro::Task<DeviceRemovalResult> DevicesNotifier::remove(QString deviceId) {
         co_await std::move(reloading);
     }
     if (mounted() && state().removingId == deviceId) {
-        DeviceManagementState cleared = state();
-        cleared.removingId.reset();
-        setState(cleared);
+        setState(withRemoving(state(), std::nullopt));
     }
     co_return result;
 }

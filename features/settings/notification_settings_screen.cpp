@@ -94,18 +94,13 @@ void NotificationSettingsScreen::render() {
     const AppLocalizations t = l10n();
     page_->setTitle(t.onboardingNotifTitle());
     ProviderContainer* c = container();
-    page_->setBody(recoverableWhen<BasicProfile>(
-        profile_, nullptr, [this](const BasicProfile& profile, QWidget*) { return sections(profile); }, {},
-        [t](QWidget*) -> QWidget* {
+    page_->setBody(profileSettingsBody(
+        profile_, c, [this](const BasicProfile& profile) { return sections(profile); },
+        [t]() -> QWidget* {
             return new SettingsPlaceholder(new PlaceholderGroup(
                 {new TextRowPlaceholder(t.settingsNotificationsettingsscreenAllNotifications(), std::nullopt,
                                         new PlaceholderSwitchSlot)},
                 kDividerIndent));
-        },
-        [c] {
-            if (c) {
-                c->invalidate(profileProvider);
-            }
         },
         t.settingsProfileLoadFailed()));
 }

@@ -73,9 +73,9 @@ void RecordingSettingsScreen::render() {
     const AppLocalizations t = l10n();
     page_->setTitle(t.settingsRecordingsettingsscreenCallRecording());
     ProviderContainer* c = container();
-    page_->setBody(recoverableWhen<BasicProfile>(
-        profile_, nullptr, [this](const BasicProfile& profile, QWidget*) { return sections(profile); }, {},
-        [](QWidget*) -> QWidget* {
+    page_->setBody(profileSettingsBody(
+        profile_, c, [this](const BasicProfile& profile) { return sections(profile); },
+        []() -> QWidget* {
             auto* column = settingsColumn();
             column->layout()->addWidget(new PlaceholderSectionHeader);
             QList<QWidget*> rows;
@@ -84,11 +84,6 @@ void RecordingSettingsScreen::render() {
             }
             column->layout()->addWidget(new PlaceholderGroup(rows, DesignTokens::kSpace16));
             return new SettingsPlaceholder(column);
-        },
-        [c] {
-            if (c) {
-                c->invalidate(profileProvider);
-            }
         },
         t.settingsProfileLoadFailed()));
 }

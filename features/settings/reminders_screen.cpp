@@ -76,16 +76,11 @@ void RemindersScreen::render() {
     if (!shown.value && !shown.hasError()) {
         shown.value = profile_.kept;
     }
-    page_->setBody(recoverableWhen<BasicProfile>(
-        shown, nullptr, [this](const BasicProfile& profile, QWidget*) { return content(profile); }, {},
-        [](QWidget*) -> QWidget* {
+    page_->setBody(profileSettingsBody(
+        shown, c, [this](const BasicProfile& profile) { return content(profile); },
+        []() -> QWidget* {
             return new SettingsPlaceholder(new PlaceholderGroup(
                 {new PlaceholderListRow(nullptr, true, new PlaceholderSwitchSlot)}, DesignTokens::kSpace16));
-        },
-        [c] {
-            if (c) {
-                c->invalidate(profileProvider);
-            }
         },
         t.settingsProfileLoadFailed()));
 }

@@ -2,6 +2,7 @@
 
 #include "core/constants/icon_glyphs.h"
 #include "core/router/router_view.h"
+#include "core/shared/shared_providers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
@@ -12,6 +13,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_glyph.h"
 #include "core/widgets/pull_to_refresh.h"
+#include "core/widgets/recovery_views.h"
 #include "core/widgets/root_frame.h"
 #include "core/widgets/shimmer.h"
 #include "features/settings/settings_placeholders.h"
@@ -276,6 +278,20 @@ void dropWhenUnwatched(ProviderContainer& container, const ProviderBase& provide
     if (container.exists(provider) && !container.elementFor(provider).hasListeners()) {
         container.invalidate(provider);
     }
+}
+
+QWidget* profileSettingsBody(const AsyncValue<BasicProfile>& profile, ProviderContainer* container,
+                             std::function<QWidget*(const BasicProfile&)> sections,
+                             std::function<QWidget*()> placeholder, const QString& failed) {
+    return recoverableWhen<BasicProfile>(
+        profile, nullptr, [sections](const BasicProfile& value, QWidget*) { return sections(value); }, {},
+        [placeholder](QWidget*) { return placeholder(); },
+        [container] {
+            if (container) {
+                container->invalidate(profileProvider);
+            }
+        },
+        failed);
 }
 
 } // namespace velquin

@@ -27,6 +27,7 @@ class QScrollArea;
 namespace velquin {
 
 struct AppTextTheme;
+struct BasicProfile;
 class AppListTile;
 class AppPageHeader;
 class PullToRefresh;
@@ -98,6 +99,13 @@ bool settingsHeaderIconBusy(const QPushButton* button);
 
 // An empty column without margins or spacing, for a page's body.
 QWidget* settingsColumn(QWidget* parent = nullptr);
+
+// A page body on the signed-in profile: sections once it is in, placeholder
+// while it loads, on a failure the error view titled failed whose retry
+// reads the profile again.
+QWidget* profileSettingsBody(const AsyncValue<BasicProfile>& profile, ProviderContainer* container,
+                             std::function<QWidget*(const BasicProfile&)> sections,
+                             std::function<QWidget*()> placeholder, const QString& failed);
 // The child inside the margins.
 QWidget* padded(QWidget* child, QMargins margins);
 

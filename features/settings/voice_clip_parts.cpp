@@ -2,6 +2,7 @@
 
 #include "core/constants/icon_glyphs.h"
 #include "core/i18n/formats.h"
+#include "core/navigation/external_links.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/accessible_role.h"
@@ -10,6 +11,7 @@
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kit_glyph.h"
+#include "features/auth/auth_action_button.h"
 #include "features/settings/settings_page.h"
 #include "l10n/app_localizations.h"
 
@@ -192,6 +194,30 @@ QWidget* voiceRecordControls(const VoiceRecordControlsParams& p) {
     return box;
 }
 
+QWidget* voiceClipChoice(const VoiceClipChoiceParams& p) {
+    const AppLocalizations t = AppLocalizations::of(p.context);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(DesignTokens::kSpace12);
+    const QString discardName = p.name + QStringLiteral(".discard");
+    auto* discard = new AuthActionButton(AuthActionButton::Kind::outlined, discardName);
+    discard->setObjectName(discardName);
+    discard->setLabel(t.commonDiscard());
+    discard->setEnabled(p.enabled);
+    QObject::connect(discard, &QPushButton::clicked, discard, p.onDiscard);
+    const QString saveName = p.name + QStringLiteral(".save");
+    auto* save = new AuthActionButton(AuthActionButton::Kind::filled, saveName);
+    save->setObjectName(saveName);
+    save->setLabel(p.saveLabel);
+    save->setBusy(p.saving);
+    save->setEnabled(p.enabled);
+    QObject::connect(save, &QPushButton::clicked, save, p.onSave);
+    h->addWidget(discard, 1);
+    h->addWidget(save, 1);
+    return row;
+}
+
 void leaveOnEscape(QWidget* page, std::function<bool()> mayLeave, std::function<void()> leave) {
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -201,6 +227,15 @@ void leaveOnEscape(QWidget* page, std::function<bool()> mayLeave, std::function<
                              leave();
                          }
                      });
+}
+
+SettingsPage* mountVoicePage(QWidget* screen, const QString& title, std::function<bool()> mayLeave) {
+    auto* page = new SettingsPage({.title = title});
+    auto* layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    leaveOnEscape(screen, std::move(mayLeave), [screen] { BackNavigation::popOrGo(screen); });
+    return page;
 }
 
 } // namespace velquin

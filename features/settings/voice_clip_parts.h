@@ -11,6 +11,8 @@
 
 namespace velquin {
 
+class SettingsPage;
+
 struct VoicePlayerCardParams {
     const QWidget* context = nullptr; // where the texts and type come from
     QString name; // object-name prefix: name + ".play", ".slider", ".position", ".duration", ".delete"
@@ -43,8 +45,24 @@ struct VoiceRecordControlsParams {
 
 QWidget* voiceRecordControls(const VoiceRecordControlsParams& params);
 
+struct VoiceClipChoiceParams {
+    const QWidget* context = nullptr;
+    QString name; // object-name prefix: name + ".discard", name + ".save"
+    QString saveLabel;
+    bool enabled = true;
+    bool saving = false; // the save button's busy mark
+    std::function<void()> onDiscard;
+    std::function<void()> onSave;
+};
+
+// Discard and save side by side, under a recording not yet kept.
+QWidget* voiceClipChoice(const VoiceClipChoiceParams& params);
+
 // Escape anywhere on the page leaves it through leave, unless mayLeave says
 // no (a save is running).
 void leaveOnEscape(QWidget* page, std::function<bool()> mayLeave, std::function<void()> leave);
+
+// A settings page filling screen; Escape goes back unless mayLeave says no.
+SettingsPage* mountVoicePage(QWidget* screen, const QString& title, std::function<bool()> mayLeave);
 
 } // namespace velquin

@@ -13,7 +13,6 @@
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/section_labels.h"
-#include "features/auth/auth_action_button.h"
 #include "features/consents/consent_actions.h"
 #include "features/settings/settings_page.h"
 #include "features/settings/settings_placeholders.h"
@@ -21,7 +20,6 @@
 #include "features/settings/voice_clip_session.h"
 #include "l10n/app_localizations.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,12 +53,8 @@ QWidget* VoiceRecognitionSettingsScreen::pageRoot() const {
 }
 
 void VoiceRecognitionSettingsScreen::build() {
-    page_ = new SettingsPage({.title = l10n().settingsVoicerecognitionsettingsscreenVoiceRecognition()});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page_);
-    leaveOnEscape(
-        this, [this] { return !busy_; }, [this] { BackNavigation::popOrGo(this); });
+    page_ = mountVoicePage(this, l10n().settingsVoicerecognitionsettingsscreenVoiceRecognition(),
+                           [this] { return !busy_; });
     if (container()) {
         watch(profileProvider, [this](const AsyncValue<BasicProfile>& value) {
             profile_ = value;
@@ -83,9 +77,9 @@ void VoiceRecognitionSettingsScreen::render() {
     const AppLocalizations t = l10n();
     page_->setTitle(t.settingsVoicerecognitionsettingsscreenVoiceRecognition());
     ProviderContainer* c = container();
-    page_->setBody(recoverableWhen<BasicProfile>(
-        profile_, nullptr, [this](const BasicProfile& profile, QWidget*) { return sections(profile); }, {},
-        [this](QWidget*) -> QWidget* {
+    page_->setBody(profileSettingsBody(
+        profile_, c, [this](const BasicProfile& profile) { return sections(profile); },
+        [this]() -> QWidget* {
             const AppLocalizations tt = l10n();
             auto* column = settingsColumn();
             column->layout()->addWidget(new PlaceholderGroup(
@@ -93,11 +87,6 @@ void VoiceRecognitionSettingsScreen::render() {
                                         tt.voiceRecognitionPurpose(), new PlaceholderSwitchSlot)},
                 60));
             return new SettingsPlaceholder(column);
-        },
-        [c] {
-            if (c) {
-                c->invalidate(profileProvider);
-            }
         },
         t.settingsProfileLoadFailed()));
 }
@@ -166,26 +155,13 @@ QWidget* VoiceRecognitionSettingsScreen::sections(const BasicProfile& profile) {
         fresh.onSeek = [this](int seconds) { session_->seekSeconds(seconds); };
         column->addWidget(voicePlayerCard(fresh));
         column->addSpacing(DesignTokens::kSpace16);
-        auto* row = new QWidget;
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(DesignTokens::kSpace12);
-        auto* discard = new AuthActionButton(AuthActionButton::Kind::outlined,
-                                             QStringLiteral("voiceRecognition.discard"));
-        discard->setObjectName(QStringLiteral("voiceRecognition.discard"));
-        discard->setLabel(t.commonDiscard());
-        discard->setEnabled(!busy_);
-        QObject::connect(discard, &QPushButton::clicked, this, [this] { session_->discardClip(); });
-        auto* save =
-            new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("voiceRecognition.save"));
-        save->setObjectName(QStringLiteral("voiceRecognition.save"));
-        save->setLabel(t.settingsVoicerecognitionsettingsscreenSaveSample());
-        save->setBusy(busy_);
-        save->setEnabled(!busy_);
-        QObject::connect(save, &QPushButton::clicked, this, [this] { saveRecording(); });
-        h->addWidget(discard, 1);
-        h->addWidget(save, 1);
-        column->addWidget(row);
+        column->addWidget(voiceClipChoice({.context = this,
+                                           .name = QStringLiteral("voiceRecognition"),
+                                           .saveLabel = t.settingsVoicerecognitionsettingsscreenSaveSample(),
+                                           .enabled = !busy_,
+                                           .saving = busy_,
+                                           .onDiscard = [this] { session_->discardClip(); },
+                                           .onSave = [this] { saveRecording(); }}));
     } else {
         VoiceRecordControlsParams controls;
         controls.context = this;

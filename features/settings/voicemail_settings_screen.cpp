@@ -84,12 +84,8 @@ QWidget* VoicemailSettingsScreen::pageRoot() const {
 }
 
 void VoicemailSettingsScreen::build() {
-    page_ = new SettingsPage({.title = l10n().settingsVoicemailsettingsscreenEnableVoicemail()});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page_);
-    leaveOnEscape(
-        this, [this] { return !busy_; }, [this] { BackNavigation::popOrGo(this); });
+    page_ = mountVoicePage(this, l10n().settingsVoicemailsettingsscreenEnableVoicemail(),
+                           [this] { return !busy_; });
     if (container()) {
         watch(serviceAvailabilityProvider, [this](const ServiceAvailability& value) {
             availability_ = value;
@@ -228,26 +224,13 @@ QWidget* VoicemailSettingsScreen::sections(const BasicProfile& profile) {
                 t.settingsVoicerecognitionsettingsscreenPreviewRecording(),
                 QStringLiteral("voicemail.recorded"), [this] { playRecordedFile(); }, true));
             column->addSpacing(DesignTokens::kSpace12);
-            auto* row = new QWidget;
-            auto* h = new QHBoxLayout(row);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(DesignTokens::kSpace12);
-            auto* discard =
-                new AuthActionButton(AuthActionButton::Kind::outlined, QStringLiteral("voicemail.discard"));
-            discard->setObjectName(QStringLiteral("voicemail.discard"));
-            discard->setLabel(t.commonDiscard());
-            discard->setEnabled(!busy_);
-            QObject::connect(discard, &QPushButton::clicked, this, [this] { discardRecording(); });
-            auto* save =
-                new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("voicemail.save"));
-            save->setObjectName(QStringLiteral("voicemail.save"));
-            save->setLabel(t.settingsVoicemailsettingsscreenSaveGreeting());
-            save->setBusy(busy_ && !actionBusy_);
-            save->setEnabled(!busy_);
-            QObject::connect(save, &QPushButton::clicked, this, [this] { saveRecording(); });
-            h->addWidget(discard, 1);
-            h->addWidget(save, 1);
-            column->addWidget(row);
+            column->addWidget(voiceClipChoice({.context = this,
+                                               .name = QStringLiteral("voicemail"),
+                                               .saveLabel = t.settingsVoicemailsettingsscreenSaveGreeting(),
+                                               .enabled = !busy_,
+                                               .saving = busy_ && !actionBusy_,
+                                               .onDiscard = [this] { discardRecording(); },
+                                               .onSave = [this] { saveRecording(); }}));
         } else {
             VoiceRecordControlsParams controls;
             controls.context = this;

@@ -11,6 +11,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/glass/glass_panel.h"
 #include "core/widgets/media_watch.h"
+#include "core/widgets/value_motion.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "l10n/message_format.h"
@@ -356,26 +357,11 @@ void IslandCells::setSelectedIndex(int index) {
         static_cast<IslandCell*>(cells_[i])->setSelected(i == index);
     }
     const QRectF to = cellRect(index);
-    if (motion_) {
-        motion_->stop();
-        motion_->deleteLater();
-    }
-    const int ms = DesignTokens::motionDuration(this);
-    if (ms <= 0) {
-        indicator_ = to;
-        update();
-        return;
-    }
-    motion_ = new QVariantAnimation(this);
-    motion_->setDuration(ms);
-    motion_->setEasingCurve(DesignTokens::kMotionEasing);
-    motion_->setStartValue(indicator_);
-    motion_->setEndValue(to);
-    connect(motion_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        indicator_ = v.toRectF();
-        update();
-    });
-    motion_->start(QAbstractAnimation::DeleteWhenStopped);
+    runValueMotion(this, motion_, DesignTokens::motionDuration(this), indicator_, to,
+                   DesignTokens::kMotionEasing, [this](const QVariant& v) {
+                       indicator_ = v.toRectF();
+                       update();
+                   });
 }
 
 void IslandCells::paintEvent(QPaintEvent*) {
@@ -658,26 +644,11 @@ void BottomBar::setHandleShown(bool shown) {
     if (handleT_ == target && !handleMotion_) {
         return;
     }
-    if (handleMotion_) {
-        handleMotion_->stop();
-        handleMotion_->deleteLater();
-    }
-    const int ms = DesignTokens::motionDuration(this);
-    if (ms <= 0) {
-        handleT_ = target;
-        relayout();
-        return;
-    }
-    handleMotion_ = new QVariantAnimation(this);
-    handleMotion_->setDuration(ms);
-    handleMotion_->setEasingCurve(QEasingCurve::OutCubic);
-    handleMotion_->setStartValue(handleT_);
-    handleMotion_->setEndValue(target);
-    connect(handleMotion_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        handleT_ = v.toReal();
-        relayout();
-    });
-    handleMotion_->start(QAbstractAnimation::DeleteWhenStopped);
+    runValueMotion(this, handleMotion_, DesignTokens::motionDuration(this), handleT_, target,
+                   QEasingCurve::OutCubic, [this](const QVariant& v) {
+                       handleT_ = v.toReal();
+                       relayout();
+                   });
 }
 
 void BottomBar::relayout() {

@@ -8,6 +8,7 @@
 #include "core/widgets/glass/glass_panel.h"
 #include "core/widgets/media_watch.h"
 #include "core/widgets/root_frame.h"
+#include "core/widgets/value_motion.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -56,26 +57,11 @@ void GlassIslandTab::setSelected(bool selected, bool animate) {
     s.selected = selected;
     setSemantics(s);
     const qreal target = selected ? 1 : 0;
-    if (motion_) {
-        motion_->stop();
-        motion_->deleteLater();
-    }
     const int ms = animate ? DesignTokens::motionDuration(this) : 0;
-    if (ms <= 0) {
-        shown_ = target;
-        update();
-        return;
-    }
-    motion_ = new QVariantAnimation(this);
-    motion_->setDuration(ms);
-    motion_->setEasingCurve(DesignTokens::kMotionEasing);
-    motion_->setStartValue(shown_);
-    motion_->setEndValue(target);
-    connect(motion_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    runValueMotion(this, motion_, ms, shown_, target, DesignTokens::kMotionEasing, [this](const QVariant& v) {
         shown_ = v.toReal();
         update();
     });
-    motion_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void GlassIslandTab::paintBackground(QPainter* painter) {
