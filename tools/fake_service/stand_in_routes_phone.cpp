@@ -32,7 +32,8 @@ void StandInAccount::Impl::installPhone() {
     route("GET", "/me/contacts", [](const RecordedRequest& r, Json& db) {
         Json out = page(db["contacts"], r, "contacts", "next_cursor", 500);
         out["version"] = db["contacts_version"];
-        out["last_updated"] = isoTime(std::time(nullptr));
+        // When the book last changed, as the service answers it.
+        out["last_updated"] = db.value("contacts_updated_at", isoTime(std::time(nullptr)));
         if (!out.contains("next_cursor")) {
             out["next_cursor"] = "";
         }
@@ -47,6 +48,7 @@ void StandInAccount::Impl::installPhone() {
         c["created_at"] = now();
         db["contacts"].push_back(c);
         db["contacts_version"] = db["contacts_version"].get<int>() + 1;
+        db["contacts_updated_at"] = now();
         c["version"] = db["contacts_version"];
         push("contact_created", {{"contact_id", c["contact_id"]}, {"version", db["contacts_version"]}});
         return ScriptedResponse::json(201, c);
@@ -61,6 +63,7 @@ void StandInAccount::Impl::installPhone() {
         changed["source"] = c->value("source", "manual");
         *c = changed;
         db["contacts_version"] = db["contacts_version"].get<int>() + 1;
+        db["contacts_updated_at"] = now();
         changed["version"] = db["contacts_version"];
         push("contact_updated", {{"contact_id", id}, {"version", db["contacts_version"]}});
         return ok(changed);
@@ -71,6 +74,7 @@ void StandInAccount::Impl::installPhone() {
             return refusal(404, "contact_not_found", "Contact not found");
         }
         db["contacts_version"] = db["contacts_version"].get<int>() + 1;
+        db["contacts_updated_at"] = now();
         push("contact_deleted", {{"contact_id", id}, {"version", db["contacts_version"]}});
         return ok({{"version", db["contacts_version"]}});
     });

@@ -838,6 +838,7 @@ Json sampleAccount(std::time_t now, const std::string& origin, int contactCount)
                                  {"created_at", isoTime(now - 5 * kDay)}}})}};
     db["contacts"] = contacts(now, contactCount);
     db["contacts_version"] = 1;
+    db["contacts_updated_at"] = isoTime(now);
     db["recents"] = recents(now);
     db["usage"] = usageHistory(now);
     db["devices"] = devices(now);
