@@ -3,14 +3,25 @@
 #include "core/logging/dev_log.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace velquin {
+
+namespace {
+
+quint64 nextStoreNumber() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+} // namespace
 
 ActionList::ActionList(QList<SharedAction> items) {
     if (items.isEmpty()) {
         return;
     }
     store_ = std::make_shared<Store>();
+    store_->number = nextStoreNumber();
     store_->items.assign(items.begin(), items.end());
     size_ = items.size();
 }
@@ -95,6 +106,18 @@ bool ActionList::operator==(const ActionList& other) const {
     return true;
 }
 
+std::optional<QVarLengthArray<qsizetype, 4>> ActionList::replacedSince(const ActionList& before) const {
+    if (isSameAs(before)) {
+        return QVarLengthArray<qsizetype, 4>();
+    }
+    // The stretch the replacing copy was made of: places keep their numbers.
+    if (store_ && before.store_ && store_->origin == before.store_->number && begin_ == before.begin_ &&
+        size_ == before.size_ && begin_ == store_->front) {
+        return store_->replaced;
+    }
+    return std::nullopt;
+}
+
 bool ActionList::endsWith(const ActionList& tail) const {
     if (tail.size_ > size_) {
         return false;
@@ -113,6 +136,7 @@ bool ActionList::endsWith(const ActionList& tail) const {
 
 std::shared_ptr<ActionList::Store> ActionList::ownStore() const {
     auto store = std::make_shared<Store>();
+    store->number = nextStoreNumber();
     if (store_) {
         const auto from = store_->items.begin() + static_cast<std::ptrdiff_t>(begin_ - store_->front);
         store->items.assign(from, from + static_cast<std::ptrdiff_t>(size_));
@@ -154,6 +178,8 @@ ActionList ActionList::withReplaced(const QVarLengthArray<qsizetype, 1>& at, con
     for (const qsizetype i : at) {
         store->items[static_cast<size_t>(i)] = item;
     }
+    store->origin = store_ ? store_->number : 0;
+    store->replaced.append(at.constData(), at.size());
     return ActionList(std::move(store), begin_, size_);
 }
 
@@ -161,7 +187,9 @@ ActionList ActionList::withReplaced(const std::vector<std::pair<qsizetype, Share
     std::shared_ptr<Store> store = ownStore();
     for (const auto& [i, item] : changes) {
         store->items[static_cast<size_t>(i)] = item;
+        store->replaced.append(i);
     }
+    store->origin = store_ ? store_->number : 0;
     return ActionList(std::move(store), begin_, size_);
 }
 

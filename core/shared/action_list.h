@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,11 @@ class ActionList {
         // one share it, so an entry may name another list's place: a look-up
         // checks the place. Lists live on one thread.
         std::shared_ptr<QHash<QString, QVarLengthArray<qsizetype, 1>>> index;
+        // Made by replacing entries of a list of the store numbered origin:
+        // the indexes replaced in that list's stretch.
+        quint64 number = 0;
+        quint64 origin = 0;
+        QVarLengthArray<qsizetype, 4> replaced;
         const SharedAction& at(qsizetype p) const { return items[static_cast<size_t>(p - front)]; }
         qsizetype end() const { return front + static_cast<qsizetype>(items.size()); }
     };
@@ -94,6 +100,9 @@ public:
     bool isSameAs(const ActionList& other) const {
         return store_ == other.store_ && begin_ == other.begin_ && size_ == other.size_;
     }
+    // The indexes at which this list holds other items than before, when it
+    // was made from before by replacing entries alone; none when not known.
+    std::optional<QVarLengthArray<qsizetype, 4>> replacedSince(const ActionList& before) const;
     // Whether the last entries are tail's, the same items in the same order.
     bool endsWith(const ActionList& tail) const;
 

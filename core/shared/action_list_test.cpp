@@ -176,6 +176,16 @@ TEST(ActionListTest, SameEqualAndTail) {
     EXPECT_FALSE(base.endsWith(grown));
     EXPECT_TRUE(base.endsWith(ActionList()));
     EXPECT_TRUE(without(base, QStringLiteral("zz")).isSameAs(base));
+
+    // Which entries a replacing copy changed, known only against the list it copied.
+    using Indexes = QVarLengthArray<qsizetype, 4>;
+    EXPECT_EQ(changed.replacedSince(base), std::optional<Indexes>(Indexes{1}));
+    EXPECT_EQ(copy.replacedSince(base), std::optional<Indexes>(Indexes{}));
+    EXPECT_EQ(replaced(grown, item("a")).replacedSince(grown), std::optional<Indexes>(Indexes{1}));
+    EXPECT_EQ(appended(changed, listOf({"z"})).replacedSince(base), std::nullopt);
+    EXPECT_EQ(grown.replacedSince(base), std::nullopt);
+    EXPECT_EQ(base.replacedSince(changed), std::nullopt);
+    EXPECT_EQ(changed.replacedSince(rebuilt), std::nullopt);
     EXPECT_TRUE(ActionList().isSameAs(without(listOf({"a"}), QStringLiteral("a"))));
 }
 

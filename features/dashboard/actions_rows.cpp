@@ -451,17 +451,26 @@ std::optional<std::vector<RowChange>> changeInPlace(const ActionList& before, co
     if (now.size() != before.size() || places.size() != static_cast<size_t>(now.size()))
         return std::nullopt;
     QHash<QString, const ActionResponse*> changed;
-    // The very list: no item changed.
-    const qsizetype scanned = now.isSameAs(before) ? 0 : now.size();
-    for (qsizetype i = 0; i < scanned; ++i) {
+    const auto take = [&](qsizetype i) {
         const ActionResponse& item = now[i];
-        if (now.itemAt(i).get() != before.itemAt(i).get()) {
-            if (!keepsRows(before[i], item))
+        if (now.itemAt(i).get() == before.itemAt(i).get())
+            return true;
+        if (!keepsRows(before[i], item))
+            return false;
+        if (const auto found = changed.constFind(item.id); found != changed.cend() && !(**found == item))
+            return false;
+        changed.insert(item.id, &item);
+        return placeOf(item) == places[static_cast<size_t>(i)];
+    };
+    // A list made by replacing entries names them; any other is compared whole.
+    if (const auto replaced = now.replacedSince(before)) {
+        for (const qsizetype i : *replaced) {
+            if (!take(i))
                 return std::nullopt;
-            if (const auto found = changed.constFind(item.id); found != changed.cend() && !(**found == item))
-                return std::nullopt;
-            changed.insert(item.id, &item);
-            if (placeOf(item) != places[static_cast<size_t>(i)])
+        }
+    } else {
+        for (qsizetype i = 0; i < now.size(); ++i) {
+            if (!take(i))
                 return std::nullopt;
         }
     }
