@@ -214,6 +214,14 @@ ActionList without(const ActionList& list, const QSet<QString>& ids) {
         return list;
     }
     std::sort(gone.begin(), gone.end());
+    // Entries gone from either end leave a shorter stretch of the same store.
+    const auto count = static_cast<qsizetype>(gone.size());
+    if (gone.back() == count - 1) {
+        return list.sliced(count, list.size() - count);
+    }
+    if (gone.front() == list.size() - count) {
+        return list.sliced(0, list.size() - count);
+    }
     QList<SharedAction> kept;
     kept.reserve(list.size() - static_cast<qsizetype>(gone.size()));
     auto next = gone.begin();

@@ -106,6 +106,10 @@ public:
     // Whether the last entries are tail's, the same items in the same order.
     bool endsWith(const ActionList& tail) const;
 
+    // The count entries from the index from, sharing this list's store.
+    ActionList sliced(qsizetype from, qsizetype count) const {
+        return count == 0 ? ActionList() : ActionList(store_, begin_ + from, count);
+    }
     // The item first, or last, as a new list.
     ActionList withFirst(const SharedAction& item) const;
     ActionList withLast(const ActionList& more) const;

@@ -75,6 +75,19 @@ TEST(ActionListTest, ListsGrownFromOneListKeepTheirOwnEntries) {
             EXPECT_FALSE(list.contains(id))
                 << id.toStdString() << " in " << list.ids().join(',').toStdString();
     }
+    // An entry taken from an end leaves its place to the list that still holds it.
+    const ActionList trimmed = without(front, QStringLiteral("x"));
+    const ActionList regrown = prepended(trimmed, item("w"));
+    const ActionList cut = without(otherBack, QSet<QString>{"q", "r"});
+    const ActionList recut = appended(cut, listOf({"s"}));
+    EXPECT_EQ(front.ids(), QStringList({"x", "a", "b", "c"}));
+    EXPECT_EQ(trimmed.ids(), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(regrown.ids(), QStringList({"w", "a", "b", "c"}));
+    EXPECT_EQ(otherBack.ids(), QStringList({"a", "b", "c", "q", "r"}));
+    EXPECT_EQ(recut.ids(), QStringList({"a", "b", "c", "s"}));
+    EXPECT_FALSE(front.contains("w"));
+    EXPECT_FALSE(trimmed.contains("x"));
+    EXPECT_FALSE(otherBack.contains("s"));
     EXPECT_EQ(otherBack.indexOf("r"), 4);
     EXPECT_EQ(both.indexOf("z"), 4);
     EXPECT_EQ(otherFront.indexOf("c"), 3);
