@@ -2,7 +2,29 @@
 
 #include "core/logging/dev_log.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace velquin {
+
+namespace {
+
+quint64 nextStoreNumber() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+} // namespace
+
+ActionList::ActionList(QList<SharedAction> items) {
+    if (items.isEmpty()) {
+        return;
+    }
+    store_ = std::make_shared<Store>();
+    store_->number = nextStoreNumber();
+    store_->items.assign(items.begin(), items.end());
+    size_ = items.size();
+}
 
 ActionList ActionList::of(std::vector<ActionResponse> items) {
     QList<SharedAction> shared;
@@ -13,68 +35,204 @@ ActionList ActionList::of(std::vector<ActionResponse> items) {
     return ActionList(std::move(shared));
 }
 
-qsizetype ActionList::indexOf(const QString& id) const {
-    for (qsizetype i = 0; i < items_.size(); ++i) {
-        if (items_[i]->id == id) {
-            return i;
+QList<SharedAction> ActionList::items() const {
+    QList<SharedAction> out;
+    out.reserve(size_);
+    for (qsizetype i = 0; i < size_; ++i) {
+        out.append(itemAt(i));
+    }
+    return out;
+}
+
+void ActionList::ensureIndex() const {
+    if (!store_ || store_->index) {
+        return;
+    }
+    auto index = std::make_shared<QHash<QString, QVarLengthArray<qsizetype, 1>>>();
+    index->reserve(static_cast<qsizetype>(store_->items.size()));
+    for (qsizetype p = store_->front; p < store_->end(); ++p) {
+        (*index)[store_->at(p)->id].append(p);
+    }
+    store_->index = std::move(index);
+}
+
+QVarLengthArray<qsizetype, 1> ActionList::indexesOf(const QString& id) const {
+    QVarLengthArray<qsizetype, 1> out;
+    if (size_ == 0) {
+        return out;
+    }
+    ensureIndex();
+    const auto found = store_->index->constFind(id);
+    if (found == store_->index->cend()) {
+        return out;
+    }
+    for (const qsizetype p : *found) {
+        if (p >= begin_ && p < begin_ + size_ && store_->at(p)->id == id) {
+            out.append(p - begin_);
         }
     }
-    return -1;
+    // Two lists may have added the id at the same place.
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+qsizetype ActionList::indexOf(const QString& id) const {
+    const QVarLengthArray<qsizetype, 1> at = indexesOf(id);
+    return at.isEmpty() ? -1 : at.front();
 }
 
 QStringList ActionList::ids() const {
     QStringList ids;
-    ids.reserve(items_.size());
-    for (const SharedAction& item : items_) {
-        ids.append(item->id);
+    ids.reserve(size_);
+    for (const ActionResponse& item : *this) {
+        ids.append(item.id);
     }
     return ids;
 }
 
 bool ActionList::operator==(const ActionList& other) const {
-    if (items_.size() != other.items_.size()) {
+    if (size_ != other.size_) {
         return false;
     }
-    if (items_.constData() == other.items_.constData()) {
+    if (size_ == 0 || (store_ == other.store_ && begin_ == other.begin_)) {
         return true;
     }
-    for (qsizetype i = 0; i < items_.size(); ++i) {
-        if (items_[i] != other.items_[i]) {
+    for (qsizetype i = 0; i < size_; ++i) {
+        if (itemAt(i) != other.itemAt(i)) {
             return false;
         }
     }
     return true;
 }
 
+std::optional<QVarLengthArray<qsizetype, 4>> ActionList::replacedSince(const ActionList& before) const {
+    if (isSameAs(before)) {
+        return QVarLengthArray<qsizetype, 4>();
+    }
+    // The stretch the replacing copy was made of: places keep their numbers.
+    if (store_ && before.store_ && store_->origin == before.store_->number && begin_ == before.begin_ &&
+        size_ == before.size_ && begin_ == store_->front) {
+        return store_->replaced;
+    }
+    return std::nullopt;
+}
+
+bool ActionList::endsWith(const ActionList& tail) const {
+    if (tail.size_ > size_) {
+        return false;
+    }
+    if (tail.size_ == 0 || (store_ == tail.store_ && begin_ + size_ == tail.begin_ + tail.size_)) {
+        return true;
+    }
+    const qsizetype from = size_ - tail.size_;
+    for (qsizetype i = 0; i < tail.size_; ++i) {
+        if (itemAt(from + i) != tail.itemAt(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<ActionList::Store> ActionList::ownStore() const {
+    auto store = std::make_shared<Store>();
+    store->number = nextStoreNumber();
+    if (store_) {
+        const auto from = store_->items.begin() + static_cast<std::ptrdiff_t>(begin_ - store_->front);
+        store->items.assign(from, from + static_cast<std::ptrdiff_t>(size_));
+        store->index = store_->index;
+    }
+    store->front = begin_;
+    return store;
+}
+
+ActionList ActionList::withFirst(const SharedAction& item) const {
+    // The place before this list is free while nothing took it.
+    std::shared_ptr<Store> store = store_ && begin_ == store_->front ? store_ : ownStore();
+    store->items.push_front(item);
+    --store->front;
+    if (store->index) {
+        (*store->index)[item->id].append(store->front);
+    }
+    return ActionList(std::move(store), begin_ - 1, size_ + 1);
+}
+
+ActionList ActionList::withLast(const ActionList& more) const {
+    if (more.isEmpty()) {
+        return *this;
+    }
+    const QList<SharedAction> added = more.items();
+    std::shared_ptr<Store> store = store_ && begin_ + size_ == store_->end() ? store_ : ownStore();
+    for (const SharedAction& item : added) {
+        store->items.push_back(item);
+        if (store->index) {
+            (*store->index)[item->id].append(store->end() - 1);
+        }
+    }
+    return ActionList(std::move(store), begin_, size_ + added.size());
+}
+
+// The new items keep the ids of the entries they replace, so the index holds.
+ActionList ActionList::withReplaced(const QVarLengthArray<qsizetype, 1>& at, const SharedAction& item) const {
+    std::shared_ptr<Store> store = ownStore();
+    for (const qsizetype i : at) {
+        store->items[static_cast<size_t>(i)] = item;
+    }
+    store->origin = store_ ? store_->number : 0;
+    store->replaced.append(at.constData(), at.size());
+    return ActionList(std::move(store), begin_, size_);
+}
+
+ActionList ActionList::withReplaced(const std::vector<std::pair<qsizetype, SharedAction>>& changes) const {
+    std::shared_ptr<Store> store = ownStore();
+    for (const auto& [i, item] : changes) {
+        store->items[static_cast<size_t>(i)] = item;
+        store->replaced.append(i);
+    }
+    store->origin = store_ ? store_->number : 0;
+    return ActionList(std::move(store), begin_, size_);
+}
+
 namespace action_lists {
 
 ActionList replaced(const ActionList& list, const SharedAction& item, bool* found) {
-    QList<SharedAction> items;
-    bool any = false;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list[i].id == item->id) {
-            if (!any) {
-                items = list.items();
-                any = true;
-            }
-            items[i] = item;
-        }
-    }
+    const QVarLengthArray<qsizetype, 1> at = list.indexesOf(item->id);
     if (found) {
-        *found = any;
+        *found = !at.isEmpty();
     }
-    return any ? ActionList(std::move(items)) : list;
+    return at.isEmpty() ? list : list.withReplaced(at, item);
 }
 
 ActionList without(const ActionList& list, const QSet<QString>& ids) {
-    QList<SharedAction> kept;
-    kept.reserve(list.size());
-    for (const SharedAction& entry : list.items()) {
-        if (!ids.contains(entry->id)) {
-            kept.append(entry);
+    std::vector<qsizetype> gone;
+    for (const QString& id : ids) {
+        for (const qsizetype i : list.indexesOf(id)) {
+            gone.push_back(i);
         }
     }
-    return kept.size() == list.size() ? list : ActionList(std::move(kept));
+    if (gone.empty()) {
+        return list;
+    }
+    std::sort(gone.begin(), gone.end());
+    // Entries gone from either end leave a shorter stretch of the same store.
+    const auto count = static_cast<qsizetype>(gone.size());
+    if (gone.back() == count - 1) {
+        return list.sliced(count, list.size() - count);
+    }
+    if (gone.front() == list.size() - count) {
+        return list.sliced(0, list.size() - count);
+    }
+    QList<SharedAction> kept;
+    kept.reserve(list.size() - static_cast<qsizetype>(gone.size()));
+    auto next = gone.begin();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (next != gone.end() && *next == i) {
+            ++next;
+        } else {
+            kept.append(list.itemAt(i));
+        }
+    }
+    return ActionList(std::move(kept));
 }
 
 ActionList without(const ActionList& list, const QString& id) {
@@ -82,24 +240,22 @@ ActionList without(const ActionList& list, const QString& id) {
 }
 
 ActionList prepended(const ActionList& list, const SharedAction& item) {
+    if (!list.contains(item->id)) {
+        return list.withFirst(item);
+    }
     QList<SharedAction> items;
     items.reserve(list.size() + 1);
     items.append(item);
-    for (const SharedAction& entry : list.items()) {
-        if (entry->id != item->id) {
-            items.append(entry);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i].id != item->id) {
+            items.append(list.itemAt(i));
         }
     }
     return ActionList(std::move(items));
 }
 
 ActionList appended(const ActionList& list, const ActionList& more) {
-    if (more.isEmpty()) {
-        return list;
-    }
-    QList<SharedAction> items = list.items();
-    items.append(more.items());
-    return ActionList(std::move(items));
+    return list.withLast(more);
 }
 
 void Batch::index() {
@@ -107,7 +263,10 @@ void Batch::index() {
         return;
     }
     indexed_ = true;
-    items_.assign(list_.items().begin(), list_.items().end());
+    items_.reserve(static_cast<size_t>(list_.size()));
+    for (qsizetype i = 0; i < list_.size(); ++i) {
+        items_.push_back(list_.itemAt(i));
+    }
     places_.reserve(static_cast<qsizetype>(items_.size()));
     for (qsizetype i = 0; i < static_cast<qsizetype>(items_.size()); ++i) {
         places_[items_[static_cast<size_t>(i)]->id].append({0, i});

@@ -2,7 +2,8 @@
 
 // The item lists of the actions states. A list copies in constant time and
 // every list that holds an item shares it, so a state change copies
-// pointers, never items; equal lists hold the same items.
+// pointers, never items; equal lists hold the same items. An item added at
+// either end, or found by id, costs the same in a long list as in a short one.
 
 #include "core/models/action_response.h"
 
@@ -13,7 +14,10 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <deque>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace velquin {
@@ -21,6 +25,26 @@ namespace velquin {
 using SharedAction = std::shared_ptr<const ActionResponse>;
 
 class ActionList {
+    // The items of a run of lists made from one another: a list is a stretch
+    // of places in it. Growing at a free end adds places no list holds yet,
+    // so a list grows at its front or back without a copy. Place p holds
+    // items[p - front]; the deque keeps references over growth.
+    struct Store {
+        std::deque<SharedAction> items;
+        qsizetype front = 0;
+        // Places by id, once looked up; lists of other stores made from this
+        // one share it, so an entry may name another list's place: a look-up
+        // checks the place. Lists live on one thread.
+        std::shared_ptr<QHash<QString, QVarLengthArray<qsizetype, 1>>> index;
+        // Made by replacing entries of a list of the store numbered origin:
+        // the indexes replaced in that list's stretch.
+        quint64 number = 0;
+        quint64 origin = 0;
+        QVarLengthArray<qsizetype, 4> replaced;
+        const SharedAction& at(qsizetype p) const { return items[static_cast<size_t>(p - front)]; }
+        qsizetype end() const { return front + static_cast<qsizetype>(items.size()); }
+    };
+
 public:
     class const_iterator {
     public:
@@ -31,47 +55,78 @@ public:
         using reference = const ActionResponse&;
 
         const_iterator() = default;
-        explicit const_iterator(QList<SharedAction>::const_iterator it) : it_(it) {}
-        reference operator*() const { return **it_; }
-        pointer operator->() const { return it_->get(); }
+        const_iterator(const Store* store, qsizetype place) : store_(store), place_(place) {}
+        reference operator*() const { return *store_->at(place_); }
+        pointer operator->() const { return store_->at(place_).get(); }
         const_iterator& operator++() {
-            ++it_;
+            ++place_;
             return *this;
         }
-        const_iterator operator++(int) { return const_iterator(it_++); }
-        difference_type operator-(const const_iterator& other) const { return it_ - other.it_; }
+        const_iterator operator++(int) { return const_iterator(store_, place_++); }
+        difference_type operator-(const const_iterator& other) const { return place_ - other.place_; }
         bool operator==(const const_iterator& other) const = default;
 
     private:
-        QList<SharedAction>::const_iterator it_;
+        const Store* store_ = nullptr;
+        qsizetype place_ = 0;
     };
 
     ActionList() = default;
-    explicit ActionList(QList<SharedAction> items) : items_(std::move(items)) {}
+    explicit ActionList(QList<SharedAction> items);
     static ActionList of(std::vector<ActionResponse> items);
     static SharedAction share(ActionResponse item) {
         return std::make_shared<const ActionResponse>(std::move(item));
     }
 
-    qsizetype size() const { return items_.size(); }
-    bool isEmpty() const { return items_.isEmpty(); }
-    const ActionResponse& operator[](qsizetype i) const { return *items_[i]; }
-    const ActionResponse& first() const { return *items_.first(); }
-    const SharedAction& itemAt(qsizetype i) const { return items_[i]; }
-    const QList<SharedAction>& items() const { return items_; }
-    const_iterator begin() const { return const_iterator(items_.cbegin()); }
-    const_iterator end() const { return const_iterator(items_.cend()); }
+    qsizetype size() const { return size_; }
+    bool isEmpty() const { return size_ == 0; }
+    const ActionResponse& operator[](qsizetype i) const { return *itemAt(i); }
+    const ActionResponse& first() const { return *itemAt(0); }
+    const SharedAction& itemAt(qsizetype i) const { return store_->at(begin_ + i); }
+    QList<SharedAction> items() const;
+    const_iterator begin() const { return const_iterator(store_.get(), begin_); }
+    const_iterator end() const { return const_iterator(store_.get(), begin_ + size_); }
 
     // -1 when no entry has the id.
     qsizetype indexOf(const QString& id) const;
     bool contains(const QString& id) const { return indexOf(id) >= 0; }
+    // Where entries with the id stand, in order.
+    QVarLengthArray<qsizetype, 1> indexesOf(const QString& id) const;
     QStringList ids() const;
 
     // Same length and the same item at every place.
     bool operator==(const ActionList& other) const;
+    // The very list: made from it with no change (then also equal).
+    bool isSameAs(const ActionList& other) const {
+        return store_ == other.store_ && begin_ == other.begin_ && size_ == other.size_;
+    }
+    // The indexes at which this list holds other items than before, when it
+    // was made from before by replacing entries alone; none when not known.
+    std::optional<QVarLengthArray<qsizetype, 4>> replacedSince(const ActionList& before) const;
+    // Whether the last entries are tail's, the same items in the same order.
+    bool endsWith(const ActionList& tail) const;
+
+    // The count entries from the index from, sharing this list's store.
+    ActionList sliced(qsizetype from, qsizetype count) const {
+        return count == 0 ? ActionList() : ActionList(store_, begin_ + from, count);
+    }
+    // The item first, or last, as a new list.
+    ActionList withFirst(const SharedAction& item) const;
+    ActionList withLast(const ActionList& more) const;
+    // The entries at the indexes given the items.
+    ActionList withReplaced(const QVarLengthArray<qsizetype, 1>& at, const SharedAction& item) const;
+    ActionList withReplaced(const std::vector<std::pair<qsizetype, SharedAction>>& changes) const;
 
 private:
-    QList<SharedAction> items_;
+    ActionList(std::shared_ptr<Store> store, qsizetype begin, qsizetype size)
+        : store_(std::move(store)), begin_(begin), size_(size) {}
+    // A store of this list's entries alone, at the same places, sharing the index.
+    std::shared_ptr<Store> ownStore() const;
+    void ensureIndex() const;
+
+    std::shared_ptr<Store> store_;
+    qsizetype begin_ = 0;
+    qsizetype size_ = 0;
 };
 
 namespace action_lists {

@@ -155,9 +155,7 @@ bool ActionsFeedNotifier::updateItem(const ActionResponse& item) {
                {.payload = {{QStringLiteral("id"), item.id}}});
         return false;
     }
-    QList<SharedAction> items = state().items.items();
-    items[at] = ActionList::share(item);
-    setState(state().copyWith({.items = ActionList(std::move(items))}));
+    setState(state().copyWith({.items = state().items.withReplaced({at}, ActionList::share(item))}));
     devLog(QStringLiteral("Updated item"), kTag, {.payload = {{QStringLiteral("id"), item.id}}});
     return true;
 }
@@ -204,16 +202,11 @@ void ActionsFeedNotifier::removeItems(const QStringList& ids) {
 
 void ActionsFeedNotifier::toggleItemStatus(const QString& id, const QString& status) {
     const ActionList& items = state().items;
-    QList<SharedAction> changed;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (items[i].id == id) {
-            if (changed.isEmpty()) {
-                changed = items.items();
-            }
-            changed[i] = ActionList::share(items[i].copyWith(std::nullopt, status));
-        }
+    std::vector<std::pair<qsizetype, SharedAction>> changed;
+    for (const qsizetype i : items.indexesOf(id)) {
+        changed.emplace_back(i, ActionList::share(items[i].copyWith(std::nullopt, status)));
     }
-    setState(state().copyWith({.items = changed.isEmpty() ? items : ActionList(std::move(changed))}));
+    setState(state().copyWith({.items = changed.empty() ? items : items.withReplaced(changed)}));
 }
 
 const StateNotifierProvider<ActionsFeedNotifier>

@@ -394,14 +394,7 @@ bool PagedListModel::spliceRows(size_t first, size_t removed, std::vector<QStrin
     // rows around an insert before it.
     const auto finish = [&] {
         commitItems();
-        // Rows replaced one for one leave the others where they stand.
-        if (added == removed) {
-            std::move(ids.begin(), ids.end(), at(ids_, first));
-        } else {
-            ids_.erase(at(ids_, first), at(ids_, first + removed));
-            ids_.insert(at(ids_, first), std::make_move_iterator(ids.begin()),
-                        std::make_move_iterator(ids.end()));
-        }
+        replaceRange(ids_, first, removed, std::move(ids));
         keys_.insert(at(keys_, first + head), std::make_move_iterator(at(keys, head)),
                      std::make_move_iterator(at(keys, head + come)));
         if (gone > 0 || come > 0) {

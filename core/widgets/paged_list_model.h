@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <concepts>
 #include <exception>
 #include <functional>
@@ -25,6 +26,21 @@ template <typename Item> struct PagedListState {
     bool isLoading = false;
     std::exception_ptr error; // the last load's failure
 };
+
+// Elements [first, first + removed) of v give way to those of with; the
+// elements after them move once.
+template <typename T>
+void replaceRange(std::vector<T>& v, size_t first, size_t removed, std::vector<T>&& with) {
+    const auto at = v.begin() + static_cast<std::ptrdiff_t>(first);
+    const size_t common = std::min(removed, with.size());
+    std::move(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(common), at);
+    if (with.size() > removed)
+        v.insert(at + static_cast<std::ptrdiff_t>(common),
+                 std::make_move_iterator(with.begin() + static_cast<std::ptrdiff_t>(common)),
+                 std::make_move_iterator(with.end()));
+    else
+        v.erase(at + static_cast<std::ptrdiff_t>(common), at + static_cast<std::ptrdiff_t>(removed));
+}
 
 // The texts one item row shows.
 struct ListRowText {
@@ -287,15 +303,8 @@ protected:
         }
     }
     void commitItems() override {
-        if (splicing_ && splicing_->size() == spliceRemoved_) {
-            std::move(splicing_->begin(), splicing_->end(),
-                      items_.begin() + static_cast<std::ptrdiff_t>(spliceFirst_));
-        } else if (splicing_) {
-            const auto at = items_.begin() + static_cast<std::ptrdiff_t>(spliceFirst_);
-            items_.erase(at, at + static_cast<std::ptrdiff_t>(spliceRemoved_));
-            items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(spliceFirst_),
-                          std::make_move_iterator(splicing_->begin()),
-                          std::make_move_iterator(splicing_->end()));
+        if (splicing_) {
+            replaceRange(items_, spliceFirst_, spliceRemoved_, std::move(*splicing_));
         } else if (movable_)
             items_ = std::move(*movable_);
         else if (incoming_)

@@ -341,10 +341,8 @@ std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, Ti
     const qsizetype arrived = now.size() - basis.items.size();
     if (arrived < 1 || arrived > kMostArrived)
         return std::nullopt;
-    for (qsizetype i = 0; i < basis.items.size(); ++i) {
-        if (now.itemAt(arrived + i).get() != basis.items.itemAt(i).get())
-            return std::nullopt;
-    }
+    if (!now.endsWith(basis.items))
+        return std::nullopt;
     // Time moves events into the past: every old item must stand where it stood.
     if (input.now < basis.checkedAt || nowSeconds(input.now) > basis.firstOpenEventAt) {
         for (qsizetype i = 0; i < basis.items.size(); ++i) {
@@ -453,15 +451,26 @@ std::optional<std::vector<RowChange>> changeInPlace(const ActionList& before, co
     if (now.size() != before.size() || places.size() != static_cast<size_t>(now.size()))
         return std::nullopt;
     QHash<QString, const ActionResponse*> changed;
-    for (qsizetype i = 0; i < now.size(); ++i) {
+    const auto take = [&](qsizetype i) {
         const ActionResponse& item = now[i];
-        if (now.itemAt(i).get() != before.itemAt(i).get()) {
-            if (!keepsRows(before[i], item))
+        if (now.itemAt(i).get() == before.itemAt(i).get())
+            return true;
+        if (!keepsRows(before[i], item))
+            return false;
+        if (const auto found = changed.constFind(item.id); found != changed.cend() && !(**found == item))
+            return false;
+        changed.insert(item.id, &item);
+        return placeOf(item) == places[static_cast<size_t>(i)];
+    };
+    // A list made by replacing entries names them; any other is compared whole.
+    if (const auto replaced = now.replacedSince(before)) {
+        for (const qsizetype i : *replaced) {
+            if (!take(i))
                 return std::nullopt;
-            if (const auto found = changed.constFind(item.id); found != changed.cend() && !(**found == item))
-                return std::nullopt;
-            changed.insert(item.id, &item);
-            if (placeOf(item) != places[static_cast<size_t>(i)])
+        }
+    } else {
+        for (qsizetype i = 0; i < now.size(); ++i) {
+            if (!take(i))
                 return std::nullopt;
         }
     }
@@ -492,21 +501,35 @@ std::optional<std::vector<RowChange>> changeInPlace(const ActionList& before, co
         return nullptr;
     };
     // An entry left as it was under a changed id: its rows could be either.
-    for (qsizetype i = 0; i < now.size(); ++i) {
-        if (now.itemAt(i).get() == before.itemAt(i).get() && versionOf(now[i].id))
-            return std::nullopt;
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        for (const qsizetype i : now.indexesOf(it.key())) {
+            if (now.itemAt(i).get() == before.itemAt(i).get())
+                return std::nullopt;
+        }
     }
+    // Ids of one length mostly differ in their last letter: most rows are
+    // told apart without comparing the whole id.
+    const auto rowVersion = [&](const QString& id) -> const ActionResponse* {
+        if (!few.empty()) {
+            const bool maybe = std::any_of(few.begin(), few.end(), [&id](const auto& entry) {
+                return entry.first.size() == id.size() && (id.isEmpty() || entry.first.back() == id.back());
+            });
+            if (!maybe)
+                return nullptr;
+        }
+        return versionOf(id);
+    };
     for (size_t r = 0; r < rows.size(); ++r) {
         const ActionsRow& row = rows[r];
         if (row.group) {
             for (const ActionResponse& instance : row.group->instances) {
-                if (versionOf(instance.id))
+                if (rowVersion(instance.id))
                     return std::nullopt;
             }
         }
         if (!row.item)
             continue;
-        if (const ActionResponse* version = versionOf(row.item->id)) {
+        if (const ActionResponse* version = rowVersion(row.item->id)) {
             RowChange change{r, row};
             change.value.item = *version;
             out.push_back(std::move(change));

@@ -36,30 +36,31 @@ ActionsViewMode nextViewMode(ActionsViewMode mode);
 QString viewModeName(ActionsViewMode mode);
 std::optional<ActionsViewMode> viewModeFromName(const QString& name);
 
-// The item a row carries, read as an optional: copies share it, so the rows
-// of a long list move and copy as pointers. Equal when the items are.
-class RowItem {
+// A value a row carries, read as an optional: copies share it, so the rows
+// of a long list move and copy as pointers. Equal when the values are.
+template <typename T> class SharedOptional {
 public:
-    RowItem() = default;
-    RowItem(std::nullopt_t) {}
-    RowItem(ActionResponse item) : item_(std::make_shared<const ActionResponse>(std::move(item))) {}
+    SharedOptional() = default;
+    SharedOptional(std::nullopt_t) {}
+    SharedOptional(T value) : value_(std::make_shared<const T>(std::move(value))) {}
 
-    explicit operator bool() const { return item_ != nullptr; }
-    bool has_value() const { return item_ != nullptr; }
-    const ActionResponse& operator*() const { return *item_; }
-    const ActionResponse* operator->() const { return item_.get(); }
-    const ActionResponse& value() const {
-        if (!item_)
+    explicit operator bool() const { return value_ != nullptr; }
+    bool has_value() const { return value_ != nullptr; }
+    const T& operator*() const { return *value_; }
+    const T* operator->() const { return value_.get(); }
+    const T& value() const {
+        if (!value_)
             throw std::bad_optional_access();
-        return *item_;
+        return *value_;
     }
-    bool operator==(const RowItem& other) const {
-        return item_ == other.item_ || (item_ && other.item_ && *item_ == *other.item_);
+    bool operator==(const SharedOptional& other) const {
+        return value_ == other.value_ || (value_ && other.value_ && *value_ == *other.value_);
     }
 
 private:
-    std::shared_ptr<const ActionResponse> item_;
+    std::shared_ptr<const T> value_;
 };
+using RowItem = SharedOptional<ActionResponse>;
 
 struct ActionsRow {
     enum class Kind {
@@ -82,7 +83,7 @@ struct ActionsRow {
     // Stable and unique in one list: the anchor id of the row.
     QString id;
     RowItem item;
-    std::optional<RecurringEventGroup> group;
+    SharedOptional<RecurringEventGroup> group;
     // categoryHeader: the category; sections: the expansion key (empty: the
     // list-wide past or completed toggle); heading: "upcoming" or "todo".
     QString key;

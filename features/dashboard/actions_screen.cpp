@@ -479,18 +479,14 @@ void ActionsScreen::build() {
 
     auto previousFeed = std::make_shared<ActionList>(feed_->state().items);
     watch(actionsFeedProvider, [this, previousFeed](const ActionsFeedState& s) {
-        if (!(s.items.items().constData() == previousFeed->items().constData() &&
-              s.items.size() == previousFeed->size()) &&
-            viewMode_ == ActionsViewMode::chronological && !searching())
+        if (!s.items.isSameAs(*previousFeed) && viewMode_ == ActionsViewMode::chronological && !searching())
             anchor_->hold();
         *previousFeed = s.items;
         onState();
     });
     auto previousCat = std::make_shared<CategorizedActionsState>(categorized_->state());
     watch(categorizedActionsProvider, [this, previousCat](const CategorizedActionsState& s) {
-        auto moved = [](const ActionList& a, const ActionList& b) {
-            return a.items().constData() != b.items().constData() || a.size() != b.size();
-        };
+        auto moved = [](const ActionList& a, const ActionList& b) { return !a.isSameAs(b); };
         const CategorizedActionsState& p = *previousCat;
         if ((moved(s.allItems, p.allItems) || moved(s.futureEvents, p.futureEvents) ||
              moved(s.pendingActions, p.pendingActions) || moved(s.pastEvents, p.pastEvents) ||
