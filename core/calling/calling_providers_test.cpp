@@ -67,6 +67,21 @@ int openDescriptors() {
     return int(std::distance(std::filesystem::begin(entries), std::filesystem::end(entries)));
 }
 
+// The count once the media threads are still: the same over 200 ms (at most
+// three seconds of waiting), so a descriptor a thread holds for a moment is
+// not counted as kept.
+int settledDescriptors() {
+    int last = openDescriptors();
+    int same = 0;
+    for (int i = 0; i < 60 && same < 4; ++i) {
+        testing::waitUntil([] { return false; }, 50);
+        const int now = openDescriptors();
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 TEST_F(CallingProvidersTest, SignInsListTheAudioDevicesWithoutKeepingDescriptors) {
     int listed = 0;
     setLocalDevLogWriter([&](const LocalLogEntry& e) {
@@ -81,7 +96,7 @@ TEST_F(CallingProvidersTest, SignInsListTheAudioDevicesWithoutKeepingDescriptors
         // devices through GStreamer's device monitor.
         std::shared_ptr<VoIPService> voip = voipServiceProvider.notifier(*container);
         ASSERT_TRUE(testing::waitUntil([&] { return listed == signIn; }, 10000)) << "sign-in " << signIn;
-        open.push_back(openDescriptors());
+        open.push_back(settledDescriptors());
         voip.reset();
         UserScopedProviders::resetAll(*container);
     }
