@@ -1,5 +1,7 @@
 #include "features/dashboard/actions_rows.h"
 
+#include "features/dashboard/actions_rows_parts.h"
+
 #include "core/shared/categorized_actions_state.h"
 #include "features/dashboard/action_display.h"
 
@@ -13,6 +15,10 @@ namespace velquin {
 namespace {
 
 const QString kUncategorized = QStringLiteral("Uncategorized");
+
+} // namespace
+
+namespace actions_rows_parts {
 
 QString categoryKey(const QString& category) {
     return category.isEmpty() ? kUncategorized : category;
@@ -70,7 +76,15 @@ void append(std::vector<ActionsRow>& rows, std::vector<ActionsRow> more) {
     rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
-} // namespace
+QSet<QString> differing(const QSet<QString>& a, const QSet<QString>& b) {
+    QSet<QString> out = a;
+    out.unite(b);
+    return out.subtract(QSet<QString>(a).intersect(b));
+}
+
+} // namespace actions_rows_parts
+
+using namespace actions_rows_parts;
 
 ActionsViewMode nextViewMode(ActionsViewMode mode) {
     switch (mode) {
@@ -428,118 +442,7 @@ std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, Ti
     return splice;
 }
 
-namespace {
-
-// The ids held on one side only.
-QSet<QString> differing(const QSet<QString>& a, const QSet<QString>& b) {
-    QSet<QString> out = a;
-    out.unite(b);
-    return out.subtract(QSet<QString>(a).intersect(b));
-}
-
-// The rows that carry items of now differing from before where keepsRows
-// allows, given the new versions, when every item of now still has the place
-// recorded for it; none where anything else changed.
-// timeStill: no time passed that could move an event to the past; an item
-// whose mark (in marked) changed but that did not change itself is checked
-// anyway.
-template <typename Place, typename PlaceOf, typename KeepsRows>
-std::optional<std::vector<RowChange>> changeInPlace(const ActionList& before, const ActionList& now,
-                                                    const std::vector<Place>& places, PlaceOf placeOf,
-                                                    KeepsRows keepsRows, const std::vector<ActionsRow>& rows,
-                                                    bool timeStill, const QSet<QString>& marked) {
-    if (now.size() != before.size() || places.size() != static_cast<size_t>(now.size()))
-        return std::nullopt;
-    QHash<QString, const ActionResponse*> changed;
-    const auto take = [&](qsizetype i) {
-        const ActionResponse& item = now[i];
-        if (now.itemAt(i).get() == before.itemAt(i).get())
-            return true;
-        if (!keepsRows(before[i], item))
-            return false;
-        if (const auto found = changed.constFind(item.id); found != changed.cend() && !(**found == item))
-            return false;
-        changed.insert(item.id, &item);
-        return placeOf(item) == places[static_cast<size_t>(i)];
-    };
-    // A list made by replacing entries names them; any other is compared whole.
-    if (const auto replaced = now.replacedSince(before)) {
-        for (const qsizetype i : *replaced) {
-            if (!take(i))
-                return std::nullopt;
-        }
-    } else {
-        for (qsizetype i = 0; i < now.size(); ++i) {
-            if (!take(i))
-                return std::nullopt;
-        }
-    }
-    const bool othersStill = timeStill && std::all_of(marked.begin(), marked.end(), [&](const QString& id) {
-                                 return changed.contains(id);
-                             });
-    for (qsizetype i = 0; i < now.size() && !othersStill; ++i) {
-        if (placeOf(now[i]) != places[static_cast<size_t>(i)])
-            return std::nullopt;
-    }
-    std::vector<RowChange> out;
-    if (changed.isEmpty())
-        return out;
-    // Asked for every item and row: a few changes are compared in turn, which
-    // costs less than hashing each id of a long list.
-    std::vector<std::pair<QString, const ActionResponse*>> few;
-    if (changed.size() <= 4) {
-        for (auto it = changed.cbegin(); it != changed.cend(); ++it)
-            few.emplace_back(it.key(), it.value());
-    }
-    const auto versionOf = [&changed, &few](const QString& id) -> const ActionResponse* {
-        if (few.empty())
-            return changed.value(id, nullptr);
-        for (const auto& [key, version] : few) {
-            if (key == id)
-                return version;
-        }
-        return nullptr;
-    };
-    // An entry left as it was under a changed id: its rows could be either.
-    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
-        for (const qsizetype i : now.indexesOf(it.key())) {
-            if (now.itemAt(i).get() == before.itemAt(i).get())
-                return std::nullopt;
-        }
-    }
-    // Ids of one length mostly differ in their last letter: most rows are
-    // told apart without comparing the whole id.
-    const auto rowVersion = [&](const QString& id) -> const ActionResponse* {
-        if (!few.empty()) {
-            const bool maybe = std::any_of(few.begin(), few.end(), [&id](const auto& entry) {
-                return entry.first.size() == id.size() && (id.isEmpty() || entry.first.back() == id.back());
-            });
-            if (!maybe)
-                return nullptr;
-        }
-        return versionOf(id);
-    };
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const ActionsRow& row = rows[r];
-        if (row.group) {
-            for (const ActionResponse& instance : row.group->instances) {
-                if (rowVersion(instance.id))
-                    return std::nullopt;
-            }
-        }
-        if (!row.item)
-            continue;
-        if (const ActionResponse* version = rowVersion(row.item->id)) {
-            RowChange change{r, row};
-            change.value.item = *version;
-            out.push_back(std::move(change));
-        }
-    }
-    return out;
-}
-
-// An action whose status alone changed: a tick, its undo, a failed tick's restore.
-bool onlyStatusChanged(const ActionResponse& was, const ActionResponse& item) {
+bool actions_rows_parts::onlyStatusChanged(const ActionResponse& was, const ActionResponse& item) {
     // A series gathers its instances from the whole list.
     if (item.id != was.id || !item.isAction() || item.isRecurring)
         return false;
@@ -547,6 +450,8 @@ bool onlyStatusChanged(const ActionResponse& was, const ActionResponse& item) {
     probe.status = was.status;
     return probe == was;
 }
+
+namespace {
 
 // A new version of an item that its timeline rows show in place: the same
 // kind, call, contact and time, and no series (which gathers its instances
@@ -582,222 +487,6 @@ bool isE164(const QString& text) {
     }
     static const QRegularExpression pattern(QStringLiteral("^\\+?[1-9]\\d{6,14}$"));
     return pattern.match(digits).hasMatch();
-}
-
-std::vector<std::pair<QString, std::vector<ActionResponse>>> groupItemsByCategory(const ActionList& items) {
-    std::vector<std::pair<QString, std::vector<ActionResponse>>> out;
-    QHash<QString, size_t> at;
-    for (const ActionResponse& item : items) {
-        const QString key = categoryKey(item.category);
-        auto found = at.constFind(key);
-        if (found == at.constEnd()) {
-            at.insert(key, out.size());
-            out.push_back({key, {item}});
-        } else {
-            out[*found].second.push_back(item);
-        }
-    }
-    return out;
-}
-
-QStringList sortedCategories(const ActionList& items) {
-    QStringList names;
-    QSet<QString> seen;
-    for (const ActionResponse& item : items) {
-        const QString key = categoryKey(item.category);
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            names.push_back(key);
-        }
-    }
-    std::stable_sort(names.begin(), names.end(),
-                     [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
-    return names;
-}
-
-bool showsFlatCategories(const CategorizedActionsState& state, const ActionsFilter& filter) {
-    return !filter.isSectioned() || state.singleCategoryCount() == 0;
-}
-
-std::vector<ActionsRow> categorizedRows(const CategoriesInput& input) {
-    std::vector<ActionsRow> rows;
-    if (!input.state)
-        return rows;
-    const CategorizedActionsState& s = *input.state;
-    const qint64 now = nowSeconds(input.now);
-    const QSet<QString>& completing = input.completingIds;
-    const ExpansionState& expansion = input.expansion;
-
-    if (showsFlatCategories(s, input.filter)) {
-        // The items by category as pointers into the list: only those that
-        // become rows are copied (a collapsed section only counts its items).
-        std::vector<std::pair<QString, std::vector<const ActionResponse*>>> groups;
-        QHash<QString, size_t> at;
-        for (const ActionResponse& item : s.allItems) {
-            QString key = categoryKey(item.category);
-            auto found = at.constFind(key);
-            if (found == at.constEnd()) {
-                at.insert(key, groups.size());
-                groups.push_back({std::move(key), {&item}});
-            } else {
-                groups[*found].second.push_back(&item);
-            }
-        }
-        std::vector<size_t> order(groups.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&groups](size_t a, size_t b) {
-            return groups[a].first.toLower() < groups[b].first.toLower();
-        });
-        const auto copies = [](const std::vector<const ActionResponse*>& items) {
-            std::vector<ActionResponse> out;
-            out.reserve(items.size());
-            for (const ActionResponse* item : items)
-                out.push_back(*item);
-            return out;
-        };
-        for (size_t index : order) {
-            const QString& category = groups[index].first;
-            std::vector<const ActionResponse*> upcoming, past, pending, completed;
-            for (const ActionResponse* item : groups[index].second) {
-                if (item->isEvent()) {
-                    (isPastEvent(*item, now, input.now) ? past : upcoming).push_back(item);
-                } else if (item->isAction()) {
-                    (isDone(*item, completing) ? completed : pending).push_back(item);
-                }
-            }
-            if (upcoming.empty() && past.empty() && pending.empty() && completed.empty())
-                continue;
-            ActionsRow header;
-            header.kind = ActionsRow::Kind::categoryHeader;
-            header.id = QStringLiteral("header_") + category;
-            header.key = category;
-            rows.push_back(std::move(header));
-            std::vector<TimelineEntry> open = RecurringGrouper::createMixedTimeline(copies(upcoming));
-            open.reserve(open.size() + pending.size());
-            for (const ActionResponse* item : pending)
-                open.emplace_back(std::in_place_type<ActionResponse>, *item);
-            if (!open.empty())
-                append(rows, groupedCardRows(std::move(open), QStringLiteral("open_") + category,
-                                             std::nullopt, false, true, expansion));
-            if (!past.empty()) {
-                const QString key = QStringLiteral("past_") + category;
-                const bool expanded = expansion.expandedCategorySections.contains(key);
-                rows.push_back(sectionRow(ActionsRow::Kind::pastSection, key, key,
-                                          static_cast<qint64>(past.size()), expanded));
-                if (expanded)
-                    append(rows, groupedCardRows(asEntries(copies(past)), key, std::nullopt, false, true,
-                                                 expansion));
-                rows.push_back(gapRow(key, 8));
-            }
-            if (!completed.empty()) {
-                const QString key = QStringLiteral("completed_") + category;
-                const bool expanded = expansion.expandedCategorySections.contains(key);
-                rows.push_back(sectionRow(ActionsRow::Kind::completedSection, key, key,
-                                          static_cast<qint64>(completed.size()), expanded));
-                if (expanded)
-                    append(rows, groupedCardRows(asEntries(copies(completed)), key, std::nullopt, false, true,
-                                                 expansion));
-                rows.push_back(gapRow(key, 8));
-            }
-        }
-        return rows;
-    }
-
-    const bool showCategory = !input.filter.category;
-    const bool showContact = !input.filter.actor;
-    auto heading = [&rows](const QString& key) {
-        ActionsRow row;
-        row.kind = ActionsRow::Kind::heading;
-        row.id = QStringLiteral("section_") + key;
-        row.key = key;
-        rows.push_back(std::move(row));
-    };
-    std::vector<ActionResponse> future(s.futureEvents.begin(), s.futureEvents.end());
-    if (!future.empty()) {
-        heading(QStringLiteral("upcoming"));
-        append(rows,
-               groupedCardRows(RecurringGrouper::createMixedTimeline(future), QStringLiteral("upcoming"),
-                               std::nullopt, showCategory, showContact, expansion));
-    }
-    std::vector<ActionResponse> todo(s.pendingActions.begin(), s.pendingActions.end());
-    std::vector<ActionResponse> done;
-    for (const ActionResponse& item : s.completedActions)
-        (completing.contains(item.id) ? todo : done).push_back(item);
-    if (!todo.empty()) {
-        heading(QStringLiteral("todo"));
-        append(rows, groupedCardRows(asEntries(std::move(todo)), QStringLiteral("todo"), std::nullopt,
-                                     showCategory, showContact, expansion));
-    }
-    if (!s.pastEvents.isEmpty()) {
-        rows.push_back(gapRow(QStringLiteral("past"), 16));
-        rows.push_back(sectionRow(ActionsRow::Kind::pastSection, QStringLiteral("section_past"), {},
-                                  s.pastEvents.size(), expansion.pastEventsExpanded));
-        if (expansion.pastEventsExpanded)
-            append(rows, groupedCardRows(asEntries({s.pastEvents.begin(), s.pastEvents.end()}),
-                                         QStringLiteral("past"), std::nullopt, showCategory, showContact,
-                                         expansion));
-    }
-    if (!done.empty()) {
-        rows.push_back(gapRow(QStringLiteral("completed"), 16));
-        rows.push_back(sectionRow(ActionsRow::Kind::completedSection, QStringLiteral("section_completed"), {},
-                                  static_cast<qint64>(done.size()), expansion.completedActionsExpanded));
-        if (expansion.completedActionsExpanded)
-            append(rows, groupedCardRows(asEntries(std::move(done)), QStringLiteral("completed"),
-                                         std::nullopt, showCategory, showContact, expansion));
-    }
-    return rows;
-}
-
-namespace {
-
-CategoryPlace categoryPlace(const ActionResponse& item, qint64 now, const QDateTime& at,
-                            const QSet<QString>& completing) {
-    if (item.isEvent())
-        return isPastEvent(item, now, at) ? CategoryPlace::past : CategoryPlace::upcoming;
-    if (item.isAction())
-        return isDone(item, completing) ? CategoryPlace::completed : CategoryPlace::todo;
-    return CategoryPlace::leftOut;
-}
-
-} // namespace
-
-std::optional<CategoriesBasis> categoriesBasis(const CategoriesInput& input) {
-    if (!input.state || !showsFlatCategories(*input.state, input.filter))
-        return std::nullopt;
-    CategoriesBasis basis;
-    basis.items = input.state->allItems;
-    basis.filter = input.filter;
-    basis.expansion = input.expansion;
-    basis.completingIds = input.completingIds;
-    basis.checkedAt = input.now;
-    basis.places.reserve(static_cast<size_t>(basis.items.size()));
-    const qint64 now = nowSeconds(input.now);
-    for (const ActionResponse& item : basis.items) {
-        basis.places.push_back(categoryPlace(item, now, input.now, input.completingIds));
-        if (basis.places.back() == CategoryPlace::upcoming)
-            basis.firstUpcomingAt = std::min(basis.firstUpcomingAt, item.eventTime.value_or(0));
-    }
-    return basis;
-}
-
-std::optional<std::vector<RowChange>> categoriesStatusChange(const CategoriesInput& input,
-                                                             CategoriesBasis& basis,
-                                                             const std::vector<ActionsRow>& rows) {
-    if (!input.state || !showsFlatCategories(*input.state, input.filter) || input.filter != basis.filter ||
-        !(input.expansion == basis.expansion))
-        return std::nullopt;
-    const qint64 now = nowSeconds(input.now);
-    std::optional<std::vector<RowChange>> changes = changeInPlace(
-        basis.items, input.state->allItems, basis.places,
-        [&](const ActionResponse& item) { return categoryPlace(item, now, input.now, input.completingIds); },
-        onlyStatusChanged, rows, input.now >= basis.checkedAt && now <= basis.firstUpcomingAt,
-        differing(input.completingIds, basis.completingIds));
-    if (changes) {
-        basis.items = input.state->allItems;
-        basis.completingIds = input.completingIds;
-    }
-    return changes;
 }
 
 std::vector<ActionsRow> dragHeaderRows(const QStringList& categories) {
