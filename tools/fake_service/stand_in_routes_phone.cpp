@@ -29,11 +29,15 @@ Json contactFrom(const Json& body, const std::string& id) {
 
 void StandInAccount::Impl::installPhone() {
     // Contacts, versioned as the service versions the whole book.
+    const auto bookChanged = [this](Json& db) {
+        db["contacts_version"] = db["contacts_version"].get<int>() + 1;
+        db["contacts_updated_at"] = now();
+    };
     route("GET", "/me/contacts", [](const RecordedRequest& r, Json& db) {
         Json out = page(db["contacts"], r, "contacts", "next_cursor", 500);
         out["version"] = db["contacts_version"];
         // When the book last changed, as the service answers it.
-        out["last_updated"] = db.value("contacts_updated_at", isoTime(std::time(nullptr)));
+        out["last_updated"] = db["contacts_updated_at"];
         if (!out.contains("next_cursor")) {
             out["next_cursor"] = "";
         }
@@ -43,17 +47,16 @@ void StandInAccount::Impl::installPhone() {
         Json* c = findBy(db["contacts"], "contact_id", segment(r, 3));
         return c ? ok(*c) : refusal(404, "contact_not_found", "Contact not found");
     });
-    route("POST", "/me/contacts", [this](const RecordedRequest& r, Json& db) {
+    route("POST", "/me/contacts", [this, bookChanged](const RecordedRequest& r, Json& db) {
         Json c = contactFrom(r.json(), nextId("c-new"));
         c["created_at"] = now();
         db["contacts"].push_back(c);
-        db["contacts_version"] = db["contacts_version"].get<int>() + 1;
-        db["contacts_updated_at"] = now();
+        bookChanged(db);
         c["version"] = db["contacts_version"];
         push("contact_created", {{"contact_id", c["contact_id"]}, {"version", db["contacts_version"]}});
         return ScriptedResponse::json(201, c);
     });
-    route("PUT", "/me/contacts/:id", [this](const RecordedRequest& r, Json& db) {
+    route("PUT", "/me/contacts/:id", [this, bookChanged](const RecordedRequest& r, Json& db) {
         const std::string id = segment(r, 3);
         Json* c = findBy(db["contacts"], "contact_id", id);
         if (!c) {
@@ -62,19 +65,17 @@ void StandInAccount::Impl::installPhone() {
         Json changed = contactFrom(r.json(), id);
         changed["source"] = c->value("source", "manual");
         *c = changed;
-        db["contacts_version"] = db["contacts_version"].get<int>() + 1;
-        db["contacts_updated_at"] = now();
+        bookChanged(db);
         changed["version"] = db["contacts_version"];
         push("contact_updated", {{"contact_id", id}, {"version", db["contacts_version"]}});
         return ok(changed);
     });
-    route("DELETE", "/me/contacts/:id", [this](const RecordedRequest& r, Json& db) {
+    route("DELETE", "/me/contacts/:id", [this, bookChanged](const RecordedRequest& r, Json& db) {
         const std::string id = segment(r, 3);
         if (!eraseBy(db["contacts"], "contact_id", id)) {
             return refusal(404, "contact_not_found", "Contact not found");
         }
-        db["contacts_version"] = db["contacts_version"].get<int>() + 1;
-        db["contacts_updated_at"] = now();
+        bookChanged(db);
         push("contact_deleted", {{"contact_id", id}, {"version", db["contacts_version"]}});
         return ok({{"version", db["contacts_version"]}});
     });
