@@ -58,12 +58,37 @@ std::optional<RichRow> PagedListModel::richRow(int row) const {
 }
 
 int PagedListModel::rowOfId(const QString& id) const {
-    const QString key = QStringLiteral("i:") + id;
-    for (size_t i = 0; i < keys_.size(); ++i) {
-        if (keys_[i] == key)
-            return static_cast<int>(i);
+    if (!indexed_)
+        indexKeys();
+    const auto found = slots_.constFind(QStringLiteral("i:") + id);
+    return found == slots_.cend() ? -1 : static_cast<int>(*found - slotBase_);
+}
+
+void PagedListModel::indexKeys() const {
+    slots_.clear();
+    slots_.reserve(static_cast<qsizetype>(keys_.size()));
+    slotBase_ = 0;
+    // Keys are unique; were one not, the first row keeps it.
+    for (size_t r = keys_.size(); r-- > 0;)
+        slots_.insert(keys_[r], static_cast<qsizetype>(r));
+    indexed_ = true;
+}
+
+void PagedListModel::shiftSlots(size_t from, size_t to, qsizetype delta) {
+    for (size_t r = from; r < to; ++r) {
+        const auto found = slots_.find(keys_[r]);
+        if (found != slots_.end())
+            *found += delta;
     }
-    return -1;
+}
+
+void PagedListModel::moveRows(size_t kept, size_t at, qsizetype delta) {
+    if (kept < keys_.size() - at) {
+        shiftSlots(0, kept, -delta);
+        slotBase_ -= delta;
+    } else {
+        shiftSlots(at, keys_.size(), delta);
+    }
 }
 
 QString PagedListModel::errorSentence() const {
@@ -301,6 +326,9 @@ void PagedListModel::apply(Snapshot next) {
 
     const int removed = static_cast<int>(oldSize - head - tail);
     const int inserted = static_cast<int>(newSize - head - tail);
+    // The keys are indexed again when next asked.
+    indexed_ = false;
+    slots_.clear();
     if (removed > 0) {
         beginRemoveRows({}, static_cast<int>(head), static_cast<int>(head) + removed - 1);
         rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(head),
@@ -310,7 +338,7 @@ void PagedListModel::apply(Snapshot next) {
         endRemoveRows();
     }
     commitItems();
-    ids_ = std::move(next.ids);
+    ids_.assign(std::make_move_iterator(next.ids.begin()), std::make_move_iterator(next.ids.end()));
     sectionLabels_.clear();
     if (next.sections.size() == ids_.size()) {
         for (size_t i = 0; i < next.sections.size(); ++i) {
@@ -322,14 +350,17 @@ void PagedListModel::apply(Snapshot next) {
     hasMore_ = next.hasMore;
     isLoading_ = next.isLoading;
     error_ = next.error;
+    const auto take = [&] {
+        rows_ = std::move(layout.rows);
+        keys_.assign(std::make_move_iterator(layout.keys.begin()),
+                     std::make_move_iterator(layout.keys.end()));
+    };
     if (inserted > 0) {
         beginInsertRows({}, static_cast<int>(head), static_cast<int>(head) + inserted - 1);
-        rows_ = std::move(layout.rows);
-        keys_ = std::move(layout.keys);
+        take();
         endInsertRows();
     } else {
-        rows_ = std::move(layout.rows);
-        keys_ = std::move(layout.keys);
+        take();
     }
     emitChangedRuns(std::move(changed));
     Q_EMIT stateApplied();
@@ -384,10 +415,16 @@ bool PagedListModel::spliceRows(size_t first, size_t removed, std::vector<QStrin
     const auto at = [](auto& v, size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); };
     const size_t gone = removed - head - tail;
     const size_t come = added - head - tail;
+    const size_t from = first + head;
     if (gone > 0) {
-        beginRemoveRows({}, static_cast<int>(first + head), static_cast<int>(first + head + gone) - 1);
-        rows_.erase(at(rows_, first + head), at(rows_, first + head + gone));
-        keys_.erase(at(keys_, first + head), at(keys_, first + head + gone));
+        beginRemoveRows({}, static_cast<int>(from), static_cast<int>(from + gone) - 1);
+        if (indexed_) {
+            for (size_t r = from; r < from + gone; ++r)
+                slots_.remove(keys_[r]);
+            moveRows(from, from + gone, -static_cast<qsizetype>(gone));
+        }
+        rows_.erase(at(rows_, from), at(rows_, from + gone));
+        keys_.erase(at(keys_, from), at(keys_, from + gone));
         endRemoveRows();
     }
     // The old items stay until the new rows are announced: a view reads the
@@ -395,13 +432,21 @@ bool PagedListModel::spliceRows(size_t first, size_t removed, std::vector<QStrin
     const auto finish = [&] {
         commitItems();
         replaceRange(ids_, first, removed, std::move(ids));
-        keys_.insert(at(keys_, first + head), std::make_move_iterator(at(keys, head)),
+        if (come > 0 && indexed_)
+            moveRows(from, from, static_cast<qsizetype>(come));
+        keys_.insert(at(keys_, from), std::make_move_iterator(at(keys, head)),
                      std::make_move_iterator(at(keys, head + come)));
+        if (come > 0 && indexed_) {
+            for (size_t r = from; r < from + come; ++r)
+                slots_.insert(keys_[r], slotBase_ + static_cast<qsizetype>(r));
+        }
+        // Item rows stand in item order: only those from the change on are renumbered.
         if (gone > 0 || come > 0) {
-            rows_.clear();
-            rows_.reserve(static_cast<size_t>(next) + 1);
-            for (int i = 0; i < next; ++i)
-                rows_.push_back({RowKind::item, i});
+            if (trailing)
+                rows_.pop_back();
+            rows_.resize(static_cast<size_t>(next), Row{RowKind::item, 0});
+            for (size_t r = from; r < rows_.size(); ++r)
+                rows_[r].index = static_cast<int>(r);
             if (trailing)
                 rows_.push_back(*trailing);
         }

@@ -3,12 +3,16 @@
 #include "core/widgets/rich_row.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QVarLengthArray>
 #include <QWidget>
 
 #include <algorithm>
 #include <concepts>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -28,9 +32,9 @@ template <typename Item> struct PagedListState {
 };
 
 // Elements [first, first + removed) of v give way to those of with; the
-// elements after them move once.
-template <typename T>
-void replaceRange(std::vector<T>& v, size_t first, size_t removed, std::vector<T>&& with) {
+// elements after them move once (in a deque, those on the shorter side).
+template <typename Seq, typename T>
+void replaceRange(Seq& v, size_t first, size_t removed, std::vector<T>&& with) {
     const auto at = v.begin() + static_cast<std::ptrdiff_t>(first);
     const size_t common = std::min(removed, with.size());
     std::move(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(common), at);
@@ -164,10 +168,20 @@ private:
     };
     Layout layoutFor(const Snapshot& s, bool footer) const;
     QString errorSentence() const;
+    void indexKeys() const;
+    void shiftSlots(size_t from, size_t to, qsizetype delta);
+    // Rows before kept stay and rows from at on move by delta: the slots of
+    // the shorter side change.
+    void moveRows(size_t kept, size_t at, qsizetype delta);
 
     std::vector<Row> rows_;
-    std::vector<QString> keys_;
-    std::vector<QString> ids_;
+    std::deque<QString> keys_;
+    std::deque<QString> ids_;
+    // Each key's slot once a row is looked up by id: its row is the slot less
+    // slotBase_, so a splice renumbers only the rows on its shorter side.
+    mutable QHash<QString, qsizetype> slots_;
+    mutable qsizetype slotBase_ = 0;
+    mutable bool indexed_ = false;
     std::vector<QString> sectionLabels_;
     int itemCount_ = 0;
     bool hasMore_ = false;
@@ -195,6 +209,9 @@ public:
         // The painted rich form (avatar, badges, chips, actions); called for
         // the rows laid out and painted, so it should only copy values.
         std::function<RichRow(const Item&)> rich;
+        // The ids of the items a row shows (its own and any it gathers), for
+        // rowsCarrying; optional.
+        std::function<QStringList(const Item&)> carried;
     };
 
     explicit PagedListAdapter(Presenter presenter, QObject* parent = nullptr)
@@ -214,6 +231,27 @@ public:
         return i < 0 ? nullptr : &items_[static_cast<size_t>(i)];
     }
     const std::vector<Item>& items() const { return items_; }
+
+    // The rows that show an item id (see Presenter::carried), in order; none
+    // without carried.
+    std::optional<std::vector<int>> rowsCarrying(const QString& id) const {
+        if (!presenter_.carried)
+            return std::nullopt;
+        if (!carriersIndexed_) {
+            carriers_.clear();
+            for (const Item& item : items_)
+                addCarrier(item);
+            carriersIndexed_ = true;
+        }
+        std::vector<int> rows;
+        for (const QString& row : carriers_.value(id)) {
+            if (const int r = rowOfId(row); r >= 0)
+                rows.push_back(r);
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        return rows;
+    }
 
     // Replaces items [first, first + removed) with the given ones, as
     // setState with the list so changed (and the same page flags) would,
@@ -304,16 +342,50 @@ protected:
     }
     void commitItems() override {
         if (splicing_) {
+            const size_t added = splicing_->size();
+            if (carriersIndexed_) {
+                for (size_t i = spliceFirst_; i < spliceFirst_ + spliceRemoved_; ++i)
+                    dropCarrier(items_[i]);
+            }
             replaceRange(items_, spliceFirst_, spliceRemoved_, std::move(*splicing_));
-        } else if (movable_)
+            if (carriersIndexed_) {
+                for (size_t i = spliceFirst_; i < spliceFirst_ + added; ++i)
+                    addCarrier(items_[i]);
+            }
+            return;
+        }
+        carriersIndexed_ = false;
+        carriers_.clear();
+        if (movable_)
             items_ = std::move(*movable_);
         else if (incoming_)
             items_ = *incoming_;
     }
 
 private:
+    void addCarrier(const Item& item) const {
+        const QString row = presenter_.id(item);
+        for (const QString& id : presenter_.carried(item))
+            carriers_[id].push_back(row);
+    }
+    void dropCarrier(const Item& item) const {
+        const QString row = presenter_.id(item);
+        for (const QString& id : presenter_.carried(item)) {
+            const auto found = carriers_.find(id);
+            if (found == carriers_.end())
+                continue;
+            if (const qsizetype at = found->indexOf(row); at >= 0)
+                found->remove(at);
+            if (found->isEmpty())
+                carriers_.erase(found);
+        }
+    }
+
     Presenter presenter_;
     std::vector<Item> items_;
+    // Row ids by the item ids they show, once asked for.
+    mutable QHash<QString, QVarLengthArray<QString, 2>> carriers_;
+    mutable bool carriersIndexed_ = false;
     const std::vector<Item>* incoming_ = nullptr;
     std::vector<Item>* movable_ = nullptr;
     std::vector<Item>* splicing_ = nullptr;

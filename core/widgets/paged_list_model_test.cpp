@@ -239,6 +239,65 @@ TEST_F(PagedListModelTest, ASpliceEndsAsSetStateWithTheListSoChanged) {
     EXPECT_EQ(model->itemCount(), 2);
 }
 
+// Splices one after another, near either end and in the middle, with the
+// rows already looked up by id: every id still finds its row, as in a model
+// given the same list whole, and so do the rows that show an id.
+TEST_F(PagedListModelTest, RowsFoundByIdFollowEachSplice) {
+    struct Step {
+        const char* name;
+        size_t first, removed;
+        std::vector<QString> ids;
+    };
+    const Step steps[] = {
+        {"two at the top", 0, 0, {QStringLiteral("n1"), QStringLiteral("n2")}},
+        {"one near the end", 11, 0, {QStringLiteral("n3")}},
+        {"the first two gone", 0, 2, {}},
+        {"one in the middle for two", 5, 1, {QStringLiteral("n4"), QStringLiteral("n5")}},
+        {"the last three gone", 8, 3, {}},
+        {"a kept one beside a new one", 0, 1, {QStringLiteral("c0"), QStringLiteral("n6")}},
+    };
+    // Each call shows its own id and its day's.
+    PagedListAdapter<Call>::Presenter p = presenter();
+    p.carried = [](const Call& c) { return QStringList{c.id, c.day}; };
+    PagedListAdapter<Call> spliced(p);
+    const QAbstractItemModelTester check(&spliced, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Calls list = page(0, 10, true);
+    spliced.setState(list);
+    ASSERT_EQ(spliced.rowOfId(QStringLiteral("c9")), 9);
+    ASSERT_EQ(spliced.rowsCarrying(QStringLiteral("Today"))->size(), 10u);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::vector<Call> items;
+        for (const QString& id : step.ids)
+            items.push_back({id, QStringLiteral("Caller ") + (id.startsWith(u'c') ? id.mid(1) : id),
+                             id == QLatin1String("n5") ? QStringLiteral("Later") : QStringLiteral("Today")});
+        const auto at = list.items.begin() + static_cast<std::ptrdiff_t>(step.first);
+        list.items.erase(at, at + static_cast<std::ptrdiff_t>(step.removed));
+        list.items.insert(list.items.begin() + static_cast<std::ptrdiff_t>(step.first), items.begin(),
+                          items.end());
+        ASSERT_TRUE(spliced.spliceItems(step.first, step.removed, items));
+        PagedListAdapter<Call> full(p);
+        full.setState(list);
+        ASSERT_EQ(spliced.rowCount(), full.rowCount());
+        std::vector<int> today, later;
+        for (int r = 0; r < full.rowCount(); ++r) {
+            ASSERT_EQ(spliced.rowKey(r), full.rowKey(r)) << r;
+            if (const Call* call = full.itemAt(r)) {
+                EXPECT_EQ(spliced.rowOfId(call->id), r) << call->id.toStdString();
+                EXPECT_EQ(full.rowOfId(call->id), r) << call->id.toStdString();
+                (call->day == QLatin1String("Today") ? today : later).push_back(r);
+            }
+        }
+        EXPECT_EQ(spliced.rowsCarrying(QStringLiteral("Today")), today);
+        EXPECT_EQ(spliced.rowsCarrying(QStringLiteral("Later")), later);
+        EXPECT_EQ(spliced.rowsCarrying(QStringLiteral("c4")), full.rowsCarrying(QStringLiteral("c4")));
+    }
+    // Gone ids are found nowhere; a model without carried names no rows.
+    EXPECT_EQ(spliced.rowOfId(QStringLiteral("n1")), -1);
+    EXPECT_EQ(spliced.rowsCarrying(QStringLiteral("n1")), std::vector<int>{});
+    EXPECT_EQ(model->rowsCarrying(QStringLiteral("c1")), std::nullopt);
+}
+
 TEST_F(PagedListModelTest, SectionHeadersWhereTheLabelChanges) {
     model = std::make_unique<PagedListAdapter<Call>>(presenter(true));
     tester = std::make_unique<QAbstractItemModelTester>(

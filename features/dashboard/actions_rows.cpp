@@ -464,14 +464,15 @@ bool keepsTimelineRows(const ActionResponse& was, const ActionResponse& item) {
 } // namespace
 
 std::optional<std::vector<RowChange>> timelineChangeInPlace(const TimelineInput& input, TimelineBasis& basis,
-                                                            const std::vector<ActionsRow>& rows) {
+                                                            const std::vector<ActionsRow>& rows,
+                                                            const RowsCarrying& carrying) {
     if (!input.items || input.hasMore != basis.hasMore || !(input.expansion == basis.expansion))
         return std::nullopt;
     const bool timeStill = input.now >= basis.checkedAt && nowSeconds(input.now) <= basis.firstOpenEventAt;
     std::optional<std::vector<RowChange>> changes = changeInPlace(
         basis.items, *input.items, basis.places,
         [&input](const ActionResponse& item) { return timelinePlace(item, input.now, input.completingIds); },
-        keepsTimelineRows, rows, timeStill, differing(input.completingIds, basis.completingIds));
+        keepsTimelineRows, rows, timeStill, differing(input.completingIds, basis.completingIds), carrying);
     if (changes) {
         basis.items = *input.items;
         basis.completingIds = input.completingIds;

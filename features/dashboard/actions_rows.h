@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -168,14 +169,20 @@ struct TimelineSplice {
 std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, TimelineBasis& basis,
                                                   const std::vector<ActionsRow>& rows);
 
+// The rows of the shown list that carry an item id (as their item or in
+// their series), in order; none when not known.
+using RowsCarrying = std::function<std::optional<std::vector<int>>(const QString& id)>;
+
 // With items changed in place since basis (a tick, its undo, a new title or
 // description; the same kind, call, contact and time, no series) and every
 // item still in its place, the rows (built from basis) that carry those
 // items, given their new versions, so rows become timelineRows(input); the
 // basis then follows input. None where only a full build can tell (an item
 // moved to another section or run, anything else changed).
+// carrying, when given, answers for rows.
 std::optional<std::vector<RowChange>> timelineChangeInPlace(const TimelineInput& input, TimelineBasis& basis,
-                                                            const std::vector<ActionsRow>& rows);
+                                                            const std::vector<ActionsRow>& rows,
+                                                            const RowsCarrying& carrying = {});
 
 // Digits only, then 7 to 15 of them, the first not 0.
 bool isE164(const QString& text);
@@ -215,7 +222,8 @@ std::optional<CategoriesBasis> categoriesBasis(const CategoriesInput& input);
 // tick, its undo, a failed tick's restore): rows become categorizedRows(input).
 std::optional<std::vector<RowChange>> categoriesStatusChange(const CategoriesInput& input,
                                                              CategoriesBasis& basis,
-                                                             const std::vector<ActionsRow>& rows);
+                                                             const std::vector<ActionsRow>& rows,
+                                                             const RowsCarrying& carrying = {});
 // The drop targets while an item is dragged.
 std::vector<ActionsRow> dragHeaderRows(const QStringList& categories);
 

@@ -213,7 +213,8 @@ std::optional<CategoriesBasis> categoriesBasis(const CategoriesInput& input) {
 
 std::optional<std::vector<RowChange>> categoriesStatusChange(const CategoriesInput& input,
                                                              CategoriesBasis& basis,
-                                                             const std::vector<ActionsRow>& rows) {
+                                                             const std::vector<ActionsRow>& rows,
+                                                             const RowsCarrying& carrying) {
     if (!input.state || !showsFlatCategories(*input.state, input.filter) || input.filter != basis.filter ||
         !(input.expansion == basis.expansion))
         return std::nullopt;
@@ -222,7 +223,7 @@ std::optional<std::vector<RowChange>> categoriesStatusChange(const CategoriesInp
         basis.items, input.state->allItems, basis.places,
         [&](const ActionResponse& item) { return categoryPlace(item, now, input.now, input.completingIds); },
         onlyStatusChanged, rows, input.now >= basis.checkedAt && now <= basis.firstUpcomingAt,
-        differing(input.completingIds, basis.completingIds));
+        differing(input.completingIds, basis.completingIds), carrying);
     if (changes) {
         basis.items = input.state->allItems;
         basis.completingIds = input.completingIds;

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -34,11 +35,13 @@ QSet<QString> differing(const QSet<QString>& a, const QSet<QString>& b);
 // timeStill: no time passed that could move an event to the past; an item
 // whose mark (in marked) changed but that did not change itself is checked
 // anyway.
+// carrying, when given, names the rows that show an id, so the others are
+// not looked at.
 template <typename Place, typename PlaceOf, typename KeepsRows>
-std::optional<std::vector<RowChange>> changeInPlace(const ActionList& before, const ActionList& now,
-                                                    const std::vector<Place>& places, PlaceOf placeOf,
-                                                    KeepsRows keepsRows, const std::vector<ActionsRow>& rows,
-                                                    bool timeStill, const QSet<QString>& marked) {
+std::optional<std::vector<RowChange>>
+changeInPlace(const ActionList& before, const ActionList& now, const std::vector<Place>& places,
+              PlaceOf placeOf, KeepsRows keepsRows, const std::vector<ActionsRow>& rows, bool timeStill,
+              const QSet<QString>& marked, const RowsCarrying& carrying) {
     if (now.size() != before.size() || places.size() != static_cast<size_t>(now.size()))
         return std::nullopt;
     QHash<QString, const ActionResponse*> changed;
@@ -110,21 +113,50 @@ std::optional<std::vector<RowChange>> changeInPlace(const ActionList& before, co
         }
         return versionOf(id);
     };
-    for (size_t r = 0; r < rows.size(); ++r) {
+    // False where a changed id stands in a series.
+    const auto look = [&](size_t r) {
         const ActionsRow& row = rows[r];
         if (row.group) {
             for (const ActionResponse& instance : row.group->instances) {
                 if (rowVersion(instance.id))
-                    return std::nullopt;
+                    return false;
             }
         }
         if (!row.item)
-            continue;
+            return true;
         if (const ActionResponse* version = rowVersion(row.item->id)) {
             RowChange change{r, row};
             change.value.item = *version;
             out.push_back(std::move(change));
         }
+        return true;
+    };
+    std::optional<std::vector<size_t>> named;
+    if (carrying) {
+        named.emplace();
+        for (auto it = changed.cbegin(); it != changed.cend() && named; ++it) {
+            if (const std::optional<std::vector<int>> at = carrying(it.key())) {
+                for (const int r : *at) {
+                    if (r >= 0 && static_cast<size_t>(r) < rows.size())
+                        named->push_back(static_cast<size_t>(r));
+                }
+            } else {
+                named.reset();
+            }
+        }
+    }
+    if (named) {
+        std::sort(named->begin(), named->end());
+        named->erase(std::unique(named->begin(), named->end()), named->end());
+        for (const size_t r : *named) {
+            if (!look(r))
+                return std::nullopt;
+        }
+        return out;
+    }
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (!look(r))
+            return std::nullopt;
     }
     return out;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace velquin {
@@ -467,6 +468,21 @@ TEST(StatusChangeTest, ATickAndItsUndoGiveTheRowsOfAFullBuildOrNone) {
         }
         return ActionList(entries);
     };
+    // The rows that show an id, found by looking at each.
+    const auto carryingIn = [](const std::vector<ActionsRow>& rows) -> RowsCarrying {
+        return [&rows](const QString& id) {
+            std::vector<int> at;
+            for (size_t r = 0; r < rows.size(); ++r) {
+                const ActionsRow& row = rows[r];
+                const bool inSeries =
+                    row.group && std::any_of(row.group->instances.begin(), row.group->instances.end(),
+                                             [&id](const ActionResponse& i) { return i.id == id; });
+                if ((row.item && row.item->id == id) || inSeries)
+                    at.push_back(static_cast<int>(r));
+            }
+            return std::optional<std::vector<int>>(at);
+        };
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ActionList old = ActionList::of(c.before);
@@ -477,8 +493,11 @@ TEST(StatusChangeTest, ATickAndItsUndoGiveTheRowsOfAFullBuildOrNone) {
             const TimelineInput first{&old, false, c.heldBefore, {}, kNow};
             const std::vector<ActionsRow> shown = timelineRows(first);
             TimelineBasis basis = timelineBasis(first);
+            TimelineBasis told = basis;
             const TimelineInput second{&now, false, c.heldAfter, c.expansion, c.later};
             const auto changes = timelineChangeInPlace(second, basis, shown);
+            // Told which rows show each id, it gives the same answer.
+            EXPECT_EQ(timelineChangeInPlace(second, told, shown, carryingIn(shown)), changes);
             ASSERT_EQ(changes.has_value(), c.inTimeline.value_or(c.spliced));
             if (changes) {
                 const std::vector<ActionsRow> rows = applied(shown, *changes);
@@ -500,8 +519,10 @@ TEST(StatusChangeTest, ATickAndItsUndoGiveTheRowsOfAFullBuildOrNone) {
             const std::vector<ActionsRow> shown = categorizedRows(first);
             std::optional<CategoriesBasis> basis = categoriesBasis(first);
             ASSERT_TRUE(basis.has_value());
+            std::optional<CategoriesBasis> told = basis;
             const CategoriesInput second{&is, {}, c.heldAfter, c.expansion, c.later};
             const auto changes = categoriesStatusChange(second, *basis, shown);
+            EXPECT_EQ(categoriesStatusChange(second, *told, shown, carryingIn(shown)), changes);
             ASSERT_EQ(changes.has_value(), c.spliced);
             if (changes) {
                 const std::vector<ActionsRow> rows = applied(shown, *changes);

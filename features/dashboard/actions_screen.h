@@ -142,6 +142,8 @@ private:
     // Hands the reader's scrolling (less the anchor's corrections) to the floating chrome.
     void onScroll(const QScrollBar* bar, qreal correction);
     void rebuildRows();
+    // The model's rows that show an item id.
+    RowsCarrying rowsCarrying() const;
     // Whether the model's page flags stay those of state, so rows may change in place.
     bool keepsPageFlags(const PagedListState<ActionsRow>& state) const;
     // The rows given their new values in place; false when the model can

@@ -103,7 +103,7 @@ void ActionsScreen::rebuildRows() {
             if (categoriesBasis_ && keepsPageFlags(state)) {
                 delegate_->setCollapsing(collapsingIds_);
                 if (std::optional<std::vector<RowChange>> changes =
-                        categoriesStatusChange(input, *categoriesBasis_, model_->items());
+                        categoriesStatusChange(input, *categoriesBasis_, model_->items(), rowsCarrying());
                     changes && applyRowChanges(std::move(*changes)))
                     return;
             }
@@ -120,7 +120,7 @@ void ActionsScreen::rebuildRows() {
         // are built, and only those rows of the list change.
         if (timelineBasis_ && keepsPageFlags(state)) {
             if (std::optional<std::vector<RowChange>> changes =
-                    timelineChangeInPlace(input, *timelineBasis_, model_->items());
+                    timelineChangeInPlace(input, *timelineBasis_, model_->items(), rowsCarrying());
                 changes && applyRowChanges(std::move(*changes)))
                 return;
             // The section counts below the runs change first, so the rows they name stay put.
@@ -144,6 +144,10 @@ void ActionsScreen::rebuildRows() {
     rowsEmpty_ = state.items.empty();
     delegate_->setCollapsing(collapsingIds_);
     model_->setState(std::move(state));
+}
+
+RowsCarrying ActionsScreen::rowsCarrying() const {
+    return [model = model_](const QString& id) { return model->rowsCarrying(id); };
 }
 
 bool ActionsScreen::keepsPageFlags(const PagedListState<ActionsRow>& state) const {
