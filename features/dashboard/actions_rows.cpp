@@ -463,6 +463,17 @@ bool keepsTimelineRows(const ActionResponse& was, const ActionResponse& item) {
 
 } // namespace
 
+QStringList idsShownBy(const ActionsRow& row) {
+    QStringList ids;
+    if (row.item)
+        ids.push_back(row.item->id);
+    if (row.group) {
+        for (const ActionResponse& instance : row.group->instances)
+            ids.push_back(instance.id);
+    }
+    return ids;
+}
+
 std::optional<std::vector<RowChange>> timelineChangeInPlace(const TimelineInput& input, TimelineBasis& basis,
                                                             const std::vector<ActionsRow>& rows,
                                                             const RowsCarrying& carrying) {

@@ -173,6 +173,9 @@ std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, Ti
 // their series), in order; none when not known.
 using RowsCarrying = std::function<std::optional<std::vector<int>>(const QString& id)>;
 
+// The item ids a row shows: its own item's and its series' instances'.
+QStringList idsShownBy(const ActionsRow& row);
+
 // With items changed in place since basis (a tick, its undo, a new title or
 // description; the same kind, call, contact and time, no series) and every
 // item still in its place, the rows (built from basis) that carry those

@@ -473,11 +473,7 @@ TEST(StatusChangeTest, ATickAndItsUndoGiveTheRowsOfAFullBuildOrNone) {
         return [&rows](const QString& id) {
             std::vector<int> at;
             for (size_t r = 0; r < rows.size(); ++r) {
-                const ActionsRow& row = rows[r];
-                const bool inSeries =
-                    row.group && std::any_of(row.group->instances.begin(), row.group->instances.end(),
-                                             [&id](const ActionResponse& i) { return i.id == id; });
-                if ((row.item && row.item->id == id) || inSeries)
+                if (idsShownBy(rows[r]).contains(id))
                     at.push_back(static_cast<int>(r));
             }
             return std::optional<std::vector<int>>(at);

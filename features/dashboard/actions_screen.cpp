@@ -249,16 +249,7 @@ void ActionsScreen::build() {
     // The main list: the timeline or the categories.
     PagedListAdapter<ActionsRow>::Presenter presenter;
     presenter.id = [](const ActionsRow& row) { return row.id; };
-    presenter.carried = [](const ActionsRow& row) {
-        QStringList ids;
-        if (row.item)
-            ids.push_back(row.item->id);
-        if (row.group) {
-            for (const ActionResponse& instance : row.group->instances)
-                ids.push_back(instance.id);
-        }
-        return ids;
-    };
+    presenter.carried = idsShownBy;
     presenter.rich = [self](const ActionsRow& row) {
         if (!self)
             return RichRow{};
