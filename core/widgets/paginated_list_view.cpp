@@ -6,6 +6,7 @@
 #include "core/widgets/paged_list_delegate.h"
 #include "core/widgets/paged_list_model.h"
 #include "core/widgets/pull_to_refresh.h"
+#include "core/widgets/row_offset_list_view.h"
 #include "l10n/localization_scope.h"
 
 #include <QAbstractProxyModel>
@@ -23,19 +24,19 @@ namespace velquin {
 
 // The item view with its layout reachable, so a check can measure the
 // rows before the next paint lays them out.
-class PaginatedListView::List : public QListView {
+class PaginatedListView::List : public RowOffsetListView {
 public:
-    using QListView::QListView;
+    using RowOffsetListView::RowOffsetListView;
     void ensureLaidOut() { executeDelayedItemsLayout(); }
     void relayoutLater() { scheduleDelayedItemsLayout(); }
     void layOutNow() {
         ++layingOut_;
-        QListView::doItemsLayout();
+        RowOffsetListView::doItemsLayout();
         --layingOut_;
     }
     bool isLayingOut() const { return layingOut_ > 0; }
     // The laid-out content's bottom, in viewport coordinates.
-    int contentBottom() const { return contentsSize().height() - verticalOffset(); }
+    int contentBottom() const { return contentHeight() - verticalOffset(); }
     void setPadding(QMargins m) { setViewportMargins(m); }
     void doItemsLayout() override {
         layOutNow();
@@ -50,7 +51,9 @@ protected:
     // that answers fresh heights, rows that kept theirs are only repainted.
     void dataChanged(const QModelIndex& first, const QModelIndex& last,
                      const QList<int>& roles = QList<int>()) override {
-        if (heightsHeld(first, last))
+        if (keepsRowOffsets())
+            RowOffsetListView::dataChanged(first, last, roles);
+        else if (heightsHeld(first, last))
             QAbstractItemView::dataChanged(first, last, roles);
         else
             QListView::dataChanged(first, last, roles);
@@ -255,6 +258,10 @@ void PaginatedListView::setReverse(bool reverse) {
     scheduleFillCheck();
 }
 
+void PaginatedListView::setKeepsRowOffsets(bool keep) {
+    list_->setKeepsRowOffsets(keep && !lazy_);
+}
+
 void PaginatedListView::setLazyRowHeights(LazyRowHeights* heights) {
     if (lazy_ == heights)
         return;
@@ -262,6 +269,8 @@ void PaginatedListView::setLazyRowHeights(LazyRowHeights* heights) {
         lazy_->setMeasuredByView(false);
     lazy_ = heights;
     if (lazy_) {
+        // Lazy rows are placed by the item view, which reads their heights afresh.
+        list_->setKeepsRowOffsets(false);
         lazy_->setMeasuredByView(true);
         list_->afterLayout = [this] { measureAroundViewport(); };
     } else {

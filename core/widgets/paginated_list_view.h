@@ -86,6 +86,11 @@ public:
     // the row the user reads where it was (the bottom one when reversed).
     void setLazyRowHeights(LazyRowHeights* heights);
 
+    // Rows placed by the list itself: a row that arrives, leaves or changes
+    // is measured alone, where the item view lays every row out again. Not
+    // with lazy rows, which the item view places.
+    void setKeepsRowOffsets(bool keep);
+
     // The whole-list view shown in place of the rows, or null.
     QWidget* placeholder() const { return placeholder_; }
     bool isRefreshing() const;

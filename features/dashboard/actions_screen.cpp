@@ -280,6 +280,8 @@ void ActionsScreen::build() {
     list_->setAccessibleListName([](const AppLocalizations& t) { return t.activityOutcomes(); });
     list_->setObjectName(QStringLiteral("actions.list"));
     list_->setModel(model_);
+    // A live feed of thousands: each arriving row is placed alone.
+    list_->setKeepsRowOffsets(true);
     list_->setNearEndDistance(200);
     list_->setPadding(QMargins(DesignTokens::kSpace16, 0, DesignTokens::kSpace16, DesignTokens::kSpace16));
     list_->setOnRefresh([self]() -> QCoro::Task<void> {

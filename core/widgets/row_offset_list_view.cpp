@@ -1,0 +1,563 @@
+#include "core/widgets/row_offset_list_view.h"
+
+#include "core/widgets/lazy_row_heights.h"
+
+#include <QAccessible>
+#include <QHoverEvent>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace velquin {
+
+namespace {
+
+// A change of more rows than this is measured as a whole new layout.
+constexpr int kMostRowsMeasuredAlone = 64;
+
+} // namespace
+
+void RowOffsetListView::setKeepsRowOffsets(bool keep) {
+    if (keep_ == keep)
+        return;
+    keep_ = keep;
+    measured_ = false;
+    offsets_.clear();
+    hover_ = QPersistentModelIndex();
+    scheduleDelayedItemsLayout();
+}
+
+bool RowOffsetListView::kept() const {
+    return keep_ && model() && viewMode() == ListMode && flow() == TopToBottom && !isWrapping() &&
+           spacing() == 0 && !gridSize().isValid() && verticalScrollMode() == ScrollPerPixel &&
+           !rootIndex().isValid();
+}
+
+int RowOffsetListView::contentHeight() const {
+    return kept() ? offsets().total() : contentsSize().height();
+}
+
+const RowOffsets& RowOffsetListView::offsets() const {
+    // A whole layout asked for (a new model, a font, a delegate's sizes) comes first.
+    const_cast<RowOffsetListView*>(this)->executeDelayedItemsLayout();
+    if (!measured_ || offsets_.count() != model()->rowCount(rootIndex()))
+        const_cast<RowOffsetListView*>(this)->measureAll();
+    return offsets_;
+}
+
+int RowOffsetListView::measure(int row) const {
+    if (isRowHidden(row))
+        return 0;
+    const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+    QAbstractItemDelegate* delegate = itemDelegateForIndex(index);
+    if (!delegate)
+        return 0;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = viewport()->rect();
+    return std::max(0, delegate->sizeHint(option, index).height());
+}
+
+void RowOffsetListView::measureAll() {
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    std::vector<int> heights(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        heights[static_cast<size_t>(r)] = measure(r);
+    offsets_.clear();
+    offsets_.insert(0, heights);
+    measured_ = true;
+}
+
+QRect RowOffsetListView::contentRect(int row) const {
+    const RowOffsets& o = offsets();
+    return QRect(0, o.top(row), viewport()->width(), o.height(row));
+}
+
+std::vector<int> RowOffsetListView::rowsMeeting(int top, int height) const {
+    std::vector<int> rows;
+    const RowOffsets& o = offsets();
+    if (o.count() == 0 || top > o.total())
+        return rows;
+    const int bottom = top + height - 1;
+    for (int r = o.rowAt(top); r < o.count() && o.top(r) <= bottom; ++r) {
+        if (!isRowHidden(r))
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+QRect RowOffsetListView::visualRect(const QModelIndex& index) const {
+    if (!kept())
+        return QListView::visualRect(index);
+    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() ||
+        index.column() != modelColumn() || index.row() >= offsets().count() || isRowHidden(index.row()))
+        return {};
+    const QRect rect = contentRect(index.row());
+    // A row with no room is not moved into the viewport, as in QListView.
+    return rect.isValid() ? rect.translated(-horizontalOffset(), -verticalOffset()) : rect;
+}
+
+QModelIndex RowOffsetListView::indexAt(const QPoint& point) const {
+    if (!kept())
+        return QListView::indexAt(point);
+    if (point.x() < 0 || point.x() >= viewport()->width())
+        return {};
+    const std::vector<int> rows = rowsMeeting(point.y() + verticalOffset(), 1);
+    if (rows.empty())
+        return {};
+    const QModelIndex index = model()->index(rows.back(), modelColumn(), rootIndex());
+    return visualRect(index).contains(point) ? index : QModelIndex();
+}
+
+void RowOffsetListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (!kept()) {
+        QListView::scrollTo(index, hint);
+        return;
+    }
+    if (!index.isValid() || index.parent() != rootIndex() || index.column() != modelColumn())
+        return;
+    const QRect rect = visualRect(index);
+    if (!rect.isValid())
+        return;
+    const QRect area = viewport()->rect();
+    if (hint == EnsureVisible && area.contains(rect)) {
+        viewport()->update(rect);
+        return;
+    }
+    const bool above = hint == EnsureVisible && rect.top() < area.top();
+    const bool below = hint == EnsureVisible && rect.bottom() > area.bottom();
+    int value = verticalScrollBar()->value();
+    if (hint == PositionAtTop || above)
+        value += rect.top();
+    else if (hint == PositionAtBottom || below)
+        value += std::min(rect.top(), rect.bottom() - area.height() + 1);
+    else if (hint == PositionAtCenter)
+        value += rect.top() - (area.height() - rect.height()) / 2;
+    verticalScrollBar()->setValue(value);
+}
+
+void RowOffsetListView::doItemsLayout() {
+    if (!kept()) {
+        QListView::doItemsLayout();
+        return;
+    }
+    measureAll();
+    QAbstractItemView::doItemsLayout();
+}
+
+void RowOffsetListView::reset() {
+    measured_ = false;
+    hover_ = QPersistentModelIndex();
+    QListView::reset();
+}
+
+void RowOffsetListView::rowsInserted(const QModelIndex& parent, int start, int end) {
+    if (!kept()) {
+        QListView::rowsInserted(parent, start, end);
+        return;
+    }
+    if (parent == rootIndex()) {
+        const int added = end - start + 1;
+        if (measured_ && added <= kMostRowsMeasuredAlone &&
+            offsets_.count() + added == model()->rowCount(rootIndex())) {
+            std::vector<int> heights(static_cast<size_t>(added));
+            for (int r = start; r <= end; ++r)
+                heights[static_cast<size_t>(r - start)] = measure(r);
+            offsets_.insert(start, heights);
+        } else {
+            measured_ = false;
+        }
+        updateGeometries();
+        // Rows from the first new one down move.
+        const int from = offsets().top(std::min(start, offsets().count())) - verticalOffset();
+        if (from < viewport()->height())
+            viewport()->update(QRect(0, std::max(0, from), viewport()->width(), viewport()->height()));
+    }
+    QAbstractItemView::rowsInserted(parent, start, end);
+}
+
+void RowOffsetListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    if (!kept()) {
+        QListView::rowsAboutToBeRemoved(parent, start, end);
+        return;
+    }
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+    if (parent != rootIndex())
+        return;
+    if (hover_.isValid() && hover_.row() >= start && hover_.row() <= end)
+        hover_ = QPersistentModelIndex();
+    if (measured_ && offsets_.count() == model()->rowCount(rootIndex()))
+        offsets_.erase(start, end - start + 1);
+    else
+        measured_ = false;
+    // The model takes the rows out after this; the scroll range follows then.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!kept())
+                return;
+            updateGeometries();
+            viewport()->update();
+        },
+        Qt::QueuedConnection);
+}
+
+void RowOffsetListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                    const QList<int>& roles) {
+    if (!kept()) {
+        QListView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    if (topLeft.isValid() && bottomRight.isValid() && topLeft.parent() == rootIndex() && measured_ &&
+        offsets_.count() == model()->rowCount(rootIndex())) {
+        const int first = std::max(0, topLeft.row());
+        const int last = std::min(bottomRight.row(), offsets_.count() - 1);
+        if (last - first >= kMostRowsMeasuredAlone) {
+            measured_ = false;
+        } else if (first <= last) {
+            if (const auto* keptHeights = dynamic_cast<const KeptRowHeights*>(itemDelegate()))
+                keptHeights->forgetRows(topLeft, bottomRight);
+            int moved = -1;
+            for (int r = first; r <= last; ++r) {
+                const int h = measure(r);
+                if (h != offsets_.height(r) && moved < 0)
+                    moved = r;
+                offsets_.setHeight(r, h);
+            }
+            if (moved >= 0) {
+                updateGeometries();
+                const int from = offsets_.top(moved) - verticalOffset();
+                if (from < viewport()->height())
+                    viewport()->update(
+                        QRect(0, std::max(0, from), viewport()->width(), viewport()->height()));
+            }
+        }
+    } else {
+        measured_ = false;
+    }
+    if (!measured_) {
+        updateGeometries();
+        viewport()->update();
+    }
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void RowOffsetListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (!kept()) {
+        QListView::currentChanged(current, previous);
+        return;
+    }
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(current.row());
+        QAccessible::updateAccessibility(&event);
+    }
+    QAbstractItemView::currentChanged(current, previous);
+}
+
+void RowOffsetListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    if (!kept()) {
+        QListView::selectionChanged(selected, deselected);
+        return;
+    }
+    if (QAccessible::isActive()) {
+        if (const QModelIndex added = selected.indexes().value(0); added.isValid()) {
+            QAccessibleEvent event(this, QAccessible::SelectionAdd);
+            event.setChild(added.row());
+            QAccessible::updateAccessibility(&event);
+        }
+        if (const QModelIndex removed = deselected.indexes().value(0); removed.isValid()) {
+            QAccessibleEvent event(this, QAccessible::SelectionRemove);
+            event.setChild(removed.row());
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    QAbstractItemView::selectionChanged(selected, deselected);
+}
+
+void RowOffsetListView::paintEvent(QPaintEvent* event) {
+    if (!kept()) {
+        QListView::paintEvent(event);
+        return;
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QPainter painter(viewport());
+    const QModelIndex current = currentIndex();
+    const QItemSelectionModel* selections = selectionModel();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QStyle::State state = option.state;
+    const bool enabled = state.testFlag(QStyle::State_Enabled);
+    const bool editing = this->state() == EditingState;
+    const QRect area = event->rect();
+    for (const int row : rowsMeeting(area.top() + verticalOffset(), area.height())) {
+        const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+        option.rect = visualRect(index);
+        option.state = state;
+        if (selections && selections->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (enabled) {
+            const bool on = model()->flags(index).testFlag(Qt::ItemIsEnabled);
+            option.state.setFlag(QStyle::State_Enabled, on);
+            option.palette.setCurrentColorGroup(on ? QPalette::Normal : QPalette::Disabled);
+        }
+        if (focus && index == current) {
+            option.state |= QStyle::State_HasFocus;
+            if (editing)
+                option.state |= QStyle::State_Editing;
+        }
+        option.state.setFlag(QStyle::State_MouseOver, index == hover_);
+        if (alternatingRowColors()) {
+            option.features.setFlag(QStyleOptionViewItem::Alternate, (row & 1) != 0);
+            const QStyle::State held = option.state;
+            option.state &= ~QStyle::State_Selected;
+            style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
+            option.state = held;
+        }
+        if (QAbstractItemDelegate* delegate = itemDelegateForIndex(index))
+            delegate->paint(&painter, option, index);
+    }
+}
+
+void RowOffsetListView::resizeEvent(QResizeEvent* event) {
+    if (!kept()) {
+        QListView::resizeEvent(event);
+        return;
+    }
+    QAbstractItemView::resizeEvent(event);
+    // Heights may follow the width.
+    if (event->oldSize().width() != event->size().width())
+        scheduleDelayedItemsLayout();
+}
+
+bool RowOffsetListView::viewportEvent(QEvent* event) {
+    if (kept()) {
+        switch (event->type()) {
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+            hover_ = indexAt(static_cast<QHoverEvent*>(event)->position().toPoint());
+            break;
+        case QEvent::MouseMove:
+            if (state() != ExpandingState && state() != CollapsingState)
+                hover_ = indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            break;
+        case QEvent::HoverLeave:
+        case QEvent::Leave:
+            hover_ = QPersistentModelIndex();
+            break;
+        default:
+            break;
+        }
+    }
+    return QListView::viewportEvent(event);
+}
+
+void RowOffsetListView::scrollContentsBy(int dx, int dy) {
+    if (!kept()) {
+        QListView::scrollContentsBy(dx, dy);
+        return;
+    }
+    viewport()->scroll(isRightToLeft() ? -dx : dx, dy);
+}
+
+void RowOffsetListView::updateGeometries() {
+    if (!kept()) {
+        QListView::updateGeometries();
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    if (geometry().isEmpty() || model()->rowCount(rootIndex()) <= 0 ||
+        model()->columnCount(rootIndex()) <= 0) {
+        bar->setRange(0, 0);
+    } else {
+        const RowOffsets& o = offsets();
+        // A wheel's notch moves about a row, as it does in a QListView.
+        bar->setSingleStep(std::max(1, o.height(0)));
+        bar->setPageStep(viewport()->height());
+        bar->setRange(0, std::max(0, o.total() - viewport()->height()));
+    }
+    horizontalScrollBar()->setRange(0, 0);
+    QAbstractItemView::updateGeometries();
+}
+
+int RowOffsetListView::horizontalOffset() const {
+    return kept() ? 0 : QListView::horizontalOffset();
+}
+
+int RowOffsetListView::verticalOffset() const {
+    return kept() ? verticalScrollBar()->value() : QListView::verticalOffset();
+}
+
+QModelIndex RowOffsetListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (!kept())
+        return QListView::moveCursor(action, modifiers);
+    QAbstractItemModel* m = model();
+    const int rows = m->rowCount(rootIndex());
+    const auto available = [&](int row) {
+        return !isRowHidden(row) &&
+               m->flags(m->index(row, modelColumn(), rootIndex())).testFlag(Qt::ItemIsEnabled);
+    };
+    const auto indexOf = [&](int row) { return m->index(row, modelColumn(), rootIndex()); };
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        int row = 0;
+        while (row < rows && !available(row))
+            ++row;
+        return row < rows ? indexOf(row) : QModelIndex();
+    }
+    if (action == MoveUp || action == MovePrevious) {
+        int row = current.row() - 1;
+        while (row >= 0 && !available(row))
+            --row;
+        return row >= 0 ? indexOf(row) : current;
+    }
+    if (action == MoveDown || action == MoveNext) {
+        int row = current.row() + 1;
+        while (row < rows && !available(row))
+            ++row;
+        return row < rows ? indexOf(row) : current;
+    }
+    const QRect initial = contentRect(current.row());
+    if (initial.isEmpty())
+        return indexOf(0);
+    const int contents = offsets().total();
+    const int viewportHeight = viewport()->height();
+    // Of the rows meeting the band, the one nearest the current row.
+    const auto closest = [&](const QRect& band) {
+        QModelIndex best;
+        int shortest = INT_MAX;
+        for (const int r : rowsMeeting(band.top(), band.height())) {
+            const int distance = std::abs(contentRect(r).center().y() - initial.center().y());
+            if (distance < shortest) {
+                shortest = distance;
+                best = indexOf(r);
+            }
+        }
+        return best;
+    };
+    switch (action) {
+    case MovePageUp: {
+        if (initial.height() >= viewportHeight)
+            return moveCursor(MoveUp, modifiers);
+        QRect rect = initial;
+        rect.moveTop(rect.top() - viewportHeight + 1);
+        if (rect.top() < rect.height()) {
+            rect.setTop(0);
+            rect.setBottom(1);
+        }
+        // Down from a screen above, to the first row that begins within a screen of this one's bottom.
+        QModelIndex found = current;
+        bool met = false;
+        while (!met || contentRect(found.row()).top() <= initial.bottom() - viewportHeight ||
+               rect.top() <= 0) {
+            rect.translate(0, 1);
+            if (rect.bottom() <= 0)
+                return current;
+            const QModelIndex at = closest(rect);
+            met = at.isValid();
+            found = at.isValid() ? at : current;
+        }
+        return found;
+    }
+    case MovePageDown: {
+        if (initial.height() >= viewportHeight)
+            return moveCursor(MoveDown, modifiers);
+        QRect rect = initial;
+        rect.moveTop(rect.top() + viewportHeight - 1);
+        if (rect.bottom() > contents - rect.height()) {
+            rect.setTop(contents - 1);
+            rect.setBottom(contents);
+        }
+        // Up from a screen below, to the last row that ends within a screen of this one's top.
+        QModelIndex found = current;
+        bool met = false;
+        while (!met || contentRect(found.row()).bottom() >= viewportHeight + initial.top() ||
+               rect.bottom() > contents) {
+            rect.translate(0, -1);
+            if (rect.top() >= contents)
+                return current;
+            const QModelIndex at = closest(rect);
+            met = at.isValid();
+            found = at.isValid() ? at : current;
+        }
+        return found;
+    }
+    case MoveHome:
+        return indexOf(0);
+    case MoveEnd:
+        return indexOf(rows - 1);
+    case MoveLeft:
+    case MoveRight:
+    default:
+        return current;
+    }
+}
+
+void RowOffsetListView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+    if (!kept()) {
+        QListView::setSelection(rect, command);
+        return;
+    }
+    if (!selectionModel())
+        return;
+    QAbstractItemModel* m = model();
+    const auto rowAt = [&](int x, int y) {
+        if (x < 0 || x >= viewport()->width())
+            return -1;
+        const std::vector<int> rows = rowsMeeting(y + verticalOffset(), 1);
+        return rows.empty() ? -1 : rows.back();
+    };
+    const auto enabled = [&](int row) {
+        return m->flags(m->index(row, modelColumn(), rootIndex())).testFlag(Qt::ItemIsEnabled);
+    };
+    QItemSelection selection;
+    const int first = rowAt(rect.left(), rect.top());
+    const int last = rect.width() == 1 && rect.height() == 1 ? first : rowAt(rect.right(), rect.bottom());
+    if (first >= 0 && last >= 0 && enabled(first) && enabled(last)) {
+        for (int r = std::min(first, last), end = std::max(first, last); r <= end; ++r) {
+            if (isRowHidden(r))
+                continue;
+            const QModelIndex index = m->index(r, modelColumn(), rootIndex());
+            selection.merge(QItemSelection(index, index), QItemSelectionModel::Select);
+        }
+    }
+    selectionModel()->select(selection, command);
+}
+
+QRegion RowOffsetListView::visualRegionForSelection(const QItemSelection& selection) const {
+    if (!kept())
+        return QListView::visualRegionForSelection(selection);
+    QRegion region;
+    const QRect area = viewport()->rect();
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid() || range.parent() != rootIndex())
+            continue;
+        int top = range.top(), bottom = range.bottom();
+        while (top <= bottom && isRowHidden(top))
+            ++top;
+        while (bottom >= top && isRowHidden(bottom))
+            --bottom;
+        if (top > bottom)
+            continue;
+        const QRect rect(visualRect(model()->index(top, modelColumn(), rootIndex())).topLeft(),
+                         visualRect(model()->index(bottom, modelColumn(), rootIndex())).bottomRight());
+        if (area.intersects(rect))
+            region += rect;
+    }
+    return region;
+}
+
+QSize RowOffsetListView::viewportSizeHint() const {
+    if (!kept())
+        return QListView::viewportSizeHint();
+    return {viewport()->width(), offsets().total()};
+}
+
+} // namespace velquin
