@@ -164,21 +164,30 @@ void RowOffsetListView::rowsInserted(const QModelIndex& parent, int start, int e
         return;
     }
     if (parent == rootIndex()) {
-        const int added = end - start + 1;
-        if (measured_ && added <= kMostRowsMeasuredAlone &&
-            offsets_.count() + added == model()->rowCount(rootIndex())) {
-            std::vector<int> heights(static_cast<size_t>(added));
+        const int rows = end - start + 1;
+        if (measured_ && rows <= kMostRowsMeasuredAlone &&
+            offsets_.count() + rows == model()->rowCount(rootIndex())) {
+            std::vector<int> heights(static_cast<size_t>(rows));
             for (int r = start; r <= end; ++r)
                 heights[static_cast<size_t>(r - start)] = measure(r);
             offsets_.insert(start, heights);
         } else {
             measured_ = false;
         }
+        const bool placed = measured_;
+        const RowOffsets& o = offsets();
+        const QRect area = viewport()->rect();
+        const int from = o.top(std::min(start, o.count())) - verticalOffset();
+        const int added = o.top(std::min(end + 1, o.count())) - o.top(std::min(start, o.count()));
+        if (!placed || alternatingRowColors()) {
+            viewport()->update();
+        } else if (from < area.height() && added > 0) {
+            // What was painted from the new rows down moves down as it is;
+            // only the rows that arrived are painted.
+            const int top = std::max(0, from);
+            viewport()->scroll(0, added, QRect(0, top, area.width(), area.height() - top));
+        }
         updateGeometries();
-        // Rows from the first new one down move.
-        const int from = offsets().top(std::min(start, offsets().count())) - verticalOffset();
-        if (from < viewport()->height())
-            viewport()->update(QRect(0, std::max(0, from), viewport()->width(), viewport()->height()));
     }
     QAbstractItemView::rowsInserted(parent, start, end);
 }
@@ -193,20 +202,34 @@ void RowOffsetListView::rowsAboutToBeRemoved(const QModelIndex& parent, int star
         return;
     if (hover_.isValid() && hover_.row() >= start && hover_.row() <= end)
         hover_ = QPersistentModelIndex();
-    if (measured_ && offsets_.count() == model()->rowCount(rootIndex()))
-        offsets_.erase(start, end - start + 1);
-    else
+    if (!measured_ || offsets_.count() != model()->rowCount(rootIndex())) {
         measured_ = false;
-    // The model takes the rows out after this; the scroll range follows then.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!kept())
-                return;
-            updateGeometries();
-            viewport()->update();
-        },
-        Qt::QueuedConnection);
+        viewport()->update();
+        return;
+    }
+    const QRect area = viewport()->rect();
+    const int from = offsets_.top(start) - verticalOffset();
+    const int removed = offsets_.top(end + 1) - offsets_.top(start);
+    offsets_.erase(start, end - start + 1);
+    if (alternatingRowColors()) {
+        viewport()->update();
+    } else if (from < area.height() && removed > 0) {
+        // What was painted below the rows that leave moves up as it is.
+        const int top = std::max(0, from);
+        viewport()->scroll(0, -removed, QRect(0, top, area.width(), area.height() - top));
+    }
+}
+
+void RowOffsetListView::setModel(QAbstractItemModel* model) {
+    disconnect(removedWatch_);
+    QListView::setModel(model);
+    // The scroll range follows once the model has taken the rows out.
+    if (model)
+        removedWatch_ =
+            connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent) {
+                if (kept() && parent == rootIndex())
+                    updateGeometries();
+            });
 }
 
 void RowOffsetListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -245,6 +268,14 @@ void RowOffsetListView::dataChanged(const QModelIndex& topLeft, const QModelInde
     if (!measured_) {
         updateGeometries();
         viewport()->update();
+    } else if (topLeft.row() < bottomRight.row() &&
+               bottomRight.row() - topLeft.row() < kMostRowsMeasuredAlone) {
+        // Row by row: a run of rows would have the whole viewport painted.
+        for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
+            const QModelIndex index = topLeft.siblingAtRow(r);
+            QAbstractItemView::dataChanged(index, index, roles);
+        }
+        return;
     }
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
@@ -379,8 +410,10 @@ void RowOffsetListView::updateGeometries() {
     } else {
         const RowOffsets& o = offsets();
         // A wheel's notch moves about a row, as it does in a QListView.
-        bar->setSingleStep(std::max(1, o.height(0)));
-        bar->setPageStep(viewport()->height());
+        if (const int step = std::max(1, o.height(0)); bar->singleStep() != step)
+            bar->setSingleStep(step);
+        if (bar->pageStep() != viewport()->height())
+            bar->setPageStep(viewport()->height());
         bar->setRange(0, std::max(0, o.total() - viewport()->height()));
     }
     horizontalScrollBar()->setRange(0, 0);

@@ -28,6 +28,7 @@ public:
     QModelIndex indexAt(const QPoint& point) const override;
     void doItemsLayout() override;
     void reset() override;
+    void setModel(QAbstractItemModel* model) override;
 
 protected:
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
@@ -62,6 +63,7 @@ private:
     mutable RowOffsets offsets_;
     mutable bool measured_ = false;
     QPersistentModelIndex hover_;
+    QMetaObject::Connection removedWatch_;
 };
 
 } // namespace velquin

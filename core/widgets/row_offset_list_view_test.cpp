@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -21,8 +22,9 @@ using namespace velquin;
 namespace {
 
 constexpr int kHeightRole = Qt::UserRole + 1;
+constexpr int kShadeRole = Qt::UserRole + 2;
 
-// Rows as tall as their data says, painted in a colour of their row and state.
+// Rows as tall as their data says, painted in a colour of their own and of their state.
 class HeightDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -35,7 +37,7 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QStyle::State s = option.state;
         p->fillRect(option.rect,
-                    QColor((index.row() * 53) % 256, s.testFlag(QStyle::State_Selected) ? 255 : 0,
+                    QColor(index.data(kShadeRole).toInt(), s.testFlag(QStyle::State_Selected) ? 255 : 0,
                            (s.testFlag(QStyle::State_HasFocus) ? 128 : 0) +
                                (s.testFlag(QStyle::State_MouseOver) ? 64 : 0) +
                                (s.testFlag(QStyle::State_Enabled) ? 32 : 0)));
@@ -45,8 +47,10 @@ public:
 };
 
 QList<QStandardItem*> rowOf(int height, bool enabled = true) {
+    static int made = 0;
     auto* item = new QStandardItem;
     item->setData(height, kHeightRole);
+    item->setData((++made * 53) % 256, kShadeRole);
     item->setEnabled(enabled);
     return {item};
 }
@@ -145,6 +149,18 @@ struct Pair : ::testing::Test {
             for (const int x : {0, 5, plain->viewport()->width() - 1, plain->viewport()->width()})
                 ASSERT_EQ(kept->indexAt(QPoint(x, y)), plain->indexAt(QPoint(x, y))) << x << "," << y;
         }
+        // What the window shows of the rows is what painting them afresh gives:
+        // rows moved on the screen instead of painted again moved right.
+        for (QListView* view : {static_cast<QListView*>(plain), static_cast<QListView*>(kept)}) {
+            const QRect at(view->viewport()->mapTo(&host, QPoint(0, 0)), view->viewport()->size());
+            const QImage shown =
+                host.screen()->grabWindow(host.winId(), at.x(), at.y(), at.width(), at.height()).toImage();
+            EXPECT_EQ(
+                firstDifference(shown.convertToFormat(QImage::Format_RGB32),
+                                view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32)),
+                "")
+                << (view == kept ? "kept" : "plain") << " on the screen";
+        }
         // Each painted with the keyboard and the pointer on it, at the same place.
         const QImage a = painted(plain);
         const QImage b = painted(kept);
@@ -174,6 +190,25 @@ TEST_F(Pair, RowsThatArriveLeaveOrChangeLandWhereAWholeLayoutPutsThem) {
         {"a row taken from the top", [&] { model.removeRow(0); }},
         {"rows taken from the middle", [&] { model.removeRows(50, 7); }},
         {"the last row taken", [&] { model.removeRow(model.rowCount() - 1); }},
+        {"at the top of the view, a row taken and two put in its place",
+         [&] {
+             scrollBoth(0);
+             model.removeRow(0);
+             model.insertRow(0, rowOf(41));
+             model.insertRow(1, rowOf(100));
+             model.item(2)->setData(60, kHeightRole);
+         }},
+        {"a row in view taken", [&] { model.removeRow(3); }},
+        {"a run of rows in view changed at once",
+         [&] {
+             model.blockSignals(true);
+             for (int r = 4; r <= 8; ++r) {
+                 model.item(r)->setData(20 + 7 * r, kHeightRole);
+                 model.item(r)->setData((r * 31) % 256, kShadeRole);
+             }
+             model.blockSignals(false);
+             emit model.dataChanged(model.index(4, 0), model.index(8, 0));
+         }},
         {"many rows at once",
          [&] {
              for (int i = 0; i < 100; ++i)
