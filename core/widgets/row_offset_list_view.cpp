@@ -55,7 +55,7 @@ const RowOffsets& RowOffsetListView::offsets() const {
 int RowOffsetListView::measure(int row) const {
     if (isRowHidden(row))
         return 0;
-    const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+    const QModelIndex index = indexOfRow(row);
     QAbstractItemDelegate* delegate = itemDelegateForIndex(index);
     if (!delegate)
         return 0;
@@ -73,6 +73,21 @@ void RowOffsetListView::measureAll() {
     offsets_.clear();
     offsets_.insert(0, heights);
     measured_ = true;
+}
+
+QModelIndex RowOffsetListView::indexOfRow(int row) const {
+    return model()->index(row, modelColumn(), rootIndex());
+}
+
+bool RowOffsetListView::rowEnabled(int row) const {
+    return model()->flags(indexOfRow(row)).testFlag(Qt::ItemIsEnabled);
+}
+
+int RowOffsetListView::rowUnder(const QPoint& point) const {
+    if (point.x() < 0 || point.x() >= viewport()->width())
+        return -1;
+    const std::vector<int> rows = rowsMeeting(point.y() + verticalOffset(), 1);
+    return rows.empty() ? -1 : rows.back();
 }
 
 QRect RowOffsetListView::contentRect(int row) const {
@@ -107,12 +122,10 @@ QRect RowOffsetListView::visualRect(const QModelIndex& index) const {
 QModelIndex RowOffsetListView::indexAt(const QPoint& point) const {
     if (!kept())
         return QListView::indexAt(point);
-    if (point.x() < 0 || point.x() >= viewport()->width())
+    const int row = rowUnder(point);
+    if (row < 0)
         return {};
-    const std::vector<int> rows = rowsMeeting(point.y() + verticalOffset(), 1);
-    if (rows.empty())
-        return {};
-    const QModelIndex index = model()->index(rows.back(), modelColumn(), rootIndex());
+    const QModelIndex index = indexOfRow(row);
     return visualRect(index).contains(point) ? index : QModelIndex();
 }
 
@@ -329,13 +342,13 @@ void RowOffsetListView::paintEvent(QPaintEvent* event) {
     const bool editing = this->state() == EditingState;
     const QRect area = event->rect();
     for (const int row : rowsMeeting(area.top() + verticalOffset(), area.height())) {
-        const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+        const QModelIndex index = indexOfRow(row);
         option.rect = visualRect(index);
         option.state = state;
         if (selections && selections->isSelected(index))
             option.state |= QStyle::State_Selected;
         if (enabled) {
-            const bool on = model()->flags(index).testFlag(Qt::ItemIsEnabled);
+            const bool on = rowEnabled(row);
             option.state.setFlag(QStyle::State_Enabled, on);
             option.palette.setCurrentColorGroup(on ? QPalette::Normal : QPalette::Disabled);
         }
@@ -431,35 +444,30 @@ int RowOffsetListView::verticalOffset() const {
 QModelIndex RowOffsetListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     if (!kept())
         return QListView::moveCursor(action, modifiers);
-    QAbstractItemModel* m = model();
-    const int rows = m->rowCount(rootIndex());
-    const auto available = [&](int row) {
-        return !isRowHidden(row) &&
-               m->flags(m->index(row, modelColumn(), rootIndex())).testFlag(Qt::ItemIsEnabled);
-    };
-    const auto indexOf = [&](int row) { return m->index(row, modelColumn(), rootIndex()); };
+    const int rows = model()->rowCount(rootIndex());
+    const auto available = [&](int row) { return !isRowHidden(row) && rowEnabled(row); };
     const QModelIndex current = currentIndex();
     if (!current.isValid()) {
         int row = 0;
         while (row < rows && !available(row))
             ++row;
-        return row < rows ? indexOf(row) : QModelIndex();
+        return row < rows ? indexOfRow(row) : QModelIndex();
     }
     if (action == MoveUp || action == MovePrevious) {
         int row = current.row() - 1;
         while (row >= 0 && !available(row))
             --row;
-        return row >= 0 ? indexOf(row) : current;
+        return row >= 0 ? indexOfRow(row) : current;
     }
     if (action == MoveDown || action == MoveNext) {
         int row = current.row() + 1;
         while (row < rows && !available(row))
             ++row;
-        return row < rows ? indexOf(row) : current;
+        return row < rows ? indexOfRow(row) : current;
     }
     const QRect initial = contentRect(current.row());
     if (initial.isEmpty())
-        return indexOf(0);
+        return indexOfRow(0);
     const int contents = offsets().total();
     const int viewportHeight = viewport()->height();
     // Of the rows meeting the band, the one nearest the current row.
@@ -470,7 +478,7 @@ QModelIndex RowOffsetListView::moveCursor(CursorAction action, Qt::KeyboardModif
             const int distance = std::abs(contentRect(r).center().y() - initial.center().y());
             if (distance < shortest) {
                 shortest = distance;
-                best = indexOf(r);
+                best = indexOfRow(r);
             }
         }
         return best;
@@ -486,16 +494,13 @@ QModelIndex RowOffsetListView::moveCursor(CursorAction action, Qt::KeyboardModif
             rect.setBottom(1);
         }
         // Down from a screen above, to the first row that begins within a screen of this one's bottom.
-        QModelIndex found = current;
-        bool met = false;
-        while (!met || contentRect(found.row()).top() <= initial.bottom() - viewportHeight ||
+        QModelIndex found;
+        while (!found.isValid() || contentRect(found.row()).top() <= initial.bottom() - viewportHeight ||
                rect.top() <= 0) {
             rect.translate(0, 1);
             if (rect.bottom() <= 0)
                 return current;
-            const QModelIndex at = closest(rect);
-            met = at.isValid();
-            found = at.isValid() ? at : current;
+            found = closest(rect);
         }
         return found;
     }
@@ -509,23 +514,20 @@ QModelIndex RowOffsetListView::moveCursor(CursorAction action, Qt::KeyboardModif
             rect.setBottom(contents);
         }
         // Up from a screen below, to the last row that ends within a screen of this one's top.
-        QModelIndex found = current;
-        bool met = false;
-        while (!met || contentRect(found.row()).bottom() >= viewportHeight + initial.top() ||
+        QModelIndex found;
+        while (!found.isValid() || contentRect(found.row()).bottom() >= viewportHeight + initial.top() ||
                rect.bottom() > contents) {
             rect.translate(0, -1);
             if (rect.top() >= contents)
                 return current;
-            const QModelIndex at = closest(rect);
-            met = at.isValid();
-            found = at.isValid() ? at : current;
+            found = closest(rect);
         }
         return found;
     }
     case MoveHome:
-        return indexOf(0);
+        return indexOfRow(0);
     case MoveEnd:
-        return indexOf(rows - 1);
+        return indexOfRow(rows - 1);
     case MoveLeft:
     case MoveRight:
     default:
@@ -540,24 +542,14 @@ void RowOffsetListView::setSelection(const QRect& rect, QItemSelectionModel::Sel
     }
     if (!selectionModel())
         return;
-    QAbstractItemModel* m = model();
-    const auto rowAt = [&](int x, int y) {
-        if (x < 0 || x >= viewport()->width())
-            return -1;
-        const std::vector<int> rows = rowsMeeting(y + verticalOffset(), 1);
-        return rows.empty() ? -1 : rows.back();
-    };
-    const auto enabled = [&](int row) {
-        return m->flags(m->index(row, modelColumn(), rootIndex())).testFlag(Qt::ItemIsEnabled);
-    };
     QItemSelection selection;
-    const int first = rowAt(rect.left(), rect.top());
-    const int last = rect.width() == 1 && rect.height() == 1 ? first : rowAt(rect.right(), rect.bottom());
-    if (first >= 0 && last >= 0 && enabled(first) && enabled(last)) {
+    const int first = rowUnder(rect.topLeft());
+    const int last = rect.width() == 1 && rect.height() == 1 ? first : rowUnder(rect.bottomRight());
+    if (first >= 0 && last >= 0 && rowEnabled(first) && rowEnabled(last)) {
         for (int r = std::min(first, last), end = std::max(first, last); r <= end; ++r) {
             if (isRowHidden(r))
                 continue;
-            const QModelIndex index = m->index(r, modelColumn(), rootIndex());
+            const QModelIndex index = indexOfRow(r);
             selection.merge(QItemSelection(index, index), QItemSelectionModel::Select);
         }
     }
@@ -579,8 +571,7 @@ QRegion RowOffsetListView::visualRegionForSelection(const QItemSelection& select
             --bottom;
         if (top > bottom)
             continue;
-        const QRect rect(visualRect(model()->index(top, modelColumn(), rootIndex())).topLeft(),
-                         visualRect(model()->index(bottom, modelColumn(), rootIndex())).bottomRight());
+        const QRect rect(visualRect(indexOfRow(top)).topLeft(), visualRect(indexOfRow(bottom)).bottomRight());
         if (area.intersects(rect))
             region += rect;
     }

@@ -58,6 +58,10 @@ private:
     // Rows whose span meets the content rows [top, top + height), as QListView finds them.
     std::vector<int> rowsMeeting(int top, int height) const;
     QRect contentRect(int row) const;
+    QModelIndex indexOfRow(int row) const;
+    bool rowEnabled(int row) const;
+    // The last row whose span meets the viewport point, as QListView picks it; -1 for none.
+    int rowUnder(const QPoint& point) const;
 
     bool keep_ = false;
     mutable RowOffsets offsets_;
