@@ -14,7 +14,32 @@ quint64 nextStoreNumber() {
     return ++last;
 }
 
+// The chunk boundary at or below p.
+qsizetype chunkFloor(qsizetype p, qsizetype chunk) {
+    return p >= 0 ? p / chunk * chunk : -((-p + chunk - 1) / chunk) * chunk;
+}
+
 } // namespace
+
+SharedAction& ActionList::Store::slot(qsizetype p) {
+    if (chunks.empty()) {
+        base = chunkFloor(p, kChunk);
+        chunks.push_back(std::make_shared<Chunk>());
+    }
+    while (p < base) {
+        chunks.push_front(std::make_shared<Chunk>());
+        base -= kChunk;
+    }
+    while (p >= base + kChunk * static_cast<qsizetype>(chunks.size())) {
+        chunks.push_back(std::make_shared<Chunk>());
+    }
+    std::shared_ptr<Chunk>& chunk = chunks[static_cast<size_t>((p - base) / kChunk)];
+    if (chunk.use_count() > 1) {
+        retired.push_back(chunk);
+        chunk = std::make_shared<Chunk>(*chunk);
+    }
+    return chunk->entries[static_cast<size_t>((p - base) % kChunk)];
+}
 
 ActionList::ActionList(QList<SharedAction> items) {
     if (items.isEmpty()) {
@@ -22,7 +47,10 @@ ActionList::ActionList(QList<SharedAction> items) {
     }
     store_ = std::make_shared<Store>();
     store_->number = nextStoreNumber();
-    store_->items.assign(items.begin(), items.end());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        store_->slot(i) = items[i];
+    }
+    store_->back = items.size();
     size_ = items.size();
 }
 
@@ -49,7 +77,7 @@ void ActionList::ensureIndex() const {
         return;
     }
     auto index = std::make_shared<QHash<QString, QVarLengthArray<qsizetype, 1>>>();
-    index->reserve(static_cast<qsizetype>(store_->items.size()));
+    index->reserve(store_->back - store_->front);
     for (qsizetype p = store_->front; p < store_->end(); ++p) {
         (*index)[store_->at(p)->id].append(p);
     }
@@ -98,10 +126,20 @@ bool ActionList::operator==(const ActionList& other) const {
     if (size_ == 0 || (store_ == other.store_ && begin_ == other.begin_)) {
         return true;
     }
-    for (qsizetype i = 0; i < size_; ++i) {
+    // Places numbered alike fall in chunks alike: a shared chunk holds equal entries.
+    const bool aligned = begin_ == other.begin_;
+    constexpr qsizetype chunk = Store::kChunk;
+    for (qsizetype i = 0; i < size_;) {
+        const qsizetype p = begin_ + i;
+        if (aligned && (p - store_->base) % chunk == 0 && i + chunk <= size_ &&
+            store_->chunkAt(p) == other.store_->chunkAt(p)) {
+            i += chunk;
+            continue;
+        }
         if (itemAt(i) != other.itemAt(i)) {
             return false;
         }
+        ++i;
     }
     return true;
 }
@@ -137,19 +175,25 @@ bool ActionList::endsWith(const ActionList& tail) const {
 std::shared_ptr<ActionList::Store> ActionList::ownStore() const {
     auto store = std::make_shared<Store>();
     store->number = nextStoreNumber();
+    if (store_ && size_ > 0) {
+        // The chunks are shared, not copied: they are copied when written.
+        store->base = chunkFloor(begin_, Store::kChunk);
+        for (qsizetype p = store->base; p < begin_ + size_; p += Store::kChunk) {
+            store->chunks.push_back(store_->chunks[static_cast<size_t>((p - store_->base) / Store::kChunk)]);
+        }
+    }
     if (store_) {
-        const auto from = store_->items.begin() + static_cast<std::ptrdiff_t>(begin_ - store_->front);
-        store->items.assign(from, from + static_cast<std::ptrdiff_t>(size_));
         store->index = store_->index;
     }
     store->front = begin_;
+    store->back = begin_ + size_;
     return store;
 }
 
 ActionList ActionList::withFirst(const SharedAction& item) const {
     // The place before this list is free while nothing took it.
     std::shared_ptr<Store> store = store_ && begin_ == store_->front ? store_ : ownStore();
-    store->items.push_front(item);
+    store->slot(store->front - 1) = item;
     --store->front;
     if (store->index) {
         (*store->index)[item->id].append(store->front);
@@ -164,7 +208,8 @@ ActionList ActionList::withLast(const ActionList& more) const {
     const QList<SharedAction> added = more.items();
     std::shared_ptr<Store> store = store_ && begin_ + size_ == store_->end() ? store_ : ownStore();
     for (const SharedAction& item : added) {
-        store->items.push_back(item);
+        store->slot(store->back) = item;
+        ++store->back;
         if (store->index) {
             (*store->index)[item->id].append(store->end() - 1);
         }
@@ -176,8 +221,10 @@ ActionList ActionList::withLast(const ActionList& more) const {
 ActionList ActionList::withReplaced(const QVarLengthArray<qsizetype, 1>& at, const SharedAction& item) const {
     std::shared_ptr<Store> store = ownStore();
     for (const qsizetype i : at) {
-        store->items[static_cast<size_t>(i)] = item;
+        store->slot(begin_ + i) = item;
     }
+    // No list holds the new store yet: nothing refers to the chunks it gave up.
+    store->retired.clear();
     store->origin = store_ ? store_->number : 0;
     store->replaced.append(at.constData(), at.size());
     return ActionList(std::move(store), begin_, size_);
@@ -186,9 +233,10 @@ ActionList ActionList::withReplaced(const QVarLengthArray<qsizetype, 1>& at, con
 ActionList ActionList::withReplaced(const std::vector<std::pair<qsizetype, SharedAction>>& changes) const {
     std::shared_ptr<Store> store = ownStore();
     for (const auto& [i, item] : changes) {
-        store->items[static_cast<size_t>(i)] = item;
+        store->slot(begin_ + i) = item;
         store->replaced.append(i);
     }
+    store->retired.clear();
     store->origin = store_ ? store_->number : 0;
     return ActionList(std::move(store), begin_, size_);
 }

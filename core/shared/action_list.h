@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -27,11 +28,23 @@ using SharedAction = std::shared_ptr<const ActionResponse>;
 class ActionList {
     // The items of a run of lists made from one another: a list is a stretch
     // of places in it. Growing at a free end adds places no list holds yet,
-    // so a list grows at its front or back without a copy. Place p holds
-    // items[p - front]; the deque keeps references over growth.
+    // so a list grows at its front or back without a copy. Places are kept in
+    // chunks that stores made from one another share: a store writes only to
+    // a chunk it holds alone, so a copy that replaces one entry copies one
+    // chunk, not the list. Chunk k holds places [base + k * kChunk, base +
+    // (k + 1) * kChunk), base a multiple of kChunk in every store.
     struct Store {
-        std::deque<SharedAction> items;
+        static constexpr qsizetype kChunk = 64;
+        struct Chunk {
+            std::array<SharedAction, kChunk> entries;
+        };
+        std::deque<std::shared_ptr<Chunk>> chunks;
+        qsizetype base = 0;
         qsizetype front = 0;
+        qsizetype back = 0; // one past the last place
+        // Chunks given up for a copy while this store's lists may still
+        // refer to their entries.
+        std::vector<std::shared_ptr<Chunk>> retired;
         // Places by id, once looked up; lists of other stores made from this
         // one share it, so an entry may name another list's place: a look-up
         // checks the place. Lists live on one thread.
@@ -41,8 +54,15 @@ class ActionList {
         quint64 number = 0;
         quint64 origin = 0;
         QVarLengthArray<qsizetype, 4> replaced;
-        const SharedAction& at(qsizetype p) const { return items[static_cast<size_t>(p - front)]; }
-        qsizetype end() const { return front + static_cast<qsizetype>(items.size()); }
+        const Chunk* chunkAt(qsizetype p) const {
+            return chunks[static_cast<size_t>((p - base) / kChunk)].get();
+        }
+        const SharedAction& at(qsizetype p) const {
+            return chunkAt(p)->entries[static_cast<size_t>((p - base) % kChunk)];
+        }
+        qsizetype end() const { return back; }
+        // The place p to write, in a chunk of this store's own.
+        SharedAction& slot(qsizetype p);
     };
 
 public:

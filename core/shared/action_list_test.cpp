@@ -93,9 +93,13 @@ TEST(ActionListTest, ListsGrownFromOneListKeepTheirOwnEntries) {
     EXPECT_EQ(otherFront.indexOf("c"), 3);
 }
 
-TEST(ActionListTest, ChangesMatchThePlainListOverBranchingHistories) {
-    // Each step takes one of the lists made so far and changes it; every
-    // list must still hold what a plain copy would.
+// Each step takes one of the lists made so far and changes it; every list
+// must still hold what a plain copy would. Short lists and lists of a few
+// hundred entries, whose copies share parts and grow into them.
+class ActionListHistoryTest : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(ActionListHistoryTest, ChangesMatchThePlainListOverBranchingHistories) {
+    const auto [steps, ids] = GetParam();
     std::vector<ActionList> lists{ActionList()};
     std::vector<QList<SharedAction>> plain{{}};
     quint32 seed = 12345;
@@ -104,7 +108,7 @@ TEST(ActionListTest, ChangesMatchThePlainListOverBranchingHistories) {
         return (seed >> 8) % bound;
     };
     int fresh = 0;
-    for (int step = 0; step < 600; ++step) {
+    for (int step = 0; step < steps; ++step) {
         const size_t from = next(4) == 0 ? next(static_cast<quint32>(lists.size())) : lists.size() - 1;
         const ActionList list = lists[from];
         QList<SharedAction> model = plain[from];
@@ -112,7 +116,7 @@ TEST(ActionListTest, ChangesMatchThePlainListOverBranchingHistories) {
         const auto someId = [&] {
             if (!model.isEmpty() && next(3) == 0)
                 return model[next(static_cast<quint32>(model.size()))]->id;
-            return QStringLiteral("n%1").arg(fresh++ % 90);
+            return QStringLiteral("n%1").arg(fresh++ % ids);
         };
         ActionList made;
         switch (next(6)) {
@@ -167,6 +171,9 @@ TEST(ActionListTest, ChangesMatchThePlainListOverBranchingHistories) {
         ASSERT_NO_FATAL_FAILURE(expectHolds(lists[i], plain[i])) << "list " << i;
 }
 
+INSTANTIATE_TEST_SUITE_P(Sizes, ActionListHistoryTest,
+                         ::testing::Values(std::pair{600, 90}, std::pair{1500, 400}));
+
 TEST(ActionListTest, SameEqualAndTail) {
     const ActionList base = listOf({"a", "b"});
     const ActionList copy = base;
@@ -218,6 +225,23 @@ TEST(ActionListTest, EntriesReadBeforeAListGrowsStayValid) {
     EXPECT_EQ(list.indexOf("a"), 5000);
     EXPECT_EQ(list.indexOf("f4999"), 0);
     EXPECT_EQ(list.indexOf("b4999"), 10000);
+}
+
+TEST(ActionListTest, EntriesStayValidWhenAListGrowsIntoAPartItShares) {
+    // An entry grown in front, in the same part as the places before it.
+    ActionList list = prepended(listOf({"a", "b"}), item("y"));
+    const SharedAction& held = list.itemAt(0);
+    {
+        // The changed copy shares the parts it does not change; the list
+        // then grows into the part both hold.
+        const ActionList changed = replaced(list, item("b", QStringLiteral("changed")));
+        list = prepended(list, item("x"));
+        EXPECT_EQ(changed.ids(), QStringList({"y", "a", "b"}));
+        EXPECT_EQ(changed[2].title, QStringLiteral("changed"));
+    }
+    EXPECT_EQ(held->id, QStringLiteral("y"));
+    EXPECT_EQ(list.ids(), QStringList({"x", "y", "a", "b"}));
+    EXPECT_EQ(list[3].title, QStringLiteral("Title b"));
 }
 
 } // namespace

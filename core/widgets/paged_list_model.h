@@ -230,7 +230,8 @@ public:
         const int i = itemIndex(row);
         return i < 0 ? nullptr : &items_[static_cast<size_t>(i)];
     }
-    const std::vector<Item>& items() const { return items_; }
+    // A deque: rows arriving at the top of a long list move none of the others.
+    const std::deque<Item>& items() const { return items_; }
 
     // The rows that show an item id (see Presenter::carried), in order; none
     // without carried.
@@ -357,9 +358,10 @@ protected:
         carriersIndexed_ = false;
         carriers_.clear();
         if (movable_)
-            items_ = std::move(*movable_);
+            items_.assign(std::make_move_iterator(movable_->begin()),
+                          std::make_move_iterator(movable_->end()));
         else if (incoming_)
-            items_ = *incoming_;
+            items_.assign(incoming_->begin(), incoming_->end());
     }
 
 private:
@@ -382,7 +384,7 @@ private:
     }
 
     Presenter presenter_;
-    std::vector<Item> items_;
+    std::deque<Item> items_;
     // Row ids by the item ids they show, once asked for.
     mutable QHash<QString, QVarLengthArray<QString, 2>> carriers_;
     mutable bool carriersIndexed_ = false;

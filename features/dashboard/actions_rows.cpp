@@ -345,7 +345,7 @@ TimelineBasis timelineBasis(const TimelineInput& input) {
 }
 
 std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, TimelineBasis& basis,
-                                                  const std::vector<ActionsRow>& rows) {
+                                                  const ShownRows& rows) {
     constexpr qsizetype kMostArrived = 16;
     if (!input.items || input.hasMore != basis.hasMore || input.completingIds != basis.completingIds ||
         !(input.expansion == basis.expansion) ||
@@ -475,7 +475,7 @@ QStringList idsShownBy(const ActionsRow& row) {
 }
 
 std::optional<std::vector<RowChange>> timelineChangeInPlace(const TimelineInput& input, TimelineBasis& basis,
-                                                            const std::vector<ActionsRow>& rows,
+                                                            const ShownRows& rows,
                                                             const RowsCarrying& carrying) {
     if (!input.items || input.hasMore != basis.hasMore || !(input.expansion == basis.expansion))
         return std::nullopt;

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -99,6 +100,9 @@ struct ActionsRow {
     bool operator==(const ActionsRow& other) const = default;
 };
 
+// The rows a list shows, as its model keeps them.
+using ShownRows = std::deque<ActionsRow>;
+
 // Whole seconds since the epoch.
 qint64 nowSeconds(const QDateTime& now);
 
@@ -167,7 +171,7 @@ struct TimelineSplice {
 // completed ones only count in their sections while those are closed. None
 // where only a full build can tell.
 std::optional<TimelineSplice> timelineFrontSplice(const TimelineInput& input, TimelineBasis& basis,
-                                                  const std::vector<ActionsRow>& rows);
+                                                  const ShownRows& rows);
 
 // The rows of the shown list that carry an item id (as their item or in
 // their series), in order; none when not known.
@@ -184,7 +188,7 @@ QStringList idsShownBy(const ActionsRow& row);
 // moved to another section or run, anything else changed).
 // carrying, when given, answers for rows.
 std::optional<std::vector<RowChange>> timelineChangeInPlace(const TimelineInput& input, TimelineBasis& basis,
-                                                            const std::vector<ActionsRow>& rows,
+                                                            const ShownRows& rows,
                                                             const RowsCarrying& carrying = {});
 
 // Digits only, then 7 to 15 of them, the first not 0.
@@ -224,8 +228,7 @@ std::optional<CategoriesBasis> categoriesBasis(const CategoriesInput& input);
 // For the flat form, with items whose status alone changed since basis (a
 // tick, its undo, a failed tick's restore): rows become categorizedRows(input).
 std::optional<std::vector<RowChange>> categoriesStatusChange(const CategoriesInput& input,
-                                                             CategoriesBasis& basis,
-                                                             const std::vector<ActionsRow>& rows,
+                                                             CategoriesBasis& basis, const ShownRows& rows,
                                                              const RowsCarrying& carrying = {});
 // The drop targets while an item is dragged.
 std::vector<ActionsRow> dragHeaderRows(const QStringList& categories);

@@ -212,8 +212,7 @@ std::optional<CategoriesBasis> categoriesBasis(const CategoriesInput& input) {
 }
 
 std::optional<std::vector<RowChange>> categoriesStatusChange(const CategoriesInput& input,
-                                                             CategoriesBasis& basis,
-                                                             const std::vector<ActionsRow>& rows,
+                                                             CategoriesBasis& basis, const ShownRows& rows,
                                                              const RowsCarrying& carrying) {
     if (!input.state || !showsFlatCategories(*input.state, input.filter) || input.filter != basis.filter ||
         !(input.expansion == basis.expansion))

@@ -40,7 +40,7 @@ QSet<QString> differing(const QSet<QString>& a, const QSet<QString>& b);
 template <typename Place, typename PlaceOf, typename KeepsRows>
 std::optional<std::vector<RowChange>>
 changeInPlace(const ActionList& before, const ActionList& now, const std::vector<Place>& places,
-              PlaceOf placeOf, KeepsRows keepsRows, const std::vector<ActionsRow>& rows, bool timeStill,
+              PlaceOf placeOf, KeepsRows keepsRows, const ShownRows& rows, bool timeStill,
               const QSet<QString>& marked, const RowsCarrying& carrying) {
     if (now.size() != before.size() || places.size() != static_cast<size_t>(now.size()))
         return std::nullopt;

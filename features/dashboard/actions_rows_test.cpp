@@ -11,6 +11,10 @@
 namespace velquin {
 namespace {
 
+ShownRows shownOf(const std::vector<ActionsRow>& rows) {
+    return ShownRows(rows.begin(), rows.end());
+}
+
 const QDateTime kNow = QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC);
 const qint64 kNowSecs = kNow.toSecsSinceEpoch();
 
@@ -234,7 +238,7 @@ TEST(TimelineSpliceTest, ArrivalsAtTheFrontGiveTheRowsOfAFullBuildOrNone) {
         next.append(old.items());
         const ActionList now{next};
         const TimelineInput second{&now, false, {}, c.expansion, c.later};
-        const std::optional<TimelineSplice> splice = timelineFrontSplice(second, basis, shown);
+        const std::optional<TimelineSplice> splice = timelineFrontSplice(second, basis, shownOf(shown));
         ASSERT_EQ(splice.has_value(), c.spliced);
         if (!splice)
             continue;
@@ -252,7 +256,7 @@ TEST(TimelineSpliceTest, ArrivalsAtTheFrontGiveTheRowsOfAFullBuildOrNone) {
         third.append(now.items());
         const ActionList after{third};
         const TimelineInput next3{&after, false, {}, c.expansion, c.later};
-        const std::optional<TimelineSplice> again = timelineFrontSplice(next3, basis, rows);
+        const std::optional<TimelineSplice> again = timelineFrontSplice(next3, basis, shownOf(rows));
         ASSERT_TRUE(again.has_value());
         EXPECT_TRUE(again->sections.empty());
         std::vector<ActionsRow> rows3 = again->rows;
@@ -297,7 +301,7 @@ TEST(TimelineSpliceTest, ArrivalsWithoutACallJoinTheRunOfItemsWithoutOne) {
             next.append(list.items());
             list = ActionList(next);
             const TimelineInput input{&list, false, {}, {}, kNow};
-            const std::optional<TimelineSplice> splice = timelineFrontSplice(input, basis, rows);
+            const std::optional<TimelineSplice> splice = timelineFrontSplice(input, basis, shownOf(rows));
             ASSERT_TRUE(splice.has_value()) << arrived.front().id.toStdString();
             for (const RowChange& change : splice->sections)
                 rows[change.row] = change.value;
@@ -491,16 +495,16 @@ TEST(StatusChangeTest, ATickAndItsUndoGiveTheRowsOfAFullBuildOrNone) {
             TimelineBasis basis = timelineBasis(first);
             TimelineBasis told = basis;
             const TimelineInput second{&now, false, c.heldAfter, c.expansion, c.later};
-            const auto changes = timelineChangeInPlace(second, basis, shown);
+            const auto changes = timelineChangeInPlace(second, basis, shownOf(shown));
             // Told which rows show each id, it gives the same answer.
-            EXPECT_EQ(timelineChangeInPlace(second, told, shown, carryingIn(shown)), changes);
+            EXPECT_EQ(timelineChangeInPlace(second, told, shownOf(shown), carryingIn(shown)), changes);
             ASSERT_EQ(changes.has_value(), c.inTimeline.value_or(c.spliced));
             if (changes) {
                 const std::vector<ActionsRow> rows = applied(shown, *changes);
                 EXPECT_EQ(rows, timelineRows(second));
                 // The undo, from the basis that followed.
                 const TimelineInput third{&back, false, c.heldBefore, c.expansion, c.later};
-                const auto undo = timelineChangeInPlace(third, basis, rows);
+                const auto undo = timelineChangeInPlace(third, basis, shownOf(rows));
                 ASSERT_TRUE(undo.has_value());
                 EXPECT_EQ(applied(rows, *undo), timelineRows(third));
             }
@@ -517,8 +521,8 @@ TEST(StatusChangeTest, ATickAndItsUndoGiveTheRowsOfAFullBuildOrNone) {
             ASSERT_TRUE(basis.has_value());
             std::optional<CategoriesBasis> told = basis;
             const CategoriesInput second{&is, {}, c.heldAfter, c.expansion, c.later};
-            const auto changes = categoriesStatusChange(second, *basis, shown);
-            EXPECT_EQ(categoriesStatusChange(second, *told, shown, carryingIn(shown)), changes);
+            const auto changes = categoriesStatusChange(second, *basis, shownOf(shown));
+            EXPECT_EQ(categoriesStatusChange(second, *told, shownOf(shown), carryingIn(shown)), changes);
             ASSERT_EQ(changes.has_value(), c.spliced);
             if (changes) {
                 const std::vector<ActionsRow> rows = applied(shown, *changes);
@@ -526,7 +530,7 @@ TEST(StatusChangeTest, ATickAndItsUndoGiveTheRowsOfAFullBuildOrNone) {
                 CategorizedActionsState undone;
                 undone.allItems = back;
                 const CategoriesInput third{&undone, {}, c.heldBefore, c.expansion, c.later};
-                const auto undo = categoriesStatusChange(third, *basis, rows);
+                const auto undo = categoriesStatusChange(third, *basis, shownOf(rows));
                 ASSERT_TRUE(undo.has_value());
                 EXPECT_EQ(applied(rows, *undo), categorizedRows(third));
             }
@@ -539,7 +543,7 @@ TEST(StatusChangeTest, ATickAndItsUndoGiveTheRowsOfAFullBuildOrNone) {
     const ActionList now{entries};
     const TimelineInput first{&old, false, {}, {}, kNow};
     TimelineBasis basis = timelineBasis(first);
-    EXPECT_FALSE(timelineChangeInPlace({&now, false, holdA1, {}, kNow}, basis, timelineRows(first)));
+    EXPECT_FALSE(timelineChangeInPlace({&now, false, holdA1, {}, kNow}, basis, shownOf(timelineRows(first))));
     // The filtered form has no basis: its lists move the item.
     CategorizedActionsState sectioned;
     sectioned.pendingActions = ActionList::of({items[0]});

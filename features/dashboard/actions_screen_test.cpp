@@ -643,9 +643,10 @@ TEST_P(ActionsScreenTest, LiveAddsLeaveTheRowsAndPlacesOfAFullBuild) {
         feed->addItem(ActionResponse::fromJson(actionJson(c.id, c.call)));
         ASSERT_TRUE(listed(QStringLiteral("open/") + QString::fromLatin1(c.id)));
         const ActionsFeedState& f = feed->state();
-        EXPECT_EQ(s->model()->items(),
-                  timelineRows({&f.items, f.hasMore, s->completingIds(),
-                                container->read(expansionStateProvider), Clock::instance().now()}));
+        const std::vector<ActionsRow> built =
+            timelineRows({&f.items, f.hasMore, s->completingIds(), container->read(expansionStateProvider),
+                          Clock::instance().now()});
+        EXPECT_EQ(s->model()->items(), ShownRows(built.begin(), built.end()));
         ASSERT_TRUE(waitUntil([&] { return std::abs(rectOf("open/r30").top() - before) <= 1; }))
             << "the visible rows held their place";
         const auto placed = shown();
@@ -724,7 +725,7 @@ TEST_P(ActionsScreenTest, ATickAndItsUndoChangeOnlyTheItemsRowsToThoseOfAFullBui
             s->handleItemStatusToggle(feedItem("r30"));
             EXPECT_EQ(feedItem("r30").isCompleted(), ticking);
             EXPECT_EQ(moved, 0) << "the rows changed in place";
-            const std::vector<ActionsRow> rows = s->model()->items();
+            const std::vector<ActionsRow> rows(s->model()->items().begin(), s->model()->items().end());
             EXPECT_EQ(rows, fullBuild());
             for (int r = 0; r < static_cast<int>(rows.size()); ++r)
                 ASSERT_EQ(s->model()->rowKey(r), QStringLiteral("i:") + rows[static_cast<size_t>(r)].id);
