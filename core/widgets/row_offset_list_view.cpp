@@ -198,7 +198,7 @@ void RowOffsetListView::rowsInserted(const QModelIndex& parent, int start, int e
             // What was painted from the new rows down moves down as it is;
             // only the rows that arrived are painted.
             const int top = std::max(0, from);
-            viewport()->scroll(0, added, QRect(0, top, area.width(), area.height() - top));
+            movePainted(added, QRect(0, top, area.width(), area.height() - top));
         }
         updateGeometries();
     }
@@ -229,7 +229,7 @@ void RowOffsetListView::rowsAboutToBeRemoved(const QModelIndex& parent, int star
     } else if (from < area.height() && removed > 0) {
         // What was painted below the rows that leave moves up as it is.
         const int top = std::max(0, from);
-        viewport()->scroll(0, -removed, QRect(0, top, area.width(), area.height() - top));
+        movePainted(-removed, QRect(0, top, area.width(), area.height() - top));
     }
 }
 
@@ -408,7 +408,57 @@ void RowOffsetListView::scrollContentsBy(int dx, int dy) {
         QListView::scrollContentsBy(dx, dy);
         return;
     }
+    // Widgets inside the viewport move with a whole scroll only.
+    if (dx == 0 && !viewport()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        movePainted(dy, viewport()->rect());
+        return;
+    }
     viewport()->scroll(isRightToLeft() ? -dx : dx, dy);
+}
+
+QRegion RowOffsetListView::coveredArea() const {
+    QRegion covered;
+    const QWidget* below = viewport();
+    for (const QWidget* parent = below->parentWidget(); parent && !below->isWindow();
+         below = parent, parent = parent->parentWidget()) {
+        const QObjectList& siblings = parent->children();
+        // Later children are stacked above the earlier ones.
+        for (qsizetype i = siblings.indexOf(below) + 1; i > 0 && i < siblings.size(); ++i) {
+            const auto* w = qobject_cast<const QWidget*>(siblings.at(i));
+            if (!w || w->isWindow() || !w->isVisible())
+                continue;
+            covered += QRect(viewport()->mapFrom(parent, w->geometry().topLeft()), w->size());
+        }
+    }
+    return covered & viewport()->rect();
+}
+
+void RowOffsetListView::movePainted(int dy, const QRect& rect) {
+    const QRegion covered = coveredArea() & rect;
+    if (covered.isEmpty()) {
+        viewport()->scroll(0, dy, rect);
+        return;
+    }
+    std::vector<std::pair<int, int>> lines; // covered [top, bottom), in order
+    for (const QRect& r : covered)
+        lines.emplace_back(r.top(), r.bottom() + 1);
+    std::sort(lines.begin(), lines.end());
+    int freeTop = rect.top();
+    QRect band;
+    const auto offer = [&](int top, int bottom) {
+        if (bottom - top > band.height())
+            band = QRect(rect.left(), top, rect.width(), bottom - top);
+    };
+    for (const auto& [top, bottom] : lines) {
+        offer(freeTop, top);
+        freeTop = std::max(freeTop, bottom);
+    }
+    offer(freeTop, rect.bottom() + 1);
+    if (band.height() > std::abs(dy))
+        viewport()->scroll(0, dy, band);
+    else
+        band = QRect();
+    viewport()->update(QRegion(rect) - band);
 }
 
 void RowOffsetListView::updateGeometries() {

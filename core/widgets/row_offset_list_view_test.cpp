@@ -70,6 +70,11 @@ std::string firstDifference(const QImage& a, const QImage& b) {
     return "";
 }
 
+struct Cover : QWidget {
+    using QWidget::QWidget;
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(20, 90, 200, 90)); }
+};
+
 // One model shown by a QListView and by a kept view side by side, alike in
 // every setting the screens give their lists.
 struct Pair : ::testing::Test {
@@ -121,6 +126,24 @@ struct Pair : ::testing::Test {
         QApplication::processEvents();
     }
 
+    // Over each view, as a screen lays a header's wash and a floating
+    // button over its list: a band across the top and a box in a corner,
+    // both see-through.
+    void cover() {
+        for (QListView* view : {static_cast<QListView*>(plain), static_cast<QListView*>(kept)}) {
+            const QPoint at = view->viewport()->mapTo(&host, QPoint(0, 0));
+            const int w = view->viewport()->width();
+            const int h = view->viewport()->height();
+            for (const QRect& r :
+                 {QRect(at.x(), at.y(), w, 26), QRect(at.x() + w - 50, at.y() + h - 60, 40, 36)}) {
+                auto* c = new Cover(&host);
+                c->setGeometry(r);
+                c->show();
+            }
+        }
+        QApplication::processEvents();
+    }
+
     void scrollBoth(int value) {
         plain->verticalScrollBar()->setValue(value);
         kept->verticalScrollBar()->setValue(value);
@@ -155,10 +178,9 @@ struct Pair : ::testing::Test {
             const QRect at(view->viewport()->mapTo(&host, QPoint(0, 0)), view->viewport()->size());
             const QImage shown =
                 host.screen()->grabWindow(host.winId(), at.x(), at.y(), at.width(), at.height()).toImage();
-            EXPECT_EQ(
-                firstDifference(shown.convertToFormat(QImage::Format_RGB32),
-                                view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32)),
-                "")
+            EXPECT_EQ(firstDifference(shown.convertToFormat(QImage::Format_RGB32),
+                                      host.grab(at).toImage().convertToFormat(QImage::Format_RGB32)),
+                      "")
                 << (view == kept ? "kept" : "plain") << " on the screen";
         }
         // Each painted with the keyboard and the pointer on it, at the same place.
@@ -175,7 +197,10 @@ TEST_F(Pair, RowsSitAndPaintAsTheItemViewPutsThem) {
     }
 }
 
-TEST_F(Pair, RowsThatArriveLeaveOrChangeLandWhereAWholeLayoutPutsThem) {
+// Rows arriving, leaving and changing, each compared with QListView.
+void changeRows(Pair& t) {
+    QStandardItemModel& model = t.model;
+    const auto scrollBoth = [&t](int value) { t.scrollBoth(value); };
     scrollBoth(900);
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"one row at the top", [&] { model.insertRow(0, rowOf(33)); }},
@@ -217,8 +242,27 @@ TEST_F(Pair, RowsThatArriveLeaveOrChangeLandWhereAWholeLayoutPutsThem) {
     };
     for (const auto& [what, change] : changes) {
         change();
+        t.settle();
+        t.expectAlike(what);
+    }
+}
+
+TEST_F(Pair, RowsThatArriveLeaveOrChangeLandWhereAWholeLayoutPutsThem) {
+    changeRows(*this);
+}
+
+TEST_F(Pair, UnderWidgetsLaidOverTheViewWhatIsShownIsAFreshPaint) {
+    cover();
+    for (const int value : {0, 1, 137, 140, 2000, 1990, 2400}) {
+        scrollBoth(value);
+        expectAlike(("scrolled to " + std::to_string(value)).c_str());
+    }
+    changeRows(*this);
+    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Up, Qt::Key_PageUp}) {
+        for (QListView* view : {static_cast<QListView*>(plain), static_cast<QListView*>(kept)})
+            QTest::keyClick(view, key);
         settle();
-        expectAlike(what);
+        expectAlike("after a key");
     }
 }
 
