@@ -77,6 +77,8 @@ struct ActionsStandIn : bench::TimedStandIn {
         service.on("GET", "/api/v1/me/profile", json(200, {{"id", "u1"}, {"user_id", "u1"}}));
         service.on("GET", "/api/v1/me/jobs", json(200, {{"jobs", Json::array()}}));
         service.on("PUT", "/api/v1/me/actions/i2", json(200, Json::object()));
+        // Asked for each new item whether this device shows it: as the service answers, no.
+        service.on("GET", "/api/v1/me/notification-delivery", json(200, {{"allowed", false}}));
         setAppContainer(container.get());
     }
     ~ActionsStandIn() { setAppContainer(nullptr); }
