@@ -189,16 +189,14 @@ void RowOffsetListView::rowsInserted(const QModelIndex& parent, int start, int e
         }
         const bool placed = measured_;
         const RowOffsets& o = offsets();
-        const QRect area = viewport()->rect();
         const int from = o.top(std::min(start, o.count())) - verticalOffset();
         const int added = o.top(std::min(end + 1, o.count())) - o.top(std::min(start, o.count()));
         if (!placed || alternatingRowColors()) {
             viewport()->update();
-        } else if (from < area.height() && added > 0) {
+        } else {
             // What was painted from the new rows down moves down as it is;
             // only the rows that arrived are painted.
-            const int top = std::max(0, from);
-            movePainted(added, QRect(0, top, area.width(), area.height() - top));
+            movePainted(added, from);
         }
         updateGeometries();
     }
@@ -220,16 +218,14 @@ void RowOffsetListView::rowsAboutToBeRemoved(const QModelIndex& parent, int star
         viewport()->update();
         return;
     }
-    const QRect area = viewport()->rect();
     const int from = offsets_.top(start) - verticalOffset();
     const int removed = offsets_.top(end + 1) - offsets_.top(start);
     offsets_.erase(start, end - start + 1);
     if (alternatingRowColors()) {
         viewport()->update();
-    } else if (from < area.height() && removed > 0) {
+    } else {
         // What was painted below the rows that leave moves up as it is.
-        const int top = std::max(0, from);
-        movePainted(-removed, QRect(0, top, area.width(), area.height() - top));
+        movePainted(-removed, from);
     }
 }
 
@@ -410,7 +406,7 @@ void RowOffsetListView::scrollContentsBy(int dx, int dy) {
     }
     // Widgets inside the viewport move with a whole scroll only.
     if (dx == 0 && !viewport()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        movePainted(dy, viewport()->rect());
+        movePainted(dy, 0);
         return;
     }
     viewport()->scroll(isRightToLeft() ? -dx : dx, dy);
@@ -433,7 +429,11 @@ QRegion RowOffsetListView::coveredArea() const {
     return covered & viewport()->rect();
 }
 
-void RowOffsetListView::movePainted(int dy, const QRect& rect) {
+void RowOffsetListView::movePainted(int dy, int from) {
+    const QRect area = viewport()->rect();
+    if (dy == 0 || from >= area.height())
+        return;
+    const QRect rect = area.adjusted(0, std::max(0, from), 0, 0);
     const QRegion covered = coveredArea() & rect;
     if (covered.isEmpty()) {
         viewport()->scroll(0, dy, rect);

@@ -62,11 +62,12 @@ private:
     bool rowEnabled(int row) const;
     // The last row whose span meets the viewport point, as QListView picks it; -1 for none.
     int rowUnder(const QPoint& point) const;
-    // Moves what is painted in rect down by dy (up when negative). Qt moves
+    // Moves what is painted from the viewport line from down to the bottom
+    // by dy (up when negative); nothing when from is past the bottom. Qt moves
     // painted pixels only where no widget lies above the viewport, and
-    // otherwise paints the whole of rect again: the longest run of lines no
-    // such widget covers is moved, the rest of rect is painted again.
-    void movePainted(int dy, const QRect& rect);
+    // otherwise paints all of it again: the longest run of lines no
+    // such widget covers is moved, the rest of the area is painted again.
+    void movePainted(int dy, int from);
     // The viewport's area under widgets stacked above it, in its coordinates.
     QRegion coveredArea() const;
 
