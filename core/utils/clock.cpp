@@ -5,6 +5,10 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <optional>
 #include <unordered_map>
 
 namespace velquin {
@@ -25,21 +29,106 @@ void Clock::setInstance(Clock* clock) {
     g_override = clock;
 }
 
+namespace {
+
+// Every timer scheduled on a thread rides on one Qt timer of that thread,
+// armed for the earliest due time. Qt keeps a thread's timers in a list that
+// each start and stop walks, and a QTimer for each schedule cost an object, a
+// connection and a deferred delete: with hundreds of requests in flight, each
+// with its own time-outs restarted on every chunk, that walk was most of the cost.
+class TimerWheel final {
+public:
+    TimerWheel() {
+        elapsed_.start();
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { fireDue(); });
+    }
+    TimerWheel(const TimerWheel&) = delete;
+    TimerWheel& operator=(const TimerWheel&) = delete;
+
+    // The calling thread's wheel, made with its first timer and gone with the thread.
+    static TimerWheel& ofThisThread() {
+        thread_local std::unique_ptr<TimerWheel> wheel;
+        if (!wheel) {
+            wheel = std::make_unique<TimerWheel>();
+        }
+        return *wheel;
+    }
+
+    void add(Clock::TimerId id, qint64 ms, std::function<void()> fn) {
+        const qint64 due = elapsed_.nsecsElapsed() + std::max<qint64>(0, ms) * kNsPerMs;
+        byDue_.emplace(std::make_pair(due, id), std::move(fn));
+        dueOf_.emplace(id, due);
+        arm();
+    }
+
+    void remove(Clock::TimerId id) {
+        const auto found = dueOf_.find(id);
+        if (found == dueOf_.end()) {
+            return;
+        }
+        byDue_.erase(std::make_pair(found->second, id));
+        dueOf_.erase(found);
+        // A later due time leaves the Qt timer early; it then re-arms.
+        if (byDue_.empty()) {
+            timer_.stop();
+            armedFor_.reset();
+        }
+    }
+
+private:
+    // One at a time, the Qt timer re-armed before each: a callback may
+    // schedule, cancel or run a nested event loop that must see the rest fire.
+    void fireDue() {
+        armedFor_.reset();
+        while (!byDue_.empty() && byDue_.begin()->first.first <= elapsed_.nsecsElapsed()) {
+            auto first = byDue_.begin();
+            std::function<void()> fn = std::move(first->second);
+            dueOf_.erase(first->first.second);
+            byDue_.erase(first);
+            arm();
+            fn();
+        }
+        arm();
+    }
+
+    void arm() {
+        if (byDue_.empty()) {
+            return;
+        }
+        const qint64 due = byDue_.begin()->first.first;
+        if (armedFor_ && *armedFor_ <= due && timer_.isActive()) {
+            return;
+        }
+        armedFor_ = due;
+        // Rounded up: the Qt timer never fires before the due time.
+        const qint64 leftNs = std::max<qint64>(0, due - elapsed_.nsecsElapsed());
+        timer_.start(static_cast<int>(std::min<qint64>((leftNs + kNsPerMs - 1) / kNsPerMs, INT_MAX)));
+    }
+
+    static constexpr qint64 kNsPerMs = 1000000;
+
+    // Due times in nanoseconds on the wheel's own monotonic clock.
+    QElapsedTimer elapsed_;
+    QTimer timer_;
+    std::optional<qint64> armedFor_;
+    std::map<std::pair<qint64, Clock::TimerId>, std::function<void()>> byDue_;
+    std::unordered_map<Clock::TimerId, qint64> dueOf_;
+};
+
+} // namespace
+
 struct SystemClock::Impl {
     QElapsedTimer elapsed;
-    TimerId nextId = 1;
-    std::unordered_map<TimerId, QPointer<QTimer>> timers;
+    std::atomic<TimerId> nextId = 1;
 };
 
 SystemClock::SystemClock() : d(std::make_unique<Impl>()) {
     d->elapsed.start();
 }
 
-SystemClock::~SystemClock() {
-    for (auto& [id, timer] : d->timers) {
-        delete timer.data();
-    }
-}
+SystemClock::~SystemClock() = default;
 
 QDateTime SystemClock::now() const {
     return QDateTime::currentDateTimeUtc();
@@ -51,29 +140,13 @@ qint64 SystemClock::elapsedMs() const {
 
 Clock::TimerId SystemClock::schedule(qint64 ms, std::function<void()> fn) {
     const TimerId id = d->nextId++;
-    auto* timer = new QTimer;
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, timer, [this, id, timer, fn = std::move(fn)]() {
-        d->timers.erase(id);
-        timer->deleteLater();
-        fn();
-    });
-    d->timers.emplace(id, timer);
-    timer->start(static_cast<int>(std::max<qint64>(0, ms)));
+    TimerWheel::ofThisThread().add(id, ms, std::move(fn));
     return id;
 }
 
+// A timer is cancelled on the thread it was scheduled on.
 void SystemClock::cancel(TimerId id) {
-    auto it = d->timers.find(id);
-    if (it == d->timers.end()) {
-        return;
-    }
-    if (it->second) {
-        it->second->stop();
-        it->second->deleteLater();
-    }
-    d->timers.erase(it);
+    TimerWheel::ofThisThread().remove(id);
 }
 
 ManualClock::ManualClock(QDateTime start) : start_(std::move(start)) {}

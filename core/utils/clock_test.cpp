@@ -3,7 +3,16 @@
 #include "core/utils/cancel_token.h"
 #include "tools/testing/test_support.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
 
 namespace velquin {
 namespace {
@@ -57,6 +66,78 @@ TEST(Delay, EndsOnTheClockOrEarlyOnCancel) {
     token->cancel();
     EXPECT_EQ(cancelled, false);
     EXPECT_EQ(clock.pendingTimers(), 0) << "a cancelled wait leaves no timer behind";
+}
+
+// The real clock: timers on one thread share one Qt timer, so order, cancels,
+// re-entry and nested loops are its own work.
+TEST(SystemClock, FiresInDueOrderNeverAtOnceAndNotOnceCancelled) {
+    SystemClock clock;
+    std::vector<int> fired;
+    clock.schedule(30, [&] { fired.push_back(30); });
+    const Clock::TimerId cancelled = clock.schedule(10, [&] { fired.push_back(-1); });
+    clock.schedule(0, [&] { fired.push_back(0); });
+    clock.schedule(20, [&] { fired.push_back(20); });
+    // Same due time: the order they were scheduled in.
+    clock.schedule(20, [&] { fired.push_back(21); });
+    clock.cancel(cancelled);
+    clock.cancel(cancelled);
+    EXPECT_TRUE(fired.empty());
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(waitUntil([&] { return fired.size() == 4; }));
+    EXPECT_GE(since.elapsed(), 30);
+    EXPECT_EQ(fired, (std::vector<int>{0, 20, 21, 30}));
+}
+
+TEST(SystemClock, ACallbackMayScheduleCancelOrSpinANestedLoop) {
+    SystemClock clock;
+    QStringList fired;
+    Clock::TimerId later = 0;
+    QEventLoop* nested = nullptr;
+    clock.schedule(5, [&] {
+        fired << QStringLiteral("first");
+        clock.cancel(later);
+        // Waits for a timer scheduled before it: the wheel must go on firing.
+        QEventLoop loop;
+        nested = &loop;
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        loop.exec();
+        nested = nullptr;
+        fired << QStringLiteral("first done");
+    });
+    later = clock.schedule(10, [&] { fired << QStringLiteral("cancelled"); });
+    clock.schedule(12, [&] {
+        fired << QStringLiteral("during");
+        clock.schedule(5, [&] { fired << QStringLiteral("from during"); });
+        if (nested) {
+            nested->quit();
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return fired.size() == 4; }));
+    EXPECT_EQ(fired, (QStringList{QStringLiteral("first"), QStringLiteral("during"),
+                                  QStringLiteral("first done"), QStringLiteral("from during")}));
+}
+
+TEST(SystemClock, TimersFireOnTheThreadThatScheduledThem) {
+    SystemClock clock;
+    QThread worker;
+    worker.start();
+    std::atomic<QThread*> firedOn = nullptr;
+    std::atomic<int> count = 0;
+    QObject inWorker;
+    inWorker.moveToThread(&worker);
+    QMetaObject::invokeMethod(&inWorker, [&] {
+        clock.schedule(5, [&] {
+            firedOn = QThread::currentThread();
+            ++count;
+        });
+        clock.schedule(1, [&] { ++count; });
+    });
+    clock.schedule(2, [&] { ++count; });
+    ASSERT_TRUE(waitUntil([&] { return count == 3; }));
+    EXPECT_EQ(firedOn.load(), &worker);
+    worker.quit();
+    worker.wait();
 }
 
 TEST(ClockTimer, PeriodicTimerRearmsUntilStopped) {
