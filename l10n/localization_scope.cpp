@@ -3,8 +3,8 @@
 #include "l10n/locale_resolution.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QLocale>
-#include <QVariant>
 #include <QWidget>
 
 #include <atomic>
@@ -12,7 +12,12 @@
 namespace velquin {
 
 namespace {
-constexpr const char* kScopeProperty = "velquinCatalogueLocale";
+// The catalogue of each scope, by widget: every painted row asks, and a
+// property read by name costs a search of the widget's meta-object per ancestor.
+QHash<const QWidget*, int>& scopes() {
+    static QHash<const QWidget*, int> byWidget;
+    return byWidget;
+}
 
 // Read by services on their own threads too.
 std::atomic<int> gCurrentCatalogue{static_cast<int>(l10n::CatalogueLocale::En)};
@@ -60,12 +65,15 @@ void installLocalizationScope(QWidget* scope, const AppLocalizations& catalogue)
     if (!scope) {
         return;
     }
-    const QVariant before = scope->property(kScopeProperty);
     const int id = static_cast<int>(catalogue.catalogueLocale());
-    if (before.isValid() && before.toInt() == id) {
+    const auto before = scopes().constFind(scope);
+    if (before != scopes().cend() && *before == id) {
         return;
     }
-    scope->setProperty(kScopeProperty, id);
+    if (before == scopes().cend()) {
+        QObject::connect(scope, &QObject::destroyed, [scope] { scopes().remove(scope); });
+    }
+    scopes().insert(scope, id);
     // The widget locale carries the change down the subtree as Qt's own
     // locale-change event, which screens answer by setting their texts again
     // (and the standard controls by formatting in the new locale).
@@ -73,12 +81,12 @@ void installLocalizationScope(QWidget* scope, const AppLocalizations& catalogue)
 }
 
 AppLocalizations AppLocalizations::of(const QWidget* place) {
-    for (const QWidget* w = place; w; w = w->parentWidget()) {
-        const QVariant v = w->property(kScopeProperty);
-        if (v.isValid()) {
-            const int id = v.toInt();
-            if (id >= 0 && id < l10n::kCatalogueLocaleCount) {
-                return AppLocalizations(static_cast<l10n::CatalogueLocale>(id));
+    const QHash<const QWidget*, int>& known = scopes();
+    if (!known.isEmpty()) {
+        for (const QWidget* w = place; w; w = w->parentWidget()) {
+            const auto found = known.constFind(w);
+            if (found != known.cend() && *found >= 0 && *found < l10n::kCatalogueLocaleCount) {
+                return AppLocalizations(static_cast<l10n::CatalogueLocale>(*found));
             }
         }
     }
