@@ -61,16 +61,26 @@ const RowTextCache::Lines& RowTextCache::linesFor(Key key, const QFont& font) {
     if (const auto found = lines_.find(key); found != lines_.end()) {
         return found->second;
     }
-    makeRoom();
     const Qt::LayoutDirection direction = key.rtl ? Qt::RightToLeft : Qt::LeftToRight;
-    const QStringList texts =
-        key.lines == 0 ? QStringList{QFontMetrics(font).elidedText(key.text, Qt::ElideRight, key.width)}
-                       : wrapTextLines(key.text, font, key.width, key.lines, direction);
+    const QStringList texts = key.lines == 0 ? QStringList{fittedText(key.slot, font, key.text, key.width)}
+                                             : wrapTextLines(key.text, font, key.width, key.lines, direction);
+    makeRoom();
     Lines lines;
     for (const QString& text : texts) {
         lines.push_back(std::make_unique<ShapedLine>(text, font, direction));
     }
     return lines_.emplace(std::move(key), std::move(lines)).first->second;
+}
+
+// What elidedText gives: a text whose advance, measured already for the
+// row's layout, is within the width is the text itself, without shaping it
+// again (Qt compares the same advance; a U+009C marks variants it picks from).
+QString RowTextCache::fittedText(int slot, const QFont& font, const QString& text, int width) const {
+    if (const auto found = advances_.find(Key{text, slot, 0, 0, false});
+        found != advances_.end() && found->second <= width && !text.contains(QChar(0x9C))) {
+        return text;
+    }
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
 }
 
 void RowTextCache::draw(QPainter* p, const QRect& box, Qt::Alignment alignment, int slot, const QFont& font,

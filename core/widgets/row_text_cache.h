@@ -72,6 +72,7 @@ private:
     using Lines = std::vector<std::unique_ptr<ShapedLine>>;
 
     const Lines& linesFor(Key key, const QFont& font);
+    QString fittedText(int slot, const QFont& font, const QString& text, int width) const;
     void makeRoom();
 
     std::size_t capacity_;

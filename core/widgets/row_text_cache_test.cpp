@@ -62,6 +62,8 @@ TEST(RowTextCacheTest, DrawsTheSamePixelsAsDrawText) {
             font.setPixelSize(pixels);
             font.setWeight(weight);
             RowTextCache cache;
+            // Laid out first, as a row is: the cut then starts from the advance measured.
+            RowTextCache measuredFirst;
             for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
                 for (const QString& text : {kLatin, kArabic, kMixed, kSpaced}) {
                     for (const Box& box : boxes) {
@@ -85,6 +87,13 @@ TEST(RowTextCacheTest, DrawsTheSamePixelsAsDrawText) {
                                     << ", alignment " << alignment << ", pass " << pass;
                                 ++compared;
                             }
+                            measuredFirst.advance(1, font, text);
+                            const QImage drawn = painted(direction, [&](QPainter& p) {
+                                measuredFirst.draw(&p, box.rect, alignment, 1, font, text, box.width,
+                                                   direction);
+                            });
+                            ASSERT_EQ(drawn, expected) << text.toStdString() << " measured first, cut to "
+                                                       << box.width << " at " << pixels << " px";
                         }
                     }
                 }
