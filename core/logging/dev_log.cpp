@@ -10,7 +10,10 @@
 #include <cxxabi.h>
 #include <typeinfo>
 
-Q_LOGGING_CATEGORY(lcDevLog, "velquin.devlog")
+// The developer log is for a developer: shown only when asked for, with
+// QT_LOGGING_RULES="velquin.devlog.debug=true", not on every user's stderr
+// (which a desktop session keeps in its journal).
+Q_LOGGING_CATEGORY(lcDevLog, "velquin.devlog", QtInfoMsg)
 
 namespace velquin {
 

@@ -1,5 +1,6 @@
 #include "core/logging/dev_log.h"
 
+#include <QLoggingCategory>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,29 @@ TEST_F(DevLogTest, WritesLocallyAtSeverityZeroWhateverTheLevel) {
     ASSERT_TRUE(local[1].error.has_value());
     EXPECT_EQ(local[1].error->type, QStringLiteral("std::runtime_error"));
     EXPECT_EQ(local[1].error->text, QStringLiteral("secret text")) << "the upload redacts it, not the record";
+}
+
+std::vector<QString> g_messages;
+void keepMessage(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (QLatin1String(context.category) == QLatin1String("velquin.devlog")) {
+        g_messages.push_back(message);
+    }
+}
+
+// Without a writer the line goes to Qt's logging, shown only when a rule asks.
+TEST(DevLogOutputTest, TheDeveloperLogShowsOnlyWhenARuleAsksForIt) {
+    g_messages.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepMessage);
+    const LocalLogEntry entry{QStringLiteral("Saved | count=3;"), QStringLiteral("Tag"), 0, std::nullopt, {}};
+    // As a user starts the client: no rules.
+    QLoggingCategory::setFilterRules(QString());
+    writeLocalDevLog(entry);
+    EXPECT_TRUE(g_messages.empty());
+    QLoggingCategory::setFilterRules(QStringLiteral("velquin.devlog.debug=true"));
+    writeLocalDevLog(entry);
+    QLoggingCategory::setFilterRules(QStringLiteral("velquin.devlog.debug=false"));
+    qInstallMessageHandler(before);
+    EXPECT_EQ(g_messages, std::vector<QString>{QStringLiteral("[Tag] Saved | count=3;")});
 }
 
 } // namespace
