@@ -157,6 +157,8 @@ TEST_F(VelquinProgramTest, ASignedInStartReachesTheFrameWithoutTheMediaStack) {
 
     env.insert(QStringLiteral("VELQUIN_TRACE_ROUTES"), QStringLiteral("1"));
     env.remove(QStringLiteral("VELQUIN_QUIT_AT_ROUTE"));
+    // The lines below are the developer log's, shown when asked for.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velquin.devlog.debug=true"));
     ASSERT_NO_FATAL_FAILURE(start());
     // The signed-in services have started and listed the audio devices,
     // which once loaded the call stack for the list.
