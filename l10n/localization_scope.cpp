@@ -81,6 +81,10 @@ void installLocalizationScope(QWidget* scope, const AppLocalizations& catalogue)
 }
 
 AppLocalizations AppLocalizations::of(const QWidget* place) {
+    // Services ask without a place, on their own threads too: the table is the UI thread's.
+    if (!place) {
+        return current();
+    }
     const QHash<const QWidget*, int>& known = scopes();
     if (!known.isEmpty()) {
         for (const QWidget* w = place; w; w = w->parentWidget()) {
