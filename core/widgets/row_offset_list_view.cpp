@@ -344,7 +344,7 @@ void RowOffsetListView::paintEvent(QPaintEvent* event) {
         if (selections && selections->isSelected(index))
             option.state |= QStyle::State_Selected;
         if (enabled) {
-            const bool on = rowEnabled(row);
+            const bool on = model()->flags(index).testFlag(Qt::ItemIsEnabled);
             option.state.setFlag(QStyle::State_Enabled, on);
             option.palette.setCurrentColorGroup(on ? QPalette::Normal : QPalette::Disabled);
         }
