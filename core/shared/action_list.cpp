@@ -33,7 +33,7 @@ SharedAction& ActionList::Store::slot(qsizetype p) {
     while (p >= base + kChunk * static_cast<qsizetype>(chunks.size())) {
         chunks.push_back(std::make_shared<Chunk>());
     }
-    std::shared_ptr<Chunk>& chunk = chunks[static_cast<size_t>((p - base) / kChunk)];
+    std::shared_ptr<Chunk>& chunk = chunks[chunkIndex(p)];
     if (chunk.use_count() > 1) {
         retired.push_back(chunk);
         chunk = std::make_shared<Chunk>(*chunk);
@@ -179,7 +179,7 @@ std::shared_ptr<ActionList::Store> ActionList::ownStore() const {
         // The chunks are shared, not copied: they are copied when written.
         store->base = chunkFloor(begin_, Store::kChunk);
         for (qsizetype p = store->base; p < begin_ + size_; p += Store::kChunk) {
-            store->chunks.push_back(store_->chunks[static_cast<size_t>((p - store_->base) / Store::kChunk)]);
+            store->chunks.push_back(store_->chunks[store_->chunkIndex(p)]);
         }
     }
     if (store_) {

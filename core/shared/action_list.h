@@ -54,9 +54,9 @@ class ActionList {
         quint64 number = 0;
         quint64 origin = 0;
         QVarLengthArray<qsizetype, 4> replaced;
-        const Chunk* chunkAt(qsizetype p) const {
-            return chunks[static_cast<size_t>((p - base) / kChunk)].get();
-        }
+        // The chunk that holds place p.
+        size_t chunkIndex(qsizetype p) const { return static_cast<size_t>((p - base) / kChunk); }
+        const Chunk* chunkAt(qsizetype p) const { return chunks[chunkIndex(p)].get(); }
         const SharedAction& at(qsizetype p) const {
             return chunkAt(p)->entries[static_cast<size_t>((p - base) % kChunk)];
         }
