@@ -314,7 +314,11 @@ void LocaleNotifier::applySideEffects(const AppLocale& locale, bool clearAppLang
     const QVariantMap args{{QStringLiteral("locale"), locale.languageTag()},
                            {QStringLiteral("followSystem"), followSystem},
                            {QStringLiteral("clearAppLanguage"), followSystem ? clearAppLanguage : false}};
-    // Not awaited; the desktop host serves no such channel and its failure is ignored.
+    // Not awaited, and its failure is ignored. The desktop host serves no such
+    // channel: asking would only throw at every start.
+    if (!ChannelRegistry::instance().hasHandler(LocaleNotifier::kChannel)) {
+        return;
+    }
     [](QVariantMap arguments) -> QCoro::Task<void> {
         try {
             co_await MethodChannel(LocaleNotifier::kChannel)
