@@ -113,7 +113,7 @@ protected:
         const QString dir = qEnvironmentVariable("VELQUIN_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
             // Once the page has faded in.
-            waitUntil([&] { return page() && !page()->graphicsEffect(); }, 2000);
+            waitUntil([&] { return page() && !root->routerView()->pageFade(); }, 2000);
             QDir().mkpath(dir);
             root->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
         }

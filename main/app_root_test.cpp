@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -126,14 +125,13 @@ TEST_F(AppRootTest, MadeInsideItsWindowTheRootBuildsItsScreensForTheWindowsSize)
         // The window opens on the splash: there is nothing to change from.
         ASSERT_NE(view->currentPage(), nullptr);
         EXPECT_EQ(view->lastTransitionMs(), 0);
-        EXPECT_EQ(view->currentPage()->graphicsEffect(), nullptr);
+        EXPECT_EQ(view->pageFade(), nullptr);
 
         // A wide window fades the login in; a compact one slides it.
         router.go(QStringLiteral("/login"));
         ASSERT_NE(view->currentPage(), nullptr);
         EXPECT_EQ(view->lastTransitionMs(), 220);
-        EXPECT_EQ(qobject_cast<QGraphicsOpacityEffect*>(view->currentPage()->graphicsEffect()) != nullptr,
-                  c.loginFades);
+        EXPECT_EQ(view->pageFade() != nullptr, c.loginFades);
         settle();
     }
 }

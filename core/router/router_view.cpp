@@ -12,12 +12,12 @@
 
 #include <QApplication>
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <coroutine>
@@ -87,6 +87,31 @@ constexpr int kDefaultTransitionMs = 300;
 // A sign-in page fades in from a frame that already shows it: the start's
 // first login frame is one the user sees, not an empty one a step earlier.
 constexpr qreal kSignInFadeFrom = 0.25;
+
+// Over a page that fades in: the background colour at the opacity the page
+// still lacks. It takes no input and no focus.
+class PageFadeCover : public QWidget {
+public:
+    explicit PageFadeCover(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("router.page-fade"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setPageOpacity(qreal opacity) {
+        cover_ = 1.0 - opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setOpacity(cover_);
+        p.fillRect(rect(), AppColors::of(this).background);
+    }
+
+private:
+    qreal cover_ = 1.0;
+};
 
 // Paints the scrim and dismisses on a press outside the content.
 class Barrier : public QWidget {
@@ -343,6 +368,8 @@ void RouterView::sync() {
         page->setVisible(isTop || belowCall);
     }
     if (top && top->id != shownTop_) {
+        // A fade belongs to the page it brought in.
+        endPageFade();
         if (QWidget* page = pages_[top->id]) {
             page->raise();
             // The first page appears at once: the window had none to change from.
@@ -495,21 +522,34 @@ void RouterView::animateIn(QWidget* page, const RouteEntry& entry) {
         anim->start(QAbstractAnimation::DeleteWhenStopped);
         return;
     }
-    auto* effect = new QGraphicsOpacityEffect(page);
-    page->setGraphicsEffect(effect);
-    auto* anim = new QPropertyAnimation(effect, "opacity", effect);
+    // The page is shown whole under a cover of the background colour whose
+    // opacity falls: the same picture as the page rising in opacity over that
+    // background (nothing else is shown under it), without painting the page
+    // into a picture of its own size for every frame.
+    auto* cover = new PageFadeCover(this);
+    pageFade_ = cover;
+    cover->setGeometry(rect());
+    const qreal from = route.page == PageKind::signIn ? kSignInFadeFrom : 0.0;
+    cover->setPageOpacity(from);
+    cover->show();
+    cover->raise();
+    auto* anim = new QVariantAnimation(cover);
     anim->setDuration(duration);
     anim->setEasingCurve(QEasingCurve::OutCubic);
-    const qreal from = route.page == PageKind::signIn ? kSignInFadeFrom : 0.0;
-    effect->setOpacity(from);
     anim->setStartValue(from);
     anim->setEndValue(1.0);
-    QPointer<QWidget> target(page);
-    connect(anim, &QPropertyAnimation::finished, page, [target] {
-        if (target)
-            target->setGraphicsEffect(nullptr);
-    });
+    connect(anim, &QVariantAnimation::valueChanged, cover,
+            [cover](const QVariant& v) { cover->setPageOpacity(v.toReal()); });
+    connect(anim, &QVariantAnimation::finished, cover, &QObject::deleteLater);
     anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RouterView::endPageFade() {
+    if (pageFade_) {
+        pageFade_->hide();
+        pageFade_->deleteLater();
+        pageFade_.clear();
+    }
 }
 
 void RouterView::resizeEvent(QResizeEvent* e) {
@@ -519,6 +559,8 @@ void RouterView::resizeEvent(QResizeEvent* e) {
             page->setGeometry(rect());
     }
     overlay_->setGeometry(rect());
+    if (pageFade_)
+        pageFade_->setGeometry(rect());
     layoutModals();
 }
 

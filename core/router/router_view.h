@@ -63,6 +63,8 @@ public:
     QWidget* overlayLayer() const { return overlay_; }
     // The page transition that ran last, in milliseconds (0 without animation).
     int lastTransitionMs() const { return lastTransitionMs_; }
+    // The cover over a page that fades in, while it fades; else null.
+    QWidget* pageFade() const { return pageFade_; }
 
     using ModalKind = velquin::ModalKind;
     using ModalRequest = velquin::ModalRequest;
@@ -98,6 +100,7 @@ private:
     void sync();
     QWidget* buildPage(const RouteEntry& entry);
     void animateIn(QWidget* page, const RouteEntry& entry);
+    void endPageFade();
     // The page that came to the top (shown or returned to) puts the keyboard
     // focus on its first control, unless it placed the focus itself.
     void focusFirstControl(quint64 entryId);
@@ -124,6 +127,7 @@ private:
     quint64 shownTop_ = 0;
     QMetaObject::Connection focusWatch_;
     int lastTransitionMs_ = 0;
+    QPointer<QWidget> pageFade_;
 };
 
 } // namespace velquin

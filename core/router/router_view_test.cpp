@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,71 @@ TEST_P(RouterViewTest, TransitionsTakeTheMotionTokens) {
     reduceMotion(true);
     router.go(QStringLiteral("/signup"));
     EXPECT_EQ(view->lastTransitionMs(), 0);
+}
+
+// A page fades in under a cover of the background colour: halfway, every
+// pixel is the page at rest blended with the background by the page's
+// opacity. The cover takes no input, and goes with the page it brought in.
+TEST_P(RouterViewTest, AFadingPageIsThePageAtRestBlendedWithTheBackground) {
+    reduceMotion(false);
+    // The login shows a hero of a colour far from the background.
+    AuthShell::setHeroBuilder([] {
+        auto* hero = new QLabel(QStringLiteral("hero"));
+        hero->setAutoFillBackground(true);
+        QPalette palette = hero->palette();
+        palette.setColor(QPalette::Window, QColor(200, 40, 120));
+        hero->setPalette(palette);
+        return hero;
+    });
+    router.go(QStringLiteral("/splash"));
+    EXPECT_EQ(view->pageFade(), nullptr) << "the first page has nothing to change from";
+    router.go(QStringLiteral("/login"));
+    AuthShell::setHeroBuilder(nullptr);
+    QWidget* cover = view->pageFade();
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(cover->geometry(), view->rect());
+    EXPECT_TRUE(cover->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(cover->focusPolicy(), Qt::NoFocus);
+    EXPECT_NE(view->childAt(view->rect().center()), cover);
+
+    auto* fade = cover->findChild<QVariantAnimation*>();
+    ASSERT_NE(fade, nullptr);
+    fade->pause();
+    fade->setCurrentTime(fade->duration() / 2);
+    const qreal opacity = fade->currentValue().toReal();
+    EXPECT_GT(opacity, 0.25);
+    EXPECT_LT(opacity, 1.0);
+    const QImage halfway = window.grab().toImage();
+    fade->setCurrentTime(fade->duration());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view->pageFade(), nullptr) << "the cover goes once the page is at rest";
+    const QImage rest = window.grab().toImage();
+
+    const QColor bg = colors().background;
+    int compared = 0;
+    for (int y = 0; y < rest.height(); y += 7) {
+        for (int x = 0; x < rest.width(); x += 7) {
+            const QColor at = rest.pixelColor(x, y);
+            if (std::abs(at.red() - bg.red()) + std::abs(at.green() - bg.green()) +
+                    std::abs(at.blue() - bg.blue()) <
+                60)
+                continue;
+            ++compared;
+            const QColor mid = halfway.pixelColor(x, y);
+            const auto blend = [&](int page, int back) { return page * opacity + back * (1 - opacity); };
+            ASSERT_NEAR(mid.red(), blend(at.red(), bg.red()), 3) << x << "," << y;
+            ASSERT_NEAR(mid.green(), blend(at.green(), bg.green()), 3) << x << "," << y;
+            ASSERT_NEAR(mid.blue(), blend(at.blue(), bg.blue()), 3) << x << "," << y;
+        }
+    }
+    EXPECT_GT(compared, 20) << "the login draws something apart from its background";
+
+    // A page that comes mid-fade without a fade of its own is not covered.
+    router.go(QStringLiteral("/settings"));
+    ASSERT_NE(view->pageFade(), nullptr);
+    router.go(QStringLiteral("/build"));
+    EXPECT_EQ(view->lastTransitionMs(), 0);
+    EXPECT_EQ(view->pageFade(), nullptr);
 }
 
 TEST_P(RouterViewTest, TheSignInShellShowsItsHeroOnlyWhenExpanded) {

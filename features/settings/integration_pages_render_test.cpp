@@ -79,7 +79,7 @@ TEST_F(IntegrationPagesRenderTest, EveryPageFitsInEveryForm) {
                                  p->body()->findChildren<SettingsPlaceholder*>().isEmpty();
                     }
                 }
-                return view->currentPage() && !view->currentPage()->graphicsEffect() && loaded;
+                return view->currentPage() && !view->pageFade() && loaded;
             }));
             EXPECT_EQ(overflowing(), QStringList());
             if (!dir.isEmpty()) {

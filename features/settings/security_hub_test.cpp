@@ -156,7 +156,7 @@ protected:
     // knows whether the address can be changed.
     bool settled() const {
         QApplication::processEvents();
-        if (!view->currentPage() || view->currentPage()->graphicsEffect()) {
+        if (!view->currentPage() || view->pageFade()) {
             return false; // still fading in
         }
         for (ShimmerLoading* placeholder : window.findChildren<ShimmerLoading*>()) {

@@ -2,6 +2,7 @@
 
 #include "tools/testing/accessible_tree.h"
 
+#include "core/router/router_view.h"
 #include "core/theme/app_colors.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/auth_fields.h"
@@ -79,11 +80,16 @@ const QAbstractScrollArea* scrolledBy(const QWidget* w) {
     return nullptr;
 }
 
-// Faded out (an opacity effect at or near zero) or under such an ancestor.
+// Faded out (an opacity effect at or near zero) or under such an ancestor,
+// or in a page that the router's cover still fades in.
 bool fadedOut(const QWidget* w) {
     for (const QWidget* at = w; at; at = at->parentWidget()) {
         if (const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(at->graphicsEffect())) {
             if (effect->isEnabled() && effect->opacity() < 0.99)
+                return true;
+        }
+        if (const auto* router = qobject_cast<const RouterView*>(at->parentWidget())) {
+            if (router->currentPage() == at && router->pageFade() && router->pageFade()->isVisible())
                 return true;
         }
         if (at->isWindow())
