@@ -15,6 +15,7 @@
 #include "features/settings/new_api_key_screen.h"
 #include "features/settings/secret_text.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace velquin {
 namespace {
@@ -68,6 +70,43 @@ TEST(DeveloperRulesTest, NamesMergesAndDates) {
                      .contains(QStringLiteral("2026")));
     EXPECT_TRUE(developerMetaDate(QDateTime(QDate(2025, 3, 4), QTime(12, 0), Qt::UTC), now, "en")
                     .contains(QStringLiteral("2025")));
+}
+
+// A key's prefix in a row of either direction: its ink starts where the
+// row's texts start, and it reads left to right (the isolate holds it so).
+TEST(MonospaceLineTest, APrefixStartsWhereTheRowsTextsStart) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        QLabel* line = monospaceLabel(QStringLiteral("vq_live_\u2026"), &AppTextTheme::bodySmall,
+                                      &AppColors::textSecondary);
+        QWidget row;
+        row.setLayoutDirection(direction);
+        auto* layout = new QVBoxLayout(&row);
+        layout->addWidget(line);
+        row.resize(600, 40);
+        row.show();
+        QApplication::processEvents();
+        const QImage picture = line->grab().toImage();
+        const QColor ground = picture.pixelColor(picture.width() / 2, 0);
+        int left = picture.width();
+        int right = -1;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (picture.pixelColor(x, y) != ground) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        ASSERT_GE(right, 0) << "the prefix is drawn";
+        if (direction == Qt::RightToLeft) {
+            EXPECT_GT(left, picture.width() / 2);
+        } else {
+            EXPECT_LT(right, picture.width() / 2);
+        }
+        EXPECT_EQ(line->text().front(), QChar(0x2066));
+        EXPECT_EQ(line->text().back(), QChar(0x2069));
+    }
 }
 
 class DeveloperScreensTest : public testing::IntegrationsTest {

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/role_label.h"
 
@@ -59,12 +60,33 @@ private:
     }
 };
 
+// A key's prefix or a wire name on one line: it reads left to right in
+// every layout and starts where the layout's texts start. A plain label puts
+// a Latin text on the left of a mirrored row.
+class MonospaceLine : public SecretLabel {
+public:
+    MonospaceLine(const QString& text, StyleOf style, AppColorRole role)
+        : SecretLabel(QChar(0x2066) + text + QChar(0x2069), style, role) {
+        setTextFormat(Qt::PlainText);
+        followLayout();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        SecretLabel::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange) {
+            followLayout();
+        }
+    }
+
+private:
+    void followLayout() { setAlignment(alignmentIn(Qt::AlignLeading | Qt::AlignVCenter, layoutDirection())); }
+};
+
 } // namespace
 
 QLabel* monospaceLabel(const QString& text, RoleLabel::StyleOf style, AppColorRole role) {
-    auto* label = new SecretLabel(text, style, role);
-    label->setTextFormat(Qt::PlainText);
-    return label;
+    return new MonospaceLine(text, style, role);
 }
 
 QWidget* secretBlock(const QString& text, QWidget* parent) {

@@ -24,7 +24,8 @@ void copySecretToClipboard(const QString& text, QClipboard* clipboard = nullptr)
 // in a filled box with padding 16 and radius 12.
 QWidget* secretBlock(const QString& text, QWidget* parent = nullptr);
 
-// A line in monospace of the style and colour role, kept so across text-scale changes.
+// A line in monospace of the style and colour role, kept so across text-scale
+// changes. It reads left to right and starts where the layout's texts start.
 QLabel* monospaceLabel(const QString& text, RoleLabel::StyleOf style, AppColorRole role);
 
 // Digits only, at most maxDigits: typed signs are refused and a pasted text
