@@ -2,6 +2,8 @@
 // rule that stays silent on its fault would let every screen pass.
 #include "tools/testing/screen_rules.h"
 
+#include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "main/screen_check_test_support.h"
 
 #include <QApplication>
@@ -183,14 +185,27 @@ TEST_F(ScreenRulesTest, RightToLeftTextsKeepTheDirectionOfNumbersAndLatinText) {
         label(row.text, Qt::black, 14, QRect(10, y, 380, 24));
         y += 26;
     }
+    // The kit's label draws each text in its own direction: a Latin sentence
+    // or a number reads left to right without marks of its own.
+    const QString kitTexts[] = {QStringLiteral("Three questions, one call each."),
+                                QStringLiteral("+44 20 7946 0958"), QStringLiteral("اتصل بي.")};
+    for (const QString& text : kitTexts) {
+        auto* kit = new ElidedLabel(text, AppTheme::lightTheme().text.bodyMedium, &AppColors::textPrimary);
+        kit->setParent(&window);
+        kit->setGeometry(QRect(10, y, 380, 24));
+        y += 26;
+    }
     ASSERT_NO_FATAL_FAILURE(show());
     const std::vector<Finding> found = directionRules(&window, &window, shownTexts(&window, &window));
-    for (const auto& row : rows) {
-        const bool flagged = std::any_of(found.begin(), found.end(), [&](const Finding& f) {
-            return f.rule == QLatin1String("direction") && f.element.endsWith(u'\'' + row.text + u'\'');
+    const auto flagged = [&](const QString& text) {
+        return std::any_of(found.begin(), found.end(), [&](const Finding& f) {
+            return f.rule == QLatin1String("direction") && f.element.endsWith(u'\'' + text + u'\'');
         });
-        EXPECT_EQ(flagged, row.fault) << row.text.toStdString();
-    }
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(flagged(row.text), row.fault) << row.text.toStdString();
+    for (const QString& text : kitTexts)
+        EXPECT_FALSE(flagged(text)) << text.toStdString();
 }
 
 TEST(ScreenCatalogueTest, EnglishLeftInAnotherLanguageIsFoundButTheAccountsOwnTextsAreNot) {

@@ -4,6 +4,7 @@
 
 #include "core/router/router_view.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/chrome/app_glass_container.h"
@@ -40,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace velquin::testing {
 
@@ -199,7 +201,8 @@ bool inLayer(const QWidget* w, const QWidget* layer) {
 
 std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
     std::vector<ShownText> out;
-    auto add = [&](QWidget* w, const QString& text, const QFont& font, QRect rect) {
+    auto add = [&](QWidget* w, const QString& text, const QFont& font, QRect rect,
+                   std::optional<Qt::LayoutDirection> direction = std::nullopt) {
         if (text.trimmed().isEmpty() || rect.isEmpty() || glyphsOnly(text))
             return;
         ShownText t;
@@ -208,7 +211,7 @@ std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
         t.element = describe(w);
         t.large = largeText(font);
         t.disabled = !w->isEnabled();
-        t.direction = w->layoutDirection();
+        t.direction = direction.value_or(w->layoutDirection());
         t.widget = w;
         out.push_back(std::move(t));
     };
@@ -220,7 +223,10 @@ std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
             if (label->pixmap().isNull())
                 add(w, plainOf(label->text()), label->font(), rect);
         } else if (const auto* elided = qobject_cast<const ElidedLabel*>(w)) {
-            add(w, elided->text(), scaledFont(elided->textStyle(), textScaleOf(elided)), rect);
+            // The kit's label draws a text in its own direction (a Latin
+            // sentence reads left to right in the Arabic layout).
+            add(w, elided->text(), scaledFont(elided->textStyle(), textScaleOf(elided)), rect,
+                textDirectionIn(elided->text(), w->layoutDirection()));
         } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
             add(w, button->text(), button->font(), rect);
         } else if (const auto* line = qobject_cast<const QLineEdit*>(w)) {
