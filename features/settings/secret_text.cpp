@@ -1,5 +1,6 @@
 #include "features/settings/secret_text.h"
 
+#include "core/services/phone_number_service.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
@@ -66,7 +67,7 @@ private:
 class MonospaceLine : public SecretLabel {
 public:
     MonospaceLine(const QString& text, StyleOf style, AppColorRole role)
-        : SecretLabel(QChar(0x2066) + text + QChar(0x2069), style, role) {
+        : SecretLabel(PhoneNumberService::ltrIsolate(text), style, role) {
         setTextFormat(Qt::PlainText);
         followLayout();
     }
