@@ -4,6 +4,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/role_label.h"
 #include "main/screen_check_test_support.h"
 
 #include <QApplication>
@@ -206,6 +207,67 @@ TEST_F(ScreenRulesTest, RightToLeftTextsKeepTheDirectionOfNumbersAndLatinText) {
         EXPECT_EQ(flagged(row.text), row.fault) << row.text.toStdString();
     for (const QString& text : kitTexts)
         EXPECT_FALSE(flagged(text)) << text.toStdString();
+}
+
+// A plain label sides a text by the way it reads; the kit's labels by the
+// layout. Latin texts in the Arabic layout, each in a box wider than itself.
+TEST_F(ScreenRulesTest, ALabelsTextStandsOnTheSideItsAlignmentMeansInTheLayout) {
+    window.setLayoutDirection(Qt::RightToLeft);
+    const QString latin = QStringLiteral("Team calendar");
+    const QString arabic = QStringLiteral("اتصل بي");
+    const struct {
+        QString id;
+        QWidget* widget;
+        bool fault;
+    } rows[] = {
+        {QStringLiteral("plain latin"), label(latin, Qt::black, 14, {}), true},
+        {QStringLiteral("plain arabic"), label(arabic, Qt::black, 14, {}), false},
+        {QStringLiteral("role latin"),
+         new RoleLabel(latin, &AppTextTheme::bodyMedium, &AppColors::textPrimary), false},
+        {QStringLiteral("role arabic"),
+         new RoleLabel(arabic, &AppTextTheme::bodyMedium, &AppColors::textPrimary), false},
+        {QStringLiteral("kit latin"),
+         new ElidedLabel(latin, AppTheme::lightTheme().text.bodyMedium, &AppColors::textPrimary), false},
+    };
+    // A role label's own choice stands: trailing, and absolute left.
+    auto* trailing = new RoleLabel(latin, &AppTextTheme::bodyMedium, &AppColors::textPrimary);
+    trailing->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    auto* absolute = new RoleLabel(arabic, &AppTextTheme::bodyMedium, &AppColors::textPrimary);
+    absolute->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+    trailing->setObjectName(QStringLiteral("trailing"));
+    absolute->setObjectName(QStringLiteral("absolute"));
+    for (const auto& row : rows)
+        row.widget->setObjectName(row.id);
+    int y = 0;
+    for (QWidget* w : {rows[0].widget, rows[1].widget, rows[2].widget, rows[3].widget, rows[4].widget,
+                       static_cast<QWidget*>(trailing), static_cast<QWidget*>(absolute)}) {
+        w->setParent(&window);
+        w->setGeometry(QRect(10, y, 380, 24));
+        y += 26;
+    }
+    ASSERT_NO_FATAL_FAILURE(show());
+    const QImage image = window.grab().toImage();
+    const std::vector<ShownText> texts = shownTexts(&window, &window);
+    const std::vector<Finding> found = placementRules(image, texts);
+    const auto flagged = [&](const QWidget* w) {
+        return std::any_of(found.begin(), found.end(),
+                           [&](const Finding& f) { return f.element == describe(w); });
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(flagged(row.widget), row.fault) << row.id.toStdString();
+    EXPECT_FALSE(flagged(trailing));
+    EXPECT_FALSE(flagged(absolute));
+    // Where each stands, read from the pixels: the role label's Latin text on the right.
+    const auto inkLeft = [&](const QWidget* w) {
+        const QRect r = w->geometry();
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int yy = r.top(); yy <= r.bottom(); ++yy)
+                if (qGray(image.pixel(x, yy)) < 128)
+                    return x;
+        return -1;
+    };
+    EXPECT_GT(inkLeft(rows[2].widget), 200) << "the role label's Latin text starts on the right";
+    EXPECT_LT(inkLeft(trailing), 100) << "a trailing one ends on the left";
 }
 
 TEST(ScreenCatalogueTest, EnglishLeftInAnotherLanguageIsFoundButTheAccountsOwnTextsAreNot) {

@@ -236,6 +236,7 @@ protected:
         pictures.push_back({picture, image});
         const std::vector<testing::ShownText> texts = testing::shownTexts(window, layer);
         note(surface, picture, testing::textRules(image, texts));
+        note(surface, picture, testing::placementRules(image, texts));
         note(surface, picture, testing::layoutRules(window, layer));
         if (tag() != QLatin1String("en"))
             note(surface, picture, testing::localeRules(texts, tag(), *catalogue));

@@ -65,6 +65,7 @@ public:
     int maxLines() const { return maxLines_; }
     // Qt::AlignLeading by default; the line is vertically centred.
     void setAlignment(Qt::Alignment alignment);
+    Qt::Alignment alignment() const { return alignment_; }
     // Read as a heading instead of plain text.
     void setHeading(bool heading);
     bool isHeading() const { return heading_; }

@@ -1,5 +1,6 @@
 #include "core/widgets/role_label.h"
 
+#include "core/theme/text_direction.h"
 #include "core/widgets/elided_label.h"
 
 #include <QEvent>
@@ -11,6 +12,14 @@ RoleLabel::RoleLabel(const QString& text, StyleOf style, AppColorRole role, QWid
     // One type scale serves both brightnesses; its size follows the text scale.
     followTextScale(this, AppTheme::lightTheme().text.*style);
     applyRole();
+    given_ = alignment();
+    followLayout();
+}
+
+void RoleLabel::setAlignment(Qt::Alignment alignment) {
+    given_ = alignment;
+    applied_ = {};
+    followLayout();
 }
 
 void RoleLabel::setRole(AppColorRole role) {
@@ -23,10 +32,14 @@ void RoleLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
         applyRole();
     }
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        followLayout();
+    }
 }
 
 void RoleLabel::showEvent(QShowEvent* event) {
-    applyRole(); // built before it joined a themed window
+    applyRole();    // built before it joined a themed window
+    followLayout(); // and aligned by its caller since
     QLabel::showEvent(event);
 }
 
@@ -45,6 +58,17 @@ void RoleLabel::applyRole() {
         setPalette(p);
     }
     applying_ = false;
+}
+
+void RoleLabel::followLayout() {
+    const Qt::Alignment current = alignment();
+    if (applied_ && current != applied_) {
+        given_ = current; // set through QLabel since it was last spelt out
+    }
+    applied_ = (given_ & Qt::AlignAbsolute) ? given_ : alignmentIn(given_, layoutDirection());
+    if (applied_ != current) {
+        QLabel::setAlignment(applied_);
+    }
 }
 
 } // namespace velquin

@@ -28,6 +28,7 @@
 #include "core/widgets/chat_composer_parts.h"
 #include "core/widgets/chrome/app_glass_container.h"
 #include "core/widgets/contact_avatar.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/paginated_list_view.h"
 #include "core/widgets/phone_number_text.h"
 #include "core/widgets/recovery_views.h"
@@ -401,9 +402,11 @@ void SmsConversationScreen::retranslate() {
     titleRow->addWidget(new ContactAvatar(known ? name : phone_, 36));
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    auto* nameLabel = new QLabel(PhoneNumberService::ltrIsolateIfNumber(name));
+    // The kit's label: the name starts beside the avatar in either direction,
+    // and a long one is shortened.
+    auto* nameLabel = new ElidedLabel(PhoneNumberService::ltrIsolateIfNumber(name),
+                                      jobs::textTheme(this).titleMedium, &AppColors::textPrimary);
     nameLabel->setObjectName(QStringLiteral("sms.header.name"));
-    nameLabel->setFont(jobs::textTheme(this).titleMedium.font());
     names->addWidget(nameLabel);
     if (known) {
         auto* number = new PhoneNumberText(formatted);

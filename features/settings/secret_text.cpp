@@ -4,7 +4,6 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
-#include "core/theme/text_direction.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/role_label.h"
 
@@ -62,26 +61,13 @@ private:
 };
 
 // A key's prefix or a wire name on one line: it reads left to right in
-// every layout and starts where the layout's texts start. A plain label puts
-// a Latin text on the left of a mirrored row.
+// every layout and, as every role label, starts where the layout's texts start.
 class MonospaceLine : public SecretLabel {
 public:
     MonospaceLine(const QString& text, StyleOf style, AppColorRole role)
         : SecretLabel(PhoneNumberService::ltrIsolate(text), style, role) {
         setTextFormat(Qt::PlainText);
-        followLayout();
     }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        SecretLabel::changeEvent(event);
-        if (event->type() == QEvent::LayoutDirectionChange) {
-            followLayout();
-        }
-    }
-
-private:
-    void followLayout() { setAlignment(alignmentIn(Qt::AlignLeading | Qt::AlignVCenter, layoutDirection())); }
 };
 
 } // namespace

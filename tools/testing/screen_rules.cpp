@@ -264,15 +264,18 @@ std::vector<ShownText> shownTexts(QWidget* window, const QWidget* layer) {
     return out;
 }
 
-InkMeasure measureInk(const QImage& image, QRect rect) {
-    InkMeasure m;
+namespace {
+
+// rect (window coordinates) in the image's pixels.
+QRect pixelRect(const QImage& image, QRect rect) {
     const qreal dpr = image.devicePixelRatio();
-    const QRect px = QRect(QPoint(std::floor(rect.x() * dpr), std::floor(rect.y() * dpr)),
-                           QSize(std::ceil(rect.width() * dpr), std::ceil(rect.height() * dpr)))
-                         .intersected(image.rect());
-    if (px.isEmpty())
-        return m;
-    QHash<QRgb, int> counts;
+    return QRect(QPoint(std::floor(rect.x() * dpr), std::floor(rect.y() * dpr)),
+                 QSize(std::ceil(rect.width() * dpr), std::ceil(rect.height() * dpr)))
+        .intersected(image.rect());
+}
+
+// The commonest colour of px and how often each colour occurs there.
+QRgb commonestColour(const QImage& image, QRect px, QHash<QRgb, int>& counts) {
     for (int y = px.top(); y <= px.bottom(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = px.left(); x <= px.right(); ++x)
@@ -286,6 +289,18 @@ InkMeasure measureInk(const QImage& image, QRect rect) {
             background = it.key();
         }
     }
+    return background;
+}
+
+} // namespace
+
+InkMeasure measureInk(const QImage& image, QRect rect) {
+    InkMeasure m;
+    const QRect px = pixelRect(image, rect);
+    if (px.isEmpty())
+        return m;
+    QHash<QRgb, int> counts;
+    const QRgb background = commonestColour(image, px, counts);
     const QColor bg = QColor::fromRgb(background);
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         if (it.key() == background)
@@ -1003,6 +1018,79 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
                 {QStringLiteral("direction"), t.element,
                  QStringLiteral("reads right to left although it is %1")
                      .arg(numberLike(t.text) ? QStringLiteral("a number") : QStringLiteral("Latin text"))});
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The first and last columns (window coordinates) where rect shows ink
+// against its commonest colour; nothing when it shows none.
+std::optional<std::pair<int, int>> inkColumns(const QImage& image, QRect rect) {
+    const QRect px = pixelRect(image, rect);
+    if (px.isEmpty())
+        return std::nullopt;
+    QHash<QRgb, int> counts;
+    const QRgb background = commonestColour(image, px, counts);
+    const QColor bg = QColor::fromRgb(background);
+    int first = px.right() + 1;
+    int last = px.left() - 1;
+    for (int y = px.top(); y <= px.bottom(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = px.left(); x <= px.right(); ++x) {
+            const QRgb c = line[x] | 0xff000000u;
+            if (c != background && contrastRatio(bg, QColor::fromRgb(c)) >= kInkStep) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    if (last < first)
+        return std::nullopt;
+    const qreal dpr = image.devicePixelRatio();
+    return std::pair<int, int>(int(std::floor(first / dpr)), int(std::ceil(last / dpr)));
+}
+
+} // namespace
+
+std::vector<Finding> placementRules(const QImage& source, const std::vector<ShownText>& texts) {
+    // Room a text may leave, and how far off the middle it must stand to count as placed.
+    constexpr int kRoom = 16;
+    constexpr int kOffside = 8;
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    std::vector<Finding> out;
+    for (const ShownText& t : texts) {
+        QWidget* w = t.widget.data();
+        if (t.row || !w)
+            continue;
+        Qt::Alignment alignment;
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            alignment = label->alignment();
+        else if (const auto* elided = qobject_cast<const ElidedLabel*>(w))
+            alignment = elided->alignment();
+        else
+            continue;
+        // Where the alignment means in the layout: a leading (or non-absolute left) side mirrors.
+        const Qt::Alignment side = alignmentIn(alignment, w->layoutDirection()) &
+                                   (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
+        if (side != Qt::AlignLeft && side != Qt::AlignRight)
+            continue;
+        const QRect box =
+            QRect(w->mapTo(w->window(), w->contentsRect().topLeft()), w->contentsRect().size()) & t.rect;
+        const auto ink = inkColumns(image, box);
+        if (!ink || box.width() - (ink->second - ink->first + 1) < kRoom)
+            continue;
+        const int leftGap = ink->first - box.left();
+        const int rightGap = box.right() - ink->second;
+        const bool onLeft = rightGap > leftGap + kOffside;
+        const bool onRight = leftGap > rightGap + kOffside;
+        if ((side == Qt::AlignRight && onLeft) || (side == Qt::AlignLeft && onRight)) {
+            out.push_back(
+                {QStringLiteral("placement"), t.element,
+                 QStringLiteral("stands on the %1 of its box, aligned to its %2")
+                     .arg(onLeft ? QStringLiteral("left") : QStringLiteral("right"),
+                          side == Qt::AlignRight ? QStringLiteral("right") : QStringLiteral("left"))});
         }
     }
     return out;

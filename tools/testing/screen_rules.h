@@ -159,6 +159,10 @@ std::vector<Finding> localeRules(const std::vector<ShownText>& texts, const QStr
 // amounts, addresses and Latin text keep their own direction.
 std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
                                     const std::vector<ShownText>& texts);
+// Rule 7 too: a label's text that leaves room in its box stands where the
+// label's alignment puts it in its layout (a leading one on the right under
+// right to left), whichever way the text itself reads.
+std::vector<Finding> placementRules(const QImage& image, const std::vector<ShownText>& texts);
 // Rule 8: every control has a name (in the shown language), nothing hidden
 // or scrolled away reports itself shown, list rows carry their text.
 std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, const QString& tag,
