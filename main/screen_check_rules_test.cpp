@@ -165,6 +165,7 @@ TEST_F(ScreenRulesTest, TheTabWalkFindsAnOrderOutOfReadingAndATrap) {
 
 TEST_F(ScreenRulesTest, RightToLeftTextsKeepTheDirectionOfNumbersAndLatinText) {
     window.setLayoutDirection(Qt::RightToLeft);
+    window.resize(400, 640); // room for every row
     const struct {
         QString text;
         bool fault;
@@ -180,6 +181,14 @@ TEST_F(ScreenRulesTest, RightToLeftTextsKeepTheDirectionOfNumbersAndLatinText) {
         {QStringLiteral("© 2026 Velquin Inc."), true},
         {QStringLiteral("\u2066© 2026 Velquin Inc.\u2069"), false},
         {QStringLiteral("اتصل بي"), false},
+        // A number inside an Arabic sentence keeps its plus sign and its groups in order.
+        {QStringLiteral("يرد على المكالمات إلى +14155550100"), true},
+        {QStringLiteral("يرد على المكالمات إلى \u2066+14155550100\u2069"), false},
+        {QStringLiteral("الرقم 020 7946 0958"), true},
+        // After an Arabic letter its digits count as Arabic ones, which a hyphen does not join.
+        {QStringLiteral("الرقم 020-7946-0958"), true},
+        {QStringLiteral("الرقم \u2066020-7946-0958\u2069"), false},
+        {QStringLiteral("أُنشئ في 29 ديسمبر 2026 8:34 ص"), false},
     };
     int y = 0;
     for (const auto& row : rows) {

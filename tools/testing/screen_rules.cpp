@@ -976,10 +976,17 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
                 {QStringLiteral("mirrored"), describe(w), QStringLiteral("lays out left to right")});
         }
     }
+    // A phone number inside a sentence: a plus sign or a space between its
+    // groups turns round in a right-to-left sentence unless it is isolated.
+    static const QRegularExpression phoneNumber(QStringLiteral("[+(]?[0-9][0-9 ()\\-]*[0-9]"));
+    const auto digitCount = [](const QString& s) {
+        return std::count_if(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
     for (const ShownText& t : texts) {
-        if (t.row || !t.widget || hasStrongRtl(t.text))
+        if (t.row || !t.widget)
             continue;
-        if (!numberLike(t.text) && !hasStrongLtr(t.text))
+        const bool rightToLeft = hasStrongRtl(t.text);
+        if (!rightToLeft && !numberLike(t.text) && !hasStrongLtr(t.text))
             continue;
         // The text as the widget lays it out.
         QTextLayout layout(t.text, t.widget->font());
@@ -994,6 +1001,25 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
         }
         line.setLineWidth(1e6);
         layout.endLayout();
+        // Where a character's glyph stands: a cursor edge is shared with an
+        // isolate's mark or with the character beside it.
+        const auto centre = [&layout](int i) {
+            const QList<QGlyphRun> runs = layout.glyphRuns(i, 1);
+            return runs.isEmpty() ? 0.0 : runs.front().boundingRect().center().x();
+        };
+        if (rightToLeft) {
+            for (auto it = phoneNumber.globalMatch(t.text); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                if (digitCount(m.captured()) < 7)
+                    continue;
+                if (centre(static_cast<int>(m.capturedEnd()) - 1) <=
+                    centre(static_cast<int>(m.capturedStart())))
+                    out.push_back({QStringLiteral("direction"), t.element,
+                                   QStringLiteral("the number %1 in it reads right to left")
+                                       .arg(quoted(m.captured()))});
+            }
+            continue;
+        }
         // Its first letter or digit must come before its last character
         // (a closing period too) when read left to right.
         int from = -1;
@@ -1007,12 +1033,6 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
         }
         if (from < 0 || to <= from)
             continue;
-        // Where the two characters' glyphs stand: a cursor edge is shared
-        // with an isolate's mark or with the character beside it.
-        const auto centre = [&layout](int i) {
-            const QList<QGlyphRun> runs = layout.glyphRuns(i, 1);
-            return runs.isEmpty() ? 0.0 : runs.front().boundingRect().center().x();
-        };
         if (centre(to) <= centre(from)) {
             out.push_back(
                 {QStringLiteral("direction"), t.element,
