@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFormat>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -133,7 +134,10 @@ void AppTextField::buildEditor() {
         plain_->setTabChangesFocus(true);
         plain_->document()->setDocumentMargin(0);
         plain_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        connect(plain_, &QPlainTextEdit::textChanged, this, [this] { fromEditor(); });
+        connect(plain_, &QPlainTextEdit::textChanged, this, [this] {
+            fromEditor();
+            fitPlainHeight();
+        });
         ed = plain_;
     } else {
         line_ = new QLineEdit;
@@ -196,8 +200,33 @@ void AppTextField::buildEditor() {
 }
 
 void AppTextField::fitPlainHeight() {
-    const int lines = std::clamp(options_.minLines.value_or(options_.maxLines), 1, options_.maxLines);
+    // Without a least number of lines the field keeps its most; with one it
+    // grows with its text, line by line, up to the most.
+    const int most = options_.maxLines;
+    const int least = std::clamp(options_.minLines.value_or(most), 1, most);
+    const int lines = least < most ? std::clamp(plainLineCount(), least, most) : least;
     plain_->setFixedHeight(QFontMetrics(plain_->font()).lineSpacing() * lines + 2);
+}
+
+int AppTextField::plainLineCount() const {
+    const int width = plain_->viewport()->width() - plain_->cursorWidth();
+    if (width <= 0) {
+        return 1;
+    }
+    QTextOption option = plain_->document()->defaultTextOption();
+    option.setWrapMode(plain_->wordWrapMode());
+    int lines = 0;
+    for (QTextBlock block = plain_->document()->begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), plain_->font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++lines;
+        }
+        layout.endLayout();
+    }
+    return std::max(lines, 1);
 }
 
 QWidget* AppTextField::editor() const {
@@ -445,8 +474,9 @@ void AppTextField::showHint(bool show) {
 }
 
 bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
-    if (plain_ && watched == plain_ && event->type() == QEvent::FontChange) {
-        fitPlainHeight(); // the text scale changed
+    if (plain_ && watched == plain_ &&
+        (event->type() == QEvent::FontChange || event->type() == QEvent::Resize)) {
+        fitPlainHeight(); // the text scale or the width changed
     }
     if (watched == editor() && event->type() == QEvent::FocusOut) {
         showHint(false);

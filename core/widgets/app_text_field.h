@@ -108,6 +108,8 @@ protected:
 private:
     void buildEditor();
     void fitPlainHeight();
+    // The lines the editor's text takes at its width.
+    int plainLineCount() const;
     void bind(AppTextController* controller);
     void fromController(const QString& text);
     void fromEditor();

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRawFont>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -281,6 +282,44 @@ TEST_P(AppTextFieldTest, AMultiLineFieldStartsItsTextAtTheRightInRightToLeft) {
     ASSERT_GE(right, 0) << "the text was drawn";
     EXPECT_GT(left, image.width() / 2) << "the text sits at the right";
     EXPECT_GE(right, image.width() - 6);
+}
+
+// A field of one to five lines (a title) opens as tall as its text and
+// grows as it is typed, up to five lines; without a least number of lines
+// it keeps its most. Built unplaced and given its text first, as a sheet does.
+TEST_P(AppTextFieldTest, AFieldOfOneToFiveLinesShowsItsWholeTextUpToFiveLines) {
+    auto* title = new AppTextField({.label = QStringLiteral("Title"), .maxLines = 5, .minLines = 1});
+    title->controller()->setText(
+        QStringLiteral("Remind the Friday group of their fasting blood tests and ask each "
+                       "of them to bring the signed form"));
+    column->addWidget(title);
+    AppTextField* notes = add({.label = QStringLiteral("Notes"), .maxLines = 3});
+    title->show();
+    QApplication::processEvents();
+    QPlainTextEdit* editor = title->plainTextEdit();
+    const int line = QFontMetrics(editor->font()).lineSpacing();
+    EXPECT_GE(editor->height(), 2 * line) << "the text wraps at this width";
+    EXPECT_EQ(editor->verticalScrollBar()->maximum(), 0) << "every line of it is shown";
+
+    title->controller()->setText(QString());
+    QApplication::processEvents();
+    EXPECT_LT(editor->height(), 2 * line) << "an empty title is one line";
+
+    QTest::keyClicks(editor, QStringLiteral("one"));
+    for (const char* next : {"two", "three", "four", "five", "six", "seven"}) {
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(editor, QString::fromLatin1(next));
+    }
+    QApplication::processEvents();
+    EXPECT_GE(editor->height(), 5 * line);
+    EXPECT_LT(editor->height(), 6 * line) << "five lines at most";
+    EXPECT_GT(editor->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+
+    const int notesHeight = notes->plainTextEdit()->height();
+    EXPECT_GE(notesHeight, 3 * line);
+    notes->controller()->setText(QStringLiteral("a\nb\nc\nd\ne"));
+    QApplication::processEvents();
+    EXPECT_EQ(notes->plainTextEdit()->height(), notesHeight) << "three lines, whatever its text";
 }
 
 TEST_P(AppTextFieldTest, LabelEditorAndSupportingTextFollowTheTextScale) {
