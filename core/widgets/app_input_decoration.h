@@ -64,6 +64,9 @@ public:
     QWidget* editor() const { return editor_; }
     // The editor holds text (the label then floats above the box).
     void setHasText(bool hasText);
+    // The editor's height changed (a field that grows with its text): the
+    // box and what stands below it follow.
+    void refit();
 
     bool labelFloats() const;
     QRect box() const;
@@ -94,7 +97,6 @@ private:
     bool focusWithin() const;
     QFont floatingFont() const;
     QFont restingFont() const;
-    void refit();
 
     QWidget* editor_;
     AppInputDecoration decoration_;

@@ -165,6 +165,7 @@ void AppTextField::buildEditor() {
     makePlain(ed);
     if (plain_) {
         makePlain(plain_->viewport());
+        plain_->viewport()->installEventFilter(this);
         fitPlainHeight();
     }
 
@@ -205,7 +206,15 @@ void AppTextField::fitPlainHeight() {
     const int most = options_.maxLines;
     const int least = std::clamp(options_.minLines.value_or(most), 1, most);
     const int lines = least < most ? std::clamp(plainLineCount(), least, most) : least;
-    plain_->setFixedHeight(QFontMetrics(plain_->font()).lineSpacing() * lines + 2);
+    const int height = QFontMetrics(plain_->font()).lineSpacing() * lines + 2;
+    if (height == plain_->height() && height == plain_->minimumHeight()) {
+        return;
+    }
+    plain_->setFixedHeight(height);
+    // The decoration places the editor itself: its box follows the new height.
+    if (decorator_) {
+        decorator_->refit();
+    }
 }
 
 int AppTextField::plainLineCount() const {
@@ -474,9 +483,19 @@ void AppTextField::showHint(bool show) {
 }
 
 bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
-    if (plain_ && watched == plain_ &&
-        (event->type() == QEvent::FontChange || event->type() == QEvent::Resize)) {
-        fitPlainHeight(); // the text scale or the width changed
+    if (plain_ && watched == plain_ && event->type() == QEvent::FontChange) {
+        fitPlainHeight(); // the text scale changed
+    }
+    // The text wraps anew at the viewport's new width; fitted once the editor has settled.
+    if (plain_ && watched == plain_->viewport() && event->type() == QEvent::Resize && !fitPending_) {
+        fitPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                fitPending_ = false;
+                fitPlainHeight();
+            },
+            Qt::QueuedConnection);
     }
     if (watched == editor() && event->type() == QEvent::FocusOut) {
         showHint(false);

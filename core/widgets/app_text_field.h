@@ -128,6 +128,8 @@ private:
     QToolButton* eye_ = nullptr;
     QToolButton* clear_ = nullptr;
     QMetaObject::Connection binding_;
+    // A fit to the editor's new width is on its way.
+    bool fitPending_ = false;
     bool hidden_ = true;
     bool syncing_ = false;
     QString lastAccepted_;

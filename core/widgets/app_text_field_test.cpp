@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
+#include "tools/testing/test_support.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -298,8 +299,25 @@ TEST_P(AppTextFieldTest, AFieldOfOneToFiveLinesShowsItsWholeTextUpToFiveLines) {
     QApplication::processEvents();
     QPlainTextEdit* editor = title->plainTextEdit();
     const int line = QFontMetrics(editor->font()).lineSpacing();
-    EXPECT_GE(editor->height(), 2 * line) << "the text wraps at this width";
+    // The outline goes round all its lines, and the field below starts under it.
+    const auto inBox = [&] {
+        return editor->parentWidget() == title->decorator() &&
+               title->decorator()->box().contains(editor->geometry()) &&
+               title->rect().contains(title->decorator()->geometry()) &&
+               title->decorator()->box().bottom() < title->decorator()->height() &&
+               notes->geometry().top() > title->geometry().bottom();
+    };
+    EXPECT_TRUE(velquin::testing::waitUntil([&] { return editor->height() >= 2 * line && inBox(); }))
+        << "the text wraps at this width";
     EXPECT_EQ(editor->verticalScrollBar()->maximum(), 0) << "every line of it is shown";
+    // Narrower, the text takes more lines: the field fits its new width on
+    // the next turn, and its column after it.
+    const int wide = editor->height();
+    window.resize(260, 600);
+    EXPECT_TRUE(velquin::testing::waitUntil([&] { return editor->height() > wide && inBox(); }));
+    EXPECT_EQ(editor->verticalScrollBar()->maximum(), 0);
+    window.resize(420, 600);
+    QApplication::processEvents();
 
     title->controller()->setText(QString());
     QApplication::processEvents();
@@ -314,6 +332,7 @@ TEST_P(AppTextFieldTest, AFieldOfOneToFiveLinesShowsItsWholeTextUpToFiveLines) {
     EXPECT_GE(editor->height(), 5 * line);
     EXPECT_LT(editor->height(), 6 * line) << "five lines at most";
     EXPECT_GT(editor->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+    EXPECT_TRUE(velquin::testing::waitUntil(inBox));
 
     const int notesHeight = notes->plainTextEdit()->height();
     EXPECT_GE(notesHeight, 3 * line);

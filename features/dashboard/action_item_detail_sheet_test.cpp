@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -256,6 +257,41 @@ TEST_P(ActionItemEditorTest, TheEmbeddedSaveShowsItsLabelAndKeepsTheKeyboardAfte
               save->fontMetrics().horizontalAdvance(QStringLiteral("Save")) * 9 / 10)
         << "the label is painted whole";
     EXPECT_EQ(QApplication::focusWidget(), save) << "the failed save leaves the keyboard on Save";
+}
+
+// A title longer than a line opens on as many lines, inside its outline,
+// and the rows under it start below it (the pane beside the list at 1024 px).
+TEST_P(ActionItemEditorTest, ALongTitleOpensWholeInsideItsOutline) {
+    Json item = itemJson();
+    item["title"] = "Remind the Friday group of their fasting blood tests";
+    ActionItemDetailParams params;
+    params.action = ActionResponse::fromJson(item);
+    params.onSaved = [] {};
+    params.onClose = [] {};
+    params.onDeleted = [] {};
+    auto* pane = new ActionItemDetailSheetContent(std::move(params));
+    auto* host = new QWidget(page());
+    auto* column = new QVBoxLayout(host);
+    column->addWidget(pane);
+    host->setGeometry(0, 0, 420, 700);
+    host->show();
+    ASSERT_TRUE(waitUntil([&] { return pane->saveButton() && pane->saveButton()->isVisible(); }));
+    QApplication::processEvents();
+    AppTextField* title = pane->titleField();
+    auto* editor = qobject_cast<QPlainTextEdit*>(title->editor());
+    ASSERT_NE(editor, nullptr);
+    const int line = QFontMetrics(editor->font()).lineSpacing();
+    // The field fits its width a turn after it has one, and the pane after it.
+    EXPECT_TRUE(waitUntil([&] {
+        return editor->height() >= 2 * line && title->decorator()->box().contains(editor->geometry()) &&
+               title->decorator()->box().bottom() < title->decorator()->height() &&
+               title->rect().contains(title->decorator()->geometry());
+    })) << "two lines at this width, the outline round them and the field as tall as it";
+    EXPECT_EQ(editor->verticalScrollBar()->maximum(), 0) << "nothing of it scrolled away";
+    auto* category = pane->findChild<AppListTile*>(QStringLiteral("actionItem.category"));
+    ASSERT_NE(category, nullptr);
+    EXPECT_GT(category->mapTo(pane, QPoint(0, 0)).y(), title->mapTo(pane, QPoint(0, title->height())).y())
+        << "the rows start below the field";
 }
 
 // The pane's editor follows a change of language: every text it set once
