@@ -60,20 +60,14 @@ private:
     }
 };
 
-// A key's prefix or a wire name on one line: it reads left to right in
-// every layout and, as every role label, starts where the layout's texts start.
-class MonospaceLine : public SecretLabel {
-public:
-    MonospaceLine(const QString& text, StyleOf style, AppColorRole role)
-        : SecretLabel(PhoneNumberService::ltrIsolate(text), style, role) {
-        setTextFormat(Qt::PlainText);
-    }
-};
-
 } // namespace
 
+// A role label: it starts where the layout's texts start; the isolate keeps
+// a key's prefix or a wire name reading left to right.
 QLabel* monospaceLabel(const QString& text, RoleLabel::StyleOf style, AppColorRole role) {
-    return new MonospaceLine(text, style, role);
+    auto* label = new SecretLabel(PhoneNumberService::ltrIsolate(text), style, role);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 QWidget* secretBlock(const QString& text, QWidget* parent) {

@@ -3,6 +3,7 @@
 #include "tools/testing/accessible_tree.h"
 
 #include "core/router/router_view.h"
+#include "core/services/phone_number_service.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/text_direction.h"
 #include "core/widgets/app_text_field.h"
@@ -979,9 +980,6 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
     // A phone number inside a sentence: a plus sign or a space between its
     // groups turns round in a right-to-left sentence unless it is isolated.
     static const QRegularExpression phoneNumber(QStringLiteral("[+(]?[0-9][0-9 ()\\-]*[0-9]"));
-    const auto digitCount = [](const QString& s) {
-        return std::count_if(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    };
     for (const ShownText& t : texts) {
         if (t.row || !t.widget)
             continue;
@@ -1010,7 +1008,7 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
         if (rightToLeft) {
             for (auto it = phoneNumber.globalMatch(t.text); it.hasNext();) {
                 const QRegularExpressionMatch m = it.next();
-                if (digitCount(m.captured()) < 7)
+                if (PhoneNumberService::digitsOf(m.captured()).size() < 7)
                     continue;
                 if (centre(static_cast<int>(m.capturedEnd()) - 1) <=
                     centre(static_cast<int>(m.capturedStart())))
