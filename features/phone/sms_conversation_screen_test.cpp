@@ -4,6 +4,7 @@
 
 #include "core/adaptive/media_data.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/contact_avatar.h"
 #include "core/widgets/lists_test_support.h"
 #include "core/widgets/paginated_list_view.h"
 #include "features/build/workflow_test_support.h"
@@ -332,6 +333,40 @@ TEST_F(SmsConversationScreenTest, TheSendButtonIsARoundButtonBesideTheField) {
         const QColor tint = AppColors::of(send).tint;
         EXPECT_NE(ink.pixelColor(1, 1), tint) << "a circle leaves its corners clear";
         EXPECT_EQ(ink.pixelColor(ink.width() / 2, 4 * ink.devicePixelRatio()), tint);
+    }
+    window.setLayoutDirection(Qt::LeftToRight);
+}
+
+// The header's name (here the number of nobody) starts beside the avatar in
+// either direction, read from the painted window; in the mirrored one the
+// number keeps its plus sign in front.
+TEST_F(SmsConversationScreenTest, TheHeaderNameStartsBesideTheAvatarInEitherDirection) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "rtl" : "ltr");
+        window.setLayoutDirection(direction);
+        QApplication::processEvents();
+        auto* name = screen->findChild<QWidget*>(QStringLiteral("sms.header.name"));
+        ASSERT_NE(name, nullptr);
+        auto* avatar = name->parentWidget()->findChild<ContactAvatar*>();
+        ASSERT_NE(avatar, nullptr);
+        const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect box(name->mapTo(&window, QPoint()), name->size());
+        const QColor ground = image.pixelColor(box.topLeft());
+        int left = box.right() + 1;
+        int right = box.left() - 1;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) > 60) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        ASSERT_LE(left, right) << "the name is painted";
+        const QRect face(avatar->mapTo(&window, QPoint()), avatar->size());
+        const int gap = direction == Qt::LeftToRight ? left - face.right() : face.left() - right;
+        EXPECT_GT(gap, 0);
+        EXPECT_LT(gap, 24) << "next to the avatar, not across the header";
     }
     window.setLayoutDirection(Qt::LeftToRight);
 }
