@@ -32,9 +32,14 @@ namespace {
 using fake::ScriptedResponse;
 using velquin::testing::waitUntil;
 
-class CreateJobTestCallTest : public velquin::testing::ServiceTest {
-protected:
+// A base of its own, so the data folder outlives the container: the call
+// service notes its last breadcrumb there as the container goes.
+struct TestCallDataHome {
     velquin::testing::ScopedAppDataHome home;
+};
+
+class CreateJobTestCallTest : protected TestCallDataHome, public velquin::testing::ServiceTest {
+protected:
     QWidget window;
     CreateJobScreen* screen = nullptr;
     std::shared_ptr<velquin::testing::FakeMediaEngine> engine =
