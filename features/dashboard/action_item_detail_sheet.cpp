@@ -161,6 +161,9 @@ void ActionItemDetailSheetContent::build() {
         column->addWidget(delete_, 0, Qt::AlignLeading);
     }
 
+    // A pane taller than the form keeps its rows together; the spare height
+    // goes above the buttons.
+    column->addStretch(1);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(DesignTokens::kSpace12);
     save_ = new AuthActionButton(AuthActionButton::Kind::filled, QStringLiteral("actionItem.save"));

@@ -6,6 +6,7 @@
 #include "core/services/phone_number_service.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/text_direction.h"
+#include "core/widgets/app_list_tile.h"
 #include "core/widgets/app_text_field.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/chrome/app_glass_container.h"
@@ -474,6 +475,9 @@ QStringList cutTexts(QWidget* window) {
     return cutTextsIn(window->findChildren<QWidget*>());
 }
 
+// Rows may share a little spare height; more reads as a gap in the list.
+constexpr int kStretchSlack = 16;
+
 std::vector<Finding> layoutRules(QWidget* window, const QWidget* layer) {
     std::vector<Finding> out;
     std::vector<std::pair<QWidget*, QRect>> controls;
@@ -519,6 +523,18 @@ std::vector<Finding> layoutRules(QWidget* window, const QWidget* layer) {
     for (QWidget* w : layerWidgets(layer)) {
         if (w->window() == window)
             widgets << w;
+    }
+    // A row given a page's spare height spreads its lines apart: the column
+    // it stands in lacks a stretch.
+    for (QWidget* w : widgets) {
+        if (!qobject_cast<AppListTile*>(w) || !shownNow(w))
+            continue;
+        const int wanted = std::max(w->sizeHint().height(),
+                                    w->hasHeightForWidth() ? w->heightForWidth(w->width()) : 0);
+        if (w->height() > wanted + kStretchSlack) {
+            out.push_back({QStringLiteral("stretched"), describe(w),
+                           QStringLiteral("%1 px tall for %2 px of content").arg(w->height()).arg(wanted)});
+        }
     }
     for (const QString& cut : cutTextsIn(widgets))
         out.push_back({QStringLiteral("cut"), cut.section(QStringLiteral("' "), 0, 0) + u'\'',
