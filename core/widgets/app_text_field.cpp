@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -134,6 +135,15 @@ void AppTextField::buildEditor() {
         plain_->setTabChangesFocus(true);
         plain_->document()->setDocumentMargin(0);
         plain_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Lines wrap at the editor's width, yet the plain-text layout counts a
+        // few pixels past a full line: a mirrored editor takes them for a
+        // scroll and cuts the line's first letter. Nothing scrolls across.
+        QScrollBar* across = plain_->horizontalScrollBar();
+        connect(across, &QScrollBar::rangeChanged, this, [across](int, int max) {
+            if (max != 0) {
+                across->setRange(0, 0);
+            }
+        });
         connect(plain_, &QPlainTextEdit::textChanged, this, [this] {
             fromEditor();
             fitPlainHeight();

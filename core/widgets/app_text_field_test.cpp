@@ -424,6 +424,36 @@ TEST_P(AppTextFieldTest, AFieldWithoutALabelIsNamedByItsHint) {
     EXPECT_EQ(name(), QStringLiteral("Server"));
 }
 
+// The plain-text layout counts a few pixels past a line that fills the
+// editor; a mirrored editor took them for a scroll and cut the line's first
+// letter at the left. At every width the lines end at the right edge.
+TEST_P(AppTextFieldTest, AWrappedLatinTitleInRightToLeftKeepsItsLinesWhole) {
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* title = new AppTextField({.label = QStringLiteral("Title"), .maxLines = 5, .minLines = 1});
+    title->controller()->setText(QStringLiteral("Remind the Friday group of their fasting blood tests"));
+    column->addWidget(title);
+    title->show();
+    QPlainTextEdit* editor = title->plainTextEdit();
+    const int line = QFontMetrics(editor->font()).lineSpacing();
+    for (int width = 380; width < 480; width += 3) {
+        window.resize(width, 600);
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        const QImage image = editor->viewport()->grab().toImage();
+        const QColor ground = image.pixelColor(image.width() / 2, image.height() - 1);
+        int right = -1;
+        for (int y = 0; y < std::min(line, image.height()); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) > 60)
+                    right = std::max(right, x);
+            }
+        }
+        ASSERT_GE(right, 0) << "the first line was drawn at " << width;
+        EXPECT_GE(right, image.width() - 4) << "the first line ends at the right edge at " << width;
+        EXPECT_EQ(editor->horizontalScrollBar()->maximum(), 0) << "wrapped lines do not scroll across";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(LightAndDark, AppTextFieldTest,
                          ::testing::Values(Brightness::light, Brightness::dark));
 
