@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace velquin {
@@ -112,8 +113,15 @@ void AppListTile::rebuild() {
     // Leading.
     if (params_.leading) {
         params_.leading->setParent(this);
+        // A part narrower than an icon stands in the icon's place, so the
+        // titles of a group's rows start in one column.
+        const int width = params_.leading->sizeHint().expandedTo(params_.leading->minimumSize()).width();
+        const int spare = std::max(0, kLeadingIconBox - width);
+        if (spare > 0) {
+            row_->addSpacing(spare / 2);
+        }
         row_->addWidget(keep(params_.leading), 0, Qt::AlignVCenter);
-        row_->addSpacing(DesignTokens::kSpace16);
+        row_->addSpacing(DesignTokens::kSpace16 + spare - spare / 2);
     } else if (params_.icon) {
         const ThemedColor iconColor = params_.iconColor;
         auto* icon = new KitGlyph(

@@ -1,6 +1,7 @@
 #include "core/widgets/app_list_tile.h"
 
 #include "core/widgets/app_card.h"
+#include "core/widgets/kit_glyph.h"
 #include "core/widgets/kit_test_support.h"
 #include "core/widgets/painted_switch.h"
 
@@ -364,4 +365,33 @@ TEST(AppListTileTest, ASwitchIsItsOwnTabStopSpaceFlipsItAndEnterOpensTheRow) {
     EXPECT_EQ(QApplication::focusWidget(), inert) << "a switch that cannot be operated is no stop";
     press(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), search);
+}
+
+// Rows of a group mix icons and small avatars: their titles start in one
+// column and the avatar stands where the icons do, in either direction.
+TEST(AppListTileTest, ASmallLeadingPartTakesTheIconsPlace) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        KitWindow kit(Brightness::light, direction);
+        auto* column = new QVBoxLayout(&kit.window);
+        AppListTileParams withIcon;
+        withIcon.title = QStringLiteral("Category");
+        withIcon.icon = u'\xF3F2';
+        auto* iconRow = new AppListTile(withIcon);
+        auto* avatar = new QWidget;
+        avatar->setFixedSize(24, 24);
+        AppListTileParams withAvatar;
+        withAvatar.title = QStringLiteral("Contact");
+        withAvatar.leading = avatar;
+        auto* avatarRow = new AppListTile(withAvatar);
+        column->addWidget(iconRow);
+        column->addWidget(avatarRow);
+        column->addStretch(1);
+        kit.show();
+        const auto inWindow = [&](const QWidget* w) { return QRect(w->mapTo(&kit.window, QPoint(0, 0)), w->size()); };
+        const auto* icon = iconRow->findChild<KitGlyph*>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(inWindow(avatarRow->titleLabel()).left(), inWindow(iconRow->titleLabel()).left());
+        EXPECT_NEAR(inWindow(avatar).center().x(), inWindow(icon).center().x(), 1);
+    }
 }
