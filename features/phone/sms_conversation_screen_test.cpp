@@ -349,20 +349,26 @@ TEST_F(SmsConversationScreenTest, TheHeaderNameStartsBesideTheAvatarInEitherDire
         ASSERT_NE(name, nullptr);
         auto* avatar = name->parentWidget()->findChild<ContactAvatar*>();
         ASSERT_NE(avatar, nullptr);
-        const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QRect box(name->mapTo(&window, QPoint()), name->size());
-        const QColor ground = image.pixelColor(box.topLeft());
-        int left = box.right() + 1;
-        int right = box.left() - 1;
-        for (int y = box.top(); y <= box.bottom(); ++y) {
-            for (int x = box.left(); x <= box.right(); ++x) {
-                if (std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) > 60) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
+        int left = 0;
+        int right = -1;
+        const auto readInk = [&] {
+            const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect box(name->mapTo(&window, QPoint()), name->size());
+            const QColor ground = image.pixelColor(box.topLeft());
+            left = box.right() + 1;
+            right = box.left() - 1;
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    if (std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) > 60) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
                 }
             }
-        }
-        ASSERT_LE(left, right) << "the name is painted";
+            return left <= right;
+        };
+        // Under load the thread may still be on its way when the test looks.
+        ASSERT_TRUE(waitUntil(readInk)) << "the name is painted";
         const QRect face(avatar->mapTo(&window, QPoint()), avatar->size());
         const int gap = direction == Qt::LeftToRight ? left - face.right() : face.left() - right;
         EXPECT_GT(gap, 0);
