@@ -3,6 +3,7 @@
 #include "tools/testing/screen_rules.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_list_tile.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/role_label.h"
 #include "main/screen_check_test_support.h"
@@ -132,6 +133,28 @@ TEST_F(ScreenRulesTest, ControlsThatOverlapOrLeaveTheWindowAreFound) {
     EXPECT_TRUE(found.filter(QStringLiteral("overlap")).size() == 1) << found.join(u'\n').toStdString();
     EXPECT_TRUE(found.contains(QStringLiteral("outside: QPushButton 'Save'")))
         << found.join(u'\n').toStdString();
+}
+
+// Rows in a column without a stretch share the window's spare height; with
+// one they keep their own.
+TEST_F(ScreenRulesTest, RowsSpreadOverAPagesSpareHeightAreFound) {
+    for (const bool stretch : {false, true}) {
+        SCOPED_TRACE(stretch ? "with a stretch" : "without");
+        QWidget page(&window);
+        page.setGeometry(window.rect());
+        auto* column = new QVBoxLayout(&page);
+        for (const char* title : {"Category", "Due date"}) {
+            AppListTileParams row;
+            row.title = QString::fromLatin1(title);
+            column->addWidget(new AppListTile(row));
+        }
+        if (stretch)
+            column->addStretch(1);
+        ASSERT_NO_FATAL_FAILURE(show());
+        QApplication::processEvents();
+        const QStringList found = rulesOf(layoutRules(&window, &window)).filter(QStringLiteral("stretched"));
+        EXPECT_EQ(found.size(), stretch ? 0 : 2) << found.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(ScreenRulesTest, TheTabWalkFindsAnOrderOutOfReadingAndATrap) {
