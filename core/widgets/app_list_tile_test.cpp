@@ -388,7 +388,9 @@ TEST(AppListTileTest, ASmallLeadingPartTakesTheIconsPlace) {
         column->addWidget(avatarRow);
         column->addStretch(1);
         kit.show();
-        const auto inWindow = [&](const QWidget* w) { return QRect(w->mapTo(&kit.window, QPoint(0, 0)), w->size()); };
+        const auto inWindow = [&](const QWidget* w) {
+            return QRect(w->mapTo(&kit.window, QPoint(0, 0)), w->size());
+        };
         const auto* icon = iconRow->findChild<KitGlyph*>();
         ASSERT_NE(icon, nullptr);
         EXPECT_EQ(inWindow(avatarRow->titleLabel()).left(), inWindow(iconRow->titleLabel()).left());

@@ -529,8 +529,8 @@ std::vector<Finding> layoutRules(QWidget* window, const QWidget* layer) {
     for (QWidget* w : widgets) {
         if (!qobject_cast<AppListTile*>(w) || !shownNow(w))
             continue;
-        const int wanted = std::max(w->sizeHint().height(),
-                                    w->hasHeightForWidth() ? w->heightForWidth(w->width()) : 0);
+        const int wanted =
+            std::max(w->sizeHint().height(), w->hasHeightForWidth() ? w->heightForWidth(w->width()) : 0);
         if (w->height() > wanted + kStretchSlack) {
             out.push_back({QStringLiteral("stretched"), describe(w),
                            QStringLiteral("%1 px tall for %2 px of content").arg(w->height()).arg(wanted)});
