@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/plain_text_direction.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -438,28 +439,9 @@ void AppTextField::applyDirection() {
 }
 
 void AppTextField::applyPlainDirection() {
-    // Phone numbers read left to right in every paragraph; other paragraphs
-    // each read in the direction of their first letter (digits alone: left to
-    // right), so typed numbers and Latin text keep their order in a
-    // right-to-left field. Every paragraph starts at the field's start side.
-    const Qt::LayoutDirection field = layoutDirection();
-    const Qt::LayoutDirection direction =
-        options_.keyboardType == AppKeyboardType::phone ? Qt::LeftToRight : Qt::LayoutDirectionAuto;
-    QTextDocument* document = plain_->document();
-    QTextOption option = document->defaultTextOption();
-    option.setTextDirection(direction);
-    // The plain-text layout aligns by the option alone: the start side, spelt out.
-    option.setAlignment(Qt::AlignAbsolute | (field == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
-    document->setDefaultTextOption(option);
-    QTextBlockFormat format;
-    format.setLayoutDirection(direction);
     const bool wasSyncing = syncing_;
     syncing_ = true; // a format is no edit of the text
-    QTextCursor all(document);
-    all.select(QTextCursor::Document);
-    all.mergeBlockFormat(format);
-    QTextCursor typing = plain_->textCursor();
-    typing.mergeBlockFormat(format);
+    applyPlainTextDirection(plain_, options_.keyboardType == AppKeyboardType::phone);
     syncing_ = wasSyncing;
 }
 

@@ -6,19 +6,28 @@
 
 #include <QFont>
 #include <QString>
+#include <QToolButton>
 
 class QObject;
 class QPlainTextEdit;
-class QToolButton;
 
 namespace velquin {
 
 // Frameless, Tab leaves it, its viewport unpainted (the pill behind shows);
-// filter sees its events.
+// its paragraphs start at the layout's start side; filter sees its events.
 QPlainTextEdit* chatComposerField(const QString& name, QObject* filter);
 
-// The direction-aware send glyph on the tint, a square of the tap target,
-// reached by Tab.
+// A round send button in the tint colour, drawn at 38 % while it cannot
+// send: it fits the pill's rounded end beside the text.
+class ChatSendButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The direction-aware send glyph, the tap target's size, reached by Tab.
 void styleChatSendButton(QToolButton* send, const QString& name);
 
 // The field's type, and a height from one line to maxLines.

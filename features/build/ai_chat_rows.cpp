@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTextOption>
 #include <QToolButton>
 
 #include <algorithm>
@@ -50,6 +51,15 @@ constexpr int kRingRoom = 2 * DesignTokens::kFocusRingHighContrast;
 constexpr auto kMarkdown =
     QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML);
 
+// A reply's paragraphs start at the layout's start side, whatever they read
+// in: an English answer in the Arabic layout stands at the right, by the
+// copy button, each paragraph still in its own direction.
+void startAtLayoutSide(QTextDocument* doc, Qt::LayoutDirection layout) {
+    QTextOption option = doc->defaultTextOption();
+    option.setAlignment(Qt::AlignAbsolute | (layout == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    doc->setDefaultTextOption(option);
+}
+
 // The live, selectable text of a visible row, over the painted one.
 class LiveText : public QTextBrowser {
 public:
@@ -72,6 +82,7 @@ public:
         setFont(font);
         document()->setDefaultFont(font);
         document()->setDocumentMargin(0);
+        startAtLayoutSide(document(), parent ? parent->layoutDirection() : layoutDirection());
         if (message.fromUser || message.notice)
             document()->setPlainText(message.text);
         else
@@ -191,10 +202,14 @@ ChatRowDelegate::ChatRowDelegate(ChatListModel* model, QListView* view, QObject*
 
 std::shared_ptr<QTextDocument> ChatRowDelegate::documentOf(const ChatMessage& message, int width) const {
     Doc& entry = docs_[message.id];
-    if (!entry.doc) {
+    const Qt::LayoutDirection direction = view_->layoutDirection();
+    if (!entry.doc || entry.direction != direction) {
         auto doc = std::make_shared<ResourceFreeDocument>();
         doc->setDefaultFont(textThemeOf(view_).bodyMedium.font());
         doc->setDocumentMargin(0);
+        startAtLayoutSide(doc.get(), direction);
+        entry.direction = direction;
+        entry.width = -1;
         if (message.fromUser || message.notice)
             doc->setPlainText(message.text);
         else

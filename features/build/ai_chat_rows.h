@@ -107,6 +107,7 @@ private:
         int width = -1;    // the width asked for
         int laidWidth = 0; // the width laid out (narrower for a short user message)
         int height = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight; // the layout it was aligned for
     };
     int rowWidth(const QStyleOptionViewItem& option) const;
     int smallHeight(const QString& text, int width) const;

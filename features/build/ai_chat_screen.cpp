@@ -196,9 +196,8 @@ void AiChatScreen::build() {
     fieldColumn->addWidget(composer_);
     fieldColumn->addWidget(counter_, 0, Qt::AlignTrailing);
     row->addLayout(fieldColumn, 1);
-    send_ = new QToolButton;
+    send_ = new ChatSendButton;
     styleChatSendButton(send_, QStringLiteral("aiChat.send"));
-    send_->setAutoFillBackground(true);
     connect(send_, &QToolButton::clicked, this, [this] { send(); });
     row->addWidget(send_, 0, Qt::AlignBottom);
     sendSpinner_ = new AuthButtonSpinner(20);
@@ -274,13 +273,8 @@ void AiChatScreen::retranslate() {
 void AiChatScreen::retheme() {
     if (!composer_)
         return;
-    const AppColors& c = colors();
     const AppTextTheme& type = textThemeOf(this);
     setChatComposerType(composer_, type.bodyMedium.font(), 4);
-    QPalette p = send_->palette();
-    p.setColor(QPalette::Button, c.tint);
-    p.setColor(QPalette::Window, c.tint);
-    send_->setPalette(p);
     if (delegate_) {
         delegate_->clearCache();
         list_->listView()->doItemsLayout();

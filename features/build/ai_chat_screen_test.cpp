@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -484,6 +485,66 @@ TEST_F(AiChatScreenTest, TheFocusedComposerShowsItsRingOnThePill) {
         EXPECT_TRUE(k.gone) << "the ring goes with the focus";
     }
     AppTheme::apply(&window, AppTheme::lightTheme());
+}
+
+// In the mirrored layout an English reply starts at the right, by its copy
+// button, and the empty composer's caret stands where its placeholder
+// does; the round send button leaves the pill's rounded end clear in
+// either direction.
+TEST_F(AiChatScreenTest, TheMirroredChatStartsAtTheRightAndTheSendButtonFitsThePill) {
+    service.on("GET", "/api/v1/me/chats", ScriptedResponse::json(200, {{"chats", {{{"chat_id", "c"}}}}}));
+    service.on("GET", "/api/v1/me/chats/c",
+               ScriptedResponse::json(200, {{"turns",
+                                             {{{"message", "Which invoices are still open?"},
+                                               {"reply", "Two: the pharmacy's and the landlord's."}}}}}));
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "rtl" : "ltr");
+        const bool rtl = direction == Qt::RightToLeft;
+        window.setLayoutDirection(direction);
+        open();
+        ASSERT_EQ(screen_->state().messages.size(), 2u);
+        QListView* view = screen_->list()->listView();
+        QWidget* viewport = view->viewport();
+        const QColor ground = window.palette().color(QPalette::Window);
+        // The reply is the newest row; its first line is read from the pixels.
+        int left = 0;
+        int right = -1;
+        const auto readReply = [&] {
+            const QRect row = view->visualRect(view->model()->index(view->model()->rowCount() - 1, 0));
+            const QImage image = viewport->grab().toImage();
+            left = image.width();
+            right = -1;
+            for (int y = row.top(); y < std::min(row.top() + 20, image.height()); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) > 60) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            return right >= 0;
+        };
+        ASSERT_TRUE(waitUntil(readReply)) << "the reply is painted";
+        if (rtl) {
+            EXPECT_GT(left, viewport->width() / 3) << "the reply starts at the right";
+            EXPECT_GE(right, viewport->width() - 24);
+        } else {
+            EXPECT_LT(left, 24);
+        }
+        QPlainTextEdit* composer = screen_->composer();
+        const QRect caret = composer->cursorRect();
+        EXPECT_EQ(caret.center().x() > composer->viewport()->width() / 2, rtl)
+            << "the caret stands at the start side";
+        QToolButton* send = screen_->findChild<QToolButton*>(QStringLiteral("aiChat.send"));
+        ASSERT_NE(send, nullptr);
+        const QImage ink = send->grab().toImage();
+        const QColor tint = AppColors::of(send).tint;
+        for (const QPoint corner : {QPoint(1, 1), QPoint(ink.width() - 2, ink.height() - 2)})
+            EXPECT_NE(ink.pixelColor(corner), tint) << "a circle leaves its corners clear";
+        EXPECT_NE(ink.pixelColor(ink.width() / 2, 3), ink.pixelColor(1, 1)) << "the circle is filled";
+        delete screen_;
+    }
+    window.setLayoutDirection(Qt::LeftToRight);
 }
 
 // A message's text takes the keyboard (its link and its words to copy), and

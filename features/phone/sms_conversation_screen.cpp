@@ -45,8 +45,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -60,32 +58,6 @@
 namespace velquin {
 
 namespace {
-
-// A round send button in the tint colour, drawn at 38 % while it cannot send.
-class RoundSendButton : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const AppColors& c = AppColors::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        p.setOpacity(isEnabled() ? 1.0 : 0.38);
-        p.fillPath(shape, c.tint);
-        if (isEnabled() && (underMouse() || isDown())) {
-            p.fillPath(shape, isDown() ? c.selectedFill : c.hoverFill);
-        }
-        const QRect glyph(QPoint(), iconSize());
-        icon().paint(&p, QRect(rect().center() - glyph.center(), iconSize()));
-        p.setOpacity(1.0);
-        if (hasFocus()) {
-            AppStyle::paintFocusRing(&p, shape, c);
-        }
-    }
-};
 
 const QString kSetupLocation = QStringLiteral("/build/sms");
 constexpr int kRefocusScrollMs = 350;
@@ -306,7 +278,7 @@ void SmsConversationScreen::build() {
     glass->setChild(composer_);
     glass->setRingedField(composer_);
     row->addWidget(glass, 1);
-    send_ = new RoundSendButton;
+    send_ = new ChatSendButton;
     styleChatSendButton(send_, QStringLiteral("sms.send"));
     connect(send_, &QToolButton::clicked, this, [this] { sendMessage(); });
     row->addWidget(send_, 0, Qt::AlignBottom);
