@@ -3,6 +3,7 @@
 #include "tools/fake_service/stand_in_account_impl.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace velquin::fake {
 
@@ -11,6 +12,19 @@ std::string isoTime(std::time_t at) {
     std::tm utc{};
     gmtime_r(&at, &utc);
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string httpDate(std::time_t at) {
+    // Spelt out: the process locale may name days in another language.
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm utc{};
+    gmtime_r(&at, &utc);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[utc.tm_wday], utc.tm_mday,
+                  months[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
     return text;
 }
 

@@ -25,6 +25,8 @@ inline constexpr const char* kJobCategory = "Call tasks";
 
 // Times of the sample, as the service writes them.
 std::string isoTime(std::time_t at);
+// An HTTP Date header's value (RFC 9110 IMF-fixdate).
+std::string httpDate(std::time_t at);
 std::string isoDate(std::time_t at);
 
 // The sample account's data at `now`: one object whose members are the parts

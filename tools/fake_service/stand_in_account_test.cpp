@@ -5,6 +5,8 @@
 #include "tools/fake_service/stand_in_account.h"
 #include "tools/fake_service/stand_in_control_server.h"
 
+#include "core/utils/iso_date_time.h"
+
 #include <httplib.h>
 
 #include <QDirIterator>
@@ -239,12 +241,19 @@ TEST_F(StandInAccountTest, StateCarriesAcrossRequests) {
     EXPECT_EQ(upload->status, 200);
     EXPECT_TRUE(get("/me/profile").value("custom_voice_recognition", false));
 
-    // Readiness is read at the time it is asked.
-    const std::string checked = get("/me/workflows/readiness").value("checked_at", "");
+    // Readiness is read at the time it is asked, and dated as a service
+    // dates its answers: the client ages it by the Date header.
+    const auto readiness = send("GET", "/me/workflows/readiness");
+    ASSERT_TRUE(readiness);
+    const std::string checked = Json::parse(readiness->body).value("checked_at", "");
     char today[16];
     const std::time_t now = std::time(nullptr);
     std::strftime(today, sizeof today, "%Y-%m-%d", std::gmtime(&now));
     EXPECT_EQ(checked.substr(0, 10), today);
+    const std::optional<QDateTime> dated =
+        parseHttpDate(QString::fromStdString(readiness->get_header_value("Date")));
+    ASSERT_TRUE(dated) << readiness->get_header_value("Date");
+    EXPECT_EQ(dated->toUTC().toString(Qt::ISODate).toStdString(), checked);
 
     // A contact added is in the book, with the book's version moved on.
     const int version = get("/me/contacts")["version"];

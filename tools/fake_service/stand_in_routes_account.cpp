@@ -115,17 +115,23 @@ void StandInAccount::Impl::installProfile() {
                                {"did_ready", n.value("purchased", false)}});
         }
         const Json& wallet = db["subscriptions"]["billing_wallet"];
-        return ok({{"user_id", "u1"},
-                   {"checked_at", now()},
-                   {"available_credits", wallet["available_credits"]},
-                   {"reserved_credits", wallet["reserved_credits"]},
-                   {"did_capacity", db["numbers"]["did_limit"]},
-                   {"numbers", numbers},
-                   {"service_eligibility",
-                    {{"receptionist", {{"eligible", true}}},
-                     {"call_tasks", {{"eligible", true}}},
-                     {"sms", {{"eligible", true}}}}},
-                   {"service_availability", {{"receptionist", true}, {"call_tasks", true}, {"sms", true}}}});
+        // Dated as a real service dates its answers: the client ages the
+        // reading on the service's clock, not its own.
+        const std::time_t at = std::time(nullptr);
+        ScriptedResponse answer =
+            ok({{"user_id", "u1"},
+                {"checked_at", isoTime(at)},
+                {"available_credits", wallet["available_credits"]},
+                {"reserved_credits", wallet["reserved_credits"]},
+                {"did_capacity", db["numbers"]["did_limit"]},
+                {"numbers", numbers},
+                {"service_eligibility",
+                 {{"receptionist", {{"eligible", true}}},
+                  {"call_tasks", {{"eligible", true}}},
+                  {"sms", {{"eligible", true}}}}},
+                {"service_availability", {{"receptionist", true}, {"call_tasks", true}, {"sms", true}}}});
+        answer.headers.emplace_back("Date", httpDate(at));
+        return answer;
     });
 }
 
