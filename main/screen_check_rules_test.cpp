@@ -247,6 +247,15 @@ TEST_F(ScreenRulesTest, ALabelsTextStandsOnTheSideItsAlignmentMeansInTheLayout) 
     window.setLayoutDirection(Qt::RightToLeft);
     const QString latin = QStringLiteral("Team calendar");
     const QString arabic = QStringLiteral("اتصل بي");
+    // Short words fill each line but the last up to its edge.
+    QString paragraph;
+    for (int i = 0; i < 45; ++i)
+        paragraph += QStringLiteral("ab ");
+    paragraph += QStringLiteral("end.");
+    const auto wrapped = [](QLabel* l) {
+        l->setWordWrap(true);
+        return l;
+    };
     const struct {
         QString id;
         QWidget* widget;
@@ -260,6 +269,10 @@ TEST_F(ScreenRulesTest, ALabelsTextStandsOnTheSideItsAlignmentMeansInTheLayout) 
          new RoleLabel(arabic, &AppTextTheme::bodyMedium, &AppColors::textPrimary), false},
         {QStringLiteral("kit latin"),
          new ElidedLabel(latin, AppTheme::lightTheme().text.bodyMedium, &AppColors::textPrimary), false},
+        // A paragraph fills its box but for its last line.
+        {QStringLiteral("plain latin paragraph"), wrapped(new QLabel(paragraph)), true},
+        {QStringLiteral("role latin paragraph"),
+         wrapped(new RoleLabel(paragraph, &AppTextTheme::bodyMedium, &AppColors::textPrimary)), false},
     };
     // A role label's own choice stands: trailing, and absolute left.
     auto* trailing = new RoleLabel(latin, &AppTextTheme::bodyMedium, &AppColors::textPrimary);
@@ -271,11 +284,13 @@ TEST_F(ScreenRulesTest, ALabelsTextStandsOnTheSideItsAlignmentMeansInTheLayout) 
     for (const auto& row : rows)
         row.widget->setObjectName(row.id);
     int y = 0;
-    for (QWidget* w : {rows[0].widget, rows[1].widget, rows[2].widget, rows[3].widget, rows[4].widget,
-                       static_cast<QWidget*>(trailing), static_cast<QWidget*>(absolute)}) {
+    for (QWidget* w :
+         {rows[0].widget, rows[1].widget, rows[2].widget, rows[3].widget, rows[4].widget, rows[5].widget,
+          rows[6].widget, static_cast<QWidget*>(trailing), static_cast<QWidget*>(absolute)}) {
         w->setParent(&window);
-        w->setGeometry(QRect(10, y, 380, 24));
-        y += 26;
+        const int height = w->hasHeightForWidth() ? w->heightForWidth(380) : 24;
+        w->setGeometry(QRect(10, y, 380, height));
+        y += height + 2;
     }
     ASSERT_NO_FATAL_FAILURE(show());
     const QImage image = window.grab().toImage();

@@ -1061,7 +1061,10 @@ namespace {
 
 // The first and last columns (window coordinates) where rect shows ink
 // against its commonest colour; nothing when it shows none.
-std::optional<std::pair<int, int>> inkColumns(const QImage& image, QRect rect) {
+// The columns the ink of a text's last line spans: the last band of rows
+// with ink, up to the blank rows above it. A line of its own is the whole
+// text; a paragraph's last line rarely fills its box.
+std::optional<std::pair<int, int>> lastLineInk(const QImage& image, QRect rect) {
     const QRect px = pixelRect(image, rect);
     if (px.isEmpty())
         return std::nullopt;
@@ -1070,15 +1073,22 @@ std::optional<std::pair<int, int>> inkColumns(const QImage& image, QRect rect) {
     const QColor bg = QColor::fromRgb(background);
     int first = px.right() + 1;
     int last = px.left() - 1;
-    for (int y = px.top(); y <= px.bottom(); ++y) {
+    bool inBand = false;
+    for (int y = px.bottom(); y >= px.top(); --y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        bool any = false;
         for (int x = px.left(); x <= px.right(); ++x) {
             const QRgb c = line[x] | 0xff000000u;
             if (c != background && contrastRatio(bg, QColor::fromRgb(c)) >= kInkStep) {
                 first = std::min(first, x);
                 last = std::max(last, x);
+                any = true;
             }
         }
+        if (any)
+            inBand = true;
+        else if (inBand)
+            break;
     }
     if (last < first)
         return std::nullopt;
@@ -1112,7 +1122,7 @@ std::vector<Finding> placementRules(const QImage& source, const std::vector<Show
             continue;
         const QRect box =
             QRect(w->mapTo(w->window(), w->contentsRect().topLeft()), w->contentsRect().size()) & t.rect;
-        const auto ink = inkColumns(image, box);
+        const auto ink = lastLineInk(image, box);
         if (!ink || box.width() - (ink->second - ink->first + 1) < kRoom)
             continue;
         const int leftGap = ink->first - box.left();
