@@ -484,7 +484,12 @@ protected:
             calm();
             if (router.currentLocation() != location && !returnTo(location))
                 break;
-            if (control && control->isVisible() && QApplication::focusWidget() != control)
+            // A row that hands the keyboard to its switch gets it back there.
+            QWidget* target = control;
+            while (target && target->focusProxy())
+                target = target->focusProxy();
+            if (control && control->isVisible() && QApplication::focusWidget() != control &&
+                QApplication::focusWidget() != target)
                 note(QStringLiteral("opened by ") + name, picturePath(QStringLiteral("_open%1").arg(opened)),
                      {{QStringLiteral("focus-after-close"), name,
                        QStringLiteral("the focus went to ") +
