@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
 #include "core/widgets/app_input_decoration.h"
 #include "core/widgets/list_row_accessibility.h"
 
@@ -51,8 +52,14 @@ public:
 
 } // namespace
 
+namespace {
+// Room round the rows for the ring's two bands: the ring never covers an entry.
+constexpr int kRingRoom = 2 * DesignTokens::kFocusRingHighContrast;
+} // namespace
+
 AppDropdownList::AppDropdownList(QComboBox* combo) : combo_(combo) {
     setObjectName(QStringLiteral("appDropdownList"));
+    setViewportMargins(kRingRoom, kRingRoom, kRingRoom, kRingRoom);
 }
 
 void AppDropdownList::initViewItemOption(QStyleOptionViewItem* option) const {
@@ -84,29 +91,33 @@ void AppDropdownList::paintEvent(QPaintEvent* event) {
         combo_->style()->drawControl(QStyle::CE_MenuEmptyArea, &empty, &p, this);
     }
     QListView::paintEvent(event);
-    if (!hasFocus()) {
-        return;
+}
+
+// The list's own paint (the viewport's goes through paintEvent): the margin
+// in the surface's colour, and the ring in it while the list has the keyboard.
+bool AppDropdownList::event(QEvent* event) {
+    if (event->type() != QEvent::Paint) {
+        return QListView::event(event);
     }
-    QPainter p(viewport());
-    QPainterPath shape;
-    shape.addRect(QRectF(viewport()->rect()));
-    AppStyle::paintFocusRing(&p, shape, AppColors::of(this));
+    const bool done = QListView::event(event);
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Base));
+    if (hasFocus()) {
+        QPainterPath shape;
+        shape.addRect(QRectF(rect()));
+        AppStyle::paintFocusRing(&p, shape, AppColors::of(this));
+    }
+    return done;
 }
 
 void AppDropdownList::focusInEvent(QFocusEvent* event) {
     QListView::focusInEvent(event);
-    viewport()->update();
+    update();
 }
 
 void AppDropdownList::focusOutEvent(QFocusEvent* event) {
     QListView::focusOutEvent(event);
-    viewport()->update();
-}
-
-void AppDropdownList::scrollContentsBy(int dx, int dy) {
-    QListView::scrollContentsBy(dx, dy);
-    // What was painted moved; the ring is painted again where it stays.
-    viewport()->update();
+    update();
 }
 
 AppDropdownField::AppDropdownField(const QString& label, QWidget* parent)

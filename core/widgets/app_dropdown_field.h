@@ -37,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
+    bool event(QEvent* event) override;
 
 private:
     QComboBox* combo_;

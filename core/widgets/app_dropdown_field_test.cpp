@@ -79,6 +79,68 @@ TEST_P(AppDropdownFieldTest, TheOpenListIsOpaqueAndEveryEntryReads) {
     combo->hidePopup();
 }
 
+// The ring of the open list, shown while it holds the keyboard, goes round
+// its rows: it covers no letter of an entry in either direction, the last
+// row's included.
+TEST_P(AppDropdownFieldTest, TheOpenListsRingLeavesEveryEntryWhole) {
+    const Brightness brightness = GetParam();
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "rtl" : "ltr");
+        testing::ScopedProgramLook program(AppTheme::forBrightness(brightness),
+                                           lookupAppLocalizations(AppLocale{}));
+        ThemedWindow page(brightness, QSize(480, 400));
+        page.window.setLayoutDirection(direction);
+        auto* column = new QVBoxLayout(&page.window);
+        auto* field = new AppDropdownField(QStringLiteral("Expires"));
+        if (direction == Qt::RightToLeft)
+            field->setEntries({{QStringLiteral("never"), QStringLiteral("أبدًا")},
+                               {QStringLiteral("30"), QStringLiteral("30 يومًا")},
+                               {QStringLiteral("365"), QStringLiteral("سنة واحدة")}},
+                              QStringLiteral("never"));
+        else
+            field->setEntries({{QStringLiteral("never"), QStringLiteral("Never")},
+                               {QStringLiteral("30"), QStringLiteral("30 days")},
+                               {QStringLiteral("365"), QStringLiteral("1 year")}},
+                              QStringLiteral("never"));
+        column->addWidget(field);
+        column->addStretch(1);
+        page.window.show();
+        settle();
+        QComboBox* combo = field->comboBox();
+        combo->showPopup();
+        settle();
+        QAbstractItemView* view = combo->view();
+        QWidget* popup = view->window();
+        ASSERT_TRUE(popup->isVisible());
+        view->setFocus(Qt::PopupFocusReason);
+        settle();
+        const QImage ringed = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        view->clearFocus();
+        settle();
+        const QImage plain = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(ringed.size(), plain.size());
+        ASSERT_NE(ringed, plain) << "the list shows its ring while it holds the keyboard";
+        const qreal dpr = plain.devicePixelRatio();
+        int covered = 0;
+        for (int row = 0; row < combo->count(); ++row) {
+            const QRect r = view->visualRect(combo->model()->index(row, 0));
+            const QRect box(view->viewport()->mapTo(popup, r.topLeft()) * dpr, r.size() * dpr);
+            const QRect inside = box & plain.rect();
+            const QColor ground = plain.pixelColor(inside.center().x(), inside.top());
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                for (int x = inside.left(); x <= inside.right(); ++x) {
+                    const bool letter =
+                        std::abs(plain.pixelColor(x, y).lightness() - ground.lightness()) > 60;
+                    if (letter && ringed.pixel(x, y) != plain.pixel(x, y))
+                        ++covered;
+                }
+            }
+        }
+        EXPECT_EQ(covered, 0) << "pixels of the entries' letters under the ring";
+        combo->hidePopup();
+    }
+}
+
 // A page as screens build it: the field made without a parent, then placed
 // under a text field that holds the focus first.
 struct DropdownPage {
