@@ -138,13 +138,11 @@ void AppTextField::buildEditor() {
         plain_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // Lines wrap at the editor's width, yet the plain-text layout counts a
         // few pixels past a full line: a mirrored editor takes them for a
-        // scroll and cuts the line's first letter. Nothing scrolls across.
+        // scroll and cuts the line's first letter. The editor stays
+        // unscrolled across (the range is the editor's own to set).
         QScrollBar* across = plain_->horizontalScrollBar();
-        connect(across, &QScrollBar::rangeChanged, this, [across](int, int max) {
-            if (max != 0) {
-                across->setRange(0, 0);
-            }
-        });
+        connect(across, &QScrollBar::rangeChanged, this, [this] { keepUnscrolledAcross(); });
+        connect(across, &QScrollBar::valueChanged, this, [this] { keepUnscrolledAcross(); });
         connect(plain_, &QPlainTextEdit::textChanged, this, [this] {
             fromEditor();
             fitPlainHeight();
@@ -443,6 +441,16 @@ void AppTextField::applyPlainDirection() {
     syncing_ = true; // a format is no edit of the text
     applyPlainTextDirection(plain_, options_.keyboardType == AppKeyboardType::phone);
     syncing_ = wasSyncing;
+    keepUnscrolledAcross();
+}
+
+void AppTextField::keepUnscrolledAcross() {
+    // A mirrored editor counts its offset from the range's end.
+    QScrollBar* across = plain_->horizontalScrollBar();
+    const int unscrolled = plain_->isRightToLeft() ? across->maximum() : across->minimum();
+    if (across->value() != unscrolled) {
+        across->setValue(unscrolled);
+    }
 }
 
 void AppTextField::changeEvent(QEvent* event) {

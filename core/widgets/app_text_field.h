@@ -116,6 +116,7 @@ private:
     void refreshSuffix();
     void applyDirection();
     void applyPlainDirection();
+    void keepUnscrolledAcross();
     void showHint(bool show);
     QString editorText() const;
 
