@@ -454,11 +454,15 @@ TEST_F(ReceptionistSectionsTest, LongListsMakeTheirLaterRowsInTabOrder) {
     // The page takes the keyboard as it opens; then the user scrolls down to the list.
     waitUntil([&] { return screen->isAncestorOf(QApplication::focusWidget()); }, 2000);
     QApplication::processEvents();
-    for (QWidget* up = list->parentWidget(); up; up = up->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(up))
-            area->ensureWidgetVisible(list);
-    }
-    ASSERT_TRUE(waitUntil([&] { return list->isComplete(); }));
+    // Fields above it fit their text once laid out and may push it down
+    // again: the user scrolls until it is in view.
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* up = list->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(up))
+                area->ensureWidgetVisible(list);
+        }
+        return list->isComplete();
+    }));
 
     const AppLocalizations t = en();
     std::map<QWidget*, QString> questions;
