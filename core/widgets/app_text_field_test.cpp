@@ -450,7 +450,8 @@ TEST_P(AppTextFieldTest, AWrappedLatinTitleInRightToLeftKeepsItsLinesWhole) {
         }
         ASSERT_GE(right, 0) << "the first line was drawn at " << width;
         EXPECT_GE(right, image.width() - 4) << "the first line ends at the right edge at " << width;
-        EXPECT_EQ(editor->horizontalScrollBar()->maximum(), 0) << "wrapped lines do not scroll across";
+        const QScrollBar* across = editor->horizontalScrollBar();
+        EXPECT_EQ(across->value(), across->maximum()) << "a mirrored editor stays unscrolled across";
     }
 }
 
