@@ -50,11 +50,9 @@ public:
     }
 };
 
-} // namespace
-
-namespace {
 // Room round the rows for the ring's two bands: the ring never covers an entry.
 constexpr int kRingRoom = 2 * DesignTokens::kFocusRingHighContrast;
+
 } // namespace
 
 AppDropdownList::AppDropdownList(QComboBox* combo) : combo_(combo) {

@@ -27,6 +27,20 @@ using lists_testing::ThemedWindow;
 
 class AppDropdownFieldTest : public ::testing::TestWithParam<Brightness> {};
 
+// Opens the field's list; the window it shows in.
+QWidget* openList(QComboBox* combo) {
+    combo->showPopup();
+    settle();
+    return combo->view()->window();
+}
+
+// Where an entry's row stands in a picture of the open list.
+QRect rowInPicture(QComboBox* combo, int row, qreal dpr) {
+    QAbstractItemView* view = combo->view();
+    const QRect r = view->visualRect(combo->model()->index(row, 0));
+    return {view->viewport()->mapTo(view->window(), r.topLeft()) * dpr, r.size() * dpr};
+}
+
 // The open list is a window of its own over the page: it must hide what lies
 // below it and show every entry, the current one too, in readable ink.
 TEST_P(AppDropdownFieldTest, TheOpenListIsOpaqueAndEveryEntryReads) {
@@ -53,18 +67,14 @@ TEST_P(AppDropdownFieldTest, TheOpenListIsOpaqueAndEveryEntryReads) {
     settle();
 
     QComboBox* combo = field->comboBox();
-    combo->showPopup();
-    settle();
-    QAbstractItemView* view = combo->view();
-    QWidget* popup = view->window();
+    QWidget* popup = openList(combo);
     ASSERT_TRUE(popup->isVisible());
     const QImage image = popup->grab().toImage();
     const qreal dpr = image.devicePixelRatio();
     const AppColors& c = AppColors::of(field);
     for (int row = 0; row < combo->count(); ++row) {
         SCOPED_TRACE(row);
-        const QRect r = view->visualRect(combo->model()->index(row, 0));
-        const QRect box(view->viewport()->mapTo(popup, r.topLeft()) * dpr, r.size() * dpr);
+        const QRect box = rowInPicture(combo, row, dpr);
         const testing::PaintedInk ink = testing::paintedInk(image, box.adjusted(4, 2, -4, -2));
         EXPECT_GE(ink.contrast, 4.5) << ink.ink.name().toStdString() << " on "
                                      << ink.ground.name().toStdString();
@@ -107,11 +117,9 @@ TEST_P(AppDropdownFieldTest, TheOpenListsRingLeavesEveryEntryWhole) {
         page.window.show();
         settle();
         QComboBox* combo = field->comboBox();
-        combo->showPopup();
-        settle();
-        QAbstractItemView* view = combo->view();
-        QWidget* popup = view->window();
+        QWidget* popup = openList(combo);
         ASSERT_TRUE(popup->isVisible());
+        QAbstractItemView* view = combo->view();
         view->setFocus(Qt::PopupFocusReason);
         settle();
         const QImage ringed = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -123,9 +131,7 @@ TEST_P(AppDropdownFieldTest, TheOpenListsRingLeavesEveryEntryWhole) {
         const qreal dpr = plain.devicePixelRatio();
         int covered = 0;
         for (int row = 0; row < combo->count(); ++row) {
-            const QRect r = view->visualRect(combo->model()->index(row, 0));
-            const QRect box(view->viewport()->mapTo(popup, r.topLeft()) * dpr, r.size() * dpr);
-            const QRect inside = box & plain.rect();
+            const QRect inside = rowInPicture(combo, row, dpr) & plain.rect();
             const QColor ground = plain.pixelColor(inside.center().x(), inside.top());
             for (int y = inside.top(); y <= inside.bottom(); ++y) {
                 for (int x = inside.left(); x <= inside.right(); ++x) {

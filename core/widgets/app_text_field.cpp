@@ -5,6 +5,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/plain_text_direction.h"
 #include "l10n/app_localizations.h"
@@ -429,11 +430,10 @@ void AppTextField::applyDirection() {
     // Typed text sits at the field's start side whatever it reads in: an
     // address or a Latin name in an Arabic field starts at the right, as its
     // label does. Digits of a phone number read left to right.
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
     if (options_.keyboardType == AppKeyboardType::phone) {
         line_->setLayoutDirection(Qt::LeftToRight);
     }
-    line_->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    line_->setAlignment(alignmentIn(Qt::AlignLeading | Qt::AlignVCenter, layoutDirection()));
 }
 
 void AppTextField::applyPlainDirection() {

@@ -1,5 +1,7 @@
 #include "core/widgets/plain_text_direction.h"
 
+#include "core/theme/text_direction.h"
+
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QTextBlockFormat>
@@ -36,8 +38,7 @@ void applyPlainTextDirection(QPlainTextEdit* editor, bool phone) {
     QTextOption option = document->defaultTextOption();
     option.setTextDirection(direction);
     // The plain-text layout aligns by the option alone: the start side, spelt out.
-    option.setAlignment(Qt::AlignAbsolute |
-                        (editor->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    option.setAlignment(alignmentIn(Qt::AlignLeading, editor->layoutDirection()));
     document->setDefaultTextOption(option);
     QTextBlockFormat format;
     format.setLayoutDirection(direction);

@@ -6,6 +6,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/theme/text_direction.h"
 #include "core/theme/text_theme_of.h"
 #include "core/widgets/auth_fields.h"
 #include "core/widgets/interactive_surface.h"
@@ -56,7 +57,7 @@ constexpr auto kMarkdown =
 // copy button, each paragraph still in its own direction.
 void startAtLayoutSide(QTextDocument* doc, Qt::LayoutDirection layout) {
     QTextOption option = doc->defaultTextOption();
-    option.setAlignment(Qt::AlignAbsolute | (layout == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    option.setAlignment(alignmentIn(Qt::AlignLeading, layout));
     doc->setDefaultTextOption(option);
 }
 
