@@ -112,7 +112,11 @@ protected:
         testing::SignedInAssemblyTest::SetUp();
         for (const char* scheme : {"http", "https", "mailto", "tel", "sms"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &links, "open");
-        account = std::make_unique<fake::StandInAccount>(service, testing::checkAccountOptions());
+        // The account dated around the program's clock: today's events are
+        // today's, and nothing lies months ahead.
+        fake::StandInAccount::Options options = testing::checkAccountOptions();
+        options.startsAt = clock.now().toSecsSinceEpoch();
+        account = std::make_unique<fake::StandInAccount>(service, options);
     }
     void TearDown() override {
         for (const char* scheme : {"http", "https", "mailto", "tel", "sms"})
@@ -594,7 +598,9 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
     QWidget* layer = view()->currentModal() ? view()->currentModal() : root;
     checkSurface(root, layer, QStringLiteral("page"), picture);
     lap("surface");
-    checkFirstField(layer, focusAtOpen, QStringLiteral("page"), picture);
+    // Where the keyboard is once the page's reads have ended: a page that
+    // had no control at first hands it on when its controls come.
+    checkFirstField(layer, root->focusWidget(), QStringLiteral("page"), picture);
     checkFocusAfterFailure();
     checkTab(root, layer, QStringLiteral("page"), picture);
     lap("tab");

@@ -177,7 +177,9 @@ void StandInAccount::Impl::route(const std::string& method, const std::string& p
 
 void StandInAccount::Impl::load() {
     std::lock_guard lock(mutex);
-    madeAt = std::time(nullptr);
+    const std::time_t real = std::time(nullptr);
+    madeAt = options.startsAt != 0 ? options.startsAt : real;
+    clockOffset = madeAt - real;
     db = sampleAccount(madeAt, origin, options.contacts);
     serial = 0;
 }

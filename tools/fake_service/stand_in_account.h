@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <set>
@@ -61,6 +62,10 @@ public:
         int tickMs = 3000;
         // The sample sign-in's password (a test may sign in with its own).
         std::string password = kPassword;
+        // The account's "now" when it is made (seconds since the epoch), for
+        // a client whose clock is set; 0: the real time. Its clock runs on
+        // from there, and the sample is dated around it.
+        std::time_t startsAt = 0;
     };
 
     explicit StandInAccount(FakeService& service);

@@ -47,6 +47,8 @@ struct StandInAccount::Impl {
     ServiceControl control;
     std::string origin;
     std::time_t madeAt = 0;
+    // The account's clock less the real one.
+    std::time_t clockOffset = 0;
 
     // Guards db and every per-area stand-in's state that the routes touch
     // together; a route runs under it.
@@ -81,7 +83,8 @@ struct StandInAccount::Impl {
     }
     void push(const std::string& type, const Json& data) { control.push(type, data); }
     std::string nextId(const std::string& prefix) { return prefix + "-" + std::to_string(++serial); }
-    std::string now() const { return isoTime(std::time(nullptr)); }
+    std::time_t clockNow() const { return std::time(nullptr) + clockOffset; }
+    std::string now() const { return isoTime(clockNow()); }
 
     void load();
     void install();

@@ -68,13 +68,12 @@ void StandInAccount::Impl::installAuth() {
         std::lock_guard lock(security->mutex);
         security->deletion = {{"status", "pending"},
                               {"requested_at", now()},
-                              {"scheduled_for", isoTime(std::time(nullptr) + 30 * 86400)}};
+                              {"scheduled_for", isoTime(clockNow() + 30 * 86400)}};
         return ok({{"status", "pending"}, {"scheduled_for", security->deletion["scheduled_for"]}});
     });
     route("POST", "/auth/account/data-export", [this](const RecordedRequest&, Json& db) {
-        db["data_export"] = {{"status", "ready"},
-                             {"requested_at", now()},
-                             {"expires_at", isoTime(std::time(nullptr) + 7 * 86400)}};
+        db["data_export"] = {
+            {"status", "ready"}, {"requested_at", now()}, {"expires_at", isoTime(clockNow() + 7 * 86400)}};
         return ok(db["data_export"]);
     });
     route("GET", "/auth/account/data-export/status", [](const RecordedRequest&, Json& db) {
@@ -117,7 +116,7 @@ void StandInAccount::Impl::installProfile() {
         const Json& wallet = db["subscriptions"]["billing_wallet"];
         // Dated as a real service dates its answers: the client ages the
         // reading on the service's clock, not its own.
-        const std::time_t at = std::time(nullptr);
+        const std::time_t at = clockNow();
         ScriptedResponse answer =
             ok({{"user_id", "u1"},
                 {"checked_at", isoTime(at)},

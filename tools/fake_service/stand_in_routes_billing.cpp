@@ -20,8 +20,8 @@ Json components(long long carrier, long long live) {
 }
 
 // A verified quote of the service for a call of this kind.
-Json callQuote(const std::string& service) {
-    const std::string expires = isoTime(std::time(nullptr) + 600);
+Json callQuote(const std::string& service, std::time_t now) {
+    const std::string expires = isoTime(now + 600);
     if (service == "in_app_call") {
         return {{"service", service},
                 {"estimated_credits", 0},
@@ -45,18 +45,18 @@ Json callQuote(const std::string& service) {
             {"components", live ? components(0, 100) : components(25, 0)}};
 }
 
-Json jobQuote(const std::string& jobId, const std::string& targetId, bool draft) {
+Json jobQuote(const std::string& jobId, const std::string& targetId, bool draft, std::time_t now) {
     return {{"service", "job_call"},
             {"estimated_credits", 100},
             {"minimum_required_credits", 50},
             {"max_duration_seconds", 900},
             {"finalization_credits", 0},
             {"price_version", kPriceVersion},
-            {"expires_at", isoTime(std::time(nullptr) + 600)},
+            {"expires_at", isoTime(now + 600)},
             {"components", components(40, 60)},
             {"job_id", jobId},
             {"target_id", targetId},
-            {"job_updated_at", draft ? "1970-01-01T00:00:00Z" : isoTime(std::time(nullptr) - 60)},
+            {"job_updated_at", draft ? "1970-01-01T00:00:00Z" : isoTime(now - 60)},
             {"draft", draft},
             {"estimate_only", true},
             {"requires_execution_reservation", true}};
@@ -76,15 +76,15 @@ ScriptedResponse echoed(ScriptedResponse answer, const RecordedRequest& r, const
 
 void StandInAccount::Impl::installNumbersAndPlans() {
     // Quotes: calls by GET with the service named, texts by POST.
-    route("GET", "/me/billing/quote", [](const RecordedRequest& r, Json&) {
+    route("GET", "/me/billing/quote", [this](const RecordedRequest& r, Json&) {
         std::string service = r.queryValue("service").value_or("webrtc_call");
         if (service == "webrtc_call") {
             const std::string destination = r.queryValue("destination").value_or("");
             service = destination.rfind("+", 0) == 0 ? "pstn_outbound" : "in_app_call";
         }
-        return ok(callQuote(service));
+        return ok(callQuote(service, clockNow()));
     });
-    route("POST", "/me/billing/quote", [](const RecordedRequest& r, Json&) {
+    route("POST", "/me/billing/quote", [this](const RecordedRequest& r, Json&) {
         const Json body = r.json();
         const std::string text = body.value("text", body.value("body", ""));
         const int parts = 1 + static_cast<int>(text.size()) / 160;
@@ -92,12 +92,14 @@ void StandInAccount::Impl::installNumbersAndPlans() {
                    {"estimated_credits", 2 * parts},
                    {"minimum_required_credits", 2 * parts},
                    {"price_version", "sms-1"},
-                   {"expires_at", isoTime(std::time(nullptr) + 600)}});
+                   {"expires_at", isoTime(clockNow() + 600)}});
     });
-    route("GET", "/me/jobs/:id/targets/:id/quote",
-          [](const RecordedRequest& r, Json&) { return ok(jobQuote(segment(r, 3), segment(r, 5), false)); });
-    route("POST", "/me/jobs/quote", [](const RecordedRequest&, Json&) { return ok(jobQuote("", "", true)); });
-    route("GET", "/me/billing/reservations/:id", [](const RecordedRequest& r, Json& db) {
+    route("GET", "/me/jobs/:id/targets/:id/quote", [this](const RecordedRequest& r, Json&) {
+        return ok(jobQuote(segment(r, 3), segment(r, 5), false, clockNow()));
+    });
+    route("POST", "/me/jobs/quote",
+          [this](const RecordedRequest&, Json&) { return ok(jobQuote("", "", true, clockNow())); });
+    route("GET", "/me/billing/reservations/:id", [this](const RecordedRequest& r, Json& db) {
         return ok({{"reservation_id", segment(r, 4)},
                    {"session_id", r.queryValue("session_id").value_or("job_exec1")},
                    {"service", r.queryValue("service").value_or("job_call")},
@@ -110,7 +112,7 @@ void StandInAccount::Impl::installNumbersAndPlans() {
                    {"customer_charge_final", true},
                    {"termination_confirmed", true},
                    {"price_version", "p1"},
-                   {"deadline", isoTime(std::time(nullptr) + 600)}});
+                   {"deadline", isoTime(clockNow() + 600)}});
     });
     route("GET", "/me/billing/wallet", [](const RecordedRequest&, Json& db) {
         Json wallet = db["subscriptions"]["billing_wallet"];
@@ -175,19 +177,18 @@ void StandInAccount::Impl::installNumbersAndPlans() {
     });
 
     // A plan change: the options, a preview, the change and its undo.
-    route("GET", "/me/subscription/:id/change-options", [](const RecordedRequest& r, Json& db) {
+    route("GET", "/me/subscription/:id/change-options", [this](const RecordedRequest& r, Json& db) {
         const Json& current = db["subscriptions"]["subscriptions"][0];
         Json options = Json::array();
         for (const char* plan : {"starter", "pro"}) {
             const bool down = std::string(plan) == "starter";
-            options.push_back(
-                {{"target", {{"plan_id", plan}, {"cadence", "monthly"}}},
-                 {"action", down ? "downgrade" : "upgrade"},
-                 {"timing", down ? "period_end" : "immediate"},
-                 {"route", "in_app"},
-                 {"purchasable_here", true},
-                 {"effective_at", down ? current["renewal_date"] : Json(isoDate(std::time(nullptr)))},
-                 {"available", true}});
+            options.push_back({{"target", {{"plan_id", plan}, {"cadence", "monthly"}}},
+                               {"action", down ? "downgrade" : "upgrade"},
+                               {"timing", down ? "period_end" : "immediate"},
+                               {"route", "in_app"},
+                               {"purchasable_here", true},
+                               {"effective_at", down ? current["renewal_date"] : Json(isoDate(clockNow()))},
+                               {"available", true}});
         }
         return ok({{"group", segment(r, 3)},
                    {"options_version", 1},
@@ -201,9 +202,9 @@ void StandInAccount::Impl::installNumbersAndPlans() {
                      {"manageable_here", true}}},
                    {"options", options}});
     });
-    route("POST", "/me/subscription/:id/change/preview", [](const RecordedRequest&, Json&) {
+    route("POST", "/me/subscription/:id/change/preview", [this](const RecordedRequest&, Json&) {
         return ok({{"preview_token", "pv-1"},
-                   {"expires_at", isoTime(std::time(nullptr) + 900)},
+                   {"expires_at", isoTime(clockNow() + 900)},
                    {"due_now", {{"amount_minor", 0}, {"currency", "usd"}}},
                    {"next_charge", {{"amount_minor", 900}, {"currency", "usd"}}}});
     });
@@ -294,7 +295,7 @@ void StandInAccount::Impl::installNumbersAndPlans() {
                       {"phone_number", phone},
                       {"purchase_id", "pur_" + std::to_string(++serial)},
                       {"status", "acquired"},
-                      {"start_before", isoTime(std::time(nullptr) + 1800)},
+                      {"start_before", isoTime(clockNow() + 1800)},
                       {"replayed", false}};
         db["number_orders"][requestId] = order;
         db["numbers"]["registered_numbers"].push_back({{"number", phone},
@@ -306,7 +307,7 @@ void StandInAccount::Impl::installNumbersAndPlans() {
         push("subscription_updated", {{"group", "phone_rental"}});
         return echoed(ok(order), r, "X-Number-Order-Protocol");
     });
-    const auto release = [](const RecordedRequest& r, Json& db, const std::string& status) {
+    const auto release = [this](const RecordedRequest& r, Json& db, const std::string& status) {
         const std::string phone = segment(r, 3);
         Json* n = findBy(db["numbers"]["registered_numbers"], "number", phone);
         Json out = {{"purchase_id", n ? n->value("purchase_id", "pur_clinic") : "pur_clinic"},
@@ -314,8 +315,8 @@ void StandInAccount::Impl::installNumbersAndPlans() {
                     {"status", status},
                     {"can_keep", false},
                     {"preview_version", "pv1"},
-                    {"release_at", isoTime(std::time(nullptr) + 20 * kDay)},
-                    {"slot_reusable_at", isoTime(std::time(nullptr) + 50 * kDay)}};
+                    {"release_at", isoTime(clockNow() + 20 * kDay)},
+                    {"slot_reusable_at", isoTime(clockNow() + 50 * kDay)}};
         if (status == "scheduled") {
             out["generation"] = "gen-1";
         }

@@ -176,7 +176,7 @@ void StandInAccount::Impl::installCalls() {
                        {"reservation_id", "res-" + callId},
                        {"reserved_credits", 30},
                        {"max_duration_seconds", 1800},
-                       {"deadline", isoTime(std::time(nullptr) + 1800)},
+                       {"deadline", isoTime(clockNow() + 1800)},
                        {"sdp_type", "answer"}};
         try {
             answer["sdp"] = far->answer(body.value("sdp", ""));
@@ -185,7 +185,7 @@ void StandInAccount::Impl::installCalls() {
         }
         calls[callId] = far;
         db["active_calls"][callId] = {{"destination", body.value("destination", "")},
-                                      {"started", static_cast<long long>(std::time(nullptr))}};
+                                      {"started", static_cast<long long>(clockNow())}};
         // The service's candidates follow its answer on the stream; a phone
         // call then rings and its callee picks up.
         const bool phone = body.value("destination", "").rfind('+', 0) == 0;
@@ -225,7 +225,7 @@ void StandInAccount::Impl::installCalls() {
         const bool known = calls.erase(callId) > 0;
         if (known) {
             const Json call = db["active_calls"].value(callId, Json::object());
-            const long long seconds = std::time(nullptr) - call.value("started", 0LL);
+            const long long seconds = clockNow() - call.value("started", 0LL);
             db["active_calls"].erase(callId);
             Json row = {{"call_session_id", "cs-" + callId},
                         {"from_phone", "+14155550100"},
@@ -238,7 +238,7 @@ void StandInAccount::Impl::installCalls() {
             db["recents"].insert(db["recents"].begin(), row);
             Json event = row;
             event["call_id"] = callId;
-            event["start_time"] = isoTime(std::time(nullptr) - seconds);
+            event["start_time"] = isoTime(clockNow() - seconds);
             push("call_ended", event);
         }
         return ok();

@@ -222,9 +222,9 @@ void StandInAccount::Impl::installJobs() {
         Json* t = target(r, db);
         return t ? ok(*t) : refusal(404, "target_not_found", "Recipient not found");
     });
-    route("GET", "/me/jobs/:id/targets/:id/budget", [](const RecordedRequest& r, Json&) {
+    route("GET", "/me/jobs/:id/targets/:id/budget", [this](const RecordedRequest& r, Json&) {
         return ok(testing::job_fixtures::budgetStatus(segment(r, 3), segment(r, 5), "res-" + segment(r, 5),
-                                                      12, isoTime(std::time(nullptr) + 600)));
+                                                      12, isoTime(clockNow() + 600)));
     });
     route("GET", "/me/jobs/:id/export", [](const RecordedRequest& r, Json& db) {
         Json* job = findBy(db["jobs"], "job_id", segment(r, 3));
@@ -306,7 +306,7 @@ void StandInAccount::Impl::tick() {
             const std::string targetId = next->value("target_id", "t");
             Json done = testing::job_fixtures::completedTarget(targetId, next->value("phone", ""),
                                                                next->value("name", ""));
-            done["attempts"][0]["started_at"] = isoTime(std::time(nullptr) - 60);
+            done["attempts"][0]["started_at"] = isoTime(clockNow() - 60);
             done["attempts"][0]["ended_at"] = now();
             *next = done;
             push("call_ended", {{"call_id", "CA-" + targetId},
@@ -317,7 +317,7 @@ void StandInAccount::Impl::tick() {
                                 {"conversation_type", "job_call"},
                                 {"duration_seconds", 60},
                                 {"status", "completed"},
-                                {"start_time", isoTime(std::time(nullptr) - 60)}});
+                                {"start_time", isoTime(clockNow() - 60)}});
         }
         push("job_status", jobEvent(job));
     }
@@ -563,9 +563,9 @@ void StandInAccount::Impl::installActivity() {
     route("GET", "/me/actions", [feed, filtered](const RecordedRequest& r, Json& db) {
         return ok(page(filtered(feed(db), r), r, "items", "next_cursor", 50));
     });
-    route("GET", "/me/actions/categorized", [feed, filtered](const RecordedRequest& r, Json& db) {
+    route("GET", "/me/actions/categorized", [feed, filtered, this](const RecordedRequest& r, Json& db) {
         const Json all = filtered(feed(db), r);
-        const long long nowSeconds = std::time(nullptr);
+        const long long nowSeconds = clockNow();
         Json future = Json::array(), past = Json::array(), pending = Json::array(), done = Json::array();
         for (const Json& i : all) {
             if (i["type"] == "event") {
