@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/text_direction.h"
 #include "core/theme/text_theme_of.h"
+#include "core/utils/clock.h"
 #include "core/utils/local_time.h"
 #include "core/widgets/elided_label.h"
 #include "l10n/app_localizations.h"
@@ -320,7 +321,7 @@ void paintCalendarDoneToggle(QPainter& p, const QWidget* context, const QRectF& 
     const bool done = item.isCompleted();
     const QColor ring =
         done ? colors.successForeground
-             : (item.isOverdue(QDateTime::currentDateTime()) ? colors.errorForeground : colors.textSecondary);
+             : (item.isOverdue(Clock::instance().now()) ? colors.errorForeground : colors.textSecondary);
     p.setPen(QPen(ring, 1.5));
     p.setBrush(done ? QBrush(ring) : Qt::NoBrush);
     p.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));
@@ -357,7 +358,7 @@ void paintCalendarAllDayEntry(QPainter& p, const QWidget* context, const QRectF&
     }
     const QFont titleFont = styled(context, calendarTextTheme(context).labelMedium);
     const qreal textWidth = rect.width() - textStart - 12;
-    const bool overdue = item.isOverdue(QDateTime::currentDateTime());
+    const bool overdue = item.isOverdue(Clock::instance().now());
     qreal overdueWidth = 0;
     QString overdueText;
     if (overdue) {
@@ -387,7 +388,7 @@ void paintCalendarChip(QPainter& p, const QWidget* context, const QRectF& rect, 
     p.fillPath(path, selected ? withAlpha(colors.tint, 0.12) : withAlpha(color, 0.18));
     const bool rtl = context->layoutDirection() == Qt::RightToLeft;
     drawLine(p, rect.adjusted(4, 0, -4, 0), item.title, calendarCaptionFont(context),
-             item.isOverdue(QDateTime::currentDateTime()) ? colors.errorForeground : colors.textPrimary,
+             item.isOverdue(Clock::instance().now()) ? colors.errorForeground : colors.textPrimary,
              item.isCompleted(), (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, cache);
     p.restore();
 }
@@ -470,7 +471,7 @@ void paintCalendarAgendaRow(QPainter& p, const QWidget* context, const QRectF& r
         meta << category;
     if (item.isEvent() && item.location && !item.location->isEmpty())
         meta << *item.location;
-    const bool overdue = item.isOverdue(QDateTime::currentDateTime());
+    const bool overdue = item.isOverdue(Clock::instance().now());
     const qreal scale = textScaleOf(context);
     const QFont titleFont = styled(context, text.titleSmall);
     const QFont metaFont = styled(context, text.bodySmall);
@@ -502,29 +503,31 @@ void paintCalendarAgendaRow(QPainter& p, const QWidget* context, const QRectF& r
     }
     if (hasMeta) {
         const QRectF metaRect = local(60, top + titleLines * titleLine, textWidth, metaLine);
-        const QString overdueText = overdue ? t.dayItemsPanelOverdueLabel() : QString();
         const QString joined = meta.join(QStringLiteral(" · "));
-        const QString rest = overdue && !joined.isEmpty() ? QStringLiteral(" · ") + joined : joined;
         const QFontMetricsF mm(metaFont);
         p.setFont(metaFont);
-        qreal used = 0;
-        if (overdue) {
-            used = std::min(metaRect.width(), mm.horizontalAdvance(overdueText));
-            p.setPen(colors.errorForeground);
-            const qreal x = rtl ? metaRect.right() - used : metaRect.x();
-            drawTextIn(&p, QRectF(x, metaRect.y(), used, metaLine), align | Qt::TextSingleLine, overdueText,
-                       layout);
-        }
-        if (!rest.isEmpty()) {
-            p.setPen(colors.textSecondary);
-            QRectF r = metaRect;
+        // Pieces one after the other from the leading side, so that the
+        // separator stands between them in either direction, whatever
+        // direction the details read in.
+        QRectF free = metaRect;
+        const auto piece = [&](const QString& s, const QColor& ink, Qt::LayoutDirection direction) {
+            const qreal w = std::min(free.width(), mm.horizontalAdvance(s));
+            const QRectF box(rtl ? free.right() - w : free.left(), free.y(), w, metaLine);
+            p.setPen(ink);
+            drawTextIn(&p, box, align | Qt::TextSingleLine, mm.elidedText(s, Qt::ElideRight, box.width()),
+                       layout, direction);
             if (rtl)
-                r.setWidth(r.width() - used);
+                free.setRight(box.left());
             else
-                r.setLeft(r.left() + used);
-            drawTextIn(&p, r, align | Qt::TextSingleLine, mm.elidedText(rest, Qt::ElideRight, r.width()),
-                       layout, textDirectionIn(rest, layout));
+                free.setLeft(box.right());
+        };
+        if (overdue) {
+            piece(t.dayItemsPanelOverdueLabel(), colors.errorForeground, layout);
+            if (!joined.isEmpty())
+                piece(QStringLiteral(" · "), colors.textSecondary, layout);
         }
+        if (!joined.isEmpty())
+            piece(joined, colors.textSecondary, textDirectionIn(joined, layout));
     }
     p.restore();
 }

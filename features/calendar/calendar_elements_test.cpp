@@ -1,12 +1,19 @@
 // The laid-out texts the timelines keep between paints.
 #include "features/calendar/calendar_elements.h"
 
+#include "core/theme/app_colors.h"
+#include "core/utils/clock.h"
 #include "tools/testing/time_zone_override.h"
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace velquin {
 namespace {
@@ -59,6 +66,84 @@ TEST(CalendarTextCacheTest, TimeLabelsFollowTheZone) {
         const QString there = cache.timeLabel(item);
         EXPECT_EQ(there, calendarItemTimeLabel(&context, item));
         EXPECT_NE(there, newYork);
+    }
+}
+
+// The details line of an overdue action in either direction: the overdue
+// mark first, then the separator, then the category, read from the pixels.
+TEST(CalendarAgendaRowTest, TheSeparatorStandsBetweenTheOverdueMarkAndTheCategory) {
+    ManualClock clock(QDateTime(QDate(2026, 1, 15), QTime(12, 0), Qt::UTC));
+    ScopedClockOverride useClock(clock);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        const bool rtl = direction == Qt::RightToLeft;
+        QWidget context;
+        context.setLayoutDirection(direction);
+        CalendarItem item;
+        item.id = QStringLiteral("a1");
+        item.type = QStringLiteral("action");
+        item.title = QStringLiteral("Reply to Dr. Somerville");
+        item.category = QStringLiteral("Clinic");
+        item.startTime = QDateTime(QDate(2026, 1, 10), QTime(9, 0));
+        ASSERT_TRUE(item.isOverdue(Clock::instance().now()));
+        const QRect row(0, 0, 400, 64);
+        QImage image(row.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            paintCalendarAgendaRow(p, &context, row, item, {}, false);
+        }
+        // The text column, past the leading toggle.
+        const int from = rtl ? 16 : 60;
+        const int to = rtl ? 340 : 384;
+        // The mark's ink is the error red; the rest is grey.
+        const auto redness = [](QColor c) { return c.red() - std::max(c.green(), c.blue()); };
+        std::vector<bool> marked(size_t(row.width())), other(size_t(row.width()));
+        for (int y = 0; y < row.height(); ++y) {
+            bool markRow = false;
+            for (int x = from; x < to; ++x)
+                markRow = markRow || redness(image.pixelColor(x, y)) > 60;
+            if (!markRow)
+                continue;
+            for (int x = from; x < to; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (redness(c) > 25)
+                    marked[size_t(x)] = true;
+                else if (std::min({c.red(), c.green(), c.blue()}) < 200)
+                    other[size_t(x)] = true;
+            }
+        }
+        int markStart = -1, markEnd = -1;
+        for (int x = from; x < to; ++x) {
+            if (marked[size_t(x)]) {
+                markStart = markStart < 0 ? x : markStart;
+                markEnd = x;
+            }
+        }
+        ASSERT_GE(markStart, 0);
+        // Runs of the other ink going away from the mark: (how far from the
+        // mark each starts, its width).
+        std::vector<std::pair<int, int>> runs;
+        int runStart = -1;
+        for (int d = 0;; ++d) {
+            const int x = rtl ? markStart - 1 - d : markEnd + 1 + d;
+            const bool inside = x >= from && x < to;
+            const bool ink = inside && other[size_t(x)];
+            if (ink && runStart < 0)
+                runStart = d;
+            if (!ink && runStart >= 0) {
+                runs.emplace_back(runStart, d - runStart);
+                runStart = -1;
+            }
+            if (!inside)
+                break;
+        }
+        ASSERT_GE(runs.size(), 2u);
+        // The separator's dot: a narrow run a space away from the mark, then a
+        // space before the category.
+        EXPECT_GE(runs[0].first, 2);
+        EXPECT_LE(runs[0].second, 4);
+        EXPECT_GE(runs[1].first - runs[0].first - runs[0].second, 2);
     }
 }
 

@@ -157,6 +157,9 @@ TEST_P(CalendarScreenTest, MonthWithDotsAgendaAndSteps) {
     EXPECT_EQ(v->dayItems()->headingText(), QStringLiteral("Today"));
     EXPECT_EQ(v->dayItems()->body(), DayItemsPanel::Body::items);
     EXPECT_EQ(agendaTitles(v->dayItems()->list()), (QStringList{"Dentist", "Lunch", "Send invoice"}));
+    // The list that takes the keyboard is named by its day.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(v->dayItems()->list())->text(QAccessible::Name),
+              QStringLiteral("Today"));
     EXPECT_EQ(v->monthCompact(), false);
     EXPECT_EQ(v->selector()->title(), QStringLiteral("January 2026"));
     // The accessible child of a cell names its date and count.

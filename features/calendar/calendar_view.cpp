@@ -439,6 +439,8 @@ void CalendarView::buildSearch(const CalendarState& s, bool errorInPlace) {
         entries.push_back({std::nullopt, item});
     }
     searchList_->setEntries(std::move(entries), cs.colorByKey(), selectedItemId());
+    // The month searched names the list.
+    searchList_->setAccessibleName(selector_->title());
     searchList_->setBottomPadding(DesignTokens::adaptiveBottomPadding(this, true));
     const QDate selected = s.selectedDate.toLocalTime().date();
     if (!matches.empty()) {

@@ -306,6 +306,8 @@ void DayItemsPanel::refresh() {
     if (inputs_.date.isValid())
         heading_->setText(
             calendarDayHeading(this, inputs_.date, Clock::instance().now().toLocalTime().date()));
+    // The rows hold the keyboard as one list, named by the day it lists.
+    list_->setAccessibleName(heading_->text());
     emptyText_->setFont(scaledFont(text.bodyMedium, scale));
     QPalette ep = emptyText_->palette();
     ep.setColor(QPalette::WindowText, colors.textSecondary);
