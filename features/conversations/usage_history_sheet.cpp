@@ -9,6 +9,7 @@
 #include "core/theme/app_icon.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/utils/clock.h"
 #include "core/utils/iso_date_time.h"
 #include "core/utils/task_scope.h"
 #include "core/widgets/app_bottom_sheet.h"
@@ -363,7 +364,7 @@ void showUsageHistoryDetailSheet(QWidget* context, const HistoryEntry& entry) {
         item.emplace();
         item->conversationType = entry.type;
         item->description = entry.description;
-        item->createdAt = entry.createdAt.value_or(QDateTime::currentDateTime()).toLocalTime();
+        item->createdAt = entry.createdAt.value_or(Clock::instance().now()).toLocalTime();
         item->creditsCharged = entry.credits;
     }
     const bool compact = windowSizeClassOf(context) == WindowSizeClass::compact;

@@ -1,5 +1,7 @@
 #include "features/inbound_agents/inbound_agent_json.h"
 
+#include "core/utils/clock.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -162,7 +164,7 @@ std::optional<QDateTime> optDateTime(const Json* value, const char* what) {
 }
 
 QDateTime dateTime(const Json* value, const char* what) {
-    return optDateTime(value, what).value_or(QDateTime::currentDateTime());
+    return optDateTime(value, what).value_or(Clock::instance().now());
 }
 
 OrderedJson textArray(const QStringList& items) {

@@ -11,6 +11,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/utils/clock.h"
 #include "core/widgets/app_card.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_confirm_dialog.h"
@@ -70,7 +71,7 @@ std::optional<PlanTileDecision> PlanTab::tileDecisionFor(const Bundle& plan) con
     const auto bundle = data.entitled(QStringLiteral("bundle"));
     const PlanTileCurrent current = PlanTileCurrent::of(options, bundle ? &*bundle : nullptr);
     const plan_tab::PlanTabAccount account = plan_tab::PlanTabAccount::of(
-        data, bundles_.value.value_or(std::vector<Bundle>{}), QDateTime::currentDateTime());
+        data, bundles_.value.value_or(std::vector<Bundle>{}), Clock::instance().now());
     const QString id = plan.id.toLower();
     std::optional<PlanTileDecision> decision;
     if (options) {
@@ -210,7 +211,7 @@ QWidget* PlanTab::planCard(const Bundle& plan, const std::optional<PlanTileDecis
     const QString id = plan.id.toLower();
     const QString tag = localeTagOf(this);
     const plan_tab::PlanTabAccount account = plan_tab::PlanTabAccount::of(
-        data, bundles_.value.value_or(std::vector<Bundle>{}), QDateTime::currentDateTime());
+        data, bundles_.value.value_or(std::vector<Bundle>{}), Clock::instance().now());
     const std::optional<StripeIntroPrice> intro = introFor(plan);
     const plan_tab::CardButton button =
         decision ? plan_tab::tileButton(*decision, t)

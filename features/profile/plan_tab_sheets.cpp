@@ -9,6 +9,7 @@
 #include "core/i18n/billing_formats.h"
 #include "core/i18n/formats.h"
 #include "core/router/app_router.h"
+#include "core/utils/clock.h"
 #include "core/utils/format_exception.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_notification_overlay.h"
@@ -117,7 +118,7 @@ void PlanTab::selectBundle(Bundle plan, std::optional<StripeIntroPrice> intro) {
         }
         if (bundle) {
             const plan_tab::PlanTabAccount account = plan_tab::PlanTabAccount::of(
-                data, bundles_.value.value_or(std::vector<Bundle>{}), QDateTime::currentDateTime());
+                data, bundles_.value.value_or(std::vector<Bundle>{}), Clock::instance().now());
             if (!PlanChangePolicy::allows(account.restriction, bundle->billingPeriod, account.rank, plan,
                                           cadenceName(yearly))) {
                 AppNotificationOverlay::show(this, t.prepaidPlanNotAvailable(), {.isError = true});

@@ -8,6 +8,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
+#include "core/utils/clock.h"
 #include "core/widgets/app_confirm_dialog.h"
 #include "core/widgets/app_notification_overlay.h"
 #include "core/widgets/chrome/duo_bar.h"
@@ -225,7 +226,7 @@ void RestoreAccountScreen::render() {
     } else {
         // The pending body's shape, its lines as long as the real ones.
         const AppTextTheme& text = settingsTextTheme(this);
-        const QString today = formatLongDate(QDateTime::currentDateTime(), localeTagOf(this));
+        const QString today = formatLongDate(Clock::instance().now(), localeTagOf(this));
         auto* ghost = settingsColumn();
         auto* lines = static_cast<QVBoxLayout*>(ghost->layout());
         lines->setSpacing(DesignTokens::kSpace12);
