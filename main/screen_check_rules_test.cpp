@@ -6,6 +6,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/role_label.h"
+#include "features/calendar/day_items_panel.h"
 #include "main/screen_check_test_support.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTest>
@@ -133,6 +135,66 @@ TEST_F(ScreenRulesTest, ControlsThatOverlapOrLeaveTheWindowAreFound) {
     EXPECT_TRUE(found.filter(QStringLiteral("overlap")).size() == 1) << found.join(u'\n').toStdString();
     EXPECT_TRUE(found.contains(QStringLiteral("outside: QPushButton 'Save'")))
         << found.join(u'\n').toStdString();
+}
+
+// A button placed by hand over a list: the list that scrolls moves its rows
+// out from under it, the one that does not leaves them covered.
+TEST_F(ScreenRulesTest, AFloatOverAListIsAnOverlapUnlessTheListScrolls) {
+    for (const bool scrolls : {false, true}) {
+        SCOPED_TRACE(scrolls ? "scrolls" : "does not scroll");
+        QWidget page(&window);
+        page.setGeometry(window.rect());
+        auto* column = new QVBoxLayout(&page);
+        auto* area = new QScrollArea;
+        area->setFixedSize(200, 100);
+        auto* rows = new QWidget;
+        rows->setFocusPolicy(Qt::StrongFocus);
+        rows->setFixedSize(180, scrolls ? 300 : 90);
+        area->setWidget(rows);
+        column->addWidget(area);
+        column->addStretch(1);
+        auto* fab = new QPushButton(QStringLiteral("Quick"), &page);
+        fab->setGeometry(150, 60, 40, 40);
+        ASSERT_NO_FATAL_FAILURE(show());
+        QApplication::processEvents();
+        const QStringList found = rulesOf(layoutRules(&window, &window)).filter(QStringLiteral("overlap"));
+        EXPECT_EQ(found.size(), scrolls ? 0 : 1) << found.join(u'\n').toStdString();
+    }
+}
+
+// A painted list rings the row that holds the keyboard, not its own box.
+TEST_F(ScreenRulesTest, APaintedListsRingIsLookedForRoundItsFocusedRow) {
+    auto* column = new QVBoxLayout(&window);
+    auto* list = new CalendarAgendaList;
+    std::vector<AgendaEntry> entries;
+    for (const char* title : {"Supplier call", "Dentist", "Staff meeting"}) {
+        CalendarItem item;
+        item.id = QString::fromLatin1(title);
+        item.type = QStringLiteral("event");
+        item.title = QString::fromLatin1(title);
+        item.startTime = QDateTime(QDate(2026, 1, 15), QTime(15, 0));
+        item.durationMinutes = 30;
+        entries.push_back({std::nullopt, item});
+    }
+    list->setEntries(std::move(entries), {}, std::nullopt);
+    list->setAccessibleName(QStringLiteral("Today"));
+    column->addWidget(list);
+    column->addStretch(1);
+    ASSERT_NO_FATAL_FAILURE(show());
+    const QImage unfocused = window.grab().toImage();
+    const TabWalk walk = walkTab(&window, &window);
+    ASSERT_FALSE(walk.stops.empty());
+    const QStringList found = rulesOf(tabRules(&window, &window, walk, unfocused, Qt::LeftToRight));
+    EXPECT_TRUE(found.filter(QStringLiteral("focus-ring")).isEmpty()) << found.join(u'\n').toStdString();
+    // Its box shows no ring of its own round a row in the middle; the row's
+    // is the one found.
+    list->setFocus(Qt::TabFocusReason);
+    list->setFocusedHit(1);
+    const RingMeasure box = measureRing(&window, list, unfocused);
+    EXPECT_LT(box.contrast, kMinRingContrast)
+        << box.sides[0] << "/" << box.sides[1] << "/" << box.sides[2] << "/" << box.sides[3];
+    const QRect row = list->hits()[1].rect.toAlignedRect();
+    EXPECT_GE(measureRing(&window, list, unfocused, &row).contrast, kMinRingContrast);
 }
 
 // Rows in a column without a stretch share the window's spare height; with

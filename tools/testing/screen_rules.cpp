@@ -28,10 +28,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -462,6 +464,39 @@ bool inNotice(const QWidget* w) {
     return false;
 }
 
+// The entry of w that holds the keyboard, as its accessible focus child
+// tells, in w's coordinates.
+std::optional<QRect> focusedEntry(QWidget* w) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    QAccessibleInterface* child = iface ? iface->focusChild() : nullptr;
+    if (!child || child == iface)
+        return std::nullopt;
+    const QRect global = child->rect();
+    const QRect inside = QRect(w->mapFromGlobal(global.topLeft()), global.size()) & w->rect();
+    if (inside.isEmpty() || inside == w->rect())
+        return std::nullopt;
+    return inside;
+}
+
+bool inLayout(const QLayout* layout, const QWidget* w) {
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w || inLayout(item->layout(), w))
+            return true;
+    }
+    return false;
+}
+
+// A control that floats over the page (placed by hand, in no layout) above
+// a list that scrolls: the list scrolls its rows out from under it.
+bool floatsOverScrollingList(const QWidget* floating, const QWidget* listed) {
+    const QWidget* parent = floating->parentWidget();
+    if (!parent || inLayout(parent->layout(), floating))
+        return false;
+    const QAbstractScrollArea* area = scrolledBy(listed);
+    return area && !area->isAncestorOf(floating) && area->verticalScrollBar()->maximum() > 0;
+}
+
 // What a user can press or type into.
 bool isControl(const QWidget* w) {
     if (bareScrollArea(w) || isViewport(w))
@@ -507,7 +542,8 @@ std::vector<Finding> layoutRules(QWidget* window, const QWidget* layer) {
         for (size_t j = i + 1; j < controls.size(); ++j) {
             QWidget* a = controls[i].first;
             QWidget* b = controls[j].first;
-            if (a->isAncestorOf(b) || b->isAncestorOf(a))
+            if (a->isAncestorOf(b) || b->isAncestorOf(a) || floatsOverScrollingList(a, b) ||
+                floatsOverScrollingList(b, a))
                 continue;
             const QRect both = controls[i].second & controls[j].second;
             if (both.width() > 2 && both.height() > 2) {
@@ -583,11 +619,11 @@ KeyboardRing keyboardRing(QWidget* window, QWidget* w) {
     return out;
 }
 
-RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused) {
+RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused, const QRect* entry) {
     // A text field's ring is its box's outline, below the floating label.
-    QRect frame(QPoint(0, 0), w->size());
+    QRect frame = entry ? *entry : QRect(QPoint(0, 0), w->size());
     QWidget* at = w;
-    for (QWidget* up = w; up && up != window; up = up->parentWidget()) {
+    for (QWidget* up = w; !entry && up && up != window; up = up->parentWidget()) {
         // The field or its editor; its own buttons (the eye, the clear
         // button) ring themselves.
         if (auto* field = qobject_cast<AppTextField*>(up);
@@ -837,7 +873,15 @@ std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWa
     for (const QPointer<QWidget>& s : walk.stops) {
         if (!s || !inLayer(s, layer) || visibleRect(s).isEmpty())
             continue;
-        const RingMeasure ring = measureRing(window, s, unfocused);
+        RingMeasure ring = measureRing(window, s, unfocused);
+        // A painted list or grid rings the entry that holds the keyboard.
+        if (!ring.area.isEmpty() && ring.contrast + 1e-6 < kMinRingContrast) {
+            if (const std::optional<QRect> entry = focusedEntry(s)) {
+                const RingMeasure inner = measureRing(window, s, unfocused, &*entry);
+                if (!inner.area.isEmpty() && inner.contrast > ring.contrast)
+                    ring = inner;
+            }
+        }
         if (!ring.area.isEmpty() && ring.contrast + 1e-6 < kMinRingContrast) {
             out.push_back({QStringLiteral("focus-ring"), ring.control,
                            QStringLiteral("ring %1:1 (sides %2/%3/%4/%5)")

@@ -99,7 +99,9 @@ struct RingMeasure {
 };
 // Gives w the focus as a Tab does and measures its ring against unfocused
 // (the window's grab while w had no focus).
-RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused);
+// entry: the part of w the ring goes round (an entry of a painted list),
+// else w's box.
+RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused, const QRect* entry = nullptr);
 // The ring w shows as the Tab key reaches it, from nothing focused, and
 // what is left of it once w lets the focus go.
 struct KeyboardRing {
