@@ -10,6 +10,7 @@
 #include "core/i18n/locale_provider.h"
 #include "core/navigation/shell_state.h"
 #include "core/router/router_view.h"
+#include "core/services/phone_number_service.h"
 #include "core/widgets/interactive_surface.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/recovery_views.h"
@@ -110,6 +111,9 @@ protected:
     }
     void SetUp() override {
         testing::SignedInAssemblyTest::SetUp();
+        // The phone library started as the program starts it: numbers show
+        // in their display forms.
+        testing::run(PhoneNumberService::init());
         for (const char* scheme : {"http", "https", "mailto", "tel", "sms"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &links, "open");
         // The account dated around the program's clock: today's events are
@@ -124,6 +128,7 @@ protected:
         account->control().clear();
         testing::SignedInAssemblyTest::TearDown();
         account.reset();
+        PhoneNumberService::setLibraryForTesting(nullptr);
     }
 
     const ScreenCase& param() const { return GetParam(); }
