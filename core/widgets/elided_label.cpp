@@ -41,6 +41,35 @@ QString singleLine(QString text) {
     return text;
 }
 
+// A number the program isolated (a phone number, an amount) keeps to one
+// line: the spaces of an isolate without letters do not break. The text
+// keeps its length, so the lines' places hold for the text itself.
+QString withUnbreakableNumbers(const QString& text) {
+    QString out = text;
+    int depth = 0;
+    qsizetype start = 0;
+    bool letters = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x2066 && c <= 0x2068) {
+            if (depth++ == 0) {
+                start = i;
+                letters = false;
+            }
+        } else if (c == 0x2069 && depth > 0) {
+            if (--depth == 0 && !letters) {
+                for (qsizetype j = start; j < i; ++j) {
+                    if (out[j] == QChar::Space)
+                        out[j] = QChar::Nbsp;
+                }
+            }
+        } else if (depth > 0 && text[i].isLetter()) {
+            letters = true;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 QFont scaledFont(const AppTextStyle& style, qreal textScale) {
@@ -65,7 +94,7 @@ std::vector<WrappedTextLine> wrapTextLines(const QString& text, const QFont& fon
     if (text.isEmpty()) {
         return lines;
     }
-    QTextLayout layout(text, font);
+    QTextLayout layout(withUnbreakableNumbers(text), font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(direction);

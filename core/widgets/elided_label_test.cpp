@@ -141,3 +141,42 @@ TEST(ElidedLabelTest, DrawsInItsRoleAndFollowsTheTheme) {
     AppTheme::apply(&kit.window, AppTheme::darkTheme());
     EXPECT_EQ(label->currentColor(), AppColors::dark().tint);
 }
+
+// An isolated number wraps whole, onto the next line, in either direction;
+// isolated words still break at their spaces.
+TEST(ElidedLabelTest, AnIsolatedNumberIsNeverBrokenAcrossLines) {
+    const QFont font = AppTheme::lightTheme().text.bodyMedium.font();
+    const QFontMetrics fm(font);
+    const QString lri(QChar(0x2066)), pdi(QChar(0x2069));
+    struct Case {
+        QString text;
+        QString isolated;
+        bool whole;
+    };
+    const Case cases[] = {
+        {QStringLiteral("From Clinic · ") + lri + QStringLiteral("+1 415-555-0100") + pdi,
+         QStringLiteral("+1 415-555-0100"), true},
+        {QStringLiteral("من Clinic · ") + lri + QStringLiteral("+44 20 7946 0958") + pdi,
+         QStringLiteral("+44 20 7946 0958"), true},
+        {QStringLiteral("Call ") + lri + QStringLiteral("Front desk team") + pdi,
+         QStringLiteral("Front desk team"), false},
+    };
+    for (const Case& c : cases) {
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            SCOPED_TRACE(c.text.toStdString());
+            const qsizetype open = c.text.indexOf(lri);
+            const qsizetype close = c.text.indexOf(pdi);
+            // Room for the text up to the isolate's first space, and for the
+            // isolated text alone on a line.
+            const int width = std::max(fm.horizontalAdvance(c.text.left(c.text.indexOf(u' ', open))),
+                                       fm.horizontalAdvance(c.isolated)) +
+                              4;
+            const std::vector<WrappedTextLine> lines = wrapTextLines(c.text, font, width, direction);
+            ASSERT_GE(lines.size(), 2u);
+            bool brokenInside = false;
+            for (size_t i = 1; i < lines.size(); ++i)
+                brokenInside = brokenInside || (lines[i].start > open + 1 && lines[i].start <= close);
+            EXPECT_EQ(brokenInside, !c.whole);
+        }
+    }
+}
