@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -45,22 +47,47 @@ public:
     }
 };
 
-// The position slider: the style's track and handle, and the kit's ring all
-// round it while it has the keyboard.
+// The position slider: a thin track, the played part and a small round
+// thumb in the primary text colour, from the start side of the layout, and
+// the kit's ring all round it while it has the keyboard. The thumb stands
+// where the style's handle is, which is what the mouse takes hold of.
 class RingedSlider : public QSlider {
 public:
     using QSlider::QSlider;
 
 protected:
-    void paintEvent(QPaintEvent* event) override {
-        QSlider::paintEvent(event);
-        if (!hasFocus())
-            return;
+    void paintEvent(QPaintEvent*) override {
+        static constexpr qreal kTrack = 4;
+        static constexpr qreal kThumb = 12;
+        const AppColors& colors = AppColors::of(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+        const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+        const qreal y = height() / 2.0;
+        const QRectF track(groove.left() + handle.width() / 2.0, y - kTrack / 2,
+                           std::max(0, groove.width() - handle.width()), kTrack);
+        const bool rtl = isRightToLeft();
+        // Nothing is played on a recording of no known length: the thumb
+        // waits at the start.
+        const qreal x =
+            maximum() > minimum() ? QRectF(handle).center().x() : (rtl ? track.right() : track.left());
+        const QColor played = isEnabled() ? colors.textPrimary : colors.textSecondary;
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors.border);
+        p.drawRoundedRect(track, kTrack / 2, kTrack / 2);
+        p.setBrush(played);
+        p.drawRoundedRect(rtl ? QRectF(QPointF(x, track.top()), track.bottomRight())
+                              : QRectF(track.topLeft(), QPointF(x, track.bottom())),
+                          kTrack / 2, kTrack / 2);
+        p.drawEllipse(QRectF(x - kThumb / 2, y - kThumb / 2, kThumb, kThumb));
+        if (!hasFocus())
+            return;
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), DesignTokens::kInkRadius, DesignTokens::kInkRadius);
-        InteractiveSurface::paintFocusRing(&p, shape, AppColors::of(this), MediaData::of(this).highContrast);
+        InteractiveSurface::paintFocusRing(&p, shape, colors, MediaData::of(this).highContrast);
     }
 };
 
