@@ -129,6 +129,12 @@ TEST_P(InboundAgentsListTest, AReceptionistIsSwitchedOffAndOpenedByTheKeyboard) 
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(waitUntil([&] { return screen->rows().size() == 2; }));
     QApplication::setActiveWindow(&window);
+    // The page hands the keyboard to its first control a turn after its rows
+    // show: the user moves it from there.
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && screen->isAncestorOf(focused);
+    }));
     AppListTile* shop = row(screen, "a1");
     shop->setFocus(Qt::TabFocusReason);
     QTest::keyClick(shop, Qt::Key_Tab);
