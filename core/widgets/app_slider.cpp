@@ -18,7 +18,6 @@ namespace velquin {
 namespace {
 
 constexpr qreal kThumb = 20;
-constexpr qreal kTrack = 4;
 
 class SliderAccessible : public QAccessibleWidget {
 public:
@@ -62,7 +61,8 @@ QString AppSlider::valueText() const {
 QRectF AppSlider::track() const {
     // The thumb stays clear of the focus ring round the slider's box.
     const qreal inset = kThumb / 2 + DesignTokens::kSpace8;
-    return QRectF(inset, height() / 2.0 - kTrack / 2, std::max<qreal>(0, width() - 2 * inset), kTrack);
+    return QRectF(inset, height() / 2.0 - kSliderTrack / 2, std::max<qreal>(0, width() - 2 * inset),
+                  kSliderTrack);
 }
 
 int AppSlider::valueAt(int x) const {
@@ -93,6 +93,19 @@ void AppSlider::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void paintSliderTrack(QPainter* p, const QWidget* slider, const QRectF& track, qreal at, qreal thumb,
+                      const QColor& played) {
+    const qreal radius = track.height() / 2;
+    p->setPen(Qt::NoPen);
+    p->setBrush(AppColors::of(slider).border);
+    p->drawRoundedRect(track, radius, radius);
+    p->setBrush(played);
+    p->drawRoundedRect(slider->isRightToLeft() ? QRectF(QPointF(at, track.top()), track.bottomRight())
+                                               : QRectF(track.topLeft(), QPointF(at, track.bottom())),
+                       radius, radius);
+    p->drawEllipse(QRectF(at - thumb / 2, track.center().y() - thumb / 2, thumb, thumb));
+}
+
 void AppSlider::paintEvent(QPaintEvent*) {
     const AppColors& colors = AppColors::of(this);
     QPainter p(this);
@@ -101,18 +114,7 @@ void AppSlider::paintEvent(QPaintEvent*) {
     const qreal span = maximum() > minimum() ? qreal(value() - minimum()) / (maximum() - minimum()) : 0;
     const qreal offset = t.width() * span;
     const qreal cx = isRightToLeft() ? t.right() - offset : t.left() + offset;
-    p.setPen(Qt::NoPen);
-    p.setBrush(colors.border);
-    p.drawRoundedRect(t, kTrack / 2, kTrack / 2);
-    QColor accent = colors.accent;
-    if (!isEnabled())
-        accent = colors.textSecondary;
-    p.setBrush(accent);
-    const QRectF chosen = isRightToLeft() ? QRectF(QPointF(cx, t.top()), t.bottomRight())
-                                          : QRectF(t.topLeft(), QPointF(cx, t.bottom()));
-    p.drawRoundedRect(chosen, kTrack / 2, kTrack / 2);
-    const QRectF thumb(cx - kThumb / 2, height() / 2.0 - kThumb / 2, kThumb, kThumb);
-    p.drawEllipse(thumb);
+    paintSliderTrack(&p, this, t, cx, kThumb, isEnabled() ? colors.accent : colors.textSecondary);
     // The keyboard's ring goes round the whole slider, as round any control.
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         QPainterPath ring;

@@ -8,7 +8,18 @@
 
 #include <functional>
 
+class QPainter;
+
 namespace velquin {
+
+// The height of the kit's slider tracks.
+inline constexpr qreal kSliderTrack = 4;
+
+// A slider's track as the kit paints it: the track in the border colour,
+// then the part from the slider's start side to at, and a round thumb of
+// that diameter centred on at, in the played colour.
+void paintSliderTrack(QPainter* p, const QWidget* slider, const QRectF& track, qreal at, qreal thumb,
+                      const QColor& played);
 
 class AppSlider : public QSlider {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/design_tokens.h"
 #include "core/widgets/app_card.h"
+#include "core/widgets/app_slider.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/interactive_surface.h"
 #include "features/settings/settings_page.h"
@@ -57,7 +58,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        static constexpr qreal kTrack = 4;
         static constexpr qreal kThumb = 12;
         const AppColors& colors = AppColors::of(this);
         QPainter p(this);
@@ -66,23 +66,13 @@ protected:
         initStyleOption(&opt);
         const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
         const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
-        const qreal y = height() / 2.0;
-        const QRectF track(groove.left() + handle.width() / 2.0, y - kTrack / 2,
-                           std::max(0, groove.width() - handle.width()), kTrack);
-        const bool rtl = isRightToLeft();
+        const QRectF track(groove.left() + handle.width() / 2.0, height() / 2.0 - kSliderTrack / 2,
+                           std::max(0, groove.width() - handle.width()), kSliderTrack);
         // Nothing is played on a recording of no known length: the thumb
         // waits at the start.
-        const qreal x =
-            maximum() > minimum() ? QRectF(handle).center().x() : (rtl ? track.right() : track.left());
-        const QColor played = isEnabled() ? colors.textPrimary : colors.textSecondary;
-        p.setPen(Qt::NoPen);
-        p.setBrush(colors.border);
-        p.drawRoundedRect(track, kTrack / 2, kTrack / 2);
-        p.setBrush(played);
-        p.drawRoundedRect(rtl ? QRectF(QPointF(x, track.top()), track.bottomRight())
-                              : QRectF(track.topLeft(), QPointF(x, track.bottom())),
-                          kTrack / 2, kTrack / 2);
-        p.drawEllipse(QRectF(x - kThumb / 2, y - kThumb / 2, kThumb, kThumb));
+        const qreal x = maximum() > minimum() ? QRectF(handle).center().x()
+                                              : (isRightToLeft() ? track.right() : track.left());
+        paintSliderTrack(&p, this, track, x, kThumb, isEnabled() ? colors.textPrimary : colors.textSecondary);
         if (!hasFocus())
             return;
         QPainterPath shape;
