@@ -494,11 +494,8 @@ protected:
             if (router.currentLocation() != location && !returnTo(location))
                 break;
             // A row that hands the keyboard to its switch gets it back there.
-            QWidget* target = control;
-            while (target && target->focusProxy())
-                target = target->focusProxy();
             if (control && control->isVisible() && QApplication::focusWidget() != control &&
-                QApplication::focusWidget() != target)
+                QApplication::focusWidget() != testing::focusTaker(control))
                 note(QStringLiteral("opened by ") + name, picturePath(QStringLiteral("_open%1").arg(opened)),
                      {{QStringLiteral("focus-after-close"), name,
                        QStringLiteral("the focus went to ") +

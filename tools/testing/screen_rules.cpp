@@ -189,6 +189,12 @@ QString describe(const QWidget* w) {
     return out;
 }
 
+QWidget* focusTaker(QWidget* w) {
+    while (w && w->focusProxy())
+        w = w->focusProxy();
+    return w;
+}
+
 QRect visibleRect(const QWidget* w) {
     if (!w || !w->isVisible())
         return {};
@@ -834,10 +840,8 @@ std::vector<Finding> tabRules(QWidget* window, const QWidget* layer, const TabWa
     // A shown widget that hands its focus to a hidden one takes the Tab key
     // and gives it to nobody: the keyboard stays where it was.
     for (QWidget* w : layerWidgets(layer)) {
-        QWidget* proxy = w->focusProxy();
-        while (proxy && proxy->focusProxy())
-            proxy = proxy->focusProxy();
-        if (proxy && w->isVisible() && w->isEnabled() && (proxy->focusPolicy() & Qt::TabFocus) &&
+        QWidget* proxy = focusTaker(w);
+        if (proxy != w && w->isVisible() && w->isEnabled() && (proxy->focusPolicy() & Qt::TabFocus) &&
             proxy->isEnabled() && !proxy->isVisible()) {
             out.push_back({QStringLiteral("tab-trap"), describe(w),
                            QStringLiteral("hands its focus to the hidden ") + describe(proxy)});
@@ -1103,11 +1107,11 @@ std::vector<Finding> directionRules(QWidget* window, const QWidget* layer,
 
 namespace {
 
-// The first and last columns (window coordinates) where rect shows ink
-// against its commonest colour; nothing when it shows none.
-// The columns the ink of a text's last line spans: the last band of rows
-// with ink, up to the blank rows above it. A line of its own is the whole
-// text; a paragraph's last line rarely fills its box.
+// The first and last columns (window coordinates) where the ink of a
+// text's last line shows in rect against its commonest colour: the last
+// band of rows with ink, up to the blank rows above it; nothing when it
+// shows none. A line of its own is the whole text; a paragraph's last line
+// rarely fills its box.
 std::optional<std::pair<int, int>> lastLineInk(const QImage& image, QRect rect) {
     const QRect px = pixelRect(image, rect);
     if (px.isEmpty())

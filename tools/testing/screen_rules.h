@@ -39,6 +39,9 @@ inline constexpr double kMinRingContrast = 3.0;
 
 // "<class> '<text>'" (or its object name) for a message.
 QString describe(const QWidget* w);
+// The widget that takes the focus given to w: the last of its focus
+// proxies, or w itself when it has none.
+QWidget* focusTaker(QWidget* w);
 
 // A text the user reads, where it is painted (window coordinates, clipped
 // by every container up to the window) and how.
