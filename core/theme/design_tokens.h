@@ -34,6 +34,9 @@ struct DesignTokens {
     static constexpr int kHairline = 1;
     static constexpr int kFocusRing = 2;
     static constexpr int kFocusRingHighContrast = 3;
+    // Room round a focusable entry for the ring's two bands, so that the
+    // ring never covers the entry or its neighbour.
+    static constexpr int kFocusRingRoom = 2 * kFocusRingHighContrast;
     static constexpr int kIconTiny = 12;
     static constexpr int kIconSmall = 16;
     static constexpr int kIconMedium = 20;

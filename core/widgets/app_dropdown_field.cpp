@@ -50,14 +50,12 @@ public:
     }
 };
 
-// Room round the rows for the ring's two bands: the ring never covers an entry.
-constexpr int kRingRoom = 2 * DesignTokens::kFocusRingHighContrast;
-
 } // namespace
 
 AppDropdownList::AppDropdownList(QComboBox* combo) : combo_(combo) {
     setObjectName(QStringLiteral("appDropdownList"));
-    setViewportMargins(kRingRoom, kRingRoom, kRingRoom, kRingRoom);
+    setViewportMargins(DesignTokens::kFocusRingRoom, DesignTokens::kFocusRingRoom,
+                       DesignTokens::kFocusRingRoom, DesignTokens::kFocusRingRoom);
 }
 
 void AppDropdownList::initViewItemOption(QStyleOptionViewItem* option) const {

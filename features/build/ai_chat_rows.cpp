@@ -46,8 +46,6 @@ constexpr int kEarlier = 48;
 constexpr int kDot = 8;
 constexpr int kDotGap = 6;
 constexpr int kBubbleRadius = 20;
-// Room round a text that takes the keyboard for the focus ring's two bands.
-constexpr int kRingRoom = 2 * DesignTokens::kFocusRingHighContrast;
 
 constexpr auto kMarkdown =
     QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML);
@@ -95,7 +93,8 @@ public:
         setPalette(p);
         setAccessibleName(message.text);
         // The text keeps its place; the ring is drawn in the margin round it.
-        setViewportMargins(kRingRoom, kRingRoom, kRingRoom, kRingRoom);
+        setViewportMargins(DesignTokens::kFocusRingRoom, DesignTokens::kFocusRingRoom,
+                           DesignTokens::kFocusRingRoom, DesignTokens::kFocusRingRoom);
         connect(this, &QTextBrowser::anchorClicked, this, [open = std::move(open)](const QUrl& url) {
             if (open)
                 open(url);
@@ -243,7 +242,7 @@ int ChatRowDelegate::textWidthOf(const ChatMessage& m, int width) {
     width = std::max(width, 120);
     if (m.fromUser)
         return std::min(static_cast<int>(0.8 * width), kBubbleMax) - 2 * kPadX;
-    return width - (m.notice ? kIcon + kIconGap : 0) - 2 * kRingRoom;
+    return width - (m.notice ? kIcon + kIconGap : 0) - 2 * DesignTokens::kFocusRingRoom;
 }
 
 bool ChatRowDelegate::isMeasured(const ChatRow& row, int width) const {
@@ -284,7 +283,7 @@ int ChatRowDelegate::estimatedHeight(const ChatRow& row, int width) const {
         mt.bodyLine;
     if (m.fromUser)
         return text + 2 * kPadY + kGap;
-    int y = 2 * kRingRoom + text;
+    int y = 2 * DesignTokens::kFocusRingRoom + text;
     if (m.fundingNotice)
         y += lines(*m.fundingNotice, mt.smallChar) * mt.smallLine + 4;
     if (m.retryNote)
@@ -332,8 +331,8 @@ ChatRowGeometry ChatRowDelegate::geometryOf(const ChatRow& row, int width) const
         g.height = g.bubble.height() + kGap;
         return g;
     }
-    int y = kRingRoom;
-    const int start = (m.notice ? kIcon + kIconGap : 0) + kRingRoom;
+    int y = DesignTokens::kFocusRingRoom;
+    const int start = (m.notice ? kIcon + kIconGap : 0) + DesignTokens::kFocusRingRoom;
     const int textWidth = textWidthOf(m, width);
     if (m.fundingNotice) {
         const int h = smallHeight(*m.fundingNotice, textWidth);
@@ -345,7 +344,7 @@ ChatRowGeometry ChatRowDelegate::geometryOf(const ChatRow& row, int width) const
     g.text = QRect(start, y, textWidth, h);
     if (m.notice)
         g.icon = QRect(0, y, kIcon, kIcon);
-    y += h + kRingRoom;
+    y += h + DesignTokens::kFocusRingRoom;
     if (m.retryNote) {
         y += 4;
         const int nh = smallHeight(*m.retryNote, textWidth);
@@ -512,7 +511,8 @@ QWidget* ChatRowDelegate::controlsFor(const QModelIndex& index, QWidget* parent,
     auto* text =
         new LiveText(m, textThemeOf(view_).bodyMedium.font(), c.textPrimary, c.accent, actions.openLink, box);
     text->setObjectName(QStringLiteral("aiChat.text"));
-    place(text, g.text.adjusted(-kRingRoom, -kRingRoom, kRingRoom, kRingRoom));
+    place(text, g.text.adjusted(-DesignTokens::kFocusRingRoom, -DesignTokens::kFocusRingRoom,
+                                DesignTokens::kFocusRingRoom, DesignTokens::kFocusRingRoom));
     if (!m.notice && !m.fromUser) {
         auto* copy = new QToolButton(box);
         copy->setObjectName(QStringLiteral("aiChat.copy"));

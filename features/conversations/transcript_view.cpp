@@ -39,7 +39,7 @@ constexpr qreal kRadius = 16;
 constexpr qreal kTightRadius = 4;
 // Room round the rows for the focus ring's two bands and the focused
 // bubble's outline inside it.
-constexpr int kRingRoom = 2 * DesignTokens::kFocusRingHighContrast + 2;
+constexpr int kRingRoom = DesignTokens::kFocusRingRoom + 2;
 
 bool isDark(const QWidget* w) {
     const AppThemeData* theme = AppTheme::of(w);
