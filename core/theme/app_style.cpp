@@ -21,6 +21,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <algorithm>
@@ -33,6 +34,48 @@ constexpr qreal kButtonRadius = 12;
 constexpr qreal kFieldRadius = 8;
 constexpr int kMinTarget = 48;
 constexpr int kIndicatorSize = 18;
+
+// A wrapped right-to-left text set against the right edge, as QLabel asks
+// for a plain one: no other flag the painter would act on (QLabel always
+// asks for tabs to be expanded, which matters only where there is one).
+bool wrapsRightToLeftAgainstTheRight(int flags, const QString& text) {
+    const int others = Qt::TextShowMnemonic | Qt::TextHideMnemonic | Qt::TextJustificationForced |
+                       Qt::TextIncludeTrailingSpaces | Qt::TextWrapAnywhere | Qt::TextSingleLine |
+                       Qt::AlignJustify;
+    return (flags & Qt::TextWordWrap) && (flags & Qt::TextForceRightToLeft) && (flags & Qt::AlignRight) &&
+           !(flags & others) && !text.isEmpty() && !text.contains(QLatin1Char('\t'));
+}
+
+// The painter breaks such a text where QLabel measured it, but keeps each
+// line's breaking space inside the right edge on every line but the last.
+// The same lines laid out in the text's own direction all end at the edge.
+void drawWrappedRightToLeft(QPainter* painter, const QRect& rect, int flags, const QString& text) {
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, painter->font());
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    const qreal leading = QFontMetricsF(painter->font()).leading();
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(rect.width());
+        height += leading;
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    qreal y = 0;
+    if (flags & Qt::AlignBottom) {
+        y = rect.height() - height;
+    } else if (flags & Qt::AlignVCenter) {
+        y = (rect.height() - height) / 2;
+    }
+    layout.draw(painter, QPointF(rect.x(), rect.y() + y));
+}
 
 // A translucent role laid over an opaque one, as it shows on screen.
 QColor over(const QColor& top, const QColor& below) {
@@ -344,6 +387,15 @@ void AppStyle::drawIconAndText(const QStyleOptionButton& button, const QColor& c
 
 void AppStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
                             bool enabled, const QString& text, QPalette::ColorRole textRole) const {
+    if (enabled && wrapsRightToLeftAgainstTheRight(flags, text)) {
+        const QPen kept = painter->pen();
+        if (textRole != QPalette::NoRole) {
+            painter->setPen(QPen(palette.brush(textRole), kept.widthF()));
+        }
+        drawWrappedRightToLeft(painter, rect, flags, text);
+        painter->setPen(kept);
+        return;
+    }
     // A label that chose its direction (QLabel does, from its text) keeps it.
     if (flags & (Qt::TextForceLeftToRight | Qt::TextForceRightToLeft)) {
         QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);

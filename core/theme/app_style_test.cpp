@@ -595,3 +595,74 @@ TEST(AppStyleTest, RolesFollowThePaletteBrightness) {
 }
 
 } // namespace
+
+// A wrapped Arabic paragraph stands flush with the side it is set against on
+// every line, not only on its last, and keeps the lines its label measured.
+TEST(AppStyleTest, EveryLineOfAWrappedRightToLeftLabelMeetsItsSide) {
+    struct Case {
+        const char* name;
+        Qt::LayoutDirection direction;
+        Qt::Alignment alignment;
+        bool againstTheRight;
+    };
+    const Case cases[] = {
+        {"leading, right to left", Qt::RightToLeft, Qt::AlignLeading | Qt::AlignTop, true},
+        {"leading, right to left, in the middle", Qt::RightToLeft, Qt::AlignLeading | Qt::AlignVCenter, true},
+        {"right, left to right", Qt::LeftToRight, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop, true},
+        {"trailing, right to left", Qt::RightToLeft, Qt::AlignTrailing | Qt::AlignTop, false},
+        {"left, left to right", Qt::LeftToRight, Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop, false},
+    };
+    const QString paragraph = QStringLiteral(
+        "\u062A\u0639\u0630\u0631 \u062A\u062D\u0645\u064A\u0644 "
+        "\u0627\u0644\u0625\u0639\u062F\u0627\u062F\u0627"
+        "\u062A \u0627\u0644\u0622\u0646. \u062A\u062D\u0642\u0642 \u0645\u0646 "
+        "\u0627\u062A\u0635\u0627\u0644"
+        "\u0643 \u0628\u0627\u0644\u0625\u0646\u062A\u0631\u0646\u062A \u062B\u0645 \u062D\u0627\u0648\u0644 "
+        "\u0645\u0631\u0629 \u0623\u062E\u0631\u0649 \u0628\u0639\u062F \u0642\u0644\u064A\u0644");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.setLayoutDirection(c.direction);
+        AppTheme::apply(&window, AppTheme::lightTheme());
+        // Built alone, then placed, as the screens build it.
+        auto* label = new QLabel(paragraph);
+        label->setWordWrap(true);
+        label->setAlignment(c.alignment);
+        label->setParent(&window);
+        window.show();
+        QApplication::processEvents();
+        const int width = 140;
+        const int height = label->heightForWidth(width); // in the font it took when shown
+        const int extra = (c.alignment & Qt::AlignVCenter) ? 30 : 0;
+        label->setGeometry(0, 0, width, height + extra);
+        window.resize(width, height + extra);
+        QApplication::processEvents();
+        const QImage image = label->grab().toImage();
+        const QColor ground = image.pixelColor(0, image.height() - 1);
+        const int lineHeight = label->fontMetrics().lineSpacing();
+        const int lines = height / lineHeight;
+        ASSERT_GE(lines, 3) << "the paragraph wraps: " << height << " px in lines of " << lineHeight;
+        for (int i = 0; i < lines; ++i) {
+            SCOPED_TRACE(i);
+            int left = width;
+            int right = -1;
+            for (int y = extra / 2 + i * lineHeight; y < extra / 2 + (i + 1) * lineHeight; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const QColor p = image.pixelColor(x, y);
+                    if (std::abs(p.red() - ground.red()) + std::abs(p.green() - ground.green()) +
+                            std::abs(p.blue() - ground.blue()) >
+                        200) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            }
+            ASSERT_GE(right, 0) << "each line the label measured holds text";
+            if (c.againstTheRight) {
+                EXPECT_GE(right, width - 3);
+            } else {
+                EXPECT_LE(left, 2);
+            }
+        }
+    }
+}
