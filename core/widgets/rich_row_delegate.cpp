@@ -248,11 +248,13 @@ RichRowGeometry layoutRichRow(const RichRow& row, const QRect& rect, Qt::LayoutD
         badgeWidths.push_back(badgeWidth(advanceIn(texts, badgeSlot, m.badge, b.text), m.badgeHeight));
         badgesWidth += T::kBadgeGap + badgeWidths.back();
     }
-    const int titleRoom = std::max(0, titleEnd - start - badgesWidth);
     const qreal titleAdvance = row.emphasized
                                    ? advanceIn(texts, titleEmphasizedSlot, m.titleEmphasized, row.title)
                                    : advanceIn(texts, titleSlot, m.title, row.title);
-    const int titleWidth = std::min(titleRoom, qRound(titleAdvance) + 1);
+    // Where both cannot fit, the badges give way down to half the line and
+    // shorten: a long status never hides what the row is.
+    const int line = std::max(0, titleEnd - start);
+    const int titleWidth = std::min(qRound(titleAdvance) + 1, std::max(line - badgesWidth, line / 2));
     g.title = put(QRect(start, y, titleWidth, m.titleLine));
     int bx = start + titleWidth;
     for (const int badge : badgeWidths) {

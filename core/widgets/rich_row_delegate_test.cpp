@@ -185,6 +185,46 @@ TEST(RichRowLayoutTest, PartsKeepTheirPlacesAndMirrorRightToLeft) {
     EXPECT_EQ(g.trailing.size(), QSize(RichRowTokens::kChevron, RichRowTokens::kChevron));
 }
 
+// A long status (a German or Arabic one in a narrow list) shortens rather
+// than leave the title no room; a short one leaves the title the rest.
+TEST(RichRowLayoutTest, ATitleKeepsHalfItsLineBesideALongBadge) {
+    const RichRowMetrics m = metricsAt();
+    struct Case {
+        const char* name;
+        QString badge;
+        Qt::LayoutDirection direction;
+    };
+    const Case cases[] = {
+        {"long badge", QStringLiteral("In der Warteschlange"), Qt::LeftToRight},
+        {"long badge, right to left",
+         QStringLiteral("في قائمة "
+                        "الانتظار"),
+         Qt::RightToLeft},
+        {"short badge", QStringLiteral("3"), Qt::LeftToRight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichRow row;
+        row.id = QStringLiteral("job");
+        row.title = QStringLiteral("Remind the Friday group of their fasting blood tests");
+        row.badges = {{c.badge, RichRowTone::neutral, false}};
+        row.trailing = RichRowTrailing::chevron;
+        const QRect rect(0, 0, 200, richRowHeight(row, m));
+        const RichRowGeometry g = layoutRichRow(row, rect, c.direction, m);
+        ASSERT_EQ(g.badges.size(), 1u);
+        const QRect& badge = g.badges[0];
+        // The title and the badge share the line up to the chevron, the
+        // title at least half of it (the badge's share holds a gap too).
+        EXPECT_GE(g.title.width(), badge.width() - DesignTokens::kSpace8);
+        EXPECT_FALSE(g.title.intersects(badge));
+        EXPECT_FALSE(badge.intersects(g.trailing));
+        EXPECT_GT(badge.width(), 0);
+        if (c.badge.size() == 1) {
+            EXPECT_GT(g.title.width(), 4 * badge.width()) << "a short badge takes only its own width";
+        }
+    }
+}
+
 TEST(RichRowTextTest, AssistiveTechnologyHearsTheRowAndItsActions) {
     RichRow row = threadRow({QStringLiteral("t1"), QStringLiteral("Ada"), QStringLiteral("See you"), 2});
     row.chips = {{QStringLiteral("Work")}};
