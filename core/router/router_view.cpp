@@ -5,6 +5,7 @@
 #include "core/router/modal_focus_trap.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/design_tokens.h"
+#include "core/widgets/empty_state.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/tab_order.h"
 #include "l10n/app_localizations.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QEasingCurve>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -291,10 +291,21 @@ QWidget* RouterView::currentPage() const {
 
 QWidget* RouterView::buildPage(const RouteEntry& entry) {
     if (entry.isError) {
-        auto* label = new QLabel(catalogueFor(this).coreErrorUnexpected(), this);
-        label->setObjectName(QStringLiteral("router.error"));
-        label->setAlignment(Qt::AlignCenter);
-        return label;
+        // A location no route knows (an old link, say) is no dead end: its
+        // one control leads back, or home when there is nothing below.
+        const AppLocalizations t = catalogueFor(this);
+        QPointer<AppRouter> router = router_;
+        auto* page = new EmptyState({.title = t.coreErrorUnexpected(),
+                                     .actionLabel = t.commonBack(),
+                                     .onAction =
+                                         [router] {
+                                             if (router && !router->pop()) {
+                                                 router->go(QStringLiteral("/"));
+                                             }
+                                         }},
+                                    this);
+        page->setObjectName(QStringLiteral("router.error"));
+        return page;
     }
     const RouteDefinition& route = routeTable()[static_cast<size_t>(entry.match->leaf())];
     if (route.shell == RouteShell::scaffold) {

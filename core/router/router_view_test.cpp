@@ -77,6 +77,32 @@ TEST_P(RouterViewTest, PagesFollowTheStackOverTheBackground) {
     EXPECT_EQ(view->currentPage()->objectName(), QStringLiteral("router.error"));
 }
 
+// A location that no route knows says so and leads back by the keyboard,
+// or home when nothing is below it.
+TEST_P(RouterViewTest, AnUnknownLocationLeadsBackOrHome) {
+    reduceMotion(true);
+    router.go(QStringLiteral("/settings"));
+    router.push(QStringLiteral("/settings/nowhere"));
+    QWidget* error = view->currentPage();
+    ASSERT_EQ(error->objectName(), QStringLiteral("router.error"));
+    auto* back = error->findChild<QPushButton*>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->text(), QStringLiteral("Back"));
+    EXPECT_TRUE(back->isVisible());
+    back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(back, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/settings"));
+
+    router.go(QStringLiteral("/nowhere"));
+    back = view->currentPage()->findChild<QPushButton*>();
+    ASSERT_NE(back, nullptr);
+    back->click();
+    QApplication::processEvents();
+    EXPECT_NE(router.currentLocation(), QStringLiteral("/nowhere"));
+    EXPECT_NE(view->currentPage()->objectName(), QStringLiteral("router.error"));
+}
+
 TEST_P(RouterViewTest, TransitionsTakeTheMotionTokens) {
     reduceMotion(false);
     router.go(QStringLiteral("/splash"));
