@@ -616,17 +616,26 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
 
 INSTANTIATE_TEST_SUITE_P(Routes, ScreenCheck, ::testing::ValuesIn(screenCases()), caseName);
 
-// A route added to the table is a route the check opens.
-TEST(ScreenCheckRoutes, EveryRowOfTheRouteTableIsOpened) {
+// A route added to the table is a route the check opens, and a route gone
+// from it is no longer opened (it would show only the router's error page).
+TEST(ScreenCheckRoutes, EveryRowOfTheRouteTableIsOpenedAndNothingElse) {
+    const auto& checked = testing::checkRoutes();
+    const auto& table = routeTable();
     QStringList missing;
-    for (const RouteDefinition& row : routeTable()) {
-        const auto& checked = testing::checkRoutes();
+    for (const RouteDefinition& row : table) {
         const bool opened = std::any_of(checked.begin(), checked.end(),
                                         [&](const CheckRoute& r) { return r.pattern == row.pattern; });
         if (!opened && !testing::routesWithoutAPage().contains(row.pattern))
             missing << row.pattern;
     }
     EXPECT_EQ(missing, QStringList{});
+    QStringList stale;
+    for (const CheckRoute& r : checked) {
+        if (std::none_of(table.begin(), table.end(),
+                         [&](const RouteDefinition& row) { return row.pattern == r.pattern; }))
+            stale << r.pattern;
+    }
+    EXPECT_EQ(stale, QStringList{});
 }
 
 // The pairwise cover: every route and every state meets each theme,

@@ -156,7 +156,6 @@ const std::vector<CheckRoute>& checkRoutes() {
         {QStringLiteral("/settings/security/activity"), QStringLiteral("/settings/security/activity"),
          Open::push},
         {QStringLiteral("/settings/billing"), QStringLiteral("/settings/billing"), Open::push},
-        {QStringLiteral("/settings/plan-change"), QStringLiteral("/settings/plan-change"), Open::push},
         {QStringLiteral("/settings/restore"), QStringLiteral("/settings/restore"), Open::push},
         {QStringLiteral("/inbound-agents"), QStringLiteral("/inbound-agents"), Open::push},
         {QStringLiteral("/inbound-agents/recording-optouts"),
