@@ -60,12 +60,14 @@ void drawWrappedRightToLeft(QPainter* painter, const QRect& rect, int flags, con
     layout.setTextOption(option);
     const qreal leading = QFontMetricsF(painter->font()).leading();
     qreal height = 0;
+    qreal widest = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(rect.width());
         height += leading;
         line.setPosition(QPointF(0, height));
         height += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
     }
     layout.endLayout();
     qreal y = 0;
@@ -74,7 +76,14 @@ void drawWrappedRightToLeft(QPainter* painter, const QRect& rect, int flags, con
     } else if (flags & Qt::AlignVCenter) {
         y = (rect.height() - height) / 2;
     }
+    // As the painter does, a text larger than its box is cut at the box.
+    const bool clip = !(flags & Qt::TextDontClip) && (height > rect.height() || widest > rect.width());
+    painter->save();
+    if (clip) {
+        painter->setClipRect(rect, Qt::IntersectClip);
+    }
     layout.draw(painter, QPointF(rect.x(), rect.y() + y));
+    painter->restore();
 }
 
 // A translucent role laid over an opaque one, as it shows on screen.

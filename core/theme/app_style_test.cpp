@@ -666,3 +666,39 @@ TEST(AppStyleTest, EveryLineOfAWrappedRightToLeftLabelMeetsItsSide) {
         }
     }
 }
+
+// A wrapped Arabic paragraph taller than its label is cut at the label's
+// text box, as every other label's text is: nothing shows in its margin.
+TEST(AppStyleTest, AWrappedRightToLeftLabelTallerThanItsBoxStaysInsideIt) {
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    AppTheme::apply(&window, AppTheme::lightTheme());
+    auto* label = new QLabel(QStringLiteral("\u062A\u0639\u0630\u0631 \u062A\u062D\u0645\u064A\u0644 "
+                                            "\u0627\u0644\u0625\u0639\u062F\u0627\u062F\u0627"
+                                            "\u062A \u0627\u0644\u0622\u0646. \u062A\u062D\u0642\u0642 "
+                                            "\u0645\u0646 \u0627\u062A\u0635\u0627\u0644"
+                                            "\u0643 \u0628\u0627\u0644\u0625\u0646\u062A\u0631\u0646\u062A "
+                                            "\u062B\u0645 \u062D\u0627\u0648\u0644"));
+    label->setWordWrap(true);
+    label->setMargin(10);
+    label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    label->setParent(&window);
+    window.show();
+    QApplication::processEvents();
+    const int width = 140;
+    label->setGeometry(0, 0, width, label->heightForWidth(width) / 2);
+    window.resize(width, label->height());
+    QApplication::processEvents();
+    const QImage image = label->grab().toImage();
+    const QColor ground = image.pixelColor(0, 0);
+    int inked = 0;
+    for (int y = image.height() - 10; y < image.height(); ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QColor p = image.pixelColor(x, y);
+            inked += std::abs(p.red() - ground.red()) + std::abs(p.green() - ground.green()) +
+                         std::abs(p.blue() - ground.blue()) >
+                     60;
+        }
+    }
+    EXPECT_EQ(inked, 0) << "pixels of text in the bottom margin";
+}
