@@ -129,14 +129,18 @@ TEST_P(InboundAgentsListTest, AReceptionistIsSwitchedOffAndOpenedByTheKeyboard) 
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(waitUntil([&] { return screen->rows().size() == 2; }));
     QApplication::setActiveWindow(&window);
-    // The page hands the keyboard to its first control a turn after its rows
-    // show: the user moves it from there.
+    // The page hands the keyboard to its first control a turn or more after
+    // its rows show: the user starts from the row once the keyboard stays
+    // where they put it.
+    AppListTile* shop = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        QWidget* focused = QApplication::focusWidget();
-        return focused && screen->isAncestorOf(focused);
+        shop = row(screen, "a1");
+        if (!shop)
+            return false;
+        shop->setFocus(Qt::TabFocusReason);
+        QTest::qWait(50);
+        return QApplication::focusWidget() == shop && row(screen, "a1") == shop;
     }));
-    AppListTile* shop = row(screen, "a1");
-    shop->setFocus(Qt::TabFocusReason);
     QTest::keyClick(shop, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), shop->toggle()) << "the switch is a stop of its own";
 
