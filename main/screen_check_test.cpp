@@ -15,6 +15,7 @@
 #include "core/widgets/pull_to_refresh.h"
 #include "core/widgets/recovery_views.h"
 #include "core/widgets/screen_base.h"
+#include "core/widgets/shimmer.h"
 #include "main/app_root.h"
 #include "main/screen_check_known_faults.h"
 #include "main/screen_check_test_support.h"
@@ -319,6 +320,19 @@ protected:
                    QStringLiteral("has the focus, outside the page")}});
     }
 
+    // Once every read has answered, nothing on the page still shimmers as
+    // if its data were on the way.
+    void checkLoadingEnded(QWidget* layer) {
+        if (param().state == ScreenState::loading)
+            return;
+        for (ShimmerLoading* shimmer : layer->findChildren<ShimmerLoading*>()) {
+            if (shimmer->isLoading() && shimmer->isVisible() && !testing::visibleRect(shimmer).isEmpty())
+                note(QStringLiteral("page"), picturePath(),
+                     {{QStringLiteral("still-loading"), testing::describe(shimmer),
+                       QStringLiteral("shimmers after every read has answered")}});
+        }
+    }
+
     // F5 reads the page again where it says so.
     void checkReload() {
         if (param().state != ScreenState::loaded)
@@ -604,6 +618,7 @@ TEST_P(ScreenCheck, WhatTheUserGets) {
     // had no control at first hands it on when its controls come.
     checkFirstField(layer, root->focusWidget(), QStringLiteral("page"), picture);
     checkFocusAfterFailure();
+    checkLoadingEnded(layer);
     checkTab(root, layer, QStringLiteral("page"), picture);
     lap("tab");
     checkReload();

@@ -152,7 +152,7 @@ void DeviceManagementScreen::render() {
     heading_->setText(t.devicesDevicemanagementscreenDeviceLimitReached());
     body_->setVisible(s.devices.has_value());
     body_->setText(t.deviceLimitReachedBody(s.deviceLimit, QString::number(s.activeCount)));
-    pending_->setVisible(!s.devices);
+    pending_->setVisible(!s.devices && !s.error);
     signOut_->setText(t.devicesDevicemanagementscreenSignOutInstead());
 
     auto* area = new QWidget;

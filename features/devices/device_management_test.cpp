@@ -7,6 +7,7 @@
 #include "core/widgets/app_list_tile.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/recovery_views.h"
+#include "core/widgets/shimmer.h"
 #include "l10n/app_localizations.h"
 
 namespace velquin {
@@ -228,6 +229,30 @@ TEST_F(DeviceManagementTest, AFailedReloadKeepsTheRowsUnderTheErrorAndAMissingLi
     ASSERT_TRUE(waitUntil([&] { return screen->state().devices && screen->state().devices->empty(); }));
     EXPECT_EQ(screen->listArea()->findChild<RecoveryErrorView*>(), nullptr);
     EXPECT_TRUE(screen->tiles().isEmpty());
+}
+
+// A first read that fails says so; the lines of the limit text do not
+// shimmer on as if it were still on the way.
+TEST_F(DeviceManagementTest, AFailedFirstReadShowsNothingStillLoading) {
+    service.onSequence("GET", kDevices,
+                       {ScriptedResponse::json(500, {{"error", "x"}}), ScriptedResponse::json(200, deviceList())});
+    DeviceManagementScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const auto shimmering = [&] {
+        int shown = 0;
+        for (const ShimmerLoading* s : screen->findChildren<ShimmerLoading*>())
+            shown += s->isLoading() && s->isVisibleTo(screen) ? 1 : 0;
+        return shown;
+    };
+    ASSERT_TRUE(waitUntil([&] { return screen->state().error != nullptr && !screen->state().loading; }));
+    RecoveryErrorView* error = screen->listArea()->findChild<RecoveryErrorView*>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(shimmering(), 0);
+    EXPECT_FALSE(screen->bodyLabel()->isVisibleTo(screen));
+    click(error->retryButton());
+    ASSERT_TRUE(waitUntil([&] { return screen->tiles().size() == 3; }));
+    EXPECT_EQ(shimmering(), 0);
+    EXPECT_TRUE(screen->bodyLabel()->isVisibleTo(screen));
 }
 
 TEST_F(DeviceManagementTest, SignOutInsteadEndsTheSession) {
