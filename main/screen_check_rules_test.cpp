@@ -387,5 +387,31 @@ TEST(ScreenCatalogueTest, EnglishLeftInAnotherLanguageIsFoundButTheAccountsOwnTe
     EXPECT_FALSE(german.leftInEnglish(QStringLiteral("Retry"))) << "a name the account carries";
 }
 
+// A failure shortened to fit its row cannot be read; a name may be.
+TEST_F(ScreenRulesTest, AShortenedFailureIsFoundAndAShortenedNameIsNot) {
+    CatalogueTexts german(QString::fromStdString(checkoutDir()), QStringLiteral("de"));
+    const QString failure = QStringLiteral("Integrationen konnten nicht geladen werden");
+    ASSERT_TRUE(german.isFailure(failure));
+    const QString name = QStringLiteral("Ada Lovelace, Analytical Engines Limited");
+    ASSERT_FALSE(german.isFailure(name));
+    auto* narrowFailure = new ElidedLabel(failure, AppTheme::lightTheme().text.titleSmall, &AppColors::textPrimary);
+    auto* wideFailure = new ElidedLabel(failure, AppTheme::lightTheme().text.titleSmall, &AppColors::textPrimary);
+    auto* narrowName = new ElidedLabel(name, AppTheme::lightTheme().text.titleSmall, &AppColors::textPrimary);
+    narrowFailure->setParent(&window);
+    wideFailure->setParent(&window);
+    narrowName->setParent(&window);
+    narrowFailure->setGeometry(10, 10, 120, 24);
+    window.resize(700, 300);
+    wideFailure->setGeometry(10, 50, 680, 24);
+    narrowName->setGeometry(10, 90, 120, 24);
+    ASSERT_NO_FATAL_FAILURE(show());
+    ASSERT_TRUE(narrowName->isElided());
+    ASSERT_FALSE(wideFailure->isElided());
+    const std::vector<Finding> found = failureTextRules(&window, german);
+    ASSERT_EQ(found.size(), 1u) << rulesOf(found).join(u'\n').toStdString();
+    EXPECT_EQ(found[0].rule, QStringLiteral("failure-cut"));
+    EXPECT_EQ(found[0].element, describe(narrowFailure));
+}
+
 } // namespace
 } // namespace velquin::testing

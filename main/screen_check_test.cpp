@@ -253,6 +253,7 @@ protected:
         if (tag() == QLatin1String("ar"))
             note(surface, picture, testing::directionRules(window, layer, texts));
         note(surface, picture, testing::accessibilityRules(window, layer, tag(), catalogue.get()));
+        note(surface, picture, testing::failureTextRules(layer, *catalogue));
     }
     // The first field takes the focus when the page or sheet opens.
     void checkFirstField(QWidget* layer, QWidget* focused, const QString& surface, const QString& picture) {

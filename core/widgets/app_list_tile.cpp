@@ -146,6 +146,7 @@ void AppListTile::rebuild() {
     middle->addStretch();
     title_ = new ElidedLabel(params_.title, text.titleSmall, &AppColors::textPrimary, this);
     title_->setColor([this](const AppColors& c) { return params_.enabled ? c.textPrimary : c.textDisabled; });
+    title_->setMaxLines(params_.titleMaxLines);
     middle->addWidget(keep(title_));
     subtitle_ = nullptr;
     pending_ = nullptr;

@@ -27,6 +27,8 @@ struct AppListTileParams {
     // Leading content; wins over icon. The row takes ownership.
     QWidget* leading = nullptr;
     QString title;
+    // Line limit of the title (with an ellipsis); 0 wraps it freely.
+    int titleMaxLines = 1;
     std::optional<QString> subtitle;
     // Line limit of the subtitle (with an ellipsis); it wraps freely when absent.
     std::optional<int> subtitleMaxLines;

@@ -307,6 +307,8 @@ QWidget* IntegrationsScreen::appsSection() {
         failed.icon = icon_glyphs::alertOutline;
         failed.iconColor = [](const AppColors& colors) { return colors.warning; };
         failed.title = t.integrationsMcpLoadFailed();
+        // A failure is read whole, however narrow the column.
+        failed.titleMaxLines = 0;
         auto* retry = new QPushButton(t.commonRetry());
         retry->setObjectName(QStringLiteral("integrations.appsRetry"));
         retry->setProperty("variant", QStringLiteral("text"));

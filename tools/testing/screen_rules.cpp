@@ -914,6 +914,9 @@ CatalogueTexts::CatalogueTexts(const QString& sourceDir, const QString& tag) {
             continue;
         const QString english = it.value().toString();
         const QString theirs = other.value(it.key()).toString();
+        static const QRegularExpression failureKey(QStringLiteral("(Failed|Error|Fail|Unavailable)"));
+        if (!english.contains(u'{') && failureKey.match(it.key()).hasMatch())
+            failures_.insert((theirs.isEmpty() ? english : theirs).trimmed());
         if (theirs.isEmpty() || theirs == english)
             continue;
         // Plural and choice messages are left aside; simple placeholders
@@ -1184,6 +1187,19 @@ std::vector<Finding> placementRules(const QImage& source, const std::vector<Show
                      .arg(onLeft ? QStringLiteral("left") : QStringLiteral("right"),
                           side == Qt::AlignRight ? QStringLiteral("right") : QStringLiteral("left"))});
         }
+    }
+    return out;
+}
+
+std::vector<Finding> failureTextRules(const QWidget* layer, const CatalogueTexts& catalogue) {
+    std::vector<Finding> out;
+    for (const QWidget* w : layerWidgets(layer)) {
+        const auto* label = qobject_cast<const ElidedLabel*>(w);
+        if (label && shownNow(label) && label->isElided() &&
+            catalogue.isFailure(label->text()))
+            out.push_back({QStringLiteral("failure-cut"), describe(label),
+                           QStringLiteral("the failure ") + quoted(label->text()) +
+                               QStringLiteral(" is shortened")});
     }
     return out;
 }

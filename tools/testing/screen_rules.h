@@ -148,8 +148,11 @@ public:
     // is no text of the account's own, which stays as it was written).
     bool leftInEnglish(const QString& text) const;
     void setAccountTexts(QSet<QString> texts) { accountTexts_ = std::move(texts); }
+    // A message of the catalogue that tells of a failure, in the language.
+    bool isFailure(const QString& text) const { return failures_.contains(text.trimmed()); }
 
 private:
+    QSet<QString> failures_;
     QSet<QString> translated_;
     QSet<QString> accountTexts_;
     // Templates with placeholders: the text before the first, and the whole.
@@ -172,6 +175,9 @@ std::vector<Finding> placementRules(const QImage& image, const std::vector<Shown
 // or scrolled away reports itself shown, list rows carry their text.
 std::vector<Finding> accessibilityRules(QWidget* window, const QWidget* layer, const QString& tag,
                                         const CatalogueTexts* catalogue);
+
+// Rule 8 too: a failure is read whole; no failure message is shortened.
+std::vector<Finding> failureTextRules(const QWidget* layer, const CatalogueTexts& catalogue);
 
 // Rule 9: nothing but the program's window (and its popups) shows as a
 // window of its own. A widget shown before it is placed does, for a moment,
