@@ -672,22 +672,35 @@ RingMeasure measureRing(QWidget* window, QWidget* w, const QImage& unfocused, co
     if (!w->hasFocus())
         focus();
     // Of a control a scrolled page shows in part, the part in view.
-    m.area = QRect(at->mapTo(window, frame.topLeft()), frame.size())
-                 .adjusted(-kRingMargin, -kRingMargin, kRingMargin, kRingMargin)
-                 .intersected(visibleRect(at).adjusted(-kRingMargin, -kRingMargin, kRingMargin, kRingMargin))
-                 .intersected(window->rect());
+    const auto areaNow = [&] {
+        return QRect(at->mapTo(window, frame.topLeft()), frame.size())
+            .adjusted(-kRingMargin, -kRingMargin, kRingMargin, kRingMargin)
+            .intersected(visibleRect(at).adjusted(-kRingMargin, -kRingMargin, kRingMargin, kRingMargin))
+            .intersected(window->rect());
+    };
+    m.area = areaNow();
     if (m.area.isEmpty())
         return m;
     // The page may have scrolled since the window's unfocused picture (the
     // walk brings each stop into view), and a ring may fade: the ring counts
     // against the unfocused picture or against the area unfocused where it
-    // lies now, whichever shows it.
-    const QImage before = unfocused.copy(QRect(m.area.topLeft() * dpr, m.area.size() * dpr));
-    w->clearFocus();
-    window->setAttribute(Qt::WA_KeyboardFocusChange, false);
-    QApplication::processEvents();
-    const QImage here = window->grab(m.area).toImage().convertToFormat(before.format());
-    focus();
+    // lies now, whichever shows it. A page that lays itself out by where the
+    // focus came from may place the control elsewhere when the focus comes
+    // back: it is measured again where it then stands.
+    QImage before;
+    QImage here;
+    for (int pass = 0; pass < 2; ++pass) {
+        before = unfocused.copy(QRect(m.area.topLeft() * dpr, m.area.size() * dpr));
+        w->clearFocus();
+        window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        QApplication::processEvents();
+        here = window->grab(m.area).toImage().convertToFormat(before.format());
+        focus();
+        const QRect now = areaNow();
+        if (now == m.area || now.isEmpty())
+            break;
+        m.area = now;
+    }
     m.focused = window->grab(m.area).toImage().convertToFormat(before.format());
     // The strongest change on each side, the weakest side counting.
     const int band = static_cast<int>((kRingMargin + kRingBand) * dpr);
