@@ -1,7 +1,10 @@
 #include "main/screen_check_test_support.h"
 
+#include "core/jobs/job_template.h"
 #include "core/models/server_contact.h"
 #include "features/auth/device_challenge_args.h"
+#include "features/jobs/edit_job_template_screen.h"
+#include "tools/fake_service/stand_in_account_impl.h"
 
 #include <QCoreApplication>
 
@@ -186,8 +189,17 @@ const std::vector<CheckRoute>& checkRoutes() {
         {QStringLiteral("/job/:id"), QStringLiteral("/job/job-multi"), Open::push, {}, true},
         {QStringLiteral("/job-templates"), QStringLiteral("/job-templates"), Open::push},
         {QStringLiteral("/job-templates/new"), QStringLiteral("/job-templates/new"), Open::push},
-        {QStringLiteral("/job-templates/edit/:id"), QStringLiteral("/job-templates/edit/tpl-mine"),
-         Open::push},
+        {QStringLiteral("/job-templates/edit/:id"), QStringLiteral("/job-templates/edit/tpl-mine"), Open::push,
+         [] {
+             // The page edits only a template handed over, as the list hands
+             // over one of the account's own.
+             const Json account = fake::sampleAccount(std::time(nullptr), "", 0);
+             for (const Json& t : account["job_templates"]) {
+                 if (t.value("template_id", "") == "tpl-mine")
+                     return QVariant::fromValue(jobs::JobTemplate::fromJson(t));
+             }
+             return QVariant();
+         }},
         {QStringLiteral("/sms/:phone"), QStringLiteral("/sms/%2B14155550123"), Open::push, {}, true},
         {QStringLiteral("/conversation/:id"), QStringLiteral("/conversation/conv-ai"), Open::push},
         {QStringLiteral("/actions/edit-categories"), QStringLiteral("/actions/edit-categories"), Open::push},
