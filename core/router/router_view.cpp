@@ -49,8 +49,12 @@ protected:
                 finish(false);
             return false;
         }
-        if (page_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
-            finish(!page_->window()->focusWidget());
+        if (page_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) {
+            // A control of the page that went (the page this one covers)
+            // may keep the keyboard while hidden: that is nowhere too.
+            const QWidget* focused = page_->window()->focusWidget();
+            finish(!focused || !focused->isVisible());
+        }
         return false;
     }
 

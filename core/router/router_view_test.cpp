@@ -432,6 +432,35 @@ TEST_P(RouterViewTest, TabFollowsThePageAsItReadsAfterItAddsControlsLate) {
     EXPECT_EQ(QApplication::focusWidget(), bottom);
 }
 
+// A page pushed while it still reads covers the page that held the
+// keyboard; its first control, once it comes, takes it.
+TEST_P(RouterViewTest, APagePushedWhileReadingTakesTheKeyboardWhenItsFirstControlComes) {
+    reduceMotion(true);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    router.go(QStringLiteral("/settings"));
+    QWidget* below = view->currentPage();
+    auto* belowColumn = new QVBoxLayout(below);
+    auto* field = new QLineEdit;
+    belowColumn->addWidget(field);
+    QApplication::processEvents();
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    router.push(QStringLiteral("/settings/about"));
+    QWidget* page = view->currentPage();
+    ASSERT_NE(page, below);
+    QApplication::processEvents();
+    ASSERT_FALSE(field->isVisible());
+    // Its answer came: the page shows its controls.
+    auto* column = new QVBoxLayout(page);
+    auto* first = new QPushButton(QStringLiteral("Licences"));
+    column->addWidget(first);
+    first->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == first; }, 1000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+}
+
 TEST_P(RouterViewTest, APagePushedFromAModalCoversItUntilTheUserComesBack) {
     reduceMotion(true);
     router.go(QStringLiteral("/settings"));
