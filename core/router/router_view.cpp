@@ -166,6 +166,21 @@ void AuthShell::setScreen(QWidget* screen) {
     relayout();
 }
 
+int AuthShell::heroWidth() const {
+    const int room = width() - 1;
+    const int needed = screen_ ? screen_->minimumSizeHint().width() : 0;
+    return std::max(std::min(room * 5 / 9, room - needed), room / 3);
+}
+
+bool AuthShell::event(QEvent* e) {
+    // The screen asks for other room (its form grew or shrank).
+    if (e->type() == QEvent::LayoutRequest) {
+        relayout();
+        update();
+    }
+    return QWidget::event(e);
+}
+
 void AuthShell::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     relayout();
@@ -176,8 +191,8 @@ void AuthShell::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), AppColors::of(this).background);
     if (hero_ && hero_->isVisible()) {
         // The 1-pixel divider between the hero and the screen.
-        const int heroWidth = (width() - 1) * 5 / 9;
-        const int x = layoutDirection() == Qt::RightToLeft ? width() - heroWidth - 1 : heroWidth;
+        const int hero = heroWidth();
+        const int x = layoutDirection() == Qt::RightToLeft ? width() - hero - 1 : hero;
         p.fillRect(QRect(x, 0, 1, height()), AppColors::of(this).selectedFill);
     }
 }
@@ -189,11 +204,10 @@ void AuthShell::relayout() {
     if (!screen_)
         return;
     if (wide) {
-        // The hero on the leading side, five ninths of the width.
-        const int heroWidth = (width() - 1) * 5 / 9;
+        const int hero = heroWidth();
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        hero_->setGeometry(rtl ? width() - heroWidth : 0, 0, heroWidth, height());
-        screen_->setGeometry(rtl ? 0 : heroWidth + 1, 0, width() - heroWidth - 1, height());
+        hero_->setGeometry(rtl ? width() - hero : 0, 0, hero, height());
+        screen_->setGeometry(rtl ? 0 : hero + 1, 0, width() - hero - 1, height());
     } else {
         screen_->setGeometry(rect());
     }

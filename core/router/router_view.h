@@ -29,7 +29,12 @@ public:
     QWidget* screen() const { return screen_; }
     bool showsHero() const { return hero_ && hero_->isVisible(); }
 
+    // Five ninths of the width on the leading side, less where the screen
+    // needs more than the rest (down to a third).
+    int heroWidth() const;
+
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

@@ -3,6 +3,8 @@
 #include "core/router/post_auth_gate.h"
 #include "core/router/router_view.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/design_tokens.h"
+#include "core/widgets/auth_split_layout.h"
 #include "core/widgets/pull_to_refresh.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
@@ -199,6 +201,49 @@ TEST_P(RouterViewTest, TheSignInShellShowsItsHeroOnlyWhenExpanded) {
     QApplication::processEvents();
     EXPECT_FALSE(shell->showsHero());
     EXPECT_EQ(shell->screen()->width(), 800);
+    AuthShell::setHeroBuilder(nullptr);
+}
+
+// A sign-in form wider than the screen's share (a longer language) takes
+// room from the hero: its card stands whole, with its padding on both sides.
+TEST_P(RouterViewTest, AWideSignInFormTakesRoomFromTheHero) {
+    reduceMotion(true);
+    window.resize(1024, 768);
+    view->setGeometry(window.rect());
+    AuthShell::setHeroBuilder([] { return new QLabel(QStringLiteral("hero")); });
+    router.go(QStringLiteral("/login"));
+    auto* shell = dynamic_cast<AuthShell*>(view->currentPage());
+    ASSERT_NE(shell, nullptr);
+    auto* form = new QWidget;
+    auto* formColumn = new QVBoxLayout(form);
+    formColumn->setContentsMargins(0, 0, 0, 0);
+    auto* line = new QWidget;
+    line->setMinimumSize(400, 20);
+    formColumn->addWidget(line);
+    auto* column = new QVBoxLayout(shell->screen());
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* split = new AuthSplitLayout(form);
+    column->addWidget(split);
+    const int room = window.width() - 1;
+    const auto cardInScreen = [&] {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const QWidget* card = split->findChild<QWidget*>(QStringLiteral("auth.form.card"));
+        return card ? QRect(card->mapTo(shell->screen(), QPoint()), card->size()) : QRect();
+    };
+    QRect card = cardInScreen();
+    ASSERT_TRUE(split->inCard());
+    EXPECT_LT(shell->heroWidth(), room * 5 / 9);
+    EXPECT_EQ(card.width(), 400 + 2 * SignInTokens::cardPadding);
+    EXPECT_GE(card.left(), SignInTokens::wideSidePadding);
+    EXPECT_LE(card.right() + 1, shell->screen()->width() - SignInTokens::wideSidePadding);
+    EXPECT_EQ(shell->screen()->x(), shell->heroWidth() + 1);
+
+    // A form that fits its share leaves the hero its five ninths.
+    line->setMinimumSize(200, 20);
+    card = cardInScreen();
+    EXPECT_EQ(shell->heroWidth(), room * 5 / 9);
+    EXPECT_GE(card.left(), SignInTokens::wideSidePadding);
     AuthShell::setHeroBuilder(nullptr);
 }
 

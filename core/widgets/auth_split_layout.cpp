@@ -10,6 +10,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velquin {
 
 namespace {
@@ -113,9 +115,11 @@ void AuthSplitLayout::rebuild(bool wide) {
     auto* box = new QWidget;
     auto* boxLayout = new QVBoxLayout(box);
     QWidget* form = child_ ? child_.data() : new QWidget;
+    card_ = nullptr;
     if (wide) {
+        card_ = new ConstrainedContent(new FormCard(form), SignInTokens::formMaxWidth);
         boxLayout->addStretch(1);
-        boxLayout->addWidget(new ConstrainedContent(new FormCard(form), SignInTokens::formMaxWidth));
+        boxLayout->addWidget(card_);
         boxLayout->addStretch(1);
         scroll_ = scroll;
         body_ = scroll;
@@ -127,8 +131,25 @@ void AuthSplitLayout::rebuild(bool wide) {
     }
     form->show();
     scroll->setWidget(box);
+    // A card that needs more room (a longer language) asks the shell for it.
+    box->installEventFilter(this);
+    updateGeometry();
     column_->addWidget(body_, 1);
     applyInsets();
+}
+
+bool AuthSplitLayout::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && scroll_ && watched == scroll_->widget())
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
+}
+
+QSize AuthSplitLayout::minimumSizeHint() const {
+    QSize hint = QWidget::minimumSizeHint();
+    if (wide_ && card_)
+        hint.setWidth(std::max(hint.width(),
+                               card_->minimumSizeHint().width() + 2 * SignInTokens::wideSidePadding));
+    return hint;
 }
 
 void AuthSplitLayout::keepHeaderParts() {

@@ -28,9 +28,12 @@ public:
     AppPageHeader* header() const { return header_; }
     // True while the form stands in the card of the wide form.
     bool inCard() const { return wide_; }
+    // The wide form asks for its card's width and the padding beside it.
+    QSize minimumSizeHint() const override;
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild(bool wide);
@@ -45,6 +48,7 @@ private:
     QPointer<AppPageHeader> header_;
     QPointer<QWidget> body_;
     QScrollArea* scroll_ = nullptr;
+    QPointer<QWidget> card_;
     bool wide_ = false;
     bool built_ = false;
 };
