@@ -394,8 +394,10 @@ TEST_F(ScreenRulesTest, AShortenedFailureIsFoundAndAShortenedNameIsNot) {
     ASSERT_TRUE(german.isFailure(failure));
     const QString name = QStringLiteral("Ada Lovelace, Analytical Engines Limited");
     ASSERT_FALSE(german.isFailure(name));
-    auto* narrowFailure = new ElidedLabel(failure, AppTheme::lightTheme().text.titleSmall, &AppColors::textPrimary);
-    auto* wideFailure = new ElidedLabel(failure, AppTheme::lightTheme().text.titleSmall, &AppColors::textPrimary);
+    auto* narrowFailure =
+        new ElidedLabel(failure, AppTheme::lightTheme().text.titleSmall, &AppColors::textPrimary);
+    auto* wideFailure =
+        new ElidedLabel(failure, AppTheme::lightTheme().text.titleSmall, &AppColors::textPrimary);
     auto* narrowName = new ElidedLabel(name, AppTheme::lightTheme().text.titleSmall, &AppColors::textPrimary);
     narrowFailure->setParent(&window);
     wideFailure->setParent(&window);

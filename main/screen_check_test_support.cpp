@@ -189,7 +189,8 @@ const std::vector<CheckRoute>& checkRoutes() {
         {QStringLiteral("/job/:id"), QStringLiteral("/job/job-multi"), Open::push, {}, true},
         {QStringLiteral("/job-templates"), QStringLiteral("/job-templates"), Open::push},
         {QStringLiteral("/job-templates/new"), QStringLiteral("/job-templates/new"), Open::push},
-        {QStringLiteral("/job-templates/edit/:id"), QStringLiteral("/job-templates/edit/tpl-mine"), Open::push,
+        {QStringLiteral("/job-templates/edit/:id"), QStringLiteral("/job-templates/edit/tpl-mine"),
+         Open::push,
          [] {
              // The page edits only a template handed over, as the list hands
              // over one of the account's own.

@@ -147,8 +147,8 @@ bool AuthSplitLayout::eventFilter(QObject* watched, QEvent* event) {
 QSize AuthSplitLayout::minimumSizeHint() const {
     QSize hint = QWidget::minimumSizeHint();
     if (wide_ && card_)
-        hint.setWidth(std::max(hint.width(),
-                               card_->minimumSizeHint().width() + 2 * SignInTokens::wideSidePadding));
+        hint.setWidth(
+            std::max(hint.width(), card_->minimumSizeHint().width() + 2 * SignInTokens::wideSidePadding));
     return hint;
 }
 

@@ -234,8 +234,9 @@ TEST_F(DeviceManagementTest, AFailedReloadKeepsTheRowsUnderTheErrorAndAMissingLi
 // A first read that fails says so; the lines of the limit text do not
 // shimmer on as if it were still on the way.
 TEST_F(DeviceManagementTest, AFailedFirstReadShowsNothingStillLoading) {
-    service.onSequence("GET", kDevices,
-                       {ScriptedResponse::json(500, {{"error", "x"}}), ScriptedResponse::json(200, deviceList())});
+    service.onSequence(
+        "GET", kDevices,
+        {ScriptedResponse::json(500, {{"error", "x"}}), ScriptedResponse::json(200, deviceList())});
     DeviceManagementScreen* screen = open();
     ASSERT_NE(screen, nullptr);
     const auto shimmering = [&] {

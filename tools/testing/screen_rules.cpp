@@ -1208,11 +1208,10 @@ std::vector<Finding> failureTextRules(const QWidget* layer, const CatalogueTexts
     std::vector<Finding> out;
     for (const QWidget* w : layerWidgets(layer)) {
         const auto* label = qobject_cast<const ElidedLabel*>(w);
-        if (label && shownNow(label) && label->isElided() &&
-            catalogue.isFailure(label->text()))
-            out.push_back({QStringLiteral("failure-cut"), describe(label),
-                           QStringLiteral("the failure ") + quoted(label->text()) +
-                               QStringLiteral(" is shortened")});
+        if (label && shownNow(label) && label->isElided() && catalogue.isFailure(label->text()))
+            out.push_back(
+                {QStringLiteral("failure-cut"), describe(label),
+                 QStringLiteral("the failure ") + quoted(label->text()) + QStringLiteral(" is shortened")});
     }
     return out;
 }
