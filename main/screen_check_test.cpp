@@ -52,7 +52,17 @@ struct ScreenCase {
     int size = 0;
 };
 
-constexpr const char* kLanguages[] = {"en", "de", "ar"};
+// English, German and Arabic; the script may ask for others instead
+// (VELQUIN_SCREEN_CHECK_LANGUAGES=nl,fr).
+const QStringList& checkLanguages() {
+    static const QStringList tags = [] {
+        const QStringList asked =
+            qEnvironmentVariable("VELQUIN_SCREEN_CHECK_LANGUAGES").split(u',', Qt::SkipEmptyParts);
+        return asked.isEmpty() ? QStringList{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ar")}
+                               : asked;
+    }();
+    return tags;
+}
 constexpr QSize kSizes[] = {{1024, 768}, {1920, 1080}};
 
 // The whole matrix when the script asks for it; else each route's five
@@ -62,18 +72,19 @@ std::vector<ScreenCase> screenCases() {
     std::vector<ScreenCase> out;
     const size_t routes = testing::checkRoutes().size();
     const bool whole = qEnvironmentVariableIntValue("VELQUIN_SCREEN_CHECK_ALL") == 1;
+    const int languages = static_cast<int>(checkLanguages().size());
     for (size_t r = 0; r < routes; ++r) {
         for (int s = 0; s < 5; ++s) {
             const ScreenState state = testing::kScreenStates[s];
             if (whole) {
                 for (int theme = 0; theme < 2; ++theme)
-                    for (int language = 0; language < 3; ++language)
+                    for (int language = 0; language < languages; ++language)
                         for (int size = 0; size < 2; ++size)
                             out.push_back({r, state, theme == 1, language, size});
                 continue;
             }
             const int k = static_cast<int>(r) + s;
-            out.push_back({r, state, k % 2 == 1, k % 3, (k / 2) % 2});
+            out.push_back({r, state, k % 2 == 1, k % languages, (k / 2) % 2});
         }
     }
     return out;
@@ -86,7 +97,7 @@ std::string caseName(const ::testing::TestParamInfo<ScreenCase>& info) {
     return QStringLiteral("%1_%2_%3_%4_%5")
         .arg(route.mid(route.startsWith(u'_') ? 1 : 0),
              QString::fromLatin1(testing::screenStateName(c.state)),
-             QString::fromLatin1(c.dark ? "dark" : "light"), QString::fromLatin1(kLanguages[c.language]),
+             QString::fromLatin1(c.dark ? "dark" : "light"), checkLanguages()[c.language],
              QString::number(kSizes[c.size].width()))
         .toStdString();
 }
@@ -134,7 +145,7 @@ protected:
 
     const ScreenCase& param() const { return GetParam(); }
     const CheckRoute& route() const { return testing::checkRoutes()[param().route]; }
-    QString tag() const { return QString::fromLatin1(kLanguages[param().language]); }
+    QString tag() const { return checkLanguages()[param().language]; }
     QWidget* page() const {
         RouterView* view = root ? root->routerView() : nullptr;
         return view ? view->currentPage() : nullptr;
@@ -663,10 +674,10 @@ TEST(ScreenCheckRoutes, ThePairwiseCasesMeetEveryThemeLanguageAndSize) {
             const int value = kind == 0 ? static_cast<int>(c.route) : static_cast<int>(c.state);
             seen.insert({kind, value, c.dark ? 1 : 0});
             seen.insert({kind, value, 2 + c.language});
-            seen.insert({kind, value, 5 + c.size});
+            seen.insert({kind, value, 2 + static_cast<int>(checkLanguages().size()) + c.size});
         }
     }
-    EXPECT_EQ(seen.size(), (testing::checkRoutes().size() + 5) * 7);
+    EXPECT_EQ(seen.size(), (testing::checkRoutes().size() + 5) * (4 + checkLanguages().size()));
 }
 
 } // namespace

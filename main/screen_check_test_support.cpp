@@ -1,9 +1,11 @@
 #include "main/screen_check_test_support.h"
 
+#include "core/i18n/locale_provider.h"
 #include "core/jobs/job_template.h"
 #include "core/models/server_contact.h"
 #include "features/auth/device_challenge_args.h"
 #include "features/jobs/edit_job_template_screen.h"
+#include "features/settings/settings_home_rules.h"
 #include "tools/fake_service/stand_in_account_impl.h"
 
 #include <QCoreApplication>
@@ -73,6 +75,13 @@ QSet<QString> accountTexts(const fake::StandInAccount& account) {
     QSet<QString> out;
     for (const std::string& text : account.sampleTexts())
         out.insert(QString::fromStdString(text).trimmed());
+    // The language list names each language in itself ("English" in French
+    // too), and in English beside it.
+    for (const AppLocale& locale : appLocales()) {
+        out.insert(nativeLanguageName(locale.languageTag()));
+        if (const std::optional<QString> english = englishLanguageName(locale.languageTag()))
+            out.insert(*english);
+    }
     return out;
 }
 

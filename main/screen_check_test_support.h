@@ -32,7 +32,8 @@ fake::StandInAccount::Options checkAccountOptions();
 void playState(fake::ServiceControl& control, ScreenState state);
 // Requests held now by the rules of the loading and timed-out states.
 int heldReads(const fake::ServiceControl& control);
-// Every text the account's answers carry (names, titles, ...).
+// Every text the account's answers carry (names, titles, ...), and the
+// language names, which stay as they are written in every language.
 QSet<QString> accountTexts(const fake::StandInAccount& account);
 
 // The checkout the tests read files from: given by the test run, else the
