@@ -48,10 +48,16 @@ RecoveryErrorView::RecoveryErrorView(std::exception_ptr error, std::function<voi
     : QWidget(parent), error_(std::move(error)), onRetry_(std::move(retry)), title_(std::move(errorTitle)),
       fallback_(std::move(fallbackMessage)) {
     setObjectName(QStringLiteral("recovery.error"));
-    auto* column = new QVBoxLayout(this);
+    // The words at the top of the room given. The alignment is the item's,
+    // not the layout's: a layout's own alignment caps the height at the
+    // size hint, which wraps the words at another width than they get.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget(this);
+    frame->addWidget(body, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout(body);
     column->setContentsMargins(padding);
     column->setSpacing(0);
-    column->setAlignment(Qt::AlignTop);
     const AppTextTheme& type = AppTheme::lightTheme().text; // one scale for both brightnesses
     if (title_) {
         titleLabel_ = new QLabel(*title_, this);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,36 @@ TEST(RecoveryErrorViewTest, ATimeOutReadsAsAConnectionProblemWithRetry) {
         EXPECT_EQ(view.message(), c.sentence) << c.name;
         EXPECT_EQ(view.retryButton()->text(), en.commonRetry()) << c.name;
     }
+}
+
+// Placed in a column narrower than its title's natural width (a long
+// language beside the dial pad), the view gives its title every line it
+// wraps to, and the sentence starts below it.
+TEST(RecoveryErrorViewTest, ANarrowViewGivesItsTitleEveryLine) {
+    ThemedWindow shell(Brightness::dark, QSize(250, 400));
+    auto* column = new QVBoxLayout(&shell.window);
+    auto* view = new RecoveryErrorView(
+        timeout(), [] {}, QStringLiteral("Nie udało się wczytać identyfikatorów dzwoniącego"));
+    column->addWidget(view);
+    column->addStretch(1);
+    shell.window.show();
+    settle();
+    QLabel* title = nullptr;
+    QLabel* sentence = nullptr;
+    for (QLabel* label : view->findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("Nie udało")))
+            title = label;
+        else if (label->text() == view->message())
+            sentence = label;
+    }
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(sentence, nullptr);
+    ASSERT_GT(title->heightForWidth(title->width()), QFontMetrics(title->font()).lineSpacing() * 2)
+        << "the title wraps to three lines here";
+    EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+    EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width()));
+    EXPECT_GE(sentence->y(), title->geometry().bottom());
+    EXPECT_LE(view->retryButton()->geometry().bottom(), view->height());
 }
 
 class RecoveryLookTest : public ::testing::TestWithParam<Brightness> {};
