@@ -385,6 +385,10 @@ TEST(ScreenCatalogueTest, EnglishLeftInAnotherLanguageIsFoundButTheAccountsOwnTe
     EXPECT_FALSE(german.leftInEnglish(QStringLiteral("Erneut versuchen")));
     german.setAccountTexts({QStringLiteral("Retry")});
     EXPECT_FALSE(german.leftInEnglish(QStringLiteral("Retry"))) << "a name the account carries";
+    // The same English word worded two ways, one of them the word itself.
+    CatalogueTexts italian(QString::fromStdString(checkoutDir()), QStringLiteral("it"));
+    EXPECT_TRUE(italian.leftInEnglish(QStringLiteral("Retry")));
+    EXPECT_FALSE(italian.leftInEnglish(QStringLiteral("Persona")));
 }
 
 // A failure shortened to fit its row cannot be read; a name may be.

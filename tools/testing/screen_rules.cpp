@@ -927,6 +927,8 @@ CatalogueTexts::CatalogueTexts(const QString& sourceDir, const QString& tag) {
             continue;
         const QString english = it.value().toString();
         const QString theirs = other.value(it.key()).toString();
+        if (!theirs.isEmpty())
+            own_.insert(theirs.trimmed());
         static const QRegularExpression failureKey(QStringLiteral("(Failed|Error|Fail|Unavailable)"));
         if (!english.contains(u'{') && failureKey.match(it.key()).hasMatch())
             failures_.insert((theirs.isEmpty() ? english : theirs).trimmed());
@@ -959,7 +961,8 @@ CatalogueTexts::CatalogueTexts(const QString& sourceDir, const QString& tag) {
 
 bool CatalogueTexts::leftInEnglish(const QString& text) const {
     const QString t = text.trimmed();
-    if (accountTexts_.contains(t))
+    // A word the language itself uses for another text ("Persona" in Italian).
+    if (accountTexts_.contains(t) || own_.contains(t))
         return false;
     if (translated_.contains(t))
         return true;

@@ -153,6 +153,8 @@ public:
 
 private:
     QSet<QString> failures_;
+    // Every text of the language's catalogue.
+    QSet<QString> own_;
     QSet<QString> translated_;
     QSet<QString> accountTexts_;
     // Templates with placeholders: the text before the first, and the whole.
