@@ -203,7 +203,7 @@ protected:
             container->read(apiClientProvider)->httpClient().setDefaultTimeouts(kTimeOutMs, kTimeOutMs);
             container->read(authServiceProvider)->httpClient().setDefaultTimeouts(kTimeOutMs, kTimeOutMs);
         }
-        const QVariant extra = r.extra ? r.extra() : QVariant();
+        const QVariant extra = r.extra ? r.extra(*account) : QVariant();
         if (r.open == CheckRoute::Open::push)
             router.push(r.location, extra);
         else
@@ -535,7 +535,7 @@ protected:
         if (router.canPop() && route().open == CheckRoute::Open::push && router.currentLocation() != location)
             router.pop();
         if (router.currentLocation() != location)
-            router.go(location, route().extra ? route().extra() : QVariant());
+            router.go(location, route().extra ? route().extra(*account) : QVariant());
         const bool back =
             waitUntil([&] { return router.currentLocation() == location && isBuiltScreen(page()); });
         calm();

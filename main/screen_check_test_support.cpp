@@ -6,7 +6,6 @@
 #include "features/auth/device_challenge_args.h"
 #include "features/jobs/edit_job_template_screen.h"
 #include "features/settings/settings_home_rules.h"
-#include "tools/fake_service/stand_in_account_impl.h"
 
 #include <QCoreApplication>
 
@@ -95,7 +94,9 @@ const QStringList& routesWithoutAPage() {
 
 const std::vector<CheckRoute>& checkRoutes() {
     using Open = CheckRoute::Open;
-    auto text = [](const char* t) { return [t] { return QVariant(QString::fromLatin1(t)); }; };
+    auto text = [](const char* t) {
+        return [t](const fake::StandInAccount&) { return QVariant(QString::fromLatin1(t)); };
+    };
     static const std::vector<CheckRoute> rows = {
         {QStringLiteral("/splash"), QStringLiteral("/splash"), Open::signedOut},
         {QStringLiteral("/login"), QStringLiteral("/login"), Open::signedOut},
@@ -105,7 +106,7 @@ const std::vector<CheckRoute>& checkRoutes() {
         {QStringLiteral("/reset-password"), QStringLiteral("/reset-password"), Open::signedOut,
          text("ada@example.com")},
         {QStringLiteral("/device-challenge"), QStringLiteral("/device-challenge"), Open::signedOut,
-         [] {
+         [](const fake::StandInAccount&) {
              DeviceChallengeArgs args;
              args.challenge.challengeToken = QStringLiteral("challenge-1");
              args.challenge.userId = QStringLiteral("u1");
@@ -116,7 +117,7 @@ const std::vector<CheckRoute>& checkRoutes() {
              return QVariant::fromValue(args);
          }},
         {QStringLiteral("/mfa-verify"), QStringLiteral("/mfa-verify"), Open::signedOut,
-         [] {
+         [](const fake::StandInAccount&) {
              return QVariant(QVariantMap{{QStringLiteral("challenge_token"), QStringLiteral("mfa-1")},
                                          {QStringLiteral("has_passkey"), false}});
          }},
@@ -186,7 +187,7 @@ const std::vector<CheckRoute>& checkRoutes() {
          QStringLiteral("/profile/select-number/requirements/US"), Open::push},
         {QStringLiteral("/contacts/add"), QStringLiteral("/contacts/add"), Open::push},
         {QStringLiteral("/contacts/edit"), QStringLiteral("/contacts/edit"), Open::push,
-         [] {
+         [](const fake::StandInAccount&) {
              ServerContact contact;
              contact.contactId = QStringLiteral("c-mary");
              contact.displayName = QStringLiteral("Mary Ann Lee");
@@ -200,11 +201,10 @@ const std::vector<CheckRoute>& checkRoutes() {
         {QStringLiteral("/job-templates/new"), QStringLiteral("/job-templates/new"), Open::push},
         {QStringLiteral("/job-templates/edit/:id"), QStringLiteral("/job-templates/edit/tpl-mine"),
          Open::push,
-         [] {
+         [](const fake::StandInAccount& account) {
              // The page edits only a template handed over, as the list hands
              // over one of the account's own.
-             const Json account = fake::sampleAccount(std::time(nullptr), "", 0);
-             for (const Json& t : account["job_templates"]) {
+             for (const Json& t : account.state("job_templates")) {
                  if (t.value("template_id", "") == "tpl-mine")
                      return QVariant::fromValue(jobs::JobTemplate::fromJson(t));
              }

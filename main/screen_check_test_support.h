@@ -45,7 +45,8 @@ struct CheckRoute {
     QString pattern;
     QString location;
     enum class Open { go, push, signedOut } open = Open::push;
-    std::function<QVariant()> extra;
+    // What the page is handed on opening, made from the account it shows.
+    std::function<QVariant(const fake::StandInAccount&)> extra;
     // F5 reads the page again.
     bool reloads = false;
 };
