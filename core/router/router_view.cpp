@@ -281,6 +281,13 @@ RouterView::~RouterView() {
     open.insert(open.end(), queued_.begin(), queued_.end());
     modals_.clear();
     queued_.clear();
+    // The pages and the modals' contents go before the waits on the modals
+    // end: the window around is being torn down by now, and a screen that
+    // rebuilt itself there on the dismissal would crash.
+    const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QList<QPointer<QWidget>> held(children.begin(), children.end());
+    for (const QPointer<QWidget>& child : held)
+        delete child.data();
     for (const auto& m : open) {
         if (m->done)
             continue;

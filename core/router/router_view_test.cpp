@@ -583,6 +583,55 @@ TEST_P(RouterViewTest, EitherTheViewOrTheRouterMayGoFirst) {
     delete second;
 }
 
+// The program quits while a page waits on its dialog, the view deep in the
+// window as the program places it: the wait ends once the page is gone, so
+// the page does not rebuild itself inside a window being torn down.
+TEST_P(RouterViewTest, AWindowClosedOverAnOpenDialogEndsThePagesWaitOnceThePageIsGone) {
+    reduceMotion(true);
+    delete view;
+    view = nullptr;
+    auto* shell = new QWidget;
+    AppTheme::apply(shell, AppTheme::forBrightness(GetParam()));
+    installWindowMetrics(shell);
+    installLocalizationScope(shell, lookupAppLocalizations(AppLocale{}));
+    auto* shellColumn = new QVBoxLayout(shell);
+    auto* frame = new QWidget;
+    shellColumn->addWidget(frame);
+    auto* frameColumn = new QVBoxLayout(frame);
+    auto* inner = new RouterView(router);
+    frameColumn->addWidget(inner);
+    shell->resize(1000, 700);
+    shell->show();
+    router.go(QStringLiteral("/settings"));
+    QPointer<QWidget> page = inner->currentPage();
+    ASSERT_NE(page, nullptr);
+    auto* pageColumn = new QVBoxLayout(page);
+    auto* field = new QLineEdit;
+    pageColumn->addWidget(field);
+    field->setFocus(Qt::TabFocusReason);
+
+    struct Seen {
+        bool ended = false;
+        bool pageStood = false;
+    } seen;
+    [](RouterView* v, QPointer<QWidget> page, Seen* seen) -> QCoro::Task<void> {
+        co_await v->showModal(new QLabel(QStringLiteral("Finish in your browser")),
+                              RouterView::ModalKind::dialog, true);
+        seen->ended = true;
+        seen->pageStood = !page.isNull();
+        // What a screen does on the dismissal: it shows itself again.
+        if (page)
+            page->layout()->addWidget(new QLabel(QStringLiteral("Connect")));
+    }(inner, page, &seen);
+    QApplication::processEvents();
+    ASSERT_NE(inner->currentModal(), nullptr);
+    ASSERT_FALSE(seen.ended);
+
+    delete shell;
+    EXPECT_TRUE(seen.ended);
+    EXPECT_FALSE(seen.pageStood);
+}
+
 // A sheet opened by the pointer from a button that takes no focus from a
 // click (a tool button), as a page's "Add" or "?" is: the keyboard shows on
 // the sheet's first control at once and comes back to that button.
