@@ -79,10 +79,13 @@ void DesktopUpdateService::removeListener(DesktopUpdateListener* listener) {
 }
 
 template <typename F> void DesktopUpdateService::tell(F f) {
-    // A copy: a listener may remove itself while being told.
+    // A copy: a listener may remove itself while being told. One removed by
+    // an earlier listener (gone with its window) is not told.
     const std::vector<DesktopUpdateListener*> listeners = listeners_;
     for (DesktopUpdateListener* l : listeners) {
-        f(*l);
+        if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) {
+            f(*l);
+        }
     }
 }
 

@@ -149,6 +149,36 @@ TEST_F(DesktopUpdateServiceTest, ListenerEventsForEachKindOfEntry) {
     }
 }
 
+// A listener that closes another's window on an event: the other, removed
+// and gone, is not told of it.
+TEST_F(DesktopUpdateServiceTest, AListenerRemovedByAnEarlierOneIsNotTold) {
+    service.on("GET", "/downloads/linux/appcast.xml",
+               fake::ScriptedResponse{200, appcastOf({{"1.5.0", "1.5"}}, key), "application/xml"});
+    DesktopUpdateService updater(config(key.publicKey()));
+    auto second = std::make_unique<RecordingListener>();
+    struct Closer final : DesktopUpdateListener {
+        std::function<void()> onChecking;
+        void onUpdaterError(const QString&) override {}
+        void onCheckingForUpdate() override { onChecking(); }
+        void onUpdateAvailable(const AppcastItem&) override {}
+        void onUpdateNotAvailable() override {}
+        void onUpdateDownloaded(const AppcastItem&) override {}
+        void onBeforeQuitForUpdate() override {}
+    } closer;
+    closer.onChecking = [&] {
+        updater.removeListener(second.get());
+        second.reset();
+    };
+    RecordingListener third;
+    updater.addListener(&closer);
+    updater.addListener(second.get());
+    updater.addListener(&third);
+    run(updater.checkForUpdates());
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(third.events,
+              (std::vector<QString>{QStringLiteral("checking"), QStringLiteral("available 1.5.0/1.5")}));
+}
+
 // What a release's signature covers is a contract with the release tooling:
 // the bytes are written out here, so any change to the signed text fails.
 TEST_F(DesktopUpdateServiceTest, TheSignatureCoversTheseExactBytes) {

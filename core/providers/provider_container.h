@@ -19,6 +19,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <concepts>
 #include <exception>
 #include <functional>
@@ -442,11 +443,21 @@ protected:
         state_ = std::move(next);
         auto copy = listeners_;
         for (const auto& [id, fn] : copy) {
+            // A listener removed by an earlier one in this round (its widget
+            // rebuilt away) is not called.
+            if (!mounted_ || !hasListener(id)) {
+                continue;
+            }
             (*fn)(state_);
         }
     }
 
 private:
+    bool hasListener(quint64 id) const {
+        return std::any_of(listeners_.begin(), listeners_.end(),
+                           [id](const auto& l) { return l.first == id; });
+    }
+
     S state_;
     bool mounted_ = true;
     std::unique_ptr<QObject> scope_;

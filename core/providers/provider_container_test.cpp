@@ -212,6 +212,32 @@ TEST_F(ProviderContainerTest, StateNotifierPublishesCopiesAndStopsWhenDisposed) 
     EXPECT_EQ(seen.back(), 1);
 }
 
+// A listener that rebuilds a view away (the view's listener removed in its
+// destructor) within the same change: the removed one is not called.
+TEST_F(ProviderContainerTest, AStateNotifierListenerRemovedDuringAChangeIsNotCalled) {
+    CountNotifier notifier;
+    struct View {
+        CountNotifier* n = nullptr;
+        quint64 id = 0;
+        std::vector<int>* seen = nullptr;
+        ~View() { n->removeListener(id); }
+    };
+    std::vector<int> seen;
+    auto view = std::make_unique<View>();
+    notifier.addListener([&](const CountState& s) {
+        if (s.count == 2)
+            view.reset();
+    });
+    view->n = &notifier;
+    view->seen = &seen;
+    View* raw = view.get();
+    view->id = notifier.addListener([raw](const CountState& s) { raw->seen->push_back(s.count); });
+    notifier.increment();
+    notifier.increment();
+    notifier.increment();
+    EXPECT_EQ(seen, (std::vector<int>{1}));
+}
+
 TEST_F(ProviderContainerTest, StreamProviderFollowsItsSourceUntilDisposed) {
     struct Source : QObject {
         std::function<void(int)> sink;

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -28,6 +29,12 @@ public:
         }
         const auto copy = listeners_;
         for (const auto& entry : copy) {
+            // One cancelled by an earlier listener of this value is not called.
+            const quint64 id = entry.first;
+            if (closed_ || std::none_of(listeners_.begin(), listeners_.end(),
+                                        [id](const auto& e) { return e.first == id; })) {
+                continue;
+            }
             (*entry.second)(value);
         }
     }
