@@ -336,7 +336,14 @@ private:
         static const char* const kFatal[] = {
             "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "terminate called",
             "Detached task failed",    "stood still for",      "QFATAL"};
-        const QString fresh = std::exchange(unread_, QString());
+        QString fresh = std::exchange(unread_, QString());
+        if (program_.state() != QProcess::NotRunning) {
+            // A line still being written is read once it ends: a report's
+            // first line split over two reads is still seen.
+            const qsizetype end = fresh.lastIndexOf(QLatin1Char('\n')) + 1;
+            unread_ = fresh.mid(end);
+            fresh.truncate(end);
+        }
         for (const QString& line : fresh.split(QLatin1Char('\n'))) {
             // Before the walk, a start or sign-in slowed by a loaded machine
             // stands still a while; only one that never ends counts.
@@ -358,10 +365,19 @@ private:
                     return why;
                 }
             }
-            return "the program ended (" + crashReport() +
-                   std::string(program_.exitStatus() == QProcess::CrashExit ? "crashed" : "exit code ") +
-                   (program_.exitStatus() == QProcess::CrashExit ? "" : std::to_string(program_.exitCode())) +
-                   ")";
+            std::string ended =
+                "the program ended (" + crashReport() +
+                std::string(program_.exitStatus() == QProcess::CrashExit ? "crashed" : "exit code ") +
+                (program_.exitStatus() == QProcess::CrashExit ? "" : std::to_string(program_.exitCode())) +
+                ")";
+            // A sanitizer's report from its first line, where the cause stands.
+            for (const char* pattern :
+                 {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+                if (const qsizetype at = log_.indexOf(QLatin1String(pattern)); at >= 0) {
+                    return ended + "\n" + log_.mid(at, 12000).toStdString();
+                }
+            }
+            return ended;
         }
         if (noAnswer_) {
             return "the program's event loop stopped answering";
