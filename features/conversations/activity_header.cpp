@@ -211,18 +211,19 @@ void ActivityHeader::rebuild() {
     for (ActivityToolButton* b : {shortcut_, search_, filter_, more_})
         row->addWidget(b);
     QPointer<ActivityHeader> self(this);
-    shortcut_->setOnTap([self] {
-        if (self && self->config_.onShortcut)
-            self->config_.onShortcut();
-    });
-    search_->setOnTap([self] {
-        if (self && self->config_.onSearch)
-            self->config_.onSearch();
-    });
-    filter_->setOnTap([self] {
-        if (self && self->config_.onFilter)
-            self->config_.onFilter();
-    });
+    // Each runs a copy of the callback: the call hands the header its next
+    // config, which replaces the callback while it runs.
+    const auto tapCalls = [self](std::function<void()> ActivityHeaderConfig::*callback) {
+        return [self, callback] {
+            if (!self)
+                return;
+            if (const std::function<void()> run = self->config_.*callback)
+                run();
+        };
+    };
+    shortcut_->setOnTap(tapCalls(&ActivityHeaderConfig::onShortcut));
+    search_->setOnTap(tapCalls(&ActivityHeaderConfig::onSearch));
+    filter_->setOnTap(tapCalls(&ActivityHeaderConfig::onFilter));
     more_->setOnTap([self] {
         if (self)
             self->openMore();

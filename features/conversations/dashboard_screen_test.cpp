@@ -254,6 +254,26 @@ TEST_P(DashboardScreenTest, TheTypeShortcutCyclesAndKeepsTheContact) {
     EXPECT_EQ(types, (std::vector<std::string>{"ai_talk", "inbound_ai_answered", "job_calls", "all"}));
 }
 
+// Pressed while a search is open, the shortcut closes the search (which
+// hands the header its next config) and filters the list.
+TEST_P(DashboardScreenTest, TheTypeShortcutPressedDuringASearchClosesItAndFilters) {
+    serveConversations(3);
+    serveOneSearchHit();
+    open(GetParam());
+    ASSERT_TRUE(listed(3));
+    screen->header()->tool(QStringLiteral("activity.search"))->tap();
+    auto search = conversationsSearchProvider.notifier(*container);
+    ASSERT_TRUE(waitUntil([&] { return search->state().isExpanded; }));
+    search->setFullTextQuery(QStringLiteral("den"));
+    ASSERT_TRUE(waitUntil([&] { return screen->body() == DashboardScreen::Body::search; }));
+    service.clearRequests();
+    screen->header()->tool(QStringLiteral("activity.shortcut"))->tap();
+    ASSERT_TRUE(waitUntil([&] { return service.count("GET", kList) >= 1; }));
+    EXPECT_EQ(service.requests("GET", kList)[0].queryValue("type").value_or("all"), "ai_talk");
+    EXPECT_FALSE(search->state().isExpanded);
+    EXPECT_TRUE(waitUntil([&] { return screen->body() == DashboardScreen::Body::list; }));
+}
+
 TEST_P(DashboardScreenTest, DeleteAsksFirstAndARefusalPutsTheRowBack) {
     serveConversations(3);
     service.onSequence(
