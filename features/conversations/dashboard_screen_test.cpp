@@ -104,6 +104,18 @@ protected:
     bool listed(int rows) {
         return waitUntil([&] { return screen->model() && screen->model()->itemCount() >= rows; }, 4000);
     }
+    // Three conversations listed, then the header's search opened; any
+    // search finds one.
+    std::shared_ptr<ConversationsSearchNotifier> openSearch() {
+        serveConversations(3);
+        serveOneSearchHit();
+        open(GetParam());
+        EXPECT_TRUE(listed(3));
+        screen->header()->tool(QStringLiteral("activity.search"))->tap();
+        auto search = conversationsSearchProvider.notifier(*container);
+        EXPECT_TRUE(waitUntil([&] { return search->state().isExpanded; }));
+        return search;
+    }
     QListView* rows() const { return screen->list()->listView(); }
     QPointer<DashboardScreen> screen;
 };
@@ -257,13 +269,8 @@ TEST_P(DashboardScreenTest, TheTypeShortcutCyclesAndKeepsTheContact) {
 // Pressed while a search is open, the shortcut closes the search (which
 // hands the header its next config) and filters the list.
 TEST_P(DashboardScreenTest, TheTypeShortcutPressedDuringASearchClosesItAndFilters) {
-    serveConversations(3);
-    serveOneSearchHit();
-    open(GetParam());
-    ASSERT_TRUE(listed(3));
-    screen->header()->tool(QStringLiteral("activity.search"))->tap();
-    auto search = conversationsSearchProvider.notifier(*container);
-    ASSERT_TRUE(waitUntil([&] { return search->state().isExpanded; }));
+    auto search = openSearch();
+    ASSERT_FALSE(::testing::Test::HasFailure());
     search->setFullTextQuery(QStringLiteral("den"));
     ASSERT_TRUE(waitUntil([&] { return screen->body() == DashboardScreen::Body::search; }));
     service.clearRequests();
@@ -567,13 +574,8 @@ TEST_P(DashboardScreenTest, WithNothingToSelectTheListHasThePageToItself) {
 }
 
 TEST_P(DashboardScreenTest, SearchTakesTheListsPlaceAndOneBurstAsksOnce) {
-    serveConversations(3);
-    serveOneSearchHit();
-    open(GetParam());
-    ASSERT_TRUE(listed(3));
-    screen->header()->tool(QStringLiteral("activity.search"))->tap();
-    auto search = conversationsSearchProvider.notifier(*container);
-    ASSERT_TRUE(waitUntil([&] { return search->state().isExpanded; }));
+    auto search = openSearch();
+    ASSERT_FALSE(::testing::Test::HasFailure());
     for (const char* typed : {"d", "de", "den"})
         search->setFullTextQuery(QString::fromLatin1(typed));
     ASSERT_TRUE(waitUntil([&] { return screen->body() == DashboardScreen::Body::search; }));
