@@ -81,11 +81,17 @@ SettingsPage::SettingsPage(SettingsPageParams params, QWidget* parent) : QWidget
     page->setSpacing(0);
     page->addWidget(header_);
     page->addWidget(scroll_, 1);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && isAncestorOf(now)) {
             keyboardArrived_ = true;
         }
     });
+}
+
+SettingsPage::~SettingsPage() {
+    // The children go after this: an open menu among them moves the focus
+    // as it closes, and the page is no page by then.
+    disconnect(focusWatch_);
 }
 
 void SettingsPage::setTitle(const QString& title) {

@@ -48,6 +48,7 @@ class SettingsPage : public QWidget {
     Q_OBJECT
 public:
     explicit SettingsPage(SettingsPageParams params, QWidget* parent = nullptr);
+    ~SettingsPage() override;
 
     void setTitle(const QString& title);
     // The column: children stretch to its width.
@@ -73,6 +74,7 @@ private:
     bool keyboardArrived_ = false;
     // The control the keyboard goes back to once enabled again.
     QString parkedFocus_;
+    QMetaObject::Connection focusWatch_;
 };
 
 // The type scale of the theme the widget sees (the light one before it has one).

@@ -9,6 +9,7 @@
 #include "core/widgets/kit_test_support.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -85,6 +86,33 @@ TEST(SettingsPageKeyboardTest, ARebuildKeepsTheKeyboardInThePageAndNeverTakesItF
         }
         EXPECT_FALSE(page->scrollArea()->focusPolicy() & Qt::TabFocus) << "the frame is no Tab stop";
     }
+}
+
+// A page rebuilt away while its header's menu is open: the menu closes as
+// the page's children go, which moves the focus; the page, half gone by
+// then, no longer reads where the focus went.
+TEST(SettingsPageKeyboardTest, APageDeletedWithItsMenuOpenGoesQuietly) {
+    KitWindow kit(Brightness::light, Qt::LeftToRight, 600);
+    kit.window.setAttribute(Qt::WA_DontShowOnScreen, false);
+    auto* page = new SettingsPage(
+        {.title = QStringLiteral("Developer"),
+         .overflowActions = {AppHeaderAction{.label = QStringLiteral("Refresh"), .onPressed = [] {}}}});
+    auto* layout = new QVBoxLayout(&kit.window);
+    layout->addWidget(page);
+    page->setBody(bodyOf("ab"));
+    kit.show();
+    kit.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&kit.window));
+    page->body()->findChild<QWidget*>(QStringLiteral("a"))->setFocus();
+    page->header()->openOverflowMenu();
+    QPointer<QWidget> menu = page->header()->overflowMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(QApplication::focusWidget() && menu->isAncestorOf(QApplication::focusWidget()))
+        << "the menu has the keyboard";
+    delete page;
+    EXPECT_EQ(menu, nullptr);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 } // namespace

@@ -160,7 +160,7 @@ void SectionDivider::paintEvent(QPaintEvent*) {
 
 SectionEntryList::SectionEntryList(Make make, Update update, QWidget* parent)
     : QWidget(parent), make_(std::move(make)), update_(std::move(update)), column_(sectionColumn(this)) {
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && !isComplete() && isAncestorOf(now)) {
             completeNow();
         }
@@ -182,6 +182,8 @@ void SectionEntryList::completeNow() {
 }
 
 SectionEntryList::~SectionEntryList() {
+    // The rows go after this, and the focus moves as they go.
+    disconnect(focusWatch_);
     delete later_;
 }
 

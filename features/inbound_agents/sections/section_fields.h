@@ -124,6 +124,7 @@ private:
     std::vector<QWidget*> rows_;
     // The rows made after the first paint, until the last of them is made.
     QWidget* later_ = nullptr;
+    QMetaObject::Connection focusWatch_;
     int count_ = 0;
     bool scheduled_ = false;
     QPointer<QWidget> follower_;
