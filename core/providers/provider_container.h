@@ -11,6 +11,7 @@
 // listener never sees a half-updated graph, and a value rebuilt to an equal
 // one tells nobody.
 
+#include "core/utils/broadcast.h"
 #include "core/utils/task_scope.h"
 
 #include <QObject>
@@ -19,7 +20,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <algorithm>
 #include <concepts>
 #include <exception>
 #include <functional>
@@ -414,18 +414,12 @@ public:
     // The notifier's work; disposed (its requests aborted) with the notifier.
     TaskScope& tasks() { return tasks_; }
 
-    quint64 addListener(std::function<void(const S&)> fn) {
-        const quint64 id = nextId_++;
-        listeners_.emplace_back(id, std::make_shared<std::function<void(const S&)>>(std::move(fn)));
-        return id;
-    }
-    void removeListener(quint64 id) {
-        std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
-    }
+    quint64 addListener(std::function<void(const S&)> fn) { return listeners_.listen(std::move(fn)); }
+    void removeListener(quint64 id) { listeners_.cancel(id); }
 
     virtual void dispose() {
         mounted_ = false;
-        listeners_.clear();
+        listeners_.close();
         tasks_.dispose();
         scope_.reset();
     }
@@ -441,29 +435,17 @@ protected:
             }
         }
         state_ = std::move(next);
-        auto copy = listeners_;
-        for (const auto& [id, fn] : copy) {
-            // A listener removed by an earlier one in this round (its widget
-            // rebuilt away) is not called.
-            if (!mounted_ || !hasListener(id)) {
-                continue;
-            }
-            (*fn)(state_);
-        }
+        // One removed by an earlier listener of this change (its widget
+        // rebuilt away) is not called.
+        listeners_.add(state_);
     }
 
 private:
-    bool hasListener(quint64 id) const {
-        return std::any_of(listeners_.begin(), listeners_.end(),
-                           [id](const auto& l) { return l.first == id; });
-    }
-
     S state_;
     bool mounted_ = true;
     std::unique_ptr<QObject> scope_;
     TaskScope tasks_;
-    std::vector<std::pair<quint64, std::shared_ptr<std::function<void(const S&)>>>> listeners_;
-    quint64 nextId_ = 1;
+    Broadcast<S> listeners_;
 };
 
 template <typename N> class StateNotifierProvider : public ProviderBase {
