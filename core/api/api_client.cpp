@@ -91,7 +91,11 @@ public:
                {.payload = {{"method", response.request.method},
                             {"path", telemetryApiPath(response.request.path)},
                             {"statusCode", response.statusCode}}});
-        if (const auto header = response.headers.value(QStringLiteral("x-token-version"))) {
+        // Another host's word does not act on the session.
+        const auto header = response.fromOtherOrigin
+                                ? std::nullopt
+                                : response.headers.value(QStringLiteral("x-token-version"));
+        if (header) {
             bool ok = false;
             const qint64 received = header->trimmed().toLongLong(&ok);
             if (ok) {
@@ -119,6 +123,11 @@ public:
                 .level = LogLevel::warn});
 
         if (request.extras.value(backoffExtra).toBool()) {
+            co_return http::FailureStep::next(std::move(failure));
+        }
+        // A refusal by another host (a redirect's target) is no refusal of the
+        // session: it is neither refreshed, held nor ended for it.
+        if (failure.response() && failure.response()->fromOtherOrigin) {
             co_return http::FailureStep::next(std::move(failure));
         }
         const int status = failure.statusCode();

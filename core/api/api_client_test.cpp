@@ -374,6 +374,58 @@ TEST_F(ApiClientTest, TokenVersionAboveTheStoredOneForcesSignOut) {
     }
 }
 
+// A signed-in read that a redirect takes to another host: that host's answer
+// is delivered, but its refusals and headers do not act on the session.
+TEST_F(ApiClientTest, AnotherHostsAnswerNeverActsOnTheSession) {
+    FakeService elsewhere;
+    struct Case {
+        std::string path;
+        ScriptedResponse answer;
+        int status;
+    };
+    ScriptedResponse versioned = ScriptedResponse::json(200, Json::object());
+    versioned.headers = {{"x-token-version", "999"}};
+    const Case cases[] = {
+        {"/expired", ScriptedResponse::json(401, {{"error", "expired"}}), 401},
+        {"/limit", ScriptedResponse::json(403, {{"code", "device_limit_exceeded"}}), 403},
+        {"/deleting", ScriptedResponse::json(403, {{"code", "account_pending_deletion"}}), 403},
+        {"/recent", ScriptedResponse::json(403, {{"code", "recent_auth_required"}}), 403},
+        {"/version", versioned, 200},
+    };
+    signIn(QStringLiteral("tok-1"), 4);
+    SessionPresence::instance().set(true);
+    service.on("POST", "/api/v1/auth/refresh", ScriptedResponse::json(200, tokenAnswer("tok-2")));
+    for (const Case& c : cases) {
+        AppRouter::instance().setCurrent(QStringLiteral("/home"), QStringLiteral("/home"));
+        ScriptedResponse away = ScriptedResponse::text(302, "");
+        away.headers = {{"Location", elsewhere.origin() + c.path}};
+        service.on("GET", "/api/v1/me" + c.path, away);
+        elsewhere.on("GET", c.path, c.answer);
+        if (c.status == 200) {
+            EXPECT_EQ(run(api().get(QString::fromStdString("/me" + c.path))).statusCode, 200);
+        } else {
+            EXPECT_EQ(expectFailure(api().get(QString::fromStdString("/me" + c.path))).statusCode(), c.status)
+                << c.path;
+        }
+        EXPECT_EQ(elsewhere.count("GET", c.path), 1) << c.path << ": sent once, never retried";
+        EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/home")) << c.path;
+    }
+    EXPECT_EQ(service.count("POST", "/api/v1/auth/refresh"), 0);
+    EXPECT_FALSE(PostAuthGate::instance().pending().has_value());
+    EXPECT_EQ(secure->values.value(auth_keys::token), QStringLiteral("tok-1"));
+    EXPECT_NE(SessionPresence::instance().present(), std::optional<bool>(false));
+    for (const auto& sent : elsewhere.requests()) {
+        for (const char* header : {"authorization", "baggage", "traceparent"}) {
+            EXPECT_FALSE(sent.header(header).has_value()) << header << " reached the other host";
+        }
+    }
+
+    // The same refusal from the service itself still runs the session's rules.
+    service.on("GET", "/api/v1/me/limit", ScriptedResponse::json(403, {{"code", "device_limit_exceeded"}}));
+    expectFailure(api().get(QStringLiteral("/me/limit")));
+    EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/device-management"));
+}
+
 TEST(ClientVersionHeader, AcceptsOnlyThreeNumericParts) {
     struct Case {
         QString version;

@@ -505,6 +505,8 @@ QCoro::Task<Response> HttpClient::send(Request request) {
         if (!self) {
             throw clientClosed(request);
         }
+        response.fromOtherOrigin =
+            hop.leftOrigin || (!baseUrl_.host().isEmpty() && !sameOrigin(hop.url, baseUrl_));
         const int status = response.statusCode;
         const std::optional<QString> location = response.headers.value(QStringLiteral("location"));
         if (!request.followRedirects || !isRedirect(status) || !location) {

@@ -428,6 +428,9 @@ TEST(RedirectRuleTest, CredentialsAndBodiesStayWithTheOriginTheyWereSentTo) {
         from.request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer secret"));
         from.request.headers.set(QStringLiteral("Proxy-Authorization"), QStringLiteral("Basic c2VjcmV0"));
         from.request.headers.set(QStringLiteral("Cookie"), QStringLiteral("session=secret"));
+        from.request.headers.set(QStringLiteral("baggage"), QStringLiteral("device.id=d-1"));
+        from.request.headers.set(QStringLiteral("traceparent"),
+                                 QStringLiteral("00-0af7651916cd43dd8448eb211c80319c-b7ad6b7169203331-01"));
         from.request.headers.set(QStringLiteral("X-Client-Platform"), QStringLiteral("windows"));
         if (row.body) {
             from.request.body = Json{{"password", "secret"}};
@@ -445,7 +448,8 @@ TEST(RedirectRuleTest, CredentialsAndBodiesStayWithTheOriginTheyWereSentTo) {
         EXPECT_EQ(hop.request.method, QString::fromLatin1(row.sends));
         EXPECT_EQ(hop.request.body.has_value(), row.keepsBody);
         EXPECT_EQ(hop.request.headers.contains(QStringLiteral("Content-Type")), row.keepsBody);
-        for (const char* name : {"Authorization", "Proxy-Authorization", "Cookie"}) {
+        for (const char* name :
+             {"Authorization", "Proxy-Authorization", "Cookie", "baggage", "traceparent"}) {
             EXPECT_EQ(hop.request.headers.contains(QString::fromLatin1(name)), row.keepsCredentials) << name;
         }
         EXPECT_EQ(hop.leftOrigin, !row.keepsCredentials);

@@ -137,12 +137,6 @@ int defaultPort(const QString& scheme) {
     return scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
 }
 
-bool sameOrigin(const QUrl& a, const QUrl& b) {
-    const QString scheme = a.scheme().toLower();
-    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(defaultPort(scheme)) == b.port(defaultPort(scheme));
-}
-
 void dropBody(Request& request) {
     request.body.reset();
     request.rawBody.reset();
@@ -168,6 +162,12 @@ bool isAuthEndpoint(const QUrl& url, const QUrl& baseUrl) {
 }
 
 } // namespace
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    const QString scheme = a.scheme().toLower();
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort(scheme)) == b.port(defaultPort(scheme));
+}
 
 std::variant<Hop, QString> redirectedHop(const Hop& from, int status, const QUrl& target, const QUrl& first,
                                          const QUrl& baseUrl) {
@@ -196,7 +196,9 @@ std::variant<Hop, QString> redirectedHop(const Hop& from, int status, const QUrl
             return QStringLiteral("The redirect would carry the request's body to another origin.");
         }
         next.leftOrigin = true;
-        for (const char* name : {"Authorization", "Proxy-Authorization", "Cookie"}) {
+        // The trace headers carry the device and telemetry session ids.
+        for (const char* name :
+             {"Authorization", "Proxy-Authorization", "Cookie", "baggage", "traceparent", "tracestate"}) {
             next.request.headers.remove(QString::fromLatin1(name));
         }
     }

@@ -111,6 +111,9 @@ struct Hop {
     bool leftOrigin = false;
 };
 
+// Scheme, host and port alike (the port defaulted by scheme).
+bool sameOrigin(const QUrl& a, const QUrl& b);
+
 // The hop a redirect with status and its Location resolved to target leads
 // to from `from`, or why it is not followed (the rules at
 // Request::followRedirects). first is the URL the request was sent to, baseUrl
@@ -128,6 +131,10 @@ struct Response {
     QByteArray bytes;
     Request request;
     QUrl url;
+    // Answered by another origin than the client's base (or on a hop that left
+    // it and so carried none of the request's credentials): not the service's
+    // own word on the session.
+    bool fromOtherOrigin = false;
 };
 
 enum class FailureKind { Cancel, Connection, Timeout, BadResponse, Unknown };
