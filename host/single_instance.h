@@ -29,6 +29,9 @@ public:
 
     // The longest link (UTF-8 bytes) a running instance takes.
     static constexpr int kMaxLinkBytes = 64 * 1024;
+    // A later start sends its frame at once: a connection still open this
+    // long after it came is closed, so a sender that stalls costs nothing.
+    static constexpr int kConnectionDeadlineMs = 2000;
 
     // folder: the user's runtime folder (only the user can enter it).
     explicit SingleInstance(QString folder, QObject* parent = nullptr);
@@ -39,6 +42,7 @@ public:
     // A link that is too long is not handed over: the running instance is
     // only brought to the front (an empty link) and the result says why.
     Role claim(const QString& link, int handOverMs = 10000);
+    void setConnectionDeadlineMs(int ms) { connectionDeadlineMs_ = ms; }
 
     QString socketPath() const;
     QString lockPath() const;
@@ -62,6 +66,7 @@ private:
     QString folder_;
     // An advisory lock on the lock file, held while the descriptor is open.
     int lockFd_ = -1;
+    int connectionDeadlineMs_ = kConnectionDeadlineMs;
     std::unique_ptr<QLocalServer> server_;
 };
 

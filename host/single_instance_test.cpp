@@ -19,9 +19,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace velquin::host {
 namespace {
@@ -126,6 +129,50 @@ TEST(SingleInstance, ALinkOverTheLimitIsRefusedAndOnlyRaisesTheRunningInstance) 
     ASSERT_TRUE(testing::waitUntil([&] { return sender.bytesAvailable() > 0; }, 2000));
     EXPECT_EQ(sender.read(1), QByteArray("l"));
     EXPECT_TRUE(received.isEmpty());
+}
+
+// Senders that stall half-way through their frame, or never send one, are
+// closed at the deadline; a prompt sender is still answered.
+TEST(SingleInstance, AConnectionThatStallsIsClosedAtItsDeadline) {
+    QTemporaryDir folder;
+    SingleInstance first(folder.path());
+    first.setConnectionDeadlineMs(200);
+    ASSERT_EQ(first.claim(QString(), 500), SingleInstance::Role::First);
+    QStringList received;
+    QObject::connect(&first, &SingleInstance::linkReceived, [&](const QString& link) { received << link; });
+
+    std::vector<std::unique_ptr<QLocalSocket>> stalled;
+    for (int i = 0; i < 20; ++i) {
+        auto sender = std::make_unique<QLocalSocket>();
+        sender->connectToServer(first.socketPath());
+        ASSERT_TRUE(sender->waitForConnected(1000));
+        if (i % 2 == 0) {
+            QByteArray frame;
+            QDataStream(&frame, QIODevice::WriteOnly) << static_cast<qint32>(1000);
+            frame.append("velquin://half");
+            sender->write(frame);
+            sender->flush();
+        }
+        stalled.push_back(std::move(sender));
+    }
+    EXPECT_TRUE(testing::waitUntil(
+        [&] {
+            return std::all_of(stalled.begin(), stalled.end(),
+                               [](const auto& s) { return s->state() == QLocalSocket::UnconnectedState; });
+        },
+        3000))
+        << "the running instance closed every stalled connection";
+    EXPECT_TRUE(received.isEmpty());
+
+    std::atomic<int> role{-1};
+    std::thread second([&] {
+        SingleInstance start(folder.path());
+        role = static_cast<int>(start.claim(QStringLiteral("velquin://app/settings"), 5000));
+    });
+    EXPECT_TRUE(testing::waitUntil([&] { return role != -1; }, 10000));
+    second.join();
+    EXPECT_EQ(role, static_cast<int>(SingleInstance::Role::HandedOver));
+    EXPECT_EQ(received, QStringList{QStringLiteral("velquin://app/settings")});
 }
 
 TEST(ModuleLoader, LooksNextToTheProgramThenInTheInstalledFolderThenTheSystem) {
