@@ -420,6 +420,19 @@ void APMService::prepareCrashReport() {
     }
     Json event = baseEvent();
     event["level"] = "fatal";
+    // The report waits on disk until a later start: it keeps only what is
+    // sent. No report carries the e-mail, and the device id is the sender's
+    // to add when it sends.
+    if (event.contains("user") && event["user"].is_object()) {
+        Json user = Json::object();
+        if (event["user"].contains("id")) {
+            user["id"] = event["user"]["id"];
+        }
+        event["user"] = std::move(user);
+    }
+    if (event.contains("tags") && event["tags"].is_object()) {
+        event["tags"].erase("device_id");
+    }
     crash_handler::prepare(QByteArray::fromStdString(scrubSecrets(std::move(event)).dump()));
 }
 

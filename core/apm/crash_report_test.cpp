@@ -82,6 +82,8 @@ TEST_F(CrashReportTest, ACrashIsDeliveredAtTheNextStartOfTheSameLogin) {
     EXPECT_NE(onDisk.find("Opened "), std::string::npos) << onDisk;
     EXPECT_NE(onDisk.find("\"detail\""), std::string::npos) << onDisk;
     expectNoPlantedSecret(onDisk);
+    EXPECT_EQ(onDisk.find("ada.crash@example.com"), std::string::npos) << "no report sends the e-mail";
+    EXPECT_EQ(onDisk.find("device-crash"), std::string::npos) << "the sender adds the device id";
 
     int code = -1;
     EXPECT_EQ(runChild(args("deliver", QStringLiteral("user-1")), &code), QProcess::NormalExit);
@@ -98,6 +100,7 @@ TEST_F(CrashReportTest, ACrashIsDeliveredAtTheNextStartOfTheSameLogin) {
     EXPECT_EQ(doc["device_id"], "device-crash");
     EXPECT_EQ(error.header("X-Telemetry-Capture-User"), "user-1");
     expectNoPlantedSecret(error.body);
+    EXPECT_EQ(error.body.find("ada.crash@example.com"), std::string::npos);
 
     ASSERT_EQ(service.count("POST", "/api/7/envelope/"), 1);
     const std::string envelope = service.requests("POST", "/api/7/envelope/").front().body;

@@ -40,8 +40,12 @@ int main(int argc, char** argv) {
 
     if (mode == QLatin1String("crash")) {
         const QString secret = args.size() > 6 ? args[6] : QString();
+        const QString user = args[5];
         QCoro::waitFor(APMService::instance().initializeAndRun(
-            [secret]() -> QCoro::Task<void> {
+            [secret, user]() -> QCoro::Task<void> {
+                if (!user.isEmpty()) {
+                    APMService::instance().setUserContext(user, QStringLiteral("ada.crash@example.com"));
+                }
                 APMService::instance().addBreadcrumb(QStringLiteral("Opened ") + secret,
                                                      Json{{"to", "/jobs/:id"}, {"detail", sstr(secret)}});
                 volatile int* nowhere = nullptr;
