@@ -2,7 +2,12 @@
 #include "core/services/sse_event_dispatcher.h"
 #include "core/services/sse_parser.h"
 
+#include <QFile>
+#include <QThreadPool>
+
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <string>
 
@@ -82,6 +87,66 @@ void BM_ParseAndDispatchEvents(benchmark::State& state) {
     setLocalDevLogWriter({});
 }
 BENCHMARK(BM_ParseAndDispatchEvents)->Unit(benchmark::kMillisecond);
+
+qint64 statusKb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Oversized events as a misbehaving service sends them, in network-sized
+// chunks: one whose data lines add up past the bound (range 0), one whose
+// single data line is past the line bound (range 1). Counters: the peak
+// resident size above the start, and what stays once the event is gone.
+void BM_OversizedEventMemory(benchmark::State& state) {
+    setLocalDevLogWriter([](const LocalLogEntry&) {});
+    const bool oneLine = state.range(0) == 1;
+    const QByteArray filler(kChunk * 16, 'a');
+    double peakMb = 0;
+    double keptMb = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
+        const qint64 baseKb = statusKb("VmRSS");
+        {
+            SSELineSplitter splitter;
+            qint64 events = 0;
+            SSEEventParser parser([](const QString&) {}, [&](SSEEvent) { ++events; });
+            const auto sink = [&](QByteArrayView line, bool cut) {
+                parser.processLine(line, cut);
+                return true;
+            };
+            splitter.feed("event: budget_warning\nid: 1\n", sink);
+            const qsizetype lineBytes = oneLine ? 9 * 1024 * 1024 : 1024 * 1024;
+            const int lines = oneLine ? 1 : 12;
+            for (int l = 0; l < lines; ++l) {
+                splitter.feed("data: ", sink);
+                for (qsizetype at = 0; at < lineBytes; at += filler.size())
+                    splitter.feed(QByteArrayView(filler).first(std::min(filler.size(), lineBytes - at)),
+                                  sink);
+                splitter.feed("\n", sink);
+            }
+            splitter.feed("\nevent: x\ndata: {}\n\n", sink);
+            benchmark::DoNotOptimize(events);
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        peakMb = double(statusKb("VmHWM") - baseKb) / 1024.0;
+        keptMb = double(statusKb("VmRSS") - baseKb) / 1024.0;
+    }
+    state.counters["peak_mb"] = peakMb;
+    state.counters["kept_mb"] = keptMb;
+    setLocalDevLogWriter({});
+}
+BENCHMARK(BM_OversizedEventMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace velquin

@@ -1,6 +1,9 @@
 #include "core/services/sse_parser.h"
 
 #include "core/logging/dev_log.h"
+#include "core/utils/memory_release.h"
+
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstring>
@@ -243,6 +246,11 @@ void SSEEventParser::processLine(QByteArrayView line, bool cut) {
         }
         const QByteArrayView value = line.sliced(5);
         const QByteArrayView trimmed = trimmedAscii(value);
+        // Checked before the copy: an event over the bound never holds its data twice.
+        if (data_.size() + trimmed.size() > maxDataBytes) {
+            drop(Oversize::data);
+            return;
+        }
         if (trimsLikeText(trimmed)) {
             appendUtf8Replacing(data_, trimmed);
         } else {
@@ -271,6 +279,8 @@ void SSEEventParser::complete() {
             {{QStringLiteral("type"), type_ ? QVariant(*type_) : QVariant()},
              {QStringLiteral("id"), id_ ? QVariant(*id_) : QVariant()},
              {QStringLiteral("limit"), QString::fromLatin1(oversize_ == Oversize::line ? "line" : "data")}});
+        // Its megabytes are freed by now; the allocator would keep them.
+        QThreadPool::globalInstance()->start(releaseFreedMemory);
     } else if (type_ && !data_.isEmpty()) {
         SSEEvent event{std::move(*type_), std::move(id_), std::move(data_)};
         reset();
