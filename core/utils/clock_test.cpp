@@ -89,6 +89,20 @@ TEST(SystemClock, FiresInDueOrderNeverAtOnceAndNotOnceCancelled) {
     EXPECT_EQ(fired, (std::vector<int>{0, 20, 21, 30}));
 }
 
+// One Qt timer carries the wheel: an earlier timer scheduled after a later
+// one re-arms it, rather than waiting for the later one's time.
+TEST(SystemClock, AnEarlierTimerScheduledAfterALaterOneFiresOnItsOwnTime) {
+    SystemClock clock;
+    std::vector<int> fired;
+    clock.schedule(2000, [&] { fired.push_back(2000); });
+    clock.schedule(10, [&] { fired.push_back(10); });
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(waitUntil([&] { return !fired.empty(); }, 5000));
+    EXPECT_EQ(fired, std::vector<int>{10});
+    EXPECT_LT(since.elapsed(), 1000) << "fired with the later timer, not on its own time";
+}
+
 TEST(SystemClock, ACallbackMayScheduleCancelOrSpinANestedLoop) {
     SystemClock clock;
     QStringList fired;

@@ -9,13 +9,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace velquin {
 namespace {
 
 using AppBottomSheetTest = testing::ModalFixture;
 
+// The result lives as long as the sheet: a case may end with it open.
 QCoro::Task<void> openSheet(QWidget* context, QWidget* child, AppBottomSheetOptions options,
-                            std::optional<std::optional<QVariant>>* out) {
+                            std::shared_ptr<std::optional<std::optional<QVariant>>> out) {
     *out = co_await showAppBottomSheet(context, child, std::move(options));
 }
 
@@ -30,8 +33,9 @@ TEST_P(AppBottomSheetTest, TheFormFollowsTheWindowAtOpeningAndKeepsIt) {
         {390, "appBottomSheet"}, {599, "appBottomSheet"}, {600, "appDialogSheet"}, {1200, "appDialogSheet"}};
     for (const auto& [width, form] : cases) {
         resizeWindow(width, 800);
-        std::optional<std::optional<QVariant>> result;
-        auto task = openSheet(page(), tallContent(100), {.title = QStringLiteral("Pick")}, &result);
+        auto resultHolder = std::make_shared<std::optional<std::optional<QVariant>>>();
+        auto& result = *resultHolder;
+        auto task = openSheet(page(), tallContent(100), {.title = QStringLiteral("Pick")}, resultHolder);
         ASSERT_NE(view->currentModal(), nullptr);
         EXPECT_EQ(view->currentModal()->objectName(), QString::fromLatin1(form)) << width;
         // Resized across the boundary, it keeps its form.
@@ -72,8 +76,9 @@ TEST_P(AppBottomSheetTest, TheTitleRowShowsWhatEachFormAllows) {
         }
         options.trailing = trailing;
         options.showDefaultCloseButton = c.closeButton;
-        std::optional<std::optional<QVariant>> result;
-        auto task = openSheet(page(), tallContent(80), options, &result);
+        auto resultHolder = std::make_shared<std::optional<std::optional<QVariant>>>();
+        auto& result = *resultHolder;
+        auto task = openSheet(page(), tallContent(80), options, resultHolder);
         QApplication::processEvents();
         const auto visible = [&](const char* name) {
             QWidget* w = inModal(name);
@@ -96,9 +101,9 @@ TEST_P(AppBottomSheetTest, TheTitleRowShowsWhatEachFormAllows) {
 TEST_P(AppBottomSheetTest, HeightIsLimitedAndTallContentScrollsUnderAFixedHeader) {
     for (const int width : {390, 1200}) {
         resizeWindow(width, 1000);
-        std::optional<std::optional<QVariant>> result;
+        auto resultHolder = std::make_shared<std::optional<std::optional<QVariant>>>();
         auto task = openSheet(page(), tallContent(2000),
-                              {.title = QStringLiteral("Long"), .maxHeightFactor = 0.42}, &result);
+                              {.title = QStringLiteral("Long"), .maxHeightFactor = 0.42}, resultHolder);
         QApplication::processEvents();
         QWidget* modal = view->currentModal();
         EXPECT_EQ(modal->height(), 420) << width;
@@ -149,8 +154,8 @@ TEST_P(AppBottomSheetTest, BothFormsFollowContentThatGrowsAfterOpeningUpToTheirM
     for (const int width : {390, 1200}) {
         resizeWindow(width, 800);
         GrowingContent content;
-        std::optional<std::optional<QVariant>> result;
-        auto task = openSheet(page(), content.widget, {.title = QStringLiteral("Found")}, &result);
+        auto resultHolder = std::make_shared<std::optional<std::optional<QVariant>>>();
+        auto task = openSheet(page(), content.widget, {.title = QStringLiteral("Found")}, resultHolder);
         QApplication::processEvents();
         QWidget* modal = view->currentModal();
         const int before = modal->height();
@@ -182,8 +187,9 @@ TEST_P(AppBottomSheetTest, DraggingDownFarEnoughDismissesTheSheet) {
     resizeWindow(390, 800);
     const std::pair<int, bool> drags[] = {{40, false}, {200, true}};
     for (const auto& [distance, dismissed] : drags) {
-        std::optional<std::optional<QVariant>> result;
-        auto task = openSheet(page(), tallContent(400), {}, &result);
+        auto resultHolder = std::make_shared<std::optional<std::optional<QVariant>>>();
+        auto& result = *resultHolder;
+        auto task = openSheet(page(), tallContent(400), {}, resultHolder);
         QApplication::processEvents();
         QWidget* sheet = view->currentModal();
         const QRect rest = sheet->geometry();
@@ -210,8 +216,9 @@ TEST_P(AppBottomSheetTest, DraggingDownFarEnoughDismissesTheSheet) {
 
 TEST_P(AppBottomSheetTest, TheSheetDrawsOnTheRaisedSurfaceAndGoesWithItsPage) {
     resizeWindow(390, 800);
-    std::optional<std::optional<QVariant>> result;
-    auto task = openSheet(page(), tallContent(200), {.title = QStringLiteral("Sheet")}, &result);
+    auto resultHolder = std::make_shared<std::optional<std::optional<QVariant>>>();
+    auto& result = *resultHolder;
+    auto task = openSheet(page(), tallContent(200), {.title = QStringLiteral("Sheet")}, resultHolder);
     QWidget* sheet = view->currentModal();
     const QImage image = grab();
     const QPoint inside = sheet->geometry().topLeft() + QPoint(4, sheet->height() - 4);
@@ -254,9 +261,11 @@ TEST_P(AppBottomSheetTest, TheContentStandsUnderTheTitlesStartUnlessItReachesThe
             auto* line = new QLabel(QStringLiteral("Never expire"));
             line->setObjectName(QStringLiteral("line"));
             column->addWidget(line);
-            std::optional<std::optional<QVariant>> result;
-            auto task = openSheet(
-                page(), content, {.title = QStringLiteral("Add credits"), .edgeToEdge = edgeToEdge}, &result);
+            auto resultHolder = std::make_shared<std::optional<std::optional<QVariant>>>();
+            auto& result = *resultHolder;
+            auto task =
+                openSheet(page(), content, {.title = QStringLiteral("Add credits"), .edgeToEdge = edgeToEdge},
+                          resultHolder);
             QWidget* sheet = view->currentModal();
             ASSERT_NE(sheet, nullptr);
             const QImage image = grab();

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <memory>
+
 namespace velquin {
 namespace {
 
@@ -37,7 +39,8 @@ protected:
         a.currentNumberSlots = 3;
         return a;
     }
-    QCoro::Task<void> open(std::optional<std::optional<PlanChangeFlowResult>>* out) {
+    // The result lives as long as the sheet: a test may end with it open.
+    QCoro::Task<void> open(std::shared_ptr<std::optional<std::optional<PlanChangeFlowResult>>> out) {
         auto shown = showPlanChangeSheet(page(), args());
         *out = co_await shown;
     }
@@ -56,8 +59,9 @@ TEST_P(PlanChangeSheetTest, DoubleClickAndEnterSendOneConfirmation) {
     ScriptedResponse held = ScriptedResponse::json(200, {{"state", "applied"}});
     held.stall = true;
     plans.scriptConfirms({held});
-    std::optional<std::optional<PlanChangeFlowResult>> result;
-    auto task = open(&result);
+    auto shared = std::make_shared<std::optional<std::optional<PlanChangeFlowResult>>>();
+    auto& result = *shared;
+    auto task = open(shared);
     ASSERT_TRUE(
         waitUntil([&] { return sheet() && confirm() && confirm()->isVisible() && confirm()->isEnabled(); }));
     EXPECT_EQ(sheet()->findChild<QLabel*>("billing.change_sheet.title")->text(),
@@ -90,8 +94,9 @@ TEST_P(PlanChangeSheetTest, ARefusedChangeLeavesTheKeyboardOnTheConfirmButton) {
     plans.scriptConfirms({refused});
     auto* privacy = new QPushButton(QStringLiteral("Privacy"), page());
     privacy->show();
-    std::optional<std::optional<PlanChangeFlowResult>> result;
-    auto task = open(&result);
+    auto shared = std::make_shared<std::optional<std::optional<PlanChangeFlowResult>>>();
+    auto& result = *shared;
+    auto task = open(shared);
     ASSERT_TRUE(
         waitUntil([&] { return sheet() && confirm() && confirm()->isVisible() && confirm()->isEnabled(); }));
     QApplication::processEvents();
@@ -113,8 +118,9 @@ TEST_P(PlanChangeSheetTest, ARefusedChangeLeavesTheKeyboardOnTheConfirmButton) {
 
 // "Plan details" draws a caret that points the way a press turns it.
 TEST_P(PlanChangeSheetTest, PlanDetailsShowWhichWayTheyOpen) {
-    std::optional<std::optional<PlanChangeFlowResult>> result;
-    auto task = open(&result);
+    auto shared = std::make_shared<std::optional<std::optional<PlanChangeFlowResult>>>();
+    auto& result = *shared;
+    auto task = open(shared);
     AuthActionButton* toggle = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         toggle = sheet() ? sheet()->findChild<AuthActionButton*>("billing.change_sheet.details") : nullptr;
