@@ -28,6 +28,9 @@ std::string isoTime(std::time_t at);
 // An HTTP Date header's value (RFC 9110 IMF-fixdate).
 std::string httpDate(std::time_t at);
 std::string isoDate(std::time_t at);
+// A fresh lower-case UUID version 7 stamped with `at`: the service's ids of
+// purchases, releases, quotes and change attempts.
+std::string uuidV7(std::time_t at);
 
 // The sample account's data at `now`: one object whose members are the parts
 // that StandInAccount::state names. `origin` is the stand-in's own address
@@ -98,6 +101,7 @@ struct StandInAccount::Impl {
     void installActivity();
     void installPhone();
     void installNumbersAndPlans();
+    void installNumbers();
     void installSettings();
     void installCalls();
     // Replies to the texts sent since the last tick.
