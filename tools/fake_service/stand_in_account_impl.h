@@ -85,6 +85,10 @@ struct StandInAccount::Impl {
         route(method, path, std::move(fn), false);
     }
     void push(const std::string& type, const Json& data) { control.push(type, data); }
+    // Takes what a use cost from the wallet, as the service settles it: the
+    // wallet's credits and revision move and the use joins the history.
+    void charge(Json& db, long long credits, const std::string& conversationType,
+                const std::string& description);
     std::string nextId(const std::string& prefix) { return prefix + "-" + std::to_string(++serial); }
     std::time_t clockNow() const { return std::time(nullptr) + clockOffset; }
     std::string now() const { return isoTime(clockNow()); }

@@ -7,7 +7,6 @@ namespace velquin::fake {
 
 namespace {
 
-
 const std::string kPriceVersion(64, 'a');
 
 Json components(long long carrier, long long live) {
@@ -108,7 +107,8 @@ std::vector<Json> changeTargets(Json& db, const std::string& group) {
 Json changeOption(Json& db, const std::string& group, const Json& target, std::time_t now) {
     const bool up = priceOf(db, group, target) > priceOf(db, group, currentTarget(db, group));
     const Json* sub = subscriptionOf(db, group);
-    const std::string periodEnd = sub ? sub->value("renewal_date", isoDate(now)) + "T00:00:00Z" : isoTime(now);
+    const std::string periodEnd =
+        sub ? sub->value("renewal_date", isoDate(now)) + "T00:00:00Z" : isoTime(now);
     return {{"target", target},
             {"action", up ? "upgrade_now" : "schedule"},
             {"timing", up ? "immediate" : "period_end"},
@@ -135,6 +135,35 @@ void applyPlan(Json& db, Json& sub, const Json& target) {
 }
 
 } // namespace
+
+void StandInAccount::Impl::charge(Json& db, long long credits, const std::string& conversationType,
+                                  const std::string& description) {
+    if (credits <= 0) {
+        return;
+    }
+    Json& wallet = db["subscriptions"]["billing_wallet"];
+    wallet["available_credits"] = std::max(0LL, wallet.value("available_credits", 0LL) - credits);
+    wallet["revision"] = wallet.value("revision", 1LL) + 1;
+    if (Json* plan = subscriptionOf(db, "bundle")) {
+        (*plan)["monthly_credits_used"] = plan->value("monthly_credits_used", 0LL) + credits;
+    }
+    const std::string category = conversationType == "sms_outbound" ? "sms_outbound" : "call";
+    const Json* plan = subscriptionOf(db, "bundle");
+    const Json use = {{"id", uuidV7(clockNow())},
+                      {"event_type", "usage"},
+                      {"conversation_type", conversationType},
+                      {"plan_id", plan ? plan->value("plan_id", "") : ""},
+                      {"Description", description},
+                      {"credits_charged", credits},
+                      {"CreatedAt", now()},
+                      {"breakdown",
+                       {{"items", Json::array({{{"category", category},
+                                                {"amount_count", category == "call" ? 0 : 1},
+                                                {"credits_charged", credits},
+                                                {"monthly_credits", credits}}})}}}};
+    db["usage"].insert(db["usage"].begin(), use);
+    push("subscription_updated", {{"group", "bundle"}});
+}
 
 void StandInAccount::Impl::installNumbersAndPlans() {
     // Quotes: calls by GET with the service named, texts by POST.
@@ -280,8 +309,8 @@ void StandInAccount::Impl::installNumbersAndPlans() {
         const std::string quoteId = uuidV7(clockNow());
         const std::time_t expires = clockNow() + 15 * 60;
         const bool now = option["action"] == "upgrade_now";
-        const long long due = now ? priceOf(db, group, option["target"]) - priceOf(db, group, currentTarget(db, group))
-                                  : 0;
+        const long long due =
+            now ? priceOf(db, group, option["target"]) - priceOf(db, group, currentTarget(db, group)) : 0;
         Json preview = {{"quote_id", quoteId},
                         {"expires_at", isoTime(expires)},
                         {"action", option["action"]},
@@ -327,18 +356,20 @@ void StandInAccount::Impl::installNumbersAndPlans() {
                                           {"status", "applied"}});
             return ok({{"state", "applied"}, {"effective_at", now()}});
         }
-        (*sub)["pending_change"] = {{"kind", quote["target"].value("plan_id", "") == "free" ? "cancel" : "plan"},
-                                    {"source", "user"},
-                                    {"state", "scheduled"},
-                                    {"target", quote["target"]},
-                                    {"effective_at", quote["effective_at"]},
-                                    {"undo", {{"method", "api"}}}};
+        (*sub)["pending_change"] = {
+            {"kind", quote["target"].value("plan_id", "") == "free" ? "cancel" : "plan"},
+            {"source", "user"},
+            {"state", "scheduled"},
+            {"target", quote["target"]},
+            {"effective_at", quote["effective_at"]},
+            {"undo", {{"method", "api"}}}};
         db["plan_change"]["attempts"][attemptId] = {{"group", group}, {"state", "scheduled"}};
         push("subscription_updated", {{"group", group},
                                       {"action", "change_scheduled"},
                                       {"attempt_id", attemptId},
                                       {"status", "scheduled"}});
-        return ok({{"state", "scheduled"}, {"attempt_id", attemptId}, {"effective_at", quote["effective_at"]}});
+        return ok(
+            {{"state", "scheduled"}, {"attempt_id", attemptId}, {"effective_at", quote["effective_at"]}});
     });
     route("POST", "/me/subscription/:id/change/undo", [this](const RecordedRequest& r, Json& db) {
         const std::string group = segment(r, 3);
@@ -377,8 +408,8 @@ void StandInAccount::Impl::installNumbersAndPlans() {
             const Json* sub = subscriptionOf(db, segment(r, 3));
             return ok({{"state", "scheduled"},
                        {"attempt_id", id},
-                       {"effective_at", sub ? sub->value("pending_change", Json::object()).value("effective_at", "")
-                                            : ""}});
+                       {"effective_at",
+                        sub ? sub->value("pending_change", Json::object()).value("effective_at", "") : ""}});
         }
         if (state == "applied") {
             return ok({{"state", "applied"}});
@@ -412,7 +443,8 @@ void StandInAccount::Impl::installNumbersAndPlans() {
         const std::string chain = r.queryValue("chain_id").value_or("");
         bool ended = false;
         for (auto it = overlaps->begin(); it != overlaps->end(); ++it) {
-            if (it->value("provider", "") == "stripe" && (chain.empty() || it->value("chain_id", "") == chain)) {
+            if (it->value("provider", "") == "stripe" &&
+                (chain.empty() || it->value("chain_id", "") == chain)) {
                 overlaps->erase(it);
                 ended = true;
                 break;
@@ -429,7 +461,8 @@ void StandInAccount::Impl::installNumbersAndPlans() {
         const Json ids = body.value("assignment_ids", Json::array());
         Json kept = Json::array();
         for (const Json& id : ids) {
-            if (id.is_string() && findBy(db["numbers"]["registered_numbers"], "purchase_id", id.get<std::string>())) {
+            if (id.is_string() &&
+                findBy(db["numbers"]["registered_numbers"], "purchase_id", id.get<std::string>())) {
                 kept.push_back(id);
             }
         }

@@ -67,7 +67,8 @@ int heldRentedCount(const Json& db) {
 
 int freeRentalSlots(const Json& db) {
     const Json& numbers = db["numbers"];
-    return numbers.value("did_limit", 0) - heldRentedCount(db) - numbers.value("failed_rental_attempts_this_month", 0);
+    return numbers.value("did_limit", 0) - heldRentedCount(db) -
+           numbers.value("failed_rental_attempts_this_month", 0);
 }
 
 // The rented number behind a release path, when the purchase is that number's.
@@ -101,7 +102,7 @@ Json releasePreview(Json& db, const Json& n, std::time_t now) {
             {"phone_e164", n["phone_e164"]},
             {"status", "available"},
             {"can_keep", false},
-            {"preview_version", "rp-" + std::to_string(db["numbers"].value("release_preview_version", 1))},
+            {"preview_version", "rp-" + std::to_string(db.value("release_preview_version", 1))},
             {"release_at", isoTime(at)},
             {"slot_reusable_at", isoTime(at + kSlotCooldown)}};
 }
@@ -129,12 +130,10 @@ Json stock(const std::string& country) {
         const char* region;
         bool sms;
     };
-    static const City cities[] = {{"US", "+1415555", "San Francisco", "CA", true},
-                                  {"US", "+1212555", "New York", "NY", true},
-                                  {"US", "+1312555", "Chicago", "IL", false},
-                                  {"GB", "+44207183", "London", "England", true},
-                                  {"GB", "+44161496", "Manchester", "England", false},
-                                  {"DE", "+4930901", "Berlin", "Berlin", true}};
+    static const City cities[] = {
+        {"US", "+1415555", "San Francisco", "CA", true},     {"US", "+1212555", "New York", "NY", true},
+        {"US", "+1312555", "Chicago", "IL", false},          {"GB", "+44207183", "London", "England", true},
+        {"GB", "+44161496", "Manchester", "England", false}, {"DE", "+4930901", "Berlin", "Berlin", true}};
     Json out = Json::array();
     for (const City& c : cities) {
         if (country != c.country) {
@@ -162,7 +161,8 @@ bool digitsMatch(const std::string& phone, const std::string& country, const Rec
         }
     }
     if (auto end = r.queryValue("ends_with"); end && !end->empty()) {
-        if (digits.size() < end->size() || digits.compare(digits.size() - end->size(), end->size(), *end) != 0) {
+        if (digits.size() < end->size() ||
+            digits.compare(digits.size() - end->size(), end->size(), *end) != 0) {
             return false;
         }
     }
@@ -178,21 +178,20 @@ Json requirementsOf(const std::string& country) {
     if (country != "DE") {
         return Json::array();
     }
-    return Json::array(
-        {{{"id", "req-address"},
-          {"name", "Address in Germany"},
-          {"description", "Where you live or run your business."},
-          {"field_type", "address"}},
-         {{"id", "req-id"},
-          {"name", "Passport or ID card"},
-          {"description", "A clear photo or scan of both sides."},
-          {"field_type", "document"}},
-         {{"id", "req-name"},
-          {"name", "Full legal name"},
-          {"description", "As it appears on your ID."},
-          {"example", "Ada Lovelace"},
-          {"field_type", "text"},
-          {"acceptance_criteria", {{"min_length", 2}, {"max_length", 80}}}}});
+    return Json::array({{{"id", "req-address"},
+                         {"name", "Address in Germany"},
+                         {"description", "Where you live or run your business."},
+                         {"field_type", "address"}},
+                        {{"id", "req-id"},
+                         {"name", "Passport or ID card"},
+                         {"description", "A clear photo or scan of both sides."},
+                         {"field_type", "document"}},
+                        {{"id", "req-name"},
+                         {"name", "Full legal name"},
+                         {"description", "As it appears on your ID."},
+                         {"example", "Ada Lovelace"},
+                         {"field_type", "text"},
+                         {"acceptance_criteria", {{"min_length", 2}, {"max_length", 80}}}}});
 }
 
 bool countryNeedsDocuments(const Json& db, const std::string& country) {
@@ -378,7 +377,8 @@ void StandInAccount::Impl::installNumbers() {
         if (!heldRented(*n)) {
             return refusal(409, "release_schedule_changed", "This number is already being released");
         }
-        return ok(n->contains("release_schedule") ? (*n)["release_schedule"] : releasePreview(db, *n, clockNow()));
+        return ok(n->contains("release_schedule") ? (*n)["release_schedule"]
+                                                  : releasePreview(db, *n, clockNow()));
     });
     route("POST", "/me/numbers/:id/release-schedule", [this](const RecordedRequest& r, Json& db) {
         const Json body = r.json();
@@ -436,7 +436,7 @@ void StandInAccount::Impl::installNumbers() {
         if (!generation.empty() && schedule.value("generation", "") == generation) {
             n->erase("release_schedule");
             db["release_keys"].erase(purchaseId);
-            db["numbers"]["release_preview_version"] = db["numbers"].value("release_preview_version", 1) + 1;
+            db["release_preview_version"] = db.value("release_preview_version", 1) + 1;
             push("subscription_updated", {{"group", "phone_rental"}});
             return answer("restored");
         }
@@ -469,7 +469,8 @@ void StandInAccount::Impl::installNumbers() {
         const std::string country = r.queryValue("country").value_or("");
         const Json& groups = db["requirement_groups"];
         const auto requestId = r.queryValue("request_id");
-        if (!groups.contains(country) || (requestId && groups[country].value("request_id", "") != *requestId)) {
+        if (!groups.contains(country) ||
+            (requestId && groups[country].value("request_id", "") != *requestId)) {
             return unknownSubmission(r);
         }
         return submissionAnswer(groups[country], r);
@@ -491,22 +492,18 @@ void StandInAccount::Impl::installNumbers() {
                                   !v.value("field_value", "").empty());
             }
             if (!given || requestId.empty()) {
-                return regulatory(refusal(400, "invalid_requirement_values", "Every requirement needs a value"),
-                                  r);
+                return regulatory(
+                    refusal(400, "invalid_requirement_values", "Every requirement needs a value"), r);
             }
         }
         if (requirements.empty()) {
             return regulatory(refusal(400, "no_requirements", "This country needs no documents"), r);
         }
         // Handed on to the carrier at once; its review takes a few days.
-        groups[country] = {{"request_id", requestId},
-                           {"country", country},
-                           {"phone_number_type", "local"},
-                           {"operation", "completed"},
-                           {"status", "pending-approval"},
-                           {"updated_at", now()},
-                           {"group_id", uuidV7(clockNow())},
-                           {"values", values}};
+        groups[country] = {{"request_id", requestId},        {"country", country},
+                           {"phone_number_type", "local"},   {"operation", "completed"},
+                           {"status", "pending-approval"},   {"updated_at", now()},
+                           {"group_id", uuidV7(clockNow())}, {"values", values}};
         return submissionAnswer(groups[country], r, 201);
     });
     route("POST", "/me/numbers/requirement-groups/:id/resume", [this](const RecordedRequest& r, Json& db) {
@@ -517,7 +514,8 @@ void StandInAccount::Impl::installNumbers() {
         }
         Json& group = groups[country];
         if (group.value("operation", "") != "created" || group.value("status", "") != "unapproved") {
-            return regulatory(refusal(409, "regulatory_submission_not_resumable", "Nothing waits to be sent"), r);
+            return regulatory(refusal(409, "regulatory_submission_not_resumable", "Nothing waits to be sent"),
+                              r);
         }
         group["operation"] = "completed";
         group["status"] = "pending-approval";
@@ -527,7 +525,8 @@ void StandInAccount::Impl::installNumbers() {
     route("POST", "/me/numbers/requirement-groups/:id/cancel", [](const RecordedRequest& r, Json& db) {
         const std::string country = r.queryValue("country").value_or("");
         Json& groups = db["requirement_groups"];
-        const bool known = groups.contains(country) && groups[country].value("request_id", "") == segment(r, 4);
+        const bool known =
+            groups.contains(country) && groups[country].value("request_id", "") == segment(r, 4);
         if (known && groups[country].value("operation", "") != "prepared") {
             return regulatory(refusal(409, "regulatory_submission_started", "The carrier has it already"), r);
         }

@@ -571,8 +571,8 @@ Json registeredNumbers() {
     // The clinic's line is rented from the service; the other two are the
     // owner's own phones.
     const auto own = [](const char* phone, const char* label, const char* outbound) {
-        return Json{{"number", phone},          {"phone_e164", phone},   {"label", label},
-                    {"country_code", "US"},     {"status", "verified"},  {"outbound_status", outbound},
+        return Json{{"number", phone},          {"phone_e164", phone},  {"label", label},
+                    {"country_code", "US"},     {"status", "verified"}, {"outbound_status", outbound},
                     {"is_purchased_did", false}};
     };
     Json clinic = own(kOwnNumber, "Clinic", "verified");
