@@ -230,6 +230,49 @@ TEST_F(StandInBillingFlowsTest, AReleaseIsScheduledAsPreviewedAndTheNumberKept) 
     EXPECT_FALSE(run(api().getNumberReleaseSchedule(target)).generation) << "a fresh preview again";
 }
 
+TEST_F(StandInBillingFlowsTest, ARetainedNumberIsRestoredAsItsRetentionAllows) {
+    struct Row {
+        const char* name;
+        const char* state;
+        int didLimit;
+        std::optional<NumberRestoreStatus> answer; // none: refused as changed
+        bool held;
+    };
+    const Row rows[] = {
+        {"reserved with a free slot", "reserved", 3, NumberRestoreStatus::restored, true},
+        {"reserved without a slot", "reserved", 0, NumberRestoreStatus::slotRequired, false},
+        {"waiting for a paid rental", "awaiting_activation", 3, NumberRestoreStatus::awaitingActivation,
+         false},
+        {"given back to the carrier", "releasing", 3, NumberRestoreStatus::releasing, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        account->reset();
+        account->change([&](Json& state) {
+            state["numbers"]["did_limit"] = row.didLimit;
+            for (Json& n : state["numbers"]["registered_numbers"]) {
+                if (n.value("number", "") == kClinic.toStdString()) {
+                    n["status"] = "released";
+                    n["rental_retention"] = {{"state", row.state},
+                                             {"generation", "ret-1"},
+                                             {"can_restore", true},
+                                             {"restore_by", "2026-02-14T00:00:00Z"}};
+                }
+            }
+        });
+        const auto clinic = numberOf(numbers(), kClinic);
+        ASSERT_TRUE(clinic && clinic->purchaseId && clinic->rentalRetention);
+        EXPECT_THROW(run(api().restoreRentedNumber(*clinic->purchaseId, QStringLiteral("ret-0"))),
+                     http::HttpFailure)
+            << "another generation";
+        EXPECT_EQ(run(api().restoreRentedNumber(*clinic->purchaseId, QStringLiteral("ret-1"))), row.answer);
+        const auto after = numberOf(numbers(), kClinic);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->isHeldRentedNumber(), row.held);
+        EXPECT_EQ(after->rentalRetention.has_value(), !row.held);
+    }
+}
+
 TEST_F(StandInBillingFlowsTest, AReleaseUnderWayReadsAsItsPhase) {
     const std::string releaseId = uuidV7().toStdString();
     account->change([&](Json& state) {
