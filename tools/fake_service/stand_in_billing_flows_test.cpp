@@ -452,6 +452,7 @@ TEST_F(StandInPlanChangeFlowTest, AnUpgradeAppliesAtOnceAndAQuoteIsUsedOnce) {
     ASSERT_TRUE(done);
     EXPECT_TRUE(done->appliedNow);
     EXPECT_EQ(done->message, (OutcomeMessage{QStringLiteral("Plan changed"), OutcomeTone::success}));
+    EXPECT_EQ(done->extraNumberSlots, 2) << "Pro rents three numbers, the sheet was told of one";
     const auto after = bundle();
     ASSERT_TRUE(after);
     EXPECT_EQ(after->planId, QStringLiteral("pro"));

@@ -311,6 +311,7 @@ void StandInAccount::Impl::installNumbersAndPlans() {
         const bool now = option["action"] == "upgrade_now";
         const long long due =
             now ? priceOf(db, group, option["target"]) - priceOf(db, group, currentTarget(db, group)) : 0;
+        const long long wallet = db["subscriptions"]["billing_wallet"].value("available_credits", 0LL);
         Json preview = {{"quote_id", quoteId},
                         {"expires_at", isoTime(expires)},
                         {"action", option["action"]},
@@ -322,10 +323,23 @@ void StandInAccount::Impl::installNumbersAndPlans() {
                           {"exact", true},
                           {"amount_due_minor", std::max(0LL, due)},
                           {"currency", "usd"}}},
+                        {"credits", {{"available_now", wallet}, {"available_after", wallet}}},
                         {"steps", Json::array({{{"timing", option["timing"]},
                                                 {"target", option["target"]},
                                                 {"effective_at", option["effective_at"]}}})},
                         {"warnings", Json::array()}};
+        // What the plan allows afterwards, as its catalogue entry says.
+        if (const Json* entry = catalogueEntry(db, group, option["target"].value("plan_id", ""))) {
+            if (entry->contains("did_line_limit")) {
+                preview["entitlement"] = {{"effective", option["target"]["plan_id"]},
+                                          {"phone_limit", entry->value("phone_limit", 1)},
+                                          {"did_line_limit", (*entry)["did_line_limit"]}};
+            }
+            if (entry->contains("monthly_credits_limit")) {
+                preview["credits"]["next_grant"] = (*entry)["monthly_credits_limit"];
+                preview["credits"]["next_grant_at"] = option["effective_at"];
+            }
+        }
         db["plan_change"]["quotes"][quoteId] = {{"group", group},
                                                 {"target", option["target"]},
                                                 {"action", option["action"]},
