@@ -10,6 +10,7 @@
 #include "core/models/plan_change.h"
 #include "core/models/registered_numbers.h"
 #include "core/models/regulatory_submission.h"
+#include "core/models/service_availability.h"
 #include "core/models/subscriptions.h"
 #include "core/providers/app_providers.h"
 #include "core/utils/format_exception.h"
@@ -513,6 +514,14 @@ TEST_F(StandInBillingFlowsTest, WhatIsChargedMovesTheWalletAndJoinsTheHistory) {
     ASSERT_TRUE(plans.billingWallet && plansBefore.billingWallet);
     EXPECT_EQ(plans.billingWallet->availableCredits, after.availableCredits)
         << "one wallet behind both reads";
+
+    // Spent to the last credit, the paid services stop; renting numbers does not.
+    account->change([](Json& state) { state["subscriptions"]["billing_wallet"]["available_credits"] = 2; });
+    run(api().sendSMS(QStringLiteral("On my way"), kClinic, uuidV7(), kMobile));
+    const ServiceAvailability spent = ServiceAvailability::fromWalletJson(run(api().getPrepaidWallet()));
+    EXPECT_FALSE(spent.isAvailable(QStringLiteral("sms")));
+    EXPECT_FALSE(spent.isAvailable(QStringLiteral("ai_live")));
+    EXPECT_TRUE(spent.isAvailable(QStringLiteral("number_provision")));
 
     const Json history = run(api().getHistory(std::nullopt, std::nullopt));
     const UsageHistoryItem newest = UsageHistoryItem::fromJson(history["items"].at(0));

@@ -207,7 +207,17 @@ void StandInAccount::Impl::installNumbersAndPlans() {
     });
     route("GET", "/me/billing/wallet", [](const RecordedRequest&, Json& db) {
         Json wallet = db["subscriptions"]["billing_wallet"];
-        wallet["service_availability"] = {{"sms", true}, {"receptionist", true}, {"ai_live", true}};
+        // Paid services stop when the credits run out; renting numbers is a plan of its own.
+        const bool funded = wallet.value("available_credits", 0LL) > 0;
+        Json services = Json::object();
+        for (const char* service :
+             {"job_call", "sms", "ai_text", "ai_live", "pstn_outbound", "call_assistant", "recording",
+              "voicemail", "greeting", "receptionist", "receptionist_preview"}) {
+            services[service] =
+                funded ? Json(true) : Json{{"available", false}, {"reason", "insufficient_credits"}};
+        }
+        services["number_provision"] = true;
+        wallet["service_availability"] = services;
         return ok(wallet);
     });
 
