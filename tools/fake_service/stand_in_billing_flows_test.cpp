@@ -395,10 +395,15 @@ TEST_F(StandInPlanChangeFlowTest, TheOptionsLoadInTheChangeWords) {
     EXPECT_EQ(options.current->planId, QStringLiteral("plus"));
     QStringList offered;
     for (const ChangeOption& o : options.options) {
-        offered << o.target.planId.value_or(QString()) + "=" + (o.action ? wireName(*o.action) : "none");
+        offered << o.target.planId.value_or(QString()) + "/" +
+                       (o.target.cadence ? wireName(*o.target.cadence) : QStringLiteral("none")) + "=" +
+                       (o.action ? wireName(*o.action) : QStringLiteral("none"));
         EXPECT_EQ(std::optional(o.effectiveAction()), o.action);
     }
-    EXPECT_EQ(offered, (QStringList{"starter=schedule", "pro=upgrade_now"}));
+    // A month of the plan decides: Pro billed yearly is still dearer, Plus billed yearly cheaper.
+    EXPECT_EQ(offered,
+              (QStringList{"starter/monthly=schedule", "pro/monthly=upgrade_now", "starter/yearly=schedule",
+                           "plus/yearly=schedule", "pro/yearly=upgrade_now"}));
 }
 
 TEST_F(StandInPlanChangeFlowTest, ADowngradeIsScheduledThenItsUndoCancelsIt) {

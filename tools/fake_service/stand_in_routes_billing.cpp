@@ -89,15 +89,29 @@ long long priceOf(Json& db, const std::string& group, const Json& target) {
     return 100 * (yearly ? entry->value("yearly_price", 0LL) : entry->value("monthly_price", 0LL));
 }
 
-// The changes a group offers: every other plan of its catalogue, monthly.
+// A month of the plan, whatever its cadence: what a change is compared by.
+long long monthlyPriceOf(Json& db, const std::string& group, const Json& target) {
+    const bool yearly = target.value("cadence", "monthly") == "yearly";
+    return yearly ? priceOf(db, group, target) / 12 : priceOf(db, group, target);
+}
+
+// The changes a group offers: every other plan of its catalogue, and the
+// plans of the main group billed yearly too.
 std::vector<Json> changeTargets(Json& db, const std::string& group) {
     std::vector<Json> out;
-    const std::string current = currentTarget(db, group).value("plan_id", "");
-    const Json& list = group == "bundle" ? db["bundles"]["bundles"] : db["plans"]["plans"];
-    for (const Json& entry : list) {
-        const std::string id = entry.value(group == "bundle" ? "bundle_id" : "plan_id", "");
-        if (!id.empty() && id != current && id != "free") {
-            out.push_back({{"provider", "stripe"}, {"plan_id", id}, {"cadence", "monthly"}});
+    const Json current = currentTarget(db, group);
+    const bool bundle = group == "bundle";
+    const Json& list = bundle ? db["bundles"]["bundles"] : db["plans"]["plans"];
+    for (const char* cadence : {"monthly", "yearly"}) {
+        if (!bundle && std::string(cadence) == "yearly") {
+            continue;
+        }
+        for (const Json& entry : list) {
+            const std::string id = entry.value(bundle ? "bundle_id" : "plan_id", "");
+            const bool same = id == current.value("plan_id", "") && cadence == current.value("cadence", "");
+            if (!id.empty() && !same && id != "free") {
+                out.push_back({{"provider", "stripe"}, {"plan_id", id}, {"cadence", cadence}});
+            }
         }
     }
     return out;
@@ -105,7 +119,7 @@ std::vector<Json> changeTargets(Json& db, const std::string& group) {
 
 // A dearer plan starts at once; a cheaper one at the end of the period paid for.
 Json changeOption(Json& db, const std::string& group, const Json& target, std::time_t now) {
-    const bool up = priceOf(db, group, target) > priceOf(db, group, currentTarget(db, group));
+    const bool up = monthlyPriceOf(db, group, target) > monthlyPriceOf(db, group, currentTarget(db, group));
     const Json* sub = subscriptionOf(db, group);
     const std::string periodEnd =
         sub ? sub->value("renewal_date", isoDate(now)) + "T00:00:00Z" : isoTime(now);
@@ -380,13 +394,16 @@ void StandInAccount::Impl::installNumbersAndPlans() {
                                           {"status", "applied"}});
             return ok({{"state", "applied"}, {"effective_at", now()}});
         }
-        (*sub)["pending_change"] = {
-            {"kind", quote["target"].value("plan_id", "") == "free" ? "cancel" : "plan"},
-            {"source", "user"},
-            {"state", "scheduled"},
-            {"target", quote["target"]},
-            {"effective_at", quote["effective_at"]},
-            {"undo", {{"method", "api"}}}};
+        const std::string targetPlan = quote["target"].value("plan_id", "");
+        const char* kind = targetPlan == "free"                      ? "cancel"
+                           : targetPlan == sub->value("plan_id", "") ? "cadence"
+                                                                     : "plan";
+        (*sub)["pending_change"] = {{"kind", kind},
+                                    {"source", "user"},
+                                    {"state", "scheduled"},
+                                    {"target", quote["target"]},
+                                    {"effective_at", quote["effective_at"]},
+                                    {"undo", {{"method", "api"}}}};
         db["plan_change"]["attempts"][attemptId] = {{"group", group}, {"state", "scheduled"}};
         push("subscription_updated", {{"group", group},
                                       {"action", "change_scheduled"},
